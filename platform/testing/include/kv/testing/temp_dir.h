@@ -1,0 +1,12 @@
+#pragma once
+#include <string>
+
+namespace kvtest {
+// The fresh folder of the running test (also its HOME); removed when the test ends.
+const std::string& TestDir();
+// A path inside TestDir().
+std::string TestPath(const std::string& name);
+// Called by the test main before every test.
+void MakeFreshTestDir();
+void RemoveTestDir();
+}  // namespace kvtest
