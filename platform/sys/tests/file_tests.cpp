@@ -5,23 +5,11 @@
 #include "kv/sys/file.h"
 #include "kv/testing/temp_dir.h"
 
-namespace {
-std::string slurp(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
-}
-void spit(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-}  // namespace
-
 TEST(StdioFile, ReadStringKeepsCarriageReturnsAndLongLines)
 {
     const std::string path = kvtest::TestPath("lines.txt");
     std::string longLine(200000, 'x');
-    spit(path, "a\r\n\nb\n" + longLine + "\nlast");
+    kvtest::WriteBytes(path, "a\r\n\nb\n" + longLine + "\nlast");
     CStdioFile f(path, CFile::modeRead | CFile::typeBinary);
     std::string line;
     std::vector<std::string> got;
@@ -37,7 +25,7 @@ TEST(StdioFile, ReadStringKeepsCarriageReturnsAndLongLines)
 TEST(StdioFile, PositionsStayTrueAcrossMixedReadsWritesAndSeeks)
 {
     const std::string path = kvtest::TestPath("mixed.bin");
-    spit(path, "0123456789abcdef");
+    kvtest::WriteBytes(path, "0123456789abcdef");
     CStdioFile f(path, CFile::modeReadWrite | CFile::typeBinary);
     std::string line;
     char buf[4];
@@ -52,7 +40,7 @@ TEST(StdioFile, PositionsStayTrueAcrossMixedReadsWritesAndSeeks)
     f.WriteString("\nZ");
     EXPECT_EQ(f.GetLength(), 18);
     f.Close();
-    EXPECT_EQ(slurp(path), "012XY56789abcdef\nZ");
+    EXPECT_EQ(kvtest::ReadBytes(path), "012XY56789abcdef\nZ");
 }
 
 TEST(StdioFile, LargeReadGoesPastTheBufferAndStopsAtTheEnd)
@@ -60,7 +48,7 @@ TEST(StdioFile, LargeReadGoesPastTheBufferAndStopsAtTheEnd)
     const std::string path = kvtest::TestPath("big.bin");
     std::string bytes(300000, '\0');
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = char(i * 7);
-    spit(path, bytes);
+    kvtest::WriteBytes(path, bytes);
     CStdioFile f(path, CFile::modeRead);
     std::string line;
     f.Seek(10, CFile::begin);
@@ -72,7 +60,7 @@ TEST(StdioFile, LargeReadGoesPastTheBufferAndStopsAtTheEnd)
 TEST(File, ShareModesAreEnforcedBetweenOpeners)
 {
     const std::string path = kvtest::TestPath("locked.kvt");
-    spit(path, "data");
+    kvtest::WriteBytes(path, "data");
     CFile first;
     ASSERT_TRUE(first.Open(path, CFile::modeReadWrite | CFile::shareExclusive));
     CFile second;
@@ -81,7 +69,7 @@ TEST(File, ShareModesAreEnforcedBetweenOpeners)
     EXPECT_EQ(e.m_cause, CFileException::sharingViolation);
     // An exclusive create must not empty the file it could not lock.
     EXPECT_FALSE(second.Open(path, CFile::modeCreate | CFile::modeWrite | CFile::shareExclusive, &e));
-    EXPECT_EQ(slurp(path), "data");
+    EXPECT_EQ(kvtest::ReadBytes(path), "data");
     // An opener that asks for no share protection is not refused.
     CFile reader;
     EXPECT_TRUE(reader.Open(path, CFile::modeRead));

@@ -8,5 +8,8 @@ const std::string& TestDir();
 std::string TestPath(const std::string& name);
 // Called by the test main before every test.
 void MakeFreshTestDir();
+// Whole-file bytes, for fixtures and checks (an unreadable file reads as empty).
+std::string ReadBytes(const std::string& path);
+void WriteBytes(const std::string& path, const std::string& bytes);
 void RemoveTestDir();
 }  // namespace kvtest
