@@ -1,0 +1,52 @@
+#pragma once
+// ScatterFit internals shared by the front end, the method drivers and the tests.
+#include <cstddef>
+#include <memory>
+#include <new>
+
+#include "kv/interp/scatter_fit.h"
+
+namespace scatterfit {
+
+// Array routines (counts by value, arrays of n floats).
+void NodeCoordinates(float* coords, int n, float min, float max);
+float ArrayMean(const float* a, int n);
+void ArrayShift(float* a, int n, float c);  // subtracts c from every element
+float ArrayMax(const float* a, int n);
+float ArrayMin(const float* a, int n);
+
+// Status texts: ShowText pads a line to 256 characters and sends it with one more blank; ReportPercent sends the
+// " % completed" texts that fall on item current of total (steps parts).
+void ShowText(const char* line);
+void ReportPercent(long long current, long long total, int steps);
+void AllocationError();
+
+// An uninitialised array of n elements, or null (after "ALLOCATION ERROR") when it cannot be had.
+template <class T>
+std::unique_ptr<T[]> Allocate(std::size_t n)
+{
+    std::unique_ptr<T[]> p(new (std::nothrow) T[n == 0 ? 1 : n]);
+    if (!p) AllocationError();
+    return p;
+}
+
+// Data and grid frame: u = dy S + dx C, v = dy C - dx S about (xCenter, yCenter), angle in degrees.
+void DegreeCosSin(float angle, double& c, double& s);
+void RotateToGrid(int n, const float* x, const float* y, float angle, float xCenter, float yCenter, float* u,
+                  float* v);
+
+// Cleaning (sorts of DataPoint records, first..last with 0-based indices).
+void SortByX(DataPoint* records, long first, long last);
+void SortByY(DataPoint* records, long first, long last);
+
+// Centring, dispatch and the plane loop. Returns 0, or the non-zero result of a per-plane driver that stopped it.
+int Inter3D_Planes(int dispatch, float* u, float* v, float* z, float* values, float* gradients, int gradientMode,
+                   int n, float* uNodes, float* vNodes, float* levels, float* result, int nU, int nV, int planes,
+                   int* status, float* tolerance, int* iterationsOut, int* maxIterations);
+
+// Natural-neighbour gridding of one plane (data rotated and centred).
+void Tile4Plane(const float* u, const float* v, const float* z, const float* values, const float* gradients,
+                int mode, int n, const float* uNodes, const float* vNodes, float level, float* plane, int nU, int nV,
+                int* status);
+
+}  // namespace scatterfit

@@ -1,0 +1,371 @@
+// The TILE4 grid driver and the grid loops: every node of a grid interpolated on a built store, column by column,
+// each walk starting at the nearest data point of the node before it.
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "inter3d.h"
+#include "tile4.h"
+
+namespace tile4 {
+
+int WorkerThreads()
+{
+    if (const char* e = std::getenv("KV_NUMERIC_THREADS")) {
+        const int n = std::atoi(e);
+        if (n >= 1) return std::min(n, 256);
+    }
+    return int(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+namespace {
+using scatterfit::ReportPercent;
+
+// Node positions: accumulated by repeated float addition, as the loop walks them.
+void Positions(float first, float step, int n, std::vector<float>& out)
+{
+    out.resize(std::size_t(n) + 1);
+    float p = first;
+    for (int k = 1; k <= n; ++k) out[k] = p = p + step;
+}
+
+struct ColumnOutcome {
+    int failRow = 0;     // the row whose evaluation stopped the loop (0: none)
+    int failStatus = 0;
+    bool outside = false;  // some node was not strictly inside the window
+    int firstNear = 0;     // NEAR of the first node that succeeded
+};
+
+// One column of nodes, starting the walks at start. With space, the probes use those cells (and, when they are
+// fewer than the heap's free space and a probe runs out of them, a larger set allocated on demand).
+struct ColumnRunner {
+    Store& s;
+    GridLoop& g;
+    const std::vector<float>& ys;
+    float* zmin = nullptr;  // running range (single-thread run only)
+    float* zmax = nullptr;
+
+    ColumnOutcome Run(int i, float x, int start, NeighbourWork& w, ProbeSpace* space, std::vector<int>* big) const
+    {
+        ColumnOutcome out;
+        int nodeStart = start;
+        const int freeCells = s.LTOP - s.LFREE;
+        for (int j = 1; j <= g.NV; ++j) {
+            const float y = ys[j];
+            Interpolants r;
+            int near = 0;
+            int st = g.GRAD ? Tile4InterpGrad(s, nodeStart, x, y, near, w, g.VAL, g.GRAD, r, space)
+                            : Tile4Interp(s, nodeStart, x, y, near, w, g.VAL, r, space);
+            if (st == kHeapFull && space && space->top < freeCells) {
+                big->resize(std::size_t(freeCells));
+                ProbeSpace wide{big->data(), 0, freeCells};
+                st = g.GRAD ? Tile4InterpGrad(s, nodeStart, x, y, near, w, g.VAL, g.GRAD, r, &wide)
+                            : Tile4Interp(s, nodeStart, x, y, near, w, g.VAL, r, &wide);
+            }
+            if (st == kOk || st == kCoincident) {
+                const std::size_t k = std::size_t(i - 1) + std::size_t(j - 1) * std::size_t(g.LDZ);
+                g.ZGRID[k] = r.ZC1;
+                g.ZGRIDX[k] = r.ZC1X;
+                g.ZGRIDY[k] = r.ZC1Y;
+                if (zmin) {
+                    if (*zmax < *zmin) {
+                        *zmin = *zmax = r.ZC1;
+                    } else {
+                        if (r.ZC1 < *zmin) *zmin = r.ZC1;
+                        if (r.ZC1 > *zmax) *zmax = r.ZC1;
+                    }
+                }
+                if (out.firstNear == 0) out.firstNear = near;
+                nodeStart = near;
+            } else if (st == kOutside) {
+                out.outside = true;
+            } else {
+                out.failRow = j;
+                out.failStatus = st;
+                return out;
+            }
+        }
+        return out;
+    }
+};
+
+// Nodes not strictly inside the window get the middle of the range of the values written.
+void FillOutside(const Store& s, GridLoop& g, const std::vector<float>& xs, const std::vector<float>& ys)
+{
+    const float mid = (g.ZMAX + g.ZMIN) / 2.0f;
+    for (int i = 1; i <= g.NU; ++i)
+        for (int j = 1; j <= g.NV; ++j) {
+            int jn;
+            float dmax;
+            if (Tile4Inside(s, xs[i], ys[j], jn, dmax) == kOk) continue;
+            const std::size_t k = std::size_t(i - 1) + std::size_t(j - 1) * std::size_t(g.LDZ);
+            g.ZGRID[k] = mid;
+            g.ZGRIDX[k] = g.ZGRIDY[k] = 0.0f;
+        }
+}
+
+int SerialLoop(Store& s, NeighbourWork& w, GridLoop& g, const std::vector<float>& xs, const std::vector<float>& ys)
+{
+    ColumnRunner runner{s, g, ys, &g.ZMIN, &g.ZMAX};
+    int status = kOk;
+    int S = s.NSTART;
+    for (int i = 1; i <= g.NU; ++i) {
+        if (S == 0) S = s.NSTART;
+        const ColumnOutcome c = runner.Run(i, xs[i], S, w, nullptr, nullptr);
+        if (c.failStatus) return c.failStatus;
+        if (c.outside) status = kOutside;
+        S = c.firstNear;
+        ReportPercent(i, g.NU, 100);
+    }
+    if (status != kOk) FillOutside(s, g, xs, ys);
+    return status;
+}
+
+// The walk start of every column, as the single-thread loop would have it: each column starts at the nearest data
+// point of the first node of the column before it that lies inside the window. False when that cannot be told
+// without running the loop itself.
+bool ColumnStarts(const Store& s, const std::vector<float>& xs, const std::vector<float>& ys, int NU, int NV,
+                  std::vector<int>& starts)
+{
+    if (s.NACPT < 1) return false;
+    starts.assign(std::size_t(NU) + 1, 0);
+    int S = s.NSTART;
+    for (int i = 1; i <= NU; ++i) {
+        if (S == 0) S = s.NSTART;
+        starts[i] = S;
+        S = 0;
+        for (int j = 1; j <= NV; ++j) {
+            int jn;
+            float dmax;
+            if (Tile4Inside(s, xs[i], ys[j], jn, dmax) != kOk) continue;
+            int near = 0;
+            float dsq;
+            const int st = Tile4Nearest(s, starts[i], s.EPS, xs[i], ys[j], near, dsq);
+            if (st != kOk && st != kCoincident) return false;
+            S = near;
+            break;
+        }
+    }
+    return true;
+}
+
+struct ThreadScratch {
+    std::unique_ptr<float[]> sarea, dsarea, dxy;
+    std::vector<int> cells, big;
+    NeighbourWork w;
+    ProbeSpace space;
+};
+
+// Columns in parallel. Only the calling thread sends texts, in the single-thread order; the results, the status and
+// the nodes left untouched after a stop are those of the single-thread loop. Returns false (having changed nothing)
+// when the parallel run cannot be set up.
+bool ParallelLoop(Store& s, NeighbourWork& w, GridLoop& g, const std::vector<float>& xs,
+                  const std::vector<float>& ys, int& status)
+{
+    std::vector<int> starts;
+    if (!ColumnStarts(s, xs, ys, g.NU, g.NV, starts)) return false;
+    const int threads = std::min(g.threads, g.NU);
+    const int freeCells = s.LTOP - s.LFREE;
+    const int ownCells = std::min(freeCells, 4 * w.NW + 64);
+    const std::size_t nodes = std::size_t(g.LDZ) * std::size_t(g.NV);
+
+    std::vector<ThreadScratch> scratch;
+    std::unique_ptr<float[]> keep[3];
+    try {
+        scratch.resize(std::size_t(threads));
+        for (auto& t : scratch) {
+            t.sarea.reset(new float[std::size_t(w.NW)]);
+            t.dsarea.reset(new float[2 * std::size_t(w.NW)]);
+            t.dxy.reset(new float[2 * std::size_t(w.NW)]);
+            t.cells.resize(std::size_t(std::max(ownCells, 2)));
+            t.w = w;
+            t.w.SAREA = t.sarea.get();
+            t.w.DSAREA = t.dsarea.get();
+            t.w.DXY = t.dxy.get();
+            t.space = ProbeSpace{t.cells.data(), 0, ownCells};
+        }
+        float* grids[3] = {g.ZGRID, g.ZGRIDX, g.ZGRIDY};
+        for (int k = 0; k < 3; ++k) {
+            keep[k].reset(new float[nodes]);
+            std::memcpy(keep[k].get(), grids[k], nodes * sizeof(float));
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+
+    std::vector<ColumnOutcome> outcome(std::size_t(g.NU) + 1);
+    std::unique_ptr<std::atomic<int>[]> done(new std::atomic<int>[std::size_t(g.NU) + 1]);
+    for (int i = 0; i <= g.NU; ++i) done[i].store(0);
+    std::atomic<int> next{1};
+    std::atomic<bool> cancel{false};
+    ColumnRunner runner{s, g, ys};
+
+    auto work = [&](ThreadScratch& t) {
+        for (;;) {
+            const int i = next.fetch_add(1);
+            if (i > g.NU || cancel.load(std::memory_order_relaxed)) break;
+            outcome[i] = runner.Run(i, xs[i], starts[i], t.w, &t.space, &t.big);
+            done[i].store(1, std::memory_order_release);
+            done[i].notify_one();
+        }
+    };
+    std::vector<std::thread> pool;
+    try {
+        for (int k = 0; k < threads; ++k) pool.emplace_back(work, std::ref(scratch[std::size_t(k)]));
+    } catch (const std::system_error&) {
+        // Fewer threads than asked: the ones started, or the calling thread alone, finish the columns.
+        if (pool.empty()) work(scratch[0]);
+    }
+
+    int failColumn = 0;
+    bool outside = false;
+    for (int i = 1; i <= g.NU; ++i) {
+        done[i].wait(0, std::memory_order_acquire);
+        if (outcome[i].failStatus) {
+            failColumn = i;
+            cancel = true;
+            break;
+        }
+        outside = outside || outcome[i].outside;
+        ReportPercent(i, g.NU, 100);
+    }
+    for (auto& t : pool) t.join();
+
+    if (failColumn) {
+        // The single-thread loop stops at the failing node: everything after it stays as it was.
+        const ColumnOutcome& f = outcome[std::size_t(failColumn)];
+        float* grids[3] = {g.ZGRID, g.ZGRIDX, g.ZGRIDY};
+        for (int i = failColumn; i <= g.NU; ++i)
+            for (int j = i == failColumn ? f.failRow : 1; j <= g.NV; ++j) {
+                const std::size_t k = std::size_t(i - 1) + std::size_t(j - 1) * std::size_t(g.LDZ);
+                for (int m = 0; m < 3; ++m) grids[m][k] = keep[m][k];
+            }
+        status = f.failStatus;
+        return true;
+    }
+
+    // The range of the values written, in the order the single-thread loop met them.
+    for (int i = 1; i <= g.NU; ++i)
+        for (int j = 1; j <= g.NV; ++j) {
+            if (outside) {
+                int jn;
+                float dmax;
+                if (Tile4Inside(s, xs[i], ys[j], jn, dmax) != kOk) continue;
+            }
+            const float z = g.ZGRID[std::size_t(i - 1) + std::size_t(j - 1) * std::size_t(g.LDZ)];
+            if (g.ZMAX < g.ZMIN) {
+                g.ZMIN = g.ZMAX = z;
+            } else {
+                if (z < g.ZMIN) g.ZMIN = z;
+                if (z > g.ZMAX) g.ZMAX = z;
+            }
+        }
+    status = outside ? kOutside : kOk;
+    if (outside) FillOutside(s, g, xs, ys);
+    return true;
+}
+}  // namespace
+
+int Tile4GridInterp(Store& s, NeighbourWork& w, GridLoop& g)
+{
+    g.ZMIN = 1.0f;
+    g.ZMAX = 0.0f;
+    const float DX = (g.GXMAX - g.GXMIN) / float(g.NU);
+    const float DY = (g.GYMAX - g.GYMIN) / float(g.NV);
+    const float x0 = g.GXMIN - DX * 0.5f;
+    const float y0 = g.GYMIN - DY * 0.5f;
+    std::vector<float> xs, ys;
+    Positions(x0, DX, g.NU, xs);
+    Positions(y0, DY, g.NV, ys);
+
+    const bool parallel = g.threads > 1 && g.NU >= 4 && std::size_t(g.NU) * std::size_t(g.NV) >= 16384;
+    int status = kOk;
+    if (parallel && ParallelLoop(s, w, g, xs, ys, status)) return status;
+    return SerialLoop(s, w, g, xs, ys);
+}
+
+int Tile4Grid(float* PT, const float* VAL, int N, float* GRAD, int MODE, float XMIN, float XMAX, float YMIN,
+              float YMAX, float GXMIN, float GXMAX, float GYMIN, float GYMAX, int NX, int NY, float* ZGRID,
+              float* ZGRIDX, float* ZGRIDY, int threads)
+{
+    using scatterfit::Allocate;
+    const long long ltop = 10LL * N;
+    if (ltop > 0x7fffffffLL) {
+        scatterfit::AllocationError();
+        return kAllocationFailed;
+    }
+    int NSTART = 0;
+    const float EPSW = 0.0f, EPS = 1.0E-5f;
+    int NW = 1000;
+    for (int attempt = 1;; ++attempt) {
+        auto HEAP = Allocate<int>(std::size_t(ltop));
+        auto LPT = Allocate<int>(std::size_t(N));
+        auto SAREA = Allocate<float>(std::size_t(NW));
+        auto DSAREA = Allocate<float>(2 * std::size_t(NW));
+        auto DXY = Allocate<float>(2 * std::size_t(NW));
+        auto DZ = Allocate<float>(std::size_t(NW));
+        if (!HEAP || !LPT || !SAREA || !DSAREA || !DXY || !DZ) return kAllocationFailed;
+
+        float CN[12];
+        int LCN[4];
+        int st = Tile4Box(CN, 4, XMIN, XMAX, YMIN, YMAX);
+        if (st == kOk) {
+            Store s;
+            s.CN = CN;
+            s.NCN = 4;
+            s.LCN = LCN;
+            s.PT = PT;
+            s.NPT = N;
+            s.LPT = LPT.get();
+            s.NSTART = NSTART;
+            s.HEAP = HEAP.get();
+            s.LTOP = int(ltop);
+            s.EPSW = EPSW;
+            s.EPS = EPS;
+            WalkHint hint;
+            WalkHint* h = &hint;
+            try {
+                hint.Setup(XMIN, XMAX, YMIN, YMAX, N);
+            } catch (const std::bad_alloc&) {
+                h = nullptr;
+            }
+            st = Tile4Build(s, h);
+            NSTART = s.NSTART;
+            if (st == kOk) {
+                NeighbourWork w;
+                w.SAREA = SAREA.get();
+                w.DSAREA = DSAREA.get();
+                w.DXY = DXY.get();
+                w.DZ = DZ.get();
+                w.NW = NW;
+                GridLoop g;
+                g.VAL = VAL;
+                g.GRAD = MODE == 0 ? nullptr : GRAD;
+                g.ZGRID = ZGRID;
+                g.ZGRIDX = ZGRIDX;
+                g.ZGRIDY = ZGRIDY;
+                g.LDZ = NX;
+                g.NU = NX;
+                g.NV = NY;
+                g.GXMIN = GXMIN;
+                g.GXMAX = GXMAX;
+                g.GYMIN = GYMIN;
+                g.GYMAX = GYMAX;
+                g.threads = threads;
+                if (MODE == 1) st = Tile4Gradients(s, VAL, w, GRAD);
+                if (st == kOk) st = Tile4GridInterp(s, w, g);
+            }
+        }
+        if (st == kTooManyNeighbours && attempt < 5) {
+            NW *= 2;
+            continue;
+        }
+        return st;
+    }
+}
+
+}  // namespace tile4

@@ -1,0 +1,180 @@
+#pragma once
+// TILE4: a Dirichlet tessellation of points in a convex window, kept in caller-owned arrays, with natural-neighbour
+// interpolation on it. All reals are 32-bit floats, integers 32-bit; arrays are column-major with indices from 1
+// (the accessors below take 1-based indices).
+//
+// Neighbour codes: k > 0 is point k, k < 0 is window side (constraint) -k, 0 is never a neighbour.
+// A contiguity block at heap address A: HEAP(A) = owner (I, -J, or 0 when dead), HEAP(A+1) = n, then n codes.
+#include <cstdint>
+#include <vector>
+
+namespace tile4 {
+
+// Status codes shared by the store, the queries and the grid routines.
+enum : int {
+    kOk = 0,
+    kDudConstraint = 1,
+    kUnbounded = 2,
+    kEmptyWindow = 3,
+    kOutside = 4,
+    kCoincident = 5,
+    kHeapFull = 6,
+    kNoFreeLocation = 7,
+    kBadStart = 8,
+    kNotAccepted = 9,
+    kTooManyNeighbours = 10,
+    kAllocationFailed = 11,   // the driver could not allocate its work arrays
+    kGridTooSmall = 12,       // fewer than two nodes along an axis: no cell size
+    // Internal consistency checks: valid input never produces them.
+    kCheckWalkLength = 706,
+    kCheckWindowStart = 707,
+    kCheckWindowOrder = 710,
+    kCheckNoFirstNeighbour = 712,
+    kCheckPrevMissing = 713,
+    kCheckZeroCode = 715,
+    kCheckEndlessInsertScan = 716,  // a list examination went round twice without a stop (degenerate input)
+    kCheckBuildArgs = 734,
+    kCheckProbeNoChoice = 732,
+    kCheckProbePrevMissing = 733,
+    kCheckEndlessProbeScan = 736,
+    kCheckRestartOutside = 737,
+    kCheckRestartStart = 740,
+    kCheckOffsetZero = 742,
+    kCheckGradientStatus = 766,
+    kCheckGradientZeroCode = 767,
+    kCheckGradientCount = 770,
+};
+
+// The store: the window constraints, the points and the heap of contiguity blocks.
+struct Store {
+    float* CN = nullptr;  // 3 x NCN: CN(1,J) x + CN(2,J) y + CN(3,J) <= 0
+    int NCN = 0;
+    int* LCN = nullptr;   // NCN: block address of a boundary side, <= 0 for a redundant constraint
+    float* PT = nullptr;  // 2 x NPT
+    int NPT = 0;
+    int* LPT = nullptr;   // NPT: block address of an accepted point, -(next free location) otherwise
+    int NFREE = 0;
+    int NSTART = 0;
+    int NACPT = 0;
+    int* HEAP = nullptr;  // LTOP cells
+    int LTOP = 0;
+    int LFREE = 0;
+    int LBASE = 0;
+    float EPSW = 0.0f;
+    float EPS = 0.0f;
+    int NGCOL = 0;
+
+    float& cn(int k, int j) const { return CN[(j - 1) * 3 + (k - 1)]; }
+    float& pt(int k, int i) const { return PT[(i - 1) * 2 + (k - 1)]; }
+    int& heap(int a) const { return HEAP[a - 1]; }
+    int& lpt(int i) const { return LPT[i - 1]; }
+    int& lcn(int j) const { return LCN[j - 1]; }
+    // Block address of the owner of neighbour code c.
+    int block(int c) const { return c > 0 ? lpt(c) : lcn(-c); }
+    int nb() const { return heap(2); }
+};
+
+// A walk-start hint for the insertions of a build: a coarse table of cells over the window, each holding the last
+// accepted point that fell into it. Starting a walk near its goal leaves the nearest point it finds unchanged;
+// where that point is not clearly nearer than its neighbours, the insertion walks from NSTART as usual.
+struct WalkHint {
+    float x0 = 0, y0 = 0, sx = 1, sy = 1;
+    int nx = 0, ny = 0;
+    std::vector<int> cells;
+    int last = 0;
+    void Setup(float xmin, float xmax, float ymin, float ymax, int npt);
+    int Cell(float x, float y) const;
+    int Find(float x, float y) const;
+    void Note(float x, float y, int point);
+};
+
+// Window set-up.
+int Tile4Box(float* CN, int NCN, float XMIN, float XMAX, float YMIN, float YMAX);
+void Tile4Cross(float A1, float B1, float C1, float A2, float B2, float C2, float& T, int& SENSE);
+int Tile4Window(Store& s);
+void Tile4Clear(Store& s);
+int Tile4Inside(const Store& s, float X, float Y, int& JNEAR, float& DMAX);
+int Tile4Nearest(const Store& s, int start, float eps, float X, float Y, int& NEAR, float& DSQ);
+int Tile4Bisect(const Store& s, float X, float Y, float X0, float Y0, int K, float& V, int& SENSE);
+int Tile4Add(Store& s, float X, float Y, int& NEW, WalkHint* hint = nullptr);
+// The reference point of neighbour C for a new point (X, Y): point C, or the mirror image of (X, Y) in side -C.
+void Tile4Reference(const Store& s, int C, float X, float Y, float& QX, float& QY);
+// The first neighbour of a new point (X, Y) whose nearest accepted point is N0: the entry of N0's list whose
+// bisector crossing comes first. tie is set when a later entry crossed at the same place.
+int Tile4FirstNeighbour(const Store& s, float X, float Y, int N0, int& choice, bool& tie);
+int Tile4Restart(const Store& s, float& XC, float& YC, int& NEAR);
+void Tile4Collect(Store& s);
+int Tile4Build(Store& s, WalkHint* hint = nullptr);
+
+// Where a probe writes its result and stack. By default it uses the store's free space (HEAP from LFREE on, and may
+// compact the heap); a caller that probes one store from several threads gives each its own cells instead, and a
+// probe into them never compacts. base and top are 1-based addresses into cells: the count goes to base + 1, the
+// codes follow, and the stack grows down from top.
+struct ProbeSpace {
+    int* cells = nullptr;
+    int base = 0;
+    int top = 0;
+};
+
+// Virtual insertion of (X, Y): the natural neighbours land at list[0] = n, list[1..n] (anticlockwise, beginning
+// with the nearest point). start is the accepted point the nearest-point walk begins at.
+int Tile4Probe(Store& s, int start, float X, float Y, int& NEAR, ProbeSpace* space, const int*& list);
+void Tile4Offset(const Store& s, float X, float Y, int K, float& DX, float& DY, int& ierr);
+
+// Natural-neighbour coordinates and interpolation at a point.
+struct NeighbourWork {
+    float* SAREA = nullptr;   // NW
+    float* DSAREA = nullptr;  // 2 x NW
+    float* DXY = nullptr;     // 2 x NW
+    float* DZ = nullptr;      // NW
+    int NW = 0;
+    int NNB = 0;
+    int KSIDE = 0;
+    float TAREA = 0.0f;
+};
+
+struct Interpolants {
+    float ZLIN = 0, ZLINX = 0, ZLINY = 0, ZC1 = 0, ZC1X = 0, ZC1Y = 0;
+};
+
+// list: count then codes. withGradients: accumulate DSAREA. Returns 0, 10 or a check number.
+int Tile4Subtiles(const Store& s, const int* list, float X, float Y, NeighbourWork& w, bool withGradients);
+int Tile4LocalCoords(Store& s, int start, float X, float Y, int& NEAR, NeighbourWork& w, ProbeSpace* space);
+// GRAD null: the interpolants without data gradients.
+int Tile4Interp(Store& s, int start, float X, float Y, int& NEAR, NeighbourWork& w, const float* VAL,
+                Interpolants& r, ProbeSpace* space = nullptr);
+int Tile4InterpGrad(Store& s, int start, float X, float Y, int& NEAR, NeighbourWork& w, const float* VAL,
+                    const float* GRAD, Interpolants& r, ProbeSpace* space = nullptr);
+
+// Gradient estimation at the accepted points.
+int Tile4PointCoords(const Store& s, int I, NeighbourWork& w);
+int Tile4PointGradient(const Store& s, const float* VAL, int I, NeighbourWork& w, float& GX, float& GY,
+                       float& CURV, int& KFIT);
+int Tile4Gradients(const Store& s, const float* VAL, NeighbourWork& w, float* GRAD);
+
+// The grid loops: every node of an NU x NV grid whose cells span [GXMIN, GXMAX] x [GYMIN, GYMAX], column by column.
+// GRAD null runs the loop without data gradients. Threads: 1 runs on the calling thread alone; more compute columns
+// in parallel (each with its own scratch), with results, status and texts as the single-thread run gives them.
+struct GridLoop {
+    const float* VAL = nullptr;
+    const float* GRAD = nullptr;
+    float* ZGRID = nullptr;
+    float* ZGRIDX = nullptr;
+    float* ZGRIDY = nullptr;
+    int LDZ = 0, NU = 0, NV = 0;
+    float GXMIN = 0, GXMAX = 0, GYMIN = 0, GYMAX = 0;
+    float ZMIN = 0, ZMAX = 0;
+    int threads = 1;
+};
+int Tile4GridInterp(Store& s, NeighbourWork& w, GridLoop& g);
+
+// The grid driver: builds the store in the window and runs the grid loop, doubling the neighbour room on status 10.
+int Tile4Grid(float* PT, const float* VAL, int N, float* GRAD, int MODE, float XMIN, float XMAX, float YMIN,
+              float YMAX, float GXMIN, float GXMAX, float GYMIN, float GYMAX, int NX, int NY, float* ZGRID,
+              float* ZGRIDX, float* ZGRIDY, int threads);
+
+// The number of threads the grid loops use: KV_NUMERIC_THREADS when set (1 = the calling thread only), otherwise
+// every core.
+int WorkerThreads();
+
+}  // namespace tile4
