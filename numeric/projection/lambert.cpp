@@ -39,20 +39,44 @@ bool LambertT(double e, double phi, double* t)
     return true;
 }
 
-// Latitude (radians) of t' = tan(π/4 - φ/2)·((1 + e sin φ)/(1 - e sin φ))^(e/2): the conformal start, then ten
-// fixed-point updates (fewer only when 1 + e sin φ vanishes). Once an update returns its own input, every later
-// one would too, so the loop may stop there with the same result.
+// Latitude (radians) of t' = tan(π/4 - φ/2)·((1 + e sin φ)/(1 - e sin φ))^(e/2): the fixed point of the update
+// φ = π/2 - 2·atan(t'·((1 - e sin φ)/(1 + e sin φ))^(e/2)), applied at most ten times and only while 1 + e sin φ
+// does not vanish.
+//
+// Started from the conformal latitude χ = π/2 - 2·atan t' the updates need about seven steps to reach the fixed
+// point; started from the series value χ + Δ of that latitude they reach the same point in about three, and once
+// an update returns its own input every later one would too, so the loop stops there. The updates run on
+// w = tan(π/4 - φ/2), φ = π/2 - 2·atan w, which needs no trigonometry inside the loop:
+// sin φ = ((1 - w²)·cos δ + 2w·sin δ)/(1 + w²), where δ (about 1e-13) is how far the π/2 of the formula lies above
+// the true one, and the power is exp(e/2·log1p(-2es/(1 + es))). The start needs none either: sin χ and cos χ are
+// (1 - t'²)/(1 + t'²) and 2t'/(1 + t'²), and w of χ + Δ is (t' - τ)/(1 + t'τ) with τ = tan(Δ/2), Δ below 0.004.
 double LatitudeOfT(double e, double tPrime)
 {
-    double phi = kHalfPi - 2.0 * std::atan(tPrime);
-    for (int step = 0; step < kLatitudeSteps; ++step) {
-        const double es = e * std::sin(phi);
-        if (!(std::fabs(1.0 + es) > kTiny)) break;
-        const double next = kHalfPi - 2.0 * std::atan(tPrime * std::pow((1.0 - es) / (1.0 + es), e / 2.0));
-        if (next == phi) break;
-        phi = next;
+    if (tPrime > 1e150) {
+        // Far beyond the cone (the latitude is -90° to the last digit), where w² would overflow: the updates on φ.
+        double phi = kHalfPi - 2.0 * std::atan(tPrime);
+        for (int step = 0; step < kLatitudeSteps; ++step) {
+            const double es = e * std::sin(phi);
+            if (!(std::fabs(1.0 + es) > kTiny)) break;
+            phi = kHalfPi - 2.0 * std::atan(tPrime * std::pow((1.0 - es) / (1.0 + es), e / 2.0));
+        }
+        return phi;
     }
-    return phi;
+    constexpr double kDelta = kHalfPi - 1.5707963267948966;  // sin δ = δ and cos δ = 1 in doubles
+    const double t2 = tPrime * tPrime;
+    const double offset = ConformalLatitudeOffset((1.0 - t2) / (1.0 + t2), 2.0 * tPrime / (1.0 + t2), e * e);
+    const double half = offset / 2.0;
+    const double tau = half * (1.0 + half * half / 3.0);
+    double w = (tPrime - tau) / (1.0 + tPrime * tau);
+    for (int step = 0; step < kLatitudeSteps; ++step) {
+        const double w2 = w * w;
+        const double es = e * ((1.0 - w2) + 2.0 * w * kDelta) / (1.0 + w2);
+        if (!(std::fabs(1.0 + es) > kTiny)) break;
+        const double next = tPrime * std::exp(e / 2.0 * std::log1p(-2.0 * es / (1.0 + es)));
+        if (next == w) break;
+        w = next;
+    }
+    return kHalfPi - 2.0 * std::atan(w);
 }
 
 // Longitude offset (radians, before division by n) of a point (x', y') of a cone: the quadrant-correct angle,

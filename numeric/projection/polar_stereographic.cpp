@@ -26,11 +26,7 @@ double LatitudeOfRadius(double r, const Ellipsoid& ell)
 {
     const double t = ell.upsC * r / (kTwiceScale * ell.a);
     const double chi = kHalfPi - 2.0 * std::atan(t);
-    const double e2 = ell.e2, e4 = e2 * e2, e6 = e4 * e2, e8 = e4 * e4;
-    double phi = chi + (e2 / 2.0 + 5.0 * e4 / 24.0 + e6 / 12.0 + 13.0 * e8 / 360.0) * std::sin(2.0 * chi) +
-                 (7.0 * e4 / 48.0 + 29.0 * e6 / 240.0 + 811.0 * e8 / 11520.0) * std::sin(4.0 * chi) +
-                 (7.0 * e6 / 120.0 + 81.0 * e8 / 1120.0) * std::sin(6.0 * chi) +
-                 4279.0 * e8 / 161280.0 * std::sin(8.0 * chi);
+    double phi = chi + ConformalLatitudeOffset(std::sin(chi), std::cos(chi), ell.e2);
     for (int step = 0; step < kMaxRefinements; ++step) {
         const double es = ell.e * std::sin(phi);
         const double next = kHalfPi - 2.0 * std::atan(t * std::pow((1.0 - es) / (1.0 + es), ell.e / 2.0));
@@ -41,6 +37,15 @@ double LatitudeOfRadius(double r, const Ellipsoid& ell)
 }
 
 }  // namespace
+
+double ConformalLatitudeOffset(double sinChi, double cosChi, double e2)
+{
+    const double e4 = e2 * e2, e6 = e4 * e2, e8 = e4 * e4;
+    const MultipleSines m = SinesOfMultiples(sinChi, cosChi);
+    return (e2 / 2.0 + 5.0 * e4 / 24.0 + e6 / 12.0 + 13.0 * e8 / 360.0) * m.s2 +
+           (7.0 * e4 / 48.0 + 29.0 * e6 / 240.0 + 811.0 * e8 / 11520.0) * m.s4 +
+           (7.0 * e6 / 120.0 + 81.0 * e8 / 1120.0) * m.s6 + 4279.0 * e8 / 161280.0 * m.s8;
+}
 
 void LatLonToUPS(double lambda, double phi, const Ellipsoid& ell, int south, double* easting, double* northing)
 {

@@ -49,6 +49,23 @@ void LatLonToUPS(double lambda, double phi, const Ellipsoid& ell, int south, dou
 void UPSToLatLon(double easting, double northing, const Ellipsoid& ell, int south, double* latitude,
                  double* longitude);
 
+// sin 2x, sin 4x, sin 6x and sin 8x from sin x and cos x.
+struct MultipleSines {
+    double s2, s4, s6, s8;
+};
+inline MultipleSines SinesOfMultiples(double s, double c)
+{
+    const double s2 = 2.0 * s * c;
+    const double c2 = (c - s) * (c + s);
+    const double s4 = 2.0 * s2 * c2;
+    const double c4 = (c2 - s2) * (c2 + s2);
+    return {s2, s4, s4 * c2 + c4 * s2, 2.0 * s4 * c4};
+}
+
+// Geodetic minus conformal latitude (radians) by the series to e⁸ in sin 2χ … sin 8χ, from sin χ and cos χ of the
+// conformal latitude χ; e2 is e².
+double ConformalLatitudeOffset(double sinChi, double cosChi, double e2);
+
 // Truncation toward zero of a double to int that stays defined for any input (NaN gives 0, the rest saturates).
 int TruncateToInt(double value);
 

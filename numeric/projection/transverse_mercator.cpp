@@ -22,20 +22,6 @@ constexpr double kIrishOriginLatitude = 53.5;
 constexpr double kIrishFalseEasting = 200000.0;
 constexpr double kIrishFalseNorthing = 250000.0;
 
-// sin 2x, sin 4x, sin 6x and sin 8x from sin x and cos x.
-struct MultipleSines {
-    double s2, s4, s6, s8;
-};
-
-MultipleSines SinesOfMultiples(double s, double c)
-{
-    const double s2 = 2.0 * s * c;
-    const double c2 = (c - s) * (c + s);
-    const double s4 = 2.0 * s2 * c2;
-    const double c4 = (c2 - s2) * (c2 + s2);
-    return {s2, s4, s4 * c2 + c4 * s2, 2.0 * s4 * c4};
-}
-
 struct IrishOrigin {
     double easting, northing;
 };

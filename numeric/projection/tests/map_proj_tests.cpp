@@ -538,4 +538,16 @@ TEST(Lambert, ApexOfTheCone)
     EXPECT_EQ(g.lon, kNorth.lon0);
 }
 
+TEST(Lambert, InverseFarOutsideTheCone)
+{
+    // A northing far below the cone's apex lies toward the south pole of a northern cone.
+    for (double northing : {-1e8, -1e12, -1e300}) {
+        Geo g;
+        ASSERT_EQ(Inverse(kNorth, kNorth.fe, northing, &g), 1) << northing;
+        EXPECT_LT(g.lat, -80.0) << northing;
+        EXPECT_GE(g.lat, -90.0 - 1e-9) << northing;
+        EXPECT_NEAR(g.lon, kNorth.lon0, 1e-9) << northing;
+    }
+}
+
 }  // namespace
