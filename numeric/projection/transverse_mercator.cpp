@@ -91,7 +91,7 @@ void LatLonToTM(double lambda, double phi, double lambda0, const Ellipsoid& ell,
     const double s = std::sin(phiRad);
     const double c = std::cos(phiRad);
     const double nu = ell.a / std::sqrt(1.0 - ell.e2 * s * s);
-    const double t = std::tan(phiRad);
+    const double t = s / c;  // tan φ
     const double t2 = t * t, t4 = t2 * t2, t6 = t4 * t2;
     const double h2 = ell.ep2 * c * c;  // η²
     const double h4 = h2 * h2, h6 = h4 * h2, h8 = h4 * h4;
@@ -139,7 +139,7 @@ void TMToLatLon(double easting, double northing, int south, const Ellipsoid& ell
     const double w = 1.0 - ell.e2 * s * s;
     const double nu = ell.a / std::sqrt(w);
     const double nuOverRho = w / (1.0 - ell.e2);  // ν/ρ with ρ = a(1 - e²)/W^1.5
-    const double t = std::tan(phi1);
+    const double t = s / c;  // tan φ1
     const double t2 = t * t, t4 = t2 * t2, t6 = t4 * t2;
     const double h2 = ell.ep2 * c * c;  // η² = e² cos²φ1 / (1 - e²)
     const double h4 = h2 * h2, h6 = h4 * h2, h8 = h4 * h4;
