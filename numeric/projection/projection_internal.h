@@ -1,5 +1,5 @@
 #pragma once
-// Shared pieces of MapProj's conversions: angle factors, the ellipsoid table with the constants derived from it,
+// What MapProj's conversions share: angle factors, the ellipsoid table with the constants derived from it,
 // and the conversion cores behind the exports. Nothing here is exported.
 
 namespace mapproj {

@@ -44,13 +44,22 @@ void WriteMissing(double* first, double* second)
     *second = kMissing;
 }
 
+// The ellipsoid a UTM-style conversion runs on, or null when it writes 1e30 instead: an index outside the table,
+// the Irish Grid (27) asked of the polar stereographic, or a polar stereographic hemisphere other than 0 or 1.
+const Ellipsoid* ConversionEllipsoid(int kind, int south, int ellipsoid)
+{
+    const Ellipsoid* ell = FindEllipsoid(ellipsoid);
+    if (kind != 0 && (ellipsoid == kIrishGrid || (south != 0 && south != 1))) return nullptr;
+    return ell;
+}
+
 // The forward conversion once the central meridian is known. Returns 1, or -1 when 1e30 was written.
 int Forward(int kind, int south, int eastWest, double longitude, double latitude, int ellipsoid, int centralMeridian,
             double* easting, double* northing)
 {
     const bool tm = kind == 0;
-    const Ellipsoid* ell = FindEllipsoid(ellipsoid);
-    if (!ell || (!tm && ellipsoid == kIrishGrid) || (!tm && south != 0 && south != 1)) {
+    const Ellipsoid* ell = ConversionEllipsoid(kind, south, ellipsoid);
+    if (!ell) {
         WriteMissing(easting, northing);
         return -1;
     }
@@ -197,8 +206,8 @@ int Export_DefenseFromMercToLatLon(int kind, double easting, double northing, in
                                    double* latitude, double* longitude)
 {
     const bool tm = kind == 0;
-    const Ellipsoid* ell = FindEllipsoid(ellipsoid);
-    if (!ell || (!tm && ellipsoid == kIrishGrid) || (!tm && south != 0 && south != 1)) {
+    const Ellipsoid* ell = ConversionEllipsoid(kind, south, ellipsoid);
+    if (!ell) {
         WriteMissing(latitude, longitude);
         return -1;
     }

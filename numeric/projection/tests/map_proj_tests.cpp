@@ -284,7 +284,7 @@ TEST(PolarStereographic, PolesAndDirections)
     EXPECT_EQ(p.e, 2000000.0);
     EXPECT_GT(p.n, 2000000.0);
     EXPECT_GT(Ups(1, 1, 90.0, 85.0).e, 2000000.0);
-    // Zone and kind other than 0 play no part: the specified-zone export gives the same point.
+    // Neither the zone nor the value of a non-zero kind matters: the specified-zone export gives the same point.
     Plane given;
     Export_DefenseFromLatLonToMercSpecifiedZone(17, 3, 1, -1, 40.0, 82.0, 22, &given.e, &given.n);
     const Plane own = Ups(1, -1, 40.0, 82.0);
