@@ -128,6 +128,34 @@ TEST(ScatterFitGrid, SurveyLinesGridWithoutBlanksAndTheInputUntouched)
     for (std::size_t k = 0; k < out.size(); ++k) EXPECT_NEAR(out3[k], out[k] + 5.0f, 1e-4f);
 }
 
+TEST(ScatterFitGrid, LatticeDataOntoNodesAndCellCentres)
+{
+    // Data on the nodes of a grid, gridded onto a grid twice as fine: every new node either coincides with a data
+    // point or lies at the centre of a square of them (co-circular neighbours).
+    std::vector<float> x, y, z, v;
+    for (int j = 0; j < 25; ++j)
+        for (int i = 0; i < 25; ++i) {
+            x.push_back(1000.0f + 20.0f * i), y.push_back(2000.0f + 20.0f * j), z.push_back(0.0f);
+            v.push_back(float((i * 7 + j * 3) % 11));
+        }
+    OutputGrid g{-240, 240, -240, 240, 1240, 2240, 0.0f, 49, 49};
+    std::vector<float> out(49 * 49, 1e30f);
+    float level = 0.0f;
+    int status = -1;
+    Interp_2D_3D_no_grad_remove(int(x.size()), x.data(), y.data(), z.data(), v.data(), 1, &g, &level, out.data(),
+                                &status, nullptr);
+    EXPECT_EQ(status, 0);
+    for (int j = 0; j < 49; ++j)
+        for (int i = 0; i < 49; ++i) {
+            const float f = out[std::size_t(i + 49 * j)];
+            ASSERT_GE(f, -0.01f) << i << "," << j;
+            ASSERT_LE(f, 10.01f) << i << "," << j;
+            if (i % 2 == 0 && j % 2 == 0) {
+                EXPECT_NEAR(f, float((i / 2 * 7 + j / 2 * 3) % 11), 1e-4f);
+            }
+        }
+}
+
 TEST(ScatterFitGrid, FailuresKeepTheCallersPreset)
 {
     Lattice d;

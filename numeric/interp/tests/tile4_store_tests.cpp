@@ -130,6 +130,55 @@ TEST(Tile4Build, RandomSetsStaySoundThroughCompactions)
     for (int i = 1; i <= 600; ++i) EXPECT_TRUE(SameCycle(follow.List(i), o.List(i))) << i;
 }
 
+// The walk-start hint must leave every store exactly as the walks from NSTART build it: lattices (every new point
+// ties with its neighbours), rotated lattices, survey lines, clusters and random sets.
+TEST(Tile4Build, WalkStartHintLeavesEveryStoreUnchanged)
+{
+    struct Case {
+        const char* name;
+        std::vector<float> xy;
+    };
+    std::vector<Case> corpus;
+    std::mt19937 rng(31);
+    std::uniform_real_distribution<float> d(1.0f, 99.0f);
+    std::normal_distribution<float> jitter(0.0f, 0.3f);
+    Case lattice{"lattice", {}}, turned{"turned lattice", {}}, lines{"lines", {}}, cluster{"clusters", {}},
+        random{"random", {}}, reversed{"lattice, reversed", {}};
+    for (int j = 0; j < 30; ++j)
+        for (int i = 0; i < 30; ++i) {
+            lattice.xy.push_back(5.0f + 3.0f * i), lattice.xy.push_back(5.0f + 3.0f * j);
+            const float a = 0.5f, u = 2.0f * i - 29.0f, v = 2.0f * j - 29.0f;
+            turned.xy.push_back(50.0f + u * std::cos(a) - v * std::sin(a));
+            turned.xy.push_back(50.0f + u * std::sin(a) + v * std::cos(a));
+        }
+    for (std::size_t k = lattice.xy.size(); k >= 2; k -= 2)
+        reversed.xy.push_back(lattice.xy[k - 2]), reversed.xy.push_back(lattice.xy[k - 1]);
+    for (int line = 0; line < 20; ++line)
+        for (int k = 0; k < 45; ++k)
+            lines.xy.push_back(3.0f + 2.1f * k + jitter(rng)), lines.xy.push_back(4.0f + 4.6f * line + jitter(rng));
+    for (int c = 0; c < 30; ++c) {
+        const float cx = d(rng) * 0.9f + 5, cy = d(rng) * 0.9f + 5;
+        for (int k = 0; k < 30; ++k) cluster.xy.push_back(cx + jitter(rng)), cluster.xy.push_back(cy + jitter(rng));
+    }
+    for (int k = 0; k < 900; ++k) random.xy.push_back(d(rng)), random.xy.push_back(d(rng));
+    corpus = {lattice, turned, reversed, lines, cluster, random};
+
+    for (const Case& c : corpus) {
+        const int n = int(c.xy.size() / 2);
+        OwnedStore plain(-2, 102, -2, 102, c.xy, 10 * n);
+        const int st = plain.Build();
+        EXPECT_TRUE(st == kOk || st == kCoincident) << c.name << " " << st;
+        EXPECT_TRUE(StoreIsSound(plain.s)) << c.name;
+        WalkHint hint;
+        hint.Setup(-2, 102, -2, 102, n);
+        OwnedStore hinted(-2, 102, -2, 102, c.xy, 10 * n);
+        EXPECT_EQ(hinted.Build(&hint), st) << c.name;
+        EXPECT_EQ(hinted.heap, plain.heap) << c.name;
+        EXPECT_EQ(hinted.lpt, plain.lpt) << c.name;
+        EXPECT_EQ(hinted.s.NSTART, plain.s.NSTART) << c.name;
+    }
+}
+
 TEST(Tile4Build, SmallHeapOverflowsCleanly)
 {
     std::vector<float> xy;
