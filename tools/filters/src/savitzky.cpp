@@ -151,13 +151,20 @@ void FillGaps(const double* x, const double* y, int n, double* output) {
         all.assign(left.begin(), left.end());
         all.insert(all.end(), right.begin(), right.end());
         std::sort(all.begin(), all.end());
-        const int degree = q >= p + 1 ? p : q - 2;
+        int degree = q >= p + 1 ? p : q - 2;
         t.resize(q);
         v.resize(q);
         for (int k = 0; k < q; ++k) {
             t[k] = X[all[k]] - X[i];
             v[k] = Y[all[k]];
         }
+        // Neighbours at one abscissa (repeated positions) cannot carry more terms than they have distinct
+        // abscissae; a fit with more would be singular and fill with noise.
+        std::vector<double> distinct(t);
+        std::sort(distinct.begin(), distinct.end());
+        const int distinctCount =
+            static_cast<int>(std::unique(distinct.begin(), distinct.end()) - distinct.begin());
+        degree = std::min(degree, distinctCount - 1);
         if (!FitPolynomial(t, v, degree, coef)) continue;
         int from, to;  // the samples to fill: from ... to - 1
         if (L == 0) {
