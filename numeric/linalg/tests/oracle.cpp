@@ -51,6 +51,13 @@ Mat operator-(const Mat& x, const Mat& y)
     return z;
 }
 
+Mat operator+(const Mat& x, const Mat& y)
+{
+    Mat z = x;
+    for (std::size_t i = 0; i < z.a.size(); ++i) z.a[i] += y.a[i];
+    return z;
+}
+
 double Norm(const Mat& x)
 {
     double s = 0.0;
@@ -63,6 +70,14 @@ double MaxAbs(const Mat& x)
     double s = 0.0;
     for (double v : x.a) s = std::fmax(s, std::fabs(v));
     return s;
+}
+
+double KeptCondition(const std::vector<double>& s, double cutoff)
+{
+    double smallest = s[0];
+    for (double v : s)
+        if (v > cutoff) smallest = v;
+    return s[0] / smallest;
 }
 
 Rows::Rows(const Mat& m) : rows_(m.rows), cols_(m.cols), data_(m.a), ptr_(static_cast<std::size_t>(m.rows))

@@ -24,8 +24,13 @@ struct Mat {
 
 Mat operator*(const Mat& x, const Mat& y);
 Mat operator-(const Mat& x, const Mat& y);
+Mat operator+(const Mat& x, const Mat& y);
 double Norm(const Mat& x);            // Frobenius
 double MaxAbs(const Mat& x);
+
+// Condition of the part that a truncated solve keeps: the largest singular value over the smallest one above
+// cutoff (s decreasing).
+double KeptCondition(const std::vector<double>& s, double cutoff);
 
 // An editable row-pointer copy of a matrix, as the row-pointer interfaces take it.
 class Rows {
@@ -39,6 +44,12 @@ private:
     int rows_, cols_;
     std::vector<double> data_;
     std::vector<double*> ptr_;
+};
+
+// A matrix of a peer table.
+struct Named {
+    const char* name;
+    Mat a;
 };
 
 // Matrices of the peer tables (deterministic).

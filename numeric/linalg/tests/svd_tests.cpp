@@ -18,10 +18,7 @@ using linalgtest::Rows;
 constexpr double kEps = 2.220446049250313e-16;
 constexpr double kMissing = 1e30;
 
-struct Named {
-    const char* name;
-    Mat a;
-};
+using linalgtest::Named;
 
 // Well- and ill-conditioned matrices, tall and square, full rank and rank-deficient.
 std::vector<Named> PeerTable()
@@ -196,12 +193,7 @@ TEST(SvdSolverC, PeerTable)
         const Mat& a = table[t].a;
         const int m = a.rows, n = a.cols;
         const Mat ref = oracle.Result(pinv[t])[0] * rhs[t];
-        // Condition of the retained part: largest over smallest kept singular value.
-        const auto& s = oracle.Result(cond[t])[0].a;
-        double smallest = s[0];
-        for (double x : s)
-            if (x >= 1e-10) smallest = x;
-        const double kappa = s[0] / smallest;
+        const double kappa = linalgtest::KeptCondition(oracle.Result(cond[t])[0].a, 1e-10);
         Rows rows(a);
         std::vector<double> b = rhs[t].a, x(static_cast<std::size_t>(n), -1.0);
         Export_SVD_SOLVERC(rows.get(), b.data(), m, n, x.data());
