@@ -177,7 +177,11 @@ TEST(Interface, ExportsCarryTheirPlainNames)
                            "Export_SimpleBouguerAnomaly", "Export_Eotvos_Correction", "Export_TIDAL",
                            "Export_TOPOCORRECTION", "Export_CalculateInnerMostTerrainCorrection",
                            "TRIPRISM_GRAV", "TRIPRISM_GRAV_ALT", "TRIANPOLY", "EQUAL_THREE", "EQUAL_NEW_NEW",
-                           "INPOLY_CHECK", "displayMessage", "displayMessageText", "displayMessageInit"};
+                           "INPOLY_CHECK", "displayMessage", "displayMessageText", "displayMessageInit",
+                           "Export_TopoCorrectionDensity", "CreateRegionalGrid", "CreateRegionalGridNoTest",
+                           "Export_TopoGraphic_Inner_Elevation", "Export_TopoGraphic_Outter_Elevation",
+                           "Export_TopoGraphic_Small", "Export_TopoGraphic_Large", "Export_TopoGraphic_Correction",
+                           "Export_TopoGraphic_SetFiles"};
     for (const char* name : names) EXPECT_NE(dlsym(lib, name), nullptr) << name;
     // The inner routines stay inside the library.
     EXPECT_EQ(dlsym(lib, "_ZN6kvgrav10EarthTideEiiiiiddd"), nullptr);

@@ -34,8 +34,9 @@ KV_EXPORT int Export_TOPOCORRECTION(int method, float innerRadius, float outerRa
 // The innermost zone of one station from points around it (relative x, y, z; densities in g/cm3).
 KV_EXPORT int Export_CalculateInnerMostTerrainCorrection(int n, double* x, double* y, double* z, double* density,
                                                          double& correction);
-// Grids a scattered elevation model (latitude, longitude) and corrects every station. Stations are computed
-// on all cores; texts reach the window from the calling thread in station order.
+// Grids a scattered elevation model (latitude, longitude) and corrects every station; a station that cannot be
+// computed (a missing value, or a status other than 1) gets 1e30. Stations are computed on all cores; texts
+// reach the window from the calling thread in station order.
 KV_EXPORT int Export_TopoCorrectionDensity(int mode, int count, double* demLatitude, double* demLongitude,
                                            double* demElevation, double* demDensity, double* stationLatitude,
                                            double* stationLongitude, double* stationElevation, int n, double r1,
