@@ -16,7 +16,7 @@ void Tile4Plane(const float* u, const float* v, const float* z, const float* val
         *status = tile4::kGridTooSmall;
         return;
     }
-    const std::size_t N = std::size_t(n), nodes = std::size_t(nU) * std::size_t(nV);
+    const std::size_t N = std::size_t(n);
     auto PT = Allocate<float>(2 * N);
     auto VAL = Allocate<float>(N);
     if (!PT || !VAL) {
@@ -28,10 +28,9 @@ void Tile4Plane(const float* u, const float* v, const float* z, const float* val
         PT[2 * i] = u[i];
         PT[2 * i + 1] = v[i];
     }
+    // The derivative grids of the loop are not wanted here: it leaves them unwritten.
     auto GRAD = Allocate<float>(2 * N);
-    auto ZGRIDX = Allocate<float>(nodes);
-    auto ZGRIDY = Allocate<float>(nodes);
-    if (!GRAD || !ZGRIDX || !ZGRIDY) {
+    if (!GRAD) {
         *status = tile4::kAllocationFailed;
         return;
     }
@@ -52,7 +51,7 @@ void Tile4Plane(const float* u, const float* v, const float* z, const float* val
     if (GYMAX > YMAX) YMAX = GYMAX;
 
     *status = tile4::Tile4Grid(PT.get(), VAL.get(), n, GRAD.get(), mode, XMIN, XMAX, YMIN, YMAX, GXMIN, GXMAX, GYMIN,
-                               GYMAX, nU, nV, plane, ZGRIDX.get(), ZGRIDY.get(), tile4::WorkerThreads());
+                               GYMAX, nU, nV, plane, nullptr, nullptr, tile4::WorkerThreads());
 }
 
 }  // namespace scatterfit

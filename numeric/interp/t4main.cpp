@@ -69,8 +69,8 @@ struct ColumnRunner {
             if (st == kOk || st == kCoincident) {
                 const std::size_t k = std::size_t(i - 1) + std::size_t(j - 1) * std::size_t(g.LDZ);
                 g.ZGRID[k] = r.ZC1;
-                g.ZGRIDX[k] = r.ZC1X;
-                g.ZGRIDY[k] = r.ZC1Y;
+                if (g.ZGRIDX) g.ZGRIDX[k] = r.ZC1X;
+                if (g.ZGRIDY) g.ZGRIDY[k] = r.ZC1Y;
                 if (zmin) {
                     if (*zmax < *zmin) {
                         *zmin = *zmax = r.ZC1;
@@ -104,7 +104,8 @@ void FillOutside(const Store& s, GridLoop& g, const std::vector<float>& xs, cons
             if (Tile4Inside(s, xs[i], ys[j], jn, dmax) == kOk) continue;
             const std::size_t k = std::size_t(i - 1) + std::size_t(j - 1) * std::size_t(g.LDZ);
             g.ZGRID[k] = mid;
-            g.ZGRIDX[k] = g.ZGRIDY[k] = 0.0f;
+            if (g.ZGRIDX) g.ZGRIDX[k] = 0.0f;
+            if (g.ZGRIDY) g.ZGRIDY[k] = 0.0f;
         }
 }
 
@@ -174,7 +175,10 @@ bool ParallelLoop(Store& s, NeighbourWork& w, GridLoop& g, const std::vector<flo
     const std::size_t nodes = std::size_t(g.LDZ) * std::size_t(g.NV);
 
     std::vector<ThreadScratch> scratch;
+    // What the nodes held before the loop, for a stop: a grid preset to one bit pattern needs no copy.
+    float* grids[3] = {g.ZGRID, g.ZGRIDX, g.ZGRIDY};
     std::unique_ptr<float[]> keep[3];
+    float preset[3] = {0, 0, 0};
     try {
         scratch.resize(std::size_t(threads));
         for (auto& t : scratch) {
@@ -188,8 +192,13 @@ bool ParallelLoop(Store& s, NeighbourWork& w, GridLoop& g, const std::vector<flo
             t.w.DXY = t.dxy.get();
             t.space = ProbeSpace{t.cells.data(), 0, ownCells};
         }
-        float* grids[3] = {g.ZGRID, g.ZGRIDX, g.ZGRIDY};
         for (int k = 0; k < 3; ++k) {
+            if (!grids[k]) continue;
+            preset[k] = grids[k][0];
+            bool uniform = true;
+            for (std::size_t m = 1; m < nodes && uniform; ++m)
+                uniform = std::memcmp(&grids[k][m], &preset[k], sizeof(float)) == 0;
+            if (uniform) continue;
             keep[k].reset(new float[nodes]);
             std::memcpy(keep[k].get(), grids[k], nodes * sizeof(float));
         }
@@ -204,13 +213,19 @@ bool ParallelLoop(Store& s, NeighbourWork& w, GridLoop& g, const std::vector<flo
     std::atomic<bool> cancel{false};
     ColumnRunner runner{s, g, ys};
 
+    // Threads take blocks of adjacent columns, so that no two of them write into one cache line of the grids at
+    // the same time (node (i, j) lies next to node (i + 1, j)).
+    constexpr int kBlock = 16;
     auto work = [&](ThreadScratch& t) {
         for (;;) {
-            const int i = next.fetch_add(1);
-            if (i > g.NU || cancel.load(std::memory_order_relaxed)) break;
-            outcome[i] = runner.Run(i, xs[i], starts[i], t.w, &t.space, &t.big);
-            done[i].store(1, std::memory_order_release);
-            done[i].notify_one();
+            const int first = next.fetch_add(kBlock);
+            if (first > g.NU) break;
+            for (int i = first; i < first + kBlock && i <= g.NU; ++i) {
+                if (!cancel.load(std::memory_order_relaxed))
+                    outcome[i] = runner.Run(i, xs[i], starts[i], t.w, &t.space, &t.big);
+                done[i].store(1, std::memory_order_release);
+                done[i].notify_one();
+            }
         }
     };
     std::vector<std::thread> pool;
@@ -238,11 +253,11 @@ bool ParallelLoop(Store& s, NeighbourWork& w, GridLoop& g, const std::vector<flo
     if (failColumn) {
         // The single-thread loop stops at the failing node: everything after it stays as it was.
         const ColumnOutcome& f = outcome[std::size_t(failColumn)];
-        float* grids[3] = {g.ZGRID, g.ZGRIDX, g.ZGRIDY};
         for (int i = failColumn; i <= g.NU; ++i)
             for (int j = i == failColumn ? f.failRow : 1; j <= g.NV; ++j) {
                 const std::size_t k = std::size_t(i - 1) + std::size_t(j - 1) * std::size_t(g.LDZ);
-                for (int m = 0; m < 3; ++m) grids[m][k] = keep[m][k];
+                for (int m = 0; m < 3; ++m)
+                    if (grids[m]) grids[m][k] = keep[m] ? keep[m][k] : preset[m];
             }
         status = f.failStatus;
         return true;

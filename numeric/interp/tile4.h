@@ -153,7 +153,7 @@ int Tile4PointGradient(const Store& s, const float* VAL, int I, NeighbourWork& w
 int Tile4Gradients(const Store& s, const float* VAL, NeighbourWork& w, float* GRAD);
 
 // The grid loops: every node of an NU x NV grid whose cells span [GXMIN, GXMAX] x [GYMIN, GYMAX], column by column.
-// GRAD null runs the loop without data gradients. Threads: 1 runs on the calling thread alone; more compute columns
+// GRAD null runs the loop without data gradients; ZGRIDX and ZGRIDY may be null when the derivatives are not wanted. Threads: 1 runs on the calling thread alone; more compute columns
 // in parallel (each with its own scratch), with results, status and texts as the single-thread run gives them.
 struct GridLoop {
     const float* VAL = nullptr;

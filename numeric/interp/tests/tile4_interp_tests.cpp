@@ -260,13 +260,15 @@ struct LoopRun {
     float zmin = 0, zmax = 0;
 };
 
-LoopRun Loop(OwnedStore& o, const std::vector<float>& val, int nw, int nu, int nv, int threads)
+LoopRun Loop(OwnedStore& o, const std::vector<float>& val, int nw, int nu, int nv, int threads, bool varied = false)
 {
     kvtest::RecordingTarget target;
     target.TextParams(UM_TEXT, false, true);
     kvstatus::Init(&target, "");
     LoopRun run;
     run.z.assign(std::size_t(nu) * nv, -7.0f);
+    if (varied)
+        for (std::size_t k = 0; k < run.z.size(); ++k) run.z[k] = float(k);
     run.zx = run.zy = run.z;
     Work w(nw);
     GridLoop g;
@@ -318,4 +320,12 @@ TEST(Tile4GridLoop, ParallelColumnsGiveTheSingleThreadResult)
     EXPECT_EQ(stopOne.z.back(), -7.0f);
     EXPECT_LT(stopOne.texts.size(), one.texts.size());
     EXPECT_GT(stopOne.texts.size(), 0u);
+
+    // The same with a grid preset node by node.
+    const LoopRun variedOne = Loop(o, val, 6, 130, 128, 1, true);
+    const LoopRun variedMany = Loop(o, val, 6, 130, 128, 4, true);
+    EXPECT_EQ(variedMany.status, kTooManyNeighbours);
+    EXPECT_EQ(0, std::memcmp(variedOne.z.data(), variedMany.z.data(), variedOne.z.size() * sizeof(float)));
+    EXPECT_EQ(0, std::memcmp(variedOne.zy.data(), variedMany.zy.data(), variedOne.zy.size() * sizeof(float)));
+    EXPECT_EQ(variedMany.z.back(), float(variedMany.z.size() - 1));
 }
