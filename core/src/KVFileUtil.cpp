@@ -164,7 +164,12 @@ CKVFileUtil::CKVFileUtil() : fileOpen(0), dataStart(0), fileMode(SVY_CLOSED) {}
 
 CKVFileUtil::~CKVFileUtil()
 {
-    file.Abort();
+    // A created file that was written but not closed still gets its buffered bytes.
+    try {
+        file.Close();
+    } catch (const CFileException&) {
+        file.Abort();
+    }
 }
 
 int CKVFileUtil::SetFileName(std::string path, SVYFileMode mode, HWND progressWindow)
@@ -245,14 +250,21 @@ int CKVFileUtil::CheckFile(HWND progressWindow)
     return 1;
 }
 
-void CKVFileUtil::CloseCurFile()
+int CKVFileUtil::CloseCurFile()
 {
-    if (file.IsOpen()) file.Close();
+    int done = 1;
+    try {
+        if (file.IsOpen()) file.Close();
+    } catch (const CFileException&) {
+        file.Abort();
+        done = 0;
+    }
     fileOpen = 0;
     profiles.clear();
     channels.clear();
     locationMarks.clear();
     displayOrder.clear();
+    return done;
 }
 
 void CKVFileUtil::DeleteItSelf()
@@ -329,11 +341,12 @@ int CKVFileUtil::GetChannelRecordType(int chan) const
     return validChannel(*this, chan) ? channels[chan].recordType : -1;
 }
 
-void CKVFileUtil::SetChannelFullName(int chan, std::string name, std::string units)
+int CKVFileUtil::SetChannelFullName(int chan, std::string name, std::string units)
 {
-    if (!validChannel(*this, chan)) return;
+    if (!validChannel(*this, chan) || !checkHeaderText(name) || !checkHeaderText(units)) return 0;
     channels[chan].name = std::move(name);
     channels[chan].units = std::move(units);
+    return 1;
 }
 
 void CKVFileUtil::SetChannelDisplayFormat(int chan, DisplayFormat format)
@@ -356,9 +369,11 @@ void CKVFileUtil::SetChannelTemplateFormat(int chan, int templateFormat)
     if (validChannel(*this, chan)) channels[chan].templateFormat = templateFormat;
 }
 
-void CKVFileUtil::RenameProfile(int line, std::string name)
+int CKVFileUtil::RenameProfile(int line, std::string name)
 {
-    if (validLine(*this, line)) profiles[line].name = std::move(name);
+    if (!validLine(*this, line) || !checkHeaderText(name)) return 0;
+    profiles[line].name = std::move(name);
+    return 1;
 }
 
 // ------------------------------------------------------------------------------------- display order
