@@ -108,9 +108,9 @@ LoopTimes GridLoop(Store& st, const std::vector<float>& val, int nu, int nv, flo
     tile4::NeighbourWork w;
     w.SAREA = sarea.data(), w.DSAREA = dsarea.data(), w.DXY = dxy.data(), w.DZ = dz.data(), w.NW = 1000;
     r.z.assign(std::size_t(nu) * nv, 0.0f);
-    std::vector<float> zx(r.z.size()), zy(r.z.size());
+    // As the plane driver runs it: values only, no derivative grids.
     tile4::GridLoop g;
-    g.VAL = val.data(), g.ZGRID = r.z.data(), g.ZGRIDX = zx.data(), g.ZGRIDY = zy.data();
+    g.VAL = val.data(), g.ZGRID = r.z.data();
     g.LDZ = g.NU = nu, g.NV = nv, g.GXMIN = gx0, g.GXMAX = gx1, g.GYMIN = gy0, g.GYMAX = gy1, g.threads = threads;
     const auto t = Clock::now();
     const int status = tile4::Tile4GridInterp(st.s, w, g);

@@ -112,19 +112,21 @@ int Tile4Subtiles(const Store& s, const int* list, float X, float Y, NeighbourWo
     return kOk;
 }
 
-int Tile4LocalCoords(Store& s, int start, float X, float Y, int& NEAR, NeighbourWork& w, ProbeSpace* space)
+int Tile4LocalCoords(Store& s, int start, float X, float Y, int& NEAR, NeighbourWork& w, ProbeSpace* space,
+                     bool derivatives)
 {
     const int* list = nullptr;
     const int st = Tile4Probe(s, start, X, Y, NEAR, space, list);
     if (st != kOk) return st;
-    return Tile4Subtiles(s, list, X, Y, w, true);
+    return Tile4Subtiles(s, list, X, Y, w, derivatives);
 }
 
 namespace {
+template <bool derivatives>
 int Interpolate(Store& s, int start, float X, float Y, int& NEAR, NeighbourWork& w, const float* VAL,
                 const float* GRAD, bool gradVariant, Interpolants& r, ProbeSpace* space)
 {
-    const int st = Tile4LocalCoords(s, start, X, Y, NEAR, w, space);
+    const int st = Tile4LocalCoords(s, start, X, Y, NEAR, w, space, derivatives);
     if (st == kCoincident) {
         const int i = NEAR;
         r.ZLIN = VAL[i - 1];
@@ -171,6 +173,14 @@ int Interpolate(Store& s, int start, float X, float Y, int& NEAR, NeighbourWork&
         S4 += wk * z;
         S5 += wk * xi / rr;
 
+        if (gradVariant && side) {
+            Ex += wk * ex;
+            Ey += wk * ey;
+            Gx += wk * cx;
+            Gy += wk * cy;
+        }
+        if constexpr (!derivatives) continue;
+
         S0x += gx;
         S0y += gy;
         S1x += gx * rr + wk * ex / rr;
@@ -189,10 +199,6 @@ int Interpolate(Store& s, int start, float X, float Y, int& NEAR, NeighbourWork&
         S5y += (xi * gy + (cy - xi * ey / r2) * wk) / rr;
 
         if (gradVariant && side) {
-            Ex += wk * ex;
-            Ey += wk * ey;
-            Gx += wk * cx;
-            Gy += wk * cy;
             Exx += gx * ex + wk;
             Exy += gy * ex;
             Eyx += gx * ey;
@@ -205,22 +211,26 @@ int Interpolate(Store& s, int start, float X, float Y, int& NEAR, NeighbourWork&
     }
 
     r.ZLIN = S4 / S0;
-    r.ZLINX = (S4x - r.ZLIN * S0x) / S0;
-    r.ZLINY = (S4y - r.ZLIN * S0y) / S0;
-
-    float L = S4, Lx = S4x, Ly = S4y;
+    float L = S4, U = 0.0f;
     if (gradVariant && side) {
         const float num = Ex * Gx + Ey * Gy;
-        const float U = num / S0;
-        const float numx = Exx * Gx + Ex * Gxx + Eyx * Gy + Ey * Gyx;
-        const float numy = Exy * Gx + Ex * Gxy + Eyy * Gy + Ey * Gyy;
+        U = num / S0;
         L = S4 + U;
-        Lx = S4x + (numx - U * S0x) / S0;
-        Ly = S4y + (numy - U * S0y) / S0;
     }
     const float N = L * S1 + S5 * S2;
     const float D = S1 * S0 + S3 * S2;
     r.ZC1 = N / D;
+    if constexpr (!derivatives) return kOk;
+
+    r.ZLINX = (S4x - r.ZLIN * S0x) / S0;
+    r.ZLINY = (S4y - r.ZLIN * S0y) / S0;
+    float Lx = S4x, Ly = S4y;
+    if (gradVariant && side) {
+        const float numx = Exx * Gx + Ex * Gxx + Eyx * Gy + Ey * Gyx;
+        const float numy = Exy * Gx + Ex * Gxy + Eyy * Gy + Ey * Gyy;
+        Lx = S4x + (numx - U * S0x) / S0;
+        Ly = S4y + (numy - U * S0y) / S0;
+    }
     const float Nx = Lx * S1 + L * S1x + S5x * S2 + S5 * S2x;
     const float Ny = Ly * S1 + L * S1y + S5y * S2 + S5 * S2y;
     const float Dx = S1x * S0 + S1 * S0x + S3x * S2 + S3 * S2x;
@@ -232,15 +242,17 @@ int Interpolate(Store& s, int start, float X, float Y, int& NEAR, NeighbourWork&
 }  // namespace
 
 int Tile4Interp(Store& s, int start, float X, float Y, int& NEAR, NeighbourWork& w, const float* VAL,
-                Interpolants& r, ProbeSpace* space)
+                Interpolants& r, ProbeSpace* space, bool derivatives)
 {
-    return Interpolate(s, start, X, Y, NEAR, w, VAL, nullptr, false, r, space);
+    return derivatives ? Interpolate<true>(s, start, X, Y, NEAR, w, VAL, nullptr, false, r, space)
+                       : Interpolate<false>(s, start, X, Y, NEAR, w, VAL, nullptr, false, r, space);
 }
 
 int Tile4InterpGrad(Store& s, int start, float X, float Y, int& NEAR, NeighbourWork& w, const float* VAL,
-                    const float* GRAD, Interpolants& r, ProbeSpace* space)
+                    const float* GRAD, Interpolants& r, ProbeSpace* space, bool derivatives)
 {
-    return Interpolate(s, start, X, Y, NEAR, w, VAL, GRAD, true, r, space);
+    return derivatives ? Interpolate<true>(s, start, X, Y, NEAR, w, VAL, GRAD, true, r, space)
+                       : Interpolate<false>(s, start, X, Y, NEAR, w, VAL, GRAD, true, r, space);
 }
 
 int Tile4PointCoords(const Store& s, int I, NeighbourWork& w)

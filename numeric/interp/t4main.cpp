@@ -2,6 +2,7 @@
 // each walk starting at the nearest data point of the node before it.
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -33,11 +34,38 @@ void Positions(float first, float step, int n, std::vector<float>& out)
     for (int k = 1; k <= n; ++k) out[k] = p = p + step;
 }
 
+// The running range of the values written: ZMAX < ZMIN marks that nothing was written yet.
+struct Range {
+    float zmin = 1.0f, zmax = 0.0f;
+    void Add(float z)
+    {
+        if (zmax < zmin) {
+            zmin = zmax = z;
+        } else {
+            if (z < zmin) zmin = z;
+            if (z > zmax) zmax = z;
+        }
+    }
+};
+
 struct ColumnOutcome {
     int failRow = 0;     // the row whose evaluation stopped the loop (0: none)
     int failStatus = 0;
     bool outside = false;  // some node was not strictly inside the window
     int firstNear = 0;     // NEAR of the first node that succeeded
+    // The column's part of the range: its first value written, and the range of its values that are numbers.
+    // Added to a running range in column order, they give what adding every value in turn gives.
+    bool written = false;
+    float first = 0.0f;
+    Range numbers;
+    void AddTo(Range& r) const
+    {
+        if (!written) return;
+        r.Add(first);
+        if (numbers.zmax < numbers.zmin) return;
+        r.Add(numbers.zmin);
+        r.Add(numbers.zmax);
+    }
 };
 
 // One column of nodes, starting the walks at start. With space, the probes use those cells (and, when they are
@@ -46,39 +74,32 @@ struct ColumnRunner {
     Store& s;
     GridLoop& g;
     const std::vector<float>& ys;
-    float* zmin = nullptr;  // running range (single-thread run only)
-    float* zmax = nullptr;
 
     ColumnOutcome Run(int i, float x, int start, NeighbourWork& w, ProbeSpace* space, std::vector<int>* big) const
     {
         ColumnOutcome out;
         int nodeStart = start;
         const int freeCells = s.LTOP - s.LFREE;
+        const bool derivatives = g.ZGRIDX || g.ZGRIDY;
         for (int j = 1; j <= g.NV; ++j) {
             const float y = ys[j];
             Interpolants r;
             int near = 0;
-            int st = g.GRAD ? Tile4InterpGrad(s, nodeStart, x, y, near, w, g.VAL, g.GRAD, r, space)
-                            : Tile4Interp(s, nodeStart, x, y, near, w, g.VAL, r, space);
+            int st = g.GRAD ? Tile4InterpGrad(s, nodeStart, x, y, near, w, g.VAL, g.GRAD, r, space, derivatives)
+                            : Tile4Interp(s, nodeStart, x, y, near, w, g.VAL, r, space, derivatives);
             if (st == kHeapFull && space && space->top < freeCells) {
                 big->resize(std::size_t(freeCells));
                 ProbeSpace wide{big->data(), 0, freeCells};
-                st = g.GRAD ? Tile4InterpGrad(s, nodeStart, x, y, near, w, g.VAL, g.GRAD, r, &wide)
-                            : Tile4Interp(s, nodeStart, x, y, near, w, g.VAL, r, &wide);
+                st = g.GRAD ? Tile4InterpGrad(s, nodeStart, x, y, near, w, g.VAL, g.GRAD, r, &wide, derivatives)
+                            : Tile4Interp(s, nodeStart, x, y, near, w, g.VAL, r, &wide, derivatives);
             }
             if (st == kOk || st == kCoincident) {
                 const std::size_t k = std::size_t(i - 1) + std::size_t(j - 1) * std::size_t(g.LDZ);
                 g.ZGRID[k] = r.ZC1;
                 if (g.ZGRIDX) g.ZGRIDX[k] = r.ZC1X;
                 if (g.ZGRIDY) g.ZGRIDY[k] = r.ZC1Y;
-                if (zmin) {
-                    if (*zmax < *zmin) {
-                        *zmin = *zmax = r.ZC1;
-                    } else {
-                        if (r.ZC1 < *zmin) *zmin = r.ZC1;
-                        if (r.ZC1 > *zmax) *zmax = r.ZC1;
-                    }
-                }
+                if (!out.written) out.written = true, out.first = r.ZC1;
+                if (!std::isnan(r.ZC1)) out.numbers.Add(r.ZC1);
                 if (out.firstNear == 0) out.firstNear = near;
                 nodeStart = near;
             } else if (st == kOutside) {
@@ -111,12 +132,15 @@ void FillOutside(const Store& s, GridLoop& g, const std::vector<float>& xs, cons
 
 int SerialLoop(Store& s, NeighbourWork& w, GridLoop& g, const std::vector<float>& xs, const std::vector<float>& ys)
 {
-    ColumnRunner runner{s, g, ys, &g.ZMIN, &g.ZMAX};
+    ColumnRunner runner{s, g, ys};
     int status = kOk;
     int S = s.NSTART;
+    Range range;
     for (int i = 1; i <= g.NU; ++i) {
         if (S == 0) S = s.NSTART;
         const ColumnOutcome c = runner.Run(i, xs[i], S, w, nullptr, nullptr);
+        c.AddTo(range);
+        g.ZMIN = range.zmin, g.ZMAX = range.zmax;
         if (c.failStatus) return c.failStatus;
         if (c.outside) status = kOutside;
         S = c.firstNear;
@@ -263,22 +287,9 @@ bool ParallelLoop(Store& s, NeighbourWork& w, GridLoop& g, const std::vector<flo
         return true;
     }
 
-    // The range of the values written, in the order the single-thread loop met them.
-    for (int i = 1; i <= g.NU; ++i)
-        for (int j = 1; j <= g.NV; ++j) {
-            if (outside) {
-                int jn;
-                float dmax;
-                if (Tile4Inside(s, xs[i], ys[j], jn, dmax) != kOk) continue;
-            }
-            const float z = g.ZGRID[std::size_t(i - 1) + std::size_t(j - 1) * std::size_t(g.LDZ)];
-            if (g.ZMAX < g.ZMIN) {
-                g.ZMIN = g.ZMAX = z;
-            } else {
-                if (z < g.ZMIN) g.ZMIN = z;
-                if (z > g.ZMAX) g.ZMAX = z;
-            }
-        }
+    Range range;
+    for (int i = 1; i <= g.NU; ++i) outcome[std::size_t(i)].AddTo(range);
+    g.ZMIN = range.zmin, g.ZMAX = range.zmax;
     status = outside ? kOutside : kOk;
     if (outside) FillOutside(s, g, xs, ys);
     return true;

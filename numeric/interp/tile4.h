@@ -139,12 +139,13 @@ struct Interpolants {
 
 // list: count then codes. withGradients: accumulate DSAREA. Returns 0, 10 or a check number.
 int Tile4Subtiles(const Store& s, const int* list, float X, float Y, NeighbourWork& w, bool withGradients);
-int Tile4LocalCoords(Store& s, int start, float X, float Y, int& NEAR, NeighbourWork& w, ProbeSpace* space);
-// GRAD null: the interpolants without data gradients.
+int Tile4LocalCoords(Store& s, int start, float X, float Y, int& NEAR, NeighbourWork& w, ProbeSpace* space,
+                     bool derivatives = true);
+// The interpolants and their derivatives; without derivatives only ZLIN and ZC1 are formed (the same values).
 int Tile4Interp(Store& s, int start, float X, float Y, int& NEAR, NeighbourWork& w, const float* VAL,
-                Interpolants& r, ProbeSpace* space = nullptr);
+                Interpolants& r, ProbeSpace* space = nullptr, bool derivatives = true);
 int Tile4InterpGrad(Store& s, int start, float X, float Y, int& NEAR, NeighbourWork& w, const float* VAL,
-                    const float* GRAD, Interpolants& r, ProbeSpace* space = nullptr);
+                    const float* GRAD, Interpolants& r, ProbeSpace* space = nullptr, bool derivatives = true);
 
 // Gradient estimation at the accepted points.
 int Tile4PointCoords(const Store& s, int I, NeighbourWork& w);

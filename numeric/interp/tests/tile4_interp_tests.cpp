@@ -64,6 +64,10 @@ TEST(Tile4Interp, LinearDataAndCoincidence)
             EXPECT_NEAR(r.ZLIN, Linear(x, y), 1e-4f);
             EXPECT_NEAR(r.ZLINX, 0.5f, 1e-3f);
             EXPECT_NEAR(r.ZLINY, -0.25f, 1e-3f);
+            Interpolants plain;
+            ASSERT_EQ(Tile4Interp(o.s, o.s.NSTART, x, y, near, w.w, val.data(), plain, nullptr, false), kOk);
+            EXPECT_EQ(plain.ZC1, r.ZC1);
+            EXPECT_EQ(plain.ZLIN, r.ZLIN);
             ASSERT_EQ(Tile4InterpGrad(o.s, o.s.NSTART, x, y, near, w.w, val.data(), grad.data(), rg), kOk);
             EXPECT_NEAR(rg.ZC1, Linear(x, y), 1e-4f);
             ASSERT_EQ(Tile4InterpGrad(o.s, o.s.NSTART, x, y, near, w.w, val.data(), zero.data(), rz), kOk);
@@ -260,7 +264,8 @@ struct LoopRun {
     float zmin = 0, zmax = 0;
 };
 
-LoopRun Loop(OwnedStore& o, const std::vector<float>& val, int nw, int nu, int nv, int threads, bool varied = false)
+LoopRun Loop(OwnedStore& o, const std::vector<float>& val, int nw, int nu, int nv, int threads, bool varied = false,
+             float gxmax = 99.5f)
 {
     kvtest::RecordingTarget target;
     target.TextParams(UM_TEXT, false, true);
@@ -278,7 +283,7 @@ LoopRun Loop(OwnedStore& o, const std::vector<float>& val, int nw, int nu, int n
     g.ZGRIDY = run.zy.data();
     g.LDZ = g.NU = nu;
     g.NV = nv;
-    g.GXMIN = 0.5f, g.GXMAX = 99.5f, g.GYMIN = 0.5f, g.GYMAX = 99.5f;
+    g.GXMIN = 0.5f, g.GXMAX = gxmax, g.GYMIN = 0.5f, g.GYMAX = 99.5f;
     g.threads = threads;
     run.status = Tile4GridInterp(o.s, w.w, g);
     run.zmin = g.ZMIN, run.zmax = g.ZMAX;
@@ -297,7 +302,13 @@ TEST(Tile4GridLoop, ParallelColumnsGiveTheSingleThreadResult)
     for (int i = 0; i < 400; ++i) val[i] = std::sin(xy[2 * i] * 0.1f) + xy[2 * i + 1] * 0.01f;
 
     const LoopRun one = Loop(o, val, 100, 130, 128, 1);
+    const int ngcol = o.s.NGCOL, lfree = o.s.LFREE;
+    const std::vector<int> heap = o.heap;
     const LoopRun many = Loop(o, val, 100, 130, 128, 4);
+    // The parallel run reads the store only: no compaction, nothing written into the heap.
+    EXPECT_EQ(o.s.NGCOL, ngcol);
+    EXPECT_EQ(o.s.LFREE, lfree);
+    EXPECT_EQ(o.heap, heap);
     EXPECT_EQ(one.status, kOk);
     EXPECT_EQ(many.status, kOk);
     EXPECT_EQ(0, std::memcmp(one.z.data(), many.z.data(), one.z.size() * sizeof(float)));
@@ -320,6 +331,17 @@ TEST(Tile4GridLoop, ParallelColumnsGiveTheSingleThreadResult)
     EXPECT_EQ(stopOne.z.back(), -7.0f);
     EXPECT_LT(stopOne.texts.size(), one.texts.size());
     EXPECT_GT(stopOne.texts.size(), 0u);
+
+    // Nodes beyond the window: status 4, and the middle of the range written at them.
+    const LoopRun wideOne = Loop(o, val, 100, 130, 128, 1, false, 120.0f);
+    const LoopRun wideMany = Loop(o, val, 100, 130, 128, 4, false, 120.0f);
+    EXPECT_EQ(wideOne.status, kOutside);
+    EXPECT_EQ(wideMany.status, kOutside);
+    EXPECT_EQ(0, std::memcmp(wideOne.z.data(), wideMany.z.data(), wideOne.z.size() * sizeof(float)));
+    EXPECT_EQ(wideOne.zmin, wideMany.zmin);
+    EXPECT_EQ(wideOne.z.back(), (wideOne.zmax + wideOne.zmin) / 2);
+    EXPECT_EQ(wideOne.zx.back(), 0.0f);
+    EXPECT_EQ(wideOne.texts, wideMany.texts);
 
     // The same with a grid preset node by node.
     const LoopRun variedOne = Loop(o, val, 6, 130, 128, 1, true);
