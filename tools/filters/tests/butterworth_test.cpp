@@ -83,18 +83,23 @@ TEST(ButterSeries, FastTransformFiltersEqualNumpyReference) {
         int order;
     };
     const Case cases[] = {{0, 100, 0.08, 0, 4}, {1, 64, 0.1, 0, 2}, {2, 77, 0.3, 0.05, 3}, {0, 1, 0.2, 0, 1}};
-    for (const Case& c : cases) {
-        const double dt = 0.5;
-        const std::vector<double> x = RandomSeries(c.n, 11 + c.n, 10, 20);
-        const zdztest::Arrays ref = zdztest::RunOracle(
-            "fft_filter", {{"x", x}, {"dt", {dt}}, {"fc", {c.fc}}, {"flow", {c.flow}}, {"order", {double(c.order)}},
-                           {"kind", {double(c.kind)}}});
-        ASSERT_EQ(ref.count("y"), 1u);
+    const double dt = 0.5;
+    zdztest::Arrays in;
+    for (int k = 0; k < 4; ++k) {
+        const Case& c = cases[k];
+        zdztest::AddCase(in, k,
+                         {{"x", RandomSeries(c.n, 11 + c.n, 10, 20)}, {"dt", {dt}}, {"fc", {c.fc}}, {"flow", {c.flow}},
+                          {"order", {double(c.order)}}, {"kind", {double(c.kind)}}});
+    }
+    const zdztest::Arrays ref = zdztest::RunOracle("fft_filter", in);
+    for (int k = 0; k < 4; ++k) {
+        const Case& c = cases[k];
+        const std::vector<double>& x = in.at("x_" + std::to_string(k));
         std::vector<double> y(c.n, kSentinel);
         if (c.kind == 0) Export_OneD_Butter_LowPassFilter_FFT(dt, x.data(), y.data(), c.n, c.fc, c.order);
         if (c.kind == 1) Export_OneD_Butter_HighPassFilter_FFT(dt, x.data(), y.data(), c.n, c.fc, c.order);
         if (c.kind == 2) Export_OneD_Butter_BandPassFilter_FFT(dt, x.data(), y.data(), c.n, c.fc, c.flow, c.order);
-        EXPECT_LT(RelativeError(y, ref.at("y")), 1e-12) << c.kind << " " << c.n;
+        EXPECT_LT(RelativeError(y, zdztest::CaseOutput(ref, "y", k)), 1e-12) << c.kind << " " << c.n;
     }
 }
 

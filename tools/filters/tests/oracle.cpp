@@ -53,4 +53,18 @@ Arrays RunOracle(const std::string& command, const Arrays& inputs) {
     return result;
 }
 
+void AddCase(Arrays& inputs, int k, const Arrays& caseInputs) {
+    for (const auto& [name, values] : caseInputs) inputs[name + "_" + std::to_string(k)] = values;
+}
+
+const std::vector<double>& CaseOutput(const Arrays& outputs, const std::string& name, int k) {
+    static const std::vector<double> none;
+    const auto it = outputs.find(name + "_" + std::to_string(k));
+    if (it == outputs.end()) {
+        ADD_FAILURE() << "oracle gave no " << name << " for case " << k;
+        return none;
+    }
+    return it->second;
+}
+
 }  // namespace zdztest

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "kv/filters/zuduzuvado.h"
@@ -40,16 +41,21 @@ TEST(Recursive, EqualsScipyLfilterOfTheDigitalButterworth) {
     };
     const Case cases[] = {{1, 0, 10, 1}, {1, 0, 5, 4}, {1, 0, 20, 8}, {2, 15, 0, 2}, {2, 3, 0, 5},
                           {2, 30, 0, 8}, {3, 20, 5, 2}, {3, 12, 4, 4}};
-    for (const Case& c : cases) {
-        const zdztest::Arrays ref = zdztest::RunOracle(
-            "lfilter", {{"x", x}, {"rate", {kRate}}, {"order", {double(c.order)}}, {"kind", {double(c.kind)}},
-                        {"f1", {c.f1}}, {"f2", {c.f2}}});
-        ASSERT_EQ(ref.count("y"), 1u);
-        std::vector<double> expected = ref.at("y");
+    const int count = sizeof cases / sizeof cases[0];
+    zdztest::Arrays in;
+    for (int k = 0; k < count; ++k) {
+        const Case& c = cases[k];
+        zdztest::AddCase(in, k,
+                         {{"x", x}, {"rate", {kRate}}, {"order", {double(c.order)}}, {"kind", {double(c.kind)}},
+                          {"f1", {c.f1}}, {"f2", {c.f2}}});
+    }
+    const zdztest::Arrays ref = zdztest::RunOracle("lfilter", in);
+    for (int k = 0; k < count; ++k) {
+        const Case& c = cases[k];
         // scipy's design has unit gain in the pass band; ours divides the input by |H| at the pass band's
         // reference point, which the same design meets within rounding.
         const std::vector<double> y = TimeDomain(1, c.kind, c.f1, c.f2, c.order, x);
-        EXPECT_LT(RelativeError(y, expected), 1e-9) << c.kind << " order " << c.order;
+        EXPECT_LT(RelativeError(y, zdztest::CaseOutput(ref, "y", k)), 1e-9) << c.kind << " order " << c.order;
     }
 }
 
@@ -60,14 +66,19 @@ TEST(Recursive, MagnitudeResponseEqualsScipyFreqzScaled) {
         int order;
     };
     const Case cases[] = {{1, 0, 10, 3}, {2, 25, 0, 4}, {3, 20, 5, 3}, {3, 30, 10, 10}};
-    for (const Case& c : cases) {
-        const int n = 64;
-        const zdztest::Arrays ref = zdztest::RunOracle(
-            "freqz", {{"n", {double(n)}}, {"rate", {kRate}}, {"order", {double(c.order)}},
-                      {"kind", {double(c.kind)}}, {"f1", {c.f1}}, {"f2", {c.f2}}});
-        ASSERT_EQ(ref.count("mag"), 1u);
+    const int n = 64, count = sizeof cases / sizeof cases[0];
+    zdztest::Arrays in;
+    for (int k = 0; k < count; ++k) {
+        const Case& c = cases[k];
+        zdztest::AddCase(in, k,
+                         {{"n", {double(n)}}, {"rate", {kRate}}, {"order", {double(c.order)}},
+                          {"kind", {double(c.kind)}}, {"f1", {c.f1}}, {"f2", {c.f2}}});
+    }
+    const zdztest::Arrays ref = zdztest::RunOracle("freqz", in);
+    for (int k = 0; k < count; ++k) {
+        const Case& c = cases[k];
         const std::vector<double> mag = Magnitude(1, c.kind, c.f1, c.f2, c.order, n);
-        EXPECT_LT(RelativeError(mag, ref.at("mag")), 1e-9) << c.kind << " order " << c.order;
+        EXPECT_LT(RelativeError(mag, zdztest::CaseOutput(ref, "mag", k)), 1e-9) << c.kind << " order " << c.order;
     }
     std::vector<double> freq(8), mag(8);
     Export_ComputeMagnitudeResponse(1, 1, 0, 10, 2, kRate, 8, freq.data(), mag.data());

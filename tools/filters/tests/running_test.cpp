@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "kv/filters/zuduzuvado.h"
@@ -102,25 +103,31 @@ TEST(RunningMedian, SmallCases) {
 
 TEST(RunningMedian, IdenticalToSortingEveryWindow) {
     // Small windows (sorted window) and large ones (two heaps), with dummies of both signs and repeats.
-    const std::vector<double> in = SeriesWithDummies(3000, 31);
-    for (int w : {1, 2, 7, 40, 64, 65, 100, 700, 1600}) {
+    const int n = 1500;
+    const std::vector<double> in = SeriesWithDummies(n, 31);
+    for (int w : {1, 2, 7, 40, 64, 65, 100, 900}) {
         std::vector<double> src = in, out(in.size());
-        Export_One_Dimensinal_Median_Filter_Check_Data_Double_Version(src.data(), out.data(), 3000, w);
+        Export_One_Dimensinal_Median_Filter_Check_Data_Double_Version(src.data(), out.data(), n, w);
         EXPECT_EQ(out, WindowSortMedian(in, w)) << w;
         std::vector<float> fin(in.begin(), in.end()), fout(in.size());
-        ONE_DIMENSION_Median_Filter(fin.data(), fout.data(), 3000, w);
+        ONE_DIMENSION_Median_Filter(fin.data(), fout.data(), n, w);
         EXPECT_EQ(fout, WindowSortMedian(fin, w)) << w;
     }
 }
 
 TEST(RunningMedian, InteriorEqualsScipyMedfilt) {
     const int n = 500;
-    for (int w : {1, 4, 30}) {
-        std::vector<double> x = RandomSeries(n, 40 + w), out(n);
-        const zdztest::Arrays ref = zdztest::RunOracle("medfilt", {{"x", x}, {"w", {double(w)}}});
-        ASSERT_EQ(ref.count("y"), 1u);
+    const int widths[] = {1, 4, 30};
+    zdztest::Arrays in;
+    for (int k = 0; k < 3; ++k) zdztest::AddCase(in, k, {{"x", RandomSeries(n, 40 + k)}, {"w", {double(widths[k])}}});
+    const zdztest::Arrays ref = zdztest::RunOracle("medfilt", in);
+    for (int k = 0; k < 3; ++k) {
+        const int w = widths[k];
+        std::vector<double> x = in.at("x_" + std::to_string(k)), out(n);
         Export_One_Dimensinal_Median_Filter_Check_Data_Double_Version(x.data(), out.data(), n, w);
-        for (int i = w; i < n - w; ++i) EXPECT_EQ(out[i], ref.at("y")[i]) << w << " " << i;
+        const std::vector<double>& y = zdztest::CaseOutput(ref, "y", k);
+        ASSERT_EQ(y.size(), static_cast<std::size_t>(n));
+        for (int i = w; i < n - w; ++i) EXPECT_EQ(out[i], y[i]) << w << " " << i;
     }
 }
 

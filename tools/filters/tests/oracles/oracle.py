@@ -27,17 +27,10 @@ def write(path, arrays):
 
 
 def fft(a):
-    """Transforms with the sign +1 (n * ifft), 1-D and n-D, of the cases re_K, im_K, dims_K (C order)."""
-    out = {}
-    for key in a:
-        if not key.startswith("re_"):
-            continue
-        c = key[3:]
-        x = a["re_" + c] + 1j * a["im_" + c]
-        dims = tuple(int(d) for d in a["dims_" + c])
-        y = np.fft.ifftn(x.reshape(dims)) * x.size
-        out["re_" + c], out["im_" + c] = y.real, y.imag
-    return out
+    """Transform with the sign +1 (n * ifft), 1-D and n-D; dims in C order (slowest first)."""
+    x = a["re"] + 1j * a["im"]
+    y = np.fft.ifftn(x.reshape(tuple(int(d) for d in a["dims"]))) * x.size
+    return {"re": y.real, "im": y.imag}
 
 
 def butter_gains(a):
@@ -152,7 +145,17 @@ def spatial(a):
 
 def main():
     command, src, dst = sys.argv[1], sys.argv[2], sys.argv[3]
-    write(dst, globals()[command](read(src)))
+    arrays = read(src)
+    # Several cases in one run: inputs NAME_K belong to case K, and so do the outputs.
+    suffixes = sorted({k.rsplit("_", 1)[1] for k in arrays if "_" in k and k.rsplit("_", 1)[1].isdigit()})
+    if not suffixes:
+        write(dst, globals()[command](arrays))
+        return
+    out = {}
+    for c in suffixes:
+        case = {k.rsplit("_", 1)[0]: v for k, v in arrays.items() if k.endswith("_" + c)}
+        out.update({name + "_" + c: v for name, v in globals()[command](case).items()})
+    write(dst, out)
 
 
 if __name__ == "__main__":
