@@ -115,6 +115,18 @@ TEST(SurveyWrite, CreatedFileMatchesTheFixtureByteForByte)
     EXPECT_EQ(in.GetTotalLocationNum(0), 16);
 }
 
+TEST(SurveyWrite, ACreatedFileKeepsItsBytesWhenTheObjectGoesWithoutAClose)
+{
+    const std::string path = kvtest::TestPath("unclosed.kvt");
+    {
+        CKVFileUtil out;
+        ASSERT_EQ(out.SetFileName(path, SVY_CREATE, nullptr), 1);
+        out.AddProfileToStructure("L", 0);
+        out.SaveProfileStructure();
+    }
+    EXPECT_EQ(kvtest::ReadBytes(path), "PROFILES START\nL,0\nPROFILES END\n");
+}
+
 TEST(SurveyWrite, HeaderWritersNeedAnOpenFile)
 {
     CKVFileUtil f;
