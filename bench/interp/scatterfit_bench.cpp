@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <random>
 #include <string>
@@ -97,8 +98,16 @@ double BuildStore(const Survey& d, Store& st, float& lo, float& hi)
 
 struct LoopTimes {
     double sec = 0;
+    double cpu = 0;  // processor time of the whole process during the loop
     std::vector<float> z;
 };
+
+double ProcessCpu()
+{
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
 
 LoopTimes GridLoop(Store& st, const std::vector<float>& val, int nu, int nv, float gx0, float gx1, float gy0,
                    float gy1, int threads)
@@ -113,8 +122,10 @@ LoopTimes GridLoop(Store& st, const std::vector<float>& val, int nu, int nv, flo
     g.VAL = val.data(), g.ZGRID = r.z.data();
     g.LDZ = g.NU = nu, g.NV = nv, g.GXMIN = gx0, g.GXMAX = gx1, g.GYMIN = gy0, g.GYMAX = gy1, g.threads = threads;
     const auto t = Clock::now();
+    const double c = ProcessCpu();
     const int status = tile4::Tile4GridInterp(st.s, w, g);
     r.sec = Seconds(t);
+    r.cpu = ProcessCpu() - c;
     if (status != 0) std::printf("grid loop status %d\n", status);
     return r;
 }
@@ -222,6 +233,10 @@ int main(int argc, char** argv)
                 "cores   output %s\n",
                 one.sec, 1e6 * one.sec / nodes, cores, all.sec, one.sec / all.sec, one.sec / all.sec / cores,
                 same ? "bit-identical" : "DIFFERENT");
+    // On a machine shared with other work the wall-clock speed-up also measures the others' load; the processor
+    // time shows what the parallel run itself spends beyond the single-thread one.
+    std::printf("                        processor time 1 thread %8.3f s   %d threads %8.3f s   (work ratio %.2f)\n",
+                one.cpu, cores, all.cpu, one.cpu / all.cpu);
 
     // End to end through the entry point.
     OutputGrid grid{-half, half, -half, half, d.xc, d.yc, 0.0f, G, G};

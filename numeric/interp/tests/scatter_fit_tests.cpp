@@ -182,6 +182,15 @@ TEST(ScatterFitGrid, FailuresKeepTheCallersPreset)
     EXPECT_EQ(status, 6);
     for (float f : out2) EXPECT_EQ(f, 8.0f);
 
+    // All data on one line of constant u and the grid to one side of it: the data lie on the window's edge.
+    std::vector<float> lx(30, 100.0f), ly, lz(30, 0.0f), lv(30, 1.0f);
+    for (int k = 0; k < 30; ++k) ly.push_back(float(k));
+    OutputGrid side{10, 50, -10, 10, 100, 15, 0.0f, 5, 5};
+    Interp_2D_3D_no_grad(30, lx.data(), ly.data(), lz.data(), lv.data(), 1, &side, &level, out2.data(), &status,
+                         nullptr);
+    EXPECT_EQ(status, 4);
+    for (float f : out2) EXPECT_EQ(f, 8.0f);
+
     // Every value blank: nothing written, status untouched.
     Lattice blank;
     for (float& f : blank.v) f = 1e30f;
