@@ -88,7 +88,14 @@ struct ColumnRunner {
             int st = g.GRAD ? Tile4InterpGrad(s, nodeStart, x, y, near, w, g.VAL, g.GRAD, r, space, derivatives)
                             : Tile4Interp(s, nodeStart, x, y, near, w, g.VAL, r, space, derivatives);
             if (st == kHeapFull && space && space->top < freeCells) {
-                big->resize(std::size_t(freeCells));
+                // Only a degenerate walk needs more cells than a probe within the neighbour room.
+                try {
+                    big->resize(std::size_t(freeCells));
+                } catch (const std::bad_alloc&) {
+                    out.failRow = j;
+                    out.failStatus = kAllocationFailed;
+                    return out;
+                }
                 ProbeSpace wide{big->data(), 0, freeCells};
                 st = g.GRAD ? Tile4InterpGrad(s, nodeStart, x, y, near, w, g.VAL, g.GRAD, r, &wide, derivatives)
                             : Tile4Interp(s, nodeStart, x, y, near, w, g.VAL, r, &wide, derivatives);
@@ -192,7 +199,16 @@ bool ParallelLoop(Store& s, NeighbourWork& w, GridLoop& g, const std::vector<flo
                   const std::vector<float>& ys, int& status)
 {
     std::vector<int> starts;
-    if (!ColumnStarts(s, xs, ys, g.NU, g.NV, starts)) return false;
+    std::vector<ColumnOutcome> outcome;
+    std::unique_ptr<std::atomic<int>[]> done;
+    try {
+        if (!ColumnStarts(s, xs, ys, g.NU, g.NV, starts)) return false;
+        outcome.resize(std::size_t(g.NU) + 1);
+        done.reset(new std::atomic<int>[std::size_t(g.NU) + 1]);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    for (int i = 0; i <= g.NU; ++i) done[i].store(0);
     const int threads = std::min(g.threads, g.NU);
     const int freeCells = s.LTOP - s.LFREE;
     const int ownCells = std::min(freeCells, 4 * w.NW + 64);
@@ -230,9 +246,6 @@ bool ParallelLoop(Store& s, NeighbourWork& w, GridLoop& g, const std::vector<flo
         return false;
     }
 
-    std::vector<ColumnOutcome> outcome(std::size_t(g.NU) + 1);
-    std::unique_ptr<std::atomic<int>[]> done(new std::atomic<int>[std::size_t(g.NU) + 1]);
-    for (int i = 0; i <= g.NU; ++i) done[i].store(0);
     std::atomic<int> next{1};
     std::atomic<bool> cancel{false};
     ColumnRunner runner{s, g, ys};
@@ -298,13 +311,20 @@ bool ParallelLoop(Store& s, NeighbourWork& w, GridLoop& g, const std::vector<flo
 
 int Tile4GridInterp(Store& s, NeighbourWork& w, GridLoop& g)
 {
+    std::vector<float> xs, ys;
+    try {
+        xs.reserve(std::size_t(g.NU) + 1);
+        ys.reserve(std::size_t(g.NV) + 1);
+    } catch (const std::bad_alloc&) {
+        scatterfit::AllocationError();
+        return kAllocationFailed;
+    }
     g.ZMIN = 1.0f;
     g.ZMAX = 0.0f;
     const float DX = (g.GXMAX - g.GXMIN) / float(g.NU);
     const float DY = (g.GYMAX - g.GYMIN) / float(g.NV);
     const float x0 = g.GXMIN - DX * 0.5f;
     const float y0 = g.GYMIN - DY * 0.5f;
-    std::vector<float> xs, ys;
     Positions(x0, DX, g.NU, xs);
     Positions(y0, DY, g.NV, ys);
 
