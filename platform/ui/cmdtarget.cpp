@@ -1,0 +1,93 @@
+#include "kv/ui/msgmap.h"
+
+CObject::~CObject() = default;
+CCmdTarget::~CCmdTarget() = default;
+
+const KVMessageMap* CCmdTarget::GetThisMessageMap()
+{
+    static const KVMessageMap map{nullptr, {}};
+    return &map;
+}
+
+const KVMessageEntry* CCmdTarget::FindEntry(KVMessageEntry::Kind kind, UINT message, int code, UINT id) const
+{
+    for (const KVMessageMap* map = GetMessageMap(); map; map = map->base ? map->base() : nullptr) {
+        for (const auto& e : map->entries) {
+            switch (kind) {
+            case KVMessageEntry::Message:
+                if (e.kind == KVMessageEntry::Message && e.message == message) return &e;
+                break;
+            case KVMessageEntry::Command:
+                // A command, or a control's notice with its code; a button click is a command.
+                if ((e.kind == KVMessageEntry::ControlCode && e.code == code && e.id == id) ||
+                    (code == CN_COMMAND && e.kind == KVMessageEntry::Command && e.id == id) ||
+                    (code == CN_COMMAND && e.kind == KVMessageEntry::CommandRange && id >= e.id && id <= e.idLast))
+                    return &e;
+                break;
+            case KVMessageEntry::UpdateUI:
+                if ((e.kind == KVMessageEntry::UpdateUI && e.id == id) ||
+                    (e.kind == KVMessageEntry::UpdateUIRange && id >= e.id && id <= e.idLast))
+                    return &e;
+                break;
+            case KVMessageEntry::Notify:
+                if ((e.kind == KVMessageEntry::Notify && e.code == code && e.id == id) ||
+                    (e.kind == KVMessageEntry::NotifyRange && e.code == code && id >= e.id && id <= e.idLast))
+                    return &e;
+                break;
+            default: break;
+            }
+        }
+    }
+    return nullptr;
+}
+
+bool CCmdTarget::OnCmdMsg(UINT id, int code, void* extra)
+{
+    if (code == CN_UPDATE_COMMAND_UI) {
+        const KVMessageEntry* e = FindEntry(KVMessageEntry::UpdateUI, WM_COMMAND, code, id);
+        if (!e) return false;
+        e->call(this, id, reinterpret_cast<LPARAM>(extra));
+        return true;
+    }
+    if (code == KV_CN_PROBE) return FindEntry(KVMessageEntry::Command, WM_COMMAND, CN_COMMAND, id) != nullptr;
+    const KVMessageEntry* e = FindEntry(KVMessageEntry::Command, WM_COMMAND, code, id);
+    if (!e) return false;
+    e->call(this, id, 0);
+    return true;
+}
+
+// ----------------------------------------------------------------------------------------------- CCmdUI
+
+CCmdUI::~CCmdUI() = default;
+
+void CCmdUI::Enable(BOOL on)
+{
+    enabled = on != 0;
+    m_bEnableChanged = true;
+}
+
+void CCmdUI::SetCheck(int check)
+{
+    checked = check;
+}
+
+void CCmdUI::SetRadio(BOOL on)
+{
+    checked = on ? 1 : 0;
+}
+
+void CCmdUI::SetText(const std::string& t)
+{
+    text = t;
+    textSet = true;
+}
+
+bool CCmdUI::DoUpdate(CCmdTarget* target, bool disableIfNoHandler)
+{
+    m_bEnableChanged = false;
+    const bool handled = target && target->OnCmdMsg(m_nID, CN_UPDATE_COMMAND_UI, this);
+    // A command nobody handles is greyed, as the framework does for menus.
+    if (!handled && disableIfNoHandler && !(target && target->OnCmdMsg(m_nID, KV_CN_PROBE, nullptr)))
+        Enable(FALSE);
+    return handled;
+}

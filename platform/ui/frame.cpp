@@ -1,0 +1,583 @@
+// Frames over Qt main windows, multiple-document frames over an MDI area, splitters, and templates.
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include "kv/ui/doc.h"
+#include "kv/ui/frame.h"
+#include "kv/ui/view.h"
+#include "ui_private.h"
+
+using kvui::ToQ;
+
+namespace {
+QWidget* contentHolder(QWidget* frameWidget)
+{
+    if (auto* mw = qobject_cast<QMainWindow*>(frameWidget)) return mw->centralWidget();
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(frameWidget)) return sub->widget();
+    return frameWidget;
+}
+
+void collectViews(QWidget* w, std::vector<CView*>& out)
+{
+    if (!w) return;
+    for (QWidget* c : w->findChildren<QWidget*>())
+        if (auto* v = dynamic_cast<CView*>(CWnd::FromWidget(c)); v && std::find(out.begin(), out.end(), v) == out.end())
+            out.push_back(v);
+}
+}  // namespace
+
+// ------------------------------------------------------------------------------------------ CFrameWnd
+
+BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
+    ON_WM_CLOSE()
+    ON_MESSAGE(WM_IDLEUPDATECMDUI, &CFrameWnd::OnIdleUpdate)
+END_MESSAGE_MAP()
+
+CFrameWnd::CFrameWnd() = default;
+CFrameWnd::~CFrameWnd() = default;
+
+BOOL CFrameWnd::LoadFrame(UINT resourceId, DWORD style, CWnd* parent, CCreateContext* context)
+{
+    auto* w = new QMainWindow(parent && parent->Widget() ? parent->Widget()->window() : nullptr);
+    auto* central = new QWidget(w);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    w->setCentralWidget(central);
+    w->resize(800, 600);
+    KVAdopt(w, parent, resourceId, style, true);
+    if (const KVMenuTemplate* m = KVFindMenu(static_cast<int>(resourceId))) {
+        (void)m;
+        m_ownMenu = std::make_unique<CMenu>();
+        m_ownMenu->LoadMenu(resourceId);
+        SetMainMenu(m_ownMenu.get());
+    }
+    if (m_strTitle.empty() && AfxGetApp()) m_strTitle = AfxGetApp()->m_pszAppName;
+    w->setWindowTitle(ToQ(m_strTitle));
+    auto alive = KVAdoptedAlive();
+    if (WindowProc(WM_CREATE, 0, reinterpret_cast<LPARAM>(context)) == -1 || !*alive) return FALSE;
+    if (!OnCreateClient(nullptr, context)) return FALSE;
+    if (style & WS_VISIBLE) w->show();
+    return TRUE;
+}
+
+BOOL CFrameWnd::Create(const char*, const std::string& title, DWORD style, const RECT& rect, CWnd* parent,
+                       const char*)
+{
+    m_strTitle = title;
+    if (!LoadFrame(0, style & ~WS_VISIBLE, parent, nullptr)) return FALSE;
+    const CRect r(rect);
+    if (!r.IsRectEmpty()) MoveWindow(r);
+    if (style & WS_VISIBLE) ShowWindow(SW_SHOW);
+    return TRUE;
+}
+
+BOOL CFrameWnd::OnCreateClient(void*, CCreateContext* context)
+{
+    if (context && !context->m_pNewViewClass.empty()) return CreateView(context) != nullptr;
+    return TRUE;
+}
+
+CWnd* CFrameWnd::CreateView(CCreateContext* context, UINT id)
+{
+    if (!context) return nullptr;
+    auto* view = dynamic_cast<CView*>(KVCreateObject(context->m_pNewViewClass));
+    if (!view) return nullptr;
+    if (!view->Create(nullptr, {}, WS_CHILD | WS_VISIBLE, CRect(0, 0, 100, 100), this, id, context)) {
+        delete view;
+        return nullptr;
+    }
+    KVAddContent(view->Widget());
+    if (!m_activeView) m_activeView = view;
+    return view;
+}
+
+void CFrameWnd::KVAddContent(QWidget* content)
+{
+    QWidget* holder = contentHolder(Widget());
+    if (!holder || !content) return;
+    content->setParent(holder);
+    if (holder->layout()) holder->layout()->addWidget(content);
+    content->show();
+}
+
+CWnd* CFrameWnd::ClientArea() const
+{
+    return nullptr;
+}
+
+void CFrameWnd::SetActiveView(CView* view, BOOL notify)
+{
+    CView* old = m_activeView;
+    if (old == view) return;
+    m_activeView = view;
+    if (notify) {
+        if (old) old->OnActivateView(FALSE, view, old);
+        if (view) view->OnActivateView(TRUE, view, old);
+    }
+    if (view) view->SetFocus();
+}
+
+CDocument* CFrameWnd::GetActiveDocument()
+{
+    CView* v = GetActiveView();
+    return v ? v->GetDocument() : nullptr;
+}
+
+void CFrameWnd::InitialUpdateFrame(CDocument* doc, BOOL makeVisible)
+{
+    std::vector<CView*> views;
+    collectViews(Widget(), views);
+    for (CView* v : views) v->SendMessage(WM_INITIALUPDATE);
+    if (!m_activeView && !views.empty()) m_activeView = views.front();
+    if (m_activeView) m_activeView->OnActivateView(TRUE, m_activeView, nullptr);
+    (void)doc;
+    OnUpdateFrameTitle(TRUE);
+    if (makeVisible) ActivateFrame();
+}
+
+void CFrameWnd::ActivateFrame(int cmdShow)
+{
+    ShowWindow(cmdShow < 0 ? SW_SHOW : cmdShow);
+    BringWindowToTop();
+}
+
+void CFrameWnd::OnUpdateFrameTitle(BOOL addToTitle)
+{
+    CDocument* d = GetActiveDocument();
+    std::string t = m_strTitle;
+    if (addToTitle && d && !d->GetTitle().empty()) t = d->GetTitle() + (t.empty() ? "" : " - " + t);
+    if (Widget()) Widget()->setWindowTitle(ToQ(t));
+}
+
+void CFrameWnd::RecalcLayout(BOOL)
+{
+    if (Widget() && Widget()->layout()) Widget()->layout()->activate();
+}
+
+void CFrameWnd::SetMessageText(const std::string& text)
+{
+    if (auto* mw = qobject_cast<QMainWindow*>(Widget())) {
+        for (CControlBar* b : m_bars)
+            if (auto* s = dynamic_cast<CStatusBar*>(b)) {
+                s->SetPaneText(0, text);
+                return;
+            }
+        mw->statusBar()->showMessage(ToQ(text));
+    }
+}
+
+bool CFrameWnd::OnCmdMsg(UINT id, int code, void* extra)
+{
+    if (CView* v = GetActiveView(); v && v->OnCmdMsg(id, code, extra)) return true;
+    if (CWnd::OnCmdMsg(id, code, extra)) return true;
+    // A frame inside another one leaves the application to the outer frame.
+    if (!dynamic_cast<CMDIChildWnd*>(this) && AfxGetApp()) return AfxGetApp()->OnCmdMsg(id, code, extra);
+    return false;
+}
+
+void CFrameWnd::OnClose()
+{
+    CDocument* doc = GetActiveDocument();
+    if (doc && !doc->CanCloseFrame(this)) return;
+    CWinApp* app = AfxGetApp();
+    if (app && app->m_pMainWnd == this) {
+        if (!app->SaveAllModified()) return;
+        app->CloseAllDocuments(FALSE);
+    }
+    DestroyWindow();
+}
+
+LRESULT CFrameWnd::OnIdleUpdate(WPARAM, LPARAM)
+{
+    UpdateBars();
+    return 0;
+}
+
+void CFrameWnd::UpdateBars()
+{
+    for (CControlBar* b : m_bars) b->OnUpdateCmdUI(this, m_bAutoMenuEnable);
+}
+
+void CFrameWnd::AddBar(CControlBar* bar, DWORD side)
+{
+    auto* mw = qobject_cast<QMainWindow*>(Widget());
+    if (!bar || !bar->Widget() || !mw) return;
+    m_bars.push_back(bar);
+    if (auto* sb = qobject_cast<QStatusBar*>(bar->Widget())) {
+        mw->setStatusBar(sb);
+    } else if (auto* tb = qobject_cast<QToolBar*>(bar->Widget())) {
+        mw->addToolBar(side & CBRS_BOTTOM ? Qt::BottomToolBarArea : side & CBRS_LEFT ? Qt::LeftToolBarArea
+                       : side & CBRS_RIGHT ? Qt::RightToolBarArea : Qt::TopToolBarArea, tb);
+    }
+}
+
+void CFrameWnd::ShowControlBar(CControlBar* bar, BOOL show, BOOL)
+{
+    if (bar) bar->ShowWindow(show ? SW_SHOW : SW_HIDE);
+}
+
+void CFrameWnd::SetMainMenu(CMenu* menu)
+{
+    m_mainMenu = menu;
+    SetMenu(menu);
+    auto* mw = qobject_cast<QMainWindow*>(Widget());
+    if (!mw) return;
+    QMenuBar* bar = mw->menuBar();
+    bar->clear();
+    if (menu) menu->KVBuildQt(bar, this);
+}
+
+BOOL CFrameWnd::DestroyWindow()
+{
+    if (!m_hWnd) return FALSE;
+    std::vector<CView*> views;
+    collectViews(Widget(), views);
+    m_activeView = nullptr;
+    for (CView* v : views) v->DestroyWindow();
+    if (AfxGetApp() && AfxGetApp()->m_pMainWnd == this) AfxGetApp()->m_pMainWnd = nullptr;
+    return CWnd::DestroyWindow();
+}
+
+void CFrameWnd::PostNcDestroy()
+{
+    if (m_bAutoDelete) delete this;
+}
+
+// ------------------------------------------------------------------------------------------------- MDI
+
+BEGIN_MESSAGE_MAP(CMDIFrameWnd, CFrameWnd)
+END_MESSAGE_MAP()
+
+BOOL CMDIFrameWnd::LoadFrame(UINT resourceId, DWORD style, CWnd* parent, CCreateContext* context)
+{
+    if (!CFrameWnd::LoadFrame(resourceId, style & ~WS_VISIBLE, parent, context)) return FALSE;
+    auto* area = new QMdiArea;
+    KVAddContent(area);
+    QObject::connect(area, &QMdiArea::subWindowActivated, area, [this](QMdiSubWindow* sub) {
+        KVChildActivated(dynamic_cast<CMDIChildWnd*>(CWnd::FromWidget(sub)));
+    });
+    if (style & WS_VISIBLE) ShowWindow(SW_SHOW);
+    return TRUE;
+}
+
+namespace {
+QMdiArea* areaOf(const CMDIFrameWnd* f)
+{
+    QWidget* holder = f->Widget() ? contentHolder(f->Widget()) : nullptr;
+    return holder ? holder->findChild<QMdiArea*>() : nullptr;
+}
+}  // namespace
+
+std::vector<CMDIChildWnd*> CMDIFrameWnd::Children() const
+{
+    std::vector<CMDIChildWnd*> out;
+    if (QMdiArea* a = areaOf(this))
+        for (QMdiSubWindow* s : a->subWindowList())
+            if (auto* c = dynamic_cast<CMDIChildWnd*>(CWnd::FromWidget(s))) out.push_back(c);
+    return out;
+}
+
+CMDIChildWnd* CMDIFrameWnd::MDIGetActive(BOOL* maximized) const
+{
+    if (maximized) *maximized = m_activeChild && m_activeChild->Widget() && m_activeChild->Widget()->isMaximized();
+    return m_activeChild;
+}
+
+void CMDIFrameWnd::KVChildActivated(CMDIChildWnd* child)
+{
+    if (!child || child == m_activeChild) return;
+    CMDIChildWnd* old = m_activeChild;
+    m_activeChild = child;
+    if (old && old->GetActiveView()) old->GetActiveView()->OnActivateView(FALSE, child->GetActiveView(), old->GetActiveView());
+    if (child->GetActiveView()) child->GetActiveView()->OnActivateView(TRUE, child->GetActiveView(), old ? old->GetActiveView() : nullptr);
+}
+
+void CMDIFrameWnd::KVChildGone(CMDIChildWnd* child)
+{
+    if (m_activeChild != child) return;
+    m_activeChild = nullptr;
+    for (CMDIChildWnd* c : Children())
+        if (c != child) {
+            MDIActivate(c);
+            break;
+        }
+}
+
+void CMDIFrameWnd::MDIActivate(CWnd* child)
+{
+    auto* c = dynamic_cast<CMDIChildWnd*>(child);
+    QMdiArea* a = areaOf(this);
+    if (!c || !a) return;
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(c->Widget())) a->setActiveSubWindow(sub);
+    KVChildActivated(c);
+}
+
+void CMDIFrameWnd::MDICascade()
+{
+    if (QMdiArea* a = areaOf(this)) a->cascadeSubWindows();
+}
+
+void CMDIFrameWnd::MDITile(int)
+{
+    if (QMdiArea* a = areaOf(this)) a->tileSubWindows();
+}
+
+void CMDIFrameWnd::MDINext()
+{
+    const auto children = Children();
+    if (children.size() < 2) return;
+    auto it = std::find(children.begin(), children.end(), m_activeChild);
+    const std::size_t i = it == children.end() ? 0 : static_cast<std::size_t>(it - children.begin());
+    MDIActivate(children[(i + 1) % children.size()]);
+}
+
+CFrameWnd* CMDIFrameWnd::GetActiveFrame()
+{
+    return m_activeChild ? static_cast<CFrameWnd*>(m_activeChild) : this;
+}
+
+CView* CMDIFrameWnd::GetActiveView() const
+{
+    return m_activeChild ? m_activeChild->GetActiveView() : nullptr;
+}
+
+CDocument* CMDIFrameWnd::GetActiveDocument()
+{
+    return m_activeChild ? m_activeChild->GetActiveDocument() : nullptr;
+}
+
+bool CMDIFrameWnd::OnCmdMsg(UINT id, int code, void* extra)
+{
+    if (m_activeChild && m_activeChild->OnCmdMsg(id, code, extra)) return true;
+    if (CWnd::OnCmdMsg(id, code, extra)) return true;
+    return AfxGetApp() && AfxGetApp()->OnCmdMsg(id, code, extra);
+}
+
+BEGIN_MESSAGE_MAP(CMDIChildWnd, CFrameWnd)
+END_MESSAGE_MAP()
+
+BOOL CMDIChildWnd::LoadFrame(UINT resourceId, DWORD style, CWnd* parent, CCreateContext* context)
+{
+    m_mdiFrame = dynamic_cast<CMDIFrameWnd*>(parent);
+    if (!m_mdiFrame) m_mdiFrame = dynamic_cast<CMDIFrameWnd*>(AfxGetMainWnd());
+    QMdiArea* area = m_mdiFrame ? areaOf(m_mdiFrame) : nullptr;
+    if (!area) return FALSE;
+    auto* sub = new QMdiSubWindow;
+    sub->setAttribute(Qt::WA_DeleteOnClose, false);
+    auto* holder = new QWidget;
+    auto* layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    sub->setWidget(holder);
+    area->addSubWindow(sub);
+    KVAdopt(sub, m_mdiFrame, resourceId, style | WS_CHILD, true);
+    if (m_strTitle.empty() && AfxGetApp()) m_strTitle = AfxGetApp()->m_pszAppName;
+    auto alive = KVAdoptedAlive();
+    if (WindowProc(WM_CREATE, 0, reinterpret_cast<LPARAM>(context)) == -1 || !*alive) return FALSE;
+    if (!OnCreateClient(nullptr, context)) return FALSE;
+    sub->resize(480, 320);
+    return TRUE;
+}
+
+void CMDIChildWnd::ActivateFrame(int cmdShow)
+{
+    ShowWindow(cmdShow < 0 ? SW_SHOW : cmdShow);
+    if (m_mdiFrame) m_mdiFrame->MDIActivate(this);
+}
+
+void CMDIChildWnd::MDIActivate()
+{
+    if (m_mdiFrame) m_mdiFrame->MDIActivate(this);
+}
+
+void CMDIChildWnd::MDIMaximize()
+{
+    if (Widget()) Widget()->showMaximized();
+}
+
+void CMDIChildWnd::MDIRestore()
+{
+    if (Widget()) Widget()->showNormal();
+}
+
+void CMDIChildWnd::MDIDestroy()
+{
+    DestroyWindow();
+}
+
+void CMDIChildWnd::OnUpdateFrameTitle(BOOL addToTitle)
+{
+    CDocument* d = GetActiveDocument();
+    if (Widget()) Widget()->setWindowTitle(ToQ(addToTitle && d ? d->GetTitle() : m_strTitle));
+}
+
+bool CMDIChildWnd::OnCmdMsg(UINT id, int code, void* extra)
+{
+    if (CView* v = GetActiveView(); v && v->OnCmdMsg(id, code, extra)) return true;
+    return CWnd::OnCmdMsg(id, code, extra);
+}
+
+BOOL CMDIChildWnd::DestroyWindow()
+{
+    CMDIFrameWnd* frame = m_mdiFrame;
+    QWidget* sub = Widget();
+    if (frame) frame->KVChildGone(this);
+    if (auto* s = qobject_cast<QMdiSubWindow*>(sub)) {
+        if (QMdiArea* a = s->mdiArea()) a->removeSubWindow(s);
+    }
+    return CFrameWnd::DestroyWindow();
+}
+
+// -------------------------------------------------------------------------------------------- splitter
+
+BOOL CSplitterWnd::CreateStatic(CWnd* parent, int rows, int cols, DWORD style, UINT id)
+{
+    if (rows < 1 || cols < 1 || (rows > 1 && cols > 1)) return FALSE;  // one row or one column of panes
+    auto* s = new QSplitter(rows > 1 ? Qt::Vertical : Qt::Horizontal, parent ? parent->Widget() : nullptr);
+    s->setChildrenCollapsible(false);
+    KVAdopt(s, parent, id, style, true);
+    m_rows = rows;
+    m_cols = cols;
+    m_panes.assign(static_cast<std::size_t>(rows * cols), nullptr);
+    if (auto* f = dynamic_cast<CFrameWnd*>(parent)) {
+        QWidget* holder = contentHolder(f->Widget());
+        s->setParent(holder);
+        if (holder && holder->layout()) holder->layout()->addWidget(s);
+    }
+    s->show();
+    return TRUE;
+}
+
+BOOL CSplitterWnd::CreateView(int row, int col, const std::string& viewClass, SIZE size, CCreateContext* context)
+{
+    if (row < 0 || row >= m_rows || col < 0 || col >= m_cols) return FALSE;
+    auto* view = dynamic_cast<CView*>(KVCreateObject(viewClass));
+    if (!view) return FALSE;
+    CCreateContext ctx = context ? *context : CCreateContext{};
+    ctx.m_pNewViewClass = viewClass;
+    if (!view->Create(nullptr, {}, WS_CHILD | WS_VISIBLE, CRect(0, 0, size.cx, size.cy), this,
+                      static_cast<UINT>(AFX_IDW_PANE_FIRST + row * 16 + col), &ctx)) {
+        delete view;
+        return FALSE;
+    }
+    auto* s = static_cast<QSplitter*>(Widget());
+    s->insertWidget(row * m_cols + col, view->Widget());
+    m_panes[static_cast<std::size_t>(row * m_cols + col)] = view;
+    if (auto* f = dynamic_cast<CFrameWnd*>(GetParent()); f && !f->GetActiveView()) f->SetActiveView(view, FALSE);
+    return TRUE;
+}
+
+CWnd* CSplitterWnd::GetPane(int row, int col) const
+{
+    if (row < 0 || row >= m_rows || col < 0 || col >= m_cols) return nullptr;
+    return m_panes[static_cast<std::size_t>(row * m_cols + col)];
+}
+
+void CSplitterWnd::SetColumnInfo(int col, int ideal, int)
+{
+    auto* s = qobject_cast<QSplitter*>(Widget());
+    if (!s || m_cols < 2 || col < 0 || col >= s->count()) return;
+    QList<int> sizes = s->sizes();
+    if (col < sizes.size()) sizes[col] = ideal;
+    s->setSizes(sizes);
+}
+
+void CSplitterWnd::SetRowInfo(int row, int ideal, int)
+{
+    auto* s = qobject_cast<QSplitter*>(Widget());
+    if (!s || m_rows < 2 || row < 0 || row >= s->count()) return;
+    QList<int> sizes = s->sizes();
+    if (row < sizes.size()) sizes[row] = ideal;
+    s->setSizes(sizes);
+}
+
+void CSplitterWnd::GetColumnInfo(int col, int& current, int& minimum) const
+{
+    auto* s = qobject_cast<QSplitter*>(Widget());
+    current = s && m_cols > 1 && col < s->count() ? s->sizes()[col] : 0;
+    minimum = 0;
+}
+
+void CSplitterWnd::GetRowInfo(int row, int& current, int& minimum) const
+{
+    auto* s = qobject_cast<QSplitter*>(Widget());
+    current = s && m_rows > 1 && row < s->count() ? s->sizes()[row] : 0;
+    minimum = 0;
+}
+
+void CSplitterWnd::RecalcLayout()
+{
+    if (Widget()) Widget()->updateGeometry();
+}
+
+// ------------------------------------------------------------------------------------- template frames
+
+CFrameWnd* CDocTemplate::CreateNewFrame(CDocument* doc, CFrameWnd* other)
+{
+    auto* frame = dynamic_cast<CFrameWnd*>(KVCreateObject(m_frameClass));
+    if (!frame) return nullptr;
+    CCreateContext ctx;
+    ctx.m_pNewViewClass = m_viewClass;
+    ctx.m_pCurrentDoc = doc;
+    ctx.m_pNewDocTemplate = this;
+    ctx.m_pCurrentFrame = other;
+    CWnd* parent = m_mainFrame ? static_cast<CWnd*>(m_mainFrame) : AfxGetMainWnd();
+    if (!frame->LoadFrame(m_nIDResource, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE, parent, &ctx)) {
+        delete frame;
+        return nullptr;
+    }
+    return frame;
+}
+
+void CDocTemplate::InitialUpdateFrame(CFrameWnd* frame, CDocument* doc, BOOL makeVisible)
+{
+    if (frame) frame->InitialUpdateFrame(doc, makeVisible);
+}
+
+CDocument* CMultiDocTemplate::OpenDocumentFile(const std::string& path, BOOL makeVisible)
+{
+    CDocument* doc = CreateNewDocument();
+    if (!doc) return nullptr;
+    CFrameWnd* frame = CreateNewFrame(doc, nullptr);
+    if (!frame) {
+        RemoveDocument(doc);
+        delete doc;
+        return nullptr;
+    }
+    const bool ok = path.empty() ? doc->OnNewDocument() : doc->OnOpenDocument(path);
+    if (!ok) {
+        frame->DestroyWindow();  // the document goes with its last view
+        return nullptr;
+    }
+    if (!path.empty()) doc->SetPathName(path);
+    else doc->SetTitle("Untitled");
+    InitialUpdateFrame(frame, doc, makeVisible);
+    return doc;
+}
+
+CDocument* CSingleDocTemplate::OpenDocumentFile(const std::string& path, BOOL makeVisible)
+{
+    CDocument* doc = Documents().empty() ? nullptr : Documents().front();
+    CFrameWnd* frame = nullptr;
+    if (!doc) {
+        doc = CreateNewDocument();
+        if (!doc) return nullptr;
+        doc->m_bAutoDelete = FALSE;
+        frame = CreateNewFrame(doc, nullptr);
+        if (!frame) return nullptr;
+    } else {
+        if (!doc->SaveModified()) return nullptr;
+        if (!doc->Views().empty()) frame = doc->Views().front()->GetParentFrame();
+    }
+    const bool ok = path.empty() ? doc->OnNewDocument() : doc->OnOpenDocument(path);
+    if (!ok) return nullptr;
+    if (!path.empty()) doc->SetPathName(path);
+    if (frame) InitialUpdateFrame(frame, doc, makeVisible);
+    return doc;
+}

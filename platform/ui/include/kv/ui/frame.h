@@ -1,0 +1,139 @@
+#pragma once
+// Frames: the main window with its menu, bars and views; the multiple-document frame with its child
+// frames; splitter panes. Commands route from the active view through its document to the frame and the
+// application.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kv/ui/bars.h"
+#include "kv/ui/menu.h"
+#include "kv/ui/wnd.h"
+
+class CDocument;
+class CView;
+class CDocTemplate;
+class CFrameWnd;
+
+struct CCreateContext {
+    std::string m_pNewViewClass;
+    CDocument* m_pCurrentDoc = nullptr;
+    CDocTemplate* m_pNewDocTemplate = nullptr;
+    CFrameWnd* m_pCurrentFrame = nullptr;
+};
+
+constexpr DWORD FWS_ADDTOTITLE = 0x8000;
+
+class KV_EXPORT CFrameWnd : public CWnd {
+    DECLARE_MESSAGE_MAP()
+public:
+    CFrameWnd();
+    ~CFrameWnd() override;
+    // Makes the frame (menu from the resource id when one is registered) and, with a context, its view.
+    virtual BOOL LoadFrame(UINT resourceId, DWORD style = WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE, CWnd* parent = nullptr,
+                           CCreateContext* context = nullptr);
+    BOOL Create(const char* className, const std::string& title, DWORD style = WS_OVERLAPPEDWINDOW,
+                const RECT& rect = RECT{}, CWnd* parent = nullptr, const char* menuName = nullptr);
+    virtual BOOL OnCreateClient(void* createStruct, CCreateContext* context);
+    CWnd* CreateView(CCreateContext* context, UINT id = 0xE900);
+    virtual CView* GetActiveView() const { return m_activeView; }
+    void SetActiveView(CView* view, BOOL notify = TRUE);
+    virtual CDocument* GetActiveDocument();
+    virtual CFrameWnd* GetActiveFrame() { return this; }
+    void InitialUpdateFrame(CDocument* doc, BOOL makeVisible);
+    virtual void ActivateFrame(int cmdShow = -1);
+    virtual void OnUpdateFrameTitle(BOOL addToTitle);
+    void RecalcLayout(BOOL notify = TRUE);
+    void SetMessageText(const std::string& text);
+    bool OnCmdMsg(UINT id, int code, void* extra) override;
+    BOOL DestroyWindow() override;
+    void PostNcDestroy() override;
+    // The frame's bars: toolbars and dialog bars at the top, the status bar at the bottom.
+    void AddBar(CControlBar* bar, DWORD side);
+    CWnd* ClientArea() const;
+    void SetMainMenu(CMenu* menu);
+    CMenu* GetMainMenu() const { return m_mainMenu; }
+    // Update-UI of the bars, as the idle loop does.
+    void UpdateBars();
+    void EnableDocking(DWORD) {}
+    void DockControlBar(CControlBar*) {}
+    void ShowControlBar(CControlBar* bar, BOOL show, BOOL delay);
+
+    void OnClose();
+    LRESULT OnIdleUpdate(WPARAM, LPARAM);
+
+    std::string m_strTitle;
+    BOOL m_bAutoMenuEnable = TRUE;
+    // Frames delete themselves when their window goes (make them with new), unless this is cleared.
+    bool m_bAutoDelete = true;
+
+protected:
+    void KVAddContent(QWidget* content);
+    CView* m_activeView = nullptr;
+    CMenu* m_mainMenu = nullptr;
+    std::unique_ptr<CMenu> m_ownMenu;
+    std::vector<CControlBar*> m_bars;
+    std::unique_ptr<CWnd> m_client;
+};
+
+class CMDIChildWnd;
+
+class KV_EXPORT CMDIFrameWnd : public CFrameWnd {
+    DECLARE_MESSAGE_MAP()
+public:
+    BOOL LoadFrame(UINT resourceId, DWORD style = WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE, CWnd* parent = nullptr,
+                   CCreateContext* context = nullptr) override;
+    CMDIChildWnd* MDIGetActive(BOOL* maximized = nullptr) const;
+    void MDIActivate(CWnd* child);
+    void MDICascade();
+    void MDITile(int how = 0);
+    void MDINext();
+    std::vector<CMDIChildWnd*> Children() const;
+    CFrameWnd* GetActiveFrame() override;
+    CView* GetActiveView() const override;
+    CDocument* GetActiveDocument() override;
+    bool OnCmdMsg(UINT id, int code, void* extra) override;
+    void KVChildActivated(CMDIChildWnd* child);
+    void KVChildGone(CMDIChildWnd* child);
+
+private:
+    CMDIChildWnd* m_activeChild = nullptr;
+};
+
+class KV_EXPORT CMDIChildWnd : public CFrameWnd {
+    DECLARE_MESSAGE_MAP()
+public:
+    BOOL LoadFrame(UINT resourceId, DWORD style = WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE, CWnd* parent = nullptr,
+                   CCreateContext* context = nullptr) override;
+    CMDIFrameWnd* GetMDIFrame() const { return m_mdiFrame; }
+    void MDIActivate();
+    void MDIMaximize();
+    void MDIRestore();
+    void MDIDestroy();
+    void ActivateFrame(int cmdShow = -1) override;
+    void OnUpdateFrameTitle(BOOL addToTitle) override;
+    bool OnCmdMsg(UINT id, int code, void* extra) override;
+    BOOL DestroyWindow() override;
+
+private:
+    CMDIFrameWnd* m_mdiFrame = nullptr;
+};
+
+// Panes side by side or above each other, each holding a view.
+class KV_EXPORT CSplitterWnd : public CWnd {
+public:
+    BOOL CreateStatic(CWnd* parent, int rows, int cols, DWORD style = WS_CHILD | WS_VISIBLE, UINT id = 0xE900);
+    BOOL CreateView(int row, int col, const std::string& viewClass, SIZE initialSize, CCreateContext* context);
+    CWnd* GetPane(int row, int col) const;
+    int GetRowCount() const { return m_rows; }
+    int GetColumnCount() const { return m_cols; }
+    void SetColumnInfo(int col, int ideal, int minimum);
+    void SetRowInfo(int row, int ideal, int minimum);
+    void GetColumnInfo(int col, int& current, int& minimum) const;
+    void GetRowInfo(int row, int& current, int& minimum) const;
+    void RecalcLayout();
+
+private:
+    int m_rows = 0, m_cols = 0;
+    std::vector<CWnd*> m_panes;
+};

@@ -1,0 +1,207 @@
+#pragma once
+// Internals shared by the files of the UI layer; not part of its interface.
+#include <QEvent>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+
+#include "kv/ui/resource.h"
+#include "kv/ui/wnd.h"
+
+class QTimer;
+class QPushButton;
+
+namespace kvui {
+
+// Texts: UTF-8 when valid, Windows-1252 otherwise.
+QString ToQ(const std::string& text);
+std::string FromQ(const QString& text);
+
+// Creates the application object of Qt when none exists yet (the first window does it), and answers
+// whether the caller runs on its thread.
+void EnsureApp();
+bool IsUiThread();
+// The dialog-unit and pixel conversions need a screen resolution; offscreen this is the logical one.
+int ScreenDpi();
+
+// The translation of a widget's Qt events into the window's messages.
+class EventBridge : public QObject {
+public:
+    explicit EventBridge(CWnd* wnd) : m_wnd(wnd) {}
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    int depth = 0;  // events of the widget being handled right now
+    CWnd* m_wnd;
+};
+
+// The cross-thread hand-over: sends from other threads and every post wait here until the UI thread runs
+// them. Sends always go before posts.
+class Dispatcher {
+public:
+    static Dispatcher& Get();
+    std::uint64_t Register(CWnd* wnd);
+    void Unregister(std::uint64_t serial);
+    LRESULT SendAcross(std::uint64_t serial, UINT message, WPARAM wParam, LPARAM lParam);
+    bool Post(std::uint64_t serial, UINT message, WPARAM wParam, LPARAM lParam, std::unique_ptr<std::string> text);
+    // UI thread: runs every waiting send; returns how many ran.
+    int RunSends();
+    // UI thread: runs the sends, then the posts that were queued when it started.
+    void Run();
+    // UI thread: blocks until done() holds, running only the sends of other threads meanwhile.
+    bool WaitRunningSends(const std::function<bool()>& done, std::uint64_t timeoutMs);
+    // Wakes a waiting UI thread (a worker ended).
+    void Notify();
+    std::size_t PendingPosts();
+
+private:
+    struct SendItem {
+        std::uint64_t serial;
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+        LRESULT result = 0;
+        bool done = false;
+    };
+    struct PostItem {
+        std::uint64_t serial;
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+        std::unique_ptr<std::string> text;
+    };
+    CWnd* lookup(std::uint64_t serial);
+    void wake();
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    std::deque<SendItem*> m_sends;
+    std::deque<PostItem> m_posts;
+    bool m_wakeQueued = false;
+    std::unordered_map<std::uint64_t, CWnd*> m_windows;
+    std::uint64_t m_next = 1;
+    QObject* m_waker = nullptr;
+};
+
+// Builds the controls of a dialog table into w.
+void BuildControls(const KVDialogTemplate& table, QWidget* w, const QFont& font, const KVDialogUnits& units);
+// Makes the window object for a control widget built from a resource table.
+CWnd* MakeControlWindow(QWidget* widget);
+
+}  // namespace kvui
+
+struct KVWndPrivate {
+    QPointer<QWidget> widget;
+    bool owned = false;
+    std::uint64_t serial = 0;
+    std::unique_ptr<kvui::EventBridge> bridge;
+    std::map<UINT_PTR, QTimer*> timers;
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+    std::vector<std::unique_ptr<CWnd>> ownedChildren;  // window objects made on demand for controls
+    int scrollPos[2] = {0, 0}, scrollMin[2] = {0, 0}, scrollMax[2] = {0, 0};
+};
+
+class QFont;
+class QImage;
+#include "kv/ui/resource.h"
+
+namespace kvui {
+// Builds the widget of a control kind with its notifications wired to the parent window; parent is the
+// widget it lives in. Used by the resource builder and by every control's Create.
+QWidget* MakeControlWidget(KVCtl kind, const std::string& text, DWORD style, QWidget* parent, int id);
+// The font of a dialog table ("MS Sans Serif" is the default sans-serif font; the other Windows names map
+// to their metric-compatible families), sized in pixels for the screen.
+QFont DialogFont(const std::string& name, int pointSize);
+// The family that stands for a Windows font name.
+QString FamilyFor(const std::string& name);
+// A bitmap resource, or a null image.
+QImage BitmapImage(int id);
+// Strips the mnemonic ampersands of a label text ("&&" stays one "&").
+QString PlainLabel(const QString& text);
+}  // namespace kvui
+
+#include <QImage>
+#include <QPainter>
+#include <QRegion>
+
+#include "kv/ui/dc.h"
+#include "kv/ui/gdi.h"
+
+#include <QPrinter>
+class QSvgGenerator;
+
+struct CBitmap::Image {
+    QImage image;
+};
+struct CRgn::Shape {
+    QRegion region;
+};
+struct CImageList::Images {
+    int cx = 0, cy = 0;
+    std::vector<QImage> images;
+};
+
+// The back end of a device context.
+struct CDC::Device {
+    enum Kind { Recording, Image, Widget, Printer, Svg };
+    Kind kind = Recording;
+    int technology = DT_RASDISPLAY;
+    int dpiX = 96, dpiY = 96;
+    int width = 1024, height = 768;          // drawable area, device pixels
+    int physWidth = 0, physHeight = 0;      // paper, device pixels (printers)
+    int offsetX = 0, offsetY = 0;           // unprintable edge, device pixels
+    QImage* image = nullptr;                 // the pixels drawn on, for raster targets
+    QPaintDevice* target = nullptr;          // what the painter paints on
+    QPainter* painter = nullptr;             // active painter (owned unless borrowed)
+    bool ownsPainter = true;
+    std::unique_ptr<QImage> ownImage;        // a memory DC's initial one-pixel bitmap
+    std::unique_ptr<QPrinter> printer;
+    bool docStarted = false, pageStarted = false, pageHasInk = false;
+    double scale = 1.0;                      // device pixels drawn per pixel of the target (preview)
+    ~Device();
+    // The painter for drawing now, made on demand; null for a recording DC.
+    QPainter* Paint();
+    void EndPainting();
+};
+
+namespace kvui {
+QFont QtFont(const CFont& font);
+QFont QtFont(const LOGFONT& font, double pixelScale);
+const QImage& ImageOf(const CBitmap& bitmap);
+QImage& ImageOf(CBitmap& bitmap);
+QWidget* MakeListViewWidget(DWORD style, QWidget* parent);
+QWidget* MakeGridWidget(QWidget* parent);
+QPushButton* MakeOwnerDrawButton(QWidget* parent);
+
+// A window drawn by its class. It keeps its client area as an image: WM_PAINT draws into it when it was
+// invalidated, and client DCs draw into it at any time, as on the framework's windows.
+class KVWidget : public QWidget {
+public:
+    explicit KVWidget(QWidget* parent);
+    void paintEvent(QPaintEvent* e) override;
+    QImage surface;
+    bool dirty = true;
+    QRect dirtyRect;
+};
+
+// A window drawn by its class with scroll bars along its right and bottom edges.
+class ScrollingWidget : public KVWidget {
+public:
+    explicit ScrollingWidget(QWidget* parent);
+    void resizeEvent(QResizeEvent* e) override;
+    void place();
+    // The area left for drawing.
+    QSize clientSize() const;
+    class QScrollBar* horizontal;
+    class QScrollBar* vertical;
+};
+}  // namespace kvui

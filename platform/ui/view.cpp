@@ -1,0 +1,335 @@
+// Views, scroll views, and the print protocol of views on printers and in preview.
+#include <QScrollBar>
+#include <QSignalBlocker>
+
+#include <cmath>
+
+#include "kv/sys/file_dialog.h"
+#include "kv/sys/modal.h"
+#include "kv/ui/view.h"
+#include "ui_private.h"
+
+CPrintInfo::CPrintInfo() = default;
+
+// ------------------------------------------------------------------------------------------------ CView
+
+BEGIN_MESSAGE_MAP(CView, CWnd)
+    ON_WM_PAINT()
+    ON_MESSAGE(WM_INITIALUPDATE, &CView::OnInitialUpdateMessage)
+    ON_COMMAND(ID_FILE_PRINT, &CView::OnFilePrint)
+    ON_COMMAND(ID_FILE_PRINT_DIRECT, &CView::OnFilePrint)
+    ON_COMMAND(ID_FILE_PRINT_PREVIEW, &CView::OnFilePrintPreview)
+END_MESSAGE_MAP()
+
+CView::CView() = default;
+
+CView::~CView()
+{
+    if (m_pDocument) m_pDocument->RemoveView(this);
+}
+
+BOOL CView::Create(const char* className, const std::string& name, DWORD style, const RECT& rect, CWnd* parent,
+                   UINT id, CCreateContext* context)
+{
+    if (context && context->m_pCurrentDoc) context->m_pCurrentDoc->AddView(this);
+    return CWnd::Create(className, name, style, rect, parent, id);
+}
+
+CFrameWnd* CView::GetParentFrame() const
+{
+    for (CWnd* w = GetParent(); w; w = w->GetParent())
+        if (auto* f = dynamic_cast<CFrameWnd*>(w)) return f;
+    return nullptr;
+}
+
+LRESULT CView::OnInitialUpdateMessage(WPARAM, LPARAM)
+{
+    OnInitialUpdate();
+    return 0;
+}
+
+void CView::OnInitialUpdate()
+{
+    OnUpdate(nullptr, 0, nullptr);
+}
+
+void CView::OnUpdate(CView*, LPARAM, CObject*)
+{
+    Invalidate();
+}
+
+void CView::OnActivateView(BOOL, CView*, CView*) {}
+
+void CView::OnPrepareDC(CDC* dc, CPrintInfo* info)
+{
+    // A print run with no pages left stops here.
+    if (info && dc && dc->IsPrinting() && info->m_nMaxPage == 0xFFFF && info->m_nCurPage > 1) info->m_bContinuePrinting = FALSE;
+}
+
+void CView::OnPaint()
+{
+    CPaintDC dc(this);
+    OnPrepareDC(&dc);
+    OnDraw(&dc);
+}
+
+bool CView::OnCmdMsg(UINT id, int code, void* extra)
+{
+    if (CWnd::OnCmdMsg(id, code, extra)) return true;
+    return m_pDocument && m_pDocument->OnCmdMsg(id, code, extra);
+}
+
+void CView::PostNcDestroy()
+{
+    if (m_pDocument) m_pDocument->RemoveView(this);
+    if (m_bAutoDelete) delete this;
+}
+
+BOOL CView::OnPreparePrinting(CPrintInfo* info)
+{
+    return DoPreparePrinting(info);
+}
+
+void CView::OnBeginPrinting(CDC*, CPrintInfo*) {}
+
+void CView::OnPrint(CDC* dc, CPrintInfo*)
+{
+    OnDraw(dc);
+}
+
+void CView::OnEndPrinting(CDC*, CPrintInfo*) {}
+
+BOOL CView::DoPreparePrinting(CPrintInfo* info)
+{
+    if (!info) return FALSE;
+    if (info->m_bPreview) return TRUE;
+    // The print dialog: a test's responder fills in the printer (the PDF it writes) and the page range.
+    KVModalRequest request;
+    request.kind = "print";
+    request.caption = "Print";
+    request.object = info;
+    std::intptr_t answer = IDCANCEL;
+    if (!KVAskModalHook(request, answer)) {
+        KVFileDialogRequest file;
+        file.open = false;
+        file.title = "Print to File";
+        file.filter = "PDF files (*.pdf)|*.pdf||";
+        file.defaultExt = "pdf";
+        if (!KVRunFileDialog(file)) return FALSE;
+        info->m_printer.pdfPath = file.paths.front();
+        answer = IDOK;
+    }
+    if (answer != IDOK || info->m_printer.pdfPath.empty()) return FALSE;
+    if (info->m_nFromPage < info->m_nMinPage) info->m_nFromPage = info->m_nMinPage;
+    if (info->m_nToPage > info->m_nMaxPage) info->m_nToPage = info->m_nMaxPage;
+    return TRUE;
+}
+
+namespace {
+// The framework's print loop over the pages of info on dc.
+void printPages(CView& view, CDC& dc, CPrintInfo& info, const std::function<void(int)>& startPage,
+                const std::function<void()>& endPage)
+{
+    info.m_rectDraw = RECT{0, 0, dc.GetDeviceCaps(HORZRES), dc.GetDeviceCaps(VERTRES)};
+    dc.DPtoLP(&info.m_rectDraw);
+    view.OnBeginPrinting(&dc, &info);
+    const UINT first = std::max(info.GetFromPage(), info.GetMinPage());
+    const UINT last = std::min(info.GetToPage(), info.GetMaxPage());
+    for (UINT page = first; page <= last && info.m_bContinuePrinting; ++page) {
+        info.m_nCurPage = page;
+        view.OnPrepareDC(&dc, &info);
+        if (!info.m_bContinuePrinting) break;
+        startPage(static_cast<int>(page));
+        info.m_rectDraw = RECT{0, 0, dc.GetDeviceCaps(HORZRES), dc.GetDeviceCaps(VERTRES)};
+        dc.DPtoLP(&info.m_rectDraw);
+        view.OnPrint(&dc, &info);
+        endPage();
+        if (page == 0xFFFF) break;
+    }
+    view.OnEndPrinting(&dc, &info);
+}
+}  // namespace
+
+bool CView::PrintTo(CPrintInfo& info)
+{
+    CDC dc;
+    if (!dc.CreatePrinterDC(info.m_printer)) return false;
+    DOCINFO di;
+    di.lpszDocName = m_pDocument ? m_pDocument->GetTitle() : std::string("Document");
+    if (dc.StartDoc(&di) <= 0) return false;
+    printPages(*this, dc, info, [&](int) { dc.StartPage(); }, [&] { dc.EndPage(); });
+    return dc.EndDoc() > 0;
+}
+
+bool CView::Preview(CPrintInfo& info, KVPrintPreview& out, int previewDpi)
+{
+    // The pages are laid out for the printer (its capabilities) and drawn scaled into images.
+    CDC printer;
+    if (!printer.CreatePrinterDC(info.m_printer)) return false;
+    const CDC::Device* p = printer.KVDevice();
+    out.pages.clear();
+    out.dpi = p->dpiX;
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    auto dev = std::make_unique<CDC::Device>();
+    dev->kind = CDC::Device::Image;
+    dev->technology = DT_RASPRINTER;
+    dev->dpiX = p->dpiX;
+    dev->dpiY = p->dpiY;
+    dev->width = p->width;
+    dev->height = p->height;
+    dev->physWidth = p->physWidth;
+    dev->physHeight = p->physHeight;
+    dev->offsetX = p->offsetX;
+    dev->offsetY = p->offsetY;
+    dev->scale = double(previewDpi) / p->dpiX;
+    dc.KVSetDevice(std::move(dev));
+    dc.m_bPrinting = TRUE;
+    info.m_bPreview = TRUE;
+    CDC::Device* d = dc.KVDevice();
+    printPages(*this, dc, info,
+               [&](int) {
+                   auto page = std::make_unique<CBitmap>();
+                   page->CreateCompatibleBitmap(nullptr, std::max(1, int(std::lround(d->width * d->scale))),
+                                                std::max(1, int(std::lround(d->height * d->scale))));
+                   kvui::ImageOf(*page).fill(Qt::white);
+                   d->EndPainting();
+                   d->image = &kvui::ImageOf(*page);
+                   d->target = d->image;
+                   out.pages.push_back(std::move(page));
+               },
+               [&] { d->EndPainting(); });
+    d->EndPainting();
+    d->image = nullptr;
+    d->target = nullptr;
+    return true;
+}
+
+void CView::OnFilePrint()
+{
+    CPrintInfo info;
+    if (!OnPreparePrinting(&info)) return;
+    if (!PrintTo(info)) AfxMessageBox("The document could not be printed.", MB_ICONERROR);
+}
+
+void CView::OnFilePrintPreview()
+{
+    CPrintInfo info;
+    info.m_bPreview = TRUE;
+    if (!OnPreparePrinting(&info)) return;
+    KVPrintPreview preview;
+    if (!Preview(info, preview)) return;
+    KVModalRequest request;
+    request.kind = "preview";
+    request.caption = "Print Preview";
+    request.object = &preview;
+    std::intptr_t answer = 0;
+    KVAskModalHook(request, answer);
+}
+
+// ------------------------------------------------------------------------------------------ scroll view
+
+BEGIN_MESSAGE_MAP(CScrollView, CView)
+    ON_WM_SIZE()
+    ON_WM_MOUSEWHEEL()
+END_MESSAGE_MAP()
+
+CScrollView::CScrollView() = default;
+
+namespace {
+kvui::ScrollingWidget* scrollOf(const CScrollView* v)
+{
+    return dynamic_cast<kvui::ScrollingWidget*>(v->Widget());
+}
+}  // namespace
+
+QWidget* CScrollView::KVMakeWidget(QWidget* parent)
+{
+    return new kvui::ScrollingWidget(parent);
+}
+
+void CScrollView::KVWidgetReady()
+{
+    if (auto* s = scrollOf(this)) {
+        QObject::connect(s->horizontal, &QScrollBar::valueChanged, s, [this] { Invalidate(); });
+        QObject::connect(s->vertical, &QScrollBar::valueChanged, s, [this] { Invalidate(); });
+    }
+}
+
+void CScrollView::SetScrollSizes(int mapMode, SIZE total, const SIZE& page, const SIZE& line)
+{
+    m_mapMode = mapMode;
+    m_total = total;
+    CDC probe;
+    probe.CreateRecording(1, 1, kvui::ScreenDpi());
+    probe.SetMapMode(mapMode);
+    SIZE dev = total;
+    probe.LPtoDP(&dev);
+    m_totalDev = dev;
+    m_page = page;
+    m_line = line;
+    updateBars();
+}
+
+void CScrollView::updateBars()
+{
+    auto* s = scrollOf(this);
+    if (!s) return;
+    const QSize client = s->clientSize();
+    s->horizontal->setRange(0, std::max(0, int(m_totalDev.cx) - client.width()));
+    s->vertical->setRange(0, std::max(0, int(m_totalDev.cy) - client.height()));
+    s->horizontal->setPageStep(std::max(1, client.width()));
+    s->vertical->setPageStep(std::max(1, client.height()));
+    s->horizontal->setSingleStep(std::max(1, client.width() / 10));
+    s->vertical->setSingleStep(std::max(1, client.height() / 10));
+}
+
+CPoint CScrollView::GetDeviceScrollPosition() const
+{
+    auto* s = scrollOf(this);
+    return s ? CPoint(s->horizontal->value(), s->vertical->value()) : CPoint();
+}
+
+CPoint CScrollView::GetScrollPosition() const
+{
+    CDC probe;
+    probe.CreateRecording(1, 1, kvui::ScreenDpi());
+    probe.SetMapMode(m_mapMode);
+    POINT p = GetDeviceScrollPosition();
+    probe.DPtoLP(&p);
+    return p;
+}
+
+void CScrollView::ScrollToPosition(POINT logical)
+{
+    CDC probe;
+    probe.CreateRecording(1, 1, kvui::ScreenDpi());
+    probe.SetMapMode(m_mapMode);
+    probe.LPtoDP(&logical);
+    if (auto* s = scrollOf(this)) {
+        s->horizontal->setValue(logical.x);
+        s->vertical->setValue(logical.y);
+    }
+}
+
+void CScrollView::OnPrepareDC(CDC* dc, CPrintInfo* info)
+{
+    if (!dc) return;
+    dc->SetMapMode(m_mapMode);
+    if (!dc->IsPrinting()) {
+        const CPoint p = GetDeviceScrollPosition();
+        dc->SetViewportOrg(-p.x, -p.y);
+    }
+    CView::OnPrepareDC(dc, info);
+}
+
+void CScrollView::OnSize(UINT, int, int)
+{
+    updateBars();
+}
+
+BOOL CScrollView::OnMouseWheel(UINT, short delta, CPoint)
+{
+    if (auto* s = scrollOf(this)) s->vertical->setValue(s->vertical->value() - delta / 120 * s->vertical->singleStep() * 3);
+    return TRUE;
+}
