@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <unordered_map>
 
 #include "kv/gravity/grav_reduce.h"
 #include "kv/interp/scatter_fit.h"
@@ -205,25 +206,45 @@ std::vector<PlanePoint> MergeNearbyPoints(const std::vector<PlanePoint>& points)
     std::vector<PlanePoint> in;
     for (const PlanePoint& p : points)
         if (std::fabs(p.value) < kMissing) in.push_back(p);
+    // Points in cells of 1 m: a group's members lie in the 3 x 3 cells around its first point.
+    auto key = [](double x, double y) {
+        const auto cx = static_cast<std::int64_t>(std::floor(x)), cy = static_cast<std::int64_t>(std::floor(y));
+        return static_cast<std::uint64_t>(cx) * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint64_t>(cy);
+    };
+    std::unordered_map<std::uint64_t, std::vector<std::size_t>> cells;
+    cells.reserve(in.size());
+    for (std::size_t i = 0; i < in.size(); ++i) cells[key(in[i].x, in[i].y)].push_back(i);
+
     std::vector<char> grouped(in.size(), 0);
     std::vector<PlanePoint> out;
+    std::vector<std::size_t> members;
     for (std::size_t i = 0; i < in.size(); ++i) {
         if (grouped[i]) continue;
         grouped[i] = 1;
-        PlanePoint sum = in[i];
-        int members = 1;
-        for (std::size_t j = i + 1; j < in.size(); ++j) {
-            if (grouped[j]) continue;
-            if (std::fabs(in[j].x - in[i].x) < 1 && std::fabs(in[j].y - in[i].y) < 1) {
-                grouped[j] = 1;
-                sum.x += in[j].x;
-                sum.y += in[j].y;
-                sum.value += in[j].value;
-                ++members;
+        members.clear();
+        for (int ox = -1; ox <= 1; ++ox)
+            for (int oy = -1; oy <= 1; ++oy) {
+                const auto it = cells.find(key(in[i].x + ox, in[i].y + oy));
+                if (it == cells.end()) continue;
+                for (std::size_t j : it->second)
+                    if (j > i && !grouped[j] && std::fabs(in[j].x - in[i].x) < 1 && std::fabs(in[j].y - in[i].y) < 1)
+                        members.push_back(j);
             }
+        if (members.empty()) {
+            out.push_back(in[i]);
+            continue;
         }
-        if (members == 1) out.push_back(in[i]);
-        else out.push_back({sum.x / members, sum.y / members, sum.value / members});
+        // Sum in the order of the points, as one pass over the later points would.
+        std::sort(members.begin(), members.end());
+        PlanePoint sum = in[i];
+        for (std::size_t j : members) {
+            grouped[j] = 1;
+            sum.x += in[j].x;
+            sum.y += in[j].y;
+            sum.value += in[j].value;
+        }
+        const double count = static_cast<double>(members.size() + 1);
+        out.push_back({sum.x / count, sum.y / count, sum.value / count});
     }
     return out;
 }

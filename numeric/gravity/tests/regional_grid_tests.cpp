@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <random>
 
 #include "kv/gravity/grav_reduce.h"
 #include "kv/testing/responder.h"
@@ -53,6 +54,32 @@ TEST(RegionalGrid, CellSizesAndMerging)
     EXPECT_DOUBLE_EQ(one[0].x, 100.25);
     EXPECT_DOUBLE_EQ(one[0].value, 6);
     EXPECT_EQ(MergeNearbyPoints({{100, 200, 4}, {100.5, 202, 8}}).size(), 2u);
+
+    // Clustered points against the plain pass over every later point.
+    std::mt19937 rng(2);
+    std::uniform_real_distribution<double> u(0, 30);
+    std::vector<PlanePoint> points;
+    for (int i = 0; i < 400; ++i) points.push_back({u(rng), u(rng), u(rng)});
+    std::vector<PlanePoint> expected;
+    std::vector<char> used(points.size(), 0);
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        if (used[i]) continue;
+        PlanePoint sum = points[i];
+        int count = 1;
+        for (std::size_t j = i + 1; j < points.size(); ++j)
+            if (!used[j] && std::fabs(points[j].x - points[i].x) < 1 && std::fabs(points[j].y - points[i].y) < 1) {
+                used[j] = 1;
+                sum = {sum.x + points[j].x, sum.y + points[j].y, sum.value + points[j].value};
+                ++count;
+            }
+        expected.push_back({sum.x / count, sum.y / count, sum.value / count});
+    }
+    const auto merged = MergeNearbyPoints(points);
+    ASSERT_EQ(merged.size(), expected.size());
+    for (std::size_t i = 0; i < merged.size(); ++i) {
+        EXPECT_DOUBLE_EQ(merged[i].x, expected[i].x);
+        EXPECT_DOUBLE_EQ(merged[i].value, expected[i].value);
+    }
 }
 
 // A model of points every step degrees over a box, with values from a function of the position.
