@@ -235,6 +235,21 @@ TEST(Tile4Probe, Queries)
     EXPECT_EQ(ierr, kCheckOffsetZero);
 }
 
+TEST(Tile4Probe, NaNPositionIsOutside)
+{
+    OwnedStore o(0, 10, 0, 10, {2, 2, 7, 3, 4, 8, 6, 6}, 400);
+    ASSERT_EQ(o.Build(), kOk);
+    int jn = 0, near = 0;
+    float dmax = 0;
+    const int* list = nullptr;
+    EXPECT_EQ(Tile4Inside(o.s, std::nanf(""), 5.0f, jn, dmax), kOutside);
+    EXPECT_EQ(Tile4Probe(o.s, o.s.NSTART, 5.0f, std::nanf(""), near, nullptr, list), kOutside);
+    // A NaN point of the data is refused like one outside the window, and the build goes on.
+    OwnedStore withNaN(0, 10, 0, 10, {2, 2, std::nanf(""), 3, 4, 8}, 400);
+    EXPECT_EQ(withNaN.Build(), kOutside);
+    EXPECT_EQ(withNaN.s.NACPT, 2);
+}
+
 TEST(Tile4Probe, ProbeThenAddGiveTheSameList)
 {
     std::mt19937 rng(11);
