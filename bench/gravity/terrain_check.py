@@ -43,10 +43,10 @@ def box(x1, x2, y1, y2, z1, z2):
         for yi, sy in ((y1, -1.0), (y2, 1.0)):
             for zi, sz in ((z1, -1.0), (z2, 1.0)):
                 r = np.sqrt(xi * xi + yi * yi + zi * zi)
+                # each term is 0 where its leading factor is (the limits at the edges of the box)
                 with np.errstate(divide="ignore", invalid="ignore"):
-                    v = xi * np.log(yi + r) + yi * np.log(xi + r)
-                    a = np.where(zi != 0, zi * np.arctan(xi * yi / (zi * r)), 0.0)
-                v = np.nan_to_num(v) - a
+                    v = (np.where(xi != 0, xi * np.log(yi + r), 0.0) + np.where(yi != 0, yi * np.log(xi + r), 0.0)
+                         - np.where(zi != 0, zi * np.arctan(xi * yi / (zi * r)), 0.0))
                 total += sx * sy * sz * -v
     return G * RHO * total
 
