@@ -156,39 +156,58 @@ bool DecimalYear(int year, int month, int day, double& t)
 }
 
 // The coefficients at date t (within the table's span), kept per thread for the last date asked.
+struct DateCoefficients {
+    double date = std::nan("");
+    std::array<double, 2 * kPairs> at{};
+};
+
+// The thread's copy, looked up once per call (inlined, the compiler would look it up once per coefficient).
+[[gnu::noinline]] DateCoefficients& ThreadCoefficients()
+{
+    thread_local DateCoefficients cache;
+    return cache;
+}
+
 const std::array<double, 2 * kPairs>& CoefficientsAt(const Table& table, double t)
 {
-    thread_local double lastDate = std::nan("");
-    thread_local std::array<double, 2 * kPairs> at{};
-    if (t == lastDate) return at;
+    DateCoefficients& c = ThreadCoefficients();
+    if (t == c.date) return c.at;
     const std::vector<double>& e = table.epochs;
     std::size_t k = 0;
     while (k + 1 < e.size() && e[k + 1] <= t) ++k;
     const int used = 2 * PairIndex(table.degree, table.degree) + 2;
+    const double* a = table.coefficients[k].data();
+    double* out = c.at.data();
     if (k + 1 >= e.size()) {
-        at = table.coefficients[k];
+        for (int i = 0; i < used; ++i) out[i] = a[i];
     } else {
         const double f = (t - e[k]) / (e[k + 1] - e[k]);
-        const auto& a = table.coefficients[k];
-        const auto& b = table.coefficients[k + 1];
-        for (int i = 0; i < used; ++i) at[i] = a[i] + f * (b[i] - a[i]);
+        const double* b = table.coefficients[k + 1].data();
+        for (int i = 0; i < used; ++i) out[i] = a[i] + f * (b[i] - a[i]);
     }
-    lastDate = t;
-    return at;
+    c.date = t;
+    return c.at;
 }
 
-// Factors of the Legendre recurrences: sqrt(n^2 - m^2) and sqrt((2m - 1) / (2m)).
-struct Roots {
-    double nm[kMaxDegree + 2][kMaxDegree + 2] = {};
-    double diagonal[kMaxDegree + 2] = {};
-    Roots()
+// Factors of the Legendre recurrences, as products so that the synthesis divides nowhere:
+// P(n, m) = along(n, m) * cos * P(n - 1, m) - back(n, m) * P(n - 2, m), with along = (2n - 1) / sqrt(n^2 - m^2)
+// and back = sqrt((n - 1)^2 - m^2) / sqrt(n^2 - m^2); diagonal(m) = sqrt((2m - 1) / (2m)).
+struct Recurrence {
+    double along[kMaxDegree + 1][kMaxDegree + 1] = {};
+    double back[kMaxDegree + 1][kMaxDegree + 1] = {};
+    double diagonal[kMaxDegree + 1] = {};
+    Recurrence()
     {
-        for (int n = 0; n <= kMaxDegree + 1; ++n)
-            for (int m = 0; m <= n; ++m) nm[n][m] = std::sqrt(static_cast<double>(n * n - m * m));
-        for (int m = 1; m <= kMaxDegree + 1; ++m) diagonal[m] = std::sqrt((2.0 * m - 1.0) / (2.0 * m));
+        for (int n = 1; n <= kMaxDegree; ++n)
+            for (int m = 0; m < n; ++m) {
+                const double root = std::sqrt(static_cast<double>(n * n - m * m));
+                along[n][m] = (2 * n - 1) / root;
+                back[n][m] = std::sqrt(static_cast<double>((n - 1) * (n - 1) - m * m)) / root;
+            }
+        for (int m = 1; m <= kMaxDegree; ++m) diagonal[m] = std::sqrt((2.0 * m - 1.0) / (2.0 * m));
     }
 };
-const Roots kRoots;
+const Recurrence kRecurrence;
 
 // Field components (north, east, down, nT) at geocentric radius r (km), colatitude with cosine ct and sine st,
 // and longitude lon (radians), from the coefficients c up to degree N. The Schmidt functions P(n, m) are
@@ -213,21 +232,13 @@ void Synthesis(const std::array<double, 2 * kPairs>& c, int N, double r, double 
     double x = 0.0, y = 0.0, z = 0.0;
     // m = 0: P(n, 0) and its derivative.
     {
-        double p2 = 1.0, d2 = 0.0;   // degree n - 2
-        double p1 = ct, d1 = -st;    // degree n - 1
+        double p2 = 0.0, d2 = 0.0;  // degree n - 2
+        double p1 = 1.0, d1 = 0.0;  // degree n - 1
         for (int n = 1; n <= N; ++n) {
-            double p, d;
-            if (n == 1) {
-                p = p1;
-                d = d1;
-            } else {
-                p = ((2 * n - 1) * ct * p1 - (n - 1) * p2) / n;
-                d = ((2 * n - 1) * (ct * d1 - st * p1) - (n - 1) * d2) / n;
-                p2 = p1;
-                d2 = d1;
-                p1 = p;
-                d1 = d;
-            }
+            const double a = kRecurrence.along[n][0], b = kRecurrence.back[n][0];
+            const double p = a * ct * p1 - b * p2;
+            const double d = a * (ct * d1 - st * p1) - b * d2;
+            p2 = p1, d2 = d1, p1 = p, d1 = d;
             const double g = c[2 * PairIndex(n, 0)];
             x += ratio[n] * g * d;
             z -= (n + 1) * ratio[n] * g * p;
@@ -237,7 +248,7 @@ void Synthesis(const std::array<double, 2 * kPairs>& c, int N, double r, double 
     double rmm = 1.0, pmm = st, dmm = ct;  // R, P and dP of (m, m), starting at m = 1
     for (int m = 1; m <= N; ++m) {
         if (m > 1) {
-            const double k = kRoots.diagonal[m];
+            const double k = kRecurrence.diagonal[m];
             dmm = k * (ct * pmm + st * dmm);
             rmm = k * st * rmm;
             pmm = st * rmm;
@@ -245,18 +256,12 @@ void Synthesis(const std::array<double, 2 * kPairs>& c, int N, double r, double 
         double r2 = 0.0, d2 = 0.0;   // degree n - 2 (R and dP)
         double r1 = rmm, d1 = dmm;   // degree n - 1
         for (int n = m; n <= N; ++n) {
-            double rn, dn;
-            if (n == m) {
-                rn = rmm;
-                dn = dmm;
-            } else {
-                const double a = kRoots.nm[n - 1][m], b = kRoots.nm[n][m];
-                rn = ((2 * n - 1) * ct * r1 - a * r2) / b;
-                dn = ((2 * n - 1) * (ct * d1 - st * st * r1) - a * d2) / b;
-                r2 = r1;
-                d2 = d1;
-                r1 = rn;
-                d1 = dn;
+            double rn = rmm, dn = dmm;
+            if (n > m) {
+                const double a = kRecurrence.along[n][m], b = kRecurrence.back[n][m];
+                rn = a * ct * r1 - b * r2;
+                dn = a * (ct * d1 - st * st * r1) - b * d2;
+                r2 = r1, d2 = d1, r1 = rn, d1 = dn;
             }
             const double g = c[2 * PairIndex(n, m)], h = c[2 * PairIndex(n, m) + 1];
             const double along = g * cosm[m] + h * sinm[m];

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -106,20 +107,27 @@ int RefuseMemory(int nx, int ny, double needed, double available)
     return AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
 }
 
-// A one-based interleaved complex array of n elements (fourn_dbl's layout), its data 64-byte aligned.
+// A one-based interleaved complex array of n elements (fourn_dbl's layout), its data 64-byte aligned. Large
+// arrays are placed on huge pages where the system offers them: they are written once in full right after
+// allocation, and faulting them in page by page would cost as much as a transform.
+struct AlignedFree {
+    std::size_t alignment = 64;
+    void operator()(double* p) const { ::operator delete[](p, std::align_val_t(alignment)); }
+};
+
 struct Spectrum {
-    struct Free {
-        void operator()(double* p) const { ::operator delete[](p, std::align_val_t(64)); }
-    };
-    std::unique_ptr<double[], Free> block;
+    static constexpr std::size_t kHuge = std::size_t{2} << 20;
+    std::unique_ptr<double[], AlignedFree> block;
     double* data = nullptr;  // complex element k at data[2k], data[2k + 1]
 
     bool Allocate(std::size_t n)
     {
-        double* p = static_cast<double*>(
-            ::operator new[]((2 * n + 8) * sizeof(double), std::align_val_t(64), std::nothrow));
+        const std::size_t bytes = (2 * n + 8) * sizeof(double);
+        const std::size_t alignment = bytes >= 2 * kHuge ? kHuge : 64;
+        double* p = static_cast<double*>(::operator new[](bytes, std::align_val_t(alignment), std::nothrow));
         if (!p) return false;
-        block.reset(p);
+        if (alignment == kHuge) madvise(p, bytes, MADV_HUGEPAGE);  // only advice: failure changes nothing
+        block = std::unique_ptr<double[], AlignedFree>(p, AlignedFree{alignment});
         data = p + 8;
         return true;
     }
