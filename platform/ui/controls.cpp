@@ -221,6 +221,13 @@ QWidget* MakeControlWidget(KVCtl kind, const std::string& text, DWORD style, QWi
             QObject::connect(e, &QLineEdit::textEdited, e, [e, upper, lower](const QString& s) {
                 if (upper && s != s.toUpper()) e->setText(s.toUpper());
                 if (lower && s != s.toLower()) e->setText(s.toLower());
+                const int limit = e->property("kvlimit").toInt();
+                if (limit > 0 && e->text().size() > limit) {
+                    const int at = e->cursorPosition();
+                    QString t = e->text();
+                    t.remove(std::max(0, at - int(t.size() - limit)), int(t.size() - limit));
+                    e->setText(t);
+                }
             });
             QObject::connect(e, &QLineEdit::textChanged, e, [e] { notify(e, EN_CHANGE); });
             w = e;
@@ -528,7 +535,8 @@ BOOL CEdit::IsReadOnly() const
 
 void CEdit::LimitText(int maxChars)
 {
-    if (auto* e = as<QLineEdit>(this)) e->setMaxLength(maxChars > 0 ? maxChars : 32767);
+    // The limit holds for what the user types; the program may still set a longer text.
+    if (auto* e = as<QLineEdit>(this)) e->setProperty("kvlimit", maxChars > 0 ? maxChars : 0);
 }
 
 int CEdit::GetLineCount() const

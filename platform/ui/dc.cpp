@@ -80,6 +80,14 @@ void CDC::KVSetDevice(std::unique_ptr<Device> device)
 // The painting side of a CDC: logical → device conversion and the Qt objects for the selected ones.
 struct KVPainting {
     CDC& dc;
+    // Painters on images end with each primitive, so no bitmap is ever left in the middle of a paint;
+    // printers and metafiles keep theirs for the whole document.
+    ~KVPainting()
+    {
+        CDC::Device* d = dc.m_device.get();
+        if (d && d->painter && d->ownsPainter && (d->kind == CDC::Device::Image || d->kind == CDC::Device::Widget))
+            d->EndPainting();
+    }
     double sx() const { return double(dc.m_state.vExt.cx) / (dc.m_state.wExt.cx ? dc.m_state.wExt.cx : 1); }
     double sy() const { return double(dc.m_state.vExt.cy) / (dc.m_state.wExt.cy ? dc.m_state.wExt.cy : 1); }
     QPointF dev(double x, double y) const
@@ -1376,6 +1384,13 @@ kvui::KVWidget::KVWidget(QWidget* parent) : QWidget(parent)
 
 void kvui::KVWidget::paintEvent(QPaintEvent*)
 {
+    paintNow();
+    QPainter p(this);
+    p.drawImage(0, 0, surface);
+}
+
+void kvui::KVWidget::paintNow()
+{
     CWnd* wnd = CWnd::FromWidget(this);
     if (surface.size() != size()) {
         surface = QImage(size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
@@ -1390,8 +1405,6 @@ void kvui::KVWidget::paintEvent(QPaintEvent*)
             if (*alive) wnd->WindowProc(WM_PAINT, 0, 0);
         }
     }
-    QPainter p(this);
-    p.drawImage(0, 0, surface);
 }
 
 namespace {

@@ -188,6 +188,8 @@ class KVWidget : public QWidget {
 public:
     explicit KVWidget(QWidget* parent);
     void paintEvent(QPaintEvent* e) override;
+    // Brings the client image up to date now (WM_PAINT when it was invalidated), shown or not.
+    void paintNow();
     QImage surface;
     bool dirty = true;
     QRect dirtyRect;

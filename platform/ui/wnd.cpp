@@ -873,7 +873,12 @@ void CWnd::InvalidateRect(const RECT* r, BOOL erase)
 
 void CWnd::UpdateWindow()
 {
-    if (d->widget) d->widget->repaint();
+    if (auto* kw = dynamic_cast<kvui::KVWidget*>(d->widget.data())) {
+        kw->paintNow();
+        kw->update();
+    } else if (d->widget) {
+        d->widget->repaint();
+    }
 }
 
 UINT_PTR CWnd::SetTimer(UINT_PTR id, UINT elapse, void*)

@@ -49,7 +49,7 @@ struct TEXTMETRIC {
 };
 
 // One primitive as a CDC received it, in logical units.
-struct KVDrawOp {
+struct KV_EXPORT KVDrawOp {
     std::string op;           // "LineTo", "Rectangle", "TextOut" …
     std::vector<int> args;    // coordinates and sizes in logical units
     std::string text;         // the text of text primitives
