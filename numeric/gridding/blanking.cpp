@@ -155,7 +155,7 @@ struct Lattice {
 };
 
 // Marks the nodes of the grid that have no data point in their closed square of half-width r. A region of
-// nodes keeps only the points in its reach (the box from its lowest square corner to its highest) and is
+// nodes keeps copies of only the points in its reach (the box from its lowest square corner to its highest) and is
 // halved along its longer side until it is settled: no point left makes all of it far, a point in every
 // node's square makes all of it near, and a small region is tested node by node. Node positions come from
 // one formula everywhere, so a point in a node's square is in the reach of every region holding that node
@@ -168,10 +168,13 @@ public:
     {
     }
 
+    // Settles the region of nodes i0..i0+ni-1 by j0..j0+nj-1 against every point.
     void Run(long long i0, long long ni, long long j0, long long nj)
     {
-        list_.resize(pts_.size());
-        for (std::size_t k = 0; k < pts_.size(); ++k) list_[k] = static_cast<std::uint32_t>(k);
+        double ua, ub, va, vb;
+        Extent(i0, ni, j0, nj, ua, ub, va, vb);
+        list_.clear();
+        Keep(pts_.data(), pts_.data() + pts_.size(), ua - r_, ub + r_, va - r_, vb + r_);
         Region(i0, ni, j0, nj, 0, list_.size());
         list_.clear();
     }
@@ -184,6 +187,13 @@ private:
         va = g_.V(j0), vb = g_.V(j0 + nj - 1);
         if (ua > ub) std::swap(ua, ub);
         if (va > vb) std::swap(va, vb);
+    }
+
+    // Appends the points of [p, end) that lie in the box, bounds included (a point with a NaN never does).
+    void Keep(const Point_dbl* p, const Point_dbl* end, double lu, double hu, double lv, double hv)
+    {
+        for (; p != end; ++p)
+            if (p->x >= lu && p->x <= hu && p->y >= lv && p->y <= hv) list_.push_back(*p);
     }
 
     void MarkAll(long long i0, long long ni, long long j0, long long nj)
@@ -204,17 +214,17 @@ private:
         const double cu0 = ub - r_, cu1 = ua + r_, cv0 = vb - r_, cv1 = va + r_;
         if (cu0 <= cu1 && cv0 <= cv1)
             for (std::size_t k = b; k < e; ++k) {
-                const Point_dbl& p = pts_[list_[k]];
+                const Point_dbl& p = list_[k];
                 if (p.x >= cu0 && p.x <= cu1 && p.y >= cv0 && p.y <= cv1) return;
             }
-        if (ni * nj <= 4 || e - b <= 8) {
+        if (ni * nj <= 16 || e - b <= 16) {
             for (long long i = i0; i < i0 + ni; ++i) {
                 const double u = g_.U(i);
                 for (long long j = j0; j < j0 + nj; ++j) {
                     const double v = g_.V(j);
                     bool near = false;
                     for (std::size_t k = b; k < e && !near; ++k) {
-                        const Point_dbl& p = pts_[list_[k]];
+                        const Point_dbl& p = list_[k];
                         near = p.x >= u - r_ && p.x <= u + r_ && p.y >= v - r_ && p.y <= v + r_;
                     }
                     if (!near) far_[static_cast<std::size_t>(i + j * nU_)] = 1;
@@ -238,11 +248,9 @@ private:
             Extent(half[0], half[1], half[2], half[3], ua, ub, va, vb);
             const double lu = ua - r_, hu = ub + r_, lv = va - r_, hv = vb + r_;
             const std::size_t hb = list_.size();
-            for (std::size_t k = b; k < e; ++k) {
-                const std::uint32_t q = list_[k];
-                const Point_dbl& p = pts_[q];
-                if (p.x >= lu && p.x <= hu && p.y >= lv && p.y <= hv) list_.push_back(q);
-            }
+            // The half's points are copied from the region's, which must not move meanwhile.
+            if (list_.capacity() < hb + (e - b)) list_.reserve(std::max(hb + (e - b), 2 * list_.capacity()));
+            Keep(list_.data() + b, list_.data() + e, lu, hu, lv, hv);
             Region(half[0], half[1], half[2], half[3], hb, list_.size());
             list_.resize(hb);
         }
@@ -253,7 +261,7 @@ private:
     const std::vector<Point_dbl>& pts_;
     long long nU_;
     std::vector<std::uint8_t>& far_;
-    std::vector<std::uint32_t> list_;  // the data lists of the regions on the way down, one after another
+    std::vector<Point_dbl> list_;  // copies of the data of the regions on the way down, one after another
 };
 
 // Shifts the caller's points by (-x0, -y0) in place and gives them turned into the grid axes.
