@@ -38,6 +38,13 @@ void ExpectMissing(const BFieldBlock& b)
     for (float v : all) EXPECT_EQ(v, kMissing);
 }
 
+// The coefficient table is reference data from outside the source tree. Where this checkout has none beside
+// it, the checks that need the real table cannot run and say so; where it has one, a build without it fails.
+bool ReferenceDataThere()
+{
+    return fs::exists(KV_IGRF_REFERENCE);
+}
+
 bool TableThere()
 {
     if (FieldModelStatus(nullptr, 0) == kFieldModelLoaded) return true;
@@ -45,6 +52,12 @@ bool TableThere()
                   << "; run scripts/setup-deps with this build folder";
     return false;
 }
+
+#define REQUIRE_TABLE()                                                                          \
+    do {                                                                                         \
+        if (!ReferenceDataThere()) GTEST_SKIP() << "no reference coefficients at " KV_IGRF_REFERENCE; \
+        if (!TableThere()) return;                                                               \
+    } while (0)
 
 // The independent synthesis (tests/igrf_oracle.py) at every point: X Y Z F D I per point.
 std::vector<std::vector<double>> Oracle(const std::vector<Point>& points)
@@ -79,7 +92,7 @@ std::vector<std::vector<double>> Oracle(const std::vector<Point>& points)
 
 TEST(FieldModel, AgreesWithAnIndependentSynthesis)
 {
-    if (!TableThere()) return;
+    REQUIRE_TABLE();
     struct Date {
         int y, m, d;
     };
@@ -121,7 +134,7 @@ TEST(FieldModel, AgreesWithAnIndependentSynthesis)
 
 TEST(FieldModel, GeodeticAndGeocentricFramesDiffer)
 {
-    if (!TableThere()) return;
+    REQUIRE_TABLE();
     // Away from the equator and the poles the two readings of a colatitude are different places.
     const BFieldBlock geodetic = Field({1, 2020, 1, 1, 45.0f, 10.0f, 0.0f});
     const BFieldBlock geocentric = Field({2, 2020, 1, 1, 45.0f, 10.0f, 0.0f});
@@ -133,7 +146,7 @@ TEST(FieldModel, GeodeticAndGeocentricFramesDiffer)
 
 TEST(FieldModel, OutsideTheModelGivesMissingValues)
 {
-    if (!TableThere()) return;
+    REQUIRE_TABLE();
     const Point cases[] = {
         {1, 1899, 12, 31, 45, 10, 0},   {1, 2030, 1, 2, 45, 10, 0},     {2, 2031, 6, 1, 45, 10, 0},
         {1, 1939, 1, 1, -0.01f, 10, 0}, {1, 2000, 1, 1, 180.01f, 10, 0},
@@ -153,7 +166,7 @@ TEST(FieldModel, OutsideTheModelGivesMissingValues)
 
 TEST(FieldModel, EdgesOfTheModelAreServed)
 {
-    if (!TableThere()) return;
+    REQUIRE_TABLE();
     const Point cases[] = {
         {1, 1900, 1, 1, 45, 10, 0},  {2, 2030, 1, 1, 45, 10, 0},   {1, 2000, 2, 29, 45, 10, 0},
         {1, 2024, 12, 31, 45, 10, 0}, {1, 2000, 1, 1, 0, 10, 0},   {1, 2000, 1, 1, 180, 10, 0},
@@ -179,7 +192,7 @@ TEST(FieldModel, EdgesOfTheModelAreServed)
 
 TEST(FieldModel, StatusNamesTheTableItRead)
 {
-    if (!TableThere()) return;
+    REQUIRE_TABLE();
     char path[1024];
     EXPECT_EQ(FieldModelStatus(path, sizeof path), kFieldModelLoaded);
     EXPECT_EQ(fs::weakly_canonical(path), fs::weakly_canonical(KV_IGRF_TABLE)) << path;
