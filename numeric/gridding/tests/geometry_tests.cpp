@@ -276,6 +276,9 @@ TYPED_TEST(GeometryTest, SmallHelpers)
     EXPECT_NEAR(g.GetProfAngle(0, 1), 45, 1e-4);
     EXPECT_EQ(g.GetProfAngle(2, 1), Real(1e30));
     EXPECT_EQ(g.GetProfAngle(-1, 0), Real(1e30));
+    EXPECT_EQ(g.CalculDistBtwLines(-1, 0), 0);
+    EXPECT_EQ(g.CalculDistBtwLines(0, 2), 0);
+    EXPECT_NEAR(g.CalculDistBtwLines(0, 1), 5 / std::sqrt(2.0), 1e-5);
     g.SetCoordinates(0, 3);  // no such coordinate: refused
     EXPECT_EQ(g.yIndex, 1);
 }
