@@ -128,15 +128,17 @@ void CToolBar::rebuild()
     if (!tb) return;
     // Hosted controls stay; buttons and separators are made again.
     for (QAction* a : tb->actions())
-        if (!qobject_cast<QWidgetAction*>(a) && !a->property("kvhosted").toBool()) {
+        if (!a->property("kvhosted").toBool()) {
             tb->removeAction(a);
             delete a;
         }
+    for (Button& b : m_buttons)
+        if (!b.hosted) b.action = nullptr;
     tb->setIconSize(QSize(m_cx, m_cy));
     QAction* before = nullptr;
     for (std::size_t i = m_buttons.size(); i-- > 0;) {
         Button& b = m_buttons[i];
-        if (b.action && static_cast<QAction*>(b.action)->property("kvhosted").toBool()) {
+        if (b.hosted) {
             before = static_cast<QAction*>(b.action);
             continue;
         }
@@ -246,6 +248,7 @@ BOOL CToolBar::HostControl(int index, CWnd& control, int width)
         delete old;
     }
     b.action = a;
+    b.hosted = true;
     b.style = TBBS_SEPARATOR;
     control.Widget()->show();
     return TRUE;
@@ -279,7 +282,7 @@ void CToolBar::OnUpdateCmdUI(CCmdTarget* target, BOOL disableIfNoHandler)
     for (std::size_t i = 0; i < m_buttons.size(); ++i) {
         Button& b = m_buttons[i];
         auto* a = static_cast<QAction*>(b.action);
-        if (!b.id || (b.style & TBBS_SEPARATOR) || !a || a->property("kvhosted").toBool()) continue;
+        if (!b.id || (b.style & TBBS_SEPARATOR) || !a || b.hosted) continue;
         BarCmdUI ui;
         ui.m_nID = b.id;
         ui.m_nIndex = static_cast<UINT>(i);

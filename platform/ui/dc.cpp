@@ -257,8 +257,8 @@ BOOL CDC::CreateDC(const char* driver, const char* device, const char* output, c
     }
     KVPrinterSetup setup;
     if (init) setup = *static_cast<const KVPrinterSetup*>(init);
-    if (setup.pdfPath.empty()) setup.pdfPath = output ? output : device ? device : "";
-    if (setup.pdfPath.empty()) return FALSE;
+    if (setup.pdfPath.empty() && setup.printerName.empty()) setup.pdfPath = output ? output : device ? device : "";
+    if (setup.pdfPath.empty() && setup.printerName.empty()) return FALSE;
     return CreatePrinterDC(setup);
 }
 
@@ -270,8 +270,13 @@ BOOL CDC::CreatePrinterDC(const KVPrinterSetup& setup)
     d->technology = DT_RASPRINTER;
     d->printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     QPrinter& p = *d->printer;
-    p.setOutputFormat(QPrinter::PdfFormat);
-    p.setOutputFileName(kvui::ToQ(setup.pdfPath));
+    if (setup.printerName.empty()) {
+        p.setOutputFormat(QPrinter::PdfFormat);
+        p.setOutputFileName(kvui::ToQ(setup.pdfPath));
+    } else {
+        p.setOutputFormat(QPrinter::NativeFormat);
+        p.setPrinterName(kvui::ToQ(setup.printerName));
+    }
     p.setResolution(setup.dpi);
     p.setCopyCount(setup.copies);
     const QPageSize::PageSizeId size = setup.paper == DMPAPER_LETTER ? QPageSize::Letter

@@ -6,6 +6,7 @@
 
 #include "kv/sys/file_dialog.h"
 #include "kv/sys/modal.h"
+#include "kv/ui/commdlg.h"
 #include "kv/ui/view.h"
 #include "ui_private.h"
 
@@ -102,26 +103,23 @@ void CView::OnEndPrinting(CDC*, CPrintInfo*) {}
 BOOL CView::DoPreparePrinting(CPrintInfo* info)
 {
     if (!info) return FALSE;
-    if (info->m_bPreview) return TRUE;
-    // The print dialog: a test's responder fills in the printer (the PDF it writes) and the page range.
-    KVModalRequest request;
-    request.kind = "print";
-    request.caption = "Print";
-    request.object = info;
-    std::intptr_t answer = IDCANCEL;
-    if (!KVAskModalHook(request, answer)) {
-        KVFileDialogRequest file;
-        file.open = false;
-        file.title = "Print to File";
-        file.filter = "PDF files (*.pdf)|*.pdf||";
-        file.defaultExt = "pdf";
-        if (!KVRunFileDialog(file)) return FALSE;
-        info->m_printer.pdfPath = file.paths.front();
-        answer = IDOK;
+    if (info->m_bPreview || info->m_bDirect) {
+        info->m_printer = KVDefaultPrinter();
+        return TRUE;
     }
-    if (answer != IDOK || info->m_printer.pdfPath.empty()) return FALSE;
-    if (info->m_nFromPage < info->m_nMinPage) info->m_nFromPage = info->m_nMinPage;
-    if (info->m_nToPage > info->m_nMaxPage) info->m_nToPage = info->m_nMaxPage;
+    // The print dialog chooses the printer and the pages.
+    CPrintDialog dlg(FALSE, PD_ALLPAGES | PD_USEDEVMODECOPIES | PD_NOSELECTION | PD_RETURNDC, this);
+    dlg.m_pd.nMinPage = static_cast<WORD>(std::min<UINT>(info->GetMinPage(), 0xFFFF));
+    dlg.m_pd.nMaxPage = static_cast<WORD>(std::min<UINT>(info->GetMaxPage(), 0xFFFF));
+    dlg.m_pd.nFromPage = dlg.m_pd.nMinPage;
+    dlg.m_pd.nToPage = dlg.m_pd.nMaxPage;
+    if (dlg.DoModal() != IDOK) return FALSE;
+    if (dlg.m_setup.pdfPath.empty() && dlg.m_setup.printerName.empty()) return FALSE;
+    info->m_printer = dlg.m_setup;
+    if (dlg.PrintRange()) {
+        info->m_nFromPage = std::max<UINT>(dlg.GetFromPage(), info->GetMinPage());
+        info->m_nToPage = std::min<UINT>(dlg.GetToPage(), info->GetMaxPage());
+    }
     return TRUE;
 }
 

@@ -68,6 +68,19 @@ public:
     }
 };
 
+// A memory DC drawing on its own bitmap, filled with one colour.
+struct Canvas {
+    CDC dc;
+    CBitmap bmp;
+    Canvas(int w, int h, COLORREF fill)
+    {
+        dc.CreateCompatibleDC(nullptr);
+        bmp.CreateCompatibleBitmap(&dc, w, h);
+        dc.SelectObject(&bmp);
+        dc.FillSolidRect(0, 0, w, h, fill);
+    }
+};
+
 std::string pdfText(const std::string& pdf)
 {
     const std::string txt = pdf + ".txt";
@@ -89,12 +102,9 @@ TEST(Drawing, AViewRecordsTheSamePrimitivesOnScreenInMemoryAndOnPaper)
     ASSERT_TRUE(kvtest::RenderToPng(view, kvtest::ArtefactPath("profile-view.png")));
     ASSERT_FALSE(view->drawings.empty());
     // In memory.
-    CDC mem;
-    mem.CreateCompatibleDC(nullptr);
-    CBitmap bmp;
-    bmp.CreateCompatibleBitmap(&mem, 640, 480);
-    mem.SelectObject(&bmp);
-    mem.FillSolidRect(0, 0, 640, 480, RGB(255, 255, 255));
+    Canvas canvas(640, 480, RGB(255, 255, 255));
+    CDC& mem = canvas.dc;
+    CBitmap& bmp = canvas.bmp;
     view->OnDraw(&mem);
     // On a PDF page, through the print protocol.
     CPrintInfo info;
@@ -183,12 +193,9 @@ TEST(Drawing, MappingModesPlaceLogicalUnits)
 
 TEST(Drawing, RasterOperationsOnImages)
 {
-    CDC dc;
-    dc.CreateCompatibleDC(nullptr);
-    CBitmap bmp;
-    bmp.CreateCompatibleBitmap(&dc, 40, 40);
-    dc.SelectObject(&bmp);
-    dc.FillSolidRect(0, 0, 40, 40, RGB(10, 100, 200));
+    Canvas canvas(40, 40, RGB(10, 100, 200));
+    CDC& dc = canvas.dc;
+    CBitmap& bmp = canvas.bmp;
     std::vector<COLORREF> before;
     for (int y = 0; y < 40; ++y)
         for (int x = 0; x < 40; ++x) before.push_back(bmp.GetPixel(x, y));
@@ -217,22 +224,14 @@ TEST(Drawing, RasterOperationsOnImages)
         dc.SelectObject(static_cast<CPen*>(nullptr));
     }
     // SRCAND keeps the destination under white and darkens it under a colour (layer transparency).
-    CDC layer;
-    layer.CreateCompatibleDC(&dc);
-    CBitmap top;
-    top.CreateCompatibleBitmap(&layer, 40, 40);
-    layer.SelectObject(&top);
-    layer.FillSolidRect(0, 0, 40, 40, RGB(255, 255, 255));
-    layer.FillSolidRect(0, 0, 10, 10, RGB(255, 0, 0));
-    dc.BitBlt(0, 0, 40, 40, &layer, 0, 0, SRCAND);
+    Canvas layer(40, 40, RGB(255, 255, 255));
+    layer.dc.FillSolidRect(0, 0, 10, 10, RGB(255, 0, 0));
+    dc.BitBlt(0, 0, 40, 40, &layer.dc, 0, 0, SRCAND);
     EXPECT_EQ(bmp.GetPixel(20, 20), RGB(10, 100, 200));
     EXPECT_EQ(bmp.GetPixel(5, 5), RGB(10, 0, 0));
     // HALFTONE stretching averages; COLORONCOLOR picks pixels.
-    CDC small;
-    small.CreateCompatibleDC(&dc);
-    CBitmap chess;
-    chess.CreateCompatibleBitmap(&small, 2, 2);
-    small.SelectObject(&chess);
+    Canvas chess(2, 2, RGB(0, 0, 0));
+    CDC& small = chess.dc;
     small.SetPixel(0, 0, RGB(0, 0, 0));
     small.SetPixel(1, 1, RGB(0, 0, 0));
     small.SetPixel(1, 0, RGB(255, 255, 255));
@@ -250,12 +249,9 @@ TEST(Drawing, RasterOperationsOnImages)
 
 TEST(Drawing, TextExtentsAlignmentAndClipping)
 {
-    CDC dc;
-    dc.CreateCompatibleDC(nullptr);
-    CBitmap bmp;
-    bmp.CreateCompatibleBitmap(&dc, 200, 100);
-    dc.SelectObject(&bmp);
-    dc.FillSolidRect(0, 0, 200, 100, RGB(255, 255, 255));
+    Canvas canvas(200, 100, RGB(255, 255, 255));
+    CDC& dc = canvas.dc;
+    CBitmap& bmp = canvas.bmp;
     LOGFONT lf;
     lf.lfHeight = -20;
     std::snprintf(lf.lfFaceName, LF_FACESIZE, "Courier New");
@@ -315,12 +311,8 @@ TEST(Drawing, MetafilesBecomeSvg)
 
 TEST(Drawing, ImagesSaveByExtensionAndRefuseUnknownFormats)
 {
-    CDC dc;
-    dc.CreateCompatibleDC(nullptr);
-    CBitmap bmp;
-    bmp.CreateCompatibleBitmap(&dc, 8, 8);
-    dc.SelectObject(&bmp);
-    dc.FillSolidRect(0, 0, 8, 8, RGB(1, 2, 3));
+    Canvas canvas(8, 8, RGB(1, 2, 3));
+    CBitmap& bmp = canvas.bmp;
     for (const char* ext : {"png", "bmp", "jpg", "tif"}) {
         const std::string path = kvtest::TestPath(std::string("img.") + ext);
         std::string error;

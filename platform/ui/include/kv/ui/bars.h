@@ -75,6 +75,7 @@ private:
         int image = -1;
         std::string text, tip;
         void* action = nullptr;  // the Qt action
+        bool hosted = false;     // a control stands in its place
     };
     void rebuild();
     std::vector<Button> m_buttons;

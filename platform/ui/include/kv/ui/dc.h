@@ -67,6 +67,7 @@ struct KV_EXPORT KVDrawOp {
 // path a test chooses).
 struct KVPrinterSetup {
     std::string pdfPath;
+    std::string printerName;  // a system printer instead of a PDF file
     bool landscape = false;
     int paper = 9;          // DMPAPER_ code: 1 Letter, 5 Legal, 8 A3, 9 A4
     int dpi = 600;

@@ -19,7 +19,7 @@ constexpr UINT ID_SEPARATOR = 0;
 struct KVMenuItem {
     std::string text;
     UINT id = 0;                     // 0 with an empty text: a separator
-    std::vector<KVMenuItem> popup;   // the items of a popup
+    std::vector<KVMenuItem> popup = {};  // the items of a popup
     UINT flags = 0;
 };
 struct KVMenuTemplate {

@@ -1,0 +1,385 @@
+// The common dialogs through the prompt service, and the service of a desktop program over Qt.
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontDialog>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPrinter>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "kv/prompt.h"
+#include "kv/sys/folders.h"
+#include "kv/sys/modal.h"
+#include "kv/ui/commdlg.h"
+#include "ui_private.h"
+
+using kvui::FromQ;
+using kvui::ToQ;
+
+namespace {
+bool interactive()
+{
+    kvui::EnsureApp();
+    const QString p = QGuiApplication::platformName();
+    return p != "offscreen" && p != "minimal";
+}
+
+QWidget* ownerWidget(CWnd* parent)
+{
+    if (parent && parent->Widget()) return parent->Widget()->window();
+    CWnd* main = AfxGetMainWnd();
+    return main && main->Widget() ? main->Widget()->window() : nullptr;
+}
+
+// Asks the modal hook; without one, runs real (shown only with a display).
+template <class Real>
+INT_PTR runModal(const char* kind, void* object, const std::string& caption, Real real)
+{
+    KVModalRequest r;
+    r.kind = kind;
+    r.object = object;
+    r.caption = caption;
+    std::intptr_t answer = IDCANCEL;
+    if (KVAskModalHook(r, answer)) return answer == IDOK ? IDOK : IDCANCEL;
+    if (!interactive()) {
+        std::fprintf(stderr, "%s dialog cancelled: no display to show it on\n", kind);
+        return IDCANCEL;
+    }
+    return real() ? IDOK : IDCANCEL;
+}
+
+bool exists(const std::string& path)
+{
+    std::error_code ec;
+    return std::filesystem::exists(path, ec);
+}
+}  // namespace
+
+// ---------------------------------------------------------------------------------------- file dialog
+
+CFileDialog::CFileDialog(BOOL open, const char* defaultExt, const char* fileName, DWORD flags, const char* filter,
+                         CWnd* parent)
+    : m_open(open), m_defaultExt(defaultExt ? defaultExt : ""), m_fileName(fileName ? fileName : ""),
+      m_filter(filter ? filter : ""), m_parent(parent)
+{
+    m_ofn.Flags = flags;
+}
+
+CFileDialog::~CFileDialog() = default;
+
+INT_PTR CFileDialog::DoModal()
+{
+    for (;;) {
+        KVFileDialogRequest r;
+        r.open = m_open;
+        r.owner = m_parent ? m_parent->GetSafeHwnd() : nullptr;
+        r.title = m_ofn.lpstrTitle.empty() ? (m_open ? "Open" : "Save As") : m_ofn.lpstrTitle;
+        r.filter = m_filter;
+        r.defaultExt = m_defaultExt;
+        r.initialFolder = m_ofn.lpstrInitialDir;
+        r.fileName = m_fileName;
+        r.flags = m_ofn.Flags;
+        r.filterIndex = static_cast<int>(m_ofn.nFilterIndex);
+        if (!KVRunFileDialog(r)) return IDCANCEL;
+        m_ofn.nFilterIndex = static_cast<DWORD>(r.filterIndex);
+        m_readOnly = r.readOnly;
+        bool again = false;
+        for (const std::string& p : r.paths) {
+            if (m_open && (m_ofn.Flags & OFN_FILEMUSTEXIST) && !exists(p)) {
+                MessageBox(r.owner, p + "\nFile not found.\nCheck the file name and try again.", r.title,
+                           MB_OK | MB_ICONWARNING);
+                again = true;
+                break;
+            }
+            if (!m_open && (m_ofn.Flags & OFN_OVERWRITEPROMPT) && exists(p) &&
+                MessageBox(r.owner, KVFileNameOf(p) + " already exists.\nDo you want to replace it?",
+                           "Confirm Save As", MB_YESNO | MB_ICONWARNING) != IDYES) {
+                again = true;
+                break;
+            }
+        }
+        if (again) {
+            m_fileName = r.paths.front();
+            continue;
+        }
+        m_paths = r.paths;
+        return IDOK;
+    }
+}
+
+std::string CFileDialog::GetPathName() const
+{
+    return m_paths.empty() ? std::string() : m_paths.front();
+}
+
+std::string CFileDialog::GetFileName() const
+{
+    return KVFileNameOf(GetPathName());
+}
+
+std::string CFileDialog::GetFileExt() const
+{
+    const std::string n = GetFileName();
+    const auto dot = n.find_last_of('.');
+    return dot == std::string::npos ? std::string() : n.substr(dot + 1);
+}
+
+std::string CFileDialog::GetFileTitle() const
+{
+    const std::string n = GetFileName();
+    const auto dot = n.find_last_of('.');
+    return dot == std::string::npos ? n : n.substr(0, dot);
+}
+
+std::string CFileDialog::GetFolderPath() const
+{
+    return m_paths.empty() ? std::string() : KVFolderOf(GetPathName());
+}
+
+POSITION CFileDialog::GetStartPosition() const
+{
+    return m_paths.empty() ? nullptr : reinterpret_cast<POSITION>(std::uintptr_t(1));
+}
+
+std::string CFileDialog::GetNextPathName(POSITION& pos) const
+{
+    const std::size_t i = static_cast<std::size_t>(reinterpret_cast<std::uintptr_t>(pos)) - 1;
+    if (i >= m_paths.size()) {
+        pos = nullptr;
+        return {};
+    }
+    pos = i + 1 < m_paths.size() ? reinterpret_cast<POSITION>(std::uintptr_t(i + 2)) : nullptr;
+    return m_paths[i];
+}
+
+// ---------------------------------------------------------------------------------------- font dialog
+
+CFontDialog::CFontDialog(const LOGFONT* initial, DWORD flags, CDC*, CWnd* parent) : m_parent(parent)
+{
+    m_cf.Flags = flags;
+    if (initial) m_lf = *initial;
+    else std::strcpy(m_lf.lfFaceName, "MS Sans Serif");
+}
+
+CFontDialog::~CFontDialog() = default;
+
+INT_PTR CFontDialog::DoModal()
+{
+    return runModal("font", static_cast<CFontDialog*>(this), "Font", [this] {
+        bool ok = false;
+        const QFont chosen = QFontDialog::getFont(&ok, kvui::QtFont(m_lf, 1.0), ownerWidget(m_parent));
+        if (!ok) return false;
+        std::snprintf(m_lf.lfFaceName, LF_FACESIZE, "%s", FromQ(chosen.family()).c_str());
+        m_lf.lfHeight = chosen.pixelSize() > 0 ? -chosen.pixelSize()
+                                               : -static_cast<LONG>(std::lround(chosen.pointSizeF() * kvui::ScreenDpi() / 72));
+        m_lf.lfWeight = chosen.weight();
+        m_lf.lfItalic = chosen.italic();
+        m_lf.lfUnderline = chosen.underline();
+        m_lf.lfStrikeOut = chosen.strikeOut();
+        if (m_cf.Flags & CF_EFFECTS) {
+            const QColor c = QColorDialog::getColor(QColor(GetRValue(m_cf.rgbColors), GetGValue(m_cf.rgbColors),
+                                                           GetBValue(m_cf.rgbColors)), ownerWidget(m_parent));
+            if (c.isValid()) m_cf.rgbColors = RGB(c.red(), c.green(), c.blue());
+        }
+        return true;
+    });
+}
+
+void CFontDialog::GetCurrentFont(LOGFONT* font) const
+{
+    if (font) *font = m_lf;
+}
+
+int CFontDialog::GetSize() const
+{
+    return static_cast<int>(std::lround(std::abs(m_lf.lfHeight) * 720.0 / kvui::ScreenDpi()));
+}
+
+// --------------------------------------------------------------------------------------- colour dialog
+
+CColorDialog::CColorDialog(COLORREF initial, DWORD flags, CWnd* parent) : m_parent(parent)
+{
+    m_cc.Flags = flags;
+    m_cc.rgbResult = initial;
+}
+
+CColorDialog::~CColorDialog() = default;
+
+INT_PTR CColorDialog::DoModal()
+{
+    return runModal("color", static_cast<CColorDialog*>(this), "Color", [this] {
+        const QColor c = QColorDialog::getColor(QColor(GetRValue(m_cc.rgbResult), GetGValue(m_cc.rgbResult),
+                                                       GetBValue(m_cc.rgbResult)), ownerWidget(m_parent));
+        if (!c.isValid()) return false;
+        m_cc.rgbResult = RGB(c.red(), c.green(), c.blue());
+        return true;
+    });
+}
+
+// --------------------------------------------------------------------------------------- print dialogs
+
+KVPrinterSetup& KVDefaultPrinter()
+{
+    static KVPrinterSetup printer;
+    return printer;
+}
+
+namespace {
+void fromQt(const QPrinter& p, KVPrinterSetup& s)
+{
+    s.pdfPath = p.outputFormat() == QPrinter::PdfFormat ? FromQ(p.outputFileName()) : std::string();
+    s.printerName = p.outputFormat() == QPrinter::PdfFormat ? std::string() : FromQ(p.printerName());
+    s.landscape = p.pageLayout().orientation() == QPageLayout::Landscape;
+    const QPageSize::PageSizeId id = p.pageLayout().pageSize().id();
+    s.paper = id == QPageSize::Letter ? DMPAPER_LETTER : id == QPageSize::Legal ? DMPAPER_LEGAL
+              : id == QPageSize::A3 ? DMPAPER_A3 : DMPAPER_A4;
+    s.copies = p.copyCount();
+}
+}  // namespace
+
+CPrintDialog::CPrintDialog(BOOL printSetupOnly, DWORD flags, CWnd* parent)
+    : m_setup(KVDefaultPrinter()), m_setupOnly(printSetupOnly), m_parent(parent)
+{
+    m_pd.Flags = flags | (printSetupOnly ? PD_PRINTSETUP : 0);
+}
+
+CPrintDialog::~CPrintDialog() = default;
+
+INT_PTR CPrintDialog::DoModal()
+{
+    const INT_PTR r = runModal(m_setupOnly ? "printsetup" : "print", static_cast<CPrintDialog*>(this),
+                               m_setupOnly ? "Print Setup" : "Print", [this] {
+        QPrinter printer(QPrinter::HighResolution);
+        QPrintDialog d(&printer, ownerWidget(m_parent));
+        d.setMinMax(m_pd.nMinPage, m_pd.nMaxPage);
+        if (d.exec() != QDialog::Accepted) return false;
+        fromQt(printer, m_setup);
+        if (d.printRange() == QAbstractPrintDialog::PageRange) {
+            m_pd.Flags |= PD_PAGENUMS;
+            m_pd.nFromPage = static_cast<WORD>(d.fromPage());
+            m_pd.nToPage = static_cast<WORD>(d.toPage());
+        }
+        m_pd.nCopies = static_cast<WORD>(printer.copyCount());
+        return true;
+    });
+    if (r == IDOK) KVDefaultPrinter() = m_setup;
+    return r;
+}
+
+CDC* CPrintDialog::GetPrinterDC() const
+{
+    auto* dc = new CDC;
+    if (!dc->CreatePrinterDC(m_setup)) {
+        delete dc;
+        return nullptr;
+    }
+    return dc;
+}
+
+CPageSetupDialog::CPageSetupDialog(DWORD flags, CWnd* parent) : m_setup(KVDefaultPrinter()), m_parent(parent)
+{
+    m_psd.Flags = flags;
+}
+
+CPageSetupDialog::~CPageSetupDialog() = default;
+
+INT_PTR CPageSetupDialog::DoModal()
+{
+    const INT_PTR r = runModal("pagesetup", static_cast<CPageSetupDialog*>(this), "Page Setup", [this] {
+        QPrinter printer(QPrinter::HighResolution);
+        QPageSetupDialog d(&printer, ownerWidget(m_parent));
+        if (d.exec() != QDialog::Accepted) return false;
+        fromQt(printer, m_setup);
+        return true;
+    });
+    if (r == IDOK) KVDefaultPrinter() = m_setup;
+    return r;
+}
+
+// ------------------------------------------------------------------------------------- prompt service
+
+namespace {
+class QtFileService : public KVFileDialogService {
+public:
+    bool Run(KVFileDialogRequest& r) override
+    {
+        if (!interactive()) {
+            std::fprintf(stderr, "%s dialog \"%s\" cancelled: no display to show it on\n", r.open ? "Open" : "Save",
+                         r.title.c_str());
+            return false;
+        }
+        QStringList filters;
+        for (const KVFileFilter& f : r.Filters()) {
+            QString patterns;
+            for (const std::string& p : f.patterns) patterns += (patterns.isEmpty() ? "" : " ") + ToQ(p);
+            // The description carries its patterns already in most tables; Qt reads those in brackets.
+            QString d = ToQ(f.description);
+            d = d.left(d.indexOf('(') < 0 ? d.size() : d.indexOf('(')).trimmed();
+            filters << d + " (" + patterns + ")";
+        }
+        QFileDialog d(ownerWidget(CWnd::FromHandle(r.owner)), ToQ(r.title), ToQ(r.initialFolder), QString());
+        d.setNameFilters(filters);
+        if (r.filterIndex >= 1 && r.filterIndex <= filters.size()) d.selectNameFilter(filters[r.filterIndex - 1]);
+        d.setAcceptMode(r.open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+        d.setFileMode(r.open ? (r.flags & OFN_ALLOWMULTISELECT ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile)
+                             : QFileDialog::AnyFile);
+        // The layer asks about replacing a file itself.
+        d.setOption(QFileDialog::DontConfirmOverwrite);
+        if (!r.defaultExt.empty()) d.setDefaultSuffix(ToQ(r.defaultExt));
+        if (!r.fileName.empty()) d.selectFile(ToQ(r.fileName));
+        if (d.exec() != QDialog::Accepted) return false;
+        for (const QString& f : d.selectedFiles()) r.paths.push_back(FromQ(f));
+        r.filterIndex = static_cast<int>(filters.indexOf(d.selectedNameFilter())) + 1;
+        return !r.paths.empty();
+    }
+};
+}  // namespace
+
+void KVInstallQtPromptService(const std::string& appName)
+{
+    kvui::EnsureApp();
+    KVSetPromptHook([appName](const KVPrompt& p) -> int {
+        const std::string caption = p.caption.empty() ? appName : p.caption;
+        if (!interactive()) {
+            std::fprintf(stderr, "%s: %s\n", caption.c_str(), p.text.c_str());
+            return KVDefaultAnswer(p.type);
+        }
+        QMessageBox box(ownerWidget(CWnd::FromHandle(p.owner)));
+        box.setWindowTitle(ToQ(caption));
+        box.setText(ToQ(p.text));
+        switch (p.type & MB_ICONMASK) {
+        case MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;
+        case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
+        case MB_ICONWARNING: box.setIcon(QMessageBox::Warning); break;
+        case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
+        default: break;
+        }
+        struct B { QMessageBox::StandardButton q; int id; };
+        std::vector<B> buttons;
+        switch (p.type & MB_TYPEMASK) {
+        case MB_OKCANCEL: buttons = {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}}; break;
+        case MB_ABORTRETRYIGNORE: buttons = {{QMessageBox::Abort, IDABORT}, {QMessageBox::Retry, IDRETRY}, {QMessageBox::Ignore, IDIGNORE}}; break;
+        case MB_YESNOCANCEL: buttons = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}}; break;
+        case MB_YESNO: buttons = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}}; break;
+        case MB_RETRYCANCEL: buttons = {{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}}; break;
+        default: buttons = {{QMessageBox::Ok, IDOK}}; break;
+        }
+        QMessageBox::StandardButtons set;
+        for (const B& b : buttons) set |= b.q;
+        box.setStandardButtons(set);
+        const int def = KVDefaultAnswer(p.type);
+        for (const B& b : buttons)
+            if (b.id == def) box.setDefaultButton(b.q);
+        const int pressed = box.exec();
+        for (const B& b : buttons)
+            if (b.q == pressed) return b.id;
+        return KVDefaultAnswer(p.type);
+    });
+    KVSetFileDialogService(std::make_shared<QtFileService>());
+}

@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+
+#include "kv/testing/responder.h"
+#include "kv/testing/ui_driver.h"
+#include "kv/ui/app.h"
+#include "kv/ui/controls.h"
+#include "kv/ui/dc.h"
+#include "kv/ui/doc.h"
+#include "kv/ui/frame.h"
+#include "kv/ui/view.h"
+
+namespace {
+class Parent : public CWnd {
+    DECLARE_MESSAGE_MAP()
+public:
+    std::vector<std::string> log;
+    bool vetoTab = false;
+    int drawn = 0;
+    void OnTabChanging(NMHDR*, LRESULT* r)
+    {
+        log.push_back("changing");
+        *r = vetoTab;
+    }
+    void OnTabChange(NMHDR*, LRESULT*) { log.push_back("changed"); }
+    void OnDrawItem(int id, DRAWITEMSTRUCT* dis)
+    {
+        ++drawn;
+        EXPECT_EQ(id, 20);
+        EXPECT_EQ(dis->CtlType, ODT_BUTTON);
+        CBrush red(RGB(255, 0, 0));
+        dis->pDC->FillRect(&dis->rcItem, &red);
+    }
+    void OnLButtonDown(UINT flags, CPoint p) { log.push_back("down " + std::to_string(p.x) + "," + std::to_string(p.y) + (flags & MK_SHIFT ? " shift" : "")); }
+    void OnKeyDown(UINT key, UINT, UINT) { log.push_back("key " + std::to_string(key)); }
+};
+BEGIN_MESSAGE_MAP(Parent, CWnd)
+    ON_NOTIFY(TCN_SELCHANGING, 10, &Parent::OnTabChanging)
+    ON_NOTIFY(TCN_SELCHANGE, 10, &Parent::OnTabChange)
+    ON_WM_DRAWITEM()
+    ON_WM_LBUTTONDOWN()
+    ON_WM_KEYDOWN()
+END_MESSAGE_MAP()
+
+}  // namespace
+
+TEST(Windows, TabsOwnerDrawnButtonsTooltipsAndInput)
+{
+    Parent parent;
+    ASSERT_TRUE(parent.Create(nullptr, "parent", WS_OVERLAPPEDWINDOW, CRect(0, 0, 400, 300), nullptr, 0));
+    parent.ShowWindow(SW_SHOW);
+    CTabCtrl tabs;
+    ASSERT_TRUE(tabs.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 300, 200), &parent, 10));
+    tabs.InsertItem(0, "&Map");
+    tabs.InsertItem(1, "Contours");
+    EXPECT_EQ(tabs.GetItemText(0), "Map");
+    EXPECT_EQ(tabs.GetCurSel(), 0);
+    parent.vetoTab = true;
+    tabs.ClickTab(1);
+    EXPECT_EQ(tabs.GetCurSel(), 0);
+    parent.vetoTab = false;
+    tabs.ClickTab(1);
+    EXPECT_EQ(tabs.GetCurSel(), 1);
+    tabs.SetCurSel(0);  // by the program: no notices
+    EXPECT_EQ(parent.log, (std::vector<std::string>{"changing", "changing", "changed"}));
+    CRect page(0, 0, 300, 200);
+    tabs.AdjustRect(FALSE, &page);
+    EXPECT_GT(page.top, 10);
+
+    CButton owner;
+    ASSERT_TRUE(owner.Create("", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, CRect(310, 10, 390, 40), &parent, 20));
+    ASSERT_TRUE(kvtest::RenderToPng(&owner, kvtest::ArtefactPath("owner-drawn.png")));
+    EXPECT_GT(parent.drawn, 0);
+    EXPECT_EQ(owner.Widget()->grab().toImage().pixel(40, 15), qRgb(255, 0, 0));
+
+    CToolTipCtrl tips;
+    tips.Create(&parent);
+    tips.AddTool(&owner, "Colour of the curve");
+    EXPECT_EQ(tips.GetText(&owner), "Colour of the curve");
+    EXPECT_EQ(owner.Widget()->toolTip().toStdString(), "Colour of the curve");
+
+    // Mouse and keys reach the window's handlers with the key state the layer keeps.
+    parent.log.clear();
+    kvtest::ClickAt(&parent, CPoint(350, 250), kvtest::Shift);
+    kvtest::PressKey(&parent, VK_F2);
+    EXPECT_EQ(parent.log, (std::vector<std::string>{"down 350,250 shift", "key " + std::to_string(VK_F2)}));
+    KVSetKeyState(VK_CONTROL, true);
+    EXPECT_LT(GetAsyncKeyState(VK_CONTROL), 0);
+    KVClearKeyState();
+    EXPECT_EQ(GetAsyncKeyState(VK_CONTROL), 0);
+
+    // Focus, capture, visibility, enabling, text and placement.
+    owner.SetFocus();
+    EXPECT_EQ(CWnd::GetFocus(), &owner);
+    owner.SetCapture();
+    EXPECT_EQ(CWnd::GetCapture(), &owner);
+    ReleaseCapture();
+    EXPECT_EQ(CWnd::GetCapture(), nullptr);
+    owner.ShowWindow(SW_HIDE);
+    EXPECT_FALSE(owner.IsWindowVisible());
+    owner.EnableWindow(FALSE);
+    EXPECT_FALSE(owner.IsWindowEnabled());
+    owner.MoveWindow(5, 6, 70, 20);
+    CRect r;
+    owner.GetClientRect(&r);
+    EXPECT_EQ(r, CRect(0, 0, 70, 20));
+    parent.SetWindowText("Grid settings");
+    EXPECT_EQ(parent.GetWindowText(), "Grid settings");
+    {
+        CWaitCursor wait;
+        EXPECT_EQ(KVCurrentCursor(), IDC_WAIT);
+    }
+    EXPECT_NE(KVCurrentCursor(), IDC_WAIT);
+    EXPECT_TRUE(KVSetClipboardText("1.5\t2.5"));
+    EXPECT_EQ(KVGetClipboardText(), "1.5\t2.5");
+}
+
+namespace {
+constexpr UINT ID_UNITS = 950;
+class ToolFrame : public CFrameWnd {
+    DECLARE_MESSAGE_MAP()
+public:
+    CToolBar bar;
+    CComboBox units;
+    std::vector<std::string> log;
+    void OnUnits() { log.push_back("units " + units.GetLBText(units.GetCurSel())); }
+};
+BEGIN_MESSAGE_MAP(ToolFrame, CFrameWnd)
+    ON_CBN_SELCHANGE(ID_UNITS, &ToolFrame::OnUnits)
+END_MESSAGE_MAP()
+
+class PaneView : public CView {
+public:
+    void OnDraw(CDC*) override {}
+};
+IMPLEMENT_DYNCREATE(PaneView, CView)
+}  // namespace
+
+TEST(Windows, ToolbarsHostControlsAndSplittersHoldViews)
+{
+    auto* frame = new ToolFrame;
+    ASSERT_TRUE(frame->Create(nullptr, "Map", WS_OVERLAPPEDWINDOW, CRect(0, 0, 600, 400)));
+    ASSERT_TRUE(frame->bar.Create(frame));
+    const UINT buttons[] = {ID_FILE_OPEN, 0, ID_FILE_SAVE};
+    frame->bar.SetButtons(buttons, 3);
+    frame->bar.SetButtonInfo(1, ID_UNITS, TBBS_SEPARATOR, 120);
+    ASSERT_TRUE(frame->units.Create(CBS_DROPDOWNLIST | WS_CHILD | WS_VISIBLE, CRect(0, 0, 120, 100), &frame->bar, ID_UNITS));
+    ASSERT_TRUE(frame->bar.HostControl(1, frame->units, 120));
+    frame->units.AddString("m");
+    frame->units.AddString("ft");
+    CBitmap image;
+    image.CreateCompatibleBitmap(nullptr, 16, 15);
+    EXPECT_TRUE(frame->bar.SetButtonImage(2, &image));
+    frame->ShowWindow(SW_SHOW);
+    // A choice in the hosted box reaches the frame through the toolbar.
+    auto* combo = qobject_cast<QComboBox*>(frame->units.Widget());
+    combo->setCurrentIndex(1);
+    emit combo->activated(1);
+    EXPECT_EQ(frame->log, std::vector<std::string>{"units ft"});
+
+    CSplitterWnd split;
+    CCreateContext ctx;
+    ASSERT_TRUE(split.CreateStatic(frame, 1, 2));
+    ASSERT_TRUE(split.CreateView(0, 0, RUNTIME_CLASS(PaneView), CSize(200, 300), &ctx));
+    ASSERT_TRUE(split.CreateView(0, 1, RUNTIME_CLASS(PaneView), CSize(200, 300), &ctx));
+    EXPECT_NE(split.GetPane(0, 0), split.GetPane(0, 1));
+    EXPECT_EQ(frame->GetActiveView(), split.GetPane(0, 0));
+    split.SetColumnInfo(0, 150, 10);
+    int cur = 0, min = 0;
+    split.GetColumnInfo(0, cur, min);
+    EXPECT_GT(cur, 0);
+    frame->DestroyWindow();
+}
