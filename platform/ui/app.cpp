@@ -1,6 +1,8 @@
 #include <QApplication>
 #include <QEventLoop>
 
+#include <filesystem>
+
 #include "kv/sys/folders.h"
 #include "kv/ui/app.h"
 #include "ui_private.h"
@@ -56,7 +58,10 @@ void CWinApp::ParseCommandLine(CCommandLineInfo& info)
 {
     for (std::size_t i = 0; i < m_arguments.size(); ++i) {
         const std::string& a = m_arguments[i];
-        const bool flag = a.size() > 1 && (a[0] == '-' || a[0] == '/') && a.find('/', 1) == std::string::npos;
+        // "-x" is a switch; "/x" too, unless it names a file (paths here begin with a slash).
+        std::error_code ec;
+        const bool flag = a.size() > 1 && (a[0] == '-' || (a[0] == '/' && a.find('/', 1) == std::string::npos &&
+                                                            !std::filesystem::exists(a, ec)));
         info.ParseParam(flag ? a.substr(1) : a, flag, i + 1 == m_arguments.size());
     }
 }

@@ -9,6 +9,7 @@
 #include "kv/ui/dc.h"
 #include "kv/ui/doc.h"
 #include "kv/ui/frame.h"
+#include "kv/ui/tracker.h"
 #include "kv/ui/view.h"
 
 namespace {
@@ -171,4 +172,116 @@ TEST(Windows, ToolbarsHostControlsAndSplittersHoldViews)
     split.GetColumnInfo(0, cur, min);
     EXPECT_GT(cur, 0);
     frame->DestroyWindow();
+}
+
+
+TEST(Windows, TrackersMoveAndSizeTheirRectangle)
+{
+    CWnd page;
+    ASSERT_TRUE(page.Create(nullptr, "page", WS_OVERLAPPEDWINDOW, CRect(0, 0, 400, 300), nullptr, 0));
+    const CRect start(100, 100, 200, 160);
+    CRectTracker t(&start, CRectTracker::solidLine | CRectTracker::resizeInside);
+    struct Case { CPoint at; int hit; } cases[] = {
+        {{101, 101}, CRectTracker::hitTopLeft}, {{198, 158}, CRectTracker::hitBottomRight},
+        {{150, 101}, CRectTracker::hitTop},     {{150, 130}, CRectTracker::hitMiddle},
+        {{99, 130}, CRectTracker::hitNothing},  {{198, 130}, CRectTracker::hitRight},
+    };
+    for (const auto& c : cases) EXPECT_EQ(t.HitTest(c.at), c.hit) << c.at.x << "," << c.at.y;
+
+    kvtest::Responder responder;
+    // Dragging the middle moves it; a handle sizes it; a side may not pass the other.
+    responder.ExpectModal("tracker", 0, [](void* o) -> std::intptr_t {
+        auto* tr = static_cast<CRectTracker*>(o);
+        EXPECT_EQ(tr->KVDragHandle(), CRectTracker::hitMiddle);
+        tr->KVDragTo(CPoint(160, 140));
+        tr->KVDragTo(CPoint(170, 150));
+        return IDOK;
+    });
+    EXPECT_TRUE(t.Track(&page, CPoint(150, 130)));
+    EXPECT_EQ(t.m_rect, CRect(120, 120, 220, 180));
+    responder.ExpectModal("tracker", 0, [](void* o) -> std::intptr_t {
+        static_cast<CRectTracker*>(o)->KVDragTo(CPoint(20, 178));
+        return IDOK;
+    });
+    EXPECT_TRUE(t.Track(&page, CPoint(218, 178)));
+    EXPECT_EQ(t.m_rect, CRect(120, 120, 124, 180));
+    // A cancelled drag puts it back.
+    responder.ExpectModal("tracker", 0, [](void* o) -> std::intptr_t {
+        static_cast<CRectTracker*>(o)->KVDragTo(CPoint(300, 300));
+        return IDCANCEL;
+    });
+    EXPECT_FALSE(t.Track(&page, CPoint(122, 150)));
+    EXPECT_EQ(t.m_rect, CRect(120, 120, 124, 180));
+    // A rubber band from a point, dragged up and left, comes out normalised.
+    CRectTracker band;
+    responder.ExpectModal("tracker", 0, [](void* o) -> std::intptr_t {
+        static_cast<CRectTracker*>(o)->KVDragTo(CPoint(40, 30));
+        return IDOK;
+    });
+    EXPECT_TRUE(band.TrackRubberBand(&page, CPoint(100, 90), FALSE));
+    EXPECT_EQ(band.m_rect, CRect(40, 30, 100, 90));
+    std::vector<KVDrawOp> ops;
+    CDC rec;
+    rec.CreateRecording();
+    rec.StartRecording(&ops);
+    t.Draw(&rec);
+    ASSERT_FALSE(ops.empty());
+    EXPECT_EQ(ops.front().op, "Rectangle");
+}
+
+namespace {
+constexpr int IDD_BAR = 4100;
+const KVDialogResource barDialog({IDD_BAR, "", 200, 16, "MS Sans Serif", 8, 0,
+    {
+        {1200, KVCtl::Static, "Level:", 2, 4, 30, 8},
+        {1201, KVCtl::PushButton, "Apply", 140, 1, 50, 14, WS_TABSTOP},
+    }});
+constexpr UINT ID_BAR_APPLY = 1201;
+class BarFrame : public CFrameWnd {
+    DECLARE_MESSAGE_MAP()
+public:
+    CDialogBar bar;
+    int applied = 0;
+    bool enable = false;
+    void OnApply() { ++applied; }
+    void OnUpdateApply(CCmdUI* ui) { ui->Enable(enable); }
+};
+BEGIN_MESSAGE_MAP(BarFrame, CFrameWnd)
+    ON_BN_CLICKED(ID_BAR_APPLY, &BarFrame::OnApply)
+    ON_UPDATE_COMMAND_UI(ID_BAR_APPLY, &BarFrame::OnUpdateApply)
+END_MESSAGE_MAP()
+}  // namespace
+
+TEST(Windows, DialogBarsSendTheirCommandsToTheFrame)
+{
+    auto* frame = new BarFrame;
+    ASSERT_TRUE(frame->Create(nullptr, "Map", WS_OVERLAPPEDWINDOW, CRect(0, 0, 500, 300)));
+    ASSERT_TRUE(frame->bar.Create(frame, IDD_BAR, CBRS_TOP, AFX_IDW_DIALOGBAR));
+    frame->ShowWindow(SW_SHOW);
+    CWnd* apply = frame->bar.GetDlgItem(1201);
+    ASSERT_NE(apply, nullptr);
+    frame->UpdateBars();
+    EXPECT_FALSE(apply->IsWindowEnabled());
+    frame->enable = true;
+    frame->UpdateBars();
+    EXPECT_TRUE(apply->IsWindowEnabled());
+    kvtest::Click(apply);
+    EXPECT_EQ(frame->applied, 1);
+    EXPECT_EQ(frame->bar.GetDlgItemText(1200), "Level:");
+    frame->DestroyWindow();
+}
+
+TEST(Windows, TheApplicationParsesItsCommandLine)
+{
+    CWinApp app("Kavrel");
+    app.SetCommandLine({"-copy", "/surveys/line 10.kvt", "/p"});
+    CCommandLineInfo info;
+    app.ParseCommandLine(info);
+    EXPECT_EQ(info.m_strFileName, "/surveys/line 10.kvt");
+    EXPECT_EQ(info.m_switches, (std::vector<std::string>{"copy", "p"}));
+    EXPECT_EQ(info.m_nShellCommand, CCommandLineInfo::FilePrint);
+    EXPECT_EQ(AfxGetApp(), &app);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.2f", 1.25);
+    EXPECT_STREQ(buf, "1.25");  // numbers stay in the C locale once Qt runs
 }
