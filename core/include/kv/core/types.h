@@ -52,6 +52,11 @@ enum OpenSaveMode {
     OSM_IMPORT = 2,
 };
 
+// The kind of file a session's file prompt was asked for (the prompt leaves it as it is).
+enum FileType {
+    FT_SURVEY = 0,
+};
+
 // The addressee of a session's messages to the program.
 enum APPLICATION_LIST {
     APP_MAIN_FRAME = 0,
