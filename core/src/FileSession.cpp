@@ -168,6 +168,10 @@ int CFileSession::CreateWorkFile()
         if (pathTaken(candidate)) continue;
         long error = 0;
         if (CopyFileWithProgress(fileName, candidate, error, true)) {
+            // The copy keeps the file's permissions; a read-only survey file still gets a copy the user can edit.
+            struct stat st{};
+            if (::stat(candidate.c_str(), &st) == 0)
+                ::chmod(candidate.c_str(), (st.st_mode & 07777) | S_IRUSR | S_IWUSR);
             workFileName = candidate;
             ownWorkCopy = true;
             return 1;

@@ -453,14 +453,14 @@ TEST(SessionLifecycle, EndTellsTheSpreadsheetView)
 
 TEST(SessionLifecycle, SaveNeedsTheRightToWriteTheFile)
 {
-    // The administrator's file in the administrator's folder, opened by an ordinary user: the work copy is the
-    // user's, but the file cannot be saved.
+    // The administrator's read-only file in the administrator's folder, opened by an ordinary user: the work copy
+    // is the user's to edit, but the file cannot be saved.
     ::chmod(kvtest::TestDir().c_str(), 0755);
     const std::string data = kvtest::TestPath("child-data");
     std::filesystem::create_directories(data);
     GiveToUnprivileged(data);
     const std::string path = writeSurvey();
-    ::chmod(path.c_str(), 0644);
+    ::chmod(path.c_str(), 0444);
     const std::string original = kvtest::ReadBytes(path);
     const std::string got = RunAsUnprivileged([&] {
         setenv("XDG_DATA_HOME", data.c_str(), 1);
@@ -473,10 +473,11 @@ TEST(SessionLifecycle, SaveNeedsTheRightToWriteTheFile)
         std::string p = path;
         out << s.Open(OSM_OPEN, nullptr, p, 0);
         editWorkCopy(s);
+        out << " " << s.GetFileMode() << " " << cell(s.fileAccess, 1, 2, 1);
         out << " " << s.SaveFile(nullptr) << " " << s.IsFileChanged() << " " << prompts.Done();
         return out.str();
     });
-    EXPECT_EQ(got, "1 0 1 1");
+    EXPECT_EQ(got, "1 0 123.5 0 1 1");
     EXPECT_EQ(kvtest::ReadBytes(path), original);
 }
 
