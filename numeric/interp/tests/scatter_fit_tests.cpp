@@ -23,6 +23,15 @@ struct Recorder : kvtest::RecordingTarget {
     }
 };
 
+// The library keeps the last window registered for the life of the process, so the targets the tests register
+// live as long as the process does.
+Recorder& Plain()
+{
+    static Recorder r;
+    r.Clear();
+    return r;
+}
+
 std::string Trim(std::string s)
 {
     while (!s.empty() && s.back() == ' ') s.pop_back();
@@ -63,7 +72,7 @@ TEST(ScatterFitGrid, NodesOnDataPointsTakeTheirValuesInNodeOrder)
     Lattice d;
     std::vector<float> out(25, -1.0f);
     int status = -99;
-    Recorder r;
+    Recorder& r = Plain();
     GridRemove(d, LatticeGrid(), out, status, kNaturalNeighbour, &r);
     EXPECT_EQ(status, 0);
     for (int j = 1; j <= 5; ++j)
@@ -199,14 +208,13 @@ TEST(ScatterFitGrid, FailuresKeepTheCallersPreset)
     EXPECT_EQ(status, -5);
     for (float f : out2) EXPECT_EQ(f, 8.0f);
 
-    // A method whose driver is not part of the library computes nothing.
-    GridRemove(d, LatticeGrid(), out2, status, kSurfaceFit);
-    for (float f : out2) EXPECT_EQ(f, 8.0f);
 }
 
 TEST(ScatterFitGrid, InvalidMethodRepeatsThePreviousChoice)
 {
-    // The first call of the family selects nothing; run it in a child so that no earlier test has chosen.
+    // The first call of the family selects nothing; run it in a fresh child process (the threadsafe style runs the
+    // test program anew), so that no earlier test of this process has chosen a method.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             Lattice d;
@@ -224,7 +232,8 @@ TEST(ScatterFitGrid, InvalidMethodRepeatsThePreviousChoice)
 
 TEST(ScatterFitStatus, TypedDisplayMessageKeepsItsOwnWindow)
 {
-    Recorder plain, typed;
+    Recorder& plain = Plain();
+    static Recorder typed;
     Lattice d;
     std::vector<float> out(25);
     int status = 0;

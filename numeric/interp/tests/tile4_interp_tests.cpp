@@ -267,7 +267,9 @@ struct LoopRun {
 LoopRun Loop(OwnedStore& o, const std::vector<float>& val, int nw, int nu, int nv, int threads, bool varied = false,
              float gxmax = 99.5f)
 {
-    kvtest::RecordingTarget target;
+    // The stored window outlives the call, so the target lives as long as the process.
+    static kvtest::RecordingTarget target;
+    target.Clear();
     target.TextParams(UM_TEXT, false, true);
     kvstatus::Init(&target, "");
     LoopRun run;
@@ -288,7 +290,6 @@ LoopRun Loop(OwnedStore& o, const std::vector<float>& val, int nw, int nu, int n
     run.status = Tile4GridInterp(o.s, w.w, g);
     run.zmin = g.ZMIN, run.zmax = g.ZMAX;
     for (const auto& m : target.Messages(UM_TEXT)) run.texts.push_back(m.lText);
-    kvstatus::Init(nullptr, "");
     return run;
 }
 }  // namespace

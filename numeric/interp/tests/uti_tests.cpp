@@ -20,7 +20,8 @@ TEST(ScatterFitUtil, NodeCoordinates)
 
 TEST(ScatterFitUtil, ReportPercentTexts)
 {
-    kvtest::RecordingTarget t;
+    static kvtest::RecordingTarget t;  // stays the stored window after the test
+    t.Clear();
     t.TextParams(UM_TEXT, false, true);
     kvstatus::Init(&t, "");
     auto texts = [&] {
@@ -42,7 +43,6 @@ TEST(ScatterFitUtil, ReportPercentTexts)
     EXPECT_TRUE(texts().empty());
     ReportPercent(40, 200, 100);
     EXPECT_EQ(texts(), (std::vector<std::string>{" % completed 20."}));
-    kvstatus::Init(nullptr, "");
 }
 
 TEST(ScatterFitUtil, RotationByDegrees)
