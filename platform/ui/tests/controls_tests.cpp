@@ -382,3 +382,51 @@ TEST(Controls, PropertySheetsActivateValidateAndApply)
     EXPECT_EQ(labels.show, 1);
     EXPECT_EQ(axes.applied, 2);
 }
+
+TEST(Controls, EditsReportSelectionAndCaretAndListsCarryRowChecksAndItemData)
+{
+    CWnd parent;
+    ASSERT_TRUE(parent.Create(nullptr, "p", WS_OVERLAPPEDWINDOW, CRect(0, 0, 300, 300), nullptr, 0));
+    CEdit single, multi;
+    ASSERT_TRUE(single.Create(WS_CHILD | WS_VISIBLE | WS_BORDER, CRect(0, 0, 200, 20), &parent, 1));
+    ASSERT_TRUE(multi.Create(WS_CHILD | WS_VISIBLE | ES_MULTILINE, CRect(0, 30, 200, 100), &parent, 2));
+    single.SetWindowText("Bouguer 2.67");
+    single.SetSel(8, 12);
+    int a = 0, b = 0;
+    single.GetSel(a, b);
+    EXPECT_EQ(a, 8);
+    EXPECT_EQ(b, 12);
+    single.ReplaceSel("2.20");
+    EXPECT_EQ(single.GetWindowText(), "Bouguer 2.20");
+    EXPECT_EQ(single.GetCaretIndex(), 12);
+    multi.SetWindowText("L10\r\nL20\r\nL30");
+    EXPECT_EQ(multi.GetLineCount(), 3);
+    EXPECT_EQ(multi.GetWindowText(), "L10\r\nL20\r\nL30");
+    EXPECT_EQ(multi.LineFromChar(5), 1);
+    multi.SetReadOnly();
+    EXPECT_TRUE(multi.IsReadOnly());
+
+    CComboBox combo;
+    ASSERT_TRUE(combo.Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, CRect(0, 110, 100, 200), &parent, 3));
+    combo.AddString("UTM");
+    combo.SetItemData(combo.AddString("Lambert"), 42);
+    EXPECT_EQ(combo.GetItemData(1), 42u);
+    EXPECT_EQ(combo.GetCurSel(), CB_ERR);
+    EXPECT_EQ(combo.FindStringExact(-1, "lambert"), 1);
+    EXPECT_EQ(combo.SelectString(-1, "UT"), 0);
+
+    CListCtrl list;
+    ASSERT_TRUE(list.Create(WS_CHILD | WS_VISIBLE | LVS_REPORT, CRect(0, 140, 300, 300), &parent, 4));
+    list.SetExtendedStyle(LVS_EX_CHECKBOXES);
+    list.InsertColumn(0, "Algorithm", LVCFMT_LEFT, 200);
+    for (const char* n : {"Theoretical (Latitude)", "Free Air", "Tidal", "Bouguer"}) list.InsertItem(list.GetItemCount(), n);
+    list.SetCheck(2);
+    EXPECT_TRUE(list.GetCheck(2));
+    EXPECT_FALSE(list.GetCheck(1));
+    EXPECT_EQ(list.GetItemState(2, LVIS_STATEIMAGEMASK), 2u << 12);
+    list.SetItemData(3, 7);
+    EXPECT_EQ(list.GetItemData(3), 7u);
+    list.DeleteItem(0);
+    EXPECT_EQ(list.GetItemText(0, 0), "Free Air");
+    EXPECT_TRUE(list.GetCheck(1));
+}
