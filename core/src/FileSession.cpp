@@ -309,7 +309,10 @@ CDocument* CFileSession::GetSSDocument() const { return ssDocument; }
 void CFileSession::SetUndoInfoIndex(int position) { undoStack->SetUndoInfoIndex(position); }
 int CFileSession::GetUndoInfoIndex() const { return undoStack->GetUndoInfoIndex(); }
 void CFileSession::SetUndoInfoData(KVUndoInfo info) { undoStack->SetUndoInfoData(std::move(info)); }
-void CFileSession::SetUndoInfoDataAt(int index, KVUndoInfo info) { undoStack->SetUndoInfoDataAt(index, std::move(info)); }
+void CFileSession::SetUndoInfoDataAt(int index, KVUndoInfo info)
+{
+    undoStack->SetUndoInfoDataAt(index, std::move(info));
+}
 void CFileSession::RemoveUndoInfo(int index) { undoStack->RemoveUndoInfo(index); }
 int CFileSession::GetUndoType() const { return undoStack->GetUndoType(); }
 int CFileSession::GetUndoProfile() const { return undoStack->GetUndoProfile(); }

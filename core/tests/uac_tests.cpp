@@ -238,8 +238,8 @@ TEST(SaveAsBrowser, OrdinaryUserIsSentToThePersonalFolder)
         std::string path;
         const int result = CUAC::BrowseFileToSave(0, "", path);
         std::ostringstream out;
-        out << result << " " << (path == personal) << " " << (dialogs->seen.size() == 2 ? dialogs->seen[1].fileName : "?")
-            << " " << prompts.Done();
+        const std::string proposed = dialogs->seen.size() == 2 ? dialogs->seen[1].fileName : "?";
+        out << result << " " << (path == personal) << " " << proposed << " " << prompts.Done();
         return out.str();
     });
     EXPECT_EQ(got, "1 1 " + data + "/Kavrel/line.kvt 1");
