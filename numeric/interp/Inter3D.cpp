@@ -180,6 +180,9 @@ int Inter3D_Planes(int dispatch, float* u, float* v, float* z, float* values, fl
         ShowText(line);
         float* plane = result + std::size_t(p - 1) * planeSize;
         switch (dispatch) {
+        case kSurface:
+            stopped = SurfPlane(u, v, z, values, gradients, n, uNodes, vNodes, levels[p - 1], plane, nU, nV);
+            break;
         case kTile4:
             Tile4Plane(u, v, z, values, gradients, gradientMode, n, uNodes, vNodes, levels[p - 1], plane, nU, nV,
                        status);

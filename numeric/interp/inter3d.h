@@ -49,4 +49,8 @@ void Tile4Plane(const float* u, const float* v, const float* z, const float* val
                 int mode, int n, const float* uNodes, const float* vNodes, float level, float* plane, int nU, int nV,
                 int* status);
 
+// Method 2 for one plane (data rotated and centred): 0, or -1 when the surface fit refuses the data.
+int SurfPlane(const float* u, const float* v, const float* z, const float* values, const float* gradients, int n,
+              const float* uNodes, const float* vNodes, float level, float* plane, int nU, int nV);
+
 }  // namespace scatterfit
