@@ -2,14 +2,19 @@
 
 #include <algorithm>
 
+#include "kv/interp/surface_fit.h"
+
 namespace kvgrav {
 namespace {
 
-// The smooth bivariate interpolation of scattered data belongs to the scattered-data library, which does not
-// offer it yet; until it does, every call is refused with a clear text and the grid keeps its blanks.
-int AkimaSurface(int, const double*, const double*, const double*, int, int, const double*, const double*, double*)
+// The smooth bivariate interpolation of scattered data (Akima's method) of the scattered-data library: node
+// (i, j) goes to out[i * ny + j]; a refusal is reported with its reason and leaves the grid as it was.
+int AkimaSurface(int n, const double* x, const double* y, const double* z, int nx, int ny, const double* xg,
+                 const double* yg, double* out)
 {
-    Say("Surface interpolation of scattered points is not available.");
+    const int status = ScatterSurfaceFit(n, x, y, z, nx, ny, xg, yg, out);
+    if (status == kSurfaceOk) return 1;
+    Say(ScatterSurfaceFitText(status));
     return -1;
 }
 

@@ -124,17 +124,6 @@ TEST(RegionalGrid, ExportsRefuseWithoutWritingTheGrid)
         EXPECT_EQ(run(test, model.Count(), beyondEast, 0), -2);
         EXPECT_EQ(run(test, model.Count(), sLon, 60000), -4);
         EXPECT_TRUE(window.Texts().empty());
-        // The smooth surface interpolation is not available: a clear refusal, nothing written.
-        EXPECT_EQ(run(test, model.Count(), sLon, 1000), -1);
-        const auto texts = window.Texts();
-        ASSERT_EQ(texts.size(), 4u);
-        EXPECT_EQ(texts[0], "Starting Grid Interpolation.");
-        EXPECT_EQ(texts[1], "Please wait...");
-        EXPECT_EQ(texts[2], "Surface interpolation of scattered points is not available.");
-        EXPECT_EQ(texts[3], "Regional grid not created: the interpolation of the elevation points failed.");
-        EXPECT_EQ(nx, -1);
-        EXPECT_EQ(xAxis[0], -7);
-        EXPECT_EQ(rows[0][0], -7);
     }
     // A region wider than the buffers.
     Model wide(0, 10, 10, 21, 1.0, Level);
@@ -148,7 +137,8 @@ TEST(RegionalGrid, ExportsRefuseWithoutWritingTheGrid)
 
 TEST(ScatteredGrid, RefusalLeavesBlanks)
 {
-    std::vector<double> x = {0, 1, 0, 1, 0.5}, y = {0, 0, 1, 1, 0.5}, z = {1, 2, 3, 4, 5};
+    // Points on one line: the surface fit refuses them.
+    std::vector<double> x = {0, 1, 2, 3, 4}, y = {0, 0.5, 1, 1.5, 2}, z = {1, 2, 3, 4, 5};
     std::vector<double> xg = {0, 0.5, 1}, yg = {0, 0.25, 0.5, 0.75, 1}, out(15, 7);
     EXPECT_EQ(GridScattered(5, x.data(), y.data(), z.data(), 3, 5, xg.data(), yg.data(), out.data()), -1);
     for (double v : out) EXPECT_EQ(v, 1e30);
