@@ -1,5 +1,5 @@
 #pragma once
-// GravReduce: gravity reductions, terrain corrections and closed-form polyhedron gravity.
+// GravReduce: gravity reductions, terrain corrections, closed-form polyhedron gravity and the forward-model toolkit.
 //
 // Units: degrees for latitude, longitude (east positive) and heading; metres for heights and grid coordinates;
 // g/cm3 for densities at this interface (kg/m3 inside the prism routines); milligals for every gravity value and
@@ -82,5 +82,65 @@ KV_EXPORT void TRIANPOLY(double* T, double* B, int& nface, int* counts, double* 
 KV_EXPORT int EQUAL_THREE(double& a, double& b, double& tol);
 KV_EXPORT int EQUAL_NEW_NEW(double& a, double& b, double& tol);
 KV_EXPORT void INPOLY_CHECK(double* coords, int* counts, int& nface, int& valid, int& err, double& tol);
+
+// Forward-model toolkit: primitives (a top triangle T and a bottom triangle B, corner k of T joined to the
+// corner of B that lies on a plane, uncrossed side with it), primitive files and cells.
+//
+// Every argument is passed by reference. A 3x3 matrix is stored column by column (element (i, j) at
+// i + 3 j, 0-based); a triangle is such a matrix whose row k holds corner k, so coordinate c of corner k sits at
+// k + 3 c. A file name is a field of 256 characters padded with blanks (a NUL ends it early), followed by its
+// length, which is not used. A flag is one character, 'Y' or 'N', followed by its length (1).
+//
+// A primitive file is text: the number of primitives N on the first line (anything after it is ignored), then
+// six corner lines per primitive (T1, T2, T3, B1, B2, B3), each three numbers separated by blanks or commas.
+// Files are written with " # number of primitives" after the count and every coordinate rounded to single
+// precision, into a fresh file beside the target that replaces it only when complete. A file that cannot be read
+// or written is reported through the status channel, and the routine returns -1 for a volume, -1 for an output
+// count, or err = 1, whichever it has.
+KV_EXPORT int EQUAL_NEW(double& a, double& b, double& tol);
+// w = R v.
+KV_EXPORT void ROT_VEC(double* v, double* R, double* w);
+// B = transpose of A.
+KV_EXPORT void TRANP(double* A, double* B);
+// n cell centres of [a, b] into x; err 1 (x not written) when a >= b.
+KV_EXPORT void POINT_FIXNUM(double& a, double& b, double* x, int& n, int& err, double& tol);
+// Removes the named file (never a folder); a missing file is no error.
+KV_EXPORT void DELETEFILE(char* name, int& length);
+// Total volume of the file's primitives; -1 when the file cannot be read.
+KV_EXPORT double VOL_FILEPOLY(char* name, int& length, double& tol);
+// Tolerances derived from the file's edge lengths: zeroTol (in and out; kept when n is 0) clamped to
+// [1e-12, 1e-6] and volumeTol 0.01 (single-precision values); volumeTol -1 when the file cannot be read.
+KV_EXPORT void ZERO_CHECK(char* name, int& length, int& n, double& volumeTol, double& zeroTol);
+// flag 'Y' when the primitive has no volume.
+KV_EXPORT void TRIPRISMZEROCHECK(double* T, double* B, char* flag, int& flagLength, double& tol);
+// Rewrites the file without its primitives of no volume; count = primitives kept, -1 when the file cannot be
+// read or rewritten (it is then left as it was).
+KV_EXPORT void FILEPOLYZEROFORMAT_BACK(char* name, int& length, int& count, double& tol);
+// Merges a file of tetrahedra into pyramids and prisms and writes the result (a file holding any other
+// primitive is copied). n = primitives read, nOut = primitives written; both -1 when the input cannot be read,
+// nOut -1 when the mesh has more than 2000 distinct corners or the output cannot be written.
+KV_EXPORT void FILETETRATOPOLY(char* input, int& inputLength, int& n, char* output, int& outputLength, int& nOut,
+                               double& volumeTol, double& tol);
+// Cell points of every primitive of the file, shifted by the offsets, for the cell size D (3 values): npts
+// points, point i at pts[3 i] to pts[3 i + 2]; fits 0 when the next primitive's points do not fit in nmax
+// (they are left out). err 1 when a primitive cannot be decomposed or the file cannot be read.
+KV_EXPORT void POLYFILE_POINT_XX(char* name, int& length, float& xo, float& yo, float& zo, double* D, int& nmax,
+                                 int& npts, double* pts, int& fits, int& err, void* reserved, double& tol);
+// The number of cell points for the cell size d, which is enlarged by factors of 1.1 (up to 20 times) while the
+// points exceed 800.
+KV_EXPORT void ITERGRID_DIM(char* name, int& length, float& xo, float& yo, float& zo, double& d, int& n, int& err,
+                            void* reserved, double& tol);
+// The cell size that gives about target cells (at least one per primitive) over the file; -1 with err 1 when no
+// size can be found (a primitive that cannot be decomposed, a model without volume, a file that cannot be read).
+KV_EXPORT double DIM_GRID(char* name, int& length, float& xo, float& yo, float& zo, int& target, int& err,
+                          void* reserved, double& tol);
+// The volumes of the cells of one primitive for the cell size D (3 values), at most nmax cells and nlev levels
+// per axis. err 1 when the primitive cannot be decomposed or needs more cells or levels (n is then 0);
+// mismatch 1 when the cells of a part do not add up to its volume within volumeTol.
+KV_EXPORT void TRIPRISM_GRID_VOL(double* T, double* B, double* D, int& n, double* vol, int& nmax, int& nlev, int& err,
+                                 int& mismatch, double& volumeTol, double& tol);
+// The centres of mass of the same cells, cell i at cm[3 i] to cm[3 i + 2].
+KV_EXPORT void TRIPRISM_GRID_POINT_CM(double* T, double* B, double* D, double* cm, int& n, int& nmax, int& nlev,
+                                      int& err, double& tol);
 
 }  // extern "C"
