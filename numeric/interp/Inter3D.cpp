@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "inter3d.h"
+#include "lotps.h"
 #include "kv/numeric/status_channel.h"
 
 namespace scatterfit {
@@ -182,6 +183,9 @@ int Inter3D_Planes(int dispatch, float* u, float* v, float* z, float* values, fl
         switch (dispatch) {
         case kSurface:
             stopped = SurfPlane(u, v, z, values, gradients, n, uNodes, vNodes, levels[p - 1], plane, nU, nV);
+            break;
+        case kThinPlate:
+            stopped = LotpsPlane(u, v, z, values, gradients, n, uNodes, vNodes, levels[p - 1], plane, nU, nV);
             break;
         case kTile4:
             Tile4Plane(u, v, z, values, gradients, gradientMode, n, uNodes, vNodes, levels[p - 1], plane, nU, nV,
