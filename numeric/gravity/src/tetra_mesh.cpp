@@ -238,6 +238,40 @@ private:
         return false;
     }
 
+    double ElementVolume(int e) const
+    {
+        const int* v = m_elements[e].v;
+        return TetraVolume(m_vertices[v[0]], m_vertices[v[1]], m_vertices[v[2]], m_vertices[v[3]], m_tol);
+    }
+
+    // A merged primitive must be the same body as its tetrahedra: convex (every corner on the inner side of
+    // every face) and of their total volume. Two tetrahedra on a four-sided base with a reflex corner, for one,
+    // pair into a primitive over another base.
+    bool SameBody(const Primitive& merged, double volume) const
+    {
+        const double v = PrismVolume(merged.t, merged.b, m_tol);
+        if (!(std::fabs(v - volume) <= 1e-9 * volume)) return false;
+        Triangle t = merged.t, b = merged.b;
+        FaceList faces;
+        if (!TrianPoly(t, b, faces, m_tol, false)) return false;
+        double scale = 0;
+        for (int k = 0; k < 3; ++k) scale = std::max({scale, Length(Sub(merged.t[k], merged.b[0])),
+                                                      Length(Sub(merged.b[k], merged.b[0]))});
+        int start = 0;
+        for (int f = 0; f < faces.nface; ++f) {
+            const Vec3* p = faces.v + start;
+            start += faces.counts[f];
+            const Vec3 inward = Cross(Sub(p[1], p[0]), Sub(p[2], p[1]));
+            const double len = Length(inward);
+            if (!(len > 0)) return false;
+            for (int k = 0; k < 6; ++k) {
+                const Vec3& c = k < 3 ? merged.t[k] : merged.b[k - 3];
+                if (Dot(Sub(c, p[0]), inward) / len < -1e-9 * scale) return false;
+            }
+        }
+        return true;
+    }
+
     static long long Key(int i, int j) { return (static_cast<long long>(i) << 32) | static_cast<unsigned>(j); }
     bool BeforeResume(int i, int j) const { return i < m_ri || (i == m_ri && j < m_rj); }
 
@@ -253,7 +287,8 @@ private:
         if (k >= 0) AddCorners(k, u);
         UniquePoints(u, m_tol);
         Primitive merged;
-        const bool ok = k < 0 ? (u.size() == 5 && PyramidFrom5(u, merged)) : (u.size() == 6 && PrismFrom6(u, merged));
+        bool ok = k < 0 ? (u.size() == 5 && PyramidFrom5(u, merged)) : (u.size() == 6 && PrismFrom6(u, merged));
+        if (ok) ok = SameBody(merged, ElementVolume(i) + ElementVolume(j) + (k >= 0 ? ElementVolume(k) : 0.0));
         if (!ok) {
             m_failed[Key(i, j)] = k;
             return false;

@@ -206,6 +206,8 @@ TEST(Cells, RefusedPrimitives)
         {"cell size 0", Lifted(kBase, 3), kBase, {1, 0, 1}},
         {"negative cell size", Lifted(kBase, 3), kBase, {1, 1, -1}},
         {"flat tetrahedron", {V3{1, 1, 0}, V3{1, 1, 0}, V3{1, 1, 0}}, kBase, {1, 1, 1}},
+        {"a corner not a number", {V3{0, 0, 3}, V3{4, 0, 3}, V3{1, std::nan(""), 3}}, kBase, {1, 1, 1}},
+        {"cell size not a number", Lifted(kBase, 3), kBase, {1, std::nan(""), 1}},
     };
     for (const Case& c : cases) {
         const Cells r = GridCells(c.t, c.b, c.d);
@@ -234,9 +236,14 @@ TEST(Cells, CapacitiesAreReported)
     const Cells levels = GridCells(top, kBase, {0.5, 0.5, 1}, full.n, 4);  // 5 layers
     EXPECT_EQ(levels.err, 1);
     EXPECT_EQ(window.Texts(), (std::vector<std::string>(4, "Cell capacity exceeded")));
-    // A cell size far below the model's size stops at the capacity at once.
+    // A cell size far below the model's size stops at the capacity at once, and so does a capacity below 1.
     const Cells tiny = GridCells(top, kBase, {1e-9, 1e-9, 1e-9}, 100, 100);
     EXPECT_EQ(tiny.err, 1);
+    const Cells vast = GridCells(Lifted(kBase, 1e300), kBase, {1, 1, 1}, 100, 100);
+    EXPECT_EQ(vast.err, 1);
+    const Cells none = GridCells(top, kBase, {10, 10, 10}, 0, 10);
+    EXPECT_EQ(none.err, 1);
+    EXPECT_EQ(none.n, 0);
 }
 
 // Random primitives with plane sides, parallel or tilted ends and the bottom stored from any corner: every point

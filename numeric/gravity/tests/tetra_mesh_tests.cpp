@@ -84,6 +84,22 @@ TEST(TetraMesh, TwoTetrahedraOfAPyramidBecomeOne)
     EXPECT_NEAR(r.after, 1.0 / 3, 1e-12);
 }
 
+// Two tetrahedra whose common base is a four-sided polygon with a reflex corner do not make a pyramid: merged,
+// the primitive would span another base and lose or gain volume.
+TEST(TetraMesh, NoMergeIntoADifferentBody)
+{
+    const V3 apex = {1.5, 0.2, 2}, a = {0, 0, 0}, b = {1, 1, 0}, c = {2, 0, 0}, d = {3.5, -1, 0};
+    const Result r = Convert({Tet(apex, a, b, c), Tet(apex, a, c, d)});
+    EXPECT_EQ(r.n, 2);
+    EXPECT_EQ(r.nOut, 2);
+    EXPECT_NEAR(r.after, r.before, 1e-6 * r.before);
+
+    // Three tetrahedra around a bent column: no prism unless it is the same body.
+    const V3 p1 = {0, 0, 1}, p2 = {1, 0, 1}, p3 = {0.2, 1, 1.6}, q1 = {0, 0, 0}, q2 = {1, 0, 0}, q3 = {0, 1, 0};
+    const Result bent = Convert({Tet(q1, p1, p2, p3), Tet(p3, q1, q2, q3, false), Tet(q2, p2, p3, q1)});
+    EXPECT_NEAR(bent.after, bent.before, 1e-6 * bent.before);
+}
+
 TEST(TetraMesh, LoneFlatAndMixedFiles)
 {
     const V3 apex = {0.25, 0.5, 2}, a = {0, 0, 0}, b = {1, 0, 0}, c = {0, 1, 0};
