@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "inter3d.h"
+#include "minc.h"
 #include "lotps.h"
 #include "kv/numeric/status_channel.h"
 
@@ -160,7 +161,6 @@ int Inter3D_Planes(int dispatch, float* u, float* v, float* z, float* values, fl
                    int n, float* uNodes, float* vNodes, float* levels, float* result, int nU, int nV, int planes,
                    int* status, float* tolerance, int* iterationsOut, int* maxIterations)
 {
-    (void)tolerance, (void)iterationsOut, (void)maxIterations;
     const float mu = ArrayMean(u, n), mv = ArrayMean(v, n), mz = ArrayMean(z, n), mval = ArrayMean(values, n);
     ArrayShift(u, n, mu);
     ArrayShift(uNodes, nU, mu);
@@ -190,6 +190,10 @@ int Inter3D_Planes(int dispatch, float* u, float* v, float* z, float* values, fl
         case kTile4:
             Tile4Plane(u, v, z, values, gradients, gradientMode, n, uNodes, vNodes, levels[p - 1], plane, nU, nV,
                        status);
+            break;
+        case kMinCurv:
+            stopped = minc_plane(u, v, z, values, gradients, n, uNodes, vNodes, levels[p - 1], plane, nU, nV,
+                                 tolerance, iterationsOut, maxIterations);
             break;
         default: break;
         }

@@ -1,0 +1,279 @@
+// Minimum curvature beside `gmt surface` (a benchmark peer only, run as a separate program), and the tiled
+// point-to-point interpolation beside one global build. Run by hand:
+//   interp_mincurv_bench peer            accuracy table against gmt surface -T0 -Z1.0 on survey-like data
+//   interp_mincurv_bench speed [points] [nodes]   10^6 points onto a 2001 x 2001 grid, ours and gmt's times
+//   interp_mincurv_bench tiled [nodes] [targets]  2 x 10^6 lattice nodes onto 10^6 survey locations
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "kv/interp/point_sets.h"
+#include "kv/interp/profile_interp.h"
+#include "kv/interp/scatter_fit.h"
+#include "minc.h"
+
+namespace {
+using Clock = std::chrono::steady_clock;
+double Since(Clock::time_point t)
+{
+    return std::chrono::duration<double>(Clock::now() - t).count();
+}
+
+// Potential-field-like values: a few Gaussian bodies on a regional gradient.
+float Field(double x, double y, double size)
+{
+    const double u = x / size, v = y / size;
+    double f = 20.0 * u - 8.0 * v;
+    const double bodies[4][4] = {{0.3, 0.4, 0.08, 60}, {0.7, 0.6, 0.12, -40}, {0.5, 0.2, 0.05, 30}, {0.2, 0.8, 0.1, 25}};
+    for (const auto& b : bodies) {
+        const double dx = u - b[0], dy = v - b[1];
+        f += b[3] * std::exp(-(dx * dx + dy * dy) / (2 * b[2] * b[2]));
+    }
+    return float(f);
+}
+
+// Survey lines along y, spaced `lines` across [0, size], with `perLine` readings each and a little jitter.
+struct Survey {
+    std::vector<float> x, y, z, v;
+};
+template <class F>
+Survey Lines(int lines, int perLine, double size, F f, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::normal_distribution<double> jitter(0.0, size / lines * 0.05);
+    Survey s;
+    for (int l = 0; l < lines; ++l)
+        for (int k = 0; k < perLine; ++k) {
+            const double x = size * (l + 0.5) / lines + jitter(rng);
+            const double y = size * (k + 0.5) / perLine;
+            s.x.push_back(float(x)), s.y.push_back(float(y)), s.z.push_back(0.0f), s.v.push_back(f(x, y));
+        }
+    return s;
+}
+
+struct Ours {
+    std::vector<float> grid;
+    double seconds = 0;
+    int iterations = 0;
+    scatterfit::MincTimings timings;
+};
+Ours RunOurs(Survey& s, double size, int nodes, float tolerance, int maxIterations)
+{
+    OutputGrid g{0.0f, float(size), 0.0f, float(size), 0.0f, 0.0f, 0.0f, nodes, nodes};
+    Ours r;
+    r.grid.assign(std::size_t(nodes) * nodes, 0.0f);
+    float level = 0.0f;
+    int status = 0;
+    const auto t0 = Clock::now();
+    Interp_2D_3D_MinCurv_no_grad(int(s.x.size()), s.x.data(), s.y.data(), s.z.data(), s.v.data(), kMinimumCurvature,
+                                 &g, &level, r.grid.data(), &status, tolerance, maxIterations, r.iterations, nullptr);
+    r.seconds = Since(t0);
+    r.timings = scatterfit::LastMincTimings();
+    return r;
+}
+
+// gmt surface on the same data and nodes; the grid comes back as x y z text.
+bool RunGmt(const Survey& s, double size, int nodes, float tolerance, int maxIterations, std::vector<float>& grid,
+            double& seconds)
+{
+    const std::string dir = "/tmp/kv_mincurv_bench";
+    std::system(("mkdir -p " + dir).c_str());
+    {
+        std::ofstream f(dir + "/data.xyz");
+        char line[96];
+        for (std::size_t k = 0; k < s.x.size(); ++k) {
+            std::snprintf(line, sizeof line, "%.9g %.9g %.9g\n", s.x[k], s.y[k], s.v[k]);
+            f << line;
+        }
+    }
+    const double step = size / (nodes - 1);
+    char cmd[1024];
+    std::snprintf(cmd, sizeof cmd,
+                  "cd %s && gmt surface data.xyz -R0/%.9g/0/%.9g -I%.9g -T0 -Z1.0 -C%.9g -N%d -Gout.nc 2>/dev/null",
+                  dir.c_str(), size, size, step, double(tolerance), maxIterations);
+    const auto t0 = Clock::now();
+    if (std::system(cmd) != 0) return false;
+    seconds = Since(t0);
+    std::snprintf(cmd, sizeof cmd, "cd %s && gmt grd2xyz out.nc > out.xyz", dir.c_str());
+    if (std::system(cmd) != 0) return false;
+    std::ifstream in(dir + "/out.xyz");
+    grid.assign(std::size_t(nodes) * nodes, NAN);
+    double x, y, z;
+    while (in >> x >> y >> z) {
+        const int i = int(std::lround(x / step)), j = int(std::lround(y / step));
+        if (i >= 0 && i < nodes && j >= 0 && j < nodes) grid[std::size_t(i) + std::size_t(j) * nodes] = float(z);
+    }
+    return true;
+}
+
+// RMS and largest difference at nodes at least `inside` cells inside the data's extent.
+void Compare(const std::vector<float>& a, const std::vector<float>& b, const Survey& s, double size, int nodes,
+             int inside, double& rms, double& worst)
+{
+    const double step = size / (nodes - 1);
+    const auto [x0, x1] = std::minmax_element(s.x.begin(), s.x.end());
+    const auto [y0, y1] = std::minmax_element(s.y.begin(), s.y.end());
+    double sum = 0;
+    long count = 0;
+    worst = 0;
+    for (int j = 0; j < nodes; ++j)
+        for (int i = 0; i < nodes; ++i) {
+            const double x = i * step, y = j * step;
+            if (x < *x0 + inside * step || x > *x1 - inside * step || y < *y0 + inside * step ||
+                y > *y1 - inside * step)
+                continue;
+            const std::size_t k = std::size_t(i) + std::size_t(j) * nodes;
+            const double d = double(a[k]) - b[k];
+            sum += d * d, ++count;
+            worst = std::max(worst, std::fabs(d));
+        }
+    rms = count ? std::sqrt(sum / count) : 0.0;
+}
+
+int Peer()
+{
+    const double size = 10000.0;
+    const int nodes = 201;
+    struct Case {
+        const char* name;
+        float (*f)(double, double);
+    };
+    const Case cases[] = {
+        {"survey field", [](double x, double y) { return Field(x, y, 10000.0); }},
+        {"plane", [](double x, double y) { return float(3.0 + 0.002 * x - 0.001 * y); }},
+        {"constant", [](double, double) { return 12.5f; }},
+    };
+    std::printf("%-14s %10s %12s %12s %12s %10s %10s\n", "data", "range", "rms(ours-gmt)", "max(ours-gmt)",
+                "rms/range", "ours max", "gmt max");
+    int bad = 0;
+    for (const Case& c : cases) {
+        Survey s = Lines(40, 400, size, c.f, 5);
+        const auto [lo, hi] = std::minmax_element(s.v.begin(), s.v.end());
+        const double range = *hi - *lo;
+        const float tolerance = float(std::max(range, 1.0) * 0.001 * 0.01);
+        const int maxIterations = 2000;
+        Ours ours = RunOurs(s, size, nodes, tolerance, maxIterations);
+        std::vector<float> gmt;
+        double gs = 0;
+        if (!RunGmt(s, size, nodes, tolerance, maxIterations, gmt, gs)) {
+            std::printf("gmt surface failed\n");
+            return 1;
+        }
+        double rms, worst;
+        Compare(ours.grid, gmt, s, size, nodes, 3, rms, worst);
+        // Against the exact function (planes and constants) at nodes two cells inside.
+        std::vector<float> exact(ours.grid.size());
+        const double step = size / (nodes - 1);
+        for (int j = 0; j < nodes; ++j)
+            for (int i = 0; i < nodes; ++i) exact[std::size_t(i) + std::size_t(j) * nodes] = c.f(i * step, j * step);
+        double rmsO, worstO, rmsG, worstG;
+        Compare(ours.grid, exact, s, size, nodes, 2, rmsO, worstO);
+        Compare(gmt, exact, s, size, nodes, 2, rmsG, worstG);
+        const bool exactCase = c.f != cases[0].f;
+        const double rel = range > 0 ? rms / range : rms;
+        std::printf("%-14s %10.4g %12.4g %12.4g %12.4g %10.4g %10.4g%s\n", c.name, range, rms, worst, rel,
+                    exactCase ? worstO : 0.0, exactCase ? worstG : 0.0,
+                    exactCase ? "   (max vs the exact function)" : "");
+        if (!exactCase && rel > 0.01) ++bad;
+    }
+    std::printf("%s\n", bad ? "peer table: FAILED" : "peer table: passed (rms <= 1 % of the range)");
+    return bad;
+}
+
+int Speed(int points, int nodes)
+{
+    const double size = 100000.0;
+    const int lines = int(std::sqrt(points / 4.0));
+    Survey s = Lines(lines, points / lines, size, [](double x, double y) { return Field(x, y, 100000.0); }, 9);
+    const auto [lo, hi] = std::minmax_element(s.v.begin(), s.v.end());
+    const float tolerance = float((*hi - *lo) * 0.001);
+    const int maxIterations = 250;
+    std::printf("%zu points on %d lines -> %d x %d nodes, tolerance %.4g, sweep limit %d\n", s.x.size(), lines, nodes,
+                nodes, double(tolerance), maxIterations);
+    Ours ours = RunOurs(s, size, nodes, tolerance, maxIterations);
+    const auto& t = ours.timings;
+    std::printf("ours: total %.2f s, start surface %.2f s, sweeps %.2f s (%d sweeps, %lld node updates, %.2f ns per "
+                "node and sweep), last relaxation %d sweeps\n",
+                ours.seconds, t.startSeconds, t.sweepSeconds, t.sweeps, t.nodeUpdates,
+                t.nodeUpdates ? 1e9 * t.sweepSeconds / double(t.nodeUpdates) : 0.0, ours.iterations);
+    std::vector<float> gmt;
+    double gs = 0;
+    if (RunGmt(s, size, nodes, tolerance, maxIterations, gmt, gs))
+        std::printf("gmt surface: total %.2f s; ratio ours / gmt = %.2f\n", gs, ours.seconds / gs);
+    else
+        std::printf("gmt surface failed\n");
+    return 0;
+}
+
+// Runs f in a child process and reports its time and peak resident memory.
+template <class F>
+void Measured(const char* name, F f)
+{
+    const auto t0 = Clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        f();
+        _exit(0);
+    }
+    int status = 0;
+    struct rusage ru;
+    wait4(pid, &status, 0, &ru);
+    std::printf("%-34s %8.2f s %10.1f MB peak\n", name, Since(t0), ru.ru_maxrss / 1024.0);
+}
+
+int Tiled(int nodes, int targets)
+{
+    // A derivative grid's nodes (the magnetics case): a lattice of cells of 25 m, and survey lines across it.
+    const int side = int(std::sqrt(double(nodes)));
+    const float step = 25.0f;
+    std::vector<float> x, y, z, v;
+    for (int j = 0; j < side; ++j)
+        for (int i = 0; i < nodes / side; ++i) {
+            x.push_back(500000.0f + step * i), y.push_back(7000000.0f + step * j), z.push_back(1.0f);
+            v.push_back(Field(step * i, step * j, step * side));
+        }
+    const double extent = step * side;
+    Survey s = Lines(int(std::sqrt(targets / 4.0)), targets / int(std::sqrt(targets / 4.0)), extent * 0.98,
+                     [](double, double) { return 0.0f; }, 3);
+    for (auto& f : s.x) f += 500000.0f + float(extent * 0.01);
+    for (auto& f : s.y) f += 7000000.0f + float(extent * 0.01);
+    std::printf("%zu lattice nodes -> %zu survey locations\n", x.size(), s.x.size());
+    std::vector<float> out(s.x.size());
+    Measured("tiled (ProfileInterp)", [&] {
+        float origin[2] = {500000.0f, 7000000.0f};
+        Export_Interp_From_Profiles_To_ProfilesFormalLargeGridInfo(step, step, 0.0f, origin, int(s.x.size()),
+                                                                   s.x.data(), s.y.data(), s.z.data(), out.data(),
+                                                                   1.0f, int(x.size()), x.data(), y.data(), z.data(),
+                                                                   v.data(), nullptr);
+    });
+    Measured("one global build + evaluation", [&] {
+        std::vector<float*> cells;
+        for (float& f : v) cells.push_back(&f);
+        float* o = out.data();
+        Interp_From_Profiles_To_ProfilesNoGridInfo(int(s.x.size()), s.x.data(), s.y.data(), s.z.data(), &o, 1.0f,
+                                                   int(x.size()), x.data(), y.data(), z.data(), cells.data(), nullptr);
+    });
+    return 0;
+}
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const std::string mode = argc > 1 ? argv[1] : "peer";
+    if (mode == "peer") return Peer();
+    if (mode == "speed") return Speed(argc > 2 ? std::atoi(argv[2]) : 1000000, argc > 3 ? std::atoi(argv[3]) : 2001);
+    if (mode == "tiled") return Tiled(argc > 2 ? std::atoi(argv[2]) : 2000000, argc > 3 ? std::atoi(argv[3]) : 1000000);
+    std::fprintf(stderr, "usage: %s peer | speed [points] [nodes] | tiled [nodes] [targets]\n", argv[0]);
+    return 2;
+}

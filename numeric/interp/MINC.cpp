@@ -1,0 +1,512 @@
+// Minimum-curvature gridding after Briggs (1974): the discrete biharmonic equation at every free node, free-edge
+// conditions along the border, data either holding their nearest node or entering its equation through their exact
+// position, solved by Gauss-Seidel sweeps in coarse-to-fine stages from an inverse-distance start surface.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <new>
+#include <thread>
+#include <vector>
+
+#include "inter3d.h"
+#include "minc.h"
+
+namespace scatterfit {
+
+namespace {
+constexpr int NB = 4;
+
+using Clock = std::chrono::steady_clock;
+MincTimings g_timings;
+double Seconds(Clock::time_point since)
+{
+    return std::chrono::duration<double>(Clock::now() - since).count();
+}  // bins searched beyond the first in each direction
+
+// trunc(q) toward zero as an int, with values beyond any index (and NaN) pinned far outside every table.
+int Trunc(float q)
+{
+    if (!(q > -1.0e9f)) return -1000000000;
+    if (!(q < 1.0e9f)) return 1000000000;
+    return int(q);
+}
+
+// A data tie that constrains an interior node: the point, and what the sweep needs of it at the current step.
+struct Constraint {
+    int p = 0;   // 0-based index into the binned arrays
+    int q = 0;   // quadrant of the point about its node, 1..4
+    float bv = 0, D = 0;
+    float w[4] = {0, 0, 0, 0};
+    std::ptrdiff_t off[4] = {0, 0, 0, 0};
+};
+
+struct Gridding {
+    // Geometry.
+    int nx = 0, ny = 0, NXa = 0, NYa = 0;
+    float XMIN = 0, XMAX = 0, YMIN = 0, YMAX = 0, DX = 0, DY = 0;
+    float R = 0, R2 = 0, EPS = 0, HMIN = 0;
+    // Bins.
+    int NBX = 1, NBY = 1;
+    float BX = 0, BY = 0;
+    std::vector<float> XS, YS, VS;
+    std::vector<int> FIRST;  // NBX * NBY starts (x bin outer), then n
+    int n = 0;
+    // Surface and ties.
+    float* Z = nullptr;
+    int* T = nullptr;
+    std::vector<Constraint> cons;
+    int status = 0;
+    float tolerance = 0;
+    int maxIterations = 0, iterations = 0;
+    int threads = 1;
+    MincTimings timings;
+
+    std::size_t At(int i, int j) const { return std::size_t(i - 1) + std::size_t(j - 1) * std::size_t(nx); }
+
+    // --- binning -----------------------------------------------------------------------------------------------
+    int ColumnOf(float x) const
+    {
+        if (x <= XMIN) return 1;
+        const float q = (x - XMIN) / BX;
+        if (!(q < float(NBX))) return NBX;  // beyond the last bin, or rounding just below XMAX: the last bin
+        return std::min(Trunc(q) + 1, NBX);
+    }
+    bool InRow(float y, int iy) const
+    {
+        if (Trunc((y - YMIN) / BY) == iy - 1) return true;
+        return (iy == 1 && y <= YMIN) || (iy == NBY && y >= YMAX);
+    }
+    void Bin(const float* points)
+    {
+        // Columns in input order, as repeated scans of the input for each column append them.
+        std::vector<int> count(static_cast<std::size_t>(NBX) + 2, 0), col(static_cast<std::size_t>(n));
+        for (int k = 0; k < n; ++k) {
+            col[std::size_t(k)] = ColumnOf(points[3 * std::size_t(k)]);
+            ++count[std::size_t(col[std::size_t(k)]) + 1];
+        }
+        for (int c = 1; c <= NBX + 1; ++c) count[std::size_t(c)] += count[std::size_t(c) - 1];
+        std::vector<int> next(count.begin(), count.end() - 1);
+        for (int k = 0; k < n; ++k) {
+            const int L = next[std::size_t(col[std::size_t(k)])]++;
+            XS[std::size_t(L)] = points[3 * std::size_t(k)];
+            YS[std::size_t(L)] = points[3 * std::size_t(k) + 1];
+            VS[std::size_t(L)] = points[3 * std::size_t(k) + 2];
+        }
+        // Rows inside each column: each row's points are swapped to the front of what is left. Points that fit no
+        // row stay behind the last one and so belong to it.
+        for (int ix = 1; ix <= NBX; ++ix) {
+            int F = count[std::size_t(ix)];
+            const int L = count[std::size_t(ix) + 1];
+            for (int iy = 1; iy <= NBY; ++iy) {
+                FIRST[std::size_t(ix - 1) * std::size_t(NBY) + std::size_t(iy - 1)] = F;
+                for (int s = F; s < L; ++s) {
+                    if (!InRow(YS[std::size_t(s)], iy)) continue;
+                    std::swap(XS[std::size_t(s)], XS[std::size_t(F)]);
+                    std::swap(YS[std::size_t(s)], YS[std::size_t(F)]);
+                    std::swap(VS[std::size_t(s)], VS[std::size_t(F)]);
+                    ++F;
+                }
+            }
+        }
+        FIRST[std::size_t(NBX) * std::size_t(NBY)] = n;
+    }
+
+    // --- start surface -----------------------------------------------------------------------------------------
+    // Inverse-distance mean of the data within r of (xn, yn) over bins ix1..ix2 x iy1..iy2. found: 0 none,
+    // 1 weighted, 2 an exact hit.
+    float Search(float xn, float yn, float r, int ix1, int ix2, int iy1, int iy2, int& found) const
+    {
+        ix1 = std::clamp(ix1, 1, NBX), ix2 = std::clamp(ix2, 1, NBX);
+        iy1 = std::clamp(iy1, 1, NBY), iy2 = std::clamp(iy2, 1, NBY);
+        const float r2 = r * r;
+        float sum = 0.0f, wsum = 0.0f;
+        int count = 0;
+        for (int ix = ix1; ix <= ix2; ++ix) {
+            const std::size_t base = std::size_t(ix - 1) * std::size_t(NBY);
+            const int b = FIRST[base + std::size_t(iy1 - 1)], e = FIRST[base + std::size_t(iy2)];
+            for (int k = b; k < e; ++k) {
+                const float dx = XS[std::size_t(k)] - xn, dy = YS[std::size_t(k)] - yn;
+                const float d2 = dx * dx + dy * dy;
+                if (d2 >= r2) continue;
+                if (d2 < EPS) {
+                    found = 2;
+                    return VS[std::size_t(k)];
+                }
+                const float d = std::sqrt(d2);
+                const float w = (r - d) * (r - d) / d2;
+                sum += w * VS[std::size_t(k)];
+                wsum += w;
+                ++count;
+            }
+        }
+        found = count >= 1 ? 1 : 0;
+        return count >= 1 ? sum / wsum : 0.0f;
+    }
+    float StartValue(float xn, float yn, bool& widened) const
+    {
+        const int ix1 = Trunc((xn - R - XMIN) / BX) + 1, iy1 = Trunc((yn - R - YMIN) / BY) + 1;
+        int found = 0;
+        const float z = Search(xn, yn, R, ix1, ix1 + NB, iy1, iy1 + NB, found);
+        if (found) return z;
+        // No data within R: double the radius, over every bin it reaches, until some data answer.
+        widened = true;
+        float r = R;
+        for (int k = 0; k < 128; ++k) {
+            r *= 2.0f;
+            const float v = Search(xn, yn, r, Trunc((xn - r - XMIN) / BX) + 1, Trunc((xn + r - XMIN) / BX) + 1,
+                                   Trunc((yn - r - YMIN) / BY) + 1, Trunc((yn + r - YMIN) / BY) + 1, found);
+            if (found) return v;
+        }
+        return 0.0f;
+    }
+    void StartSurface(int K)
+    {
+        const int nsx = (NXa - 1) / K + 1, nsy = (NYa - 1) / K + 1;
+        std::vector<float> xs(static_cast<std::size_t>(nsx)), ys(static_cast<std::size_t>(nsy));
+        const float KDX = float(K) * DX, KDY = float(K) * DY;
+        float p = XMIN;
+        for (int a = 0; a < nsx; ++a, p += KDX) xs[std::size_t(a)] = p;
+        p = YMIN;
+        for (int b = 0; b < nsy; ++b, p += KDY) ys[std::size_t(b)] = p;
+        const long long total = (long long)nsx * nsy;
+
+        std::atomic<int> nextRow{0};
+        std::vector<std::atomic<int>> done(static_cast<std::size_t>(nsy));
+        for (auto& d : done) d.store(0);
+        std::atomic<bool> anyWidened{false};
+        auto work = [&] {
+            bool widened = false;
+            for (;;) {
+                const int b = nextRow.fetch_add(1);
+                if (b >= nsy) break;
+                const int j = 1 + b * K;
+                for (int a = 0; a < nsx; ++a)
+                    Z[At(1 + a * K, j)] = StartValue(xs[std::size_t(a)], ys[std::size_t(b)], widened);
+                done[std::size_t(b)].store(1, std::memory_order_release);
+                done[std::size_t(b)].notify_one();
+            }
+            if (widened) anyWidened = true;
+        };
+        std::vector<std::thread> pool;
+        const int want = std::clamp(threads, 1, std::max(1, nsy));
+        if (want > 1 && total >= 1024) {
+            try {
+                for (int t = 0; t < want; ++t) pool.emplace_back(work);
+            } catch (const std::system_error&) {
+                // The threads started, or none, finish the rows; the calling thread helps below when none did.
+            }
+        }
+        if (pool.empty()) work();
+        // Progress goes out from the calling thread, node by node in row order.
+        for (int b = 0; b < nsy; ++b) {
+            done[std::size_t(b)].wait(0, std::memory_order_acquire);
+            for (int a = 0; a < nsx; ++a) ReportPercent((long long)b * nsx + a + 1, total, 100);
+        }
+        for (auto& t : pool) t.join();
+        if (anyWidened) status = 1;
+    }
+
+    // --- data ties ---------------------------------------------------------------------------------------------
+    // Position of binned point p in stage units of step K (1-based node numbers) and its offsets from the node.
+    void StageOffsets(int p, float rX, float rY, float& X, float& Y, float& u, float& v, int& a, int& b) const
+    {
+        X = (XS[std::size_t(p)] - XMIN) * rX + 1.0f;
+        Y = (YS[std::size_t(p)] - YMIN) * rY + 1.0f;
+        a = Trunc(X + 0.5f);
+        b = Trunc(Y + 0.5f);
+        u = X - float(a);
+        v = Y - float(b);
+    }
+    float Dist2(int p, float rX, float rY) const
+    {
+        float X, Y, u, v;
+        int a, b;
+        StageOffsets(p, rX, rY, X, Y, u, v, a, b);
+        return u * u + v * v;
+    }
+    void Tie(int K, float rX, float rY)
+    {
+        const int nsx = (NXa - 1) / K + 1, nsy = (NYa - 1) / K + 1;
+        const float KDX = float(K) * DX, KDY = float(K) * DY;
+        cons.clear();
+        for (int p = 0; p < n; ++p) {
+            float X, Y, u, v;
+            int a, b;
+            StageOffsets(p, rX, rY, X, Y, u, v, a, b);
+            if (a < 1 || a > nsx || b < 1 || b > nsy) continue;
+            const int q = u > 0 ? (v > 0 ? 1 : 4) : (v > 0 ? 2 : 3);
+            const int i = (a - 1) * K + 1, j = (b - 1) * K + 1;
+            const std::size_t node = At(i, j);
+            int& t = T[node];
+            const bool interior = K + 1 < i && i < NXa - K && K + 1 < j && j < NYa - K;
+            if (interior) {
+                // Held when the point lies within HMIN of the node, both offsets measured in coordinate units.
+                if (std::fabs(u) * KDX < HMIN && std::fabs(v) * KDY < HMIN) {
+                    t = -(p + 1);
+                    Z[node] = VS[std::size_t(p)];
+                } else if (t == 0) {
+                    cons.push_back(Constraint{});
+                    cons.back().p = p, cons.back().q = q;
+                    t = int(cons.size());
+                } else if (t > 0) {
+                    Constraint& c = cons[std::size_t(t - 1)];
+                    if (u * u + v * v < Dist2(c.p, rX, rY)) c.p = p, c.q = q;
+                }
+            } else {
+                if (t == 0) {
+                    t = -(p + 1);
+                    Z[node] = VS[std::size_t(p)];
+                } else if (t < 0 && u * u + v * v < Dist2(-t - 1, rX, rY)) {
+                    t = -(p + 1);
+                    Z[node] = VS[std::size_t(p)];
+                }
+            }
+        }
+        // What the sweep needs of each constraint, once per stage.
+        const std::ptrdiff_t sx = K, sy = std::ptrdiff_t(K) * nx;
+        for (Constraint& c : cons) {
+            float X, Y, u, v;
+            int a, b;
+            StageOffsets(c.p, rX, rY, X, Y, u, v, a, b);
+            const float xi = std::fabs(X - float(Trunc(X + 0.5f)));
+            const float eta = std::fabs(Y - float(Trunc(Y + 0.5f)));
+            const float cc = 2.0f / (xi + eta + 1.0f);
+            const float b5 = cc * 2.0f / (xi + eta);
+            const float b1 = 1.0f - xi * (xi + 1.0f) * b5 / 2.0f;
+            const float b2 = 1.0f - eta * (eta + 1.0f) * b5 / 2.0f;
+            const float b3 = (xi + 1.0f - eta) * cc;
+            const float b4 = (eta + 1.0f - xi) * cc;
+            c.w[0] = b2, c.w[1] = b1, c.w[2] = b3, c.w[3] = b4;
+            switch (c.q) {
+            case 1: c.off[0] = -sx + sy, c.off[1] = sx - sy, c.off[2] = -sy, c.off[3] = -sx; break;
+            case 2: c.off[0] = sx + sy, c.off[1] = -sx - sy, c.off[2] = -sy, c.off[3] = sx; break;
+            case 3: c.off[0] = sx - sy, c.off[1] = -sx + sy, c.off[2] = sy, c.off[3] = sx; break;
+            default: c.off[0] = -sx - sy, c.off[1] = sx + sy, c.off[2] = sy, c.off[3] = -sx; break;
+            }
+            c.bv = b5 * VS[std::size_t(c.p)];
+            c.D = 4.0f * (1.0f + b1 + b2 + b3 + b4 + b5);
+        }
+    }
+
+    // --- relaxation --------------------------------------------------------------------------------------------
+    // Position class along an axis of ns stage nodes: 0 first/last, 1 second/second-last, 2 between; s mirrors.
+    static void Class(int a, int ns, int& cat, int& s)
+    {
+        if (a == 0) cat = 0, s = 1;
+        else if (a == 1) cat = 1, s = 1;
+        else if (a == ns - 1) cat = 0, s = -1;
+        else if (a == ns - 2) cat = 1, s = -1;
+        else cat = 2, s = 1;
+    }
+    // A node of the border band (T = 0): the free-edge equations, mirrored for the far sides.
+    float Border(const float* z0, int cx, int cy, std::ptrdiff_t ox, std::ptrdiff_t oy) const
+    {
+        auto z = [&](int a, int b) { return z0[a * ox + b * oy]; };
+        switch (cx * 3 + cy) {
+        case 0: return z(1, 0) + z(0, 1) - (z(2, 0) + z(0, 2)) / 2.0f;
+        case 3:  // second along x, first along y
+            return (2.0f * z(-1, 0) + 4.0f * (z(1, 0) + z(0, 1)) - z(2, 0) - z(0, 2) - z(1, 1) - z(-1, 1)) / 6.0f;
+        case 1:
+            return (2.0f * z(0, -1) + 4.0f * (z(0, 1) + z(1, 0)) - z(0, 2) - z(2, 0) - z(1, 1) - z(1, -1)) / 6.0f;
+        case 6:  // between along x, on the first row
+            return (4.0f * (z(-1, 0) + z(1, 0) + z(0, 1)) - z(-2, 0) - z(2, 0) - z(0, 2) - z(-1, 1) - z(1, 1)) /
+                   7.0f;
+        case 2:
+            return (4.0f * (z(0, -1) + z(0, 1) + z(1, 0)) - z(0, -2) - z(0, 2) - z(2, 0) - z(1, -1) - z(1, 1)) /
+                   7.0f;
+        case 4:
+            return (4.0f * (z(-1, 0) + z(0, -1)) + 8.0f * (z(1, 0) + z(0, 1)) - z(2, 0) - z(0, 2) - z(-1, 1) -
+                    z(1, -1) - 2.0f * z(1, 1)) /
+                   18.0f;
+        case 7:
+            return (4.0f * z(0, -1) + 8.0f * (z(-1, 0) + z(1, 0) + z(0, 1)) - z(-2, 0) - z(2, 0) - z(0, 2) -
+                    2.0f * (z(-1, 1) + z(1, 1)) - z(-1, -1) - z(1, -1)) /
+                   19.0f;
+        case 5:
+            return (4.0f * z(-1, 0) + 8.0f * (z(0, -1) + z(0, 1) + z(1, 0)) - z(0, -2) - z(0, 2) - z(2, 0) -
+                    2.0f * (z(1, -1) + z(1, 1)) - z(-1, -1) - z(-1, 1)) /
+                   19.0f;
+        default: return *z0;
+        }
+    }
+    // One interior node; returns its change.
+    float Interior(float* z, int t, std::ptrdiff_t sx, std::ptrdiff_t sy) const
+    {
+        const float old = *z;
+        const float near4 = z[-sx] + z[sx] + z[-sy] + z[sy];
+        const float far4 = z[-2 * sx] + z[2 * sx] + z[-2 * sy] + z[2 * sy];
+        const float diag = z[-sx - sy] + z[sx - sy] + z[-sx + sy] + z[sx + sy];
+        float nv;
+        if (t == 0) {
+            nv = (8.0f * near4 - 2.0f * diag - far4) * 0.05f;
+        } else {
+            const Constraint& c = cons[std::size_t(t - 1)];
+            const float S = c.w[0] * z[c.off[0]] + c.w[1] * z[c.off[1]] + c.w[2] * z[c.off[2]] + c.w[3] * z[c.off[3]];
+            nv = (4.0f * (c.bv + S) + 4.0f * near4 - far4 - 2.0f * diag) / c.D;
+        }
+        *z = nv;
+        return std::fabs(nv - old);
+    }
+    float Sweep(int K)
+    {
+        const int nsx = (NXa - 1) / K + 1, nsy = (NYa - 1) / K + 1;
+        const std::ptrdiff_t sx = K, sy = std::ptrdiff_t(K) * nx;
+        float largest = 0.0f;
+        for (int b = 0; b < nsy; ++b) {
+            int cy, syn;
+            Class(b, nsy, cy, syn);
+            const int j = 1 + b * K;
+            if (cy == 2) {
+                // The two nodes at each end of the row are border nodes; the ones between are interior.
+                for (int a : {0, 1}) BorderNode(a, nsx, b, nsy, K, sx, sy);
+                float* z = Z + At(1 + 2 * K, j);
+                const int* t = T + At(1 + 2 * K, j);
+                for (int a = 2; a <= nsx - 3; ++a, z += sx, t += sx) {
+                    if (*t < 0) continue;
+                    const float d = Interior(z, *t, sx, sy);
+                    if (d > largest) largest = d;
+                }
+                for (int a : {nsx - 2, nsx - 1}) BorderNode(a, nsx, b, nsy, K, sx, sy);
+            } else {
+                for (int a = 0; a < nsx; ++a) BorderNode(a, nsx, b, nsy, K, sx, sy);
+            }
+        }
+        return largest;
+    }
+    void BorderNode(int a, int nsx, int b, int nsy, int K, std::ptrdiff_t sx, std::ptrdiff_t sy)
+    {
+        const std::size_t node = At(1 + a * K, 1 + b * K);
+        if (T[node] != 0) return;
+        int cx, cy, s1, s2;
+        Class(a, nsx, cx, s1);
+        Class(b, nsy, cy, s2);
+        Z[node] = Border(Z + node, cx, cy, s1 * sx, s2 * sy);
+    }
+    void Relax(int K)
+    {
+        iterations = 0;
+        const long long stageNodes = (long long)((NXa - 1) / K + 1) * ((NYa - 1) / K + 1);
+        for (;;) {
+            const auto t0 = Clock::now();
+            const float largest = Sweep(K);
+            timings.sweepSeconds += Seconds(t0);
+            timings.nodeUpdates += stageNodes;
+            ++timings.sweeps;
+            ++iterations;
+            if (largest == 0.0f) return;
+            ReportPercent(iterations, maxIterations, 100);
+            if (iterations > 1 && (largest < tolerance || iterations >= maxIterations)) {
+                ReportPercent(iterations, iterations, 100);
+                return;
+            }
+        }
+    }
+
+    // --- refinement --------------------------------------------------------------------------------------------
+    void Refine(int& K)
+    {
+        const int h = K / 2;
+        for (int j = 1; j <= NYa - K; j += K) {
+            for (int i = 1; i <= NXa - K; i += K) {
+                const float z = Z[At(i, j)];
+                Z[At(i + h, j)] = Z[At(i, j + h)] = Z[At(i + h, j + h)] = z;
+                T[At(i, j)] = -1;
+                T[At(i + h, j)] = T[At(i, j + h)] = T[At(i + h, j + h)] = 0;
+            }
+            Z[At(NXa, j + h)] = Z[At(NXa, j)];
+            T[At(NXa, j)] = -1;
+            T[At(NXa, j + h)] = 0;
+        }
+        for (int i = 1; i <= NXa - K; i += K) {
+            Z[At(i + h, NYa)] = Z[At(i, NYa)];
+            T[At(i, NYa)] = -1;
+            T[At(i + h, NYa)] = 0;
+        }
+        T[At(NXa, NYa)] = -1;
+        K = h;
+    }
+
+    void Stages(int& K)
+    {
+        HMIN = DX / 100.0f;
+        if (DY < DX / 100.0f) HMIN = DY / 100.0f;
+        const auto t0 = Clock::now();
+        StartSurface(K);
+        timings.startSeconds = Seconds(t0);
+        for (;;) {
+            for (int j = 1; j <= NYa; j += K)
+                for (int i = 1; i <= NXa; i += K) T[At(i, j)] = 0;
+            Tie(K, 1.0f / (float(K) * DX), 1.0f / (float(K) * DY));
+            Relax(K);
+            if (K == 1) return;
+            Refine(K);
+            Relax(K);
+        }
+    }
+};
+
+// Nodes of the active grid along one axis: the passed extent in steps of d, cut to a multiple of K, at most n.
+int ActiveNodes(float lo, float hi, float d, int K, int n)
+{
+    int m = Trunc((hi - lo) / d + 0.001f) + 1;
+    m = std::min(m, n);
+    if (m < 1) return 0;
+    return ((m - 1) / K) * K + 1;
+}
+}  // namespace
+
+int minc_grid(const float* points, int n, int nx, int ny, float* Z, int* T, float R, float XMIN, float& XMAX,
+              float YMIN, float& YMAX, int& K, float DX, float DY, int& status, float tolerance, int& iterations,
+              int maxIterations, int threads)
+{
+    status = 0;
+    if (K < 1) K = 1;
+    const bool cellsOk = std::isfinite(DX) && std::isfinite(DY) && DX > 0.0f && DY > 0.0f && std::isfinite(XMIN) &&
+                         std::isfinite(XMAX) && std::isfinite(YMIN) && std::isfinite(YMAX);
+    if (!cellsOk || !(R > 0.0f) || !std::isfinite(R)) return kMincGridTooSmall;
+
+    Gridding g;
+    g.nx = nx, g.ny = ny, g.n = n;
+    g.XMIN = XMIN, g.XMAX = XMAX, g.YMIN = YMIN, g.YMAX = YMAX, g.DX = DX, g.DY = DY;
+    g.R = R, g.R2 = R * R;
+    g.EPS = 0.0001f * (XMAX - XMIN);
+    g.NBX = std::max(1, std::min(Trunc((XMAX - XMIN) * float(NB) / (2.0f * R) + 0.0001f), 4096));
+    g.NBY = std::max(1, std::min(Trunc((YMAX - YMIN) * float(NB) / (2.0f * R) + 0.0001f), 4096));
+    g.BX = (XMAX - XMIN) / float(g.NBX);
+    g.BY = (YMAX - YMIN) / float(g.NBY);
+    g.NXa = ActiveNodes(XMIN, XMAX, DX, K, nx);
+    g.NYa = ActiveNodes(YMIN, YMAX, DY, K, ny);
+    // The equations reach three steps from every corner.
+    if (g.NXa < 3 * K + 1 || g.NYa < 3 * K + 1 || !(g.BX > 0.0f) || !(g.BY > 0.0f)) return kMincGridTooSmall;
+    XMAX = float(g.NXa - 1) * DX + XMIN;
+    YMAX = float(g.NYa - 1) * DY + YMIN;
+    g.XMAX = XMAX, g.YMAX = YMAX;
+    g.Z = Z, g.T = T;
+    g.tolerance = tolerance;
+    g.maxIterations = maxIterations;
+    g.threads = threads;
+    try {
+        g.XS.resize(std::size_t(n));
+        g.YS.resize(std::size_t(n));
+        g.VS.resize(std::size_t(n));
+        g.FIRST.resize(std::size_t(g.NBX) * std::size_t(g.NBY) + 1);
+        g.cons.reserve(std::size_t(std::min(n, g.NXa * 4)));
+        g.Bin(points);
+        g.Stages(K);
+    } catch (const std::bad_alloc&) {
+        AllocationError();
+        return kMincAllocationFailed;
+    }
+    status = g.status;
+    iterations = g.iterations;
+    g_timings = g.timings;
+    return 0;
+}
+
+MincTimings LastMincTimings()
+{
+    return g_timings;
+}
+
+}  // namespace scatterfit

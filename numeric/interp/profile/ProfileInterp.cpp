@@ -1,0 +1,191 @@
+// Tiled point-to-point interpolation: data sorted into coarse cells of the grid frame, targets cut into chunks, and
+// one interpolation call per chunk with the data of the cells around its targets.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "kv/interp/point_sets.h"
+#include "kv/user_messages.h"
+#include "profile_interp_internal.h"
+
+namespace profileinterp {
+
+namespace {
+bool Usable(float f)
+{
+    return std::isfinite(f) && std::fabs(f) < 1e30f;
+}
+
+struct Frame {
+    float x0, y0;
+    float c;   // cosine, rounded to float
+    double s;  // sine
+    void Rotate(float x, float y, float& u, float& v) const
+    {
+        const double dx = double(x) - x0, dy = double(y) - y0;
+        u = float(dy * s + dx * c);
+        v = float(dy * c - dx * s);
+    }
+};
+
+// trunc((q - lo) / cell) as a cell number, or -1 when that lies outside 0..count-1.
+int CellOf(float q, float lo, double cell, int count)
+{
+    const double t = std::trunc((double(q) - lo) / cell);
+    if (!(t >= 0.0) || t >= double(count)) return -1;
+    return int(t);
+}
+
+void Progress(HWND window, int percent)
+{
+    if (!window) return;
+    char text[32];
+    std::snprintf(text, sizeof text, " %% completed %d", percent);
+    SendMessage(window, UM_TEXT, 0, reinterpret_cast<LPARAM>(text));
+}
+}  // namespace
+
+void SplitCount(int nOut, int chunks, int& size, int& larger)
+{
+    size = nOut / chunks;
+    larger = nOut % chunks;
+}
+
+int Tiled(float stepX, float stepY, float angle, const float* origin, int nOut, float* xOut, float* yOut,
+          float* zOut, float* vOut, float zLevel, int nIn, float* xIn, float* yIn, float* zIn, float* vIn,
+          HWND window, int directLimit, int chunkTargets)
+{
+    if (nIn <= directLimit) {
+        Interp_From_Profiles_To_ProfilesFormal(nOut, xOut, yOut, zOut, vOut, zLevel, nIn, xIn, yIn, zIn, vIn,
+                                               window);
+        return 0;
+    }
+    if (nOut <= 0) return nOut;
+    const double cellX = 50.0 * double(stepX), cellY = 50.0 * double(stepY);
+    if (!(cellX >= 1e-10) || !(cellY >= 1e-10)) return -1;
+    try {
+        const double a = double(angle) * 3.1415925 * 0.005555555555555556;
+        const Frame frame{origin[0], origin[1], float(std::cos(a)), std::sin(a)};
+
+        // Data in the frame; a point with a blank position has no place in any cell and is left out.
+        std::vector<float> du, dv, dval;
+        du.reserve(std::size_t(nIn)), dv.reserve(std::size_t(nIn)), dval.reserve(std::size_t(nIn));
+        float minU = 1e25f, maxU = -1e25f, minV = 1e25f, maxV = -1e25f;
+        for (int k = 0; k < nIn; ++k) {
+            if (!Usable(xIn[k]) || !Usable(yIn[k])) continue;
+            float u, v;
+            frame.Rotate(xIn[k], yIn[k], u, v);
+            du.push_back(u), dv.push_back(v), dval.push_back(vIn[k]);
+            minU = std::min(minU, u), maxU = std::max(maxU, u);
+            minV = std::min(minV, v), maxV = std::max(maxV, v);
+        }
+        const int n = int(du.size());
+        if (n == 0) return 0;
+        const double nxd = std::trunc((double(maxU) - minU) / cellX) + 1.0;
+        const double nyd = std::trunc((double(maxV) - minV) / cellY) + 1.0;
+        if (nxd * nyd > 5e8) return -1;
+        const int nx = int(nxd), ny = int(nyd);
+
+        // Cells, column by column: each occupied cell numbered in scan order, its points in input order.
+        std::vector<int> table(std::size_t(nx) * std::size_t(ny), -1);
+        std::vector<int> cellOfPoint(static_cast<std::size_t>(n));
+        for (int k = 0; k < n; ++k) {
+            const int cx = CellOf(du[std::size_t(k)], minU, cellX, nx);
+            const int cy = CellOf(dv[std::size_t(k)], minV, cellY, ny);
+            if (cx < 0 || cy < 0) return 0;
+            cellOfPoint[std::size_t(k)] = cx * ny + cy;
+            table[std::size_t(cx) * std::size_t(ny) + std::size_t(cy)] = 1;
+        }
+        int buckets = 0;
+        for (int& t : table)
+            if (t == 1) t = buckets++;
+        if (buckets == 0) return 0;
+        std::vector<int> start(std::size_t(buckets) + 1, 0);
+        for (int k = 0; k < n; ++k) ++start[std::size_t(table[std::size_t(cellOfPoint[std::size_t(k)])]) + 1];
+        for (int b = 0; b < buckets; ++b) start[std::size_t(b) + 1] += start[std::size_t(b)];
+        std::vector<int> member(static_cast<std::size_t>(n));
+        {
+            std::vector<int> fill(start.begin(), start.end() - 1);
+            for (int k = 0; k < n; ++k)
+                member[std::size_t(fill[std::size_t(table[std::size_t(cellOfPoint[std::size_t(k)])])]++)] = k;
+        }
+        std::vector<unsigned char> marked(std::size_t(buckets), 0);
+        std::vector<int> taken;
+
+        // Chunk buffers, reused.
+        std::vector<float> tu(static_cast<std::size_t>(nOut)), tv(static_cast<std::size_t>(nOut)), tz(static_cast<std::size_t>(nOut), 1.0f),
+            res(static_cast<std::size_t>(nOut));
+        std::vector<float> gx(static_cast<std::size_t>(n)), gy(static_cast<std::size_t>(n)), gz(static_cast<std::size_t>(n), 1.0f), gv(static_cast<std::size_t>(n));
+
+        const int E = nOut / chunkTargets + 1;
+        int size, larger;
+        SplitCount(nOut, E, size, larger);
+        int first = 0, lastPercent = -1;
+        for (int e = 0; e < E; ++e) {
+            const int count = size + (e < larger ? 1 : 0);
+            const int p = int(100LL * (e + 1) / E);
+            if (p % 20 == 0 && p != lastPercent) Progress(window, p);
+            lastPercent = p;
+            int gathered = 0;
+            for (int t = 0; t < count; ++t) {
+                float u, v;
+                frame.Rotate(xOut[first + t], yOut[first + t], u, v);
+                tu[std::size_t(t)] = u, tv[std::size_t(t)] = v;
+                const double fx = std::trunc((double(u) - minU) / cellX), fy = std::trunc((double(v) - minV) / cellY);
+                if (!(fx > -2.0 && fx < double(nx) + 1.0 && fy > -2.0 && fy < double(ny) + 1.0)) continue;
+                const int cx = int(fx), cy = int(fy);
+                for (int i = -1; i <= 1; ++i)
+                    for (int j = -1; j <= 1; ++j) {
+                        const int x = cx + i, y = cy + j;
+                        if (x < 0 || x >= nx || y < 0 || y >= ny) continue;
+                        const int b = table[std::size_t(x) * std::size_t(ny) + std::size_t(y)];
+                        if (b < 0 || marked[std::size_t(b)]) continue;
+                        marked[std::size_t(b)] = 1;
+                        taken.push_back(b);
+                        for (int m = start[std::size_t(b)]; m < start[std::size_t(b) + 1]; ++m) {
+                            const int k = member[std::size_t(m)];
+                            gx[std::size_t(gathered)] = du[std::size_t(k)];
+                            gy[std::size_t(gathered)] = dv[std::size_t(k)];
+                            gv[std::size_t(gathered)] = dval[std::size_t(k)];
+                            ++gathered;
+                        }
+                    }
+            }
+            std::fill(res.begin(), res.begin() + count, 1e30f);
+            Interp_From_Profiles_To_ProfilesFormal(count, tu.data(), tv.data(), tz.data(), res.data(), zLevel,
+                                                   gathered, gx.data(), gy.data(), gz.data(), gv.data(), window);
+            for (int b : taken) marked[std::size_t(b)] = 0;
+            taken.clear();
+            for (int t = 0; t < count; ++t) vOut[first + t] = res[std::size_t(t)];
+            first += count;
+        }
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
+    return 0;
+}
+
+}  // namespace profileinterp
+
+extern "C" int Export_Interp_From_Profiles_To_ProfilesFormalLargeGridInfo(float stepX, float stepY, float angle,
+                                                                         float* origin, int nOut, float* xOut,
+                                                                         float* yOut, float* zOut, float* vOut,
+                                                                         float zLevel, int nIn, float* xIn,
+                                                                         float* yIn, float* zIn, float* vIn,
+                                                                         HWND window)
+{
+    return profileinterp::Tiled(stepX, stepY, angle, origin, nOut, xOut, yOut, zOut, vOut, zLevel, nIn, xIn, yIn,
+                                zIn, vIn, window, profileinterp::kDirectLimit, profileinterp::kChunkTargets);
+}
+
+extern "C" void Export_Interp_From_Profiles_To_ProfilesFormalLarge(int nOut, float* xOut, float* yOut, float* zOut,
+                                                                  float* vOut, float zLevel, int nIn, float* xIn,
+                                                                  float* yIn, float* zIn, float* vIn, HWND window)
+{
+    float origin[2] = {395676.0f, 6350622.0f};
+    Export_Interp_From_Profiles_To_ProfilesFormalLargeGridInfo(6.95f, 9.56f, 40.0f, origin, nOut, xOut, yOut, zOut,
+                                                               vOut, zLevel, nIn, xIn, yIn, zIn, vIn, window);
+}

@@ -1,0 +1,221 @@
+// Minimum-curvature gridding (method 5) through the exported front end, and its core on its own.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "kv/interp/scatter_fit.h"
+#include "kv/testing/recording_target.h"
+#include "kv/user_messages.h"
+#include "minc.h"
+
+namespace {
+struct Data {
+    std::vector<float> x, y, z, v;
+    void Add(float px, float py, float value)
+    {
+        x.push_back(px), y.push_back(py), z.push_back(0.0f), v.push_back(value);
+    }
+    int n() const { return int(x.size()); }
+};
+
+float Plane(float x, float y)
+{
+    return 3.0f + 0.5f * x - 0.25f * y;
+}
+
+// Uniform random points in [lo, hi]^2 with values of f.
+template <class F>
+Data Scatter(int n, float lo, float hi, F f, unsigned seed = 7)
+{
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> d(lo, hi);
+    Data out;
+    for (int k = 0; k < n; ++k) {
+        const float x = d(rng), y = d(rng);
+        out.Add(x, y, f(x, y));
+    }
+    return out;
+}
+
+// Nodes at 0, 1, ..., nU - 1 (and likewise along V) in an unturned frame about the origin.
+OutputGrid UnitGrid(int nU, int nV, float cell = 1.0f)
+{
+    return OutputGrid{0.0f, cell * float(nU - 1), 0.0f, cell * float(nV - 1), 0.0f, 0.0f, 0.0f, nU, nV};
+}
+
+struct Gridded {
+    std::vector<float> out;
+    int status = -7;
+    int iterations = -1;
+    float tolerance;
+};
+
+Gridded Grid(Data& d, OutputGrid g, float tolerance, int maxIterations, int method = kMinimumCurvature,
+         HWND window = nullptr)
+{
+    Gridded r;
+    r.out.assign(std::size_t(g.nU) * std::size_t(g.nV), -99.0f);
+    r.tolerance = tolerance;
+    float level = 0.0f;
+    Interp_2D_3D_MinCurv_no_grad(d.n(), d.x.data(), d.y.data(), d.z.data(), d.v.data(), method, &g, &level,
+                                 r.out.data(), &r.status, r.tolerance, maxIterations, r.iterations, window);
+    return r;
+}
+
+float MaxPlaneError(const Gridded& r, const OutputGrid& g, float cell = 1.0f)
+{
+    float worst = 0.0f;
+    for (int j = 0; j < g.nV; ++j)
+        for (int i = 0; i < g.nU; ++i)
+            worst = std::max(worst, std::fabs(r.out[std::size_t(i + j * g.nU)] - Plane(cell * i, cell * j)));
+    return worst;
+}
+}  // namespace
+
+// A plane is a solution of every equation (free edges and off-node constraints): data from a plane at least two
+// cells inside the border give the plane at every node, whether the first step is 4 (21 x 21) or 1 (22 x 22).
+TEST(MinCurv, PlaneDataGiveThePlaneEverywhere)
+{
+    for (int size : {21, 22}) {
+        Data d = Scatter(150, 2.2f, float(size) - 3.2f, Plane);
+        const OutputGrid g = UnitGrid(size, size);
+        const Gridded r = Grid(d, g, 1e-7f, 8000);
+        EXPECT_EQ(r.status, -7) << "method 5 leaves the status alone";
+        EXPECT_LT(MaxPlaneError(r, g), 2e-3f) << size;
+        EXPECT_GT(r.iterations, 1);
+    }
+}
+
+// More than 9999 data points: the ties keep their point and quadrant whatever the count. A point within a
+// hundredth of a cell of a node holds the node at its own value, which departs from the plane by at most the
+// plane's change over that hundredth (0.5 + 0.25 per cell here).
+TEST(MinCurv, ManyPointsTieWithoutALimit)
+{
+    Data d = Scatter(12000, 2.1f, 37.9f, Plane, 11);
+    const OutputGrid g = UnitGrid(41, 41);
+    const Gridded r = Grid(d, g, 1e-5f, 5000);
+    EXPECT_LT(r.iterations, 5000);
+    EXPECT_LT(MaxPlaneError(r, g), 0.0075f);
+}
+
+// Data in one corner only: first-stage nodes far from every point take the data found by a doubled radius, and
+// the gridding runs to the end: the data are honoured and the far nodes carry a finite continuation.
+TEST(MinCurv, NodesWithoutDataWithinTheRadiusStillGetASurface)
+{
+    Data d = Scatter(60, 2.0f, 9.0f, Plane, 3);
+    const OutputGrid g = UnitGrid(41, 41);
+    const Gridded r = Grid(d, g, 1e-6f, 3000);
+    EXPECT_EQ(r.iterations > 1, true);
+    for (float f : r.out) ASSERT_TRUE(std::isfinite(f) && std::fabs(f) < 100.0f);
+    for (int j = 3; j <= 8; ++j)
+        for (int i = 3; i <= 8; ++i) EXPECT_NEAR(r.out[std::size_t(i + 41 * j)], Plane(float(i), float(j)), 0.02f);
+}
+
+// Constant data: every node takes the constant and each relaxation stops at once (a sweep without change).
+TEST(MinCurv, ConstantData)
+{
+    Data d = Scatter(40, 2.0f, 18.0f, [](float, float) { return 12.5f; });
+    const OutputGrid g = UnitGrid(21, 21);
+    const Gridded r = Grid(d, g, 0.001f, 50);
+    for (float f : r.out) EXPECT_NEAR(f, 12.5f, 1e-5f);
+    EXPECT_LE(r.iterations, 2);
+}
+
+// A point within a hundredth of a cell of an interior node holds that node at its value; points farther off
+// enter their node's equation through their position. On cells of 100 (where a hundredth of a cell is 1 in
+// coordinate units) plane data two cells inside still give the plane at every node, whatever the unit of the
+// coordinates.
+TEST(MinCurv, DataNearNodesHoldThem)
+{
+    for (float cell : {1.0f, 100.0f, 5500.0f}) {
+        Data d;
+        for (int j = 2; j <= 18; ++j)
+            for (int i = 2; i <= 18; ++i) {
+                const float fi = i + 0.3f * std::sin(float(i + 3 * j)), fj = j + 0.3f * std::cos(float(2 * i + j));
+                d.Add(cell * fi, cell * fj, Plane(fi, fj));
+            }
+        const OutputGrid g = UnitGrid(21, 21, cell);
+        const Gridded r = Grid(d, g, 1e-7f, 8000);
+        float worst = 0.0f;
+        for (int k = 0; k < 21 * 21; ++k) worst = std::max(worst, std::fabs(r.out[std::size_t(k)] - Plane(k % 21, k / 21)));
+        EXPECT_LT(worst, 5e-3f) << cell;
+
+        d.Add(cell * 10.004f, cell * 9.995f, 77.0f);  // within a hundredth of a cell of node (10, 10)
+        const Gridded held = Grid(d, g, 1e-6f, 100);
+        EXPECT_EQ(held.out[std::size_t(10 + 21 * 10)], 77.0f) << cell;
+    }
+}
+
+// The controls: a tolerance of 0 comes back as 0.0001; a sweep limit of 1 still gives two sweeps.
+TEST(MinCurv, Controls)
+{
+    Data d = Scatter(80, 2.0f, 18.0f, [](float x, float y) { return std::sin(x) * std::cos(y); });
+    const OutputGrid g = UnitGrid(21, 21);
+    Gridded r = Grid(d, g, 0.0f, 5);
+    EXPECT_FLOAT_EQ(r.tolerance, 0.0001f);
+    EXPECT_EQ(r.iterations, 5);
+    r = Grid(d, g, 1e-9f, 1);
+    EXPECT_EQ(r.iterations, 2);
+}
+
+// Grids the equations cannot cover, and a zero cell size, are refused with status 13 and out as it was.
+TEST(MinCurv, GridsTooSmallOrWithoutCellsAreRefused)
+{
+    Data d = Scatter(30, 0.0f, 3.0f, Plane);
+    const OutputGrid cases[] = {
+        UnitGrid(3, 30), UnitGrid(30, 3), UnitGrid(1, 8),
+        OutputGrid{0, 0, 0, 10, 0, 0, 0, 8, 8},     // zero cell along U
+        OutputGrid{0, 10, 5, 5, 0, 0, 0, 8, 8},     // zero cell along V
+        OutputGrid{10, 0, 0, 10, 0, 0, 0, 8, 8},    // decreasing node coordinates
+    };
+    for (const OutputGrid& g : cases) {
+        const Gridded r = Grid(d, g, 0.01f, 10);
+        EXPECT_EQ(r.status, scatterfit::kMincGridTooSmall) << g.nU << "x" << g.nV << " " << g.uMax;
+        for (float f : r.out) ASSERT_EQ(f, -99.0f);
+    }
+}
+
+// The texts: one START text for the plane, then progress reports that end at 100.
+TEST(MinCurv, Texts)
+{
+    // The library keeps the window registered after the call: the target outlives the test.
+    static kvtest::RecordingTarget rec;
+    rec.TextParams(UM_TEXT, false, true);
+    Data d = Scatter(40, 2.0f, 18.0f, Plane);
+    Grid(d, UnitGrid(21, 21), 0.001f, 30, kMinimumCurvature, &rec);
+    std::vector<std::string> texts;
+    for (const auto& m : rec.Messages(UM_TEXT)) texts.push_back(m.lText.substr(0, m.lText.find_last_not_of(' ') + 1));
+    ASSERT_GE(texts.size(), 3u);
+    EXPECT_EQ(texts[0], " Initializing...");
+    EXPECT_EQ(texts[1], " START   1 OUT OF   1 PLANE INTERPOLATIONS");
+    EXPECT_EQ(texts.back(), " % completed100.");
+}
+
+// The core on its own: the start surface computed on several threads is the same, bit for bit, as on one.
+TEST(MinCurvCore, ThreadsGiveTheSameSurface)
+{
+    Data d = Scatter(500, 0.0f, 64.0f, [](float x, float y) { return std::sin(x / 5) + y / 10; });
+    std::vector<float> pts;
+    for (int k = 0; k < d.n(); ++k) pts.insert(pts.end(), {d.x[k], d.y[k], d.v[k]});
+    auto once = [&](int threads) {
+        const int nx = 65, ny = 65;
+        std::vector<float> Z(nx * ny, 0.0f);
+        std::vector<int> T(nx * ny, 0);
+        float xmax = 64, ymax = 64;
+        int K = 4, status = -1, iterations = 0;
+        EXPECT_EQ(scatterfit::minc_grid(pts.data(), d.n(), nx, ny, Z.data(), T.data(), 32.0f, 0.0f, xmax, 0.0f,
+                                        ymax, K, 1.0f, 1.0f, status, 1e-4f, iterations, 100, threads),
+                  0);
+        EXPECT_EQ(K, 1);
+        EXPECT_EQ(status, 0);
+        return Z;
+    };
+    const std::vector<float> a = once(1), b = once(4);
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t k = 0; k < a.size(); ++k) ASSERT_EQ(std::memcmp(&a[k], &b[k], sizeof(float)), 0) << k;
+}

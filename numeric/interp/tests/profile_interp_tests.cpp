@@ -1,0 +1,145 @@
+// Tiled point-to-point interpolation: chunks, cells, progress, and the result against one untiled call.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "kv/interp/point_sets.h"
+#include "kv/testing/recording_target.h"
+#include "kv/user_messages.h"
+#include "profile_interp_internal.h"
+
+namespace {
+constexpr float kBlank = 1e30f;
+
+float Field(float x, float y)
+{
+    return 50.0f * std::sin(x / 9.0f) * std::cos(y / 13.0f);
+}
+
+// Lattice data (the grid nodes of a derivative grid) and scattered targets inside it.
+struct Job {
+    std::vector<float> x, y, z, v, tx, ty, tz;
+    Job(int side, int targets, unsigned seed)
+    {
+        for (int j = 0; j < side; ++j)
+            for (int i = 0; i < side; ++i) {
+                x.push_back(1000.0f + i), y.push_back(2000.0f + j), z.push_back(0.0f);
+                v.push_back(Field(float(i), float(j)));
+            }
+        std::mt19937 rng(seed);
+        std::uniform_real_distribution<float> d(2.0f, float(side) - 3.0f);
+        for (int k = 0; k < targets; ++k) {
+            tx.push_back(1000.0f + d(rng)), ty.push_back(2000.0f + d(rng)), tz.push_back(0.0f);
+        }
+    }
+    int nIn() const { return int(x.size()); }
+    int nOut() const { return int(tx.size()); }
+};
+
+std::vector<float> Direct(Job& j)
+{
+    std::vector<float> out(std::size_t(j.nOut()), -5.0f);
+    Interp_From_Profiles_To_ProfilesFormal(j.nOut(), j.tx.data(), j.ty.data(), j.tz.data(), out.data(), 1.0f,
+                                           j.nIn(), j.x.data(), j.y.data(), j.z.data(), j.v.data(), nullptr);
+    return out;
+}
+
+int TiledRun(Job& j, std::vector<float>& out, float step, float angle, int chunk, HWND window = nullptr)
+{
+    out.assign(std::size_t(j.nOut()), -5.0f);
+    float origin[2] = {1000.0f, 2000.0f};
+    return profileinterp::Tiled(step, step, angle, origin, j.nOut(), j.tx.data(), j.ty.data(), j.tz.data(),
+                                out.data(), 1.0f, j.nIn(), j.x.data(), j.y.data(), j.z.data(), j.v.data(), window,
+                                0, chunk);
+}
+}  // namespace
+
+// Cells of 50 steps: each target sees at least a full cell of data around it, so the tiled values equal the
+// untiled ones (within float rounding of the different centring), in a plain and in a turned frame.
+TEST(ProfileInterp, TiledEqualsUntiled)
+{
+    Job j(40, 150, 3);
+    const std::vector<float> direct = Direct(j);
+    for (float angle : {0.0f, 25.0f}) {
+        std::vector<float> tiled;
+        ASSERT_EQ(TiledRun(j, tiled, 0.12f, angle, 40), 0);  // cells of 6, chunks of about 38 targets
+        for (std::size_t k = 0; k < direct.size(); ++k) {
+            ASSERT_LT(direct[k], 1e20f);
+            EXPECT_NEAR(tiled[k], direct[k], 1e-5f * 100.0f) << angle << " " << k;
+        }
+    }
+}
+
+// Progress: a text at each multiple of 20 % that a chunk reaches, sent before the chunk is worked.
+TEST(ProfileInterp, ProgressTexts)
+{
+    struct Case {
+        int targets, chunk;
+        std::vector<std::string> texts;
+    };
+    const Case cases[] = {
+        {25, 10, {" % completed 100"}},  // 3 chunks
+        {45, 10, {" % completed 20", " % completed 40", " % completed 60", " % completed 80", " % completed 100"}},
+    };
+    for (const Case& c : cases) {
+        Job j(20, c.targets, 1);
+        // The library keeps the window registered after the call: the target outlives the test.
+        static kvtest::RecordingTarget rec;
+        rec.Clear();
+        rec.TextParams(UM_TEXT, false, true);
+        std::vector<float> out;
+        TiledRun(j, out, 0.05f, 0.0f, c.chunk, &rec);
+        std::vector<std::string> mine;
+        for (const auto& m : rec.Messages(UM_TEXT))
+            if (m.lText.rfind(" % completed ", 0) == 0 && m.lText.size() < 20) mine.push_back(m.lText);
+        EXPECT_EQ(mine, c.texts) << c.targets;
+    }
+}
+
+TEST(ProfileInterp, SplitCount)
+{
+    struct Case {
+        int nOut, chunks, size, larger;
+    };
+    for (const Case& c : {Case{7999, 1, 7999, 0}, Case{8000, 2, 4000, 0}, Case{16001, 3, 5333, 2}}) {
+        EXPECT_EQ(c.nOut / profileinterp::kChunkTargets + 1, c.chunks);
+        int size, larger;
+        profileinterp::SplitCount(c.nOut, c.chunks, size, larger);
+        EXPECT_EQ(size, c.size);
+        EXPECT_EQ(larger, c.larger);
+    }
+}
+
+// A data point with a blank position is left out instead of ending the call.
+TEST(ProfileInterp, BlankDataPositionsAreLeftOut)
+{
+    Job j(30, 100, 4);
+    const std::vector<float> direct = Direct(j);
+    j.x.push_back(kBlank), j.y.push_back(2010.0f), j.z.push_back(0.0f), j.v.push_back(7.0f);
+    j.x.push_back(1010.0f), j.y.push_back(-kBlank), j.z.push_back(0.0f), j.v.push_back(7.0f);
+    std::vector<float> tiled;
+    ASSERT_EQ(TiledRun(j, tiled, 0.1f, 10.0f, 40), 0);
+    for (std::size_t k = 0; k < direct.size(); ++k) EXPECT_NEAR(tiled[k], direct[k], 1e-3f) << k;
+}
+
+// Refusals and the direct path.
+TEST(ProfileInterp, CellsTooSmallAndTheDirectPath)
+{
+    Job j(10, 5, 2);
+    std::vector<float> out;
+    EXPECT_EQ(TiledRun(j, out, 1e-13f, 0.0f, 10), -1);
+    for (float f : out) EXPECT_EQ(f, -5.0f);
+
+    float origin[2] = {0.0f, 0.0f};
+    out.assign(5, -5.0f);
+    EXPECT_EQ(Export_Interp_From_Profiles_To_ProfilesFormalLargeGridInfo(1.0f, 1.0f, 0.0f, origin, 5, j.tx.data(),
+                                                                         j.ty.data(), j.tz.data(), out.data(), 1.0f,
+                                                                         j.nIn(), j.x.data(), j.y.data(),
+                                                                         j.z.data(), j.v.data(), nullptr),
+              0);
+    EXPECT_EQ(out, Direct(j));
+}
