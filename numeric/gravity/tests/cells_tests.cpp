@@ -162,9 +162,18 @@ TEST(Cells, RightPrismLayers)
 
     const Cells c = GridCells(top, base, {0.5, 0.5, 1});
     EXPECT_EQ(c.err, 0);
-    EXPECT_EQ(c.n, static_cast<int>(pts.size()));
+    ASSERT_EQ(c.n, static_cast<int>(pts.size()));
     EXPECT_EQ(c.mismatch, 0);
     EXPECT_NEAR(Sum(c.vol), 20, 1e-10);
+    // Each cell is an upright piece of its layer: its centre of mass lies at the layer's middle, where the
+    // cell's nominal point lies.
+    for (int i = 0; i < c.n; ++i) EXPECT_NEAR(c.cm[i][2], pts[i][2], 1e-12) << i;
+
+    // The volume check's flag: with a tolerance no sum can meet, every part is flagged, the cells still given.
+    const Cells strict = GridCells(top, base, {0.5, 0.5, 1}, 5000, 5000, -1);
+    EXPECT_EQ(strict.mismatch, 1);
+    EXPECT_EQ(strict.err, 0);
+    EXPECT_EQ(strict.n, c.n);
 }
 
 TEST(Cells, TetrahedronEndsInItsApex)
@@ -186,6 +195,22 @@ TEST(Cells, TetrahedronEndsInItsApex)
     EXPECT_NEAR(centre[0], (0 + 4 + 1 + 1.5) / 4, 1e-10);
     EXPECT_NEAR(centre[1], (0 + 0 + 3 + 1) / 4, 1e-10);
     EXPECT_NEAR(centre[2], 1, 1e-10);
+    // The cells of the last layer end in the apex.
+    std::vector<kvgrav::CellSolid> solids;
+    bool mismatch = true;
+    ASSERT_EQ(kvgrav::PrismCells(top, kBase, {0.7, 0.7, 0.7}, {5000, 5000}, kTol, 1e-9, solids, mismatch),
+              kvgrav::CellStatus::Ok);
+    EXPECT_FALSE(mismatch);
+    int apexCells = 0;
+    for (const auto& cell : solids) {
+        bool all = true;
+        for (int k = 0; k < cell.count; ++k)
+            for (int a = 0; a < 3; ++a) all = all && std::fabs(cell.upper[k][a] - apex[a]) < 1e-12;
+        apexCells += all;
+    }
+    EXPECT_GT(apexCells, 0);
+    EXPECT_LT(apexCells, c.n);
+
     // The same tetrahedron with its apex given as the bottom.
     const Cells flipped = GridCells(kBase, top, {0.7, 0.7, 0.7});
     EXPECT_EQ(flipped.n, c.n);
