@@ -184,6 +184,7 @@ public:
         int c = 0;
         bool any = false;
         while ((c = getc_unlocked(m_file)) != EOF) {
+            if (!any) ++m_number;
             any = true;
             if (c == '\n') break;
             if (line.size() >= kMaxLine) return -1;
@@ -191,7 +192,6 @@ public:
         }
         if (!any) return std::ferror(m_file) ? -1 : 0;
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        ++m_number;
         return 1;
     }
     long long Number() const { return m_number; }
@@ -289,12 +289,13 @@ bool ReadPrimitiveFile(const std::string& path, std::vector<Primitive>& out)
         for (int k = 0; k < 6; ++k) {
             const int r = corner(k < 3 ? p.t[k] : p.b[k - 3]);
             if (r == 0) {
-                Say("Primitive file " + path + " ends before its " + std::to_string(count) + " primitives");
+                Say("Primitive file " + path + " is cut short: " + std::to_string(count) + " primitives expected, " +
+                    std::to_string(i) + " complete");
                 out.clear();
                 return false;
             }
             if (r < 0) {
-                Say("Primitive file " + path + ": line " + std::to_string(lines.Number() + 1) +
+                Say("Primitive file " + path + ": line " + std::to_string(lines.Number()) +
                     " is not a corner of three numbers");
                 out.clear();
                 return false;

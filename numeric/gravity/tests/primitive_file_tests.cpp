@@ -293,6 +293,17 @@ TEST(PrimitiveFile, BadFilesEndInAStatus)
         }
         EXPECT_EQ(fs::exists(path), !c.missing) << c.what;
     }
+    // The texts say what is wrong and where.
+    gravtest::ChannelWindow window;
+    Field garbage(kvtest::TestPath("bad9.pol")), truncated(kvtest::TestPath("bad7.pol"));
+    double tol = 1e-10;
+    VOL_FILEPOLY(garbage.data(), garbage.length, tol);
+    VOL_FILEPOLY(truncated.data(), truncated.length, tol);
+    EXPECT_EQ(window.Texts(),
+              (std::vector<std::string>{"Primitive file " + kvtest::TestPath("bad9.pol") +
+                                            ": line 4 is not a corner of three numbers",
+                                        "Primitive file " + kvtest::TestPath("bad7.pol") +
+                                            " is cut short: 1 primitives expected, 0 complete"}));
     // Nothing but the fixtures was left in the folder.
     for (const std::string& name : FolderNames(kvtest::TestDir()))
         EXPECT_EQ(name.rfind("bad", 0), 0u) << name;
