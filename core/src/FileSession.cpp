@@ -298,12 +298,6 @@ void CFileSession::DeleteWorkFile()
     ownWorkCopy = false;
 }
 
-// ------------------------------------------------------------------------------------------------ documents
-
-void CFileSession::SetSSDocument(CDocument* document) { ssDocument = document; }
-
-CDocument* CFileSession::GetSSDocument() const { return ssDocument; }
-
 // ------------------------------------------------------------------------------------------------ undo
 
 void CFileSession::SetUndoInfoIndex(int position) { undoStack->SetUndoInfoIndex(position); }

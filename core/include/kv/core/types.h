@@ -24,6 +24,7 @@ enum DisplayFormat {
 
 // Kind of a channel's records.
 enum RecordType {
+    RT_NOT_GIVEN = -1,  // no such channel
     RT_NUMERIC = 0,
     RT_TEXT = 1,
 };

@@ -1,0 +1,199 @@
+// New survey files from a session: lines broken by a channel, lines merged, empty records inserted; each output
+// read back.
+#include <gtest/gtest.h>
+
+#include "kv/core/FileSession.h"
+#include "kv/testing/responder.h"
+#include "kv/testing/temp_dir.h"
+#include "survey_test_util.h"
+
+namespace {
+
+using kvtest::FixtureChannel;
+using kvtest::SurveyFixture;
+
+FixtureChannel chan(const std::string& name, int type, std::vector<double> values)
+{
+    FixtureChannel c;
+    c.name = name;
+    c.dataType = type;
+    c.values = std::move(values);
+    return c;
+}
+
+FixtureChannel text(std::vector<std::string> texts)
+{
+    FixtureChannel c;
+    c.name = "T";
+    c.dataType = 4;
+    c.width = 8;
+    c.texts = std::move(texts);
+    return c;
+}
+
+struct Read {
+    explicit Read(const std::string& path) { EXPECT_EQ(f.SetFileName(path, SVY_READ_ONLY, nullptr), 1); }
+    std::vector<std::string> names()
+    {
+        std::vector<std::string> n;
+        for (auto& p : f.profiles) n.push_back(p.name + ":" + std::to_string(p.locationNum));
+        return n;
+    }
+    std::vector<double> values(int c)
+    {
+        long n = 0;
+        double* v = nullptr;
+        f.FillDblArrTotalChanData(c, n, v, 0, -1);
+        std::vector<double> out(v, v + n);
+        delete[] v;
+        return out;
+    }
+    std::string texts(int c)
+    {
+        long n = 0;
+        char* b = nullptr;
+        f.FillCharArrTotalChanData(c, n, b, 0, -1);
+        std::string out(b, static_cast<std::size_t>(n * f.GetChannelArraySize(c)));
+        delete[] b;
+        return out;
+    }
+    CKVFileUtil f;
+};
+
+struct Opened {
+    explicit Opened(const SurveyFixture& f, int readOnly = 0)
+    {
+        path = f.Write(kvtest::TestPath("src.kvt"));
+        std::string p = path;
+        EXPECT_EQ(s.Open(OSM_OPEN, nullptr, p, readOnly), 1);
+    }
+    std::string path;
+    CFileSession s;
+};
+
+}  // namespace
+
+TEST(BreakLines, PiecesByIntegerKeyInFileOrderAndSorted)
+{
+    SurveyFixture f;
+    f.lines = {{"A", 6}, {"B", 4}};
+    f.channels = {chan("V", 5, {-32767, 2, 3, 4, 5, 6, 7, 8, 9, 10}),
+                  chan("K", 1, {1, 1.9, 2, 2, 2, 1.1, -0.5, kvtest::kMissing, 3, 1}),
+                  text({"a1", "a2", "a3", "a4", "a5", "a6", "b1", "b2", "b3", "b4"})};
+    Opened o(f);
+    o.s.changed = TRUE;
+    const std::string out = kvtest::TestPath("broken.kvt");
+    ASSERT_EQ(o.s.SeparateProfiles(out, 1, 0), 1);
+    // The open session keeps its unsaved edits flagged.
+    EXPECT_EQ(o.s.IsFileChanged(), 1);
+    {
+        Read r(out);
+        EXPECT_EQ(r.names(), (std::vector<std::string>{"1:2", "2:3", "1:1", "0:1", "*:1", "3:1", "1:1"}));
+        // A short at the edge of its range is copied as stored.
+        EXPECT_EQ(r.values(0)[0], -32767);
+    }
+    ASSERT_EQ(o.s.SeparateProfiles(out, 1, 1), 1);
+    Read r(out);
+    EXPECT_EQ(r.names(), (std::vector<std::string>{"0:1", "1:2", "1:1", "1:1", "2:3", "3:1", "*:1"}));
+    EXPECT_EQ(r.values(0), (std::vector<double>{7, -32767, 2, 6, 10, 3, 4, 5, 9, 8}));
+    EXPECT_EQ(r.texts(2).substr(0, 16), std::string("b1      a1      "));
+    // The source file is never the target.
+    EXPECT_EQ(o.s.SeparateProfiles(o.path, 1, 0), 0);
+    std::vector<KVProfileStruct> noLines;
+    std::vector<int> noSources;
+    EXPECT_EQ(o.s.MergeProfiles(o.path, noLines, noSources), 0);
+}
+
+TEST(BreakLines, DisplayOrderAndDeletedChannels)
+{
+    SurveyFixture f;
+    f.lines = {{"A", 3}};
+    f.channels = {chan("X", 1, {5, 5, 6}), chan("K", 1, {1, 2, 2})};
+    Opened o(f);
+    o.s.DeleteFileChannel(0, 1);  // the copy keeps K alone
+    const std::string out = kvtest::TestPath("broken.kvt");
+    ASSERT_EQ(o.s.SeparateProfiles(out, 1, 0), 1);
+    Read r(out);
+    EXPECT_EQ(r.names(), (std::vector<std::string>{"1:1", "2:2"}));
+    EXPECT_EQ(r.f.GetChannelNumber(), 1);
+    EXPECT_EQ(o.s.SeparateProfiles(out, 0, 0), 0);
+}
+
+TEST(MergeLines, DeletedLocationsAndChannelsAreLeftOut)
+{
+    SurveyFixture f;
+    f.lines = {{"A", 2}, {"B", 3}, {"C", 1}};
+    f.channels = {chan("X", 1, {1, 2, 3, 4, 5, 6}), chan("Gone", 2, {0, 0, 0, 0, 0, 0}),
+                  text({"a", "b", "c", "d", "e", "f"})};
+    Opened o(f);
+    o.s.MarkLocation(1, 1, 1);
+    o.s.DeleteFileChannel(1, 1);
+    std::vector<KVProfileStruct> lines = {{"AB", 4, 0}, {"C", 1, 0}};
+    std::vector<int> sources = {0, 1, 2};
+    const std::string out = kvtest::TestPath("merged.kvt");
+    ASSERT_EQ(o.s.MergeProfiles(out, lines, sources), 1);
+    EXPECT_EQ(o.s.IsFileChanged(), 1);
+    Read r(out);
+    EXPECT_EQ(r.names(), (std::vector<std::string>{"AB:4", "C:1"}));
+    ASSERT_EQ(r.f.GetChannelNumber(), 2);
+    EXPECT_EQ(r.values(0), (std::vector<double>{1, 2, 3, 5, 6}));
+    EXPECT_EQ(r.texts(1), std::string("a       b       c       e       f       "));
+}
+
+TEST(InsertRecords, PlacesAndMissingBlocks)
+{
+    struct Case {
+        int line, location, after;
+        std::vector<double> expected;
+    } cases[] = {
+        {0, 3, 1, {1, 2, 3, 1e30, 1e30, 4, 5, 6, 7}},
+        {0, 3, 0, {1, 2, 1e30, 1e30, 3, 4, 5, 6, 7}},
+        {0, 9, 0, {1, 2, 3, 4, 1e30, 1e30, 5, 6, 7}},
+        {0, 9, 1, {1, 2, 3, 4, 5, 1e30, 1e30, 6, 7}},
+        {0, 0, 1, {1e30, 1e30, 1, 2, 3, 4, 5, 6, 7}},
+        {1, -1, 0, {1, 2, 3, 4, 5, 6, 7, 1e30, 1e30}},
+        {-1, 2, 1, {1, 2, 1e30, 1e30, 3, 4, 5, 6, 7, 1e30, 1e30}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.line) + " " + std::to_string(c.location) + " " + std::to_string(c.after));
+        SurveyFixture f;
+        f.lines = {{"A", 5}, {"B", 2}};
+        f.channels = {chan("F", 0, {1, 2, 3, 4, 5, 6, 7}), chan("S", 5, {-32767, 0, 0, 0, 0, 0, 0}),
+                      text({"a", "b", "c", "d", "e", "f", "g"})};
+        std::vector<int> none;
+        {
+            Opened o(f);
+            ASSERT_EQ(o.s.AddDataRecord(c.line, c.location, 2, c.after, none), 1);
+            EXPECT_EQ(o.s.IsFileChanged(), 0);
+            EXPECT_EQ(o.s.SaveFile(nullptr), 0);  // the work copy is gone
+        }
+        Read r(kvtest::TestPath("src.kvt"));
+        EXPECT_EQ(r.values(0), c.expected);
+        const auto shorts = r.values(1);
+        EXPECT_EQ(shorts[c.expected[0] == 1 ? 0 : 2], -32767);
+        const std::string t = r.texts(2);
+        EXPECT_NE(t.find("                "), std::string::npos);
+    }
+}
+
+TEST(InsertRecords, DeletedLocationShiftsThePlaceAndReadOnlyIsRefused)
+{
+    SurveyFixture f;
+    f.lines = {{"A", 5}};
+    f.channels = {chan("D", 1, {1, 2, 3, 4, 5})};
+    {
+        Opened o(f);
+        o.s.MarkLocation(0, 1, 1);
+        std::vector<int> none;
+        ASSERT_EQ(o.s.AddDataRecord(0, 4, 1, 1, none), 1);
+        Read r(o.path);
+        EXPECT_EQ(r.values(0), (std::vector<double>{1, 3, 4, 1e30, 5}));
+    }
+    Opened o(f, 1);
+    const std::string before = kvtest::ReadBytes(o.path);
+    kvtest::Responder responder;
+    responder.Expect("Records cannot be inserted into a file opened read-only.", IDOK);
+    std::vector<int> none;
+    EXPECT_EQ(o.s.AddDataRecord(0, 1, 1, 1, none), 0);
+    EXPECT_EQ(kvtest::ReadBytes(o.path), before);
+}

@@ -1,0 +1,557 @@
+// The session at work: cell edits and their conversions, channels and cached statistics, line edits, the
+// plotter's curves and the grid's arrays kept in step, and the messages to the views and the main frame.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "kv/core/FileSession.h"
+#include "kv/prompt.h"
+#include "kv/testing/responder.h"
+#include "kv/testing/temp_dir.h"
+#include "kv/ui/app.h"
+#include "kv/ui/doc.h"
+#include "kv/ui/frame.h"
+#include "kv/ui/view.h"
+#include "kv/user_messages.h"
+#include "survey_test_util.h"
+
+namespace {
+
+using kvtest::FixtureChannel;
+using kvtest::SurveyFixture;
+
+FixtureChannel numeric(const std::string& name, int type, std::vector<double> values)
+{
+    FixtureChannel c;
+    c.name = name;
+    c.units = "u";
+    c.dataType = type;
+    c.values = std::move(values);
+    return c;
+}
+
+// Two lines (4 and 3 locations): double D, float F, int I, short S and a text channel T of width 4.
+SurveyFixture fixture()
+{
+    SurveyFixture s;
+    s.lines = {{"A", 4}, {"B", 3}};
+    s.channels = {numeric("D", 1, {1, 2, 3, kvtest::kMissing, 5, 6, 7}), numeric("F", 0, {1, 2, 3, 4, 5, 6, 7}),
+                  numeric("I", 2, {1, 2, 3, 4, 5, 6, 7}), numeric("S", 5, {1, 2, 3, 4, 5, 6, 7})};
+    FixtureChannel t;
+    t.name = "T";
+    t.dataType = 4;
+    t.width = 4;
+    t.texts = {"a", "b", "c", "d", "e", "f", "g"};
+    s.channels.push_back(t);
+    return s;
+}
+
+struct Opened {
+    explicit Opened(const SurveyFixture& f = fixture())
+    {
+        std::string path = f.Write(kvtest::TestPath("work.kvt"));
+        EXPECT_EQ(s.Open(OSM_OPEN, nullptr, path, 0), 1);
+    }
+    CFileSession s;
+};
+
+struct Cell {
+    float f = 0;
+    double d = 0;
+    int i = 0;
+    std::int32_t l = 0;
+    std::string s;
+    DataType type = DT_TEXT;
+};
+
+Cell cellOf(CFileSession& s, int line, int channel, long location)
+{
+    Cell c;
+    s.GetProfileData(line, channel, location, c.f, c.d, c.i, c.l, c.s, c.type);
+    return c;
+}
+
+// A view that records the messages it gets.
+class RecordingView : public CView {
+public:
+    RecordingView() { m_bAutoDelete = FALSE; }
+    void OnDraw(CDC*) override {}
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message >= WM_USER && message < WM_USER + 100) log->push_back(name + ":" + std::to_string(message - WM_USER) + "," +
+                                                                          std::to_string(wParam) + "," +
+                                                                          std::to_string(lParam));
+        return CView::WindowProc(message, wParam, lParam);
+    }
+    std::string name;
+    std::vector<std::string>* log = nullptr;
+};
+
+class RecordingFrame : public CFrameWnd {
+public:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message >= WM_USER && message < WM_USER + 100) {
+            std::string text = "main:" + std::to_string(message - WM_USER) + ",";
+            text += message == UM_VIEW_COMMAND ? reinterpret_cast<const char*>(lParam) : std::to_string(lParam);
+            if (message == UM_VIEWS_CHANGED && watched) text += watched->IsWindowVisible() ? " shown" : " hidden";
+            log->push_back(text);
+        }
+        return CFrameWnd::WindowProc(message, wParam, lParam);
+    }
+    std::vector<std::string>* log = nullptr;
+    CWnd* watched = nullptr;
+};
+
+// A main frame and three documents, each with a view in a frame of its own.
+struct Views {
+    Views()
+    {
+        main.log = &log;
+        main.Create(nullptr, "main");
+        app.m_pMainWnd = &main;
+        const char* names[] = {"ss", "plot", "grid"};
+        for (int k = 0; k < 3; ++k) {
+            frames[k].Create(nullptr, names[k]);
+            frames[k].ShowWindow(SW_SHOW);
+            views[k].name = names[k];
+            views[k].log = &log;
+            views[k].Create(nullptr, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 50, 50), &frames[k], 1);
+            documents[k].m_bAutoDelete = FALSE;
+            documents[k].AddView(&views[k]);
+        }
+    }
+    ~Views()
+    {
+        app.m_pMainWnd = nullptr;
+        for (int k = 0; k < 3; ++k) documents[k].RemoveView(&views[k]);
+    }
+    void attach(CFileSession& s)
+    {
+        s.SetSSDocument(&documents[0]);
+        s.SetPlotterDocument(&documents[1]);
+        s.SetGridDocument(&documents[2]);
+        s.ssShown = s.plotShown = s.gridShown = TRUE;
+    }
+    CWinApp app{"work-tests"};
+    std::vector<std::string> log;
+    RecordingFrame main;
+    CFrameWnd frames[3];
+    RecordingView views[3];
+    CDocument documents[3];
+};
+
+}  // namespace
+
+// ------------------------------------------------------------------------------------------------ cell edits
+
+TEST(SessionCells, TextsAreConvertedByTheChannelsType)
+{
+    Opened o;
+    CFileSession& s = o.s;
+    struct Case {
+        int channel;
+        std::string text;
+        double expected;  // as a double of the stored value
+        std::string expectedText;
+    } cases[] = {
+        {3, "*", 32767, ""},      {3, "40000", 32767, ""}, {3, "-40000", 32767, ""}, {3, "-12", -12, ""},
+        {2, "*", 2147483647, ""}, {0, "*", 1e30, ""},      {1, "1e300", 1e30, ""},   {4, "AB", 0, "AB  "},
+        {4, "ABCDEFG", 0, "ABCD"},
+    };
+    for (const Case& c : cases) {
+        s.changed = FALSE;
+        s.WriteProfChanDataToFile(&c.text, 1, c.channel, 1, 1);
+        EXPECT_EQ(s.IsFileChanged(), 1);
+        const Cell got = cellOf(s, 1, c.channel, 1);
+        SCOPED_TRACE(c.text);
+        switch (got.type) {
+        case DT_SHORT: EXPECT_EQ(got.i, c.expected); break;
+        case DT_INT: EXPECT_EQ(got.l, c.expected); break;
+        case DT_DOUBLE: EXPECT_EQ(got.d, c.expected); break;
+        case DT_FLOAT: EXPECT_EQ(got.f, 1e30f); break;
+        case DT_TEXT: EXPECT_EQ(got.s, c.expectedText); break;
+        default: FAIL();
+        }
+    }
+}
+
+TEST(SessionCells, NumbersAreClampedToTheType)
+{
+    Opened o;
+    CFileSession& s = o.s;
+    const double ints[] = {2147483647.0, -2147483647.0, 12.9};
+    s.WriteProfChanDataToFile(ints, 3, 2, 1, 0);
+    EXPECT_EQ(cellOf(s, 1, 2, 0).l, 2147483647);
+    EXPECT_EQ(cellOf(s, 1, 2, 1).l, -2147483647);
+    EXPECT_EQ(cellOf(s, 1, 2, 2).l, 12);
+    const double big = 1e300;
+    s.WriteProfChanDataToFile(&big, 1, 1, 0, 0);
+    EXPECT_EQ(cellOf(s, 0, 1, 0).f, 1e30f);
+    // Numbers into a text channel change nothing, the changed flag included.
+    s.changed = FALSE;
+    const double n = 5;
+    s.WriteProfChanDataToFile(&n, 1, 4, 0, 0);
+    EXPECT_EQ(s.IsFileChanged(), 0);
+    EXPECT_EQ(cellOf(s, 0, 4, 0).s, "a   ");
+}
+
+TEST(SessionCells, BlockEditCoversBothEndsInEitherOrder)
+{
+    Opened o;
+    CFileSession& s = o.s;
+    s.currentProfile = 0;
+    s.currentChannel = 0;
+    s.prevLocation = 3;
+    s.currentLocation = 1;
+    s.AlterCurLocData("9.5abc");
+    EXPECT_EQ(cellOf(s, 0, 0, 0).d, 1);
+    for (long k = 1; k <= 3; ++k) EXPECT_EQ(cellOf(s, 0, 0, k).d, 9.5);
+    s.AlterCurLocData("1*");
+    EXPECT_EQ(cellOf(s, 0, 0, 2).d, 1e30);
+    s.AlterCurLocData("abc");
+    EXPECT_EQ(cellOf(s, 0, 0, 2).d, 0);
+    EXPECT_EQ(s.IsFileChanged(), 1);
+}
+
+// ------------------------------------------------------------------------------------------------ statistics
+
+TEST(SessionStatistics, FormulasAndEdgeCases)
+{
+    Opened o;
+    CFileSession& s = o.s;
+    KVStatistics st;
+    const long first[] = {0, 1, 2, 3};
+    s.GetStatistics(0, first, 4, 0, st);  // 1, 2, 3 and a missing value
+    EXPECT_EQ(st.count, 4);
+    EXPECT_EQ(st.missing, 1);
+    EXPECT_EQ(st.minimum, 1);
+    EXPECT_EQ(st.maximum, 3);
+    EXPECT_EQ(st.mean, 2);
+    EXPECT_EQ(st.standardDeviation, 1);
+    s.GetStatistics(0, first, 1, 0, st);
+    EXPECT_EQ(st.mean, 1);
+    EXPECT_EQ(st.standardDeviation, 1e30);
+    s.GetStatistics(0, first + 3, 1, 0, st);
+    EXPECT_EQ(st.missing, 1);
+    EXPECT_EQ(st.minimum, 1e30);
+    EXPECT_EQ(st.mean, 1e30);
+    s.GetStatistics(0, first, 4, 4, st);  // text
+    EXPECT_EQ(st.count, 4);
+    EXPECT_EQ(st.missing, 4);
+    s.GetStatistics(0, first, 0, 0, st);
+    EXPECT_EQ(st.count, 0);
+    EXPECT_EQ(st.maximum, 1e30);
+    // A deleted location is left out.
+    s.MarkLocation(0, 0, 1);
+    s.GetStatistics(0, first, 4, 0, st);
+    EXPECT_EQ(st.count, 3);
+    EXPECT_EQ(st.minimum, 2);
+}
+
+TEST(SessionStatistics, TotalsAreCachedUntilAnEditOfTheChannel)
+{
+    Opened o;
+    CFileSession& s = o.s;
+    KVStatistics st;
+    s.GetStatisticsTotal(1, st);
+    EXPECT_EQ(st.count, 7);
+    EXPECT_EQ(st.mean, 4);
+    // A write behind the session's back is not seen: the value is cached.
+    const float v = 100;
+    s.fileAccess.WriteProfChanDataToFile(&v, 4, 1, 0, 0);
+    s.GetStatisticsTotal(1, st);
+    EXPECT_EQ(st.maximum, 7);
+    // A location mark resets every entry.
+    s.MarkLocation(1, 2, 1);
+    s.GetStatisticsTotal(1, st);
+    EXPECT_EQ(st.count, 6);
+    EXPECT_EQ(st.maximum, 100);
+    // An edit of another channel leaves this one's entry; an edit of this one resets it.
+    std::string text = "50";
+    long at = 1;
+    s.fileAccess.WriteProfChanDataToFile(&v, 4, 1, 0, 1);
+    s.AlterData(0, &at, &text, 1, 0);
+    s.GetStatisticsTotal(1, st);
+    EXPECT_EQ(st.minimum, 2);
+    text = "100";
+    s.AlterData(0, &at, &text, 1, 1);
+    s.GetStatisticsTotal(1, st);
+    EXPECT_EQ(st.minimum, 3);
+}
+
+// ------------------------------------------------------------------------------------------------ channels
+
+TEST(SessionChannels, QueriesInsertsAndDeletes)
+{
+    Opened o;
+    CFileSession& s = o.s;
+    EXPECT_EQ(s.GetChannelNumber(), 5);
+    EXPECT_EQ(s.GetFileChanIndex(5), -1);
+    EXPECT_EQ(s.GetChannelArraySize(5), -1);
+    EXPECT_EQ(s.GetChannelRecordType(5), RT_NOT_GIVEN);
+    EXPECT_EQ(s.GetChannelFullName(0), "D(u)");
+    s.InsertColumn(0, DT_DOUBLE, "N", "m");
+    EXPECT_EQ(s.GetChannelNumber(), 6);
+    EXPECT_EQ(s.GetFileChanIndex(0), 5);
+    EXPECT_EQ(s.IsFileChanged(), 1);
+    KVStatistics st;
+    s.GetStatisticsTotal(5, st);
+    EXPECT_EQ(st.missing, 7);
+    s.changed = FALSE;
+    EXPECT_EQ(s.DeleteChannel(9, 1), 0);
+    EXPECT_EQ(s.IsFileChanged(), 0);
+    EXPECT_EQ(s.DeleteChannel(1, 1), 1);
+    EXPECT_EQ(s.IsFileChannelMarkedToDelete(0), 1);
+    EXPECT_EQ(s.IsChannelMarkedToDelete(1), 1);
+    EXPECT_EQ(s.IsChannelMarkedToDelete(9), 0);
+    EXPECT_EQ(s.DeleteFileChannel(-1, 1), 0);
+    s.SetDisplayCurrentChannel(2);
+    EXPECT_EQ(s.GetCurrentChannel(), 1);
+    EXPECT_EQ(s.GetDisplayCurrentChanIndex(), 2);
+}
+
+// ------------------------------------------------------------------------------------------------ lines
+
+TEST(SessionLines, SplitAndJoinRoundTripWithMarksAndGridRecords)
+{
+    SurveyFixture f;
+    f.lines = {{"L0", 3}, {"L1", 2}, {"A", 10}, {"L3", 2}};
+    std::vector<double> values;
+    for (int k = 0; k < 17; ++k) values.push_back(k);
+    f.channels = {numeric("X", 1, values)};
+    CDocument grid;
+    Opened o(f);
+    CFileSession& s = o.s;
+    s.SetGridDocument(&grid);
+    s.SetGridAppChannels(0, 0, 0);
+    s.MarkLocation(2, 6, 1);
+    EXPECT_EQ(s.SplitProfileAtLocation(2, 0), 1);
+    EXPECT_EQ(s.SplitProfileAtLocation(4, 2), 2);
+    EXPECT_EQ(s.SplitProfileAtLocation(2, 4), 0);
+    std::vector<KVProfileStruct> lines;
+    s.GetProfileList(lines);
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[2].name, "A");
+    EXPECT_EQ(lines[2].locationNum, 4);
+    EXPECT_EQ(lines[3].name, "A_1");
+    EXPECT_EQ(lines[3].locationNum, 6);
+    EXPECT_EQ(s.IsLocMarkedToDelete(3, 2), 1);
+    CGridAppData* g = s.GetGridAppData();
+    ASSERT_EQ(g->GetRecordCount(), 5);
+    for (int r = 0; r < 5; ++r) EXPECT_EQ(g->GetRecord(r)->line, r);
+    EXPECT_EQ(g->GetRecord(2)->count, 4);
+    EXPECT_EQ(g->GetRecord(3)->count, 6);
+    EXPECT_EQ(g->GetRecord(3)->X[0], 9);
+    s.JoinProfileAtLocation(2, 4);
+    s.GetProfileList(lines);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[2].name, "A");
+    EXPECT_EQ(lines[2].locationNum, 10);
+    EXPECT_EQ(s.IsLocMarkedToDelete(2, 6), 1);
+    ASSERT_EQ(g->GetRecordCount(), 4);
+    for (int r = 0; r < 4; ++r) EXPECT_EQ(g->GetRecord(r)->line, r);
+    EXPECT_EQ(g->GetRecord(2)->values, std::vector<double>({5, 6, 7, 8, 9, 10, 11, 12, 13, 14}));
+    // Reloading after the cut and the join reads each record afresh.
+    g->RefreshChannelData(0);
+    EXPECT_EQ(g->GetRecord(3)->X, std::vector<double>({15, 16}));
+}
+
+TEST(SessionLines, CurrentLineClampsAndNearestLocation)
+{
+    Opened o;
+    CFileSession& s = o.s;
+    s.currentLocation = 7;
+    s.prevLocation = 2;
+    s.SetCurrentProfile(0);  // already current: nothing changes
+    EXPECT_EQ(s.currentLocation, 7);
+    s.SetCurrentProfile(1);
+    EXPECT_EQ(s.currentLocation, 2);
+    EXPECT_EQ(s.prevLocation, 2);
+    s.currentLocation = -1;
+    s.SetCurrentProfile(0);
+    EXPECT_EQ(s.currentLocation, 0);
+    EXPECT_EQ(s.prevLocation, 0);
+    s.MarkLocation(0, 2, 1);
+    s.MarkLocation(0, 3, 1);
+    EXPECT_EQ(s.SetNearestCurrentLocation(2, 0), 0);
+    EXPECT_EQ(s.currentLocation, 0);
+    EXPECT_EQ(s.SetNearestCurrentLocation(3, 1), 1);
+    EXPECT_EQ(s.currentLocation, 1);
+    EXPECT_EQ(s.SetNearestCurrentLocation(-1, 1), 0);
+    s.changed = FALSE;
+    s.RenameProfile(0, "New");
+    EXPECT_EQ(s.GetProfileName(0), "New");
+    EXPECT_EQ(s.GetProfileName(5), "");
+    EXPECT_EQ(s.IsFileChanged(), 0);
+    s.MarkProfileRealIndex(1, 1);
+    EXPECT_EQ(s.GetVisibleProfilesNumber(), 1);
+    std::vector<KVProfileStruct> lines;
+    s.GetProfileList(lines);
+    EXPECT_EQ(lines[1].markedToDelete, 1);
+    EXPECT_EQ(CFileSession::FindSelectedProfiles(3, {1, 3}), 1);
+    EXPECT_EQ(CFileSession::FindSelectedProfiles(2, {1, 3}), 0);
+}
+
+// ------------------------------------------------------------------------------------------------ plotter
+
+TEST(PlotterSettings, CurvesRangesColoursAndSymbols)
+{
+    SurveyFixture f;
+    f.lines = {{"A", 5}};
+    f.channels = {numeric("Seven", 1, {7, 7, 7, 7, 7}), numeric("Zero", 2, {0, 0, 0, 0, 0}),
+                  numeric("None", 1, std::vector<double>(5, kvtest::kMissing)), numeric("V", 0, {1, 2, 3, 4, 5})};
+    CDocument plot;
+    Opened o(f);
+    CFileSession& s = o.s;
+    s.SetPlotterDocument(&plot);
+    CPlotterAppData* p = s.GetPlotterAppData();
+    ASSERT_EQ(p->GetCurveNumber(), 1);
+    EXPECT_EQ(p->GetChannelIndex(0), -1);
+    EXPECT_EQ(p->GetCurveYMax(0), 5);
+    p->AddChannelData(0);
+    double lo, hi;
+    p->GetCurveDisplayExtremes(1, lo, hi);
+    EXPECT_DOUBLE_EQ(lo, 6.3);
+    EXPECT_DOUBLE_EQ(hi, 7.7);
+    EXPECT_EQ(p->GetCurveSymbolStyle(1), SS_TRANSPARENT_CIRCLE);
+    p->AddChannelData(1);
+    EXPECT_EQ(p->GetCurveYMin(2), 0);
+    EXPECT_EQ(p->GetCurveYMax(2), 0);
+    EXPECT_EQ(p->GetCurveColorIndex(2), 1);
+    EXPECT_EQ(p->GetCurveSymbolStyle(2), SS_TRANSPARENT_SQUARE);
+    p->AddChannelData(2);
+    EXPECT_EQ(p->GetCurveYMin(3), 1e30);
+    EXPECT_EQ(p->GetCurveYMax(3), -1e30);
+    p->GetCurveDisplayExtremes(9, lo, hi);
+    EXPECT_EQ(lo, 1e30);
+    EXPECT_EQ(hi, -1e30);
+    // Symbols run out after 7 curves and stay inside the named styles.
+    for (int k = 0; k < 6; ++k) p->InsertChannel(3, -1);
+    EXPECT_EQ(p->GetCurveSymbolStyle(7), SS_CHREST);
+    EXPECT_EQ(p->GetCurveSymbolStyle(8), SS_NONE);
+    // 45 colours in use: the next curve starts over at 0.
+    while (p->GetCurveNumber() < 46) p->InsertChannel(3, -1);
+    EXPECT_EQ(p->GetCurveColorIndex(45), 44);
+    p->InsertChannel(3, -1);
+    EXPECT_EQ(p->GetCurveColorIndex(46), 0);
+    // Removing a channel removes every curve showing it, with its display range.
+    p->RemoveChannelData(3);
+    EXPECT_EQ(p->GetCurveNumber(), 4);
+    EXPECT_EQ(p->GetCurveIndex(3), -1);
+    // An edit of a cell reaches the curve.
+    std::string text = "20";
+    long at = 2;
+    s.AlterData(0, &at, &text, 1, 0);
+    EXPECT_EQ(p->GetPtrData(0)[2], 20);
+    EXPECT_EQ(p->GetCurveYMax(1), 20);
+    // A second plotter document starts with the X axis alone.
+    s.SetPlotterDocument(&plot);
+    EXPECT_EQ(s.GetPlotterAppData()->GetCurveNumber(), 1);
+}
+
+TEST(PlotterSettings, LongLinesGetNoSymbols)
+{
+    SurveyFixture f;
+    f.lines = {{"A", 5000}};
+    f.channels = {numeric("V", 0, std::vector<double>(5000, 1.0))};
+    CDocument plot;
+    Opened o(f);
+    o.s.SetPlotterDocument(&plot);
+    o.s.GetPlotterAppData()->AddChannelData(0);
+    EXPECT_EQ(o.s.GetPlotterAppData()->GetCurveSymbolStyle(1), SS_NONE);
+}
+
+TEST(GridData, MissingIntInXIsStoredAsMissingAndUnknownRefreshIsIgnored)
+{
+    CDocument grid;
+    Opened o;
+    CFileSession& s = o.s;
+    s.SetGridDocument(&grid);
+    CGridAppData* g = s.GetGridAppData();
+    EXPECT_EQ(g->GetXChannelIndex(), -1);
+    EXPECT_EQ(g->GetDataChannelIndex(), -1);
+    ASSERT_EQ(g->GetRecordCount(), 2);
+    s.SetGridAppChannels(2, 3, 0);
+    EXPECT_EQ(g->GetRecord(0)->values[3], 1e30);
+    s.currentProfile = 1;
+    s.currentChannel = 2;
+    s.prevLocation = s.currentLocation = 1;
+    s.AlterCurLocData("*");
+    EXPECT_EQ(g->GetRecord(1)->X[1], 1e30);
+    const auto before = g->GetRecord(1)->X;
+    g->RefreshChannelData(3);
+    EXPECT_EQ(g->GetRecord(1)->X, before);
+}
+
+// ------------------------------------------------------------------------------------------------ views
+
+TEST(SessionViews, PlotAndGridPathsSendTheirMessagesInOrder)
+{
+    Opened o;
+    CFileSession& s = o.s;
+    Views v;
+    // No plotter yet: the main frame is asked to start one.
+    s.currentChannel = 0;
+    s.PlotCurrentColumn();
+    s.GridCurrentColumn();
+    EXPECT_EQ(v.log, (std::vector<std::string>{"main:10,StartPlotter", "main:10,StartGrid"}));
+    v.log.clear();
+    v.attach(s);
+    s.plotCreated = s.gridCreated = TRUE;
+    s.PlotCurrentColumn();  // not yet a curve
+    s.GetPlotterAppData()->AddChannelData(0);
+    s.PlotCurrentColumn();  // a curve already: only shown
+    s.GridCurrentColumn();  // not the data channel yet
+    s.SetGridAppChannels(1, 2, 0);
+    s.GridCurrentColumn();  // already gridded: only shown
+    s.RemoveCurrentColumn();
+    s.SetChannelFullName(0, "Depth", "m");
+    s.RefreshViews();
+    s.RefreshCurLocation();
+    s.DoUndoFrmApp();
+    EXPECT_EQ(v.log, (std::vector<std::string>{"plot:14,0,-1", "grid:14,0,-1", "ss:15,0,0", "plot:15,0,0",
+                                              "plot:18,0,-1", "ss:13,0,0", "ss:15,0,0", "plot:15,0,0", "grid:15,0,0",
+                                              "ss:19,0,0", "plot:19,0,0", "grid:19,0,0", "ss:22,0,0"}));
+    EXPECT_EQ(s.GetChannelFullName(0), "Depth(m)");
+    // To a view that is not there, nothing goes.
+    v.log.clear();
+    s.CloseSS(nullptr);
+    s.SendMessageToApp(APP_SPREADSHEET, UM_UNDO, 0, 0);
+    s.SendMessageToApp(static_cast<APPLICATION_LIST>(4), UM_UNDO, 0, 0);
+    EXPECT_TRUE(v.log.empty());
+    s.SetSSDocument(nullptr);
+    s.SetPlotterDocument(nullptr);
+    s.SetGridDocument(nullptr);
+}
+
+TEST(SessionViews, HidingTheLastViewAsksOnce)
+{
+    for (int answer : {IDYES, IDNO}) {
+        SCOPED_TRACE(answer);
+        Opened o;
+        CFileSession& s = o.s;
+        Views v;
+        v.attach(s);
+        v.main.watched = &v.frames[2];
+        kvtest::Responder responder;
+        s.ShowSS(0);
+        s.ShowPlotter(0);
+        responder.Expect("Do you want to close file?\nYes - Close file\nNo - Hide all file views", answer);
+        s.ShowGrid(0);
+        // The grid frame is still visible when the main frame hears of its hiding.
+        std::vector<std::string> expected = {"main:11,0 shown", "main:11,0 shown", "main:11,0 shown"};
+        if (answer == IDYES) expected.push_back("main:20,0");
+        EXPECT_EQ(v.log, expected);
+        EXPECT_FALSE(v.frames[2].IsWindowVisible());
+        EXPECT_EQ(s.GetSSShowStatus() + s.GetPlotShowStatus() + s.GetGridShowStatus(), 0);
+        // Showing one again asks nothing.
+        s.ShowPlotter(1);
+        EXPECT_TRUE(v.frames[1].IsWindowVisible());
+        EXPECT_EQ(s.GetPlotShowStatus(), TRUE);
+        s.SetSSDocument(nullptr);
+        s.SetPlotterDocument(nullptr);
+        s.SetGridDocument(nullptr);
+    }
+}
