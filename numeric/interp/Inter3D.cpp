@@ -10,6 +10,7 @@
 #include "inter3d.h"
 #include "minc.h"
 #include "lotps.h"
+#include "qshep.h"
 #include "kv/numeric/status_channel.h"
 
 namespace scatterfit {
@@ -171,6 +172,15 @@ int Inter3D_Planes(int dispatch, float* u, float* v, float* z, float* values, fl
     ArrayShift(values, n, mval);
 
     int stopped = 0;
+    if (dispatch == kShepard || dispatch == kShepardGrad) {
+        // Three-dimensional: one fit serves every plane; no START texts.
+        const int nFit = std::min(39, n - 2);
+        if (dispatch == kShepard)
+            QshepGrid(u, v, z, values, n, uNodes, vNodes, levels, result, nU, nV, planes, status, nFit, nFit);
+        else
+            QshepGridGrad(u, v, z, values, gradients, n, uNodes, vNodes, levels, result, nU, nV, planes, status,
+                          nFit, nFit);
+    }
     const std::size_t planeSize = std::size_t(nU) * std::size_t(nV);
     // Per-plane methods: one START text and one driver call per plane. Each method's driver has its own case; a
     // code whose driver is not part of the library computes nothing.

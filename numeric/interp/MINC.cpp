@@ -5,9 +5,14 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <new>
 #include <thread>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "inter3d.h"
 #include "minc.h"
@@ -19,6 +24,7 @@ constexpr int NB = 4;
 
 using Clock = std::chrono::steady_clock;
 MincTimings g_timings;
+std::atomic<bool> g_vectorSearch{true};
 double Seconds(Clock::time_point since)
 {
     return std::chrono::duration<double>(Clock::now() - since).count();
@@ -143,6 +149,86 @@ struct Gridding {
         found = count >= 1 ? 1 : 0;
         return count >= 1 ? sum / wsum : 0.0f;
     }
+#if defined(__SSE2__)
+    // Search for four nodes of one row at once over the same bins, each lane summing its points in the scan
+    // order of the scalar search with the same correctly rounded operations, so each value is the scalar one bit
+    // for bit. found as in Search.
+    void Search4(const float* xn, float yn, int ix1, int ix2, int iy1, int iy2, float* out, int* found) const
+    {
+        ix1 = std::clamp(ix1, 1, NBX), ix2 = std::clamp(ix2, 1, NBX);
+        iy1 = std::clamp(iy1, 1, NBY), iy2 = std::clamp(iy2, 1, NBY);
+        const __m128 X = _mm_loadu_ps(xn), Y = _mm_set1_ps(yn), Rv = _mm_set1_ps(R), R2v = _mm_set1_ps(R * R);
+        const __m128 E = _mm_set1_ps(EPS);
+        __m128 sum = _mm_setzero_ps(), wsum = _mm_setzero_ps(), done = _mm_setzero_ps(), hitv = _mm_setzero_ps();
+        __m128i cnt = _mm_setzero_si128();
+        for (int ix = ix1; ix <= ix2; ++ix) {
+            const std::size_t base = std::size_t(ix - 1) * std::size_t(NBY);
+            const int b = FIRST[base + std::size_t(iy1 - 1)], e = FIRST[base + std::size_t(iy2)];
+            for (int k = b; k < e; ++k) {
+                const __m128 vk = _mm_set1_ps(VS[std::size_t(k)]);
+                const __m128 dx = _mm_sub_ps(_mm_set1_ps(XS[std::size_t(k)]), X);
+                const __m128 dy = _mm_sub_ps(_mm_set1_ps(YS[std::size_t(k)]), Y);
+                const __m128 d2 = _mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy));
+                const __m128 in = _mm_andnot_ps(done, _mm_cmplt_ps(d2, R2v));
+                if (_mm_movemask_ps(in) == 0) continue;
+                const __m128 hit = _mm_and_ps(in, _mm_cmplt_ps(d2, E));
+                const __m128 acc = _mm_andnot_ps(hit, in);
+                hitv = _mm_or_ps(_mm_andnot_ps(hit, hitv), _mm_and_ps(hit, vk));
+                done = _mm_or_ps(done, hit);
+                const __m128 d = _mm_sqrt_ps(d2);
+                const __m128 t = _mm_sub_ps(Rv, d);
+                const __m128 w = _mm_div_ps(_mm_mul_ps(t, t), d2);
+                sum = _mm_or_ps(_mm_and_ps(acc, _mm_add_ps(sum, _mm_mul_ps(w, vk))), _mm_andnot_ps(acc, sum));
+                wsum = _mm_or_ps(_mm_and_ps(acc, _mm_add_ps(wsum, w)), _mm_andnot_ps(acc, wsum));
+                cnt = _mm_sub_epi32(cnt, _mm_castps_si128(acc));
+                if (_mm_movemask_ps(done) == 0xf) break;
+            }
+            if (_mm_movemask_ps(done) == 0xf) break;
+        }
+        float s4[4], w4[4], h4[4];
+        int c4[4];
+        _mm_storeu_ps(s4, sum), _mm_storeu_ps(w4, wsum), _mm_storeu_ps(h4, hitv);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(c4), cnt);
+        const int doneMask = _mm_movemask_ps(done);
+        for (int l = 0; l < 4; ++l) {
+            if (doneMask & (1 << l)) {
+                found[l] = 2, out[l] = h4[l];
+            } else if (c4[l] >= 1) {
+                found[l] = 1, out[l] = s4[l] / w4[l];
+            } else {
+                found[l] = 0, out[l] = 0.0f;
+            }
+        }
+    }
+#endif
+    // The start values of the nodes a = 0..nsx-1 of one row, into out[a * stride].
+    void StartRow(const float* xs, int nsx, float yn, float* out, int stride, bool& widened) const
+    {
+        int a = 0;
+#if defined(__SSE2__)
+        const bool vector = g_vectorSearch.load(std::memory_order_relaxed);
+        const int iy1 = Trunc((yn - R - YMIN) / BY) + 1;
+        auto range = [&](float xn) {
+            const int ix1 = Trunc((xn - R - XMIN) / BX) + 1;
+            return std::make_pair(std::clamp(ix1, 1, NBX), std::clamp(ix1 + NB, 1, NBX));
+        };
+        while (vector && a + 4 <= nsx) {
+            const auto r0 = range(xs[a]);
+            if (range(xs[a + 3]) != r0) {
+                out[std::size_t(a) * stride] = StartValue(xs[a], yn, widened);
+                ++a;
+                continue;
+            }
+            float v[4];
+            int found[4];
+            Search4(xs + a, yn, r0.first, r0.second, iy1, iy1 + NB, v, found);
+            for (int l = 0; l < 4; ++l)
+                out[std::size_t(a + l) * stride] = found[l] ? v[l] : StartValue(xs[a + l], yn, widened);
+            a += 4;
+        }
+#endif
+        for (; a < nsx; ++a) out[std::size_t(a) * stride] = StartValue(xs[a], yn, widened);
+    }
     float StartValue(float xn, float yn, bool& widened) const
     {
         const int ix1 = Trunc((xn - R - XMIN) / BX) + 1, iy1 = Trunc((yn - R - YMIN) / BY) + 1;
@@ -181,8 +267,7 @@ struct Gridding {
                 const int b = nextRow.fetch_add(1);
                 if (b >= nsy) break;
                 const int j = 1 + b * K;
-                for (int a = 0; a < nsx; ++a)
-                    Z[At(1 + a * K, j)] = StartValue(xs[std::size_t(a)], ys[std::size_t(b)], widened);
+                StartRow(xs.data(), nsx, ys[std::size_t(b)], Z + At(1, j), K, widened);
                 done[std::size_t(b)].store(1, std::memory_order_release);
                 done[std::size_t(b)].notify_one();
             }
@@ -507,6 +592,11 @@ int minc_grid(const float* points, int n, int nx, int ny, float* Z, int* T, floa
 MincTimings LastMincTimings()
 {
     return g_timings;
+}
+
+void MincVectorSearch(bool on)
+{
+    g_vectorSearch = on;
 }
 
 }  // namespace scatterfit

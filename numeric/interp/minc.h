@@ -34,5 +34,8 @@ struct MincTimings {
     int sweeps = 0;
 };
 MincTimings LastMincTimings();
+// The start surface searches four nodes at once where the processor allows (the same values as one at a time);
+// false searches one node at a time.
+void MincVectorSearch(bool on);
 
 }  // namespace scatterfit

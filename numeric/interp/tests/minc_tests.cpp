@@ -196,19 +196,21 @@ TEST(MinCurv, Texts)
     EXPECT_EQ(texts.back(), " % completed100.");
 }
 
-// The core on its own: the start surface computed on several threads is the same, bit for bit, as on one.
+// The core on its own: the start surface computed on several threads, or four nodes at a time, is the same, bit
+// for bit, as one node at a time on one thread. Points sit on nodes too (exact hits).
 TEST(MinCurvCore, ThreadsGiveTheSameSurface)
 {
     Data d = Scatter(500, 0.0f, 64.0f, [](float x, float y) { return std::sin(x / 5) + y / 10; });
     std::vector<float> pts;
     for (int k = 0; k < d.n(); ++k) pts.insert(pts.end(), {d.x[k], d.y[k], d.v[k]});
+    for (float p : {0.0f, 8.0f, 32.0f}) pts.insert(pts.end(), {p, p, 5.0f});
     auto once = [&](int threads) {
         const int nx = 65, ny = 65;
         std::vector<float> Z(nx * ny, 0.0f);
         std::vector<int> T(nx * ny, 0);
         float xmax = 64, ymax = 64;
         int K = 4, status = -1, iterations = 0;
-        EXPECT_EQ(scatterfit::minc_grid(pts.data(), d.n(), nx, ny, Z.data(), T.data(), 32.0f, 0.0f, xmax, 0.0f,
+        EXPECT_EQ(scatterfit::minc_grid(pts.data(), int(pts.size() / 3), nx, ny, Z.data(), T.data(), 32.0f, 0.0f, xmax, 0.0f,
                                         ymax, K, 1.0f, 1.0f, status, 1e-4f, iterations, 100, threads),
                   0);
         EXPECT_EQ(K, 1);
@@ -216,6 +218,12 @@ TEST(MinCurvCore, ThreadsGiveTheSameSurface)
         return Z;
     };
     const std::vector<float> a = once(1), b = once(4);
+    scatterfit::MincVectorSearch(false);
+    const std::vector<float> c = once(1);
+    scatterfit::MincVectorSearch(true);
     ASSERT_EQ(a.size(), b.size());
-    for (std::size_t k = 0; k < a.size(); ++k) ASSERT_EQ(std::memcmp(&a[k], &b[k], sizeof(float)), 0) << k;
+    for (std::size_t k = 0; k < a.size(); ++k) {
+        ASSERT_EQ(std::memcmp(&a[k], &b[k], sizeof(float)), 0) << k;
+        ASSERT_EQ(std::memcmp(&a[k], &c[k], sizeof(float)), 0) << k;
+    }
 }
