@@ -192,7 +192,14 @@ float PolygonColumnAttraction(int method, const CornerRing& p)
 
 int RemoveDuplicatePoints(int n, double* x, double* y, double* h, double* d)
 {
-    std::vector<char> dropped(static_cast<std::size_t>(std::max(n, 0)), 0);
+    // A clipped cell has at most 5 vertices: its marks stay on the stack; the boundary list may be long.
+    char few[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    std::vector<char> many;
+    char* dropped = few;
+    if (n > 8) {
+        many.assign(static_cast<std::size_t>(n), 0);
+        dropped = many.data();
+    }
     for (int i = 0; i < n; ++i) {
         if (std::fabs(x[i]) >= kMissing || std::fabs(y[i]) >= kMissing) {
             dropped[i] = 1;

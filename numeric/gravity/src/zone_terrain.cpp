@@ -63,14 +63,15 @@ bool StationAccepted(float x, float y)
 }
 
 // Selects the nodes of the window of radius R around the station and weighs them against the zone (a single
-// circle when r1 < 0, else the ring r1 to R). Returns -1 (with its text) when the window does not fit.
+// circle when r1 < 0, else the ring r1 to R). Returns -2 (with its text) when the window does not fit the grid
+// or the node capacity, -1 when a height cannot be read.
 int SelectNodes(const ZoneGrid& g, HeightSource& source, float x, float y, float r1, float R, std::vector<Node>& out,
                 bool capacityTextToStdout)
 {
     out.clear();
     if (g.nx < 2 || g.ny < 2) {
         Refuse("Elevation grid has fewer than two nodes on an axis");
-        return -1;
+        return -2;
     }
     const float dx = (g.xmax - g.xmin) / (g.nx - 1);
     const float dy = (g.ymax - g.ymin) / (g.ny - 1);
@@ -78,16 +79,16 @@ int SelectNodes(const ZoneGrid& g, HeightSource& source, float x, float y, float
     const float kif = R / dx + 1.0f, kjf = R / dy + 1.0f;
     if (!(std::fabs(kif) < 1e9f) || !(std::fabs(kjf) < 1e9f) || !(std::fabs(fi) < 1e9f) || !(std::fabs(fj) < 1e9f)) {
         Refuse("Zone window does not fit the elevation grid");
-        return -1;
+        return -2;
     }
     const int ki = static_cast<int>(kif), kj = static_cast<int>(kjf);
     if (fi - ki < 1 || fi + ki > g.nx || fj - kj < 1 || fj + kj > g.ny) {
         Refuse("Zone window does not fit the elevation grid");
-        return -1;
+        return -2;
     }
     if (static_cast<std::int64_t>(2 * kj + 1) * (2 * ki + 1) > kNodeCapacity) {
         Refuse("Too many Grid Points", capacityTextToStdout);
-        return -1;
+        return -2;
     }
     const float hw = dx / 2, hv = dy / 2;
     for (int j = static_cast<int>(fj - kj); j <= static_cast<int>(fj + kj); ++j) {
@@ -384,7 +385,8 @@ int NearZone(const std::string& gridFile, float x, float y, float H, float& corr
     ZoneGrid grid{};
     if (!file.Open(gridFile, grid)) return -1;
     std::vector<Node> nodes;
-    if (SelectNodes(grid, file, x, y, -1.0f, 20000.0f, nodes, true) < 0) return -1;
+    const int selected = SelectNodes(grid, file, x, y, -1.0f, 20000.0f, nodes, true);
+    if (selected < 0) return selected;
     const float dx = (grid.xmax - grid.xmin) / (grid.nx - 1);
     correction = ColumnSum(nodes, 2.67f, 10000.0f, dx, x, y, H);
     return 1;
@@ -534,7 +536,11 @@ int Export_TopoGraphic_Correction(double latitude, double longitude, double H, d
     LatLonToSwissCoord(longitude * 0.017453292519943295, latitude * 0.017453292519943295, x, y);
     const float fx = static_cast<float>(x), fy = static_cast<float>(y), fh = static_cast<float>(H);
     float nearValue = 0, farValue = 0;
-    const bool nearOk = NearZone(nearGrid, fx, fy, fh, nearValue) > 0;
+    // A refused station or an unusable near-zone file leaves the distant zone alone; a near-zone window that
+    // does not fit the file's grid refuses the whole correction.
+    const int nearStatus = NearZone(nearGrid, fx, fy, fh, nearValue);
+    if (nearStatus == -2) return -1;
+    const bool nearOk = nearStatus > 0;
     if (DistantZone(blocks, fx, fy, fh, farValue) < 0) return -1;
     correction = nearOk ? static_cast<double>(nearValue + farValue) : static_cast<double>(farValue);
     return 1;

@@ -33,6 +33,7 @@ int TopoInner(float density, float searchRadius, float prismRadius, const ZoneGr
               float& correction);
 int TopoOuter(float density, float innerRadius, float outerRadius, const ZoneGrid& grid, float x, float y, float H,
               float& correction);
+// NearZone returns -2 rather than -1 when its window does not fit the file's grid or the node capacity.
 int NearZone(const std::string& gridFile, float x, float y, float H, float& correction);
 int DistantZone(const std::string& blockFile, float x, float y, float H, float& correction);
 

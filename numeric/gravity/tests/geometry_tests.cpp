@@ -88,6 +88,19 @@ TEST(Segments, LineCutLineTable)
     }
 }
 
+TEST(Segments, LinesMeetingInNoAxisPlaneReportNoCrossing)
+{
+    // Two parallel lines so long that the parallel test overflows: neither axis plane separates their slopes.
+    // The routine says so and reports no crossing, rather than a crossing at a point it never computed.
+    gravtest::ChannelWindow window;
+    const LineCut cut = LineCutLine({0, 0, 0}, {0, 1e200, 0}, {1, 0, 0}, {1, 1e200, 0}, 1e-10);
+    EXPECT_FALSE(cut.meet);
+    EXPECT_FALSE(cut.onBoth);
+    const auto texts = window.Texts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0], "*** Algorithm Error ***LineCutLine");
+}
+
 TEST(Triangles, MatchPairsEachVertexWithTheOneBelow)
 {
     const Triangle top = {Vec3{0, 0, 5}, Vec3{4, 0, 5}, Vec3{1, 3, 5}};

@@ -212,6 +212,28 @@ TEST(ElevationModel, MissingCoverageIsShownAndSent)
                                  nullptr),
               -2);
     EXPECT_EQ(window.Texts().back(), "Inadequate DEM!");
+
+    // Stations 1000 km apart need more than the 1000 values per axis of the terrain entry's buffers: refused
+    // before anything is written, and the terrain entry gives up on its model.
+    Model wide(0, 10, 10, 21, 1.0, Level);
+    std::vector<double> wLat = {0.5, 9.5}, wLon = {10.5, 20.5}, wElev = {0, 0}, wRho(wide.value.size(), 2.67);
+    std::fill(xAxis.begin(), xAxis.end(), -7);
+    nx = ny = -1;
+    window.Clear();
+    EXPECT_EQ(GridElevationModel(1, 0, wide.Count(), wide.lat.data(), wide.lon.data(), wide.value.data(), wLat.data(),
+                                 wLon.data(), 2, 0, xAxis.data(), yAxis.data(), nx, ny, grid.data(), nullptr),
+              -5);
+    EXPECT_EQ(window.Texts().back(), "Region too large for the grid buffers!");
+    EXPECT_EQ(nx, -1);
+    EXPECT_EQ(xAxis[0], -7);
+    std::vector<double> corrections = {3, 3};
+    window.Clear();
+    EXPECT_EQ(Export_TopoCorrectionDensity(0, wide.Count(), wide.lat.data(), wide.lon.data(), wide.value.data(),
+                                           wRho.data(), wLat.data(), wLon.data(), wElev.data(), 2, 0, 1000,
+                                           corrections.data(), nullptr),
+              -1);
+    EXPECT_EQ(window.Texts().back(), "Inadequate DEM!");
+    EXPECT_EQ(corrections, (std::vector<double>{3, 3}));
 }
 
 double Annulus(double r1, double r2, double h, double rho)

@@ -117,4 +117,37 @@ TEST(ScatteredGrid, RegionalGridOfALinearFunction)
         }
 }
 
+TEST(ScatteredGrid, RegionalGridsRefusedByTheSurfaceFitWriteNothing)
+{
+    // Three model points cover the stations, but the surface fit needs four: both exports return -1 with a text
+    // and leave the axes, counts and grid as the caller filled them.
+    std::vector<double> lat = {9.0, 11.0, 10.0}, lon = {19.0, 19.0, 21.0}, value = {100, 200, 300};
+    std::vector<double> sLat = {10.0}, sLon = {20.0};
+    for (bool testForm : {false, true}) {
+        std::vector<double> xAxis(kMaxAxisValues, -7), yAxis(kMaxAxisValues, -7);
+        std::vector<std::vector<double>> rows(kMaxAxisValues, std::vector<double>(kMaxAxisValues, -7));
+        std::vector<double*> grid;
+        for (auto& r : rows) grid.push_back(r.data());
+        int nx = -1, ny = -1;
+        gravtest::ChannelWindow window;
+        const int status =
+            testForm ? CreateRegionalGrid(0, 3, lat.data(), lon.data(), value.data(), sLat.data(), sLon.data(), 1,
+                                          5000, xAxis.data(), yAxis.data(), nx, ny, grid.data(), grid.data(),
+                                          grid.data(), grid.data())
+                     : CreateRegionalGridNoTest(0, 3, lat.data(), lon.data(), value.data(), sLat.data(), sLon.data(),
+                                                1, 5000, xAxis.data(), yAxis.data(), nx, ny, grid.data());
+        EXPECT_EQ(status, -1) << testForm;
+        const auto texts = window.Texts();
+        ASSERT_EQ(texts.size(), 4u) << testForm;
+        EXPECT_EQ(texts[2], "SURFACE FIT: FEWER THAN 4 DATA POINTS");
+        EXPECT_EQ(texts[3], "Regional grid not created: the interpolation of the elevation points failed.");
+        EXPECT_EQ(nx, -1);
+        EXPECT_EQ(ny, -1);
+        EXPECT_EQ(xAxis[0], -7);
+        EXPECT_EQ(yAxis[0], -7);
+        for (const auto& r : rows)
+            ASSERT_EQ(r, std::vector<double>(kMaxAxisValues, -7)) << testForm;
+    }
+}
+
 }  // namespace

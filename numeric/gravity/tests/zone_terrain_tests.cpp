@@ -233,6 +233,22 @@ TEST(ZoneTerrain, DistantZoneBlocks)
                                             both),
               1);
     EXPECT_NEAR(both, a, 1e-4 * a);
+    // A near-zone grid too small for the 20 km window around the station refuses the whole correction.
+    const std::string small = kvtest::TestPath("small.grd");
+    WriteNearGrid(small, "DSBB", 21, 21, 590000, 610000, 190000, 210000, std::vector<float>(21 * 21, 500));
+    Export_TopoGraphic_SetFiles(small.c_str(), one.c_str());
+    {
+        gravtest::ChannelWindow refused;
+        double untouched = 5;
+        EXPECT_EQ(Export_TopoGraphic_Correction(kSwissOriginLatitude * 180 / kPi, kSwissOriginLongitude * 180 / kPi,
+                                                1000, untouched),
+                  -1);
+        EXPECT_EQ(untouched, 5);
+        ASSERT_FALSE(refused.Texts().empty());
+        EXPECT_EQ(refused.Texts().back(), "Zone window does not fit the elevation grid");
+        EXPECT_EQ(Export_TopoGraphic_Small(600000, 200000, 1000, untouched), -1);
+        EXPECT_EQ(untouched, 5);
+    }
     gravtest::ChannelWindow window;
     Export_TopoGraphic_SetFiles(nullptr, kvtest::TestPath("none.txt").c_str());
     EXPECT_EQ(Export_TopoGraphic_Large(600000, 200000, 0, c), -1);
