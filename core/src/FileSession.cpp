@@ -207,7 +207,7 @@ int CFileSession::CopyFileWithProgress(std::string source, std::string target, l
 void CFileSession::OpenPercentWindow(const std::string& caption)
 {
     ClosePercentWindow();
-    percentDialog = KVMakePercentDialog();
+    percentDialog = CPercentDialog::Make();
     if (!percentDialog) return;
     percentDialog->Create(CPercentDialog::IDD, nullptr);
     percentDialog->SetPercent(0);

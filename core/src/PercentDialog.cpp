@@ -15,7 +15,7 @@ const KVDialogResource percentDialog({CPercentDialog::IDD, "", 187, 33, "MS Sans
     }});
 
 std::mutex g_makerMutex;
-KVPercentDialogMaker g_maker;
+CPercentDialog::Maker g_maker;
 
 }  // namespace
 
@@ -60,16 +60,16 @@ LRESULT CPercentDialog::OnCopyPercent(WPARAM wParam, LPARAM)
     return 0;
 }
 
-KVPercentDialogMaker KVSetPercentDialogMaker(KVPercentDialogMaker maker)
+CPercentDialog::Maker CPercentDialog::SetMaker(Maker maker)
 {
     std::lock_guard<std::mutex> lock(g_makerMutex);
     std::swap(g_maker, maker);
     return maker;
 }
 
-std::unique_ptr<CPercentDialog> KVMakePercentDialog()
+std::unique_ptr<CPercentDialog> CPercentDialog::Make()
 {
-    KVPercentDialogMaker maker;
+    Maker maker;
     {
         std::lock_guard<std::mutex> lock(g_makerMutex);
         maker = g_maker;

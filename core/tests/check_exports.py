@@ -1,4 +1,6 @@
-"""Fails when a shared library exports a symbol of ours that its interface list does not name.
+"""Fails when a shared library exports a symbol of ours that its interface list does not name, or when a class or
+function of the list is not exported at all. Records of the list (plain data whose members are all inline) may
+have no symbol of their own.
 
 Standard-library instantiations, typeinfo, vtables and the compiler's own symbols are not ours."""
 import re
@@ -6,16 +8,16 @@ import subprocess
 import sys
 
 lib, listing = sys.argv[1], sys.argv[2]
-classes, functions = set(), set()
+classes, functions, records = set(), set(), set()
 for line in open(listing):
     line = line.strip()
     if not line or line.startswith("#"):
         continue
     kind, name = line.split(None, 1)
-    (classes if kind == "class" else functions).add(name)
+    {"class": classes, "function": functions, "record": records}[kind].add(name)
 
 out = subprocess.run(["nm", "-DC", "--defined-only", lib], check=True, capture_output=True, text=True).stdout
-bad = []
+bad, seen = [], set()
 for row in out.splitlines():
     parts = row.split(None, 2)
     if len(parts) < 3:
@@ -31,13 +33,18 @@ for row in out.splitlines():
     head = name.split("::")[0]
     if head in ("std", "__gnu_cxx"):
         continue
-    if name in functions or head in classes:
+    if name in functions or head in classes | records:
+        seen.add(name if name in functions else head)
         continue
     bad.append(sym)
 
+missing = sorted((classes | functions) - seen)
 if bad:
     print("exported but not part of the interface:")
     for s in bad:
         print("  ", s)
+if missing:
+    print("part of the interface but not exported:", " ".join(missing))
+if bad or missing:
     sys.exit(1)
 print("ok:", lib)

@@ -63,13 +63,13 @@ class RecordPercentWindows {
 public:
     RecordPercentWindows()
     {
-        m_previous = KVSetPercentDialogMaker([this] { return std::make_unique<RecordingPercentDialog>(log); });
+        m_previous = CPercentDialog::SetMaker([this] { return std::make_unique<RecordingPercentDialog>(log); });
     }
-    ~RecordPercentWindows() { KVSetPercentDialogMaker(m_previous); }
+    ~RecordPercentWindows() { CPercentDialog::SetMaker(m_previous); }
     PercentLog log;
 
 private:
-    KVPercentDialogMaker m_previous;
+    CPercentDialog::Maker m_previous;
 };
 
 std::string tmpFolder() { return KVUserKavrelTempFolder(false); }
@@ -465,7 +465,7 @@ TEST(SessionLifecycle, SaveNeedsTheRightToWriteTheFile)
     const std::string got = RunAsUnprivileged([&] {
         setenv("XDG_DATA_HOME", data.c_str(), 1);
         // No windows in the child: it shares nothing of the parent's window system.
-        KVSetPercentDialogMaker([] { return std::unique_ptr<CPercentDialog>(); });
+        CPercentDialog::SetMaker([] { return std::unique_ptr<CPercentDialog>(); });
         kvtest::Responder prompts;
         prompts.Expect("Access denied!", IDOK);
         std::ostringstream out;

@@ -113,6 +113,28 @@ TEST(SurveyWrite, CreatedFileMatchesTheFixtureByteForByte)
     EXPECT_EQ(in.GetChannelNumDecPlaces(1), 3);
     EXPECT_EQ(in.GetChannelArraySize(4), 6);
     EXPECT_EQ(in.GetTotalLocationNum(0), 16);
+    // Every cell of every type reads back as the bytes it was written from.
+    for (int c = 0; c < 6; ++c) {
+        long k = 0;
+        for (int l = 0; l < int(fx.lines.size()); ++l)
+            for (long j = 0; j < fx.lines[l].count; ++j, ++k) {
+                float fv;
+                double dv;
+                int iv;
+                std::int32_t lv;
+                std::string sv;
+                DataType t;
+                ASSERT_EQ(in.GetData(c, l, j, fv, dv, iv, lv, sv, t), 1);
+                ASSERT_EQ(int(t), fx.channels[c].dataType);
+                const std::int16_t sh = static_cast<std::int16_t>(iv);
+                const std::string got = t == DT_TEXT     ? sv
+                                        : t == DT_FLOAT  ? std::string(reinterpret_cast<const char*>(&fv), 4)
+                                        : t == DT_DOUBLE ? std::string(reinterpret_cast<const char*>(&dv), 8)
+                                        : t == DT_SHORT  ? std::string(reinterpret_cast<const char*>(&sh), 2)
+                                                         : std::string(reinterpret_cast<const char*>(&lv), 4);
+                EXPECT_EQ(got, cellBytes(fx.channels[c], k)) << "channel " << c << " line " << l << " at " << j;
+            }
+    }
 }
 
 TEST(SurveyWrite, ACreatedFileKeepsItsBytesWhenTheObjectGoesWithoutAClose)

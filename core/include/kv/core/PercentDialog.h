@@ -23,15 +23,15 @@ public:
     // Moves the bar to n and shows "n%".
     void SetPercent(int n);
 
+    // Where sessions get their percent windows from: a plain CPercentDialog unless the host says otherwise.
+    // SetMaker returns the maker it replaces; an empty maker restores the plain one.
+    using Maker = std::function<std::unique_ptr<CPercentDialog>()>;
+    static Maker SetMaker(Maker maker);
+    static std::unique_ptr<CPercentDialog> Make();
+
     CProgressCtrl m_progress;
     std::string m_percent;
 
 protected:
     LRESULT OnCopyPercent(WPARAM wParam, LPARAM lParam);
 };
-
-// Where sessions get their percent windows from (a plain CPercentDialog unless the host says otherwise).
-// Returns the maker it replaces; an empty maker restores the plain one.
-using KVPercentDialogMaker = std::function<std::unique_ptr<CPercentDialog>()>;
-KV_EXPORT KVPercentDialogMaker KVSetPercentDialogMaker(KVPercentDialogMaker maker);
-KV_EXPORT std::unique_ptr<CPercentDialog> KVMakePercentDialog();
