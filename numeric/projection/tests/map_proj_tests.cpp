@@ -527,6 +527,88 @@ TEST(Lambert, InverseLongitudeInEveryQuadrantOfTheCone)
     }
 }
 
+// Within a quarter turn of the cone (y' > 0) the longitude offset is the arctangent of the quotient x'/y' over n,
+// and the latitude what ten updates from the conformal latitude reach: the inverse gives those values to the
+// last digits (a few units of the last place of a double in degrees).
+struct ConeInverseReference {
+    double e, n, radiusFactor, rho0;  // radiusFactor: a·F, or k0·a·F for one parallel
+
+    static double M(double e, double phi) { return std::cos(phi) / std::sqrt(1.0 - std::pow(e * std::sin(phi), 2)); }
+    static double T(double e, double phi)
+    {
+        const double u = e * std::sin(phi);
+        return std::tan(mapproj::kQuarterPi - phi / 2.0) / std::pow((1.0 - u) / (1.0 + u), e / 2.0);
+    }
+    static ConeInverseReference TwoParallels(double f, double a, double p1, double p2, double p0)
+    {
+        const double e = std::sqrt(2.0 * f - f * f);
+        p1 *= mapproj::kDegToRad, p2 *= mapproj::kDegToRad, p0 *= mapproj::kDegToRad;
+        const double n = (std::log(M(e, p1)) - std::log(M(e, p2))) / (std::log(T(e, p1)) - std::log(T(e, p2)));
+        const double aF = a * M(e, p1) / (std::pow(T(e, p1), n) * n);
+        return {e, n, aF, aF * std::pow(T(e, p0), n)};
+    }
+    static ConeInverseReference OneParallel(double f, double a, double k0, double p0)
+    {
+        const double e = std::sqrt(2.0 * f - f * f);
+        p0 *= mapproj::kDegToRad;
+        const double n = std::sin(p0);
+        const double kaF = k0 * a * M(e, p0) / (std::pow(T(e, p0), n) * n);
+        return {e, n, kaF, kaF * std::pow(T(e, p0), n)};
+    }
+    Geo Inverse(double easting, double northing, double lon0, double fe, double fn) const
+    {
+        const double yPrime = rho0 - (northing - fn), xPrime = easting - fe;
+        const double tPrime = std::pow(std::hypot(xPrime, yPrime) / radiusFactor, 1.0 / n);
+        double phi = mapproj::kHalfPi - 2.0 * std::atan(tPrime);
+        for (int step = 0; step < 10; ++step) {
+            const double es = e * std::sin(phi);
+            phi = mapproj::kHalfPi - 2.0 * std::atan(tPrime * std::pow((1.0 - es) / (1.0 + es), e / 2.0));
+        }
+        Geo g;
+        g.lat = phi * mapproj::kRadToDeg;
+        g.lon = (std::atan(xPrime / yPrime) / n + lon0 * mapproj::kDegToRad) * mapproj::kRadToDeg;
+        return g;
+    }
+};
+
+TEST(Lambert, InverseWithinAQuarterTurnKeepsTheQuotientArctangent)
+{
+    double a = 0.0, f = 0.0;
+    ASSERT_TRUE(mapproj::GetEllipsoid(22, &a, &f));
+    const Cone cones[] = {kNorth, {49.0, 77.0, -95.0, 49.0, 0.0, 0.0}, {60.0, 70.0, 20.0, 65.0, 5000.0, -7000.0}};
+    double worstLat = 0.0, worstLon = 0.0;
+    for (const Cone& c : cones) {
+        const ConeInverseReference ref = ConeInverseReference::TwoParallels(f, a, c.p1, c.p2, c.lat0);
+        for (double lat = 1.0; lat < 89.0; lat += 3.7) {
+            for (double dLon = -95.0; dLon <= 95.0; dLon += 9.5) {
+                Plane p;
+                Geo g;
+                ASSERT_EQ(Forward(c, c.lon0 + dLon, lat, &p), 1);
+                ASSERT_EQ(Inverse(c, p.e, p.n, &g), 1);
+                const Geo r = ref.Inverse(p.e, p.n, c.lon0, c.fe, c.fn);
+                worstLat = std::fmax(worstLat, std::fabs(g.lat - r.lat));
+                worstLon = std::fmax(worstLon, std::fabs(g.lon - r.lon));
+            }
+        }
+    }
+    // One parallel at 35° (n = 0.57), on the ellipsoid of Forward1: up to 150° from the origin longitude.
+    ASSERT_TRUE(mapproj::GetEllipsoid(16, &a, &f));
+    const ConeInverseReference ref = ConeInverseReference::OneParallel(f, a, 0.9996, 35.0);
+    for (double lat = 2.0; lat < 88.0; lat += 4.3) {
+        for (double dLon = -150.0; dLon <= 150.0; dLon += 12.5) {
+            Plane p;
+            Geo g;
+            ASSERT_EQ(Forward1(0.9996, -100.0, 35.0, -100.0 + dLon, lat, &p), 1);
+            ASSERT_EQ(Inverse1(0.9996, -100.0, 35.0, p.e, p.n, &g), 1);
+            const Geo r = ref.Inverse(p.e, p.n, -100.0, 600000.0, 2200000.0);
+            worstLat = std::fmax(worstLat, std::fabs(g.lat - r.lat));
+            worstLon = std::fmax(worstLon, std::fabs(g.lon - r.lon));
+        }
+    }
+    EXPECT_LE(worstLat, 1e-13);
+    EXPECT_LE(worstLon, 1e-13);
+}
+
 TEST(Lambert, ApexOfTheCone)
 {
     Plane p;
