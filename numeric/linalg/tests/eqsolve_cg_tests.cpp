@@ -166,11 +166,19 @@ TEST_F(ConjugateGradient, FailuresEndTheIteration)
         }
     }
     // A system of order 0.
-    int zero = 0;
-    std::vector<double> a{1.0}, x{kUnset}, r{kUnset}, b{1.0};
-    Export_ConjugateGradientJacob(zero, a.data(), x.data(), b.data(), b.data(), r.data());
-    ExpectOneText("DJCGRC: the order of the system N = 0 is less than 1.");
-    EXPECT_EQ(r[0], kUnset);
+    for (int which = 0; which < 2; ++which) {
+        SCOPED_TRACE(kSolvers[which].name);
+        int zero = 0;
+        std::vector<double> a{1.0}, x{kUnset}, r{kUnset}, b{1.0};
+        kSolvers[which].run(zero, a.data(), x.data(), b.data(), b.data(), r.data());
+        const auto texts = NonEmpty(Texts());
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_EQ(texts[0], std::string(which == 0 ? "DPCGRC" : "DJCGRC") +
+                                ": the order of the system N = 0 is less than 1.");
+        EXPECT_EQ(x[0], kUnset);
+        EXPECT_EQ(r[0], kUnset);
+        Window().Clear();
+    }
 }
 
 // SvdSolve's forwarders hand their row-pointer matrices over as column-major copies.

@@ -456,6 +456,22 @@ TEST_F(EqSolveDense, RefusalsReportAndLeaveOutputs)
              EXPECT_EQ(eig, (std::vector<double>{1.0, 1.0}));  // taken before the failing step
          },
          "DLINDS:", kUnset},
+        {"ridge with a NaN",
+         two(withNan, [&](int& n, double* a, double* out) {
+             int m = 2;
+             double lambda = 0.5;
+             std::vector<double> bb = b;
+             Export_RidgeRegression(m, n, lambda, a, out, bb.data(), out + 2);  // x and the eigenvalues
+         }),
+         "DEVLSF:", kUnset},
+        {"ridge without rows",
+         [&](std::vector<double>& out) {
+             int m = 0, n = 2;
+             double lambda = 0.5;
+             std::vector<double> a{1.0, 2.0}, bb = b;
+             Export_RidgeRegression(m, n, lambda, a.data(), out.data(), bb.data(), out.data() + 2);
+         },
+         "Export_RidgeRegression:", kUnset},
         {"SVD solver with a NaN",
          two(withNan, [&](int& n, double* a, double* out) { int k = 2, m = 2; std::vector<double> bb = b; Export_SVD_SOLVER(k, m, n, a, out, bb.data(), out + 2); }),
          "DLSVRR:", kMissing},

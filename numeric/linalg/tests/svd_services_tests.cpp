@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "kv/linalg/eqsolve.h"
@@ -58,13 +61,77 @@ TEST_F(SvdServices, ForwardersAgreeWithEqSolve)
     EXPECT_TRUE(Texts().empty());
 }
 
-TEST_F(SvdServices, InverseForwarderLeavesResultOnRefusal)
+// The forwarders have no failure path of their own: EqSolve's text reaches the registered window, and what the
+// refused call would have written stays as it was (a conjugate-gradient x holds the last iterate, r is not
+// written).
+TEST_F(SvdServices, ForwardersLeaveOutputsOnRefusal)
 {
-    int n = 2;
-    Rows a(Mat(2, 2, std::vector<double>{1.0, 2.0, 2.0, 4.0})), out(2, 2, kUnset);
-    Export_InverseMatrixFortran(n, a.get(), out.get());
-    ExpectOneText("DLINRG: the input matrix is singular.");
-    EXPECT_EQ(out.ToMat().a, std::vector<double>(4, kUnset));
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Mat singular(2, 2, std::vector<double>{1.0, 2.0, 2.0, 4.0});
+    const Mat indefinite(2, 2, std::vector<double>{1.0, 2.0, 2.0, 1.0});
+    const Mat withNan(2, 2, std::vector<double>{1.0, nan, nan, 2.0});
+    // Each case runs one forwarder on a 2 × 2 matrix and answers the outputs that must still hold kUnset.
+    using Run = std::function<std::vector<double>(int&, double**)>;
+    const struct {
+        const char* name;
+        Mat a;
+        Run run;
+        const char* text;
+    } cases[] = {
+        {"inverse of a singular matrix", singular,
+         [](int& n, double** a) {
+             Rows out(2, 2, kUnset);
+             Export_InverseMatrixFortran(n, a, out.get());
+             return out.ToMat().a;
+         },
+         "DLINRG: the input matrix is singular."},
+        {"eigen-pairs with a NaN", withNan,
+         [](int& n, double** a) {
+             Rows vecs(2, 2, kUnset);
+             std::vector<double> vals(2, kUnset);
+             Export_FindEigenValuesEigenVectorsFortran(n, a, vals.data(), vecs.get());
+             std::vector<double> out = vecs.ToMat().a;
+             out.insert(out.end(), vals.begin(), vals.end());
+             return out;
+         },
+         "DEVCSF:"},
+        {"positive definite solve of an indefinite matrix", indefinite,
+         [](int& n, double** a) {
+             std::vector<double> b{1.0, 2.0}, x(2, kUnset);
+             Export_SymmetricMatrixSolver(n, a, x.data(), b.data());
+             return x;
+         },
+         "DLINDS:"},
+        {"Jacobi conjugate gradient, indefinite", indefinite,
+         [](int& n, double** a) {
+             std::vector<double> b{1.0, 2.0}, x(2, kUnset), x0(2, 0.0), r(2, kUnset);
+             Export_ConjugateGradientCcode(n, a, x.data(), b.data(), x0.data(), r.data());
+             return r;
+         },
+         "DJCGRC: the matrix is not definite."},
+        {"conjugate gradient, indefinite", indefinite,
+         [](int& n, double** a) {
+             std::vector<double> b{1.0, 2.0}, x(2, kUnset), x0(2, 0.0), r(2, kUnset);
+             Export_ConjugateGradientCcodeNon(n, a, x.data(), b.data(), x0.data(), r.data(), nullptr);
+             return r;
+         },
+         "DPCGRC: the matrix is not definite."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rows a(c.a);
+        int n = 2;
+        const std::vector<double> untouched = c.run(n, a.get());
+        std::vector<std::string> texts;
+        for (const std::string& t : Texts())
+            if (!t.empty()) texts.push_back(t);  // ConjugateGradientSolver's empty text as it starts
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_EQ(texts[0].rfind(c.text, 0), 0u) << texts[0];
+        Window().Clear();
+        for (double v : untouched) EXPECT_EQ(v, kUnset);
+        const std::vector<double> after = a.ToMat().a;
+        EXPECT_EQ(std::memcmp(after.data(), c.a.a.data(), after.size() * sizeof(double)), 0);  // NaN included
+    }
 }
 
 TEST_F(SvdServices, EigenValueAnalysisSolver)
