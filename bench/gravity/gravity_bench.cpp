@@ -1,7 +1,12 @@
 // Speed of the prism attraction and of terrain corrections on a 1201 x 1201 DEM at 90 m.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <new>
 #include <random>
 #include <thread>
 #include <vector>
@@ -12,7 +17,39 @@
 #include "terrain_engine.h"
 #include "topo_density.h"
 
+// Every heap allocation of the process is counted, so that the prism benchmarks can show none per call.
 namespace {
+std::atomic<long long> g_allocations{0};
+}
+void* operator new(std::size_t size)
+{
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+// The replacement pair allocates with malloc and frees with free; the compiler cannot see that they match.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
+
+namespace {
+
+// Processor time of the whole process (all threads), in seconds.
+double ProcessSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// Heap allocations per iteration of a benchmark loop, from the counts before and after it.
+void CountAllocations(benchmark::State& state, long long before)
+{
+    const double calls = static_cast<double>(std::max<long long>(1, state.iterations()));
+    state.counters["allocs/call"] = static_cast<double>(g_allocations.load() - before) / calls;
+}
 
 struct Triangles {
     std::vector<std::array<double, 9>> t;  // x[3], y[3], h[3]
@@ -37,10 +74,12 @@ void BM_EngineTriangularPrism(benchmark::State& state)
     const auto& s = Samples().t;
     const double rho[3] = {2670, 2670, 2670};
     std::size_t i = 0;
+    const long long before = g_allocations.load();
     for (auto _ : state) {
         const auto& t = s[i++ & 4095];
         benchmark::DoNotOptimize(kvgrav::TriangularPrismAttraction(1, t.data(), t.data() + 3, t.data() + 6, rho));
     }
+    CountAllocations(state, before);
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_EngineTriangularPrism);
@@ -50,6 +89,7 @@ void BM_ExportedTriprismGrav(benchmark::State& state)
     const auto& s = Samples().t;
     double rho[6] = {2670, 2670, 2670, 2670, 2670, 2670}, p[3] = {0, 0, 0};
     std::size_t i = 0;
+    const long long before = g_allocations.load();
     for (auto _ : state) {
         const auto& t = s[i++ & 4095];
         double A[3] = {t[0], t[3], 0}, B[3] = {t[1], t[4], 0}, C[3] = {t[2], t[5], 0};
@@ -59,6 +99,7 @@ void BM_ExportedTriprismGrav(benchmark::State& state)
         TRIPRISM_GRAV(p, rho, A, B, C, D, E, F, g, err);
         benchmark::DoNotOptimize(g);
     }
+    CountAllocations(state, before);
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_ExportedTriprismGrav);
@@ -120,19 +161,72 @@ const Survey& TheSurvey()
     return s;
 }
 
-// Export_TopoCorrectionDensity's work on 1 thread (0: all cores), gridding of the model included.
+// Export_TopoCorrectionDensity's work on 1 thread (0: all cores), gridding of the model included. The run on
+// all cores compares its corrections bit for bit with the one-thread run (identical = 1), and reports the
+// processor time of all threads beside the wall time.
 void BM_TopoCorrectionDensity(benchmark::State& state)
 {
     const Survey& s = TheSurvey();
+    static std::vector<double> oneThread;
     std::vector<double> out(200);
+    const double cpu0 = ProcessSeconds();
     for (auto _ : state) {
         kvgrav::TopoCorrectionDensity(static_cast<int>(s.lat.size()), s.lat.data(), s.lon.data(), s.elev.data(),
                                       s.rho.data(), s.sLat.data(), s.sLon.data(), s.sElev.data(), 200, 100, 22000,
                                       out.data(), nullptr, static_cast<unsigned>(state.range(0)));
     }
+    state.counters["process_cpu_s"] = (ProcessSeconds() - cpu0) / static_cast<double>(state.iterations());
     state.counters["stations/s"] = benchmark::Counter(200.0 * state.iterations(), benchmark::Counter::kIsRate);
+    int computed = 0;
+    for (double c : out) computed += c < 1e29 ? 1 : 0;
+    state.counters["computed"] = computed;
+    if (state.range(0) == 1) {
+        oneThread = out;
+    } else if (!oneThread.empty()) {
+        state.counters["identical"] = std::memcmp(oneThread.data(), out.data(), out.size() * sizeof(double)) == 0;
+    }
 }
 BENCHMARK(BM_TopoCorrectionDensity)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// The station phase of Export_TopoCorrectionDensity alone, on the model it grids (30 arc-second cells, the
+// density constant): 1 thread, or all cores with a bit-for-bit comparison against the one-thread run.
+void BM_TopoCorrectionDensityStations(benchmark::State& state)
+{
+    const Survey& s = TheSurvey();
+    static std::vector<double> xAxis(kvgrav::kMaxAxisValues), yAxis(kvgrav::kMaxAxisValues), elevation, density;
+    static int nx = 0, ny = 0;
+    static std::vector<double> oneThread;
+    if (elevation.empty()) {
+        elevation.resize(kvgrav::kMaxGridNodes);
+        kvgrav::GridElevationModel(1, 0, static_cast<int>(s.lat.size()), s.lat.data(), s.lon.data(), s.elev.data(),
+                                   s.sLat.data(), s.sLon.data(), 200, 22000, xAxis.data(), yAxis.data(), nx, ny,
+                                   elevation.data(), nullptr);
+        density.assign(static_cast<std::size_t>(nx) * ny, 2.67);
+    }
+    const kvgrav::StationGrid grid{xAxis[0], xAxis[nx - 1], yAxis[0], yAxis[ny - 1], nx, ny, elevation.data(),
+                                   density.data()};
+    double zoneLongitude = 0;
+    for (double lo : s.lon) zoneLongitude += lo;
+    zoneLongitude /= static_cast<double>(s.lon.size());
+    std::vector<double> out(200);
+    const double cpu0 = ProcessSeconds();
+    for (auto _ : state)
+        kvgrav::CorrectStations(grid, zoneLongitude, false, s.sLat.data(), s.sLon.data(), s.sElev.data(), 200, 100,
+                                22000, out.data(), static_cast<unsigned>(state.range(0)));
+    state.counters["process_cpu_s"] = (ProcessSeconds() - cpu0) / static_cast<double>(state.iterations());
+    state.counters["stations/s"] = benchmark::Counter(200.0 * state.iterations(), benchmark::Counter::kIsRate);
+    if (state.range(0) == 1) {
+        oneThread = out;
+    } else if (!oneThread.empty()) {
+        state.counters["identical"] = std::memcmp(oneThread.data(), out.data(), out.size() * sizeof(double)) == 0;
+    }
+}
+BENCHMARK(BM_TopoCorrectionDensityStations)
+    ->Arg(1)
+    ->Arg(0)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The gridding step of Export_TopoCorrectionDensity alone (30 arc-second cells around the stations).
 void BM_GridElevationModel(benchmark::State& state)
@@ -193,6 +287,7 @@ void BM_NativeGridStationsInParallel(benchmark::State& state)
     const kvgrav::StationGrid grid{0, 108000, 0, 108000, n, n, z.data(), rho.data()};
     unsigned threads = static_cast<unsigned>(state.range(0));
     if (threads == 0) threads = std::thread::hardware_concurrency();
+    const double cpu0 = ProcessSeconds();
     for (auto _ : state) {
         std::atomic<int> next{0};
         std::vector<std::thread> pool;
@@ -206,6 +301,7 @@ void BM_NativeGridStationsInParallel(benchmark::State& state)
             });
         for (auto& t : pool) t.join();
     }
+    state.counters["process_cpu_s"] = (ProcessSeconds() - cpu0) / static_cast<double>(state.iterations());
     state.counters["stations/s"] = benchmark::Counter(stations * state.iterations(), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_NativeGridStationsInParallel)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

@@ -8,9 +8,11 @@ surface through the 90 m nodes, and compares:
   1. Export_TOPOCORRECTION on the planar 1201 x 1201 grid at 90 m;
   2. Export_TopoCorrectionDensity on the same terrain given as 1201 x 1201 geographic points (3 arc seconds),
      against the prism sum on a 90 m UTM grid around each station (the entry regrids the model at 30 arc
-     seconds first, so this figure includes the regridding).
+     seconds first, so this figure includes the regridding: with cells of about 930 m the station's own cells
+     are coarse next to r1, and the triangles there whose corners lie above and below the station take their
+     mean height, so a small r1 gives a much larger value than the prism sum; a larger r1 shows the regridding).
 
-    /usr/bin/python3 terrain_check.py /work/main/build-grav/bin/libGravReduce.so
+    /usr/bin/python3 terrain_check.py /work/main/build-grav/bin/libGravReduce.so [r1 in metres, default 100]
 """
 import ctypes
 import math
@@ -87,7 +89,11 @@ def prism_sum(node_x, node_y, z, sz):
 
 
 def main():
+    global R1
     lib = ctypes.CDLL(sys.argv[1] if len(sys.argv) > 1 else "libGravReduce.so")
+    if len(sys.argv) > 2:
+        R1 = float(sys.argv[2])
+    print("r1 = %g m, r2 = %g m" % (R1, R2))
     dp = ctypes.POINTER(ctypes.c_double)
     topo = lib.Export_TOPOCORRECTION
     topo.argtypes = [ctypes.c_int, ctypes.c_float, ctypes.c_float] + [ctypes.c_double] * 4 + [ctypes.c_int] * 2 + \

@@ -43,57 +43,10 @@ bool DensitiesVary(int count, const double* d)
 
 }  // namespace
 
-int TopoCorrectionDensity(int count, const double* demLat, const double* demLon, const double* demElev,
-                          const double* demDensity, const double* sLat, const double* sLon, const double* sElev, int n,
-                          double r1d, double r2d, double* corrections, HWND window, unsigned threads)
+// The station loop of the entry on the gridded model (see the header).
+void CorrectStations(const StationGrid& grid, double zoneLongitude, bool polar, const double* sLat, const double* sLon,
+                     const double* sElev, int n, float r1, float r2, double* corrections, unsigned threads)
 {
-    kvstatus::Init(window, "");
-    const float r1 = static_cast<float>(r1d), r2 = static_cast<float>(r2d);
-
-    double lonSum = 0;
-    int lonCount = 0;
-    for (int i = 0; i < count; ++i)
-        if (std::fabs(demLat[i]) < kMissing && std::fabs(demLon[i]) < kMissing) {
-            lonSum += demLon[i];
-            ++lonCount;
-        }
-    bool polar = false;
-    for (int i = 0; i < n; ++i)
-        if (std::fabs(sLat[i]) < kMissing && std::fabs(sLon[i]) < kMissing && std::fabs(sElev[i]) < kMissing &&
-            (sLat[i] < -80 || sLat[i] > 80))
-            polar = true;
-
-    std::vector<double> xAxis(kMaxAxisValues), yAxis(kMaxAxisValues), elevation(kMaxGridNodes), density;
-    int nx = 0, ny = 0;
-    if (GridElevationModel(1, 0, count, demLat, demLon, demElev, sLat, sLon, n, r2, xAxis.data(), yAxis.data(), nx,
-                           ny, elevation.data(), window) < 0) {
-        Say("Inadequate DEM!");
-        return -1;
-    }
-    const std::size_t nodes = static_cast<std::size_t>(nx) * ny;
-    if (DensitiesVary(count, demDensity)) {
-        density.resize(kMaxGridNodes);
-        std::vector<double> xd(kMaxAxisValues), yd(kMaxAxisValues);
-        int nxd = 0, nyd = 0;
-        if (GridElevationModel(1, 0, count, demLat, demLon, demDensity, sLat, sLon, n, r2, xd.data(), yd.data(), nxd,
-                               nyd, density.data(), window) < 0) {
-            Say("Inadequate DEM!");
-            return -1;
-        }
-    } else {
-        double sum = 0;
-        int m = 0;
-        for (int i = 0; i < count; ++i)
-            if (std::fabs(demDensity[i]) < kMissing) {
-                sum += demDensity[i];
-                ++m;
-            }
-        density.assign(nodes, m ? sum / m : 0.0);
-    }
-
-    const StationGrid grid{xAxis[0], xAxis[nx - 1], yAxis[0], yAxis[ny - 1], nx, ny, elevation.data(), density.data()};
-    // The model's zone and projection, for every station.
-    const double zoneLongitude = lonCount ? lonSum / lonCount : 0;
     std::vector<StationJob> jobs(static_cast<std::size_t>(std::max(n, 0)));
     for (int i = 0; i < n; ++i) {
         StationJob& job = jobs[i];
@@ -147,6 +100,60 @@ int TopoCorrectionDensity(int count, const double* demLat, const double* demLon,
         corrections[i] = jobs[i].correction;
     }
     for (std::thread& t : pool) t.join();
+}
+
+int TopoCorrectionDensity(int count, const double* demLat, const double* demLon, const double* demElev,
+                          const double* demDensity, const double* sLat, const double* sLon, const double* sElev, int n,
+                          double r1d, double r2d, double* corrections, HWND window, unsigned threads)
+{
+    kvstatus::Init(window, "");
+    const float r1 = static_cast<float>(r1d), r2 = static_cast<float>(r2d);
+
+    double lonSum = 0;
+    int lonCount = 0;
+    for (int i = 0; i < count; ++i)
+        if (std::fabs(demLat[i]) < kMissing && std::fabs(demLon[i]) < kMissing) {
+            lonSum += demLon[i];
+            ++lonCount;
+        }
+    bool polar = false;
+    for (int i = 0; i < n; ++i)
+        if (std::fabs(sLat[i]) < kMissing && std::fabs(sLon[i]) < kMissing && std::fabs(sElev[i]) < kMissing &&
+            (sLat[i] < -80 || sLat[i] > 80))
+            polar = true;
+
+    std::vector<double> xAxis(kMaxAxisValues), yAxis(kMaxAxisValues), elevation(kMaxGridNodes), density;
+    int nx = 0, ny = 0;
+    if (GridElevationModel(1, 0, count, demLat, demLon, demElev, sLat, sLon, n, r2, xAxis.data(), yAxis.data(), nx,
+                           ny, elevation.data(), window) < 0) {
+        Say("Inadequate DEM!");
+        return -1;
+    }
+    const std::size_t nodes = static_cast<std::size_t>(nx) * ny;
+    if (DensitiesVary(count, demDensity)) {
+        density.resize(kMaxGridNodes);
+        std::vector<double> xd(kMaxAxisValues), yd(kMaxAxisValues);
+        int nxd = 0, nyd = 0;
+        if (GridElevationModel(1, 0, count, demLat, demLon, demDensity, sLat, sLon, n, r2, xd.data(), yd.data(), nxd,
+                               nyd, density.data(), window) < 0) {
+            Say("Inadequate DEM!");
+            return -1;
+        }
+    } else {
+        double sum = 0;
+        int m = 0;
+        for (int i = 0; i < count; ++i)
+            if (std::fabs(demDensity[i]) < kMissing) {
+                sum += demDensity[i];
+                ++m;
+            }
+        density.assign(nodes, m ? sum / m : 0.0);
+    }
+
+    const StationGrid grid{xAxis[0], xAxis[nx - 1], yAxis[0], yAxis[ny - 1], nx, ny, elevation.data(), density.data()};
+    // The model's zone and projection, for every station.
+    const double zoneLongitude = lonCount ? lonSum / lonCount : 0;
+    CorrectStations(grid, zoneLongitude, polar, sLat, sLon, sElev, n, r1, r2, corrections, threads);
     return 1;
 }
 
