@@ -217,6 +217,58 @@ TEST(Cells, TetrahedronEndsInItsApex)
     EXPECT_NEAR(Sum(flipped.vol), 8, 1e-10);
 }
 
+// The forms with a shared or collapsed corner, upright and tilted: a pyramid over a four-sided base (the apex
+// corner 1 of both ends), tetrahedra with the apex above or below the base. Every cell point lies inside, the
+// cell volumes add up to the volume from the faces and their centres of mass average to its centroid.
+TEST(Cells, PyramidsAndTetrahedraAreTiledExactly)
+{
+    // Turned about the axis (1, 2, 2) / 3 by `angle`, then moved.
+    auto place = [](V3 p, double angle) {
+        const V3 k = {1.0 / 3, 2.0 / 3, 2.0 / 3};
+        const double c = std::cos(angle), s = std::sin(angle), kp = Dot(k, p);
+        const V3 kx = Cross(k, p);
+        V3 r;
+        for (int a = 0; a < 3; ++a) r[a] = p[a] * c + kx[a] * s + k[a] * kp * (1 - c) + 10 * (a + 1);
+        return r;
+    };
+    const V3 apex = {1.5, 1, 3.5}, a = {0, 0, 0}, b = {4, 0, 0}, d = {5, 3, 0}, c = {-1, 3, 0};
+    struct Case {
+        const char* what;
+        Tri t, b;
+        V3 d;
+    };
+    const Case forms[] = {
+        {"pyramid", {apex, a, b}, {apex, c, d}, {0.6, 0.6, 0.6}},
+        {"pyramid, coarse cells", {apex, a, b}, {apex, c, d}, {1.7, 1.3, 1.1}},
+        {"tetrahedron, apex above", {apex, apex, apex}, {a, b, d}, {0.5, 0.7, 0.6}},
+        {"tetrahedron, apex below", {a, b, d}, {V3{2, 1, -3}, V3{2, 1, -3}, V3{2, 1, -3}}, {0.8, 0.8, 0.8}},
+    };
+    for (const Case& f : forms)
+        for (double angle : {0.0, 0.7}) {
+            Tri t, bb;
+            for (int k = 0; k < 3; ++k) {
+                t[k] = place(f.t[k], angle);
+                bb[k] = place(f.b[k], angle);
+            }
+            const Mass m = SolidOf(t, bb);
+            const double size = std::cbrt(m.volume), slack = 1e-9 * size;
+            kvgrav::CellStatus s;
+            const auto pts = Points(t, bb, f.d, s);
+            ASSERT_EQ(s, kvgrav::CellStatus::Ok) << f.what << " " << angle;
+            ASSERT_GT(pts.size(), 4u) << f.what;
+            for (const auto& q : pts) EXPECT_TRUE(Inside(t, bb, q, slack)) << f.what << " " << angle;
+
+            const Cells cells = GridCells(t, bb, f.d);
+            ASSERT_EQ(cells.err, 0) << f.what << " " << angle;
+            EXPECT_EQ(cells.n, static_cast<int>(pts.size())) << f.what << " " << angle;
+            EXPECT_EQ(cells.mismatch, 0) << f.what << " " << angle;
+            EXPECT_NEAR(Sum(cells.vol), m.volume, 1e-9 * m.volume) << f.what << " " << angle;
+            const V3 centre = WeightedCentre(cells);
+            for (int i = 0; i < 3; ++i) EXPECT_NEAR(centre[i], m.centroid[i], slack) << f.what << " " << angle;
+            for (const auto& q : cells.cm) EXPECT_TRUE(Inside(t, bb, q, slack)) << f.what << " " << angle;
+        }
+}
+
 TEST(Cells, RefusedPrimitives)
 {
     struct Case {
