@@ -4,10 +4,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "inter3d.h"
+#include "kv/interp/scatter_fit.h"
 #include "lotps.h"
+#include "scatter_fixture.h"
 
 using namespace scatterfit;
 
@@ -89,6 +92,42 @@ TEST(ThinPlate, SingularAndZeroWidthRegionsGiveErrorOne)
     EXPECT_EQ(4, LOTPS(p.n(), p.x.data(), p.y.data(), p.f.data(), 2, out.data(), 2, out.data(), 10, 10, out.data()));
     EXPECT_NE(std::string::npos,
               testing::internal::GetCapturedStderr().find("LOTPS-WORK ARRAYS IWK AND/OR WK NOT DIMENSIONED LAR  GE ENOUGH"));
+}
+
+// Method 4 through the gridding entry point: the data rotated into the grid frame and centred, one START text; a
+// failed plane sets status to the error code and leaves the caller's preset and data as they were.
+TEST(ThinPlateGridding, MethodFourThroughTheFrontEnd)
+{
+    EXPECT_EQ((std::vector<std::string>{" Initializing...", " START   1 OUT OF   1 PLANE INTERPOLATIONS"}),
+              scatterfit_test::ExpectPlaneOnTurnedGrid(kThinPlateSplines, 300, 21));
+
+    struct Case {
+        const char* what;
+        std::vector<float> x, y;
+    } cases[] = {
+        {"two positions", {0, 1, 0, 1, 0}, {0, 1, 0, 1, 0}},
+        {"a region of zero width", std::vector<float>(40, 5.0f), {}},
+    };
+    for (int i = 0; i < 40; ++i) cases[1].y.push_back(float(i));
+    cases[1].x.push_back(6.0f), cases[1].y.push_back(3.0f);
+    for (Case& c : cases) {
+        const int n = int(c.x.size());
+        std::vector<float> z(n, 0.0f), v(n);
+        for (int i = 0; i < n; ++i) v[i] = float(i % 7);
+        const std::vector<float> v0 = v;
+        OutputGrid g{-1, 1, -1, 1, 3, 3, 0, 3, 3};
+        std::vector<float> out(9, -7.0f);
+        float level = 0;
+        int status = -99;
+        testing::internal::CaptureStderr();
+        Interp_2D_3D_no_grad(n, c.x.data(), c.y.data(), z.data(), v.data(), kThinPlateSplines, &g, &level,
+                             out.data(), &status, &scatterfit_test::StatusTarget());
+        const std::string report = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(1, status) << c.what;
+        EXPECT_EQ(std::vector<float>(9, -7.0f), out) << c.what;
+        EXPECT_EQ(v0, v) << c.what;
+        EXPECT_NE(std::string::npos, report.find("LOTPS-SINGULAR MATRIX IN LOCAL")) << c.what;
+    }
 }
 
 // The report counts live for the process: each of these runs in a child process of its own.

@@ -11,8 +11,7 @@
 
 #include "inter3d.h"
 #include "qshep.h"
-#include "kv/testing/recording_target.h"
-#include "kv/user_messages.h"
+#include "scatter_fixture.h"
 
 using namespace scatterfit;
 
@@ -89,26 +88,6 @@ struct Fitted {
         return false;
     }
 };
-
-// Every status text goes to one target that lives as long as the process.
-struct Recorder : kvtest::RecordingTarget {
-    Recorder() { TextParams(UM_TEXT, false, true); }
-    std::vector<std::string> Texts() const
-    {
-        std::vector<std::string> t;
-        for (const auto& m : Messages(UM_TEXT)) {
-            std::string s = m.lText;
-            while (!s.empty() && s.back() == ' ') s.pop_back();
-            t.push_back(s);
-        }
-        return t;
-    }
-};
-Recorder& Target()
-{
-    static Recorder r;
-    return r;
-}
 
 TEST(QshepCells, CountsListsAndRefusals)
 {
@@ -421,7 +400,7 @@ TEST(QshepGridding, MethodThreeThroughTheFrontEnd)
     const std::vector<float> z0 = z, v0 = v;
     OutputGrid g{-400, 400, -300, 300, 1500, 1500, 30, 9, 7};
     const double c = std::cos(30 * M_PI / 180), s = std::sin(30 * M_PI / 180);
-    Recorder& r = Target();
+    scatterfit_test::Recorder& r = scatterfit_test::StatusTarget();
     for (bool gradients : {false, true}) {
         std::vector<float> out(63, -7.0f);
         float level = 5.0f;

@@ -3,18 +3,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <fstream>
 #include <random>
-#include <sstream>
-#include <string>
 #include <vector>
 
 #include "kv/interp/scatter_fit.h"
 #include "kv/interp/surface_fit.h"
-#include "kv/testing/recording_target.h"
-#include "kv/testing/temp_dir.h"
-#include "kv/user_messages.h"
+#include "scatter_fixture.h"
 
 namespace {
 
@@ -43,13 +37,7 @@ std::vector<double> Axis(int n, double lo, double hi)
     return a;
 }
 
-double Franke(double x, double y)
-{
-    return 0.75 * std::exp(-(std::pow(9 * x - 2, 2) + std::pow(9 * y - 2, 2)) / 4) +
-           0.75 * std::exp(-std::pow(9 * x + 1, 2) / 49 - (9 * y + 1) / 10) +
-           0.5 * std::exp(-(std::pow(9 * x - 7, 2) + std::pow(9 * y - 3, 2)) / 4) -
-           0.2 * std::exp(-std::pow(9 * x - 4, 2) - std::pow(9 * y - 7, 2));
-}
+using scatterfit_test::Franke;
 
 // Inside the convex hull of random points in the unit square (well away from its border).
 bool Inner(double x, double y) { return x > 0.1 && x < 0.9 && y > 0.1 && y < 0.9; }
@@ -136,48 +124,10 @@ TEST(SurfaceFit, IsSmoothAcrossTriangleEdges)
     }
 }
 
-struct Recorder : kvtest::RecordingTarget {
-    Recorder() { TextParams(UM_TEXT, false, true); }
-    std::vector<std::string> Texts() const
-    {
-        std::vector<std::string> t;
-        for (const auto& m : Messages(UM_TEXT)) {
-            std::string s = m.lText;
-            while (!s.empty() && s.back() == ' ') s.pop_back();
-            t.push_back(s);
-        }
-        return t;
-    }
-};
-
 TEST(SurfaceGridding, MethodTwoGridsAPlaneOnATurnedGrid)
 {
-    std::mt19937 rng(7);
-    std::uniform_real_distribution<float> d(1000.0f, 2000.0f);
-    std::vector<float> x, y, z, v;
-    auto plane = [](double px, double py) { return 50.0 + 0.02 * px - 0.03 * py; };
-    for (int i = 0; i < 200; ++i) {
-        x.push_back(d(rng)), y.push_back(d(rng)), z.push_back(0.0f);
-        v.push_back(float(plane(x.back(), y.back())));
-    }
-    OutputGrid g{-600, 600, -500, 500, 1500, 1500, 30, 13, 11};
-    std::vector<float> out(13 * 11, -7.0f);
-    float level = 0;
-    int status = -99;
-    Recorder r;
-    Interp_2D_3D_no_grad(200, x.data(), y.data(), z.data(), v.data(), kSurfaceFit, &g, &level, out.data(), &status,
-                         &r);
-    EXPECT_EQ(-99, status);
-    const double c = std::cos(30 * M_PI / 180), s = std::sin(30 * M_PI / 180);
-    for (int j = 0; j < 11; ++j)
-        for (int i = 0; i < 13; ++i) {
-            const double u = -600 + 100.0 * i, w = -500 + 100.0 * j;
-            const double px = 1500 + u * c - w * s, py = 1500 + u * s + w * c;
-            EXPECT_NEAR(plane(px, py), out[i + 13 * j], 1e-5 * 50) << i << " " << j << " at " << px << " " << py;  // range of the data: 50
-        }
-    const auto t = r.Texts();
-    ASSERT_EQ(2u, t.size());
-    EXPECT_EQ(" START   1 OUT OF   1 PLANE INTERPOLATIONS", t[1]);
+    const auto t = scatterfit_test::ExpectPlaneOnTurnedGrid(kSurfaceFit, 200, 7);
+    EXPECT_EQ((std::vector<std::string>{" Initializing...", " START   1 OUT OF   1 PLANE INTERPOLATIONS"}), t);
 }
 
 TEST(SurfaceGridding, ARefusalEndsTheCallWithThePresetKept)
@@ -196,7 +146,7 @@ TEST(SurfaceGridding, ARefusalEndsTheCallWithThePresetKept)
         OutputGrid g{-1, 1, -1, 1, 0.5f, 0.5f, 0, 3, 3};
         float level = 0;
         int status = -99;
-        Recorder r;
+        scatterfit_test::Recorder& r = scatterfit_test::StatusTarget();
         Interp_2D_3D_no_grad(int(k.x.size()), k.x.data(), k.y.data(), z.data(), v.data(), kSurfaceFit, &g, &level,
                              out.data(), &status, &r);
         EXPECT_EQ(-1, status) << k.what;
