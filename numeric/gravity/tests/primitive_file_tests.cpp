@@ -309,6 +309,67 @@ TEST(PrimitiveFile, BadFilesEndInAStatus)
         EXPECT_EQ(name.rfind("bad", 0), 0u) << name;
 }
 
+// Every cut of a good file and every byte of it replaced by one of a few telling characters: each file-reading
+// routine gives its failure value or a sound result, and they agree on which; a cut before the last record
+// always fails; a refused rewrite leaves the file as it was.
+TEST(PrimitiveFile, EveryCutAndChangedByteEndsInAStatus)
+{
+    const std::string good =
+        "2 # number of primitives\n0.5 0.5 1\n0.5 0.5 1\n0.5 0.5 1\n0 0 0\n1 0 0\n1 1 0\n"
+        "0.5 0.5 1\n0.5 0.5 1\n0.5 0.5 1\n0 0 0\n1 1 0\n0 1 0\n";
+    std::vector<std::pair<std::string, bool>> variants;  // bytes, must fail
+    const std::size_t lastRecord = good.rfind('\n', good.size() - 2) + 1;
+    for (std::size_t cut = 0; cut < good.size(); ++cut) variants.emplace_back(good.substr(0, cut), cut < lastRecord);
+    for (std::size_t i = 0; i < good.size(); ++i)
+        for (char c : {'\0', '-', 'e', ',', '\n', ' ', '9', '.', '\xff'}) {
+            std::string bytes = good;
+            bytes[i] = c;
+            variants.emplace_back(bytes, false);
+        }
+    gravtest::ChannelWindow window;  // keeps the texts of the refusals
+    const std::string path = kvtest::TestPath("variant.pol"), outPath = kvtest::TestPath("variant-out.pol");
+    for (const auto& [bytes, mustFail] : variants) {
+        kvtest::WriteBytes(path, bytes);
+        const std::string what = testing::PrintToString(bytes);
+        Field f(path), out(outPath);
+        double tol = 1e-10, vt = 0, zt = 1e-8, d = 0.3, D[3] = {0.3, 0.3, 0.3};
+        std::vector<double> pts(3 * 2000);
+        int n = 1, nIn = 7, nOut = 7, npts = -1, fits = -1, err = -1, nmax = 2000, count = 7;
+        float o = 0;
+        const double volume = VOL_FILEPOLY(f.data(), f.length, tol);
+        const bool failed = volume == -1;
+        if (mustFail) {
+            EXPECT_TRUE(failed) << what;
+        }
+        if (!failed) {
+            EXPECT_TRUE(std::isfinite(volume) && volume >= 0) << what;
+        }
+        ZERO_CHECK(f.data(), f.length, n, vt, zt);
+        EXPECT_EQ(vt == -1, failed) << what;
+        FILETETRATOPOLY(f.data(), f.length, nIn, out.data(), out.length, nOut, vt, tol);
+        EXPECT_EQ(nIn == -1, failed) << what;
+        if (!failed) {
+            EXPECT_GE(nOut, 0) << what;
+            EXPECT_LE(nOut, nIn) << what;
+        }
+        POLYFILE_POINT_XX(f.data(), f.length, o, o, o, D, nmax, npts, pts.data(), fits, err, nullptr, tol);
+        EXPECT_TRUE(npts >= 0 && npts <= nmax) << what;
+        if (failed) {
+            EXPECT_EQ(err, 1) << what;
+        }
+        ITERGRID_DIM(f.data(), f.length, o, o, o, d, n, err, nullptr, tol);
+        if (failed) {
+            EXPECT_EQ(err, 1) << what;
+        }
+        FILEPOLYZEROFORMAT_BACK(f.data(), f.length, count, tol);
+        EXPECT_EQ(count == -1, failed) << what;
+        if (failed) {
+            EXPECT_EQ(kvtest::ReadBytes(path), bytes) << what;
+        }
+        window.Clear();
+    }
+}
+
 TEST(PrimitiveFile, CleaningKeepsPrimitivesWithAVolume)
 {
     const Tri flatTop = {V3{0, 0, 0}, V3{1, 0, 0}, V3{1, 1, 0}};
