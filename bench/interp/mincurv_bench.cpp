@@ -1,7 +1,8 @@
 // Minimum curvature beside `gmt surface` (a benchmark peer only, run as a separate program), and the tiled
-// point-to-point interpolation beside one global build. Run by hand:
-//   interp_mincurv_bench peer            accuracy table against gmt surface -T0 -Z1.0 on survey-like data
-//   interp_mincurv_bench speed [points] [nodes]   10^6 points onto a 2001 x 2001 grid, ours and gmt's times
+// point-to-point interpolation beside one global build. Run by hand (the accuracy table beside gmt is the unit test
+// scatterfit_gmt_peer_tests):
+//   interp_mincurv_bench speed [points] [nodes] [scalar]   10^6 points onto a 2001 x 2001 grid, ours and gmt's
+//                                                 times ("scalar": the start surface searched one node at a time)
 //   interp_mincurv_bench tiled [nodes] [targets]  2 x 10^6 lattice nodes onto 10^6 survey locations
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -62,9 +63,17 @@ Survey Lines(int lines, int perLine, double size, F f, unsigned seed)
     return s;
 }
 
+// Processor time of this process (all its threads), and of its finished children.
+double Cpu(int who)
+{
+    struct rusage ru;
+    getrusage(who, &ru);
+    return double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) + 1e-6 * double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec);
+}
+
 struct Ours {
     std::vector<float> grid;
-    double seconds = 0;
+    double seconds = 0, cpu = 0;
     int iterations = 0;
     scatterfit::MincTimings timings;
 };
@@ -76,16 +85,18 @@ Ours RunOurs(Survey& s, double size, int nodes, float tolerance, int maxIteratio
     float level = 0.0f;
     int status = 0;
     const auto t0 = Clock::now();
+    const double c0 = Cpu(RUSAGE_SELF);
     Interp_2D_3D_MinCurv_no_grad(int(s.x.size()), s.x.data(), s.y.data(), s.z.data(), s.v.data(), kMinimumCurvature,
                                  &g, &level, r.grid.data(), &status, tolerance, maxIterations, r.iterations, nullptr);
     r.seconds = Since(t0);
+    r.cpu = Cpu(RUSAGE_SELF) - c0;
     r.timings = scatterfit::LastMincTimings();
     return r;
 }
 
 // gmt surface on the same data and nodes; the grid comes back as x y z text.
 bool RunGmt(const Survey& s, double size, int nodes, float tolerance, int maxIterations, std::vector<float>& grid,
-            double& seconds)
+            double& seconds, double& cpu)
 {
     const std::string dir = "/tmp/kv_mincurv_bench";
     std::system(("mkdir -p " + dir).c_str());
@@ -103,8 +114,10 @@ bool RunGmt(const Survey& s, double size, int nodes, float tolerance, int maxIte
                   "cd %s && gmt surface data.xyz -R0/%.9g/0/%.9g -I%.9g -T0 -Z1.0 -C%.9g -N%d -Gout.nc 2>/dev/null",
                   dir.c_str(), size, size, step, double(tolerance), maxIterations);
     const auto t0 = Clock::now();
+    const double c0 = Cpu(RUSAGE_CHILDREN);
     if (std::system(cmd) != 0) return false;
     seconds = Since(t0);
+    cpu = Cpu(RUSAGE_CHILDREN) - c0;
     std::snprintf(cmd, sizeof cmd, "cd %s && gmt grd2xyz out.nc > out.xyz", dir.c_str());
     if (std::system(cmd) != 0) return false;
     std::ifstream in(dir + "/out.xyz");
@@ -117,82 +130,9 @@ bool RunGmt(const Survey& s, double size, int nodes, float tolerance, int maxIte
     return true;
 }
 
-// RMS and largest difference at nodes at least `inside` cells inside the data's extent.
-void Compare(const std::vector<float>& a, const std::vector<float>& b, const Survey& s, double size, int nodes,
-             int inside, double& rms, double& worst)
+int Speed(int points, int nodes, bool vector)
 {
-    const double step = size / (nodes - 1);
-    const auto [x0, x1] = std::minmax_element(s.x.begin(), s.x.end());
-    const auto [y0, y1] = std::minmax_element(s.y.begin(), s.y.end());
-    double sum = 0;
-    long count = 0;
-    worst = 0;
-    for (int j = 0; j < nodes; ++j)
-        for (int i = 0; i < nodes; ++i) {
-            const double x = i * step, y = j * step;
-            if (x < *x0 + inside * step || x > *x1 - inside * step || y < *y0 + inside * step ||
-                y > *y1 - inside * step)
-                continue;
-            const std::size_t k = std::size_t(i) + std::size_t(j) * nodes;
-            const double d = double(a[k]) - b[k];
-            sum += d * d, ++count;
-            worst = std::max(worst, std::fabs(d));
-        }
-    rms = count ? std::sqrt(sum / count) : 0.0;
-}
-
-int Peer()
-{
-    const double size = 10000.0;
-    const int nodes = 201;
-    struct Case {
-        const char* name;
-        float (*f)(double, double);
-    };
-    const Case cases[] = {
-        {"survey field", [](double x, double y) { return Field(x, y, 10000.0); }},
-        {"plane", [](double x, double y) { return float(3.0 + 0.002 * x - 0.001 * y); }},
-        {"constant", [](double, double) { return 12.5f; }},
-    };
-    std::printf("%-14s %10s %12s %12s %12s %10s %10s\n", "data", "range", "rms(ours-gmt)", "max(ours-gmt)",
-                "rms/range", "ours max", "gmt max");
-    int bad = 0;
-    for (const Case& c : cases) {
-        Survey s = Lines(40, 400, size, c.f, 5);
-        const auto [lo, hi] = std::minmax_element(s.v.begin(), s.v.end());
-        const double range = *hi - *lo;
-        const float tolerance = float(std::max(range, 1.0) * 0.001 * 0.01);
-        const int maxIterations = 2000;
-        Ours ours = RunOurs(s, size, nodes, tolerance, maxIterations);
-        std::vector<float> gmt;
-        double gs = 0;
-        if (!RunGmt(s, size, nodes, tolerance, maxIterations, gmt, gs)) {
-            std::printf("gmt surface failed\n");
-            return 1;
-        }
-        double rms, worst;
-        Compare(ours.grid, gmt, s, size, nodes, 3, rms, worst);
-        // Against the exact function (planes and constants) at nodes two cells inside.
-        std::vector<float> exact(ours.grid.size());
-        const double step = size / (nodes - 1);
-        for (int j = 0; j < nodes; ++j)
-            for (int i = 0; i < nodes; ++i) exact[std::size_t(i) + std::size_t(j) * nodes] = c.f(i * step, j * step);
-        double rmsO, worstO, rmsG, worstG;
-        Compare(ours.grid, exact, s, size, nodes, 2, rmsO, worstO);
-        Compare(gmt, exact, s, size, nodes, 2, rmsG, worstG);
-        const bool exactCase = c.f != cases[0].f;
-        const double rel = range > 0 ? rms / range : rms;
-        std::printf("%-14s %10.4g %12.4g %12.4g %12.4g %10.4g %10.4g%s\n", c.name, range, rms, worst, rel,
-                    exactCase ? worstO : 0.0, exactCase ? worstG : 0.0,
-                    exactCase ? "   (max vs the exact function)" : "");
-        if (!exactCase && rel > 0.01) ++bad;
-    }
-    std::printf("%s\n", bad ? "peer table: FAILED" : "peer table: passed (rms <= 1 % of the range)");
-    return bad;
-}
-
-int Speed(int points, int nodes)
-{
+    scatterfit::MincVectorSearch(vector);
     const double size = 100000.0;
     const int lines = int(std::sqrt(points / 4.0));
     Survey s = Lines(lines, points / lines, size, [](double x, double y) { return Field(x, y, 100000.0); }, 9);
@@ -203,14 +143,15 @@ int Speed(int points, int nodes)
                 nodes, double(tolerance), maxIterations);
     Ours ours = RunOurs(s, size, nodes, tolerance, maxIterations);
     const auto& t = ours.timings;
-    std::printf("ours: total %.2f s, start surface %.2f s, sweeps %.2f s (%d sweeps, %lld node updates, %.2f ns per "
-                "node and sweep), last relaxation %d sweeps\n",
-                ours.seconds, t.startSeconds, t.sweepSeconds, t.sweeps, t.nodeUpdates,
-                t.nodeUpdates ? 1e9 * t.sweepSeconds / double(t.nodeUpdates) : 0.0, ours.iterations);
+    std::printf("ours (%s start-surface search): total %.2f s (processor %.2f s), start surface %.2f s, sweeps %.2f s "
+                "(%d sweeps, %lld node updates, %.2f ns per node and sweep), last relaxation %d sweeps\n",
+                vector ? "four-node" : "one-node", ours.seconds, ours.cpu, t.startSeconds, t.sweepSeconds, t.sweeps,
+                t.nodeUpdates, t.nodeUpdates ? 1e9 * t.sweepSeconds / double(t.nodeUpdates) : 0.0, ours.iterations);
     std::vector<float> gmt;
-    double gs = 0;
-    if (RunGmt(s, size, nodes, tolerance, maxIterations, gmt, gs))
-        std::printf("gmt surface: total %.2f s; ratio ours / gmt = %.2f\n", gs, ours.seconds / gs);
+    double gs = 0, gc = 0;
+    if (RunGmt(s, size, nodes, tolerance, maxIterations, gmt, gs, gc))
+        std::printf("gmt surface: total %.2f s (processor %.2f s); ratio ours / gmt = %.2f\n", gs, gc,
+                    ours.seconds / gs);
     else
         std::printf("gmt surface failed\n");
     return 0;
@@ -270,10 +211,11 @@ int Tiled(int nodes, int targets)
 
 int main(int argc, char** argv)
 {
-    const std::string mode = argc > 1 ? argv[1] : "peer";
-    if (mode == "peer") return Peer();
-    if (mode == "speed") return Speed(argc > 2 ? std::atoi(argv[2]) : 1000000, argc > 3 ? std::atoi(argv[3]) : 2001);
+    const std::string mode = argc > 1 ? argv[1] : "speed";
+    if (mode == "speed")
+        return Speed(argc > 2 ? std::atoi(argv[2]) : 1000000, argc > 3 ? std::atoi(argv[3]) : 2001,
+                     !(argc > 4 && std::string(argv[4]) == "scalar"));
     if (mode == "tiled") return Tiled(argc > 2 ? std::atoi(argv[2]) : 2000000, argc > 3 ? std::atoi(argv[3]) : 1000000);
-    std::fprintf(stderr, "usage: %s peer | speed [points] [nodes] | tiled [nodes] [targets]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s speed [points] [nodes] [scalar] | tiled [nodes] [targets]\n", argv[0]);
     return 2;
 }

@@ -246,17 +246,20 @@ int main(int argc, char** argv)
     int status = -1;
     setenv("KV_NUMERIC_THREADS", "1", 1);
     t = Clock::now();
+    double c = ProcessCpu();
     Interp_2D_3D_no_grad(n, copy.x.data(), copy.y.data(), copy.z.data(), copy.v.data(), 1, &grid, &level, out1.data(),
                          &status, nullptr);
-    const double e1 = Seconds(t);
+    const double e1 = Seconds(t), c1 = ProcessCpu() - c;
     const int status1 = status;
     setenv("KV_NUMERIC_THREADS", std::to_string(cores).c_str(), 1);
     t = Clock::now();
+    c = ProcessCpu();
     Interp_2D_3D_no_grad(n, copy.x.data(), copy.y.data(), copy.z.data(), copy.v.data(), 1, &grid, &level, outN.data(),
                          &status, nullptr);
-    const double eN = Seconds(t);
+    const double eN = Seconds(t), cN = ProcessCpu() - c;
     const bool sameOut = std::memcmp(out1.data(), outN.data(), out1.size() * sizeof(float)) == 0;
     std::printf("entry point, end to end 1 thread %8.3f s (status %d)   %d threads %8.3f s (status %d)   output %s\n", e1,
                 status1, cores, eN, status, sameOut ? "bit-identical" : "DIFFERENT");
+    std::printf("                        processor time 1 thread %8.3f s   %d threads %8.3f s\n", c1, cores, cN);
     return 0;
 }

@@ -197,33 +197,67 @@ TEST(MinCurv, Texts)
 }
 
 // The core on its own: the start surface computed on several threads, or four nodes at a time, is the same, bit
-// for bit, as one node at a time on one thread. Points sit on nodes too (exact hits).
+// for bit, as one node at a time on one thread. The cases reach every path of the four-node search: groups of four
+// nodes whose bins differ (searched one by one), rows whose node count is not a multiple of four, exact hits on
+// nodes, nodes with no data within the radius (the widened search), and long survey lines that put thousands of
+// points into each sum.
 TEST(MinCurvCore, ThreadsGiveTheSameSurface)
 {
-    Data d = Scatter(500, 0.0f, 64.0f, [](float x, float y) { return std::sin(x / 5) + y / 10; });
-    std::vector<float> pts;
-    for (int k = 0; k < d.n(); ++k) pts.insert(pts.end(), {d.x[k], d.y[k], d.v[k]});
-    for (float p : {0.0f, 8.0f, 32.0f}) pts.insert(pts.end(), {p, p, 5.0f});
-    auto once = [&](int threads) {
-        const int nx = 65, ny = 65;
-        std::vector<float> Z(nx * ny, 0.0f);
-        std::vector<int> T(nx * ny, 0);
-        float xmax = 64, ymax = 64;
-        int K = 4, status = -1, iterations = 0;
-        EXPECT_EQ(scatterfit::minc_grid(pts.data(), int(pts.size() / 3), nx, ny, Z.data(), T.data(), 32.0f, 0.0f, xmax, 0.0f,
-                                        ymax, K, 1.0f, 1.0f, status, 1e-4f, iterations, 100, threads),
-                  0);
-        EXPECT_EQ(K, 1);
-        EXPECT_EQ(status, 0);
-        return Z;
+    struct Case {
+        const char* name;
+        int nodes;    // nodes per axis at step 1 (first step 4)
+        float R;
+        bool widened;            // some node has no data within R
+        std::vector<float> pts;  // x, y, value
     };
-    const std::vector<float> a = once(1), b = once(4);
-    scatterfit::MincVectorSearch(false);
-    const std::vector<float> c = once(1);
-    scatterfit::MincVectorSearch(true);
-    ASSERT_EQ(a.size(), b.size());
-    for (std::size_t k = 0; k < a.size(); ++k) {
-        ASSERT_EQ(std::memcmp(&a[k], &b[k], sizeof(float)), 0) << k;
-        ASSERT_EQ(std::memcmp(&a[k], &c[k], sizeof(float)), 0) << k;
+    std::vector<Case> cases;
+    {
+        Data d = Scatter(500, 0.0f, 64.0f, [](float x, float y) { return std::sin(x / 5) + y / 10; });
+        Case c{"spread, exact hits", 65, 32.0f, false, {}};
+        for (int k = 0; k < d.n(); ++k) c.pts.insert(c.pts.end(), {d.x[k], d.y[k], d.v[k]});
+        for (float p : {0.0f, 8.0f, 32.0f}) c.pts.insert(c.pts.end(), {p, p, 5.0f});
+        cases.push_back(c);
+    }
+    {
+        Data d = Scatter(90, 0.0f, 9.0f, Plane, 5);
+        Case c{"one corner, widened search", 69, 8.0f, true, {}};
+        for (int k = 0; k < d.n(); ++k) c.pts.insert(c.pts.end(), {d.x[k], d.y[k], d.v[k]});
+        cases.push_back(c);
+    }
+    {
+        Case c{"survey lines", 81, 40.0f, false, {}};
+        std::mt19937 rng(17);
+        std::normal_distribution<float> jitter(0.0f, 0.3f);
+        for (int line = 0; line < 16; ++line)
+            for (int k = 0; k < 2000; ++k) {
+                const float x = 2.5f + 5.0f * line + jitter(rng), y = 80.0f * (k + 0.5f) / 2000.0f;
+                c.pts.insert(c.pts.end(), {x, y, std::sin(x / 7) * std::cos(y / 11)});
+            }
+        cases.push_back(c);
+    }
+    for (const Case& c : cases) {
+        auto once = [&](int threads) {
+            const int nx = c.nodes, ny = c.nodes;
+            std::vector<float> Z(std::size_t(nx) * ny, 0.0f);
+            std::vector<int> T(std::size_t(nx) * ny, 0);
+            float xmax = float(nx - 1), ymax = float(ny - 1);
+            int K = 4, status = -1, iterations = 0;
+            EXPECT_EQ(scatterfit::minc_grid(c.pts.data(), int(c.pts.size() / 3), nx, ny, Z.data(), T.data(), c.R,
+                                            0.0f, xmax, 0.0f, ymax, K, 1.0f, 1.0f, status, 1e-4f, iterations, 100,
+                                            threads),
+                      0);
+            EXPECT_EQ(K, 1);
+            EXPECT_EQ(status, c.widened ? 1 : 0) << c.name;
+            return Z;
+        };
+        const std::vector<float> a = once(1), b = once(4);
+        scatterfit::MincVectorSearch(false);
+        const std::vector<float> c1 = once(1);
+        scatterfit::MincVectorSearch(true);
+        ASSERT_EQ(a.size(), c1.size());
+        for (std::size_t k = 0; k < a.size(); ++k) {
+            ASSERT_EQ(std::memcmp(&a[k], &b[k], sizeof(float)), 0) << c.name << " " << k;
+            ASSERT_EQ(std::memcmp(&a[k], &c1[k], sizeof(float)), 0) << c.name << " " << k;
+        }
     }
 }

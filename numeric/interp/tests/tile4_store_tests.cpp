@@ -189,12 +189,11 @@ TEST(Tile4Build, SmallHeapOverflowsCleanly)
 
 TEST(Tile4Build, OverflowingArithmeticEndsWithAStatus)
 {
-    // Coordinates whose squares overflow: every test turns into inf or NaN. The build must end, with a failure.
+    // Coordinates whose squares overflow: every test turns into inf or NaN, and a list examination finds no stop.
+    // The build must end, with the failure of that examination rather than an endless scan.
     std::vector<float> xy = {1e38f, 1e38f, -1e38f, 2e38f, 2e38f, -2e38f, -2.5e38f, -2.5e38f, 3e37f, 1e37f};
     OwnedStore o(-3e38f, 3e38f, -3e38f, 3e38f, xy, 1000);
-    const int st = o.Build();
-    EXPECT_NE(st, kOk);
-    EXPECT_NE(st, kOutside);
+    EXPECT_EQ(o.Build(), kCheckEndlessInsertScan);
 }
 
 TEST(Tile4Probe, Queries)
