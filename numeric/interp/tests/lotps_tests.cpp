@@ -68,7 +68,7 @@ TEST(ThinPlate, ReproducesPlanesAndData)
     for (int k = 0; k < p.n(); k += 7) {
         std::vector<float> one(1);
         ASSERT_EQ(0, Grid(p, {p.x[k]}, {p.y[k]}, one));
-        EXPECT_NEAR(p.f[k], one[0], 1e-3f) << k;  // the values span 40
+        EXPECT_NEAR(p.f[k], one[0], 1e-5f * 40) << k;  // the values span 40
     }
 }
 
