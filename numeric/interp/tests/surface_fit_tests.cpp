@@ -132,22 +132,29 @@ TEST(SurfaceGridding, MethodTwoGridsAPlaneOnATurnedGrid)
 
 TEST(SurfaceGridding, ARefusalEndsTheCallWithThePresetKept)
 {
+    const std::vector<float> square{0, 1, 0, 1}, square2{0, 0, 1, 1};
+    const OutputGrid grid{-1, 1, -1, 1, 0.5f, 0.5f, 0, 3, 3};
+    OutputGrid reversed = grid, flat = grid;
+    reversed.vMin = 1, reversed.vMax = -1;
+    flat.uMax = flat.uMin;
     struct Case {
         const char* what;
         std::vector<float> x, y;
+        OutputGrid g;
         const char* text;
     } cases[] = {
-        {"three points", {0, 1, 0}, {0, 0, 1}, "SURFACE FIT: FEWER THAN 4 DATA POINTS"},
-        {"a repeated point", {0, 1, 0, 1, 1}, {0, 0, 1, 1, 1}, "SURFACE FIT: TWO DATA POINTS AT THE SAME POSITION"},
-        {"a line", {0, 1, 2, 3}, {0, 1, 2, 3}, "SURFACE FIT: ALL DATA POINTS ON ONE LINE"},
+        {"three points", {0, 1, 0}, {0, 0, 1}, grid, "SURFACE FIT: FEWER THAN 4 DATA POINTS"},
+        {"a repeated point", {0, 1, 0, 1, 1}, {0, 0, 1, 1, 1}, grid, "SURFACE FIT: TWO DATA POINTS AT THE SAME POSITION"},
+        {"a line", {0, 1, 2, 3}, {0, 1, 2, 3}, grid, "SURFACE FIT: ALL DATA POINTS ON ONE LINE"},
+        {"nodes running backwards", square, square2, reversed, "SURFACE FIT: GRID NODE COORDINATES NOT INCREASING"},
+        {"a grid of no width", square, square2, flat, "SURFACE FIT: GRID NODE COORDINATES NOT INCREASING"},
     };
     for (Case& k : cases) {
         std::vector<float> z(k.x.size(), 0.0f), v(k.x.size(), 2.0f), out(9, -7.0f);
-        OutputGrid g{-1, 1, -1, 1, 0.5f, 0.5f, 0, 3, 3};
         float level = 0;
         int status = -99;
         scatterfit_test::Recorder& r = scatterfit_test::StatusTarget();
-        Interp_2D_3D_no_grad(int(k.x.size()), k.x.data(), k.y.data(), z.data(), v.data(), kSurfaceFit, &g, &level,
+        Interp_2D_3D_no_grad(int(k.x.size()), k.x.data(), k.y.data(), z.data(), v.data(), kSurfaceFit, &k.g, &level,
                              out.data(), &status, &r);
         EXPECT_EQ(-1, status) << k.what;
         EXPECT_EQ(std::vector<float>(9, -7.0f), out) << k.what;
