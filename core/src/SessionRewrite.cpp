@@ -81,6 +81,43 @@ std::string CFileSession::makeTempFile(const std::string& stem)
     return pattern;
 }
 
+int CFileSession::WriteNewSurvey(const std::string& target, CKVFileUtil& source,
+                                 const std::vector<KVProfileStruct>& lines, const std::string& caption,
+                                 const ChannelWriter& writeChannel, std::string* failure)
+{
+    ReplacingFile out;
+    try {
+        out.Begin(target);
+    } catch (const CFileException&) {
+        ClosePercentWindow();
+        return 0;
+    }
+    if (!percentDialog) OpenPercentWindow(caption);
+    else percentDialog->SetWindowText(caption);
+    try {
+        CStdioFile& o = out.File();
+        if (!source.SaveChangedProfileStructureToFile(&o, lines) || !source.SaveChannelStructureToFile(&o))
+            throw CFileException(CFileException::invalidFile, 0, target);
+        source.StartWriteDataToFile(&o);
+        const HWND window = percentDialog ? percentDialog->GetSafeHwnd() : nullptr;
+        const int n = source.GetChannelNumber();
+        for (int d = 0; d < n; ++d) {
+            SendMessage(window, UM_COPY_PERCENT, static_cast<WPARAM>(100 * d / n), 0);
+            const int chan = source.GetFileChanIndex(d);
+            if (chan < 0 || source.IsFileChannelMarkedToDelete(chan)) continue;
+            writeChannel(o, source.channels[static_cast<std::size_t>(chan)]);
+        }
+        source.EndWriteDataToFile(&o);
+        out.Commit();
+    } catch (const CFileException& e) {
+        ClosePercentWindow();
+        if (failure) *failure = e.GetErrorMessage();
+        return 0;
+    }
+    ClosePercentWindow();
+    return 1;
+}
+
 // ------------------------------------------------------------------------------------------------ break lines
 
 int CFileSession::SeparateProfiles(std::string newFile, int channel, int sort)
@@ -130,41 +167,23 @@ int CFileSession::SeparateProfiles(std::string newFile, int channel, int sort)
     std::vector<KVProfileStruct> lines;
     for (const Piece& p : pieces) lines.emplace_back(p.key == kMissingKey ? "*" : std::to_string(p.key), p.count, 0);
 
-    ReplacingFile out;
-    try {
-        out.Begin(newFile);
-        CStdioFile& o = out.File();
-        if (!copy.SaveChangedProfileStructureToFile(&o, lines) || !copy.SaveChannelStructureToFile(&o))
-            throw CFileException(CFileException::invalidFile, 0, newFile);
-        copy.StartWriteDataToFile(&o);
-        if (percentDialog) percentDialog->SetWindowText("Write data to the new file");
-        const HWND window = percentDialog ? percentDialog->GetSafeHwnd() : nullptr;
-        const int n = copy.GetChannelNumber();
-        const long total = copy.GetTotalLocationNum(0);
-        std::vector<char> block;
-        for (int d = 0; d < n; ++d) {
-            SendMessage(window, UM_COPY_PERCENT, static_cast<WPARAM>(100 * d / n), 0);
-            const int chan = copy.GetFileChanIndex(d);
-            const KVChannelStruct& c = copy.channels[static_cast<std::size_t>(chan)];
-            const long bytes = locationBytes(c);
-            block.resize(static_cast<std::size_t>(total * bytes));
-            readLocations(copy, c, 0, total, block.data());
-            if (!sort) {
-                o.Write(block.data(), block.size());
-                continue;
-            }
-            for (const Piece& p : pieces)
-                o.Write(block.data() + p.first * bytes, static_cast<std::size_t>(p.count * bytes));
-        }
-        copy.EndWriteDataToFile(&o);
-        out.Commit();
-    } catch (const CFileException&) {
-        ClosePercentWindow();
-        return 0;
-    }
+    const long total = copy.GetTotalLocationNum(0);
+    std::vector<char> block;
+    const int done = WriteNewSurvey(newFile, copy, lines, "Write data to the new file",
+                                    [&](CStdioFile& o, const KVChannelStruct& c) {
+                                        const long bytes = locationBytes(c);
+                                        block.resize(static_cast<std::size_t>(total * bytes));
+                                        readLocations(copy, c, 0, total, block.data());
+                                        if (!sort) {
+                                            o.Write(block.data(), block.size());
+                                            return;
+                                        }
+                                        for (const Piece& p : pieces)
+                                            o.Write(block.data() + p.first * bytes,
+                                                    static_cast<std::size_t>(p.count * bytes));
+                                    });
     copy.CloseCurFile();
-    ClosePercentWindow();
-    return 1;
+    return done;
 }
 
 // ------------------------------------------------------------------------------------------------ merge lines
@@ -175,49 +194,26 @@ int CFileSession::MergeProfiles(std::string newFile, std::vector<KVProfileStruct
     const auto spans = lineSpans(fileAccess);
     for (int s : sources)
         if (s < 0 || s >= static_cast<int>(spans.size())) return 0;
-    ReplacingFile out;
-    try {
-        out.Begin(newFile);
-    } catch (const CFileException&) {
-        return 0;
-    }
-    OpenPercentWindow("Insert record(s) to file");
-    try {
-        CStdioFile& o = out.File();
-        if (!fileAccess.SaveChangedProfileStructureToFile(&o, lines) || !fileAccess.SaveChannelStructureToFile(&o))
-            throw CFileException(CFileException::invalidFile, 0, newFile);
-        fileAccess.StartWriteDataToFile(&o);
-        const HWND window = percentDialog ? percentDialog->GetSafeHwnd() : nullptr;
-        const int n = fileAccess.GetChannelNumber();
-        std::vector<char> block;
-        for (int d = 0; d < n; ++d) {
-            SendMessage(window, UM_COPY_PERCENT, static_cast<WPARAM>(100 * d / n), 0);
-            const int chan = fileAccess.GetFileChanIndex(d);
-            if (chan < 0 || fileAccess.IsFileChannelMarkedToDelete(chan)) continue;
-            const KVChannelStruct& c = fileAccess.channels[static_cast<std::size_t>(chan)];
-            const long bytes = locationBytes(c);
-            for (int s : sources) {
-                const auto [first, count] = spans[static_cast<std::size_t>(s)];
-                block.resize(static_cast<std::size_t>(count * bytes));
-                readLocations(fileAccess, c, first, count, block.data());
-                long keptBytes = 0;
-                for (long k = 0; k < count; ++k) {
-                    if (fileAccess.IsLocMarkedToDelete(s, k)) continue;
-                    if (keptBytes != k * bytes)
-                        std::memmove(block.data() + keptBytes, block.data() + k * bytes, static_cast<std::size_t>(bytes));
-                    keptBytes += bytes;
-                }
-                o.Write(block.data(), static_cast<std::size_t>(keptBytes));
-            }
-        }
-        fileAccess.EndWriteDataToFile(&o);
-        out.Commit();
-    } catch (const CFileException&) {
-        ClosePercentWindow();
-        return 0;
-    }
-    ClosePercentWindow();
-    return 1;
+    std::vector<char> block;
+    return WriteNewSurvey(newFile, fileAccess, lines, "Insert record(s) to file",
+                          [&](CStdioFile& o, const KVChannelStruct& c) {
+                              const long bytes = locationBytes(c);
+                              for (int src : sources) {
+                                  const auto [first, count] = spans[static_cast<std::size_t>(src)];
+                                  block.resize(static_cast<std::size_t>(count * bytes));
+                                  readLocations(fileAccess, c, first, count, block.data());
+                                  // The locations marked deleted are squeezed out in place.
+                                  long keptBytes = 0;
+                                  for (long k = 0; k < count; ++k) {
+                                      if (fileAccess.IsLocMarkedToDelete(src, k)) continue;
+                                      if (keptBytes != k * bytes)
+                                          std::memmove(block.data() + keptBytes, block.data() + k * bytes,
+                                                       static_cast<std::size_t>(bytes));
+                                      keptBytes += bytes;
+                                  }
+                                  o.Write(block.data(), static_cast<std::size_t>(keptBytes));
+                              }
+                          });
 }
 
 // ------------------------------------------------------------------------------------------------ insert records
@@ -306,73 +302,54 @@ int CFileSession::AddDataRecord(int line, int location, int count, int after, st
         if (chosenLine(l)) lines[static_cast<std::size_t>(l)].locationNum += count;
     }
 
-    // 5.-10. The survey file anew.
-    ReplacingFile out;
-    try {
-        out.Begin(fileName);
-    } catch (const CFileException&) {
-        return 0;
-    }
-    OpenPercentWindow("Insert record(s) to file");
-    try {
-        CStdioFile& o = out.File();
-        if (!fileAccess.SaveChangedProfileStructureToFile(&o, lines) || !fileAccess.SaveChannelStructureToFile(&o))
-            throw CFileException(CFileException::invalidFile, 0, fileName);
-        fileAccess.StartWriteDataToFile(&o);
-        const HWND window = percentDialog ? percentDialog->GetSafeHwnd() : nullptr;
-        const auto spans = lineSpans(fileAccess);
-        const int n = fileAccess.GetChannelNumber();
-        std::vector<char> records, empty;
-        for (int p = 0; p < n; ++p) {
-            SendMessage(window, UM_COPY_PERCENT, static_cast<WPARAM>(100 * p / n), 0);
-            const int chan = fileAccess.GetFileChanIndex(p);
-            if (chan < 0) continue;
-            const KVChannelStruct& c = fileAccess.channels[static_cast<std::size_t>(chan)];
-            const long bytes = locationBytes(c);
-            empty.resize(static_cast<std::size_t>(count * bytes));
-            fillMissing(empty.data(), count, c);
-            for (std::size_t l = 0; l < spans.size(); ++l) {
-                const auto [first, R] = spans[l];
-                records.resize(static_cast<std::size_t>(R * bytes));
-                readLocations(fileAccess, c, first, R, records.data());
-                auto put = [&](long from, long to) {  // records from..to, counted from 1
-                    if (to >= from) o.Write(records.data() + (from - 1) * bytes, static_cast<std::size_t>((to - from + 1) * bytes));
-                };
-                if (!chosenLine(static_cast<int>(l))) {
-                    put(1, R);
-                    continue;
-                }
-                long at = L;
-                bool behind = after != 0;
-                if (at >= 1 && at > R) {
-                    at = R;
-                    behind = true;
-                }
-                if (at == -1 || (at == 0 && R == 0)) {
-                    put(1, R);
-                    o.Write(empty.data(), empty.size());
-                } else if (at == 0) {
-                    o.Write(empty.data(), empty.size());
-                    put(1, R);
-                } else if (behind) {
-                    put(1, at);
-                    o.Write(empty.data(), empty.size());
-                    put(at + 1, R);
-                } else {
-                    put(1, at - 1);
-                    o.Write(empty.data(), empty.size());
-                    put(at, R);
-                }
+    // 5.-10. The survey file anew, each chosen line with the block of empty records at its place.
+    const auto spans = lineSpans(fileAccess);
+    std::vector<char> records, empty;
+    std::string failure;
+    const int done = WriteNewSurvey(fileName, fileAccess, lines, "Insert record(s) to file",
+                                    [&](CStdioFile& o, const KVChannelStruct& c) {
+        const long bytes = locationBytes(c);
+        empty.resize(static_cast<std::size_t>(count * bytes));
+        fillMissing(empty.data(), count, c);
+        for (std::size_t l = 0; l < spans.size(); ++l) {
+            const auto [first, R] = spans[l];
+            records.resize(static_cast<std::size_t>(R * bytes));
+            readLocations(fileAccess, c, first, R, records.data());
+            auto put = [&](long from, long to) {  // records from..to, counted from 1
+                if (to >= from)
+                    o.Write(records.data() + (from - 1) * bytes, static_cast<std::size_t>((to - from + 1) * bytes));
+            };
+            if (!chosenLine(static_cast<int>(l))) {
+                put(1, R);
+                continue;
+            }
+            long at = L;
+            bool behind = after != 0;
+            if (at >= 1 && at > R) {
+                at = R;
+                behind = true;
+            }
+            if (at == -1 || (at == 0 && R == 0)) {
+                put(1, R);
+                o.Write(empty.data(), empty.size());
+            } else if (at == 0) {
+                o.Write(empty.data(), empty.size());
+                put(1, R);
+            } else if (behind) {
+                put(1, at);
+                o.Write(empty.data(), empty.size());
+                put(at + 1, R);
+            } else {
+                put(1, at - 1);
+                o.Write(empty.data(), empty.size());
+                put(at, R);
             }
         }
-        fileAccess.EndWriteDataToFile(&o);
-        out.Commit();
-    } catch (const CFileException& e) {
-        ClosePercentWindow();
-        AfxMessageBox(e.GetErrorMessage(), MB_OK | MB_ICONERROR);
+    }, &failure);
+    if (!done) {
+        if (!failure.empty()) AfxMessageBox(failure, MB_OK | MB_ICONERROR);
         return 0;
     }
-    ClosePercentWindow();
     DeleteWorkFile();
     changed = FALSE;
     return 1;

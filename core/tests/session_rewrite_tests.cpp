@@ -2,9 +2,17 @@
 // read back.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <sstream>
+
 #include "kv/core/FileSession.h"
+#include "kv/core/PercentDialog.h"
+#include "kv/core/UAC.h"
 #include "kv/testing/responder.h"
 #include "kv/testing/temp_dir.h"
+#include "session_test_util.h"
 #include "survey_test_util.h"
 
 namespace {
@@ -59,6 +67,13 @@ struct Read {
     }
     CKVFileUtil f;
 };
+
+std::string userTmp()
+{
+    std::string folder;
+    EXPECT_EQ(CUAC::GetUserKavrelTempDirectory(folder), 1);
+    return folder;
+}
 
 struct Opened {
     explicit Opened(const SurveyFixture& f, int readOnly = 0)
@@ -119,6 +134,37 @@ TEST(BreakLines, DisplayOrderAndDeletedChannels)
     EXPECT_EQ(o.s.SeparateProfiles(out, 0, 0), 0);
 }
 
+TEST(BreakLines, TemporaryCopiesAreUniqueAndGoAndFailuresLeaveNothing)
+{
+    SurveyFixture f;
+    f.lines = {{"A", 3}};
+    f.channels = {chan("K", 1, {1, 2, 2})};
+    Opened o(f);
+    // Files of the user that bear the names a temporary copy once had stay as they are.
+    const std::string beside = kvtest::TestPath("src_temp.kvt");
+    const std::string inTmp = userTmp() + "/src_temp.kvt";
+    kvtest::WriteBytes(beside, "mine");
+    kvtest::WriteBytes(inTmp, "mine too");
+    const auto tmpBefore = EntriesOf(userTmp());
+    o.s.changed = FALSE;
+    ASSERT_EQ(o.s.SeparateProfiles(kvtest::TestPath("broken.kvt"), 0, 1), 1);
+    EXPECT_EQ(kvtest::ReadBytes(beside), "mine");
+    EXPECT_EQ(kvtest::ReadBytes(inTmp), "mine too");
+    EXPECT_EQ(EntriesOf(userTmp()), tmpBefore);
+    EXPECT_EQ(o.s.IsFileChanged(), 0);
+    // A new file that cannot be made: 0, and neither a temporary copy nor a half-written file is left.
+    const std::string nowhere = kvtest::TestPath("missing/broken.kvt");
+    EXPECT_EQ(o.s.SeparateProfiles(nowhere, 0, 0), 0);
+    EXPECT_EQ(EntriesOf(userTmp()), tmpBefore);
+    std::vector<KVProfileStruct> lines = {{"A", 3, 0}};
+    std::vector<int> sources = {0};
+    EXPECT_EQ(o.s.MergeProfiles(nowhere, lines, sources), 0);
+    EXPECT_FALSE(std::filesystem::exists(kvtest::TestPath("missing")));
+    // The open file is as it was.
+    Read r(o.path);
+    EXPECT_EQ(r.names(), (std::vector<std::string>{"A:3"}));
+}
+
 TEST(MergeLines, DeletedLocationsAndChannelsAreLeftOut)
 {
     SurveyFixture f;
@@ -145,14 +191,17 @@ TEST(InsertRecords, PlacesAndMissingBlocks)
     struct Case {
         int line, location, after;
         std::vector<double> expected;
+        std::vector<std::string> names;
     } cases[] = {
-        {0, 3, 1, {1, 2, 3, 1e30, 1e30, 4, 5, 6, 7}},
-        {0, 3, 0, {1, 2, 1e30, 1e30, 3, 4, 5, 6, 7}},
-        {0, 9, 0, {1, 2, 3, 4, 1e30, 1e30, 5, 6, 7}},
-        {0, 9, 1, {1, 2, 3, 4, 5, 1e30, 1e30, 6, 7}},
-        {0, 0, 1, {1e30, 1e30, 1, 2, 3, 4, 5, 6, 7}},
-        {1, -1, 0, {1, 2, 3, 4, 5, 6, 7, 1e30, 1e30}},
-        {-1, 2, 1, {1, 2, 1e30, 1e30, 3, 4, 5, 6, 7, 1e30, 1e30}},
+        {0, 3, 1, {1, 2, 3, 1e30, 1e30, 4, 5, 6, 7}, {"A:7", "B:2"}},
+        {0, 3, 0, {1, 2, 1e30, 1e30, 3, 4, 5, 6, 7}, {"A:7", "B:2"}},
+        {0, 9, 0, {1, 2, 3, 4, 1e30, 1e30, 5, 6, 7}, {"A:7", "B:2"}},
+        {0, 9, 1, {1, 2, 3, 4, 5, 1e30, 1e30, 6, 7}, {"A:7", "B:2"}},
+        {0, 0, 1, {1e30, 1e30, 1, 2, 3, 4, 5, 6, 7}, {"A:7", "B:2"}},
+        {1, -1, 0, {1, 2, 3, 4, 5, 6, 7, 1e30, 1e30}, {"A:5", "B:4"}},
+        {-1, 2, 1, {1, 2, 1e30, 1e30, 3, 4, 5, 6, 7, 1e30, 1e30}, {"A:7", "B:4"}},
+        // With every line, the place is taken in the current line (A) and is past the end of B.
+        {-1, 4, 0, {1, 2, 3, 1e30, 1e30, 4, 5, 6, 7, 1e30, 1e30}, {"A:7", "B:4"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.line) + " " + std::to_string(c.location) + " " + std::to_string(c.after));
@@ -168,11 +217,25 @@ TEST(InsertRecords, PlacesAndMissingBlocks)
             EXPECT_EQ(o.s.SaveFile(nullptr), 0);  // the work copy is gone
         }
         Read r(kvtest::TestPath("src.kvt"));
+        EXPECT_EQ(r.names(), c.names);
         EXPECT_EQ(r.values(0), c.expected);
+        // Shorts, stored ones at the edge of the range included, are copied as stored; inserted records are
+        // missing shorts and blank texts (8 characters each).
         const auto shorts = r.values(1);
-        EXPECT_EQ(shorts[c.expected[0] == 1 ? 0 : 2], -32767);
         const std::string t = r.texts(2);
-        EXPECT_NE(t.find("                "), std::string::npos);
+        ASSERT_EQ(shorts.size(), c.expected.size());
+        ASSERT_EQ(t.size(), 8 * c.expected.size());
+        for (std::size_t k = 0, stored = 0; k < c.expected.size(); ++k) {
+            SCOPED_TRACE(k);
+            if (c.expected[k] == 1e30) {
+                EXPECT_EQ(shorts[k], 1e30);
+                EXPECT_EQ(t.substr(8 * k, 8), std::string(8, ' '));
+                continue;
+            }
+            EXPECT_EQ(shorts[k], stored == 0 ? -32767 : 0);
+            EXPECT_EQ(t.substr(8 * k, 8), std::string(1, static_cast<char>('a' + stored)) + std::string(7, ' '));
+            ++stored;
+        }
     }
 }
 
@@ -196,4 +259,74 @@ TEST(InsertRecords, DeletedLocationShiftsThePlaceAndReadOnlyIsRefused)
     std::vector<int> none;
     EXPECT_EQ(o.s.AddDataRecord(0, 1, 1, 1, none), 0);
     EXPECT_EQ(kvtest::ReadBytes(o.path), before);
+}
+
+TEST(InsertRecords, ListedLinesAreTheSessionsLinesAndTheTemporaryFileIsUnique)
+{
+    SurveyFixture f;
+    f.lines = {{"A", 2}, {"B", 2}, {"C", 2}};
+    f.channels = {chan("D", 1, {1, 2, 3, 4, 5, 6})};
+    Opened o(f);
+    const std::string users = userTmp() + "/Temp.kvt";
+    kvtest::WriteBytes(users, "the user's own");
+    // Line A goes with the compaction; the listed line 2 is C, the second line of the new file.
+    o.s.MarkProfileRealIndex(0, 1);
+    std::vector<int> chosen = {2};
+    ASSERT_EQ(o.s.AddDataRecord(-2, 1, 1, 1, chosen), 1);
+    Read r(o.path);
+    EXPECT_EQ(r.names(), (std::vector<std::string>{"B:2", "C:3"}));
+    EXPECT_EQ(r.values(0), (std::vector<double>{3, 4, 5, 1e30, 6}));
+    EXPECT_EQ(kvtest::ReadBytes(users), "the user's own");
+    // Nothing is left in the temporary folder but the user's file: the work copy went too.
+    EXPECT_EQ(EntriesOf(userTmp()), std::vector<std::string>{"Temp.kvt"});
+}
+
+TEST(InsertRecords, RefusalsAndFailuresLeaveTheSurveyFileAsItWas)
+{
+    SurveyFixture f;
+    f.lines = {{"A", 3}};
+    f.channels = {chan("D", 1, {1, 2, 3})};
+    ::chmod(kvtest::TestDir().c_str(), 0755);
+    const std::string folder = kvtest::TestPath("survey");
+    const std::string data = kvtest::TestPath("data");
+    std::filesystem::create_directories(folder);
+    std::filesystem::create_directories(data);
+    GiveToUnprivileged(folder);
+    GiveToUnprivileged(data);
+    const std::string path = f.Write(folder + "/src.kvt");
+    GiveToUnprivileged(path);
+    const std::string original = kvtest::ReadBytes(path);
+    std::string afterFailures;
+    const std::string got = RunAsUnprivileged([&] {
+        setenv("XDG_DATA_HOME", data.c_str(), 1);
+        CPercentDialog::SetMaker([] { return std::unique_ptr<CPercentDialog>(); });
+        std::ostringstream out;
+        kvtest::Responder prompts;
+        CFileSession s;
+        std::string p = path;
+        out << s.Open(OSM_OPEN, nullptr, p, 0);
+        s.MarkLocation(0, 1, 1);
+        std::vector<int> none;
+        // A survey file the user may not write.
+        ::chmod(path.c_str(), 0444);
+        ::chmod(folder.c_str(), 0555);
+        prompts.Expect(path + " couldn't be open", IDOK);
+        out << " " << s.AddDataRecord(0, 1, 1, 1, none);
+        ::chmod(folder.c_str(), 0755);
+        ::chmod(path.c_str(), 0644);
+        // No temporary file can be made: the compaction does not start.
+        std::string tmp;
+        CUAC::GetUserKavrelTempDirectory(tmp);
+        ::chmod(tmp.c_str(), 0555);
+        prompts.Expect("The temporary file for the inserted records could not be made.", IDOK);
+        out << " " << s.AddDataRecord(0, 1, 1, 1, none);
+        ::chmod(tmp.c_str(), 0755);
+        out << " " << (kvtest::ReadBytes(path) == original);
+        // The session went on with its marks: the deleted location is left out of the file written now.
+        out << " " << s.AddDataRecord(0, 1, 1, 1, none) << " " << prompts.Done();
+        return out.str();
+    });
+    EXPECT_EQ(got, "1 0 0 1 1 1");
+    Read r(path);
+    EXPECT_EQ(r.values(0), (std::vector<double>{1, 1e30, 3}));
 }

@@ -3,6 +3,7 @@
 // read and edit it only through the session. A file opened for writing is never edited in place: the session
 // works on a numbered copy in the user's Kavrel "tmp" folder and Save rewrites the file from it. A file opened
 // read-only is read in place and written only through Save As.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "kv/sys/types.h"
 
 class CDocument;
+class CStdioFile;
 class CPercentDialog;
 
 // Statistics of one channel over a set of locations.
@@ -267,6 +269,14 @@ protected:
     // The percent window of a long operation.
     void OpenPercentWindow(const std::string& caption);
     void ClosePercentWindow();
+    // Writes a new survey file at target from source: the given line records, source's channel section, then
+    // the data of each channel not marked deleted in display order, by writeChannel, each after its percent went
+    // to the percent window (opened with caption, or given it). The target is replaced only when all of it was
+    // written. 1 done; 0 when the file could not be made (nothing in failure) or a write failed (its text in
+    // failure). The percent window is closed in every case.
+    using ChannelWriter = std::function<void(CStdioFile& out, const KVChannelStruct& channel)>;
+    int WriteNewSurvey(const std::string& target, CKVFileUtil& source, const std::vector<KVProfileStruct>& lines,
+                       const std::string& caption, const ChannelWriter& writeChannel, std::string* failure = nullptr);
     // Copies source to target with the percent window; nonzero on success, else the system error code in error.
     // With mustBeNew an existing target is an error (EEXIST) and stays as it is.
     int CopyFileWithProgress(std::string source, std::string target, long& error, bool mustBeNew = false);
