@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "kv/core/FileSession.h"
+#include "session_values.h"
 
 GridProfileData::GridProfileData() : line(0), count(0) {}
 
@@ -38,14 +39,21 @@ std::unique_ptr<GridProfileData> CGridAppData::AllocateNewProfileData(int line, 
 
 void CGridAppData::reload(GridProfileData& record, int channel, std::vector<double> GridProfileData::*array)
 {
-    long count = 0;
-    double* raw = nullptr;
-    m_owner->FillDblArrTotalChanData(channel, count, raw, 0, record.line);
-    std::unique_ptr<double[]> owned(raw);
-    if (!raw) count = 0;
     std::vector<double>& out = record.*array;
-    out.resize(static_cast<std::size_t>(count));
-    for (long k = 0; k < count; ++k) out[static_cast<std::size_t>(k)] = std::fabs(raw[k]) >= 1e30 ? 1e30 : raw[k];
+    long count = 0;
+    if (channel < 0 || channel >= m_owner->GetChannelNumber()) {
+        // A channel not chosen has no values: the array is missing values over the whole line, and the arrays
+        // read from the chosen channels stay as they are.
+        count = m_owner->GetProfileLocationNum(record.line, 0);
+        out.assign(static_cast<std::size_t>(std::max(count, 0L)), 1e30);
+    } else {
+        double* raw = nullptr;
+        m_owner->FillDblArrTotalChanData(channel, count, raw, 0, record.line);
+        std::unique_ptr<double[]> owned(raw);
+        if (!raw) count = 0;
+        out.resize(static_cast<std::size_t>(count));
+        for (long k = 0; k < count; ++k) out[static_cast<std::size_t>(k)] = std::fabs(raw[k]) >= 1e30 ? 1e30 : raw[k];
+    }
     // The record keeps one count for its three arrays; an array read shorter than another is padded as missing.
     record.count = count;
     for (auto* other : {&record.values, &record.X, &record.Y})
@@ -100,22 +108,8 @@ void CGridAppData::RefreshData(const KVCell* cells, long count)
     for (long k = 0; k < count; ++k) {
         const int channel = cells[k].channel;
         if (channel != m_xChannel && channel != m_yChannel && channel != m_dataChannel) continue;
-        float f;
-        double d;
-        int i;
-        std::int32_t l;
-        std::string s;
-        DataType type = DT_TEXT;
-        m_owner->GetData(channel, cells[k].location, f, d, i, l, s, type);
         double v;
-        switch (type) {
-        case DT_FLOAT: v = std::fabs(f - 1e30) < 1e-4 ? 1e30 : f; break;
-        case DT_DOUBLE: v = std::fabs(d - 1e30) < 1e-4 ? 1e30 : d; break;
-        case DT_INT:
-        case DT_LONG: v = l == KV_MISSING_INT ? 1e30 : l; break;
-        case DT_SHORT: v = i == KV_MISSING_SHORT ? 1e30 : i; break;
-        default: continue;
-        }
+        if (!kvcore::CellAsDouble(*m_owner, m_owner->GetCurrentProfile(), channel, cells[k].location, v)) continue;
         ChangeData(channel, m_owner->GetCurrentProfile(), cells[k].location, v);
     }
 }

@@ -5,30 +5,9 @@
 #include <cmath>
 
 #include "kv/core/FileSession.h"
+#include "session_values.h"
 
 namespace {
-
-bool invalidValue(double v) { return !(std::fabs(v - KV_MISSING_DOUBLE) > 1e-4 && std::fabs(v) < 1e30); }
-
-// The value of a cell as a curve value: 1e30 for a missing one; false for a text cell.
-bool cellValue(CFileSession& s, int channel, long location, double& out)
-{
-    float f;
-    double d;
-    int i;
-    std::int32_t l;
-    std::string text;
-    DataType type = DT_TEXT;
-    s.GetData(channel, location, f, d, i, l, text, type);
-    switch (type) {
-    case DT_FLOAT: out = invalidValue(f) ? KV_MISSING_DOUBLE : f; return true;
-    case DT_DOUBLE: out = invalidValue(d) ? KV_MISSING_DOUBLE : d; return true;
-    case DT_INT:
-    case DT_LONG: out = l == KV_MISSING_INT ? KV_MISSING_DOUBLE : l; return true;
-    case DT_SHORT: out = i == KV_MISSING_SHORT ? KV_MISSING_DOUBLE : i; return true;
-    default: return false;
-    }
-}
 
 const std::uint32_t kColors[CPlotterAppData::kColorCount] = {
     0x0000FF, 0xFF0000, 0x008000, 0x000080, 0xFF8000, 0x800080, 0x808000, 0x008080, 0x0080FF,
@@ -267,7 +246,7 @@ void CPlotterAppData::GetMinMaxInArrayDouble(const double* values, long n, int a
     for (long k = 0; k < n; ++k) {
         if (m_owner->IsLocOfCurrProfileMarkedToDelete(k)) continue;
         const double v = values[k];
-        if (!all && invalidValue(v)) continue;
+        if (!all && kvcore::isInvalidNumber(v)) continue;
         min = std::min(min, v);
         max = std::max(max, v);
     }
@@ -311,7 +290,8 @@ void CPlotterAppData::RefreshData(const KVCell* cells, long count)
         const long location = cells[k].location;
         if (location < 0 || location >= m_points || location >= static_cast<long>(c.data.size())) continue;
         double v;
-        if (cellValue(*m_owner, channel, location, v)) c.data[static_cast<std::size_t>(location)] = v;
+        if (kvcore::CellAsDouble(*m_owner, m_owner->GetCurrentProfile(), channel, location, v))
+            c.data[static_cast<std::size_t>(location)] = v;
     }
     if (curve >= 0) GetCurveExtremes(curve);
 }

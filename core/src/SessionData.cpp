@@ -2,11 +2,19 @@
 // also keep the plotter settings and grid data in step, set the changed flag and reset the cached statistics.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "kv/core/FileSession.h"
 #include "kv/user_messages.h"
+#include "session_values.h"
+
+using kvcore::CellAsDouble;
 
 namespace {
 
@@ -16,6 +24,16 @@ bool nearMissing(double v) { return std::fabs(v - KV_MISSING_DOUBLE) < KV_FLOAT_
 
 // The leading decimal number of a text; 0 when it starts with none.
 double leadingNumber(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
+
+// The decimal integer of a text in an integer type whose largest value is its missing marker; the marker for a
+// missing text and for a number outside -marker .. marker.
+template <typename T>
+T clampedInteger(bool missing, const std::string& text, T marker)
+{
+    if (missing) return marker;
+    const long long v = std::strtoll(text.c_str(), nullptr, 10);
+    return (v > marker || v < -static_cast<long long>(marker)) ? marker : static_cast<T>(v);
+}
 
 // One element of a numeric channel from a text; "*" (the whole text) gives the type's missing value, as does a
 // number outside the type's range.
@@ -36,16 +54,12 @@ void textToElement(DataType type, const std::string& text, unsigned char* out)
     }
     case DT_INT:
     case DT_LONG: {
-        const long long v = missing ? KV_MISSING_INT : std::strtoll(text.c_str(), nullptr, 10);
-        const std::int32_t i =
-            (v > KV_MISSING_INT || v < -KV_MISSING_INT) ? KV_MISSING_INT : static_cast<std::int32_t>(v);
+        const std::int32_t i = clampedInteger<std::int32_t>(missing, text, KV_MISSING_INT);
         std::memcpy(out, &i, 4);
         break;
     }
     case DT_SHORT: {
-        const long long v = missing ? KV_MISSING_SHORT : std::strtoll(text.c_str(), nullptr, 10);
-        const std::int16_t s =
-            (v > KV_MISSING_SHORT || v < -KV_MISSING_SHORT) ? KV_MISSING_SHORT : static_cast<std::int16_t>(v);
+        const std::int16_t s = clampedInteger<std::int16_t>(missing, text, KV_MISSING_SHORT);
         std::memcpy(out, &s, 2);
         break;
     }
@@ -78,6 +92,159 @@ void numberToElement(DataType type, double v, unsigned char* out)
         break;
     }
     default: break;
+    }
+}
+
+// Statistics gathered over pieces of values. Within a piece the valid values are summed in four lanes (first
+// pass) and their squared distances from the piece's mean taken (second pass); the pieces are then combined
+// exactly as the two-pass formulas over all values would be, up to rounding: sum of squares =
+// sum over pieces of (their own sum of squares + n * (piece mean - mean)^2).
+class StatisticsSum {
+public:
+    static constexpr long kChunk = 8192;
+
+    void Add(const double* v, long n)
+    {
+        m_count += n;
+        // Eight lanes in vectors of two, without branches: a missing value adds 0 to the sum, 1 to the missing
+        // count, and takes part in the minimum and the maximum as "not a number", which they pass over.
+        Lanes sum{}, missing{}, lo, hi;
+        const Vec one{1, 1};
+        for (int l = 0; l < kLanes; ++l) lo[l] = Vec{HUGE_VAL, HUGE_VAL}, hi[l] = Vec{-HUGE_VAL, -HUGE_VAL};
+        const long whole = n - n % (2 * kLanes);
+        auto take = [&](Vec x, int l) {
+            const Bits bad = invalid(x);
+            const Vec low = orBits(x, bad);
+            lo[l] = vmin(low, lo[l]);
+            hi[l] = vmax(low, hi[l]);
+            sum[l] += andNot(bad, x);
+            missing[l] += andBits(one, bad);
+        };
+        for (long j = 0; j < whole; j += 2 * kLanes)
+            for (int l = 0; l < kLanes; ++l) take(load(v + j + 2 * l), l);
+        for (long j = whole; j < n; ++j) take(Vec{v[j], KV_MISSING_DOUBLE}, 0);
+        // The tail's second lanes were missing values of our own.
+        const long k = n - (static_cast<long>(total(missing)) - (n - whole));
+        m_missing += n - k;
+        if (k == 0) return;
+        const double pieceSum = total(sum);
+        const double pieceMean = pieceSum / static_cast<double>(k);
+        const Vec mean{pieceMean, pieceMean};
+        Lanes sq{};
+        auto square = [&](Vec x, int l) {
+            const Vec d = andNot(invalid(x), x - mean);
+            sq[l] += d * d;
+        };
+        for (long j = 0; j < whole; j += 2 * kLanes)
+            for (int l = 0; l < kLanes; ++l) square(load(v + j + 2 * l), l);
+        for (long j = whole; j < n; ++j) square(Vec{v[j], KV_MISSING_DOUBLE}, 0);
+        m_pieces.push_back({k, pieceSum, pieceMean, total(sq)});
+        for (int l = 0; l < kLanes; ++l)
+            for (int e = 0; e < 2; ++e) {
+                m_min = std::min(m_min, lo[l][e]);
+                m_max = std::max(m_max, hi[l][e]);
+            }
+    }
+
+    void Finish(KVStatistics& out) const
+    {
+        out = KVStatistics{};
+        out.count = m_count;
+        out.missing = m_missing;
+        long valid = 0;
+        double sum = 0;
+        for (const Piece& p : m_pieces) {
+            valid += p.count;
+            sum += p.sum;
+        }
+        if (valid == 0) {
+            out.minimum = out.maximum = out.mean = out.standardDeviation = KV_MISSING_DOUBLE;
+            return;
+        }
+        out.minimum = m_min;
+        out.maximum = m_max;
+        out.mean = sum / static_cast<double>(valid);
+        double squares = 0;
+        for (const Piece& p : m_pieces) {
+            const double d = p.mean - out.mean;
+            squares += p.squares + static_cast<double>(p.count) * d * d;
+        }
+        out.standardDeviation = valid > 1 ? std::sqrt(squares / static_cast<double>(valid - 1)) : KV_MISSING_DOUBLE;
+    }
+
+private:
+    struct Piece {
+        long count;
+        double sum, mean, squares;
+    };
+    using Vec = double __attribute__((vector_size(16)));
+    using Bits = std::int64_t __attribute__((vector_size(16)));
+    static constexpr int kLanes = 4;
+    using Lanes = Vec[kLanes];
+    static Vec load(const double* p)
+    {
+        Vec x;
+        std::memcpy(&x, p, sizeof x);
+        return x;
+    }
+    static Bits bits(Vec x) { return reinterpret_cast<Bits>(x); }
+    static Vec orBits(Vec x, Bits b) { return reinterpret_cast<Vec>(bits(x) | b); }
+    static Vec andBits(Vec x, Bits b) { return reinterpret_cast<Vec>(bits(x) & b); }
+    static Vec andNot(Bits b, Vec x) { return reinterpret_cast<Vec>(~b & bits(x)); }
+    // All ones where a value is missing: within 1e-4 of 1e30, of magnitude 1e30 or more, or not a number (the
+    // doubles next to 1e30 lie much farther than 1e-4 from it, so the first test is part of the second).
+    static Bits invalid(Vec x)
+    {
+        const Vec big{KV_MISSING_DOUBLE, KV_MISSING_DOUBLE};
+        return ~(reinterpret_cast<Vec>(bits(x) & INT64_MAX) < big);
+    }
+    // The smaller and the larger of each lane, a "not a number" in a given up for b.
+#if defined(__SSE2__)
+    static Vec vmin(Vec a, Vec b) { return _mm_min_pd(a, b); }
+    static Vec vmax(Vec a, Vec b) { return _mm_max_pd(a, b); }
+#else
+    static Vec vmin(Vec a, Vec b) { return a < b ? a : b; }
+    static Vec vmax(Vec a, Vec b) { return a > b ? a : b; }
+#endif
+    static double total(const Lanes& lanes)
+    {
+        const Vec a = (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+        return a[0] + a[1];
+    }
+
+    long m_count = 0, m_missing = 0;
+    double m_min = HUGE_VAL, m_max = -HUGE_VAL;
+    std::vector<Piece> m_pieces;
+};
+
+// Locations read at once for the statistics of a whole channel.
+constexpr long kReadBlock = 1L << 16;
+
+// n stored elements of a numeric type as doubles, the missing markers of the integer types as 1e30 (float and
+// double markers are recognised as they are).
+void widenStored(int type, const char* raw, long n, double* out)
+{
+    auto widen = [&](auto element, auto convert) {
+        using T = decltype(element);
+        for (long k = 0; k < n; ++k) {
+            T v;
+            std::memcpy(&v, raw + k * static_cast<long>(sizeof(T)), sizeof(T));
+            out[k] = convert(v);
+        }
+    };
+    switch (type) {
+    case DT_FLOAT: widen(float{}, [](float v) { return static_cast<double>(v); }); break;
+    case DT_DOUBLE:
+        if (n > 0 && reinterpret_cast<const char*>(out) != raw) std::memcpy(out, raw, static_cast<std::size_t>(n) * sizeof(double));
+        break;
+    case DT_INT:
+    case DT_LONG:
+        widen(std::int32_t{}, [](std::int32_t v) { return v == KV_MISSING_INT ? KV_MISSING_DOUBLE : double(v); });
+        break;
+    case DT_SHORT:
+        widen(std::int16_t{}, [](std::int16_t v) { return v == KV_MISSING_SHORT ? KV_MISSING_DOUBLE : double(v); });
+        break;
+    default: std::fill(out, out + n, KV_MISSING_DOUBLE); break;
     }
 }
 
@@ -336,35 +503,9 @@ void CFileSession::InitializeStatArray(int channel)
 
 void CFileSession::CalculateStatistics(const double* values, long n, KVStatistics& out) const
 {
-    out = KVStatistics{};
-    out.count = n;
-    double sum = 0.0;
-    long k = 0;
-    auto missing = [](double v) { return std::fabs(v - KV_MISSING_DOUBLE) <= 1e-4 || std::fabs(v) >= 1e30; };
-    for (long j = 0; j < n; ++j) {
-        const double v = values[j];
-        if (missing(v) || std::isnan(v)) {
-            ++out.missing;
-            continue;
-        }
-        if (k == 0) out.minimum = out.maximum = v;
-        out.minimum = std::min(out.minimum, v);
-        out.maximum = std::max(out.maximum, v);
-        sum += v;
-        ++k;
-    }
-    if (k == 0) {
-        out.minimum = out.maximum = out.mean = out.standardDeviation = KV_MISSING_DOUBLE;
-        return;
-    }
-    out.mean = sum / static_cast<double>(k);
-    double s = 0.0;
-    for (long j = 0; j < n; ++j) {
-        const double v = values[j];
-        if (missing(v) || std::isnan(v)) continue;
-        s += (v - out.mean) * (v - out.mean);
-    }
-    out.standardDeviation = k > 1 ? std::sqrt(s / static_cast<double>(k - 1)) : KV_MISSING_DOUBLE;
+    StatisticsSum sum;
+    for (long j = 0; j < n; j += StatisticsSum::kChunk) sum.Add(values + j, std::min(n - j, StatisticsSum::kChunk));
+    sum.Finish(out);
 }
 
 std::vector<double> CFileSession::FillDataArr(int line, const long* locations, long count, int channel)
@@ -373,22 +514,8 @@ std::vector<double> CFileSession::FillDataArr(int line, const long* locations, l
     values.reserve(static_cast<std::size_t>(std::max(count, 0L)));
     for (long k = 0; k < count; ++k) {
         if (fileAccess.IsLocMarkedToDelete(line, locations[k])) continue;
-        float f;
-        double d;
-        int i;
-        std::int32_t l;
-        std::string s;
-        DataType type = DT_TEXT;
-        fileAccess.GetData(channel, line, locations[k], f, d, i, l, s, type);
-        double v = KV_MISSING_DOUBLE;
-        switch (type) {
-        case DT_FLOAT: v = std::fabs(f - KV_MISSING_FLOAT) < KV_FLOAT_MISSING_TOLERANCE ? KV_MISSING_DOUBLE : f; break;
-        case DT_DOUBLE: v = nearMissing(d) ? KV_MISSING_DOUBLE : d; break;
-        case DT_INT:
-        case DT_LONG: v = l == KV_MISSING_INT ? KV_MISSING_DOUBLE : l; break;
-        case DT_SHORT: v = i >= KV_MISSING_SHORT ? KV_MISSING_DOUBLE : i; break;
-        default: break;
-        }
+        double v;
+        CellAsDouble(*this, line, channel, locations[k], v);
         values.push_back(v);
     }
     return values;
@@ -402,17 +529,61 @@ void CFileSession::GetStatistics(int line, const long* locations, long count, in
 
 void CFileSession::GetStatisticsTotal(int channel, KVStatistics& out)
 {
-    if (channel >= 0 && channel < static_cast<int>(statistics.size()) && statistics[channel].valid) {
-        out = statistics[channel].statistics;
+    const bool cached = channel >= 0 && channel < static_cast<int>(statistics.size());
+    if (cached && statistics[static_cast<std::size_t>(channel)].valid) {
+        out = statistics[static_cast<std::size_t>(channel)].statistics;
         return;
     }
-    long count = 0;
-    double* values = nullptr;
-    fileAccess.FillDblArrTotalChanData(channel, count, values, 1, -1);
-    std::unique_ptr<double[]> owned(values);
-    CalculateStatistics(values, values ? count : 0, out);
-    if (channel >= 0 && channel < static_cast<int>(statistics.size()))
-        statistics[channel] = StatisticsEntry{out, TRUE};
+    // The channel is read a few megabytes at a time and summed in pieces small enough to stay in the cache for
+    // both passes; lines marked deleted are skipped, marked locations squeezed out before the sums.
+    StatisticsSum sum;
+    if (channel >= 0 && channel < fileAccess.GetChannelNumber()) {
+        const KVChannelStruct& c = fileAccess.channels[static_cast<std::size_t>(channel)];
+        const bool numeric = c.recordType == RT_NUMERIC && c.dataType != DT_TEXT && c.dataType >= DT_FLOAT &&
+                             c.dataType <= DT_SHORT;
+        const long size = numeric ? KVElementSize(c.dataType) : 0;
+        const std::unique_ptr<double[]> values(new double[static_cast<std::size_t>(kReadBlock)]);
+        const std::unique_ptr<char[]> raw(new char[static_cast<std::size_t>(kReadBlock * std::max(size, 1L))]);
+        long first = 0;  // the line's first location in the block
+        bool ended = false;
+        for (std::size_t l = 0; l < fileAccess.profiles.size() && !ended; ++l) {
+            const KVProfileStruct& line = fileAccess.profiles[l];
+            const long start = first;
+            first += line.locationNum;
+            if (line.markedToDelete || line.locationNum <= 0) continue;
+            const std::vector<std::int32_t>* marks =
+                l < fileAccess.locationMarks.size() ? &fileAccess.locationMarks[l] : nullptr;
+            if (numeric) fileAccess.file.Seek(c.dataOffset + start * size, CFile::begin);
+            for (long at = 0; at < line.locationNum && !ended; at += kReadBlock) {
+                long m = std::min(kReadBlock, line.locationNum - at);
+                if (numeric) {
+                    // Doubles are read where they are summed; the other types are widened there.
+                    char* to = c.dataType == DT_DOUBLE ? reinterpret_cast<char*>(values.get()) : raw.get();
+                    const long got = static_cast<long>(fileAccess.file.Read(to, static_cast<std::size_t>(m * size))) / size;
+                    ended = got < m;  // a data section cut short ends the channel there
+                    m = got;
+                    if (c.dataType != DT_DOUBLE) widenStored(c.dataType, raw.get(), m, values.get());
+                } else {
+                    std::fill(values.get(), values.get() + m, KV_MISSING_DOUBLE);
+                }
+                long kept = m;
+                if (marks && at < static_cast<long>(marks->size())) {
+                    const long covered = std::min(at + m, static_cast<long>(marks->size()));
+                    const auto from = marks->begin() + at;
+                    if (std::any_of(from, marks->begin() + covered, [](std::int32_t mark) { return mark != 0; })) {
+                        kept = 0;
+                        for (long k = 0; k < m; ++k)
+                            if (at + k >= covered || (*marks)[static_cast<std::size_t>(at + k)] == 0)
+                                values[kept++] = values[k];
+                    }
+                }
+                for (long j = 0; j < kept; j += StatisticsSum::kChunk)
+                    sum.Add(values.get() + j, std::min(kept - j, StatisticsSum::kChunk));
+            }
+        }
+    }
+    sum.Finish(out);
+    if (cached) statistics[static_cast<std::size_t>(channel)] = StatisticsEntry{out, TRUE};
 }
 
 // ------------------------------------------------------------------------------------------------ lines

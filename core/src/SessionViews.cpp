@@ -123,9 +123,10 @@ void CFileSession::ActivateGridView() { activate(gridDocument); }
 
 void CFileSession::SendMessageToApp(APPLICATION_LIST target, int message, UINT wParam, long lParam)
 {
-    HWND window = nullptr;
+    HWND window = mainWindow();
+    if (!window) return;
     switch (target) {
-    case APP_MAIN_FRAME: window = mainWindow(); break;
+    case APP_MAIN_FRAME: break;
     case APP_SPREADSHEET: window = FirstViewWindow(ssDocument); break;
     case APP_PLOTTER: window = FirstViewWindow(plotterDocument); break;
     case APP_GRID: window = FirstViewWindow(gridDocument); break;

@@ -2,8 +2,10 @@
 // plotter's curves and the grid's arrays kept in step, and the messages to the views and the main frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 #include "kv/core/FileSession.h"
 #include "kv/prompt.h"
@@ -84,6 +86,7 @@ public:
                                                                           std::to_string(lParam));
         return CView::WindowProc(message, wParam, lParam);
     }
+    void OnUpdate(CView*, LPARAM, CObject*) override { log->push_back(name + ":update"); }
     std::string name;
     std::vector<std::string>* log = nullptr;
 };
@@ -281,6 +284,59 @@ TEST(SessionStatistics, TotalsAreCachedUntilAnEditOfTheChannel)
     EXPECT_EQ(st.minimum, 3);
 }
 
+TEST(SessionStatistics, TotalsOfEveryTypeLeaveOutMarksAndMissingValues)
+{
+    // Three lines, the middle one deleted; long enough for the channel to be read and summed in many pieces,
+    // with marked locations on both sides of a piece's end.
+    SurveyFixture f;
+    f.lines = {{"A", 70001}, {"B", 5}, {"C", 29999}};
+    const long n = 100005;
+    std::vector<double> d(n), small(n);
+    for (long k = 0; k < n; ++k) {
+        d[k] = k % 97 == 3 ? kvtest::kMissing : (k % 1000) * 0.25 - 100 + 1e6;
+        small[k] = k % 89 == 5 ? kvtest::kMissing : double(k % 200 - 100);
+    }
+    f.channels = {numeric("D", 1, d), numeric("F", 0, small), numeric("I", 2, small), numeric("S", 5, small)};
+    Opened o(f);
+    CFileSession& s = o.s;
+    s.MarkProfileRealIndex(1, 1);
+    for (long k : {0L, 8191L, 8192L, 65535L, 65536L, 70000L}) s.MarkLocation(0, k, 1);
+    s.MarkLocation(2, 29998, 1);
+    for (int channel = 0; channel < 4; ++channel) {
+        SCOPED_TRACE(channel);
+        // The formulas over the values kept, in file order.
+        const std::vector<double>& all = channel == 0 ? d : small;
+        std::vector<double> kept;
+        long count = 0;
+        for (long k = 0; k < n; ++k) {
+            const int line = k < 70001 ? 0 : k < 70006 ? 1 : 2;
+            const long at = line == 0 ? k : line == 1 ? k - 70001 : k - 70006;
+            if (line == 1 || s.IsLocMarkedToDelete(line, at)) continue;
+            ++count;
+            if (all[k] != kvtest::kMissing) kept.push_back(all[k]);
+        }
+        double sum = 0, squares = 0;
+        for (double v : kept) sum += v;
+        const double mean = sum / kept.size();
+        for (double v : kept) squares += (v - mean) * (v - mean);
+        KVStatistics st;
+        s.GetStatisticsTotal(channel, st);
+        EXPECT_EQ(st.count, count);
+        EXPECT_EQ(st.missing, count - static_cast<long>(kept.size()));
+        EXPECT_EQ(st.minimum, *std::min_element(kept.begin(), kept.end()));
+        EXPECT_EQ(st.maximum, *std::max_element(kept.begin(), kept.end()));
+        EXPECT_NEAR(st.mean, mean, 1e-12 * std::fabs(mean));
+        EXPECT_NEAR(st.standardDeviation, std::sqrt(squares / (kept.size() - 1)), 1e-9);
+    }
+    // A text channel of the same file counts every location kept as missing.
+    s.InsertCharColumn(4, "T", "", 3);
+    KVStatistics st;
+    s.GetStatisticsTotal(4, st);
+    EXPECT_EQ(st.count, 70001 + 29999 - 7);
+    EXPECT_EQ(st.missing, st.count);
+    EXPECT_EQ(st.mean, 1e30);
+}
+
 // ------------------------------------------------------------------------------------------------ channels
 
 TEST(SessionChannels, QueriesInsertsAndDeletes)
@@ -310,6 +366,26 @@ TEST(SessionChannels, QueriesInsertsAndDeletes)
     s.SetDisplayCurrentChannel(2);
     EXPECT_EQ(s.GetCurrentChannel(), 1);
     EXPECT_EQ(s.GetDisplayCurrentChanIndex(), 2);
+    // Every header setter marks the file changed.
+    const std::function<void()> setters[] = {
+        [&] { s.SetChannelDisplayFormat(0, DF_SCIENTIFIC); }, [&] { s.SetChannelNumDecPlaces(0, 3); },
+        [&] { s.SetChannelTemplateFormat(0, 1); }, [&] { s.InsertCharColumn(1, "C", "", 6); }};
+    for (const auto& set : setters) {
+        s.changed = FALSE;
+        set();
+        EXPECT_EQ(s.IsFileChanged(), 1);
+    }
+    EXPECT_EQ(s.GetChannelDisplayFormat(0), DF_SCIENTIFIC);
+    EXPECT_EQ(s.GetChannelNumDecPlaces(0), 3);
+    EXPECT_EQ(s.GetChannelTemplateFormat(0), 1);
+    EXPECT_EQ(s.GetChannelArraySize(6), 6);
+    // A sort in an order that is neither 1 nor -1 is refused and changes nothing.
+    s.changed = FALSE;
+    EXPECT_EQ(s.SortByChannel(nullptr, 0, 2, -1, 1, 0), 0);
+    EXPECT_EQ(s.IsFileChanged(), 0);
+    EXPECT_NE(s.SortByChannel(nullptr, 2, -1, -1, 1, 0), 0);
+    EXPECT_EQ(s.IsFileChanged(), 1);
+    EXPECT_EQ(cellOf(s, 0, 2, 0).l, 4);
 }
 
 // ------------------------------------------------------------------------------------------------ lines
@@ -420,6 +496,8 @@ TEST(PlotterSettings, CurvesRangesColoursAndSymbols)
     EXPECT_EQ(p->GetCurveYMin(2), 0);
     EXPECT_EQ(p->GetCurveYMax(2), 0);
     EXPECT_EQ(p->GetCurveColorIndex(2), 1);
+    EXPECT_EQ(p->GetCurveColor(1), 0x0000FFu);
+    EXPECT_EQ(p->GetCurveColor(2), 0xFF0000u);
     EXPECT_EQ(p->GetCurveSymbolStyle(2), SS_TRANSPARENT_SQUARE);
     p->AddChannelData(2);
     EXPECT_EQ(p->GetCurveYMin(3), 1e30);
@@ -434,6 +512,8 @@ TEST(PlotterSettings, CurvesRangesColoursAndSymbols)
     // 45 colours in use: the next curve starts over at 0.
     while (p->GetCurveNumber() < 46) p->InsertChannel(3, -1);
     EXPECT_EQ(p->GetCurveColorIndex(45), 44);
+    EXPECT_EQ(p->GetCurveColor(45), 0xFF00FFu);
+    EXPECT_EQ(p->GetCurveColor(15), 0xE18080u);
     p->InsertChannel(3, -1);
     EXPECT_EQ(p->GetCurveColorIndex(46), 0);
     // Removing a channel removes every curve showing it, with its display range.
@@ -463,7 +543,7 @@ TEST(PlotterSettings, LongLinesGetNoSymbols)
     EXPECT_EQ(o.s.GetPlotterAppData()->GetCurveSymbolStyle(1), SS_NONE);
 }
 
-TEST(GridData, MissingIntInXIsStoredAsMissingAndUnknownRefreshIsIgnored)
+TEST(GridData, EditedMissingValuesAreExactlyMissingAndChannelsNotChosenKeepTheLines)
 {
     CDocument grid;
     Opened o;
@@ -471,18 +551,80 @@ TEST(GridData, MissingIntInXIsStoredAsMissingAndUnknownRefreshIsIgnored)
     s.SetGridDocument(&grid);
     CGridAppData* g = s.GetGridAppData();
     EXPECT_EQ(g->GetXChannelIndex(), -1);
+    EXPECT_EQ(g->GetYChannelIndex(), -1);
     EXPECT_EQ(g->GetDataChannelIndex(), -1);
     ASSERT_EQ(g->GetRecordCount(), 2);
-    s.SetGridAppChannels(2, 3, 0);
-    EXPECT_EQ(g->GetRecord(0)->values[3], 1e30);
-    s.currentProfile = 1;
-    s.currentChannel = 2;
-    s.prevLocation = s.currentLocation = 1;
-    s.AlterCurLocData("*");
-    EXPECT_EQ(g->GetRecord(1)->X[1], 1e30);
-    const auto before = g->GetRecord(1)->X;
+    s.SetGridAppChannels(2, 1, 0);  // X int, Y float, data double
+    EXPECT_EQ(g->GetRecord(0)->values, (std::vector<double>{1, 2, 3, 1e30}));
+    // A missing value edited into the int X and the float Y channel: the records hold 1e30 itself (the float
+    // marker widened is a little above it).
+    s.currentProfile = 0;
+    s.prevLocation = 0;
+    s.currentLocation = 2;
+    for (int channel : {2, 1}) {
+        s.currentChannel = channel;
+        s.AlterCurLocData("*");
+    }
+    EXPECT_EQ(g->GetRecord(0)->X, (std::vector<double>{1e30, 1e30, 1e30, 4}));
+    EXPECT_EQ(g->GetRecord(0)->Y, (std::vector<double>{1e30, 1e30, 1e30, 4}));
+    // An unknown reload changes nothing.
+    const auto before = g->GetRecord(0)->X;
     g->RefreshChannelData(3);
-    EXPECT_EQ(g->GetRecord(1)->X, before);
+    EXPECT_EQ(g->GetRecord(0)->X, before);
+    // Giving up the X channel leaves the other arrays and the counts of the lines.
+    s.SetGridAppChannels(-1, 1, 0);
+    for (int r = 0; r < 2; ++r) {
+        SCOPED_TRACE(r);
+        const GridProfileData& record = *g->GetRecord(r);
+        EXPECT_EQ(record.count, r == 0 ? 4 : 3);
+        EXPECT_EQ(record.X, std::vector<double>(static_cast<std::size_t>(record.count), 1e30));
+        EXPECT_EQ(record.Y.size(), static_cast<std::size_t>(record.count));
+    }
+    EXPECT_EQ(g->GetRecord(1)->Y, (std::vector<double>{5, 6, 7}));
+    g->RefreshChannelData(0);
+    EXPECT_EQ(g->GetRecord(1)->values, (std::vector<double>{5, 6, 7}));
+}
+
+TEST(OwnedArrays, CopiesCutsAndJoinsNeverShareStorage)
+{
+    // A copied curve or record has values of its own.
+    ChannelData curve;
+    curve.data = {1, 2, 3};
+    ChannelData copy = curve;
+    copy.data[0] = 9;
+    ChannelData assigned;
+    assigned = curve;
+    curve.data.clear();
+    EXPECT_EQ(copy.data, (std::vector<double>{9, 2, 3}));
+    EXPECT_EQ(assigned.data, (std::vector<double>{1, 2, 3}));
+    GridProfileData record(0, 2);
+    GridProfileData other = record;
+    other.X[1] = 5;
+    EXPECT_EQ(record.X[1], 0);
+
+    // A cut line's two records are reloaded and edited apart, then joined and freed with the grid data.
+    SurveyFixture f;
+    f.lines = {{"A", 6}};
+    f.channels = {numeric("X", 1, {0, 1, 2, 3, 4, 5})};
+    CDocument grid;
+    Opened o(f);
+    CFileSession& s = o.s;
+    s.SetGridDocument(&grid);
+    s.SetGridAppChannels(0, 0, 0);
+    CGridAppData* g = s.GetGridAppData();
+    ASSERT_EQ(s.SplitProfileAtLocation(0, 2), 0);
+    g->RefreshChannelData(0);
+    g->ChangeData(0, 1, 0, 50);
+    EXPECT_EQ(g->GetRecord(0)->X, (std::vector<double>{0, 1}));
+    EXPECT_EQ(g->GetRecord(1)->X, (std::vector<double>{50, 3, 4, 5}));
+    EXPECT_EQ(g->GetRecord(1)->values, (std::vector<double>{50, 3, 4, 5}));
+    s.JoinProfileAtLocation(0, 2);
+    ASSERT_EQ(g->GetRecordCount(), 1);
+    EXPECT_EQ(g->GetRecord(0)->X, (std::vector<double>{0, 1, 50, 3, 4, 5}));
+    EXPECT_EQ(g->GetRecord(0)->count, 6);
+    // A new grid document replaces the records; the old ones go with the old grid data.
+    s.SetGridDocument(&grid);
+    EXPECT_EQ(s.GetGridAppData()->GetRecord(0)->count, 6);
 }
 
 // ------------------------------------------------------------------------------------------------ views
@@ -500,23 +642,51 @@ TEST(SessionViews, PlotAndGridPathsSendTheirMessagesInOrder)
     v.log.clear();
     v.attach(s);
     s.plotCreated = s.gridCreated = TRUE;
+    v.frames[1].ShowWindow(SW_HIDE);
+    v.frames[2].ShowWindow(SW_HIDE);
     s.PlotCurrentColumn();  // not yet a curve
+    EXPECT_FALSE(v.frames[1].IsWindowVisible());
     s.GetPlotterAppData()->AddChannelData(0);
     s.PlotCurrentColumn();  // a curve already: only shown
+    EXPECT_TRUE(v.frames[1].IsWindowVisible());
     s.GridCurrentColumn();  // not the data channel yet
+    EXPECT_FALSE(v.frames[2].IsWindowVisible());
     s.SetGridAppChannels(1, 2, 0);
     s.GridCurrentColumn();  // already gridded: only shown
+    EXPECT_TRUE(v.frames[2].IsWindowVisible());
     s.RemoveCurrentColumn();
     s.SetChannelFullName(0, "Depth", "m");
     s.RefreshViews();
     s.RefreshCurLocation();
     s.DoUndoFrmApp();
     EXPECT_EQ(v.log, (std::vector<std::string>{"plot:14,0,-1", "grid:14,0,-1", "ss:15,0,0", "plot:15,0,0",
-                                              "plot:18,0,-1", "ss:13,0,0", "ss:15,0,0", "plot:15,0,0", "grid:15,0,0",
+                                              "plot:18,0,-1", "ss:update", "ss:13,0,0", "ss:15,0,0", "plot:15,0,0", "grid:15,0,0",
                                               "ss:19,0,0", "plot:19,0,0", "grid:19,0,0", "ss:22,0,0"}));
     EXPECT_EQ(s.GetChannelFullName(0), "Depth(m)");
-    // To a view that is not there, nothing goes.
+    // A plotter and a grid created but not yet told of a channel: their frames are shown, nothing is sent.
     v.log.clear();
+    s.currentChannel = 3;
+    s.SetPlotterDocument(&v.documents[1]);
+    v.frames[1].ShowWindow(SW_HIDE);
+    s.plotCreated = FALSE;
+    s.RemoveCurrentColumn();
+    s.GetPlotterAppData()->AddChannelData(3);
+    s.PlotCurrentColumn();  // plotted, but no plotter view made yet: the main frame starts one
+    EXPECT_EQ(v.log, (std::vector<std::string>{"plot:18,0,-1", "ss:update", "main:10,StartPlotter"}));
+    // Without a current channel nothing is plotted, gridded or removed.
+    v.log.clear();
+    s.currentChannel = -1;
+    s.PlotCurrentColumn();
+    s.GridCurrentColumn();
+    s.RemoveCurrentColumn();
+    EXPECT_TRUE(v.log.empty());
+    // Without a main window nothing is sent at all.
+    v.app.m_pMainWnd = nullptr;
+    s.RefreshViews();
+    s.DoUndoFrmApp();
+    EXPECT_TRUE(v.log.empty());
+    v.app.m_pMainWnd = &v.main;
+    // To a view that is not there, nothing goes.
     s.CloseSS(nullptr);
     s.SendMessageToApp(APP_SPREADSHEET, UM_UNDO, 0, 0);
     s.SendMessageToApp(static_cast<APPLICATION_LIST>(4), UM_UNDO, 0, 0);
@@ -534,17 +704,21 @@ TEST(SessionViews, HidingTheLastViewAsksOnce)
         CFileSession& s = o.s;
         Views v;
         v.attach(s);
-        v.main.watched = &v.frames[2];
         kvtest::Responder responder;
+        // Each frame is still visible when the main frame hears of its hiding, and hidden afterwards.
+        v.main.watched = &v.frames[0];
         s.ShowSS(0);
+        v.main.watched = &v.frames[1];
         s.ShowPlotter(0);
+        EXPECT_EQ(s.GetSSShowStatus() + s.GetPlotShowStatus(), 0);
+        EXPECT_EQ(s.GetGridShowStatus(), TRUE);
         responder.Expect("Do you want to close file?\nYes - Close file\nNo - Hide all file views", answer);
+        v.main.watched = &v.frames[2];
         s.ShowGrid(0);
-        // The grid frame is still visible when the main frame hears of its hiding.
         std::vector<std::string> expected = {"main:11,0 shown", "main:11,0 shown", "main:11,0 shown"};
         if (answer == IDYES) expected.push_back("main:20,0");
         EXPECT_EQ(v.log, expected);
-        EXPECT_FALSE(v.frames[2].IsWindowVisible());
+        for (auto& frame : v.frames) EXPECT_FALSE(frame.IsWindowVisible());
         EXPECT_EQ(s.GetSSShowStatus() + s.GetPlotShowStatus() + s.GetGridShowStatus(), 0);
         // Showing one again asks nothing.
         s.ShowPlotter(1);

@@ -31,3 +31,56 @@ TEST(StatusBarWithProgress, PlacementShowAndDynamicCreation)
     ASSERT_NE(dynamic_cast<CStatusBarWithProgress*>(made.get()), nullptr);
     EXPECT_STREQ(bar.GetRuntimeClass(), "CStatusBarWithProgress");
 }
+
+namespace {
+
+// Where the progress control stands in the bar.
+CRect placeOf(CStatusBarWithProgress& bar)
+{
+    CRect r;
+    bar.Progress().GetWindowRect(&r);
+    bar.ScreenToClient(&r);
+    return r;
+}
+
+}  // namespace
+
+TEST(StatusBarWithProgress, PlacedWhenShownAndWhenResizedOnly)
+{
+    CFrameWnd frame;
+    frame.Create(nullptr, "frame");
+    frame.ShowWindow(SW_SHOW);
+    CStatusBarWithProgress bar;
+    ASSERT_TRUE(bar.Create(&frame));
+    // Sizes reach a window as WM_SIZE once it is on the screen.
+    bar.ShowWindow(SW_SHOW);
+    const UINT ids[] = {0, 1};
+    bar.SetIndicators(ids, 2);
+    bar.MoveWindow(0, 0, 400, 24);
+    bar.SetPaneText(0, "Ready");
+    ASSERT_EQ(bar.ShowProgressBar(TRUE), FALSE);
+    const CRect first = placeOf(bar);
+    CRect client;
+    bar.GetClientRect(&client);
+    EXPECT_GT(first.left, 10);
+    EXPECT_EQ(first.Width(), 100);
+    EXPECT_EQ(first.top, client.top + 1);
+    EXPECT_EQ(first.bottom, client.bottom - 1);
+    // A longer text moves nothing, nor does showing it again: it is shown already.
+    bar.SetPaneText(0, "Reading the survey file, please wait");
+    bar.SetProgressBarWidth(60);
+    EXPECT_EQ(bar.ShowProgressBar(TRUE), TRUE);
+    EXPECT_EQ(placeOf(bar), first);
+    // A new size places it after the new text, with the new width.
+    bar.MoveWindow(0, 0, 500, 24);
+    const CRect resized = placeOf(bar);
+    EXPECT_GT(resized.left, first.left);
+    EXPECT_EQ(resized.Width(), 60);
+    // Hidden, it is not placed; shown again, it is.
+    EXPECT_EQ(bar.ShowProgressBar(FALSE), TRUE);
+    bar.SetPaneText(0, "Ready");
+    bar.MoveWindow(0, 0, 400, 24);
+    EXPECT_EQ(placeOf(bar), resized);
+    bar.ShowProgressBar(TRUE);
+    EXPECT_EQ(placeOf(bar).left, first.left);
+}
