@@ -134,7 +134,7 @@ struct Gridding {
             for (int k = b; k < e; ++k) {
                 const float dx = XS[std::size_t(k)] - xn, dy = YS[std::size_t(k)] - yn;
                 const float d2 = dx * dx + dy * dy;
-                if (d2 >= r2) continue;
+                if (!(d2 < r2)) continue;  // beyond R, or a position that is not a number
                 if (d2 < EPS) {
                     found = 2;
                     return VS[std::size_t(k)];

@@ -199,8 +199,8 @@ TEST(MinCurv, Texts)
 // The core on its own: the start surface computed on several threads, or four nodes at a time, is the same, bit
 // for bit, as one node at a time on one thread. The cases reach every path of the four-node search: groups of four
 // nodes whose bins differ (searched one by one), rows whose node count is not a multiple of four, exact hits on
-// nodes, nodes with no data within the radius (the widened search), and long survey lines that put thousands of
-// points into each sum.
+// nodes, nodes with no data within the radius (the widened search), a point whose position is not a number, and long
+// survey lines that put thousands of points into each sum.
 TEST(MinCurvCore, ThreadsGiveTheSameSurface)
 {
     struct Case {
@@ -216,6 +216,7 @@ TEST(MinCurvCore, ThreadsGiveTheSameSurface)
         Case c{"spread, exact hits", 65, 32.0f, false, {}};
         for (int k = 0; k < d.n(); ++k) c.pts.insert(c.pts.end(), {d.x[k], d.y[k], d.v[k]});
         for (float p : {0.0f, 8.0f, 32.0f}) c.pts.insert(c.pts.end(), {p, p, 5.0f});
+        c.pts.insert(c.pts.end(), {NAN, 20.0f, 3.0f});  // a position that is not a number is within no radius
         cases.push_back(c);
     }
     {
@@ -256,6 +257,7 @@ TEST(MinCurvCore, ThreadsGiveTheSameSurface)
         scatterfit::MincVectorSearch(true);
         ASSERT_EQ(a.size(), c1.size());
         for (std::size_t k = 0; k < a.size(); ++k) {
+            ASSERT_TRUE(std::isfinite(a[k])) << c.name << " " << k;
             ASSERT_EQ(std::memcmp(&a[k], &b[k], sizeof(float)), 0) << c.name << " " << k;
             ASSERT_EQ(std::memcmp(&a[k], &c1[k], sizeof(float)), 0) << c.name << " " << k;
         }
