@@ -125,12 +125,24 @@ TEST(BreakLines, DisplayOrderAndDeletedChannels)
     f.lines = {{"A", 3}};
     f.channels = {chan("X", 1, {5, 5, 6}), chan("K", 1, {1, 2, 2})};
     Opened o(f);
-    o.s.DeleteFileChannel(0, 1);  // the copy keeps K alone
     const std::string out = kvtest::TestPath("broken.kvt");
+    // A channel shown first: the copy lists N, X, K, and K is still the channel that breaks.
+    o.s.InsertColumn(0, DT_DOUBLE, "N", "");
+    ASSERT_EQ(o.s.SeparateProfiles(out, 1, 0), 1);
+    {
+        Read r(out);
+        EXPECT_EQ(r.names(), (std::vector<std::string>{"1:1", "2:2"}));
+        ASSERT_EQ(r.f.GetChannelNumber(), 3);
+        EXPECT_EQ(r.f.GetChannelName(0), "N");
+        EXPECT_EQ(r.values(1), (std::vector<double>{5, 5, 6}));
+    }
+    o.s.DeleteFileChannel(0, 1);  // the copy keeps N and K
     ASSERT_EQ(o.s.SeparateProfiles(out, 1, 0), 1);
     Read r(out);
     EXPECT_EQ(r.names(), (std::vector<std::string>{"1:1", "2:2"}));
-    EXPECT_EQ(r.f.GetChannelNumber(), 1);
+    EXPECT_EQ(r.f.GetChannelNumber(), 2);
+    EXPECT_EQ(r.values(1), (std::vector<double>{1, 2, 2}));
+    // A deleted channel cannot break the lines.
     EXPECT_EQ(o.s.SeparateProfiles(out, 0, 0), 0);
 }
 

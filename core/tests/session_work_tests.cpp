@@ -531,6 +531,55 @@ TEST(PlotterSettings, CurvesRangesColoursAndSymbols)
     EXPECT_EQ(s.GetPlotterAppData()->GetCurveNumber(), 1);
 }
 
+TEST(PlotterSettings, AxisChannelReplacedCurvesAndANewCurrentLine)
+{
+    CDocument plot;
+    Opened o;
+    CFileSession& s = o.s;
+    s.SetPlotterDocument(&plot);
+    CPlotterAppData* p = s.GetPlotterAppData();
+    p->AddChannelData(0);
+    p->AddChannelData(2);
+    p->SetCurveLineWidth(2, 3);
+    p->SetCurveColor(2, 0x123456);
+    // Another channel on the X axis: its values and range, the display range as it was.
+    double lo, hi;
+    p->GetCurveDisplayExtremes(0, lo, hi);
+    p->ChangeXArrayChannel(1);
+    EXPECT_EQ(p->GetChannelIndex(0), 1);
+    EXPECT_EQ(std::vector<double>(p->GetCurvePtrData(0), p->GetCurvePtrData(0) + 4), (std::vector<double>{1, 2, 3, 4}));
+    double lo2, hi2;
+    p->GetCurveDisplayExtremes(0, lo2, hi2);
+    EXPECT_EQ(lo2, lo);
+    EXPECT_EQ(hi2, hi);
+    p->ChangeXArrayChannel(-1);
+    EXPECT_EQ(p->GetChannelIndex(0), -1);
+    EXPECT_EQ(p->GetCurveYMax(0), 4);
+    // A curve replaced in place keeps its colour and symbol; its other styles start again.
+    const SYMBOL_STYLE symbol = p->GetCurveSymbolStyle(2);
+    p->InsertChannel(3, 2);
+    EXPECT_EQ(p->GetCurveNumber(), 3);
+    EXPECT_EQ(p->GetChannelIndex(2), 3);
+    EXPECT_EQ(p->GetCurveColor(2), 0x123456u);
+    EXPECT_EQ(p->GetCurveSymbolStyle(2), symbol);
+    EXPECT_EQ(p->GetCurveLineWidth(2), 0);
+    // Another current line: every curve is read again with its range, and the display ranges follow.
+    s.SetCurrentProfile(1);
+    EXPECT_EQ(p->GetSizeData(), 3);
+    EXPECT_EQ(std::vector<double>(p->GetPtrData(0), p->GetPtrData(0) + 3), (std::vector<double>{5, 6, 7}));
+    EXPECT_EQ(p->GetCurveYMin(2), 5);
+    p->GetCurveDisplayExtremes(1, lo, hi);
+    EXPECT_EQ(lo, 5);
+    EXPECT_EQ(hi, 7);
+    EXPECT_EQ(p->GetCurveDisplayFormat(0), -1);
+    EXPECT_EQ(p->GetCurveNumDecPlaces(0), 0);
+    // A marked location leaves every curve's range; the display ranges stay.
+    s.MarkLocation(1, 2, 1);
+    EXPECT_EQ(p->GetCurveYMax(1), 6);
+    p->GetCurveDisplayExtremes(1, lo, hi);
+    EXPECT_EQ(hi, 7);
+}
+
 TEST(PlotterSettings, LongLinesGetNoSymbols)
 {
     SurveyFixture f;
