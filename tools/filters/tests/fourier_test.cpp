@@ -110,6 +110,10 @@ TEST(FourierGuards, LengthsThatAreNotPowersOfTwoAreRefused) {
     std::uint32_t dims[3] = {0, 4, 3};
     Export_Fourier_Transform_Multi_Double(buf.data(), dims, 2, 1);
     EXPECT_EQ(buf, before);
+    std::vector<float> fbuf(buf.begin(), buf.end());
+    const std::vector<float> fbefore = fbuf;
+    fourn(fbuf.data(), dims, 2, -1);
+    EXPECT_EQ(fbuf, fbefore);
     std::uint32_t zero[2] = {0, 0};
     Export_Fourier_Transform_Multi_Double(buf.data(), zero, 1, 1);
     Export_Fourier_Transform_Multi_Double(buf.data(), dims, 0, 1);

@@ -193,6 +193,11 @@ TEST(RunningFilters, RefusedArgumentsWriteNothing) {
     EXPECT_EQ(out, std::vector<double>(8, kSentinel));
     EXPECT_EQ(Export_One_Dimensinal_Median_Filter_Check_Data_Double_Version(in.data(), out.data(), 8, -2), 0);
     EXPECT_EQ(out, std::vector<double>(8, kSentinel));
+    // The single-precision forms that the filter tool calls refuse them too.
+    std::vector<float> fin(in.begin(), in.end()), fout(8, 2.5f);
+    One_Dimensional_Mean_Filter(fin.data(), fout.data(), 8, -1);
+    EXPECT_EQ(ONE_DIMENSION_Median_Filter(fin.data(), fout.data(), 8, -3), 0);
+    EXPECT_EQ(fout, std::vector<float>(8, 2.5f));
     Export_OneD_Mean_Filter_Double_Version(in.data(), out.data(), 0, 1);
     Export_Gaussian_Filter_Double(in.data(), out.data(), 0, 1.0, 1);
     EXPECT_EQ(out, std::vector<double>(8, kSentinel));
