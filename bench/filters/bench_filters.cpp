@@ -1,12 +1,16 @@
 // Benchmarks of the filter library. The transform runs beside FFTW with measured plans on the same data; the
-// running median over half widths 1 ... 1000; the distance filters beside their loops over all pairs.
+// running median over half widths 1 ... 1000; the six distance filters on lines of 10^5 points beside their
+// loops over all pairs. Before the timings it checks that the windowed filters give the pair loops' bits and
+// that the running median gives what sorting every window gives.
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "kv/filters/zuduzuvado.h"
@@ -75,77 +79,90 @@ struct Line {
     }
 };
 
-// The distance filters on lines of range(0) points (radius 10, sigma 3); range(1) = 0 windowed, 1 pair loop.
-void BM_SpatialMean(benchmark::State& state) {
-    const int n = static_cast<int>(state.range(0));
+// The six distance filters, each in its windowed form (the export) and as the loop over all pairs.
+constexpr const char* kSpatialNames[] = {"mean along the line", "median along the line", "Gaussian along the line",
+                                         "mean in the plane",   "median in the plane",   "Gaussian in the plane"};
+constexpr double kRadius = 10.0, kSigma = 3.0;
+
+void SpatialWindowed(int kind, Line& line, double* out) {
+    double* x = line.x.data();
+    double* y = line.y.data();
+    double* v = line.v.data();
+    const int n = static_cast<int>(line.v.size());
+    switch (kind) {
+        case 0: Export_Mean_Filter_Spatial_Distance(x, y, v, n, kRadius, out); break;
+        case 1: Export_One_Dimensinal_Median_Filter_Spatial_Distance(x, y, v, n, kRadius, out); break;
+        case 2: Export_Gaussian_Filter_Spatial_Distance(x, y, v, n, kSigma, kRadius, out); break;
+        case 3: Export_Two_Dimensinal_Mean_Filter_Spatial_Distance(x, y, v, n, kRadius, out); break;
+        case 4: Export_Two_Dimensinal_Median_Filter_Spatial_Distance(x, y, v, n, kRadius, out); break;
+        default: Export_2D_Gaussian_Filter_Spatial_Distance(x, y, v, n, kSigma, kRadius, out); break;
+    }
+}
+
+// The pair loops; along the line they take the cumulative distance (the line has no coincident points, so
+// the merge changes nothing).
+void SpatialPairLoop(int kind, const Line& line, const std::vector<double>& d, double* out) {
+    const double* x = line.x.data();
+    const double* y = line.y.data();
+    const double* v = line.v.data();
+    const int n = static_cast<int>(line.v.size());
+    switch (kind) {
+        case 0: zdz::reference::MeanAlongLine(d, v, kRadius, out); break;
+        case 1: zdz::reference::MedianAlongLine(d, v, kRadius, out); break;
+        case 2: zdz::reference::GaussianAlongLine(d, v, kSigma, kRadius, out); break;
+        case 3: zdz::reference::MeanPlane(x, y, v, n, kRadius, out); break;
+        case 4: zdz::reference::MedianPlane(x, y, v, n, kRadius, out); break;
+        default: zdz::reference::GaussianPlane(x, y, v, n, kSigma, kRadius, out); break;
+    }
+}
+
+// range(0): the filter (kSpatialNames); range(1): the number of points; range(2): 0 windowed, 1 pair loop.
+void BM_Spatial(benchmark::State& state) {
+    const int kind = static_cast<int>(state.range(0));
+    const int n = static_cast<int>(state.range(1));
     Line line(n);
     std::vector<double> out(n);
     const std::vector<double> d = zdz::CumulativeDistance(line.x.data(), line.y.data(), n);
     for (auto _ : state) {
-        if (state.range(1) == 0)
-            Export_Mean_Filter_Spatial_Distance(line.x.data(), line.y.data(), line.v.data(), n, 10.0, out.data());
+        if (state.range(2) == 0)
+            SpatialWindowed(kind, line, out.data());
         else
-            zdz::reference::MeanAlongLine(d, line.v.data(), 10.0, out.data());
+            SpatialPairLoop(kind, line, d, out.data());
         benchmark::DoNotOptimize(out.data());
     }
+    state.SetLabel(std::string(kSpatialNames[kind]) + (state.range(2) == 0 ? ", windowed" : ", pair loop"));
 }
 
-void BM_SpatialGaussian(benchmark::State& state) {
-    const int n = static_cast<int>(state.range(0));
-    Line line(n);
-    std::vector<double> out(n);
-    const std::vector<double> d = zdz::CumulativeDistance(line.x.data(), line.y.data(), n);
-    for (auto _ : state) {
-        if (state.range(1) == 0)
-            Export_Gaussian_Filter_Spatial_Distance(line.x.data(), line.y.data(), line.v.data(), n, 3.0, 10.0,
-                                                    out.data());
-        else
-            zdz::reference::GaussianAlongLine(d, line.v.data(), 3.0, 10.0, out.data());
-        benchmark::DoNotOptimize(out.data());
-    }
-}
-
-void BM_SpatialPlaneMedian(benchmark::State& state) {
-    const int n = static_cast<int>(state.range(0));
-    Line line(n);
-    std::vector<double> out(n);
-    for (auto _ : state) {
-        if (state.range(1) == 0)
-            Export_Two_Dimensinal_Median_Filter_Spatial_Distance(line.x.data(), line.y.data(), line.v.data(), n, 10.0,
-                                                                 out.data());
-        else
-            zdz::reference::MedianPlane(line.x.data(), line.y.data(), line.v.data(), n, 10.0, out.data());
-        benchmark::DoNotOptimize(out.data());
-    }
-}
-
-// Checks once that the windowed filters give the pair loops' bits on a line of n points.
-bool SpatialMatchesPairLoops(int n) {
+// Checks once that each windowed filter gives the pair loop's bits on a line of n points.
+void SpatialMatchesPairLoops(int n) {
     Line line(n);
     const std::vector<double> d = zdz::CumulativeDistance(line.x.data(), line.y.data(), n);
     std::vector<double> a(n), b(n);
+    for (int kind = 0; kind < 6; ++kind) {
+        SpatialWindowed(kind, line, a.data());
+        SpatialPairLoop(kind, line, d, b.data());
+        std::printf("%s on %d points equals the pair loop bit for bit: %s\n", kSpatialNames[kind], n,
+                    a == b ? "yes" : "NO");
+    }
+}
+
+// The running median against sorting every window afresh (the rule as written), on the first n samples of
+// the benchmark's series.
+void MedianMatchesWindowSort(int n, int w) {
+    std::vector<double> in = Random(1000000, 2);
+    in.resize(n);
+    std::vector<double> src = in, out(n), window;
+    Export_One_Dimensinal_Median_Filter_Check_Data_Double_Version(src.data(), out.data(), n, w);
     bool same = true;
-    Export_Mean_Filter_Spatial_Distance(line.x.data(), line.y.data(), line.v.data(), n, 10.0, a.data());
-    zdz::reference::MeanAlongLine(d, line.v.data(), 10.0, b.data());
-    same = same && a == b;
-    Export_Gaussian_Filter_Spatial_Distance(line.x.data(), line.y.data(), line.v.data(), n, 3.0, 10.0, a.data());
-    zdz::reference::GaussianAlongLine(d, line.v.data(), 3.0, 10.0, b.data());
-    same = same && a == b;
-    Export_One_Dimensinal_Median_Filter_Spatial_Distance(line.x.data(), line.y.data(), line.v.data(), n, 10.0,
-                                                         a.data());
-    zdz::reference::MedianAlongLine(d, line.v.data(), 10.0, b.data());
-    same = same && a == b;
-    Export_Two_Dimensinal_Mean_Filter_Spatial_Distance(line.x.data(), line.y.data(), line.v.data(), n, 10.0, a.data());
-    zdz::reference::MeanPlane(line.x.data(), line.y.data(), line.v.data(), n, 10.0, b.data());
-    same = same && a == b;
-    Export_2D_Gaussian_Filter_Spatial_Distance(line.x.data(), line.y.data(), line.v.data(), n, 3.0, 10.0, a.data());
-    zdz::reference::GaussianPlane(line.x.data(), line.y.data(), line.v.data(), n, 3.0, 10.0, b.data());
-    same = same && a == b;
-    Export_Two_Dimensinal_Median_Filter_Spatial_Distance(line.x.data(), line.y.data(), line.v.data(), n, 10.0,
-                                                         a.data());
-    zdz::reference::MedianPlane(line.x.data(), line.y.data(), line.v.data(), n, 10.0, b.data());
-    same = same && a == b;
-    return same;
+    for (int i = 0; i < n && same; ++i) {
+        window.assign(in.begin() + std::max(0, i - w), in.begin() + std::min(n - 1, i + w) + 1);
+        std::sort(window.begin(), window.end());
+        const std::size_t c = window.size();
+        const double m = c % 2 ? window[c / 2] : (window[c / 2 - 1] + window[c / 2]) * 0.5;
+        same = out[i] == m;
+    }
+    std::printf("running median of %d samples, half width %d, equals sorting every window: %s\n", n, w,
+                same ? "yes" : "NO");
 }
 
 // Accuracy of the transform: RMS error against a long-double direct transform, in units of eps * log2 N.
@@ -174,17 +191,20 @@ double TransformAccuracy(int logn) {
 
 }  // namespace
 
-BENCHMARK(BM_Transform)->DenseRange(10, 20, 2)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_TransformFftw)->DenseRange(10, 20, 2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Transform)->DenseRange(10, 20, 1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TransformFftw)->DenseRange(10, 20, 1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RunningMedian)->Arg(1)->Arg(3)->Arg(10)->Arg(30)->Arg(100)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SpatialMean)->Args({100000, 0})->Args({10000, 0})->Args({10000, 1})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SpatialGaussian)->Args({100000, 0})->Args({10000, 0})->Args({10000, 1})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SpatialPlaneMedian)->Args({100000, 0})->Args({10000, 0})->Args({10000, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Spatial)
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5}, {100000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    std::printf("windowed distance filters equal the pair loops on 20000 points: %s\n",
-                SpatialMatchesPairLoops(20000) ? "yes" : "NO");
+    SpatialMatchesPairLoops(100000);
+    MedianMatchesWindowSort(1000000, 3);
+    MedianMatchesWindowSort(1000000, 30);
+    MedianMatchesWindowSort(100000, 1000);
     for (int logn : {10, 16, 20})
         std::printf("transform of 2^%d: RMS error %.2f eps log2 N\n", logn, TransformAccuracy(logn));
     benchmark::RunSpecifiedBenchmarks();

@@ -15,7 +15,7 @@ def best(stmt, number):
 def main():
     rng = np.random.default_rng(1)
     print("complex transform (numpy.fft.ifft, unnormalised sign +1)")
-    for logn in range(10, 21, 2):
+    for logn in range(10, 21):
         n = 1 << logn
         x = rng.uniform(-1, 1, n) + 1j * rng.uniform(-1, 1, n)
         t = best(lambda: np.fft.ifft(x, norm="forward"), max(1, 2000 >> (logn - 10)))
