@@ -471,6 +471,7 @@ struct Gridding {
     void Relax(int K)
     {
         iterations = 0;
+        timings.relaxationSteps.push_back(K);
         const long long stageNodes = (long long)((NXa - 1) / K + 1) * ((NYa - 1) / K + 1);
         for (;;) {
             const auto t0 = Clock::now();

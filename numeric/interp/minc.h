@@ -2,6 +2,7 @@
 // Minimum-curvature gridding: the core (coarse-to-fine Gauss-Seidel relaxation of the biharmonic equation with
 // free edges and off-node data constraints) and the per-plane driver of the front end.
 #include <cstddef>
+#include <vector>
 
 namespace scatterfit {
 
@@ -25,13 +26,14 @@ int minc_plane(const float* x, const float* y, const float* z, const float* v, c
                const float* xNodes, const float* yNodes, float zPlane, float* plane, int nx, int ny,
                float* tolerance, int* iterations, const int* maxIterations);
 
-// Where the time of the last minc_grid call went (for the benchmarks): the start surface, the sweeps, and the
-// node updates the sweeps made.
+// Where the time of the last minc_grid call went (for the benchmarks): the start surface, the sweeps, the node
+// updates the sweeps made, and the step of each relaxation in the order run.
 struct MincTimings {
     double startSeconds = 0.0;
     double sweepSeconds = 0.0;
     long long nodeUpdates = 0;
     int sweeps = 0;
+    std::vector<int> relaxationSteps;
 };
 MincTimings LastMincTimings();
 // The start surface searches four nodes at once where the processor allows (the same values as one at a time);

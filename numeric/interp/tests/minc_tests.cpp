@@ -180,6 +180,25 @@ TEST(MinCurv, GridsTooSmallOrWithoutCellsAreRefused)
     }
 }
 
+// The first step is 4 only when both node counts are at least 18 and one more than a multiple of 4; the
+// relaxations then run at steps 4, 2, 2, 1, 1 (tied, smoothing, tied, smoothing, tied), else once at step 1.
+TEST(MinCurv, FirstStepAndRelaxations)
+{
+    struct Case {
+        int nU, nV;
+        std::vector<int> steps;
+    };
+    const std::vector<int> coarse = {4, 2, 2, 1, 1}, fine = {1};
+    const Case cases[] = {{21, 21, coarse}, {21, 101, coarse}, {20, 21, fine}, {21, 17, fine}, {18, 21, fine},
+                          {25, 29, coarse}};
+    for (const Case& c : cases) {
+        Data d = Scatter(120, 2.0f, 14.0f, Plane, 13);
+        const Gridded r = Grid(d, UnitGrid(c.nU, c.nV), 1e-4f, 200);
+        EXPECT_EQ(scatterfit::LastMincTimings().relaxationSteps, c.steps) << c.nU << "x" << c.nV;
+        EXPECT_GE(r.iterations, 1);
+    }
+}
+
 // The texts: one START text for the plane, then progress reports that end at 100.
 TEST(MinCurv, Texts)
 {
