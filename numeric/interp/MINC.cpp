@@ -556,6 +556,7 @@ int minc_grid(const float* points, int n, int nx, int ny, float* Z, int* T, floa
     g.nx = nx, g.ny = ny, g.n = n;
     g.XMIN = XMIN, g.XMAX = XMAX, g.YMIN = YMIN, g.YMAX = YMAX, g.DX = DX, g.DY = DY;
     g.R = R, g.R2 = R * R;
+    g.timings.radius = R;
     g.EPS = 0.0001f * (XMAX - XMIN);
     g.NBX = std::max(1, std::min(Trunc((XMAX - XMIN) * float(NB) / (2.0f * R) + 0.0001f), 4096));
     g.NBY = std::max(1, std::min(Trunc((YMAX - YMIN) * float(NB) / (2.0f * R) + 0.0001f), 4096));

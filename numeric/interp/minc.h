@@ -27,13 +27,14 @@ int minc_plane(const float* x, const float* y, const float* z, const float* v, c
                float* tolerance, int* iterations, const int* maxIterations);
 
 // Where the time of the last minc_grid call went (for the benchmarks): the start surface, the sweeps, the node
-// updates the sweeps made, and the step of each relaxation in the order run.
+// updates the sweeps made, the step of each relaxation in the order run, and the search radius of the start surface.
 struct MincTimings {
     double startSeconds = 0.0;
     double sweepSeconds = 0.0;
     long long nodeUpdates = 0;
     int sweeps = 0;
     std::vector<int> relaxationSteps;
+    float radius = 0.0f;
 };
 MincTimings LastMincTimings();
 // The start surface searches four nodes at once where the processor allows (the same values as one at a time);

@@ -199,6 +199,20 @@ TEST(MinCurv, FirstStepAndRelaxations)
     }
 }
 
+// The start radius is half the x extent, or half the y extent when the whole y extent exceeds that half.
+TEST(MinCurv, StartRadius)
+{
+    struct Case {
+        int nU, nV;
+        float radius;
+    };
+    for (const Case& c : {Case{101, 11, 50.0f}, Case{101, 61, 30.0f}, Case{101, 50, 50.0f}, Case{21, 101, 50.0f}}) {
+        Data d = Scatter(60, 1.0f, 9.0f, Plane, 2);
+        Grid(d, UnitGrid(c.nU, c.nV), 1e-3f, 20);
+        EXPECT_EQ(scatterfit::LastMincTimings().radius, c.radius) << c.nU << "x" << c.nV;
+    }
+}
+
 // The texts: one START text for the plane, then progress reports that end at 100.
 TEST(MinCurv, Texts)
 {
