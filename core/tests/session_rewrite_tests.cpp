@@ -181,7 +181,7 @@ TEST(MergeLines, DeletedLocationsAndChannelsAreLeftOut)
 {
     SurveyFixture f;
     f.lines = {{"A", 2}, {"B", 3}, {"C", 1}};
-    f.channels = {chan("X", 1, {1, 2, 3, 4, 5, 6}), chan("Gone", 2, {0, 0, 0, 0, 0, 0}),
+    f.channels = {chan("X", 5, {-32767, 2, 3, 4, 5, 6}), chan("Gone", 2, {0, 0, 0, 0, 0, 0}),
                   text({"a", "b", "c", "d", "e", "f"})};
     Opened o(f);
     o.s.MarkLocation(1, 1, 1);
@@ -194,7 +194,7 @@ TEST(MergeLines, DeletedLocationsAndChannelsAreLeftOut)
     Read r(out);
     EXPECT_EQ(r.names(), (std::vector<std::string>{"AB:4", "C:1"}));
     ASSERT_EQ(r.f.GetChannelNumber(), 2);
-    EXPECT_EQ(r.values(0), (std::vector<double>{1, 2, 3, 5, 6}));
+    EXPECT_EQ(r.values(0), (std::vector<double>{-32767, 2, 3, 5, 6}));  // shorts as stored
     EXPECT_EQ(r.texts(1), std::string("a       b       c       e       f       "));
 }
 

@@ -509,6 +509,8 @@ TEST(PlotterSettings, CurvesRangesColoursAndSymbols)
     for (int k = 0; k < 6; ++k) p->InsertChannel(3, -1);
     EXPECT_EQ(p->GetCurveSymbolStyle(7), SS_CHREST);
     EXPECT_EQ(p->GetCurveSymbolStyle(8), SS_NONE);
+    p->SetCurveSymbolStyle(7, static_cast<SYMBOL_STYLE>(8));
+    EXPECT_EQ(p->GetCurveSymbolStyle(7), SS_NONE);
     // 45 colours in use: the next curve starts over at 0.
     while (p->GetCurveNumber() < 46) p->InsertChannel(3, -1);
     EXPECT_EQ(p->GetCurveColorIndex(45), 44);
