@@ -342,3 +342,48 @@ TEST(InsertRecords, RefusalsAndFailuresLeaveTheSurveyFileAsItWas)
     Read r(path);
     EXPECT_EQ(r.values(0), (std::vector<double>{1, 1e30, 3}));
 }
+
+TEST(InsertRecords, AFullDiskInAnyStepLeavesTheSurveyFileAsItWas)
+{
+    // The new survey file is bigger than the compacted copy by the inserted records, so a limit between the two
+    // sizes lets the compaction and its copy through and stops the survey file's rewrite; a smaller one stops the
+    // compaction itself.
+    SurveyFixture f;
+    f.lines = {{"A", 400}, {"B", 400}};
+    std::vector<double> values(800);
+    for (std::size_t k = 0; k < values.size(); ++k) values[k] = double(k);
+    f.channels = {chan("D", 1, values)};
+    const std::size_t compacted = f.Bytes().size();
+    struct Case {
+        const char* what;
+        rlim_t limit;
+        const char* message;  // part of the one message shown
+    } cases[] = {
+        {"compaction", rlim_t(compacted / 2), "File could not be saved"},
+        {"rewrite", rlim_t(compacted + 4 * 8), "The disk is full"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Opened o(f);
+        const std::string original = kvtest::ReadBytes(o.path);
+        std::vector<int> none;
+        {
+            kvtest::Responder prompts;
+            prompts.ExpectContaining(c.message, IDOK);
+            FileSizeLimit limit(c.limit);
+            EXPECT_EQ(o.s.AddDataRecord(0, 10, 100, 1, none), 0);
+        }
+        EXPECT_EQ(kvtest::ReadBytes(o.path), original);
+        // The session goes on: with room again the same insert goes through.
+        ASSERT_EQ(o.s.AddDataRecord(0, 10, 100, 1, none), 1);
+        Read r(o.path);
+        EXPECT_EQ(r.names(), (std::vector<std::string>{"A:500", "B:400"}));
+        const std::vector<double> v = r.values(0);
+        ASSERT_EQ(v.size(), 900u);
+        EXPECT_EQ(v[9], 9);
+        EXPECT_EQ(v[10], 1e30);
+        EXPECT_EQ(v[109], 1e30);
+        EXPECT_EQ(v[110], 10);
+        EXPECT_EQ(v[899], 799);
+    }
+}
