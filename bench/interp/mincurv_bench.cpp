@@ -22,6 +22,7 @@
 #include "kv/interp/point_sets.h"
 #include "kv/interp/profile_interp.h"
 #include "kv/interp/scatter_fit.h"
+#include "bench_field.h"
 #include "minc.h"
 
 namespace {
@@ -31,18 +32,7 @@ double Since(Clock::time_point t)
     return std::chrono::duration<double>(Clock::now() - t).count();
 }
 
-// Potential-field-like values: a few Gaussian bodies on a regional gradient.
-float Field(double x, double y, double size)
-{
-    const double u = x / size, v = y / size;
-    double f = 20.0 * u - 8.0 * v;
-    const double bodies[4][4] = {{0.3, 0.4, 0.08, 60}, {0.7, 0.6, 0.12, -40}, {0.5, 0.2, 0.05, 30}, {0.2, 0.8, 0.1, 25}};
-    for (const auto& b : bodies) {
-        const double dx = u - b[0], dy = v - b[1];
-        f += b[3] * std::exp(-(dx * dx + dy * dy) / (2 * b[2] * b[2]));
-    }
-    return float(f);
-}
+float Field(double x, double y, double size) { return float(kvbench::Field(x, y, size)); }
 
 // Survey lines along y, spaced `lines` across [0, size], with `perLine` readings each and a little jitter.
 struct Survey {

@@ -18,6 +18,7 @@
 
 #include "kv/interp/scatter_fit.h"
 #include "kv/interp/surface_fit.h"
+#include "bench_field.h"
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -46,18 +47,7 @@ Timing Best(int repeats, F run)
     return t;
 }
 
-// Potential-field-like values on [0, size]^2: a few Gaussian bodies on a regional gradient.
-double Field(double x, double y, double size)
-{
-    const double u = x / size, v = y / size;
-    double f = 20.0 * u - 8.0 * v;
-    const double bodies[4][4] = {{0.3, 0.4, 0.08, 60}, {0.7, 0.6, 0.12, -40}, {0.5, 0.2, 0.05, 30}, {0.2, 0.8, 0.1, 25}};
-    for (const auto& b : bodies) {
-        const double dx = u - b[0], dy = v - b[1];
-        f += b[3] * std::exp(-(dx * dx + dy * dy) / (2 * b[2] * b[2]));
-    }
-    return f;
-}
+using kvbench::Field;
 
 // scipy's Clough-Tocher interpolant on the points of `in` (n x 3 doubles) at the nodes (axes of `axes`, x fastest
 // in the output), timed inside the peer; writes the values to `out` and prints the seconds.
