@@ -75,22 +75,56 @@ const double* StageTwiddles(unsigned log2m) {
 
 // ---------------------------------------------------------------------------------------------------------
 // Bit reversal of L rows of S complex values each (S = 1 for a plain series).
+//
+// From 64 rows on, the swaps go in blocks: a row index is split into its top three bits a, its middle bits m and
+// its low three bits c, and its partner is rev(c), rev(m), rev(a). Each middle value is taken together with its
+// reversal and their 8 x 8 rows are swapped at once, so every run of 8 neighbouring rows is read and written in
+// one go instead of one row at a time at scattered places. The result is the same permutation.
+template <class T>
+void SwapRows(T* x, std::size_t i, std::size_t j, std::size_t row) {
+    T* a = x + i * row;
+    T* b = x + j * row;
+    for (std::size_t t = 0; t < row; ++t) std::swap(a[t], b[t]);
+}
+
 template <class T>
 void BitReverseRows(T* x, std::size_t L, std::size_t S) {
     if (L < 4) return;  // lengths 1 and 2 are their own bit reversal
-    std::size_t j = 0;
-    for (std::size_t i = 0; i < L; ++i) {
-        if (j > i) {
-            T* a = x + 2 * i * S;
-            T* b = x + 2 * j * S;
-            for (std::size_t t = 0; t < 2 * S; ++t) std::swap(a[t], b[t]);
-        }
-        std::size_t bit = L >> 1;
+    const std::size_t row = 2 * S;
+    // Steps a bit-reversed counter over `bits` bits (top = 2^(bits-1)).
+    auto nextReversed = [](std::size_t& j, std::size_t top) {
+        std::size_t bit = top;
         while (bit != 0 && (j & bit)) {
             j ^= bit;
             bit >>= 1;
         }
         j |= bit;
+    };
+    if (L < 64) {
+        std::size_t j = 0;
+        for (std::size_t i = 0; i < L; ++i) {
+            if (j > i) SwapRows(x, i, j, row);
+            nextReversed(j, L >> 1);
+        }
+        return;
+    }
+    constexpr unsigned b = 3;
+    constexpr std::size_t B = std::size_t{1} << b;
+    constexpr std::size_t rev[B] = {0, 4, 2, 6, 1, 5, 3, 7};
+    const unsigned shift = Log2(L) - b;
+    const std::size_t M = L >> (2 * b);
+    std::size_t mr = 0;  // m reversed over its bits
+    for (std::size_t m = 0; m < M; ++m) {
+        if (mr >= m) {
+            for (std::size_t a = 0; a < B; ++a)
+                for (std::size_t c = 0; c < B; ++c) {
+                    const std::size_t i = (a << shift) | (m << b) | c;
+                    const std::size_t j = (rev[c] << shift) | (mr << b) | rev[a];
+                    // With mr != m every pair of the two blocks is met once, here; within one block, once each way.
+                    if (mr != m || j > i) SwapRows(x, i, j, row);
+                }
+        }
+        nextReversed(mr, M >> 1);
     }
 }
 
