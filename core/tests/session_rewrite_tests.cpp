@@ -20,15 +20,6 @@ namespace {
 using kvtest::FixtureChannel;
 using kvtest::SurveyFixture;
 
-FixtureChannel chan(const std::string& name, int type, std::vector<double> values)
-{
-    FixtureChannel c;
-    c.name = name;
-    c.dataType = type;
-    c.values = std::move(values);
-    return c;
-}
-
 FixtureChannel text(std::vector<std::string> texts)
 {
     FixtureChannel c;
@@ -92,8 +83,8 @@ TEST(BreakLines, PiecesByIntegerKeyInFileOrderAndSorted)
 {
     SurveyFixture f;
     f.lines = {{"A", 6}, {"B", 4}};
-    f.channels = {chan("V", 5, {-32767, 2, 3, 4, 5, 6, 7, 8, 9, 10}),
-                  chan("K", 1, {1, 1.9, 2, 2, 2, 1.1, -0.5, kvtest::kMissing, 3, 1}),
+    f.channels = {NumericChannel("V", 5, {-32767, 2, 3, 4, 5, 6, 7, 8, 9, 10}),
+                  NumericChannel("K", 1, {1, 1.9, 2, 2, 2, 1.1, -0.5, kvtest::kMissing, 3, 1}),
                   text({"a1", "a2", "a3", "a4", "a5", "a6", "b1", "b2", "b3", "b4"})};
     Opened o(f);
     o.s.changed = TRUE;
@@ -123,7 +114,7 @@ TEST(BreakLines, DisplayOrderAndDeletedChannels)
 {
     SurveyFixture f;
     f.lines = {{"A", 3}};
-    f.channels = {chan("X", 1, {5, 5, 6}), chan("K", 1, {1, 2, 2})};
+    f.channels = {NumericChannel("X", 1, {5, 5, 6}), NumericChannel("K", 1, {1, 2, 2})};
     Opened o(f);
     const std::string out = kvtest::TestPath("broken.kvt");
     // A channel shown first: the copy lists N, X, K, and K is still the channel that breaks.
@@ -150,7 +141,7 @@ TEST(BreakLines, TemporaryCopiesAreUniqueAndGoAndFailuresLeaveNothing)
 {
     SurveyFixture f;
     f.lines = {{"A", 3}};
-    f.channels = {chan("K", 1, {1, 2, 2})};
+    f.channels = {NumericChannel("K", 1, {1, 2, 2})};
     Opened o(f);
     // Files of the user that bear the names a temporary copy once had stay as they are.
     const std::string beside = kvtest::TestPath("src_temp.kvt");
@@ -181,7 +172,7 @@ TEST(MergeLines, DeletedLocationsAndChannelsAreLeftOut)
 {
     SurveyFixture f;
     f.lines = {{"A", 2}, {"B", 3}, {"C", 1}};
-    f.channels = {chan("X", 5, {-32767, 2, 3, 4, 5, 6}), chan("Gone", 2, {0, 0, 0, 0, 0, 0}),
+    f.channels = {NumericChannel("X", 5, {-32767, 2, 3, 4, 5, 6}), NumericChannel("Gone", 2, {0, 0, 0, 0, 0, 0}),
                   text({"a", "b", "c", "d", "e", "f"})};
     Opened o(f);
     o.s.MarkLocation(1, 1, 1);
@@ -219,7 +210,7 @@ TEST(InsertRecords, PlacesAndMissingBlocks)
         SCOPED_TRACE(std::to_string(c.line) + " " + std::to_string(c.location) + " " + std::to_string(c.after));
         SurveyFixture f;
         f.lines = {{"A", 5}, {"B", 2}};
-        f.channels = {chan("F", 0, {1, 2, 3, 4, 5, 6, 7}), chan("S", 5, {-32767, 0, 0, 0, 0, 0, 0}),
+        f.channels = {NumericChannel("F", 0, {1, 2, 3, 4, 5, 6, 7}), NumericChannel("S", 5, {-32767, 0, 0, 0, 0, 0, 0}),
                       text({"a", "b", "c", "d", "e", "f", "g"})};
         std::vector<int> none;
         {
@@ -255,7 +246,7 @@ TEST(InsertRecords, DeletedLocationShiftsThePlaceAndReadOnlyIsRefused)
 {
     SurveyFixture f;
     f.lines = {{"A", 5}};
-    f.channels = {chan("D", 1, {1, 2, 3, 4, 5})};
+    f.channels = {NumericChannel("D", 1, {1, 2, 3, 4, 5})};
     {
         Opened o(f);
         o.s.MarkLocation(0, 1, 1);
@@ -277,7 +268,7 @@ TEST(InsertRecords, ListedLinesAreTheSessionsLinesAndTheTemporaryFileIsUnique)
 {
     SurveyFixture f;
     f.lines = {{"A", 2}, {"B", 2}, {"C", 2}};
-    f.channels = {chan("D", 1, {1, 2, 3, 4, 5, 6})};
+    f.channels = {NumericChannel("D", 1, {1, 2, 3, 4, 5, 6})};
     Opened o(f);
     const std::string users = userTmp() + "/Temp.kvt";
     kvtest::WriteBytes(users, "the user's own");
@@ -297,7 +288,7 @@ TEST(InsertRecords, RefusalsAndFailuresLeaveTheSurveyFileAsItWas)
 {
     SurveyFixture f;
     f.lines = {{"A", 3}};
-    f.channels = {chan("D", 1, {1, 2, 3})};
+    f.channels = {NumericChannel("D", 1, {1, 2, 3})};
     ::chmod(kvtest::TestDir().c_str(), 0755);
     const std::string folder = kvtest::TestPath("survey");
     const std::string data = kvtest::TestPath("data");
@@ -352,7 +343,7 @@ TEST(InsertRecords, AFullDiskInAnyStepLeavesTheSurveyFileAsItWas)
     f.lines = {{"A", 400}, {"B", 400}};
     std::vector<double> values(800);
     for (std::size_t k = 0; k < values.size(); ++k) values[k] = double(k);
-    f.channels = {chan("D", 1, values)};
+    f.channels = {NumericChannel("D", 1, values)};
     const std::size_t compacted = f.Bytes().size();
     struct Case {
         const char* what;

@@ -25,12 +25,7 @@ using kvtest::SurveyFixture;
 
 FixtureChannel numeric(const std::string& name, int type, std::vector<double> values)
 {
-    FixtureChannel c;
-    c.name = name;
-    c.units = "u";
-    c.dataType = type;
-    c.values = std::move(values);
-    return c;
+    return NumericChannel(name, type, std::move(values), "u");
 }
 
 // Two lines (4 and 3 locations): double D, float F, int I, short S and a text channel T of width 4.

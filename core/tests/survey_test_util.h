@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kv/core/KVFileUtil.h"
@@ -30,6 +31,18 @@ inline std::vector<std::string> filesInTestDir()
         if (e.is_regular_file()) names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// A numeric channel of the fixture writer with the given values (type as stored in the header).
+inline kvtest::FixtureChannel NumericChannel(const std::string& name, int type, std::vector<double> values,
+                                             const std::string& units = "")
+{
+    kvtest::FixtureChannel c;
+    c.name = name;
+    c.units = units;
+    c.dataType = type;
+    c.values = std::move(values);
+    return c;
 }
 
 // While it lives, no file of this process can grow beyond the given size: a write past it fails with EFBIG (root
