@@ -34,6 +34,7 @@ CWinApp::CWinApp(const std::string& appName)
 {
     g_app = this;
     m_pszExeName = KVFileNameOf(KVProgramPath());
+    m_pszHelpFilePath = KVProgramPath() + ".hlp";
     m_pszAppName = appName.empty() ? m_pszExeName : appName;
     m_pszProfileName = m_pszAppName;
     m_profile = CProfileStore::ForUser({}, m_pszProfileName);

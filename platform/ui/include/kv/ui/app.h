@@ -78,6 +78,8 @@ public:
     std::string m_pszRegistryKey;
     std::string m_pszProfileName;
     std::string m_pszExeName;
+    // The program's own path with the help extension (".hlp") in place of its own.
+    std::string m_pszHelpFilePath;
 
 private:
     std::vector<std::string> m_arguments;
