@@ -26,6 +26,11 @@ public:
     int m_nShellCommand = FileNew;
     std::string m_strFileName;
     std::vector<std::string> m_switches;
+    // The switches "Embedding" and "Automation" (any case) start the program for automation: they set
+    // these and clear the splash.
+    BOOL m_bShowSplash = TRUE;
+    BOOL m_bRunEmbedded = FALSE;
+    BOOL m_bRunAutomated = FALSE;
 };
 
 class KV_EXPORT CWinApp : public CCmdTarget {
