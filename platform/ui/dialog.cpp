@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <cerrno>
@@ -22,6 +23,7 @@
 #include "kv/ui/app.h"
 #include "kv/ui/dialog.h"
 #include "ui_private.h"
+#include "window_extras.h"
 
 using kvui::FromQ;
 using kvui::ToQ;
@@ -429,9 +431,16 @@ bool CDialog::build(QWidget* parentWidget, bool asChild)
         w = d;
     }
     w->setFont(font);
-    w->setFixedSize(m_units.X(t->cx), m_units.Y(t->cy));
+    // A dialog with a sizing border opens at its table's size and may be sized within its track limits.
+    if (!asChild && (t->style & WS_THICKFRAME)) w->resize(m_units.X(t->cx), m_units.Y(t->cy));
+    else w->setFixedSize(m_units.X(t->cx), m_units.Y(t->cy));
     CWnd* parent = asChild ? CWnd::FromWidget(parentWidget) : m_pParentWnd;
     KVAdopt(w, parent, m_templateId, t->style | (asChild ? WS_CHILD : WS_POPUP), true);
+    if (!asChild) {
+        // The window exists from here on, so its frame is known to GetWindowRect before it shows.
+        w->winId();
+        kvui::InstallWindowFrame(this);
+    }
 
     kvui::BuildControls(*t, w, font, m_units);
     return true;
@@ -556,6 +565,27 @@ LRESULT CDialog::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     if (message == WM_CLOSE) {
         SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
         return 0;
+    }
+    if (message == WM_NCHITTEST) return HTCLIENT;
+    if (message == WM_SYSCOMMAND) {
+        switch (wParam & 0xFFF0) {
+        case SC_CLOSE:
+            SendMessage(WM_CLOSE);
+            return 0;
+        case SC_MOUSEMENU:
+        case SC_KEYMENU: {
+            // The caption icon opens the system menu; its button does not stay pressed.
+            QWidget* w = Widget();
+            kvui::WindowExtras* e = kvui::Extras(w, false);
+            if (e && e->pin) e->pin->setChecked(false);
+            if (w) kvui::TrackSystemMenu(this, QPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));
+            return 0;
+        }
+        case SC_MINIMIZE: ShowWindow(SW_MINIMIZE); return 0;
+        case SC_MAXIMIZE: ShowWindow(SW_MAXIMIZE); return 0;
+        case SC_RESTORE: ShowWindow(SW_RESTORE); return 0;
+        default: return 0;
+        }
     }
     return CWnd::DefWindowProc(message, wParam, lParam);
 }
