@@ -1034,7 +1034,8 @@ void CGridCtrl::OnLButtonDown(UINT flags, CPoint point)
     pressCell(id, shift, ctrl);
     notify(GVN_SELCHANGED, id.row, id.col);
     if (!*alive) return;
-    if (shift || ctrl) notify(GVN_SELEXTEND, id.row, id.col);
+    // A heading or number press that selects nothing extends nothing either.
+    if ((shift || ctrl) && m_drag != Drag::None) notify(GVN_SELEXTEND, id.row, id.col);
 }
 
 void CGridCtrl::OnMouseMove(UINT flags, CPoint point)

@@ -84,6 +84,8 @@ const Case kCases[] = {
     {"a press in the number column without row selection", {press(2, 2)}, press(5, 0),
      {{SEL, 5, 0, _, _}, {SELD, 5, 0, _, _}, {NM_CLICK, 5, 0, _, _}}, {{2, 2, 2, 2}}, {2, 2},
      [](CGridCtrl& g) { g.SetFixedColumnSelection(false); }},
+    {"a Ctrl heading press without column selection extends nothing", {press(2, 2)}, press(0, 3, kvtest::Ctrl),
+     {{SEL, 0, 3, _, C}, {SELD, 0, 3, _, C}, {NM_CLICK, 0, 3, _, C}}, {{2, 2, 2, 2}}, {2, 2}},
     {"the corner only clicks", {press(2, 2)}, press(0, 0), {{NM_CLICK, 0, 0, _, _}}, {{2, 2, 2, 2}}, {2, 2}},
     {"a right click keeps focus and selection", {press(2, 2)}, right(4, 4), {{NM_RCLICK, 4, 4, _, _}}, {{2, 2, 2, 2}}, {2, 2}},
     {"a double click", {}, dbl(3, 3),
