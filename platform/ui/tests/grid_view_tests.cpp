@@ -5,6 +5,8 @@ using namespace gridtest;
 
 #include <QImage>
 
+#include "kv/ui/clipboard.h"
+
 #include <climits>
 
 namespace {
@@ -29,6 +31,16 @@ QImage rendered(CGridCtrl& g, const char* name)
     const std::string path = kvtest::ArtefactPath(name);
     EXPECT_TRUE(kvtest::RenderToPng(&g, path));
     return QImage(QString::fromStdString(path));
+}
+
+// The CF_TEXT on the clipboard.
+std::string clipboardText()
+{
+    if (!OpenClipboard()) return "(clipboard taken)";
+    std::string text;
+    if (HANDLE h = GetClipboardData(CF_TEXT)) text = static_cast<const char*>(GlobalLock(h));
+    CloseClipboard();
+    return text;
 }
 
 void solid(CBitmap& b, COLORREF c)
@@ -179,13 +191,19 @@ TEST(GridView, CopiesGiveTheCellsAsShownWithTabsAndLineFeeds)
     // Nothing selected: nothing copied, the clipboard as it was.
     ASSERT_TRUE(KVSetClipboardText("before"));
     EXPECT_FALSE(g.grid.CopySelection());
-    EXPECT_EQ(KVGetClipboardText(), "before");
+    EXPECT_EQ(clipboardText(), "before");
+    // The clipboard open elsewhere: refused.
+    kvtest::ClickAt(&g.grid, g.at(2, 2));
+    ASSERT_TRUE(OpenClipboard());
+    EXPECT_FALSE(g.grid.CopySelection());
+    CloseClipboard();
+    EXPECT_EQ(clipboardText(), "before");
     // Two columns by three rows, chosen with the mouse.
     kvtest::ClickAt(&g.grid, g.at(2, 3));
     kvtest::ClickAt(&g.grid, g.at(4, 4), kvtest::Shift);
     g.owner.asked.clear();
     ASSERT_TRUE(g.grid.CopySelection());
-    EXPECT_EQ(KVGetClipboardText(), "2.3\t2.4\n3.3\t*\n4.3\t4.4");
+    EXPECT_EQ(clipboardText(), "2.3\t2.4\n3.3\t*\n4.3\t4.4");
     EXPECT_EQ(g.owner.asked.size(), 6u);
     // A Ctrl set: the cells of its bounds that are not in it are empty.
     kvtest::ClickAt(&g.grid, g.at(2, 2));
@@ -193,12 +211,12 @@ TEST(GridView, CopiesGiveTheCellsAsShownWithTabsAndLineFeeds)
     kvtest::ClickAt(&g.grid, g.at(3, 3), kvtest::Ctrl);
     g.owner.asked.clear();
     ASSERT_TRUE(g.grid.CopySelection());
-    EXPECT_EQ(KVGetClipboardText(), "2.2\t\t\n\t3.3\t\n\t\t4.4");
+    EXPECT_EQ(clipboardText(), "2.2\t\t\n\t3.3\t\n\t\t4.4");
     EXPECT_EQ(g.owner.asked.size(), 3u);
     // Whole rows from the number column.
     kvtest::ClickAt(&g.grid, g.at(5, 0));
     ASSERT_TRUE(g.grid.CopySelection());
-    EXPECT_EQ(KVGetClipboardText(), "5.1\t5.2\t5.3\t5.4\t5.5\t5.6");
+    EXPECT_EQ(clipboardText(), "5.1\t5.2\t5.3\t5.4\t5.5\t5.6");
 }
 
 TEST(GridView, StoredTextsAsAPreviewShowsThem)
