@@ -236,3 +236,19 @@ TEST(GridInput, ADoubleClickOnABorderFitsTheColumnToTheRowsShown)
     // A border is no cell: no notice at all.
     EXPECT_TRUE(g.owner.notices.empty());
 }
+
+TEST(GridInput, ADragPastTheBottomScrollsARowAtATime)
+{
+    Grid g(100, 6);
+    CRect client;
+    g.grid.GetClientRect(&client);
+    const CPoint below(g.at(5, 2).x, client.bottom + 10);
+    g.owner.notices.clear();
+    kvtest::Drag(&g.grid, {g.at(5, 2), below, below, below});
+    EXPECT_EQ(g.grid.GetTopRow(), 3);
+    // The drag ends on the row at the bottom edge: 12 whole rows from row 4, then row 16 in part.
+    EXPECT_EQ(g.grid.GetFocusCell(), CCellID(3 + 13, 2));
+    EXPECT_EQ(g.selected(), cells({{5, 2, 16, 2}}));
+    ASSERT_FALSE(g.owner.notices.empty());
+    EXPECT_EQ(g.owner.notices.back(), (Notice{GVN_SELEXTEND, 16, 2, false, false}));
+}
