@@ -1,8 +1,10 @@
 // Minimum curvature beside `gmt surface` (a benchmark peer only, run as a separate program), and the tiled
 // point-to-point interpolation beside one global build. Run by hand (the accuracy table beside gmt is the unit test
 // scatterfit_gmt_peer_tests):
-//   interp_mincurv_bench speed [points] [nodes] [scalar]   10^6 points onto a 2001 x 2001 grid, ours and gmt's
-//                                                 times ("scalar": the start surface searched one node at a time)
+//   interp_mincurv_bench speed [points] [nodes] [scalar|vector] [save:FILE|FILE]
+//                                                 10^6 points onto a 2001 x 2001 grid, ours and gmt's times
+//                                                 ("scalar": the start surface's lanes one at a time); the surface
+//                                                 saved to FILE, or compared with one saved before
 //   interp_mincurv_bench tiled [nodes] [targets]  2 x 10^6 lattice nodes onto 10^6 survey locations
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -120,7 +122,28 @@ bool RunGmt(const Survey& s, double size, int nodes, float tolerance, int maxIte
     return true;
 }
 
-int Speed(int points, int nodes, bool vector)
+// The largest difference of the surface from one saved by an earlier build (raw floats), in units of the
+// relaxation tolerance. With "save" the surface is written there instead.
+void Compare(const std::string& path, const std::vector<float>& grid, float tolerance)
+{
+    if (path.rfind("save:", 0) == 0) {
+        std::ofstream f(path.substr(5), std::ios::binary);
+        f.write(reinterpret_cast<const char*>(grid.data()), std::streamsize(grid.size() * sizeof(float)));
+        std::printf("surface saved to %s\n", path.substr(5).c_str());
+        return;
+    }
+    std::vector<float> before(grid.size());
+    std::ifstream f(path, std::ios::binary);
+    if (!f.read(reinterpret_cast<char*>(before.data()), std::streamsize(before.size() * sizeof(float)))) {
+        std::printf("no saved surface in %s\n", path.c_str());
+        return;
+    }
+    double worst = 0;
+    for (std::size_t k = 0; k < grid.size(); ++k) worst = std::max(worst, std::fabs(double(grid[k]) - before[k]));
+    std::printf("largest difference from the saved surface: %.4g (%.3f tolerances)\n", worst, worst / tolerance);
+}
+
+int Speed(int points, int nodes, bool vector, const std::string& compareWith)
 {
     scatterfit::MincVectorSearch(vector);
     const double size = 100000.0;
@@ -133,10 +156,14 @@ int Speed(int points, int nodes, bool vector)
                 nodes, double(tolerance), maxIterations);
     Ours ours = RunOurs(s, size, nodes, tolerance, maxIterations);
     const auto& t = ours.timings;
-    std::printf("ours (%s start-surface search): total %.2f s (processor %.2f s), start surface %.2f s, sweeps %.2f s "
-                "(%d sweeps, %lld node updates, %.2f ns per node and sweep), last relaxation %d sweeps\n",
-                vector ? "four-node" : "one-node", ours.seconds, ours.cpu, t.startSeconds, t.sweepSeconds, t.sweeps,
-                t.nodeUpdates, t.nodeUpdates ? 1e9 * t.sweepSeconds / double(t.nodeUpdates) : 0.0, ours.iterations);
+    std::printf("ours (%s start-surface search): total %.2f s (processor %.2f s), start surface %.2f s (processor "
+                "%.2f s, %.3g points tested, %.3g per second per core), sweeps %.2f s (%d sweeps, %lld node updates, "
+                "%.2f ns per node and sweep), last relaxation %d sweeps\n",
+                vector ? "eight-lane" : "lane-by-lane", ours.seconds, ours.cpu, t.startSeconds, t.startCpuSeconds,
+                double(t.startTests), t.startCpuSeconds > 0 ? double(t.startTests) / t.startCpuSeconds : 0.0,
+                t.sweepSeconds, t.sweeps, t.nodeUpdates,
+                t.nodeUpdates ? 1e9 * t.sweepSeconds / double(t.nodeUpdates) : 0.0, ours.iterations);
+    if (!compareWith.empty()) Compare(compareWith, ours.grid, tolerance);
     std::vector<float> gmt;
     double gs = 0, gc = 0;
     if (RunGmt(s, size, nodes, tolerance, maxIterations, gmt, gs, gc))
@@ -204,8 +231,8 @@ int main(int argc, char** argv)
     const std::string mode = argc > 1 ? argv[1] : "speed";
     if (mode == "speed")
         return Speed(argc > 2 ? std::atoi(argv[2]) : 1000000, argc > 3 ? std::atoi(argv[3]) : 2001,
-                     !(argc > 4 && std::string(argv[4]) == "scalar"));
+                     !(argc > 4 && std::string(argv[4]) == "scalar"), argc > 5 ? argv[5] : "");
     if (mode == "tiled") return Tiled(argc > 2 ? std::atoi(argv[2]) : 2000000, argc > 3 ? std::atoi(argv[3]) : 1000000);
-    std::fprintf(stderr, "usage: %s speed [points] [nodes] [scalar] | tiled [nodes] [targets]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s speed [points] [nodes] [scalar|vector] [save:FILE|FILE] | tiled [nodes] [targets]\n", argv[0]);
     return 2;
 }
