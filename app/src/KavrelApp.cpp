@@ -154,12 +154,14 @@ BOOL CKavrelApp::InitInstance()
     // 10.-12. The processing groups, the main frame and its menus.
     buildProcessingGroups();
     auto* frame = new CMainFrame;
+    // The frame is the main window already while it makes its bars (its progress bar finds the status bar so).
+    m_pMainWnd = frame;
     if (!frame->LoadFrame(IDR_MAINFRAME, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE)) {
+        m_pMainWnd = nullptr;
         if (frame->GetSafeHwnd()) frame->DestroyWindow();
         else delete frame;
         return FALSE;
     }
-    m_pMainWnd = frame;
     for (CDocTemplate* t : DocTemplates()) t->m_mainFrame = frame;
     frame->InitMenus();
 

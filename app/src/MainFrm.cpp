@@ -35,6 +35,8 @@ CMainFrame::CMainFrame()
 
 CMainFrame::~CMainFrame()
 {
+    // A splash still up goes with the frame it stands over.
+    if (CSplashWindow* splash = CSplashWindow::Current()) splash->DestroyWindow();
     if (m_gravityLibrary) FreeLibrary(m_gravityLibrary);
     m_processingSubmenus.clear();
     if (m_progressBar.GetSafeHwnd()) m_progressBar.DestroyWindow();

@@ -66,9 +66,8 @@ void CSplashWindow::OnPaint()
 
 void CSplashWindow::OnTimer(UINT_PTR)
 {
-    CWnd* owner = GetOwner();
     DestroyWindow();
-    if (owner && owner->GetSafeHwnd()) owner->UpdateWindow();
+    if (CWnd* main = AfxGetMainWnd()) main->UpdateWindow();
 }
 
 void CSplashWindow::PostNcDestroy()
