@@ -14,7 +14,6 @@
 #include "FileManagerDlg.h"
 #include "MainFrm.h"
 #include "SplashWnd.h"
-#include "app_strings.h"
 #include "automation.h"
 #include "kv/core/FileSession.h"
 #include "kv/sys/file_dialog.h"
@@ -73,6 +72,8 @@ void sendToMainFrame(UINT command)
 
 LOGFONT KVMessageFont()
 {
+    // Qt's application object comes with the first window, or here.
+    if (!QCoreApplication::instance()) KVPumpMessages();
     LOGFONT lf;
     const QFont font = QApplication::font("QMessageBox");
     const QFontInfo info(font);
@@ -100,10 +101,7 @@ BEGIN_MESSAGE_MAP(CKavrelApp, CWinApp)
     ON_UPDATE_COMMAND_UI(ID_FILE_IMPORT, &CKavrelApp::OnUpdateFileImport)
 END_MESSAGE_MAP()
 
-CKavrelApp::CKavrelApp() : CWinApp("Kavrel")
-{
-    m_ssFont = KVMessageFont();
-}
+CKavrelApp::CKavrelApp() : CWinApp("Kavrel") {}
 
 CKavrelApp::~CKavrelApp()
 {
@@ -127,6 +125,9 @@ BOOL CKavrelApp::InitInstance()
     for (const std::string& s : first.m_switches)
         if (lower(s) == "automation" || lower(s) == "embedding") m_automation = true;
     CSplashWindow::EnableSplashScreen(!m_automation);
+
+    // The spreadsheet starts with the system message font.
+    m_ssFont = KVMessageFont();
 
     // 2.-3. Nothing to initialise for OLE. The profile of the company, with 8 recent files.
     SetRegistryKey("Zolvar Quentis");
@@ -165,8 +166,11 @@ BOOL CKavrelApp::InitInstance()
     for (CDocTemplate* t : DocTemplates()) t->m_mainFrame = frame;
     frame->InitMenus();
 
-    // 13. Started for automation the program runs without a window.
-    if (m_automation) return TRUE;
+    // 13. Started for automation the program runs without a window, until it is told to end.
+    if (m_automation) {
+        KVQuitOnTermination();
+        return TRUE;
+    }
 
     // 14.-16.
     frame->ShowWindow(SW_SHOWMAXIMIZED);
@@ -227,7 +231,6 @@ int CKavrelApp::OpenSurveyFile(int mode, HWND owner, std::string name, int readO
     sendToMainFrame(ID_SHOW_SPREADSHEET);
     AddToRecentFileList(m_sessions.back()->GetFileName());
     WriteProfileString("LastPath", "KVT", name);
-    if (CMainFrame* frame = MainFrame()) frame->UpdateRecentFileMenus();
     return 1;
 }
 
@@ -260,7 +263,6 @@ void CKavrelApp::OnOpenRecentFile(UINT id)
         m_pRecentFileList->Remove(index);
         m_pRecentFileList->WriteList(Profile());
     }
-    if (CMainFrame* frame = MainFrame()) frame->UpdateRecentFileMenus();
 }
 
 void CKavrelApp::OnFileImport()

@@ -8,7 +8,6 @@
 
 #include "SplashWnd.h"
 #include "app_resources.h"
-#include "app_strings.h"
 #include "kv/app/KavrelApp.h"
 #include "kv/core/FileSession.h"
 #include "kv/user_messages.h"
@@ -63,11 +62,11 @@ int CMainFrame::OnCreate(void* createStruct)
     {
         const QFontMetrics metrics(m_wndStatusBar.Widget()->font());
         for (int i = 1; i < 6; ++i) {
-            const std::string blanks = KVAppString(kIndicators[i]);
+            const std::string blanks = KVLoadString(kIndicators[i]);
             m_wndStatusBar.SetPaneInfo(i, kIndicators[i], SBPS_NORMAL,
                                        metrics.horizontalAdvance(QString::fromStdString(blanks)));
         }
-        m_wndStatusBar.SetPaneText(0, KVAppString(AFX_IDS_IDLE_MESSAGE));
+        m_wndStatusBar.SetPaneText(0, KVLoadString(AFX_IDS_IDLEMESSAGE));
     }
 
     // The line selector in place of button 2775: 120 pixels wide, its open list 200 pixels high; disabled until
@@ -112,23 +111,29 @@ int CMainFrame::OnCreate(void* createStruct)
 
 void CMainFrame::OnClose()
 {
-    if (m_inPrintPreview) {
-        // A close request during the preview only ends the preview.
-        OnSetPreviewMode(FALSE);
-        return;
-    }
-    if (CKavrelApp* app = KavrelApp()) app->CloseAllSessions();
+    // A close request during the print preview only ends the preview (the framework's close does that).
+    if (!m_inPrintPreview)
+        if (CKavrelApp* app = KavrelApp()) app->CloseAllSessions();
     CMDIFrameWnd::OnClose();
 }
 
-void CMainFrame::OnSetPreviewMode(BOOL preview)
+bool CMainFrame::KVFrameworkCommand(UINT id, int code, void* extra)
+{
+    // New is left without a handler: the framework's would make a view document that no session stands behind.
+    if (id == 57600) return false;
+    return CMDIFrameWnd::KVFrameworkCommand(id, code, extra);
+}
+
+void CMainFrame::OnSetPreviewMode(BOOL preview, CPrintPreviewState* state)
 {
     m_inPrintPreview = preview;
+    // The next view activation after the preview shows its toolbar again.
     if (preview) {
         m_ssToolBarShown = FALSE;
         m_plotToolBarShown = FALSE;
         m_gridToolBarShown = FALSE;
     }
+    CMDIFrameWnd::OnSetPreviewMode(preview, state);
 }
 
 LRESULT CMainFrame::OnStatusProgress(WPARAM wParam, LPARAM lParam)
@@ -228,36 +233,5 @@ void CMainFrame::InitMenus()
     m_defaultMenu.LoadMenu(IDR_MAINFRAME);
     loadMenuImages(m_defaultMenu, {IDR_MAINFRAME});
     insertProcessing(m_defaultMenu);
-    UpdateRecentFileMenus();
     SetMainMenu(&m_defaultMenu);
-}
-
-void CMainFrame::UpdateRecentFileMenus()
-{
-    CKavrelApp* app = KavrelApp();
-    CRecentFileList* list = app ? app->m_pRecentFileList : nullptr;
-    for (CMenu* menu : {&m_docMenu, &m_defaultMenu}) {
-        CMenu* file = menu->GetSubMenu(0);
-        if (!file) continue;
-        // Where the entries stand: the first recent-file item (the placeholder or an entry written before).
-        int at = -1;
-        for (int i = 0; i < file->GetMenuItemCount(); ++i) {
-            const UINT id = file->GetMenuItemID(i);
-            if (id >= 57616 && id <= 57631) {
-                if (at < 0) at = i;
-            }
-        }
-        if (at < 0) continue;
-        while (at < file->GetMenuItemCount() && file->GetMenuItemID(at) >= 57616 && file->GetMenuItemID(at) <= 57631)
-            file->RemoveMenu(static_cast<UINT>(at), MF_BYPOSITION);
-        const int count = list ? list->Count() : 0;
-        if (count == 0) {
-            file->InsertMenu(static_cast<UINT>(at), MF_BYPOSITION | MF_STRING | MF_GRAYED, 57616, "Recent File");
-            continue;
-        }
-        for (int i = 0; i < count; ++i)
-            file->InsertMenu(static_cast<UINT>(at + i), MF_BYPOSITION | MF_STRING, 57616 + i,
-                             "&" + std::to_string(i + 1) + " " + (*list)[i]);
-    }
-    if (GetMainMenu()) SetMainMenu(GetMainMenu());
 }

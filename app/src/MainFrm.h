@@ -9,18 +9,13 @@
 #include "kv/sys/library.h"
 #include "kv/ui/frame.h"
 
+constexpr UINT IDR_MAINFRAME = 128;
 constexpr UINT ID_LINE_COMBO = 2775;
 constexpr UINT IDR_DOCMENU = 129;
 constexpr UINT IDR_MENU_IMAGES = 139;
 
-// One entry of the frame's accelerator table: the virtual key, its modifiers (FCONTROL, FSHIFT, FALT) and the
-// command it sends.
-struct KVFrameAccel {
-    unsigned char modifiers;
-    unsigned short key;
-    unsigned short command;
-};
-const std::vector<KVFrameAccel>& KVMainFrameAccelerators();
+// The frame's accelerator table (128).
+const std::vector<ACCEL>& KVMainFrameAccelerators();
 
 class CMainFrame : public CMDIFrameWnd {
     DECLARE_MESSAGE_MAP()
@@ -32,7 +27,7 @@ public:
     int OnCreate(void* createStruct);
     void OnClose();
     // The framework's print preview turning on or off.
-    void OnSetPreviewMode(BOOL preview);
+    void OnSetPreviewMode(BOOL preview, CPrintPreviewState* state) override;
     LRESULT OnStatusProgress(WPARAM wParam, LPARAM lParam);
     LRESULT OnViewsChanged(WPARAM, LPARAM);
     LRESULT OnCloseActiveFile(WPARAM, LPARAM);
@@ -42,8 +37,7 @@ public:
     // Loads the menu for open documents and the one for none (with their item images), inserts the Processing
     // popup when the group table has entries, and shows the menu for none.
     void InitMenus();
-    // Writes the recent-file list into the File menus in place of their "Recent File" entry.
-    void UpdateRecentFileMenus();
+    bool KVFrameworkCommand(UINT id, int code, void* extra) override;
 
     BOOL m_ssToolBarShown = FALSE, m_plotToolBarShown = FALSE, m_gridToolBarShown = FALSE;
     BOOL m_plotToolBarCreated = FALSE, m_gridToolBarCreated = FALSE, m_ssToolBarCreated = FALSE;

@@ -3,7 +3,7 @@
 #include <QFontMetrics>
 #include <QWidget>
 
-#include "app_strings.h"
+#include "kv/ui/resource.h"
 #include "kv/ui/frame.h"
 
 BEGIN_MESSAGE_MAP(CProgressBar, CProgressCtrl)
@@ -148,7 +148,7 @@ void CProgressBar::Clear()
 {
     if (!hasControl()) return;
     ShowWindow(SW_HIDE);
-    const std::string text = m_pane != 0 ? m_savedText : KVAppString(AFX_IDS_IDLE_MESSAGE);
+    const std::string text = m_pane != 0 ? m_savedText : KVLoadString(AFX_IDS_IDLEMESSAGE);
     if (CStatusBar* bar = GetStatusBar()) {
         bar->SetPaneText(m_pane, text, TRUE);
         bar->UpdateWindow();

@@ -6,6 +6,7 @@
 #include "MainFrm.h"
 #include "app_resources.h"
 #include "kv/sys/folders.h"
+#include "kv/ui/accel.h"
 #include "kv/ui/menu.h"
 #include "kv/ui/resource.h"
 
@@ -18,6 +19,18 @@ const std::vector<UINT>& KVToolBarButtons(UINT toolbar)
                                              57652, 2800,  2801,  2807,  2811,  2812,  2813,  2816,  2817, 2818,
                                              2820,  2819,  2822,  2827,  2826,  2828,  2823,  2830,  2831, 2832};
     return toolbar == 128 ? main : toolbar == 139 ? images : none;
+}
+
+const std::vector<ACCEL>& KVMainFrameAccelerators()
+{
+    constexpr BYTE ctrl = FVIRTKEY | FCONTROL, shift = FVIRTKEY | FSHIFT, alt = FVIRTKEY | FALT, none = FVIRTKEY;
+    static const std::vector<ACCEL> table = {
+        {ctrl, 'N', 57600},   {ctrl, 'O', 57601},   {ctrl, 'S', 2784},     {ctrl, 'P', 57607},
+        {ctrl, 'Z', 57643},   {ctrl, 'X', 57635},   {ctrl, 'C', 57634},    {ctrl, 'V', 57637},
+        {alt, 0x08, 57643},   {shift, 0x2E, 57635}, {ctrl, 0x2D, 57634},   {shift, 0x2D, 57637},
+        {none, 0x75, 57680},  {shift, 0x75, 57681},
+    };
+    return table;
 }
 
 namespace {
@@ -69,23 +82,64 @@ const KVMenuResource menu129(KVMenuTemplate{
         {"&Help", 0, helpPopup()},
     }});
 
+// The string table: the application title, the idle prompt, the widths of the status-bar panes (texts of
+// blanks) and the prompts of the program's commands (status-bar prompt, then after "\n" the tooltip).
+const KVStringResource strings({
+        {128, "Kavrel"},
+        {AFX_IDS_APP_TITLE, "Kavrel"},
+        {AFX_IDS_IDLEMESSAGE, "Ready"},
+        {100, "OLE initialization failed.  Make sure that the OLE libraries are the correct version."},
+        // The information panes take their widths from these texts.
+        {61446, std::string(44, ' ')},
+        {61447, std::string(35, ' ')},
+        {61448, std::string(35, ' ')},
+        {61449, std::string(35, ' ')},
+        {61450, std::string(39, ' ')},
+        {2771, "Show Data in Spreadsheet\n Spreadsheet"},
+        {2772, "Import File\nImport File"},
+        {2773, "Plot the Data\n Plot the Data"},
+        {2774, "KVGrid\nKVGrid"},
+        {2775, "List of Lines\nList of Lines"},
+        {2776, "Change Line Settings\nLine Info"},
+        {2780, "Cut Line at Selected Point\nCut Line"},
+        {2781, "Delete Current Line\nDelete Line"},
+        {2782, "Delete Current Point(s)\nDelete Point(s)"},
+        {2783, "File Manager\nFile Manager"},
+        {2784, "Save the active KVT File\nSave"},
+        {2785, "Save the active KVT file with a new name\nSave As"},
+        {2796, "Export Data to file\nExport Data to file"},
+        {2797, "Close the active KVT File\nClose"},
+        {2798, "Merge Files\nMerge Files"},
+        {2799, "Filters\nFilters"},
+        {2800, "Stack Data\nStack Data"},
+        {2804, "XYZ ASCII File Utilities\nXYZ ASCII File Utilities"},
+        {2805, "Map Calibration\nMap Calibration"},
+        {2807, "Transverse Mercator Calculator"},
+        {2814, "XYZ File Utilities\nXYZ File Utilities"},
+        {2816, "Shift Coordinates\nShift Coordinates"},
+        {2819, "Append Files\nAppend Files"},
+        {2822, "Drift Correction\nDrift Correction"},
+        {2825, "Creates a new KVT-file\nNew KVT-File"},
+        {2833, "Main Undo\nMain Undo"},
+        {2834, "Undo\nUndo"},
+        {2835, "Previous Line\nPrevious Line"},
+        {2836, "Previous Line\nPrevious Line"},
+        {2837, "Next Line\nNext Line"},
+        {2838, "Frist Line\nFrist Line"},
+        {2839, "Last Line\nLast Line"},
+        {2843, "Insert Point\nInsert Point"},
+        {2844, "Inert Points\nInsert Points"},
+        {2845, "Break Lines\nBreak Lines"},
+        {2846, "Merge Lines\nMerge Lines"},
+});
+
+// Ctrl+S saves the survey file (the command the File menu shows beside it); Ctrl+I has no entry.
+const KVAcceleratorResource accelerators(KVAcceleratorTemplate{128, KVMainFrameAccelerators()});
+
 const KVToolBarResource toolbar128(KVToolBarTemplate{128, kMainToolBarBitmap, 16, 15, KVToolBarButtons(128), {}});
 const KVToolBarResource toolbar139(KVToolBarTemplate{139, kMenuImagesBitmap, 16, 15, KVToolBarButtons(139), {}});
 
 }  // namespace
-
-const std::vector<KVFrameAccel>& KVMainFrameAccelerators()
-{
-    constexpr unsigned char ctrl = 0x08, shift = 0x04, alt = 0x10;
-    // Ctrl+S saves the survey file (the command the File menu shows beside it); Ctrl+I has no entry.
-    static const std::vector<KVFrameAccel> table = {
-        {ctrl, 'N', 57600},   {ctrl, 'O', 57601},   {ctrl, 'S', 2784},     {ctrl, 'P', 57607},
-        {ctrl, 'Z', 57643},   {ctrl, 'X', 57635},   {ctrl, 'C', 57634},    {ctrl, 'V', 57637},
-        {alt, 0x08, 57643},   {shift, 0x2E, 57635}, {ctrl, 0x2D, 57634},   {shift, 0x2D, 57637},
-        {0, 0x75, 57680},     {shift, 0x75, 57681},
-    };
-    return table;
-}
 
 void KVRegisterAppPictures()
 {

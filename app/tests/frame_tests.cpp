@@ -5,7 +5,10 @@
 #include <cstdio>
 #include <sstream>
 
-#include "../src/app_strings.h"
+#include "kv/testing/ui_driver.h"
+#include "kv/ui/accel.h"
+#include "kv/ui/resource.h"
+#include "kv/ui/view.h"
 #include "app_test_util.h"
 #include "kv/user_messages.h"
 
@@ -104,28 +107,35 @@ TEST(MainFrame, MenuItemsShowTheirToolbarPictures)
 
 TEST(MainFrame, TheKeysOfTheFrame)
 {
+    std::string keys;
+    HACCEL table = LoadAccelerators(nullptr, 128);
+    ASSERT_NE(table, nullptr);
+    for (const ACCEL& a : table->entries) keys += KVAcceleratorText(a) + " " + std::to_string(a.cmd) + "\n";
     // Ctrl+S saves the survey file, as the menu shows; Ctrl+I, shown beside Import File, has no key.
-    struct Key {
-        unsigned char modifiers;
-        unsigned short key, command;
-    };
-    const std::vector<Key> expected = {
-        {0x08, 'N', 57600}, {0x08, 'O', 57601}, {0x08, 'S', 2784},  {0x08, 'P', 57607}, {0x08, 'Z', 57643},
-        {0x08, 'X', 57635}, {0x08, 'C', 57634}, {0x08, 'V', 57637}, {0x10, 0x08, 57643}, {0x04, 0x2E, 57635},
-        {0x08, 0x2D, 57634}, {0x04, 0x2D, 57637}, {0x00, 0x75, 57680}, {0x04, 0x75, 57681}};
-    const auto& table = KVMainFrameAccelerators();
-    ASSERT_EQ(table.size(), expected.size());
-    for (std::size_t i = 0; i < table.size(); ++i) {
-        EXPECT_EQ(table[i].modifiers, expected[i].modifiers) << i;
-        EXPECT_EQ(table[i].key, expected[i].key) << i;
-        EXPECT_EQ(table[i].command, expected[i].command) << i;
-    }
+    EXPECT_EQ(keys, "Ctrl+N 57600\nCtrl+O 57601\nCtrl+S 2784\nCtrl+P 57607\nCtrl+Z 57643\nCtrl+X 57635\n"
+                    "Ctrl+C 57634\nCtrl+V 57637\nAlt+Backspace 57643\nShift+Del 57635\nCtrl+Ins 57634\n"
+                    "Shift+Ins 57637\nF6 57680\nShift+F6 57681\n");
     kvtest::Responder r;
     r.ExpectFileDialogCancel(true);
     AppRun run;
     // The framework's New finds no handler: it would make a view document without a session.
     EXPECT_FALSE(run.Frame()->OnCmdMsg(57600, CN_COMMAND, nullptr));
-    EXPECT_TRUE(run.Frame()->OnCmdMsg(2784, CN_COMMAND, nullptr));
+}
+
+TEST(MainFrame, CtrlSSavesTheSurveyFile)
+{
+    const std::string file = WriteSurvey("line.kvt");
+    kvtest::Responder r;
+    AppRun run({file});
+    ASSERT_EQ(run.Sessions().size(), 1u);
+    CFileSession* s = run.Sessions()[0];
+    const std::string before = kvtest::ReadBytes(file);
+    s->AlterCurLocData("99");
+    ASSERT_TRUE(s->IsFileChanged());
+    kvtest::PressKey(run.Frame(), 'S', kvtest::Ctrl);
+    EXPECT_FALSE(s->IsFileChanged());
+    EXPECT_NE(kvtest::ReadBytes(file), before);
+    EXPECT_EQ(run.Sessions().size(), 1u);
 }
 
 TEST(MainFrame, ToolbarLineSelectorAndStatusBar)
@@ -159,10 +169,11 @@ TEST(MainFrame, ToolbarLineSelectorAndStatusBar)
         widths.push_back(width);
     }
     for (int i = 0; i < 5; ++i) EXPECT_NEAR(widths[i] * 44.0 / blanks[i], widths[0], 2.0) << i;
-    EXPECT_EQ(KVAppPrompt(2838), "Frist Line");
-    EXPECT_EQ(KVAppTip(2844), "Insert Points");
-    EXPECT_EQ(KVAppPrompt(2844), "Inert Points");
-    EXPECT_EQ(KVAppTip(2807), "");
+    EXPECT_EQ(KVCommandPrompt(2838), "Frist Line");
+    EXPECT_EQ(KVCommandTip(2844), "Insert Points");
+    EXPECT_EQ(KVCommandPrompt(2844), "Inert Points");
+    EXPECT_EQ(KVCommandTip(2807), "");
+    EXPECT_EQ(KVLoadString(57344), "Kavrel");
 }
 
 // ------------------------------------------------------------------------------------------------ progress
@@ -294,8 +305,11 @@ TEST(MainFrame, ClosingDuringPrintPreviewEndsThePreviewAndKeepsTheFiles)
     kvtest::Responder r;
     AppRun run({file});
     ASSERT_EQ(run.Sessions().size(), 1u);
-    run.Frame()->OnSetPreviewMode(TRUE);
     run.Frame()->m_ssToolBarShown = TRUE;
+    KVPrintPreview pages;
+    run.Frame()->KVBeginPreview(&pages);
+    EXPECT_TRUE(run.Frame()->m_inPrintPreview);
+    EXPECT_FALSE(run.Frame()->m_ssToolBarShown);
     run.Frame()->SendMessage(WM_CLOSE);
     EXPECT_FALSE(run.Frame()->m_inPrintPreview);
     ASSERT_NE(run.Frame(), nullptr);

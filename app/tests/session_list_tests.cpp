@@ -131,6 +131,7 @@ TEST(SessionList, ARecentEntryToADeletedFileIsDropped)
     EXPECT_EQ((*run.app->m_pRecentFileList)[0], kept);
     // The File menu lists what is left.
     std::string text;
+    run.Frame()->m_defaultMenu.GetSubMenu(0)->KVUpdateRecentFiles();
     run.Frame()->m_defaultMenu.GetSubMenu(0)->GetMenuString(57616, text, MF_BYCOMMAND);
     EXPECT_EQ(text, "&1 " + kept);
     // The entry that is left opens.
