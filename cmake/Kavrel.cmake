@@ -51,3 +51,84 @@ function(kv_add_data set)
   endforeach()
   add_custom_target(kv_data_${set} ALL DEPENDS ${outputs})
 endfunction()
+
+# kv_version_script(<target> <file>)
+# The shared library exports only the names its version script lists; everything else of it stays local.
+function(kv_version_script target file)
+  get_filename_component(map ${file} ABSOLUTE)
+  target_link_options(${target} PRIVATE "-Wl,--version-script=${map}")
+  set_target_properties(${target} PROPERTIES LINK_DEPENDS ${map})
+endfunction()
+
+# kv_add_library(<name> SOURCES <files...> EXPORTS <version script>
+#                [INCLUDE <dirs...>] [INTERNAL_INCLUDE <dirs...>] [PUBLIC <libs...>] [PRIVATE <libs...>]
+#                [OBJECTS <target>] [INTERNAL <target>])
+# A product library whose inner routines are tested: the sources compiled once into an object library (OBJECTS,
+# default <name>Objects); the shared library <name> built from those objects, exporting only what its version
+# script names; and, when tests or benchmarks are built, a static library of the same objects (INTERNAL, default
+# <name>Internal) through which they reach the inner routines. INCLUDE holds the public headers, INTERNAL_INCLUDE
+# those of the inner routines (seen by the library's own sources and by users of the static copy). PUBLIC
+# libraries are part of the interface; PRIVATE ones (static PIC libraries of sources shared with other
+# libraries, say) are linked into the shared library only, and into the static copy for its users.
+function(kv_add_library name)
+  cmake_parse_arguments(L "" "EXPORTS;OBJECTS;INTERNAL" "SOURCES;INCLUDE;INTERNAL_INCLUDE;PUBLIC;PRIVATE" ${ARGN})
+  if(NOT L_EXPORTS)
+    message(FATAL_ERROR "kv_add_library(${name}): no EXPORTS version script")
+  endif()
+  if(NOT L_OBJECTS)
+    set(L_OBJECTS ${name}Objects)
+  endif()
+  if(NOT L_INTERNAL)
+    set(L_INTERNAL ${name}Internal)
+  endif()
+
+  add_library(${L_OBJECTS} OBJECT ${L_SOURCES})
+  target_include_directories(${L_OBJECTS} PUBLIC ${L_INCLUDE} PRIVATE ${L_INTERNAL_INCLUDE})
+  target_link_libraries(${L_OBJECTS} PUBLIC ${L_PUBLIC} PRIVATE ${L_PRIVATE})
+
+  add_library(${name} SHARED $<TARGET_OBJECTS:${L_OBJECTS}>)
+  target_include_directories(${name} PUBLIC ${L_INCLUDE})
+  target_link_libraries(${name} PUBLIC ${L_PUBLIC} PRIVATE ${L_PRIVATE})
+  kv_version_script(${name} ${L_EXPORTS})
+
+  if(KV_BUILD_TESTS OR KV_BUILD_BENCH)
+    add_library(${L_INTERNAL} STATIC $<TARGET_OBJECTS:${L_OBJECTS}>)
+    target_include_directories(${L_INTERNAL} PUBLIC ${L_INCLUDE} ${L_INTERNAL_INCLUDE})
+    target_link_libraries(${L_INTERNAL} PUBLIC ${L_PUBLIC} ${L_PRIVATE})
+  endif()
+endfunction()
+
+# kv_check_every_folder_built()
+# A configure error naming every CMakeLists.txt of the source tree that no add_subdirectory brought in. Build
+# folders inside the tree (those holding a CMakeCache.txt) and hidden folders are not part of it.
+function(kv_check_every_folder_built)
+  set(built ${CMAKE_SOURCE_DIR})
+  set(queue ${CMAKE_SOURCE_DIR})
+  while(queue)
+    list(POP_FRONT queue dir)
+    get_property(subs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    list(APPEND built ${subs})
+    list(APPEND queue ${subs})
+  endwhile()
+  file(GLOB tops LIST_DIRECTORIES true RELATIVE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/*)
+  set(unbuilt)
+  foreach(top IN LISTS tops)
+    set(folder ${CMAKE_SOURCE_DIR}/${top})
+    if(NOT IS_DIRECTORY ${folder} OR top MATCHES "^\\." OR EXISTS ${folder}/CMakeCache.txt)
+      continue()
+    endif()
+    file(GLOB_RECURSE lists LIST_DIRECTORIES false ${folder}/CMakeLists.txt)
+    foreach(file IN LISTS lists)
+      get_filename_component(dir ${file} DIRECTORY)
+      if(NOT dir IN_LIST built)
+        file(RELATIVE_PATH name ${CMAKE_SOURCE_DIR} ${file})
+        list(APPEND unbuilt ${name})
+      endif()
+    endforeach()
+  endforeach()
+  if(unbuilt)
+    list(JOIN unbuilt "\n  " names)
+    message(FATAL_ERROR "No folder of the build brings in\n  ${names}\nA new top folder joins KV_ALL_SUBDIRS in "
+                        "CMakeLists.txt; a folder inside a listed one is added by that folder's CMakeLists.txt.")
+  endif()
+endfunction()
