@@ -132,3 +132,16 @@ function(kv_check_every_folder_built)
                         "CMakeLists.txt; a folder inside a listed one is added by that folder's CMakeLists.txt.")
   endif()
 endfunction()
+
+# kv_check_exports(<library> <list>)
+# A test that the product library exports what its list (beside it, one "kind name" a line) names and nothing
+# else of ours. The library also joins the check that no name of ours is defined by two product libraries.
+function(kv_check_exports target list)
+  set_property(GLOBAL APPEND PROPERTY KV_PRODUCT_LIBRARIES ${target})
+  if(NOT KV_BUILD_TESTS)
+    return()
+  endif()
+  add_test(NAME ${target}.ExportsOnlyItsInterface
+    COMMAND ${KV_PYTHON} ${CMAKE_SOURCE_DIR}/cmake/check_exports.py $<TARGET_FILE:${target}>
+            ${CMAKE_CURRENT_SOURCE_DIR}/${list})
+endfunction()
