@@ -1047,7 +1047,8 @@ void CGridCtrl::OnLButtonDown(UINT flags, CPoint point)
     const bool shift = flags & MK_SHIFT, ctrl = flags & MK_CONTROL;
     auto alive = KVAdoptedAlive();
     notify(GVN_SELCHANGING, id.row, id.col);
-    if (!*alive) return;
+    // The owner may have shrunk the grid meanwhile.
+    if (!*alive || id.row > lastRow() || id.col > lastCol()) return;
     pressCell(id, shift, ctrl);
     notify(GVN_SELCHANGED, id.row, id.col);
     if (!*alive) return;
@@ -1148,7 +1149,7 @@ void CGridCtrl::OnKeyDown(UINT key, UINT, UINT)
     if (had && to == m_focus) return;
     auto alive = KVAdoptedAlive();
     notify(GVN_SELCHANGING, to.row, to.col);
-    if (!*alive) return;
+    if (!*alive || to.row > lastRow() || to.col > lastCol()) return;
     m_focus = to;
     if (shift) {
         if (!m_anchor.IsValid()) m_anchor = to;
