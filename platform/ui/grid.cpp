@@ -838,7 +838,10 @@ std::string CGridCtrl::GetSelectionText()
 
 bool CGridCtrl::CopySelection()
 {
-    if (!GetSelectedRange().IsValid()) return false;
+    const CCellRange range = GetSelectedRange();
+    if (!range.IsValid()) return false;
+    std::unique_ptr<CWaitCursor> wait;
+    if (static_cast<long long>(range.GetRowSpan()) * range.GetColSpan() > 100000) wait = std::make_unique<CWaitCursor>();
     const std::string text = GetSelectionText();
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
     char* bytes = block ? static_cast<char*>(GlobalLock(block)) : nullptr;
