@@ -498,25 +498,23 @@ void CGridCtrl::fillDefaults(GV_ITEM& item, long long row, int col) const
     item.lfFont = m_font;
 }
 
-bool CGridCtrl::askOwner(GV_DISPINFO& info)
+void CGridCtrl::fetch(GV_DISPINFO& info, long long row, int col)
 {
-    if (m_callback) {
+    fillDefaults(info.item, row, col);
+    if (!m_virtual) {
+        auto it = m_texts.find({static_cast<int>(row), col});
+        if (it != m_texts.end()) info.item.strText = it->second;
+    } else if (m_callback) {
         m_callback(info);
-        return true;
+    } else if (KVNotifyParent(info.hdr, GVN_GETDISPINFO) == 0) {
+        fillDefaults(info.item, row, col);
     }
-    return KVNotifyParent(info.hdr, GVN_GETDISPINFO) != 0;
 }
 
 void CGridCtrl::GetCell(long long row, int col, GV_ITEM& item)
 {
     GV_DISPINFO info;
-    fillDefaults(info.item, row, col);
-    if (m_virtual) {
-        if (!askOwner(info)) fillDefaults(info.item, row, col);
-    } else {
-        auto it = m_texts.find({static_cast<int>(row), col});
-        if (it != m_texts.end()) info.item.strText = it->second;
-    }
+    fetch(info, row, col);
     item = std::move(info.item);
 }
 
@@ -585,14 +583,8 @@ void CGridCtrl::DrawCells(CDC* dc, const CRect& area, long long topRow, int left
         for (const Span& c : cols) {
             const CRect cell(c.start, r.start, c.start + c.size, r.start + r.size);
             const bool fixed = r.index < m_fixedRows || c.index < m_fixedCols;
-            GV_ITEM& item = info.item;
-            fillDefaults(item, r.index, static_cast<int>(c.index));
-            if (m_virtual) {
-                if (!askOwner(info)) fillDefaults(item, r.index, static_cast<int>(c.index));
-            } else {
-                auto it = m_texts.find({static_cast<int>(r.index), static_cast<int>(c.index)});
-                if (it != m_texts.end()) item.strText = it->second;
-            }
+            fetch(info, r.index, static_cast<int>(c.index));
+            const GV_ITEM& item = info.item;
             const bool selected = !fixed && IsCellSelected(static_cast<int>(r.index), static_cast<int>(c.index));
             COLORREF bk = item.crBkClr != CLR_NONE ? item.crBkClr : fixed ? m_fixedBk : m_textBk;
             COLORREF fg = item.crFgClr != CLR_NONE ? item.crFgClr : fixed ? m_fixedText : m_text;

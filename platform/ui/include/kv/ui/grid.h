@@ -227,7 +227,8 @@ private:
     // The column whose right border lies under a point of the fixed rows, or -1.
     int borderAt(CPoint point) const;
     void fillDefaults(GV_ITEM& item, long long row, int col) const;
-    bool askOwner(GV_DISPINFO& info);
+    // A cell as shown: the stored text, or what the owner answers.
+    void fetch(GV_DISPINFO& info, long long row, int col);
     // Selection editing.
     CCellRange rectFrom(CCellID anchor, CCellID to) const;
     CCellRange rowsBlock(int r1, int r2) const;
