@@ -9,7 +9,8 @@
 //   GVN_SELCHANGING  a press or a key moves the focus, before the selection changes (a press on a column
 //                    heading gives its fixed row, a press in the fixed column its fixed column);
 //   GVN_SELCHANGED   after that selection change;
-//   GVN_SELEXTEND    after those two when Shift or Ctrl was held, and for every cell a selecting drag enters;
+//   GVN_SELEXTEND    after those two when Shift or Ctrl was held and cells, rows or columns were selected, and
+//                    for every cell a selecting drag enters;
 //   NM_CLICK         on release over the pressed cell; NM_DBLCLK; NM_RCLICK (focus and selection stay);
 //   GVN_GETDISPINFO  (GV_DISPINFO) per cell in virtual mode; the owner fills the item and returns 1, 0
 //                    keeps the defaults.
