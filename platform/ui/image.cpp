@@ -676,8 +676,10 @@ long CxImage::Draw(CDC* dc, long x, long y, long cx, long cy, const RECT* clip, 
     // less than half opaque. They are cut out by a mask and the image drawn over the hole.
     const QImage& img = m_pixels->image;
     const bool keyed = m_transIndex >= 0;
+    // Raster operations combine pixels only on raster surfaces; printers and metafiles get the image whole.
+    const bool raster = dc->GetDeviceCaps(TECHNOLOGY) == DT_RASDISPLAY;
     long result = 0;
-    if (keyed || m_hasAlpha) {
+    if ((keyed || m_hasAlpha) && raster) {
         const QRgb key = img.format() == QImage::Format_Indexed8 && m_transIndex < img.colorCount() && keyed &&
                                  (m_transColor.rgbRed | m_transColor.rgbGreen | m_transColor.rgbBlue) == 0
                              ? img.color(int(m_transIndex)) & 0xFFFFFFu
