@@ -26,6 +26,11 @@ public:
     int m_nShellCommand = FileNew;
     std::string m_strFileName;
     std::vector<std::string> m_switches;
+    // The switches "Embedding" and "Automation" (any case) start the program for automation: they set
+    // these and clear the splash.
+    BOOL m_bShowSplash = TRUE;
+    BOOL m_bRunEmbedded = FALSE;
+    BOOL m_bRunAutomated = FALSE;
 };
 
 class KV_EXPORT CWinApp : public CCmdTarget {
@@ -70,6 +75,17 @@ public:
     void CloseAllDocuments(BOOL endSession);
     BOOL SaveAllModified();
 
+    // The framework's commands; the main frame runs them for ID_FILE_NEW, ID_FILE_OPEN, the recent files,
+    // ID_FILE_PRINT_SETUP and ID_APP_EXIT when no handler of the program takes them.
+    // A new document: of the one template, or of the kind the user picks when several have a name to offer.
+    void OnFileNew();
+    void OnFileOpen();
+    // Opens recent file id - ID_FILE_MRU_FILE1; one that cannot be opened leaves the list.
+    BOOL OnOpenRecentFile(UINT id);
+    void OnFilePrintSetup();
+    // Asks the main window to close (WM_CLOSE), as its close box does.
+    void OnAppExit();
+
     // The wait cursor while > 0.
     void DoWaitCursor(int code);
 
@@ -78,6 +94,8 @@ public:
     std::string m_pszRegistryKey;
     std::string m_pszProfileName;
     std::string m_pszExeName;
+    // The program's own path with the help extension (".hlp") in place of its own.
+    std::string m_pszHelpFilePath;
 
 private:
     std::vector<std::string> m_arguments;
