@@ -373,7 +373,9 @@ void CUpdaterDlg::confirmAndDownload()
     }
     setMessage("Checking if Kavrel is running...");
     const std::vector<std::string> running =
-        m_registry ? RunningApplications(*m_registry, m_programFolder, RunningExecutableNames())
+        m_registry ? RunningApplications(*m_registry, m_programFolder,
+                                         m_options.runningPrograms ? m_options.runningPrograms()
+                                                                   : RunningExecutableNames())
                    : std::vector<std::string>{};
     if (!running.empty()) {
         showBlocked(running);

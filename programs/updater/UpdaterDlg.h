@@ -4,6 +4,7 @@
 // program when the WORKER asked for it through the shared memory "Global\Updater". The WORKER shows the
 // dialog, checks the server, asks, downloads and installs.
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +24,8 @@ struct CUpdaterOptions {
     std::string settingsPath;            // the machine-wide settings (empty: beside the program)
     std::string curlLibrary = CFtp::kLibrary;
     bool startRole = true;               // false: the dialog alone, with no role run at its opening
+    // The executable names of the running processes (the system's list when empty).
+    std::function<std::vector<std::string>()> runningPrograms;
 };
 
 inline constexpr const char* kUpdaterMemoryName = "Global\\Updater";
