@@ -141,7 +141,7 @@ int CAsciiFileReader::FilePercent(std::int64_t position, std::int64_t length)
 
 bool CAsciiFileReader::dataPass(CChannelFiles& files, CImportProgressDlg* progress)
 {
-    const std::string_view separators = csv ? kCsvSeparators : kBlankSeparators;
+    const SeparatorSet separators(csv ? kCsvSeparators : kBlankSeparators);
     const std::size_t entries = m_channels.size();
     std::vector<std::string_view> tokens;
     std::string text;
@@ -269,7 +269,7 @@ void CAsciiFileReader::ScanLinesByColumn(int column)
 {
     m_lines.clear();
     m_source.Seek(0);
-    const std::string_view separators = csv ? kCsvSeparators : kBlankSeparators;
+    const SeparatorSet separators(csv ? kCsvSeparators : kBlankSeparators);
     std::string current;
     long count = 0;
     std::int64_t lineStart = 0;

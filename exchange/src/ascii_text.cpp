@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace kvx {
 namespace {
@@ -31,20 +32,26 @@ bool twice(std::string_view text, char c)
 
 void SplitTokens(std::string_view text, std::string_view separators, std::vector<std::string_view>& tokens)
 {
+    SplitTokens(text, SeparatorSet(separators), tokens);
+}
+
+void SplitTokens(std::string_view text, const SeparatorSet& separators, std::vector<std::string_view>& tokens)
+{
     tokens.clear();
     std::size_t b = 0, e = text.size();
     while (b < e && isBlank(text[b])) ++b;
     while (e > b && isBlank(text[e - 1])) --e;
-    text = text.substr(b, e - b);
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t at = separators.empty() ? std::string_view::npos : text.find_first_of(separators, start);
-        if (at == std::string_view::npos) break;
-        tokens.push_back(text.substr(start, at - start));
-        start = at + 1;
-        while (start < text.size() && isBlank(text[start])) ++start;
+    const char* p = text.data() + b;
+    const char* const end = text.data() + e;
+    const char* start = p;
+    for (; p < end; ++p) {
+        if (!separators(*p)) continue;
+        tokens.emplace_back(start, static_cast<std::size_t>(p - start));
+        start = p + 1;
+        while (start < end && isBlank(*start)) ++start;
+        p = start - 1;
     }
-    tokens.push_back(text.substr(start));
+    tokens.emplace_back(start, static_cast<std::size_t>(end - start));
 }
 
 std::string_view Trim(std::string_view text)
@@ -72,11 +79,25 @@ std::string Upper(std::string_view text)
 
 bool ContainsLineWord(std::string_view text)
 {
-    for (std::size_t i = 0; i + 4 <= text.size(); ++i) {
-        if (upper(text[i]) == 'L' && upper(text[i + 1]) == 'I' && upper(text[i + 2]) == 'N' &&
-            upper(text[i + 3]) == 'E')
-            return true;
+    const std::size_t n = text.size();
+    const char* p = text.data();
+    const auto at = [&](std::size_t i) {
+        return i + 4 <= n && (p[i] | 0x20) == 'l' && upper(p[i + 1]) == 'I' && upper(p[i + 2]) == 'N' &&
+               upper(p[i + 3]) == 'E';
+    };
+    // Eight bytes at a time: only a word holding an "l" in either case is looked at byte by byte.
+    constexpr std::uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        const std::uint64_t x = (w | 0x2020202020202020ULL) ^ 0x6C6C6C6C6C6C6C6CULL;
+        if (((x - ones) & ~x & highs) == 0) continue;
+        for (std::size_t k = i; k < i + 8; ++k)
+            if (at(k)) return true;
     }
+    for (; i < n; ++i)
+        if (at(i)) return true;
     return false;
 }
 

@@ -79,3 +79,16 @@ TEST(AsciiTokens, DataLines)
                  {"LINE 10", false}, {"Pipeline 1 2", false}, {"line\t7", false},  {" 12 lin e", true}};
     for (const auto& c : cases) EXPECT_EQ(IsDataLine(c.line), c.data) << c.line;
 }
+
+TEST(AsciiTokens, LineWordAtEveryPlace)
+{
+    for (std::size_t at = 0; at <= 20; ++at) {
+        std::string text(24, '7');
+        text.replace(at, 4, "LiNe");
+        EXPECT_TRUE(ContainsLineWord(text)) << text;
+        text.replace(at, 4, "Lin7");
+        EXPECT_FALSE(ContainsLineWord(text)) << text;
+    }
+    EXPECT_FALSE(ContainsLineWord("12345678 lin"));
+    EXPECT_TRUE(ContainsLineWord("12345678 line"));
+}

@@ -17,6 +17,16 @@ inline constexpr std::string_view kCsvSeparators = ",\t\n";
 // before the first one is a token (trailing blanks kept) and the rest loses its leading blanks and tabs; the rest
 // is the last token, also when empty. The views point into text.
 void SplitTokens(std::string_view text, std::string_view separators, std::vector<std::string_view>& tokens);
+// The same with the separators as a set, made once for many lines.
+struct SeparatorSet {
+    explicit SeparatorSet(std::string_view separators)
+    {
+        for (char c : separators) in[static_cast<unsigned char>(c)] = true;
+    }
+    bool operator()(char c) const { return in[static_cast<unsigned char>(c)]; }
+    bool in[256] = {};
+};
+void SplitTokens(std::string_view text, const SeparatorSet& separators, std::vector<std::string_view>& tokens);
 
 std::string_view Trim(std::string_view text);
 // Leading and trailing double quotes removed (all of them).
