@@ -30,6 +30,7 @@
 #include "kv/ui/grid.h"
 #include "kv/ui/listctrl.h"
 #include "ui_private.h"
+#include "window_extras.h"
 
 namespace kvui {
 
@@ -350,6 +351,7 @@ QWidget* MakeControlWidget(KVCtl kind, const std::string& text, DWORD style, QWi
     if (style & WS_DISABLED) w->setEnabled(false);
     if (!(style & WS_TABSTOP) && kind != KVCtl::Static && kind != KVCtl::GroupBox) w->setFocusPolicy(Qt::ClickFocus);
     if (kind == KVCtl::Static || kind == KVCtl::GroupBox || kind == KVCtl::Progress) w->setFocusPolicy(Qt::NoFocus);
+    InstallControlColors(w);
     return w;
 }
 
