@@ -1,11 +1,13 @@
 #include "kv/exchange/ascii_dlg.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "kv/core/helpers.h"
 #include "kv/exchange/ascii_text.h"
 #include "kv/prompt.h"
 #include "kv/ui/app.h"
+#include "kv/ui/help.h"
 
 using namespace kvx;
 
@@ -109,38 +111,32 @@ void CGridView::Fill(const std::vector<std::vector<std::string>>* rows, const st
         CRect client;
         GetClientRect(&client);
         m_grid.Create(client, this, IDC_GRID);
-        m_grid.SetCallbackFunc([this](GV_DISPINFO& info) {
-            const int r = info.item.row, c = info.item.col;
-            info.item.mask |= GVIF_TEXT;
-            if (r == 0) {
-                info.item.strText = m_labels && c < static_cast<int>(m_labels->size()) ? (*m_labels)[static_cast<std::size_t>(c)] : "";
-                return;
-            }
-            const auto& rowsRef = *m_rows;
-            const std::size_t k = static_cast<std::size_t>(r - 1);
-            info.item.strText = k < rowsRef.size() && c < static_cast<int>(rowsRef[k].size()) ? rowsRef[k][static_cast<std::size_t>(c)] : "";
-        });
+        m_grid.SetVirtualMode(false);
     }
-    m_grid.SetFixedColumnCount(0);
     m_grid.SetColumnCount(columns);
     m_grid.SetRowCount(m_rowCount);
     m_grid.SetFixedRowCount(1);
-    // Columns wide enough for header and data.
-    CClientDC dc(this);
-    for (int c = 0; c < columns; ++c) {
-        std::size_t chars = m_labels && c < static_cast<int>(m_labels->size()) ? (*m_labels)[static_cast<std::size_t>(c)].size() : 0;
-        if (m_rows)
-            for (const auto& row : *m_rows)
-                if (c < static_cast<int>(row.size())) chars = std::max(chars, row[static_cast<std::size_t>(c)].size());
-        const CSize extent = dc.GetTextExtent(std::string(std::max<std::size_t>(chars, 3), '0'));
-        m_grid.SetColumnWidth(c, extent.cx + 12);
-    }
+    m_grid.SetFixedColumnCount(0);
+    putLabels();
+    if (rows)
+        for (std::size_t r = 0; r < rows->size(); ++r)
+            for (int c = 0; c < columns && c < static_cast<int>((*rows)[r].size()); ++c)
+                m_grid.SetItemText(static_cast<int>(r) + 1, c, (*rows)[r][static_cast<std::size_t>(c)]);
+    m_grid.AutoSizeColumns(GVS_BOTH);
     SelectColumn(0);
+}
+
+void CGridView::putLabels()
+{
+    for (int c = 0; c < m_columns; ++c)
+        m_grid.SetItemText(0, c, m_labels && c < static_cast<int>(m_labels->size()) ? (*m_labels)[static_cast<std::size_t>(c)] : "");
 }
 
 void CGridView::Refresh()
 {
-    if (m_grid.GetSafeHwnd()) m_grid.Invalidate();
+    if (!m_grid.GetSafeHwnd()) return;
+    putLabels();
+    m_grid.Invalidate();
 }
 
 void CGridView::SelectColumn(int column)
@@ -477,6 +473,14 @@ void CAsciiImportDlg::OnSetDelimiters()
 
 void CAsciiImportDlg::OnHelp()
 {
+    // The program's help is the folder of its pages; without it (another program, a test) there is no help.
+    const CWinApp* app = AfxGetApp();
+    if (!app || app->m_pszHelpFilePath.empty()) return;
+    std::error_code ec;
+    const auto given = std::filesystem::weakly_canonical(app->m_pszHelpFilePath, ec);
+    const auto pages = std::filesystem::weakly_canonical(KVHelpFolder(), ec);
+    if (ec || given != pages) return;
+    HtmlHelp(GetSafeHwnd(), (app->m_pszHelpFilePath + "::/html/ascii_import.htm").c_str(), HH_DISPLAY_TOPIC, 0);
 }
 
 LRESULT CAsciiImportDlg::OnPreviewClicked(WPARAM, LPARAM)

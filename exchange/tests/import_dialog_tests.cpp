@@ -7,6 +7,8 @@
 #include "kv/exchange/progress_dlg.h"
 #include "kv/testing/responder.h"
 #include "kv/testing/ui_driver.h"
+#include "kv/ui/app.h"
+#include "kv/ui/help.h"
 #include "kv/user_messages.h"
 
 using namespace kvx;
@@ -230,4 +232,31 @@ TEST(AsciiImportDialog, FieldRefusals)
     // Without a channel table the dialog cancels itself.
     CAsciiImportDlg bare;
     EXPECT_EQ(bare.DoModal(), IDCANCEL);
+}
+
+TEST(AsciiImportDialog, HelpOpensTheTextImportPage)
+{
+    std::vector<std::string> opened;
+    KVSetUrlOpener([&](const std::string& url) {
+        opened.push_back(url);
+        return true;
+    });
+    CWinApp program("Kavrel");
+    CWinApp* app = AfxGetApp();
+    SettingsDialog s({"1 2 3"});
+    kvtest::Responder r;
+    r.ExpectDialog<CAsciiImportDlg>(IDD_ASCII_IMPORT, [&](CAsciiImportDlg& dlg) -> std::intptr_t {
+        // A program without the help pages shows none.
+        app->m_pszHelpFilePath = "/nowhere/kavrel.hlp";
+        kvtest::ClickItem(&dlg, 4068);
+        EXPECT_TRUE(opened.empty());
+        app->m_pszHelpFilePath = KVHelpFolder();
+        kvtest::ClickItem(&dlg, 4068);
+        return IDCANCEL;
+    });
+    s.dlg.DoModal();
+    KVSetUrlOpener({});
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_NE(opened[0].find("/ascii_import.htm"), std::string::npos) << opened[0];
+    EXPECT_EQ(opened[0].rfind("file://", 0), 0u) << opened[0];
 }

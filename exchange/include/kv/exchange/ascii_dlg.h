@@ -28,6 +28,7 @@ public:
     void OnSize(UINT type, int cx, int cy);
 
 private:
+    void putLabels();
     CWnd* m_owner = nullptr;
     CGridCtrl m_grid;
     int m_columns = 0;
