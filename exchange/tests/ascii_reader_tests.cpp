@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -7,6 +10,7 @@
 #include "kv/exchange/ascii_reader.h"
 #include "kv/exchange/ascii_settings.h"
 #include "kv/exchange/import_output.h"
+#include "kv/sys/folders.h"
 #include "kv/testing/responder.h"
 #include "kv/testing/survey_fixture.h"
 #include "kv/testing/temp_dir.h"
@@ -287,4 +291,35 @@ TEST(ImportOutput, TemporaryFilesLiveInThePrivateFolderAndGo)
     scratch.~CImportScratch();
     new (&scratch) CImportScratch();
     EXPECT_FALSE(std::filesystem::exists(folder));
+}
+
+TEST(ImportOutput, ImportsOfSourcesWithOneStemRunAtOnce)
+{
+    // Two folders, one file name: the temporary channel files would share their names without a folder of their
+    // own per import.
+    std::filesystem::create_directories(kvtest::TestPath("a"));
+    std::filesystem::create_directories(kvtest::TestPath("b"));
+    std::string rows = "LINE 1\n";
+    for (int i = 0; i < 20000; ++i) rows += std::to_string(i) + " " + std::to_string(2 * i) + " 3.5\n";
+    write("a/line7.xyz", rows);
+    write("b/line7.xyz", rows + "1 2 3\n");
+    const std::string child = (std::filesystem::path(KVProgramPath()).parent_path() / "exchange_import_child").string();
+    pid_t pids[2];
+    for (int k = 0; k < 2; ++k) {
+        const std::string folder = kvtest::TestPath(k ? "b" : "a");
+        std::string src = folder + "/line7.xyz", out = folder + "/line7.kvt";
+        char* args[] = {const_cast<char*>(child.c_str()), src.data(), out.data(), nullptr};
+        ASSERT_EQ(posix_spawn(&pids[k], child.c_str(), nullptr, nullptr, args, environ), 0);
+    }
+    for (pid_t pid : pids) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    for (const char* k : {"a", "b"}) {
+        CKVFileUtil f;
+        ASSERT_EQ(f.SetFileName(kvtest::TestPath(std::string(k) + "/line7.kvt"), SVY_READ_ONLY, nullptr), 1);
+        EXPECT_EQ(f.GetTotalLocationNum(0), *k == 'a' ? 20000 : 20001);
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(KVUserKavrelTempFolder(true)));
 }

@@ -212,28 +212,30 @@ TEST(ImportSession, CancelAtEveryDialogLeavesTheDiskAsItWas)
 
 TEST(ImportSession, AnExistingTargetIsAskedAboutAndKeptWhenTheImportFails)
 {
-    Import im;
     std::string rows = "LINE 1\n";
     for (int i = 0; i < 200; ++i) rows += std::to_string(i) + " 2.5 3\n";
-    im.source = write("survey.xyz", rows);
-    im.target = kvtest::TestPath("out.kvt");
-    const std::string old = "an older survey file";
-    write("out.kvt", old);
-    im.responder.ExpectModal("dialog", 4063, [](void*) -> std::intptr_t { return IDOK; });
-    im.responder.ExpectOpenFile({im.source});
-    im.responder.ExpectSaveFile(im.target);
-    im.responder.Expect("out.kvt already exists.\nDo you want to replace it?", IDYES);
-    im.responder.ExpectModal("dialog", 4003, [](void*) -> std::intptr_t { return IDOK; });
-    {
-        // The disk fills while the data section is written.
-        // Every temporary channel file (at most 800 bytes) fits; the survey file does not.
-        kvtest::FileSizeLimit limit(1000);
-        im.responder.ExpectContaining("", IDOK);
-        EXPECT_EQ(im.run(), 0);
+    // The disk fills while the header is written, while the temporary channel files are (each holds at most
+    // 800 bytes), and while the data section is.
+    for (rlim_t limit : {20, 500, 1000}) {
+        Import im;
+        im.source = write("survey.xyz", rows);
+        im.target = kvtest::TestPath("out.kvt");
+        const std::string old = "an older survey file";
+        write("out.kvt", old);
+        im.responder.ExpectModal("dialog", 4063, [](void*) -> std::intptr_t { return IDOK; });
+        im.responder.ExpectOpenFile({im.source});
+        im.responder.ExpectSaveFile(im.target);
+        im.responder.Expect("out.kvt already exists.\nDo you want to replace it?", IDYES);
+        im.responder.ExpectModal("dialog", 4003, [](void*) -> std::intptr_t { return IDOK; });
+        {
+            kvtest::FileSizeLimit full(limit);
+            im.responder.ExpectContaining("", IDOK);
+            EXPECT_EQ(im.run(), 0) << limit;
+        }
+        EXPECT_EQ(bytesOf(im.target), old) << limit;
+        EXPECT_EQ(entries(kvtest::TestDir()), (std::vector<std::string>{"out.kvt", "survey.xyz"})) << limit;
+        EXPECT_TRUE(entries(tmpFolder()).empty()) << limit;
     }
-    EXPECT_EQ(bytesOf(im.target), old);
-    EXPECT_EQ(entries(kvtest::TestDir()), (std::vector<std::string>{"out.kvt", "survey.xyz"}));
-    EXPECT_TRUE(entries(tmpFolder()).empty());
 }
 
 TEST(ImportSession, SourcesWithNothingToImportAreRefusedBeforeTheSettings)
