@@ -97,6 +97,11 @@ TEST_F(Roles, WorkerAloneWritesItsAnswerForNobody)
     EXPECT_EQ(run({"-perform"}, "run"), 0);
     EXPECT_EQ(starts(false), "");
     EXPECT_EQ(workerLog().find("File mapping is NULL"), std::string::npos);
+    // The answer waits in the shared memory, zero-filled after it, for a HELPER that is not there.
+    CSharedMemory answer;
+    ASSERT_TRUE(answer.Open(kUpdaterMemoryName, kUpdaterMemorySize, true));
+    const std::string bytes(static_cast<const char*>(answer.Data()), kUpdaterMemorySize);
+    EXPECT_EQ(bytes, "runproduct" + std::string(kUpdaterMemorySize - 10, '\0'));
     EXPECT_FALSE(fs::exists(current + "/rogue-ran"));
 }
 
