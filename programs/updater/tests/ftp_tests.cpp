@@ -280,3 +280,36 @@ TEST_F(Ftps, CheckThreadTellsTheDialog)
     }
     expectNoSecret(server.Password());
 }
+
+TEST_F(Ftps, DownloadFailuresGiveTheirTexts)
+{
+    const struct {
+        const char* what;
+        bool archiveThere, signatureThere, serverGone;
+        const char* error;
+        const char* logged;
+    } cases[] = {
+        {"archive missing on the server", false, false, false, "Server did not respond correctly. Please report this.",
+         "Server error: "},
+        {"signature missing on the server", true, false, false,
+         "Server did not respond correctly. Please report this.", "Server error: "},
+        {"server gone", true, true, true, "Could not connect to remote host. This is probably temporary.",
+         "Could not connect to remote host: "},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(remote);
+        fs::create_directories(remote);
+        if (c.archiveThere) put("kavrel-20240201-001.zip", "bytes");
+        if (c.signatureThere) put("kavrel-20240201-001.zip.sig", std::string(64, 's'));
+        ServerOptions options;
+        options.nlst = "kavrel-20240201-001.zip\r\n";
+        auto server = std::make_unique<FtpsServer>(remote, options);
+        auto ftp = client(*server);
+        ASSERT_TRUE(ftp->FindUpdates("20240101", abort, "")) << c.what;
+        if (c.serverGone) server.reset();
+        std::string error;
+        EXPECT_FALSE(ftp->DownloadUpdates(abort, error)) << c.what;
+        EXPECT_EQ(error, c.error) << c.what;
+        EXPECT_NE(log().find(c.logged), std::string::npos) << c.what;
+    }
+}
