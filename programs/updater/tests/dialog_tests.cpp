@@ -11,6 +11,7 @@
 #include "UpdateLog.h"
 #include "UpdaterDlg.h"
 #include "UpdaterMessages.h"
+#include "UpdaterRegistry.h"
 #include "kv/sys/clock.h"
 #include "kv/sys/process.h"
 #include "kv/testing/responder.h"
@@ -263,4 +264,43 @@ TEST_F(WorkerRun, NoUpdateFoundAgainstTheServer)
     dialog.DoModal();
     EXPECT_EQ(title, "Update: No new updates");
     EXPECT_NE(log().find("WORKER: No update was found"), std::string::npos);
+}
+
+TEST_F(WorkerRun, DownloadsInstallsAndRecordsTheUpdate)
+{
+    MakeZip(remote + "/kavrel-20240215-001.zip", {"doc.txt=new doc", "Updater@755=new updater"});
+    keys.Sign(remote + "/kavrel-20240215-001.zip");
+    FtpsServer server(remote);
+    WriteServerSettings(program, server);
+    kvtest::Responder responder;
+    std::string title, message;
+    responder.ExpectDialog<CUpdaterDlg>(CUpdaterDlg::IDD, [&](CUpdaterDlg& dialog) {
+        KVPumpUntil([&] { return dialog.IsFinished(); }, 20000);
+        title = dialog.GetWindowText();
+        message = dialog.Message();
+        return IDCANCEL;
+    });
+    responder.Expect(kQuestion, IDYES);
+    CUpdaterOptions options = worker();
+    options.runningPrograms = [] { return std::vector<std::string>{}; };
+    {
+        CUpdaterDlg dialog(options);
+        dialog.DoModal();
+    }
+    EXPECT_EQ(title, "Update: Complete!");
+    EXPECT_EQ(message, "Update complete!");
+    EXPECT_EQ(kvtest::ReadBytes(path("doc.txt")), "new doc");
+    EXPECT_EQ(kvtest::ReadBytes(path("Updater.pending/Updater")), "new updater");
+    CUpdaterRegistry registry(settings);
+    std::string last;
+    std::int64_t time = 0;
+    EXPECT_EQ(registry.GetLastFilename(last), 1);
+    EXPECT_EQ(last, "kavrel-20240215-001.zip");
+    EXPECT_EQ(registry.GetLastUpdateTime(time), 1);
+    EXPECT_FALSE(fs::exists(path("kavrel-20240215-001.zip")));
+    EXPECT_FALSE(fs::exists(path("kavrel-20240215-001.zip.sig")));
+    for (const char* line : {"Starting the download process...", "Unzipped kavrel-20240215-001.zip successfully",
+                             "Installation complete; updating registry", "Registry updated",
+                             "Deleted kavrel-20240215-001.zip"})
+        EXPECT_NE(log().find(line), std::string::npos) << line;
 }
