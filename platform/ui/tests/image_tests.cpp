@@ -260,6 +260,13 @@ TEST(Images, BadFilesFailWithAMessage)
     const std::int32_t side = 100000;
     std::memcpy(&hugeBmp[18], &side, 4);
     std::memcpy(&hugeBmp[22], &side, 4);
+    // A BMP header whose claimed size overflows 64-bit arithmetic: 2^31 - 1 pixels square at 65535 bits each.
+    std::string overflowBmp = hugeBmp;
+    const std::int32_t most = 0x7fffffff;
+    const std::uint16_t bits = 0xffff;
+    std::memcpy(&overflowBmp[18], &most, 4);
+    std::memcpy(&overflowBmp[22], &most, 4);
+    std::memcpy(&overflowBmp[28], &bits, 2);
     // A TGA header of 65535 x 65535 true-colour pixels and no pixels.
     std::string hugeTga(18, '\0');
     hugeTga[2] = 2;
@@ -278,6 +285,7 @@ TEST(Images, BadFilesFailWithAMessage)
         {"garbage as TGA", std::string(7, '\x01'), CXIMAGE_FORMAT_TGA},
         {"garbage as PCX", std::string(100, '\x0a'), CXIMAGE_FORMAT_PCX},
         {"BMP sized beyond its data", hugeBmp, CXIMAGE_FORMAT_BMP},
+        {"BMP sized beyond any integer", overflowBmp, CXIMAGE_FORMAT_UNKNOWN},
         {"TGA sized beyond its data", hugeTga, CXIMAGE_FORMAT_TGA},
         {"PNG read as GIF", files[CXIMAGE_FORMAT_PNG], CXIMAGE_FORMAT_GIF},
         {"metafile type", files[CXIMAGE_FORMAT_PNG], CXIMAGE_FORMAT_WMF},
