@@ -177,6 +177,8 @@ BOOL CKavrelApp::InitInstance()
     frame->UpdateWindow();
     LoadSpreadsheetFont();
     KVPumpUntil([] { return false; }, m_startPauseMs);
+    // The window stays usable during the pause; closed meanwhile, the program ends without opening anything.
+    if (!m_pMainWnd || m_pMainWnd != frame) return FALSE;
 
     // 17. The first file.
     m_firstRunFolder.clear();
