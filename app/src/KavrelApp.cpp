@@ -125,6 +125,8 @@ BOOL CKavrelApp::InitInstance()
     for (const std::string& s : first.m_switches)
         if (lower(s) == "automation" || lower(s) == "embedding") m_automation = true;
     CSplashWindow::EnableSplashScreen(!m_automation);
+    // An automation server ends when it is told to, from the start on.
+    if (m_automation) KVQuitOnTermination();
 
     // The spreadsheet starts with the system message font.
     m_ssFont = KVMessageFont();
@@ -167,10 +169,7 @@ BOOL CKavrelApp::InitInstance()
     frame->InitMenus();
 
     // 13. Started for automation the program runs without a window, until it is told to end.
-    if (m_automation) {
-        KVQuitOnTermination();
-        return TRUE;
-    }
+    if (m_automation) return TRUE;
 
     // 14.-16.
     frame->ShowWindow(SW_SHOWMAXIMIZED);

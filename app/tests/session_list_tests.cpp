@@ -1,5 +1,6 @@
 // The list of open sessions and the file commands: which session becomes active, closing with the save question,
 // the recent files, import, Save and the File Manager.
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 
@@ -232,6 +233,61 @@ TEST(SessionList, AFailedSaveAtCloseAsksAgainAndNoClosesWithTheFileAsItWas)
     EXPECT_TRUE(run.Sessions().empty());
     EXPECT_EQ(kvtest::ReadBytes(run.files[0]), before);
     EXPECT_TRUE(kvapptest::WorkCopies().empty());
+}
+
+TEST(SessionList, TheFrameMessagesOfTheSessionsAndTheViews)
+{
+    Opened run(2);
+    // UM_CLOSE_ACTIVE_FILE closes the active file (the second).
+    CFileSession* first = run.S(0);
+    EXPECT_EQ(run.Frame()->SendMessage(UM_CLOSE_ACTIVE_FILE), 0);
+    ASSERT_EQ(run.Sessions().size(), 1u);
+    EXPECT_EQ(run.S(0), first);
+    // UM_OPEN_FILE opens the file again at the location, on the line the reload state names.
+    run.app->ReloadLine() = 1;
+    EXPECT_EQ(run.Frame()->SendMessage(UM_OPEN_FILE, 1, reinterpret_cast<LPARAM>(run.files[1].c_str())), 1);
+    ASSERT_EQ(run.Sessions().size(), 2u);
+    CFileSession* reopened = run.S(1);
+    EXPECT_EQ(run.app->GetActiveIndex(), 1);
+    EXPECT_EQ(reopened->GetCurrentProfile(), 1);
+    EXPECT_EQ(reopened->GetCurrentLocation(), 1);
+    EXPECT_EQ(reopened->GetPreviousLocation(), 1);
+    EXPECT_EQ(run.app->ReloadLine(), -1);
+    // A file that does not open leaves the reload state cleared.
+    run.app->ReloadLine() = 0;
+    kvtest::Responder r;
+    r.ExpectContaining("No such file", IDOK);
+    run.Frame()->SendMessage(UM_OPEN_FILE, 0, reinterpret_cast<LPARAM>(kvtest::TestPath("none.kvt").c_str()));
+    EXPECT_EQ(run.Sessions().size(), 2u);
+    EXPECT_EQ(run.app->ReloadLine(), -1);
+    // A file is found by its name whatever the case of its letters.
+    std::string upper = run.files[0];
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    run.app->CloseSessionOfFile(upper);
+    ASSERT_EQ(run.Sessions().size(), 1u);
+    EXPECT_EQ(run.S(0), reopened);
+}
+
+TEST(SessionList, SaveOnlyForAFileOpenedForWritingSaveAsForAnyOpenFile)
+{
+    Opened run(0);
+    auto enabled = [&](UINT id) {
+        CCmdUI ui;
+        ui.m_nID = id;
+        ui.DoUpdate(run.Frame(), true);
+        return ui.enabled;
+    };
+    EXPECT_FALSE(enabled(2784));
+    EXPECT_FALSE(enabled(2785));
+    EXPECT_TRUE(enabled(2772));
+    const std::string file = WriteSurvey("read-only.kvt");
+    ASSERT_TRUE(run.app->OpenSurveyFile(OSM_OPEN, nullptr, file, 1));
+    EXPECT_FALSE(enabled(2784));
+    EXPECT_TRUE(enabled(2785));
+    ASSERT_TRUE(run.app->OpenSurveyFile(OSM_OPEN, nullptr, WriteSurvey("writable.kvt"), 0));
+    EXPECT_TRUE(enabled(2784));
+    // A read-only file is read in place: no work copy.
+    EXPECT_EQ(kvapptest::WorkCopies().size(), 1u);
 }
 
 // ------------------------------------------------------------------------------------------------ File Manager

@@ -1,5 +1,6 @@
 // Start-up and shutdown of the program: the first file, the first run, the question about the last file, the
 // installer and automation roles; the spreadsheet font kept in the profile; splash and About.
+#include <QTimer>
 #include <QWidget>
 
 #include <cstring>
@@ -119,6 +120,28 @@ TEST(StartUp, AFileThatCannotBeOpenedLeavesTheProgramUpWithoutASession)
         EXPECT_TRUE(run.Frame()->IsWindowVisible());
         EXPECT_TRUE(kvapptest::WorkCopies().empty());
     }
+}
+
+TEST(StartUp, AWindowClosedDuringThePauseEndsTheStartWithoutOpeningAFile)
+{
+    const std::string file = WriteSurvey("line.kvt");
+    kvtest::Responder r;
+    AppRun run({file}, false);
+    run.app->m_startPauseMs = 400;
+    KVPumpMessages();  // Qt's application object, for the timer
+    // The user closes the window as soon as it shows.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&closer] {
+        CWnd* main = AfxGetMainWnd();
+        if (!main || !main->Widget() || !main->Widget()->isVisible()) return;
+        closer.stop();
+        main->SendMessage(WM_CLOSE);
+    });
+    closer.start(20);
+    EXPECT_FALSE(run.app->InitInstance());
+    EXPECT_EQ(run.app->m_pMainWnd, nullptr);
+    EXPECT_TRUE(run.Sessions().empty());
+    EXPECT_TRUE(kvapptest::WorkCopies().empty());
 }
 
 TEST(StartUp, TheInstallerRoleShowsNoWindow)
