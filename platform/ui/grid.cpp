@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "kv/ui/app.h"
+#include "kv/ui/clipboard.h"
 #include "kv/ui/controls.h"
 #include "kv/ui/grid.h"
 #include "ui_private.h"
@@ -838,7 +839,23 @@ std::string CGridCtrl::GetSelectionText()
 bool CGridCtrl::CopySelection()
 {
     if (!GetSelectedRange().IsValid()) return false;
-    return KVSetClipboardText(GetSelectionText());
+    const std::string text = GetSelectionText();
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+    char* bytes = block ? static_cast<char*>(GlobalLock(block)) : nullptr;
+    if (!bytes) {
+        if (block) GlobalFree(block);
+        return false;
+    }
+    std::memcpy(bytes, text.c_str(), text.size() + 1);
+    GlobalUnlock(block);
+    if (!OpenClipboard(m_hWnd)) {
+        GlobalFree(block);
+        return false;
+    }
+    const bool put = EmptyClipboard() && SetClipboardData(CF_TEXT, block);
+    if (!put) GlobalFree(block);
+    CloseClipboard();
+    return put;
 }
 
 // ---------------------------------------------------------------------------------------------- sizing
@@ -1034,7 +1051,8 @@ void CGridCtrl::OnLButtonDown(UINT flags, CPoint point)
     pressCell(id, shift, ctrl);
     notify(GVN_SELCHANGED, id.row, id.col);
     if (!*alive) return;
-    if (shift || ctrl) notify(GVN_SELEXTEND, id.row, id.col);
+    // A heading or number press that selects nothing extends nothing either.
+    if ((shift || ctrl) && m_drag != Drag::None) notify(GVN_SELEXTEND, id.row, id.col);
 }
 
 void CGridCtrl::OnMouseMove(UINT flags, CPoint point)

@@ -179,7 +179,7 @@ public:
     // The selected cells as text: the cells of each row of the selected range as shown, a tab between them,
     // a line feed between rows and none after the last; a cell of the range that is not selected is empty.
     std::string GetSelectionText();
-    // Puts that text on the clipboard (CF_TEXT); false when nothing is selected or the clipboard refused.
+    // Puts that text on the clipboard as CF_TEXT; false when nothing is selected or the clipboard is taken.
     bool CopySelection();
 
     // ---- scrolling and geometry
