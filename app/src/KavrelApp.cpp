@@ -20,6 +20,7 @@
 #include "kv/sys/folders.h"
 #include "kv/ui/commdlg.h"
 #include "kv/ui/doc.h"
+#include "kv/ui/help.h"
 #include "kv/user_messages.h"
 #include "view_libraries.h"
 
@@ -151,8 +152,8 @@ BOOL CKavrelApp::InitInstance()
     // 8. The automation object of the program.
     KVClaimAutomationName("Kavrel.Application");
 
-    // 9. Help pages.
-    m_pszHelpFilePath = m_programFolder + "../share/kavrel/help";
+    // 9. The help pages: the installed help folder.
+    m_pszHelpFilePath = KVHelpFolder();
 
     // 10.-12. The processing groups, the main frame and its menus.
     buildProcessingGroups();

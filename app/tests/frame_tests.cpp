@@ -332,22 +332,4 @@ TEST(MainFrame, ExitClosesTheProgram)
     EXPECT_TRUE(kvapptest::WorkCopies().empty());
 }
 
-// Run on a session bus of its own (dbus-run-session), see the test list.
-TEST(Automation, DISABLED_TheNameIsOnTheSessionBus)
-{
-    kvtest::Responder r;
-    AppRun run({"-Automation"});
-    ASSERT_TRUE(run.started);
-    std::string names;
-    if (FILE* p = popen("dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus "
-                        "org.freedesktop.DBus.ListNames",
-                        "r")) {
-        char buf[512];
-        while (std::fgets(buf, sizeof buf, p)) names += buf;
-        pclose(p);
-    }
-    EXPECT_NE(names.find("\"Kavrel.Application\""), std::string::npos) << names;
-    EXPECT_FALSE(run.Frame()->Widget()->isVisible());
-}
-
 }  // namespace

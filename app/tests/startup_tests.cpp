@@ -8,7 +8,6 @@
 #include <functional>
 #include <fstream>
 
-#include "../src/HtmlHelp.h"
 #include "../src/SplashWnd.h"
 #include "app_test_util.h"
 #include "kv/sys/folders.h"
@@ -263,50 +262,6 @@ TEST(SpreadsheetFont, AStoredValueOfTheWrongSizeOrAnUnreadableProfileGivesTheDef
         EXPECT_EQ(run.app->GetSpreadsheetFont().lfHeight, defaults.lfHeight);
         EXPECT_EQ(run.app->GetSpreadsheetFontColor(), 0u);
     }
-}
-
-}  // namespace
-
-namespace {
-
-TEST(Help, ATopicOpensInTheBrowserAndAMissingPageGivesNothing)
-{
-    const std::string folder = kvtest::TestPath("help");
-    std::filesystem::create_directories(folder + "/html");
-    kvtest::WriteBytes(folder + "/html/what_is_kavrel.htm", "<html></html>");
-    std::vector<std::string> opened;
-    bool browserStarts = true;
-    const KVHelpOpener old = KVSetHelpOpener([&](const std::string& url) {
-        opened.push_back(url);
-        return browserStarts;
-    });
-    struct Case {
-        std::string file;
-        UINT command;
-        bool opens;
-        std::string url;
-    };
-    const std::string base = "file://" + folder;
-    const Case cases[] = {
-        {folder + "::/html/what_is_kavrel.htm", HH_DISPLAY_TOPIC, true, base + "/html/what_is_kavrel.htm"},
-        {folder + "::/html/what_is_kavrel.htm#files", HH_DISPLAY_TOPIC, true, base + "/html/what_is_kavrel.htm#files"},
-        {folder + "/html/what_is_kavrel.htm", HH_DISPLAY_TOPIC, true, base + "/html/what_is_kavrel.htm"},
-        {folder + "::/html/no_such_page.htm", HH_DISPLAY_TOPIC, false, ""},
-        {folder + "::/html", HH_DISPLAY_TOPIC, false, ""},
-        {folder + "::/html/what_is_kavrel.htm", 0x000F, false, ""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.file);
-        opened.clear();
-        const HWND window = HtmlHelpA(nullptr, c.file.c_str(), c.command, 0);
-        EXPECT_EQ(window != nullptr, c.opens);
-        EXPECT_EQ(opened, c.opens ? std::vector<std::string>{c.url} : std::vector<std::string>{});
-    }
-    // A browser that does not start gives nothing either.
-    browserStarts = false;
-    EXPECT_EQ(HtmlHelpA(nullptr, (folder + "::/html/what_is_kavrel.htm").c_str(), HH_DISPLAY_TOPIC, 0), nullptr);
-    EXPECT_EQ(HtmlHelpA(nullptr, nullptr, HH_DISPLAY_TOPIC, 0), nullptr);
-    KVSetHelpOpener(old);
 }
 
 }  // namespace
