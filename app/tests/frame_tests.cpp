@@ -76,6 +76,28 @@ TEST(MainFrame, TheMenusForNoDocumentAndForOpenDocuments)
                   kHelp);
 }
 
+TEST(MainFrame, TheMenuBarFollowsTheDocumentWindows)
+{
+    kvtest::Responder r;
+    r.ExpectFileDialogCancel(true);
+    AppRun run;
+    CMainFrame* frame = run.Frame();
+    auto bar = [&] {
+        std::string titles;
+        for (const CMenu::Item& item : frame->GetMainMenu()->Items()) titles += item.text + " ";
+        return titles;
+    };
+    run.app->OnIdle(0);
+    EXPECT_EQ(bar(), "&File &View &Tools &Help ");
+    auto* child = new CMDIChildWnd;
+    ASSERT_TRUE(child->LoadFrame(0, WS_OVERLAPPEDWINDOW, frame));
+    run.app->OnIdle(0);
+    EXPECT_EQ(bar(), "&File &Edit &View &Tools &Window &Help ");
+    child->DestroyWindow();
+    run.app->OnIdle(0);
+    EXPECT_EQ(bar(), "&File &View &Tools &Help ");
+}
+
 TEST(MainFrame, MenuItemsShowTheirToolbarPictures)
 {
     kvtest::Responder r;
