@@ -20,7 +20,9 @@
 #include "kv/sys/folders.h"
 #include "kv/ui/commdlg.h"
 #include "kv/ui/doc.h"
+#include "kv/ui/automation.h"
 #include "kv/ui/help.h"
+#include "kv/ui/resource.h"
 #include "kv/user_messages.h"
 #include "view_libraries.h"
 
@@ -30,6 +32,7 @@ constexpr UINT ID_FILE_SAVE_KVT = 2784, ID_FILE_SAVE_AS_KVT = 2785, ID_FILE_CLOS
 constexpr UINT ID_FILE_MANAGER = 2783, ID_SPREADSHEET_FONT = 2818;
 constexpr UINT ID_FILE_OPEN = 57601, ID_FILE_MRU_FIRST = 57616, ID_FILE_MRU_LAST = 57631, ID_APP_EXIT = 57665;
 constexpr UINT ID_APP_ABOUT = 57664, ID_HELP_FINDER = 57670;
+constexpr UINT IDP_OLE_INIT_FAILED = 100;
 const char* const kSurveyFilter = "KVT files (*.kvt;*.svy)|*.kvt;*.svy|";
 
 // The open dialog of the open routine; false when cancelled.
@@ -132,7 +135,13 @@ BOOL CKavrelApp::InitInstance()
     // The spreadsheet starts with the system message font.
     m_ssFont = KVMessageFont();
 
-    // 2.-3. Nothing to initialise for OLE. The profile of the company, with 8 recent files.
+    // 2.-3. OLE (there is nothing to initialise, so this holds), the controls, and the profile of the company with
+    // 8 recent files.
+    if (!AfxOleInit()) {
+        AfxMessageBox(KVLoadString(IDP_OLE_INIT_FAILED));
+        return FALSE;
+    }
+    AfxEnableControlContainer();
     SetRegistryKey("Zolvar Quentis");
     LoadStdProfileSettings(8);
 

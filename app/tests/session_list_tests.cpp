@@ -340,6 +340,26 @@ TEST(SessionList, SaveOnlyForAFileOpenedForWritingSaveAsForAnyOpenFile)
     EXPECT_EQ(kvapptest::WorkCopies().size(), 1u);
 }
 
+TEST(SessionList, AReadOnlyFileWhoseSaveAsFailsAtCloseIsAskedAboutAgain)
+{
+    Opened run(0);
+    const std::string file = WriteSurvey("read-only.kvt");
+    ASSERT_TRUE(run.app->OpenSurveyFile(OSM_OPEN, nullptr, file, 1));
+    const std::string before = kvtest::ReadBytes(file);
+    run.S(0)->changed = TRUE;
+    // The export library's dialog is cancelled: Save As gives 0.
+    unsetenv("KV_STANDIN_EXPORT");
+    kvtest::Responder r;
+    const std::string question = "Do you want to save the changes you made?";
+    r.Expect(question, IDYES);
+    r.Expect("File can not be saved", IDOK);
+    r.Expect(question, IDNO);
+    run.Frame()->SendMessage(WM_COMMAND, 2797, 0);
+    EXPECT_TRUE(r.Done());
+    EXPECT_TRUE(run.Sessions().empty());
+    EXPECT_EQ(kvtest::ReadBytes(file), before);
+}
+
 // ------------------------------------------------------------------------------------------------ File Manager
 
 // Each session gets a spreadsheet document (without views), so that hiding its view goes through the session.

@@ -9,9 +9,12 @@
 #include <fstream>
 
 #include "../src/SplashWnd.h"
+#include "../src/view_libraries.h"
 #include "app_test_util.h"
 #include "kv/sys/folders.h"
 #include "kv/ui/commdlg.h"
+
+std::vector<std::string>& KVProbeViewCalls();
 
 using kvapptest::AppRun;
 using kvapptest::WriteSurvey;
@@ -107,11 +110,14 @@ TEST(StartUp, AFileThatCannotBeOpenedLeavesTheProgramUpWithoutASession)
     const std::string foreign = kvtest::TestPath("notes.kvt");
     kvtest::WriteBytes(foreign, "these are no survey data\n");
     const std::string missing = kvtest::TestPath("gone.kvt");
-    for (const std::string& file : {foreign, missing}) {
+    const std::string folder = kvtest::TestPath("folder.kvt");
+    std::filesystem::create_directories(folder);
+    for (const std::string& file : {foreign, missing, folder}) {
         SCOPED_TRACE(file);
         kvtest::Responder r;
         // The session reports what it can tell; a file that is no survey file is refused without a word.
         if (file == missing) r.ExpectContaining("No such file", IDOK);
+        if (file == folder) r.ExpectContaining("Is a directory", IDOK);
         AppRun run({file});
         ASSERT_TRUE(run.started);
         EXPECT_TRUE(run.Sessions().empty());
@@ -141,6 +147,19 @@ TEST(StartUp, AWindowClosedDuringThePauseEndsTheStartWithoutOpeningAFile)
     EXPECT_EQ(run.app->m_pMainWnd, nullptr);
     EXPECT_TRUE(run.Sessions().empty());
     EXPECT_TRUE(kvapptest::WorkCopies().empty());
+}
+
+TEST(StartUp, TheViewLibrariesThatAreThereRegisterInTheirOrder)
+{
+    KVProbeViewCalls().clear();
+    kvtest::Responder r;
+    r.ExpectFileDialogCancel(true);
+    AppRun run;
+    // The spreadsheet's initialiser is not built: it counts as absent; the plotter's comes before the grid's.
+    EXPECT_EQ(KVProbeViewCalls(), (std::vector<std::string>{"plotter", "grid"}));
+    EXPECT_FALSE(KVHasViewInitializer("InitKVSpreadSheet"));
+    EXPECT_TRUE(KVHasViewInitializer("InitKVPlotter"));
+    EXPECT_TRUE(KVHasViewInitializer("InitKVGrid"));
 }
 
 TEST(StartUp, TheInstallerRoleShowsNoWindow)
