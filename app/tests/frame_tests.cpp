@@ -76,6 +76,29 @@ TEST(MainFrame, TheMenusForNoDocumentAndForOpenDocuments)
                   kHelp);
 }
 
+TEST(MainFrame, TheProcessingPopupFollowsTools)
+{
+    kvtest::Responder r;
+    r.ExpectFileDialogCancel(true);
+    AppRun run;
+    CMainFrame* frame = run.Frame();
+    // Without groups there is no Processing menu; with one it comes right after "&Tools" in both menus.
+    run.app->GetProcessingGroups().push_back({"Gravity", {0, 1}});
+    frame->m_processingMenu.CreatePopupMenu();
+    frame->InitMenus();
+    for (CMenu* menu : {&frame->m_defaultMenu, &frame->m_docMenu}) {
+        std::string titles;
+        for (const CMenu::Item& item : menu->Items()) titles += item.text + " ";
+        EXPECT_NE(titles.find("&Tools &Processing "), std::string::npos) << titles;
+        const CMenu::Item* processing = nullptr;
+        for (const CMenu::Item& item : menu->Items())
+            if (item.text == "&Processing") processing = &item;
+        ASSERT_NE(processing, nullptr);
+        EXPECT_EQ(processing->popupRef, &frame->m_processingMenu);
+    }
+    EXPECT_EQ(frame->GetMainMenu(), &frame->m_defaultMenu);
+}
+
 TEST(MainFrame, TheMenuBarFollowsTheDocumentWindows)
 {
     kvtest::Responder r;
