@@ -12,6 +12,7 @@
 #include "../src/view_libraries.h"
 #include "app_test_util.h"
 #include "kv/sys/folders.h"
+#include "kv/testing/ui_driver.h"
 #include "kv/ui/commdlg.h"
 
 std::vector<std::string>& KVProbeViewCalls();
@@ -196,6 +197,23 @@ TEST(StartUp, TheSplashGoesByItselfAfterThreeQuartersOfASecond)
     // A second call while it is up makes no other.
     CSplashWindow::ShowSplashScreen(run.Frame());
     EXPECT_EQ(CSplashWindow::Current(), splash);
+    // The picture, and over it at (395, 93) the version label combined with AND: the label's dark letters show,
+    // its white leaves the picture.
+    const std::string png = kvtest::ArtefactPath("splash.png");
+    ASSERT_TRUE(kvtest::RenderToPng(splash, png));
+    CBitmap shot;
+    ASSERT_TRUE(shot.LoadFile(png));
+    auto andOf = [](COLORREF a, COLORREF b) { return a & b & 0xFFFFFF; };
+    int letters = 0;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 110; ++x) {
+            const COLORREF label = splash->m_versionLabel.GetPixel(x, y) & 0xFFFFFF;
+            const COLORREF below = splash->m_picture.GetPixel(395 + x, 93 + y) & 0xFFFFFF;
+            ASSERT_EQ(shot.GetPixel(395 + x, 93 + y) & 0xFFFFFF, andOf(label, below)) << x << "," << y;
+            if (label != 0xFFFFFF) ++letters;
+        }
+    EXPECT_GT(letters, 50);
+    EXPECT_EQ(shot.GetPixel(10, 10) & 0xFFFFFF, splash->m_picture.GetPixel(10, 10) & 0xFFFFFF);
     EXPECT_TRUE(KVPumpUntil([] { return CSplashWindow::Current() == nullptr; }, 3000));
 }
 
