@@ -260,6 +260,31 @@ TEST(SessionList, SaveWithEveryPointDeletedRefusesAndTakesBackItsMarks)
     run.Close();
 }
 
+TEST(SessionList, SaveAsOffersToLoadTheNewSurveyFile)
+{
+    Opened run(1);
+    const std::string written = run.files[0].substr(0, run.files[0].size() - 4) + "_copy.kvt";
+    setenv("KV_STANDIN_EXPORT", "kvt", 1);
+    kvtest::Responder r;
+    // The session tells first that it wrote the file.
+    r.Expect("Output file is written!", IDOK);
+    r.Expect("Load the new file : \n" + written + "?", IDCANCEL);
+    run.Frame()->SendMessage(WM_COMMAND, 2785, 0);
+    EXPECT_EQ(run.Sessions().size(), 1u);
+    r.Expect("Output file is written!", IDOK);
+    r.Expect("Load the new file : \n" + written + "?", IDOK);
+    run.Frame()->SendMessage(WM_COMMAND, 2785, 0);
+    ASSERT_EQ(run.Sessions().size(), 2u);
+    EXPECT_EQ(run.Sessions()[1]->GetFileName(), written);
+    EXPECT_EQ(run.app->GetActiveIndex(), 1);
+    // An export to another format names no survey file: nothing is offered.
+    setenv("KV_STANDIN_EXPORT", "xyz", 1);
+    r.Expect("Output file is written!", IDOK);
+    run.Frame()->SendMessage(WM_COMMAND, 2785, 0);
+    EXPECT_EQ(run.Sessions().size(), 2u);
+    unsetenv("KV_STANDIN_EXPORT");
+}
+
 TEST(SessionList, AFailedSaveAtCloseAsksAgainAndNoClosesWithTheFileAsItWas)
 {
     Opened run(1);
