@@ -7,6 +7,7 @@
 #include "kv/core/FileSession.h"
 
 namespace {
+constexpr int kListWidth = 245, kListHeight = 127;
 const KVDialogResource fileManager(KVDialogTemplate{
     CFileManagerDlg::IDD,
     "File Manager",
@@ -22,7 +23,7 @@ const KVDialogResource fileManager(KVDialogTemplate{
         {IDC_FM_CLOSE, KVCtl::PushButton, "&Close", 259, 36, 50, 14, WS_TABSTOP},
         {IDC_FM_HIDE, KVCtl::PushButton, "&Hide", 259, 54, 50, 14, WS_TABSTOP},
         {IDC_FM_HIDE_ALL, KVCtl::PushButton, "Hi&de All", 259, 72, 50, 14, WS_TABSTOP},
-        {IDC_FM_LIST, KVCtl::ListView, "", 7, 18, 245, 127, LVS_REPORT | LVS_SHOWSELALWAYS | WS_BORDER | WS_TABSTOP},
+        {IDC_FM_LIST, KVCtl::ListView, "", 7, 18, kListWidth, kListHeight, LVS_REPORT | LVS_SHOWSELALWAYS | WS_BORDER | WS_TABSTOP},
         {-1, KVCtl::Static, "", 270, 96, 21, 20, SS_ICON},
     }});
 
@@ -66,9 +67,10 @@ void CFileManagerDlg::DoDataExchange(CDataExchange* dx)
 BOOL CFileManagerDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    CRect rect;
-    m_fileList.GetClientRect(&rect);
-    m_fileList.InsertColumn(0, "Files", LVCFMT_CENTER, rect.Width());
+    // One column as wide as the list (its size in the table; the window is laid out only when shown).
+    CRect rect(0, 0, kListWidth, kListHeight);
+    MapDialogRect(&rect);
+    m_fileList.InsertColumn(0, "Files", LVCFMT_CENTER, rect.Width() - 4);
     KVRegisterAppPictures();
     m_images.Create(kFileStateBitmap, 16, 1, RGB(255, 0, 255));
     m_fileList.SetImageList(&m_images, LVSIL_SMALL);

@@ -412,12 +412,16 @@ TEST(FileManager, EachRowShowsTheStateOfItsFile)
     r.ExpectDialog<CFileManagerDlg>(CFileManagerDlg::IDD, [&](CFileManagerDlg& dlg) -> std::intptr_t {
         EXPECT_EQ(dlg.m_images.GetImageCount(), 3);
         EXPECT_EQ(dlg.m_fileList.GetColumnHeading(0), "Files");
+        CRect list;
+        dlg.m_fileList.GetWindowRect(&list);
+        EXPECT_NEAR(dlg.m_fileList.GetColumnWidth(0), list.Width(), 6);
         EXPECT_EQ(dlg.m_fileList.GetItemCount(), 3);
         EXPECT_EQ(dlg.m_fileList.GetItemText(2, 0), run.files[2]);
         EXPECT_EQ(dlg.m_fileList.GetItemImage(0), CFileManagerDlg::ImageShown);
         EXPECT_EQ(dlg.m_fileList.GetItemImage(1), CFileManagerDlg::ImageActive);
         EXPECT_EQ(dlg.m_fileList.GetItemImage(2), CFileManagerDlg::ImageHidden);
         EXPECT_EQ(dlg.m_fileList.SelectedItems(), std::vector<int>{1});
+        kvtest::RenderToPng(&dlg, kvtest::ArtefactPath("file-manager.png"));
         // Activate without a selected row only sets the pictures again.
         for (int i = 0; i < 3; ++i) dlg.m_fileList.SetItemState(i, 0, LVIS_SELECTED);
         dlg.OnActivate();

@@ -226,6 +226,7 @@ TEST(StartUp, TheAboutBoxNamesTheVersion)
     bool logo = false;
     r.ExpectDialog<CAboutDlg>(CAboutDlg::IDD, [&](CAboutDlg& about) -> std::intptr_t {
         text = about.GetDlgItemText(1008);
+        kvtest::RenderToPng(&about, kvtest::ArtefactPath("about.png"));
         logo = about.m_logo.GetSize() == CSize(389, 184);
         return IDOK;
     });
