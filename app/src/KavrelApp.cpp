@@ -237,12 +237,17 @@ int CKavrelApp::OpenSurveyFile(int mode, HWND owner, std::string name, int readO
     const std::string lastPath = GetProfileString("LastPath", "KVT");
     if (name.empty() && !askSurveyFile(owner, lastPath, name)) return 0;
     if (!session->Open(static_cast<OpenSaveMode>(mode), owner, name, readOnly)) return 0;
+    addSession(std::move(session), name);
+    return 1;
+}
+
+void CKavrelApp::addSession(std::unique_ptr<CFileSession> session, const std::string& name)
+{
     m_sessions.push_back(session.release());
     m_activeIndex = static_cast<int>(m_sessions.size()) - 1;
     sendToMainFrame(ID_SHOW_SPREADSHEET);
     AddToRecentFileList(m_sessions.back()->GetFileName());
     WriteProfileString("LastPath", "KVT", name);
-    return 1;
 }
 
 void CKavrelApp::OnFileOpen()
@@ -262,11 +267,7 @@ void CKavrelApp::OnOpenRecentFile(UINT id)
         auto session = std::make_unique<CFileSession>();
         std::string name = path;
         if (session->Open(OSM_OPEN, mainHwnd(), name, 0)) {
-            m_sessions.push_back(session.release());
-            m_activeIndex = static_cast<int>(m_sessions.size()) - 1;
-            sendToMainFrame(ID_SHOW_SPREADSHEET);
-            AddToRecentFileList(m_sessions.back()->GetFileName());
-            WriteProfileString("LastPath", "KVT", name);
+            addSession(std::move(session), name);
             opened = true;
         }
     }
