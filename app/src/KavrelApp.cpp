@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 #include "CmdLineSwitches.h"
@@ -192,7 +193,10 @@ BOOL CKavrelApp::InitInstance()
     // 17. The first file.
     m_firstRunFolder.clear();
     if (!first.m_strFileName.empty()) {
-        OpenSurveyFile(OSM_OPEN, nullptr, first.m_strFileName, 0);
+        // The file is remembered by its full path (the recent files and "LastPath" outlive this folder).
+        std::error_code ec;
+        const std::filesystem::path full = std::filesystem::absolute(first.m_strFileName, ec);
+        OpenSurveyFile(OSM_OPEN, nullptr, ec ? first.m_strFileName : full.lexically_normal().string(), 0);
     } else if (!m_pRecentFileList || (*m_pRecentFileList)[0].empty()) {
         // The folder above the program folder, whose "Examples" the open dialog shows.
         std::string folder = m_programFolder;

@@ -73,6 +73,21 @@ TEST(StartUp, TheFirstRunShowsTheExamplesBesideTheProgramFolder)
     EXPECT_TRUE(r.Done());
 }
 
+TEST(StartUp, AFileNamedFromTheCurrentFolderIsRememberedByItsFullPath)
+{
+    const std::string file = WriteSurvey("here.kvt");
+    const auto cwd = std::filesystem::current_path();
+    std::filesystem::current_path(kvtest::TestDir());
+    {
+        kvtest::Responder r;
+        AppRun run({"./here.kvt"});
+        ASSERT_EQ(run.Sessions().size(), 1u);
+        EXPECT_EQ(run.Sessions()[0]->GetFileName(), file);
+        EXPECT_EQ((*run.app->m_pRecentFileList)[0], file);
+    }
+    std::filesystem::current_path(cwd);
+}
+
 TEST(StartUp, ALaterStartAsksAboutTheLastFile)
 {
     const std::string file = WriteSurvey("last.kvt");
