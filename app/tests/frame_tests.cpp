@@ -334,6 +334,17 @@ TEST(StatusProgress, TheBarOnALiveStatusBar)
     EXPECT_EQ(progress.SetPos(4), 3);
     EXPECT_EQ(progress.StepIt(), 4);
     EXPECT_EQ(progress.GetPos(), 5);
+    // The bar follows its pane when the window changes its size.
+    const CRect before = progress.LastRect();
+    CRect paneBefore;
+    bar.GetItemRect(2, &paneBefore);
+    run.Frame()->MoveWindow(0, 0, 1100, 700);
+    KVPumpUntil([&] { return progress.LastRect() != before; }, 2000);
+    CRect paneNow;
+    bar.GetItemRect(2, &paneNow);
+    ASSERT_NE(paneNow, paneBefore);
+    EXPECT_EQ(progress.LastRect().left - paneNow.left, before.left - paneBefore.left);
+    EXPECT_EQ(progress.LastRect().Width(), before.Width());
     // Pane 0 gets "Ready" back, whatever it showed before.
     CProgressBar first;
     bar.SetPaneText(0, "Something");
