@@ -29,3 +29,35 @@ function(kv_add_benchmark name)
   add_executable(${name} ${B_SOURCES})
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark)
 endfunction()
+
+# kv_add_window_test(<name> PROGRAM <target> EXPECT_TITLE <title> [ARGS <args...>] [KEYS <xdotool keys>]
+#                    [MIN_SIZE <WxH>] [WILL_FAIL] [TIMEOUT <seconds>])
+# Starts the program for real on a virtual X display (platform/testing/realwindow/check-window): its
+# window named <title> must show within 30 s, be at least MIN_SIZE and not one colour; with KEYS the
+# keys are typed into it and the program must then end by itself with exit code 0. The last grab is
+# kept as window-shots/<name>.png in the build folder. WILL_FAIL marks a program that must fail the check.
+function(kv_add_window_test name)
+  if(NOT KV_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(W "WILL_FAIL" "PROGRAM;EXPECT_TITLE;KEYS;MIN_SIZE;TIMEOUT" "ARGS" ${ARGN})
+  if(NOT W_PROGRAM OR NOT W_EXPECT_TITLE)
+    message(FATAL_ERROR "kv_add_window_test(${name}) needs PROGRAM and EXPECT_TITLE")
+  endif()
+  if(NOT W_MIN_SIZE)
+    set(W_MIN_SIZE 200x150)
+  endif()
+  if(NOT W_TIMEOUT)
+    set(W_TIMEOUT 50)
+  endif()
+  set(options --title "${W_EXPECT_TITLE}" --min-size ${W_MIN_SIZE} --shot ${CMAKE_BINARY_DIR}/window-shots/${name}.png)
+  if(W_KEYS)
+    list(APPEND options --keys "${W_KEYS}")
+  endif()
+  add_test(NAME ${name}
+    COMMAND ${CMAKE_SOURCE_DIR}/platform/testing/realwindow/check-window ${options} -- $<TARGET_FILE:${W_PROGRAM}> ${W_ARGS})
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${W_TIMEOUT} LABELS window)
+  if(W_WILL_FAIL)
+    set_tests_properties(${name} PROPERTIES WILL_FAIL TRUE)
+  endif()
+endfunction()

@@ -29,9 +29,9 @@ void CCommandLineInfo::ParseParam(const std::string& param, BOOL isFlag, BOOL)
 BEGIN_MESSAGE_MAP(CWinApp, CCmdTarget)
 END_MESSAGE_MAP()
 
+// Qt's application object is made later, from the real command line (AfxWinMain), or by the first window.
 CWinApp::CWinApp(const std::string& appName)
 {
-    kvui::EnsureApp();
     g_app = this;
     m_pszExeName = KVFileNameOf(KVProgramPath());
     m_pszAppName = appName.empty() ? m_pszExeName : appName;

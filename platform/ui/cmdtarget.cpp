@@ -1,4 +1,6 @@
+#include "kv/prompt.h"
 #include "kv/ui/msgmap.h"
+#include "ui_private.h"
 
 CObject::~CObject() = default;
 CCmdTarget::~CCmdTarget() = default;
@@ -46,14 +48,20 @@ bool CCmdTarget::OnCmdMsg(UINT id, int code, void* extra)
     if (code == CN_UPDATE_COMMAND_UI) {
         const KVMessageEntry* e = FindEntry(KVMessageEntry::UpdateUI, WM_COMMAND, code, id);
         if (!e) return false;
-        e->call(this, id, reinterpret_cast<LPARAM>(extra));
+        kvui::Guarded([&] { return e->call(this, id, reinterpret_cast<LPARAM>(extra)); });
         return true;
     }
     if (code == KV_CN_PROBE) return FindEntry(KVMessageEntry::Command, WM_COMMAND, CN_COMMAND, id) != nullptr;
     const KVMessageEntry* e = FindEntry(KVMessageEntry::Command, WM_COMMAND, code, id);
     if (!e) return false;
-    e->call(this, id, 0);
+    kvui::Guarded([&] { return e->call(this, id, 0); });
     return true;
+}
+
+void kvui::ReportHandlerException(const char* text)
+{
+    const std::string shown = text && *text ? text : "An unexpected error ended the command.";
+    AfxMessageBox(shown, MB_OK | MB_ICONERROR);
 }
 
 // ----------------------------------------------------------------------------------------------- CCmdUI

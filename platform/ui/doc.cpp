@@ -187,6 +187,21 @@ CDocTemplate::~CDocTemplate()
     for (CDocument* d : m_docs) d->m_template = nullptr;
 }
 
+BOOL CDocTemplate::GetDocString(std::string& text, DocStringIndex index) const
+{
+    text.clear();
+    std::string all;
+    if (!KVLoadString(m_nIDResource, all)) return FALSE;
+    std::size_t start = 0;
+    for (int i = 0; i < index; ++i) {
+        start = all.find('\n', start);
+        if (start == std::string::npos) return FALSE;
+        ++start;
+    }
+    text = all.substr(start, all.find('\n', start) - start);
+    return TRUE;
+}
+
 CDocument* CDocTemplate::CreateNewDocument()
 {
     auto* doc = dynamic_cast<CDocument*>(KVCreateObject(m_docClass));

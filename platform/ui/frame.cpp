@@ -60,6 +60,7 @@ BOOL CFrameWnd::LoadFrame(UINT resourceId, DWORD style, CWnd* parent, CCreateCon
     }
     if (m_strTitle.empty() && AfxGetApp()) m_strTitle = AfxGetApp()->m_pszAppName;
     w->setWindowTitle(ToQ(m_strTitle));
+    if (!m_hAccelTable) LoadAccelTable(resourceId);
     auto alive = KVAdoptedAlive();
     if (WindowProc(WM_CREATE, 0, reinterpret_cast<LPARAM>(context)) == -1 || !*alive) return FALSE;
     if (!OnCreateClient(nullptr, context)) return FALSE;
@@ -177,13 +178,19 @@ bool CFrameWnd::OnCmdMsg(UINT id, int code, void* extra)
 {
     if (CView* v = GetActiveView(); v && v->OnCmdMsg(id, code, extra)) return true;
     if (CWnd::OnCmdMsg(id, code, extra)) return true;
-    // A frame inside another one leaves the application to the outer frame.
-    if (!dynamic_cast<CMDIChildWnd*>(this) && AfxGetApp()) return AfxGetApp()->OnCmdMsg(id, code, extra);
-    return false;
+    // A frame inside another one leaves the application and the framework's commands to the outer frame.
+    if (dynamic_cast<CMDIChildWnd*>(this)) return false;
+    if (AfxGetApp() && AfxGetApp()->OnCmdMsg(id, code, extra)) return true;
+    return KVFrameworkCommand(id, code, extra);
 }
 
 void CFrameWnd::OnClose()
 {
+    // While the preview shows, a close request ends the preview only.
+    if (KVInPreview()) {
+        KVEndPreview();
+        return;
+    }
     CDocument* doc = GetActiveDocument();
     if (doc && !doc->CanCloseFrame(this)) return;
     CWinApp* app = AfxGetApp();
@@ -324,9 +331,42 @@ void CMDIFrameWnd::MDICascade()
     if (QMdiArea* a = areaOf(this)) a->cascadeSubWindows();
 }
 
-void CMDIFrameWnd::MDITile(int)
+void CMDIFrameWnd::MDITile(int how)
 {
-    if (QMdiArea* a = areaOf(this)) a->tileSubWindows();
+    // Horizontal tiles lie one above the other across the whole area; vertical ones side by side.
+    QMdiArea* a = areaOf(this);
+    if (!a) return;
+    std::vector<QMdiSubWindow*> shown;
+    for (QMdiSubWindow* s : a->subWindowList())
+        if (s->isVisible() && !s->isMinimized()) shown.push_back(s);
+    if (shown.empty()) return;
+    const QRect area = a->viewport()->rect();
+    const int n = static_cast<int>(shown.size());
+    for (int i = 0; i < n; ++i) {
+        QMdiSubWindow* s = shown[static_cast<std::size_t>(i)];
+        if (s->isMaximized()) s->showNormal();
+        if (how & MDITILE_HORIZONTAL) {
+            const int top = area.height() * i / n, bottom = area.height() * (i + 1) / n;
+            s->setGeometry(0, top, area.width(), bottom - top);
+        } else {
+            const int left = area.width() * i / n, right = area.width() * (i + 1) / n;
+            s->setGeometry(left, 0, right - left, area.height());
+        }
+    }
+}
+
+void CMDIFrameWnd::MDIIconArrange()
+{
+    // Minimised children line up along the bottom of the area.
+    QMdiArea* a = areaOf(this);
+    if (!a) return;
+    int x = 0;
+    const int bottom = a->viewport()->height();
+    for (QMdiSubWindow* s : a->subWindowList())
+        if (s->isMinimized()) {
+            s->move(x, bottom - s->height());
+            x += s->width();
+        }
 }
 
 void CMDIFrameWnd::MDINext()
@@ -357,7 +397,8 @@ bool CMDIFrameWnd::OnCmdMsg(UINT id, int code, void* extra)
 {
     if (m_activeChild && m_activeChild->OnCmdMsg(id, code, extra)) return true;
     if (CWnd::OnCmdMsg(id, code, extra)) return true;
-    return AfxGetApp() && AfxGetApp()->OnCmdMsg(id, code, extra);
+    if (AfxGetApp() && AfxGetApp()->OnCmdMsg(id, code, extra)) return true;
+    return KVFrameworkCommand(id, code, extra);
 }
 
 BEGIN_MESSAGE_MAP(CMDIChildWnd, CFrameWnd)
@@ -377,6 +418,7 @@ BOOL CMDIChildWnd::LoadFrame(UINT resourceId, DWORD style, CWnd* parent, CCreate
     sub->setWidget(holder);
     area->addSubWindow(sub);
     KVAdopt(sub, m_mdiFrame, resourceId, style | WS_CHILD, true);
+    if (!m_hAccelTable) LoadAccelTable(resourceId);
     if (m_strTitle.empty() && AfxGetApp()) m_strTitle = AfxGetApp()->m_pszAppName;
     auto alive = KVAdoptedAlive();
     if (WindowProc(WM_CREATE, 0, reinterpret_cast<LPARAM>(context)) == -1 || !*alive) return FALSE;
@@ -479,36 +521,62 @@ CWnd* CSplitterWnd::GetPane(int row, int col) const
     return m_panes[static_cast<std::size_t>(row * m_cols + col)];
 }
 
-void CSplitterWnd::SetColumnInfo(int col, int ideal, int)
+namespace {
+// Gives pane index its ideal size, taking the difference from the panes after it, nearest first; the last
+// pane fills what is left, so only its minimum counts. A pane keeps at least its minimum.
+void setPaneSize(QSplitter* s, int index, int ideal, int minimum, bool horizontal)
 {
-    auto* s = qobject_cast<QSplitter*>(Widget());
-    if (!s || m_cols < 2 || col < 0 || col >= s->count()) return;
+    if (!s || index < 0 || index >= s->count()) return;
+    auto least = [&](int j) {
+        QWidget* w = s->widget(j);
+        return w ? (horizontal ? w->minimumWidth() : w->minimumHeight()) : 0;
+    };
+    if (QWidget* w = s->widget(index)) {
+        if (horizontal) w->setMinimumWidth(std::max(0, minimum));
+        else w->setMinimumHeight(std::max(0, minimum));
+    }
     QList<int> sizes = s->sizes();
-    if (col < sizes.size()) sizes[col] = ideal;
+    const bool last = index == sizes.size() - 1;
+    int delta = last ? std::max(0, minimum - sizes[index]) : std::max(ideal, minimum) - sizes[index];
+    const int step = last ? -1 : 1;
+    for (int j = index + step; delta != 0 && j >= 0 && j < sizes.size(); j += step) {
+        const int take = delta > 0 ? std::min(delta, std::max(0, sizes[j] - least(j))) : delta;
+        sizes[j] -= take;
+        sizes[index] += take;
+        delta -= take;
+    }
     s->setSizes(sizes);
 }
+}  // namespace
 
-void CSplitterWnd::SetRowInfo(int row, int ideal, int)
+void CSplitterWnd::SetColumnInfo(int col, int ideal, int minimum)
 {
-    auto* s = qobject_cast<QSplitter*>(Widget());
-    if (!s || m_rows < 2 || row < 0 || row >= s->count()) return;
-    QList<int> sizes = s->sizes();
-    if (row < sizes.size()) sizes[row] = ideal;
-    s->setSizes(sizes);
+    if (m_cols < 2 || col < 0 || col >= m_cols) return;
+    m_minimum.resize(static_cast<std::size_t>(std::max(m_rows, m_cols)), 0);
+    m_minimum[static_cast<std::size_t>(col)] = minimum;
+    setPaneSize(qobject_cast<QSplitter*>(Widget()), col, ideal, minimum, true);
+}
+
+void CSplitterWnd::SetRowInfo(int row, int ideal, int minimum)
+{
+    if (m_rows < 2 || row < 0 || row >= m_rows) return;
+    m_minimum.resize(static_cast<std::size_t>(std::max(m_rows, m_cols)), 0);
+    m_minimum[static_cast<std::size_t>(row)] = minimum;
+    setPaneSize(qobject_cast<QSplitter*>(Widget()), row, ideal, minimum, false);
 }
 
 void CSplitterWnd::GetColumnInfo(int col, int& current, int& minimum) const
 {
     auto* s = qobject_cast<QSplitter*>(Widget());
-    current = s && m_cols > 1 && col < s->count() ? s->sizes()[col] : 0;
-    minimum = 0;
+    current = s && m_cols > 1 && col >= 0 && col < s->count() ? s->sizes()[col] : 0;
+    minimum = col >= 0 && static_cast<std::size_t>(col) < m_minimum.size() && m_cols > 1 ? m_minimum[static_cast<std::size_t>(col)] : 0;
 }
 
 void CSplitterWnd::GetRowInfo(int row, int& current, int& minimum) const
 {
     auto* s = qobject_cast<QSplitter*>(Widget());
-    current = s && m_rows > 1 && row < s->count() ? s->sizes()[row] : 0;
-    minimum = 0;
+    current = s && m_rows > 1 && row >= 0 && row < s->count() ? s->sizes()[row] : 0;
+    minimum = row >= 0 && static_cast<std::size_t>(row) < m_minimum.size() && m_rows > 1 ? m_minimum[static_cast<std::size_t>(row)] : 0;
 }
 
 void CSplitterWnd::RecalcLayout()

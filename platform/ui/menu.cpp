@@ -8,7 +8,9 @@
 #include <mutex>
 
 #include "kv/sys/modal.h"
+#include "kv/ui/app.h"
 #include "kv/ui/menu.h"
+#include "kv/ui/view.h"
 #include "ui_private.h"
 
 namespace {
@@ -248,8 +250,48 @@ BOOL CMenu::SetMenuItemBitmaps(UINT item, UINT flags, CBitmap* unchecked, CBitma
     return TRUE;
 }
 
+void CMenu::KVUpdateRecentFiles()
+{
+    // The recent files take the place of the first recent-file item: "&1 path" …, or the item greyed while
+    // the list is empty.
+    std::size_t at = m_items.size();
+    std::string placeholder;
+    for (std::size_t i = 0; i < m_items.size();) {
+        Item& it = m_items[i];
+        if (!it.separator && !it.popupRef && it.id >= ID_FILE_MRU_FILE1 && it.id <= ID_FILE_MRU_LAST) {
+            if (at == m_items.size()) at = i;
+            if (it.id == ID_FILE_MRU_FILE1 && placeholder.empty()) placeholder = it.recentText.empty() ? it.text : it.recentText;
+            m_items.erase(m_items.begin() + static_cast<std::ptrdiff_t>(i));
+        } else {
+            ++i;
+        }
+    }
+    if (at == m_items.size() && placeholder.empty()) return;
+    CWinApp* app = AfxGetApp();
+    const CRecentFileList* list = app ? app->m_pRecentFileList : nullptr;
+    const int n = list ? std::min(list->Count(), int(ID_FILE_MRU_LAST - ID_FILE_MRU_FILE1 + 1)) : 0;
+    std::vector<Item> entries;
+    for (int k = 0; k < n; ++k) {
+        Item e;
+        e.id = ID_FILE_MRU_FILE1 + static_cast<UINT>(k);
+        e.text = "&" + std::to_string(k + 1) + " " + (*list)[k];
+        e.recentText = placeholder;
+        entries.push_back(std::move(e));
+    }
+    if (entries.empty()) {
+        Item e;
+        e.id = ID_FILE_MRU_FILE1;
+        e.text = placeholder;
+        e.recentText = placeholder;
+        e.enabled = false;
+        entries.push_back(std::move(e));
+    }
+    m_items.insert(m_items.begin() + static_cast<std::ptrdiff_t>(at), entries.begin(), entries.end());
+}
+
 void CMenu::KVUpdate(CCmdTarget* target)
 {
+    KVUpdateRecentFiles();
     for (Item& i : m_items) {
         if (i.popupRef) {
             i.popupRef->KVUpdate(target);
@@ -282,18 +324,22 @@ void* CMenu::KVBuildQt(void* qtParent, CWnd* owner) const
             else sub->setParent(menu, sub->windowFlags());
             CMenu* popup = i.popupRef;
             QObject::connect(sub, &QMenu::aboutToShow, sub, [popup, owner, sub] {
-                // Update-UI before the popup shows, then bring the Qt items in line.
+                // Update-UI before the popup shows (it may change the items, as the recent files do), then
+                // the Qt items are made again from the menu's.
                 popup->KVUpdate(owner);
-                int k = 0;
-                const auto actions = sub->actions();
-                for (const Item& it : popup->Items()) {
-                    if (k >= actions.size()) break;
-                    QAction* a = actions[k++];
-                    if (it.separator || it.popupRef) continue;
-                    a->setEnabled(it.enabled);
-                    a->setChecked(it.checked);
-                    a->setText(menuText(it.text));
+                for (QAction* a : sub->actions()) {
+                    QMenu* nested = a->menu();
+                    sub->removeAction(a);
+                    if (a->parent() == sub) delete a;
+                    if (nested && nested->parent() == sub) nested->deleteLater();
                 }
+                auto* fresh = static_cast<QMenu*>(popup->KVBuildQt(nullptr, owner));
+                for (QAction* a : fresh->actions()) {
+                    if (QMenu* nested = a->menu()) nested->setParent(sub, nested->windowFlags());
+                    a->setParent(sub);
+                    sub->addAction(a);
+                }
+                delete fresh;
             });
             continue;
         }

@@ -1,6 +1,8 @@
 // The registry of dialog tables and the dialog units of a font.
 #include <QFontMetrics>
 
+#include <algorithm>
+#include <cstring>
 #include <map>
 #include <mutex>
 
@@ -58,4 +60,76 @@ KVDialogUnits KVDialogUnitsOf(const std::string& fontName, int pointSize)
     u.baseX = (width / 26 + 1) / 2;
     u.baseY = m.height();
     return u;
+}
+
+// ------------------------------------------------------------------------------------------ strings
+
+namespace {
+std::mutex g_stringMutex;
+std::map<UINT, std::string>& strings()
+{
+    static std::map<UINT, std::string> s;
+    return s;
+}
+const std::map<UINT, std::string>& layerStrings()
+{
+    static const std::map<UINT, std::string> s = {{AFX_IDS_IDLEMESSAGE, "Ready"}};
+    return s;
+}
+}  // namespace
+
+void KVRegisterString(UINT id, const std::string& text)
+{
+    std::lock_guard<std::mutex> lock(g_stringMutex);
+    strings()[id] = text;
+}
+
+bool KVLoadString(UINT id, std::string& text)
+{
+    std::lock_guard<std::mutex> lock(g_stringMutex);
+    auto it = strings().find(id);
+    if (it == strings().end()) {
+        it = layerStrings().find(id) != layerStrings().end() ? strings().emplace(id, layerStrings().at(id)).first
+                                                             : strings().end();
+    }
+    if (it == strings().end()) {
+        text.clear();
+        return false;
+    }
+    text = it->second;
+    return true;
+}
+
+std::string KVLoadString(UINT id)
+{
+    std::string t;
+    KVLoadString(id, t);
+    return t;
+}
+
+int LoadString(void*, UINT id, char* buffer, int size)
+{
+    std::string t;
+    if (!buffer || size <= 0) return 0;
+    if (!KVLoadString(id, t)) {
+        buffer[0] = 0;
+        return 0;
+    }
+    const std::size_t n = std::min<std::size_t>(t.size(), static_cast<std::size_t>(size - 1));
+    std::memcpy(buffer, t.data(), n);
+    buffer[n] = 0;
+    return static_cast<int>(n);
+}
+
+std::string KVCommandPrompt(UINT id)
+{
+    const std::string t = KVLoadString(id);
+    return t.substr(0, t.find('\n'));
+}
+
+std::string KVCommandTip(UINT id)
+{
+    const std::string t = KVLoadString(id);
+    const std::size_t nl = t.find('\n');
+    return nl == std::string::npos ? std::string() : t.substr(nl + 1);
 }

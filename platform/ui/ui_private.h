@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -91,6 +92,28 @@ private:
     std::uint64_t m_next = 1;
     QObject* m_waker = nullptr;
 };
+
+// Runs a handler of a message or command. An exception that escapes it ends that handler only: its text is
+// shown in one message box (the innermost handler's guard catches it, so outer ones see a normal return).
+void ReportHandlerException(const char* text);
+template <class F>
+auto Guarded(F&& handler) -> decltype(handler())
+{
+    try {
+        return handler();
+    } catch (const std::exception& e) {
+        ReportHandlerException(e.what());
+    } catch (...) {
+        ReportHandlerException(nullptr);
+    }
+    return decltype(handler())();
+}
+
+// The virtual key of a Qt key (US keyboard layout for punctuation; keypad keys by Qt::KeypadModifier), 0 for
+// a key without one.
+int VirtualKeyOf(int qtKey, Qt::KeyboardModifiers modifiers);
+// Makes every key pass the pre-translation walk (KVPreTranslate) before its widget; done once.
+void InstallKeyHook();
 
 // Builds the controls of a dialog table into w.
 void BuildControls(const KVDialogTemplate& table, QWidget* w, const QFont& font, const KVDialogUnits& units);

@@ -210,21 +210,6 @@ void CView::OnFilePrint()
     if (!PrintTo(info)) AfxMessageBox("The document could not be printed.", MB_ICONERROR);
 }
 
-void CView::OnFilePrintPreview()
-{
-    CPrintInfo info;
-    info.m_bPreview = TRUE;
-    if (!OnPreparePrinting(&info)) return;
-    KVPrintPreview preview;
-    if (!Preview(info, preview)) return;
-    KVModalRequest request;
-    request.kind = "preview";
-    request.caption = "Print Preview";
-    request.object = &preview;
-    std::intptr_t answer = 0;
-    KVAskModalHook(request, answer);
-}
-
 // ------------------------------------------------------------------------------------------ scroll view
 
 BEGIN_MESSAGE_MAP(CScrollView, CView)

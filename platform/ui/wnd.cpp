@@ -53,34 +53,6 @@ LPARAM pointParam(const QPoint& p)
     return MAKELPARAM(WORD(std::int16_t(p.x())), WORD(std::int16_t(p.y())));
 }
 
-int virtualKey(int qtKey)
-{
-    if (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) return 'A' + (qtKey - Qt::Key_A);
-    if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) return '0' + (qtKey - Qt::Key_0);
-    if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F24) return VK_F1 + (qtKey - Qt::Key_F1);
-    switch (qtKey) {
-    case Qt::Key_Backspace: return VK_BACK;
-    case Qt::Key_Tab: return VK_TAB;
-    case Qt::Key_Return: case Qt::Key_Enter: return VK_RETURN;
-    case Qt::Key_Shift: return VK_SHIFT;
-    case Qt::Key_Control: return VK_CONTROL;
-    case Qt::Key_Alt: return VK_MENU;
-    case Qt::Key_Escape: return VK_ESCAPE;
-    case Qt::Key_Space: return VK_SPACE;
-    case Qt::Key_PageUp: return VK_PRIOR;
-    case Qt::Key_PageDown: return VK_NEXT;
-    case Qt::Key_End: return VK_END;
-    case Qt::Key_Home: return VK_HOME;
-    case Qt::Key_Left: return VK_LEFT;
-    case Qt::Key_Up: return VK_UP;
-    case Qt::Key_Right: return VK_RIGHT;
-    case Qt::Key_Down: return VK_DOWN;
-    case Qt::Key_Insert: return VK_INSERT;
-    case Qt::Key_Delete: return VK_DELETE;
-    default: return 0;
-    }
-}
-
 void followModifiers(Qt::KeyboardModifiers mods)
 {
     KVSetKeyState(VK_SHIFT, mods & Qt::ShiftModifier);
@@ -126,7 +98,7 @@ bool kvui::EventBridge::eventFilter(QObject* watched, QEvent* event)
     case QEvent::KeyPress: {
         auto* ke = static_cast<QKeyEvent*>(event);
         followModifiers(ke->modifiers());
-        const int vk = virtualKey(ke->key());
+        const int vk = kvui::VirtualKeyOf(ke->key(), ke->modifiers());
         bool took = vk && run(WM_KEYDOWN, WPARAM(vk), 1);
         if (!took && !ke->text().isEmpty() && ke->text()[0].unicode() >= 0x20)
             took = run(WM_CHAR, WPARAM(ke->text()[0].unicode()), 1);
@@ -135,7 +107,7 @@ bool kvui::EventBridge::eventFilter(QObject* watched, QEvent* event)
     case QEvent::KeyRelease: {
         auto* ke = static_cast<QKeyEvent*>(event);
         followModifiers(ke->modifiers());
-        const int vk = virtualKey(ke->key());
+        const int vk = kvui::VirtualKeyOf(ke->key(), ke->modifiers());
         return vk && run(WM_KEYUP, WPARAM(vk), 1);
     }
     case QEvent::Paint:
@@ -200,6 +172,7 @@ END_MESSAGE_MAP()
 CWnd::CWnd() : d(std::make_unique<KVWndPrivate>())
 {
     kvui::EnsureApp();
+    kvui::InstallKeyHook();
 }
 
 CWnd::~CWnd()
@@ -397,7 +370,7 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     if (!e) return DefWindowProc(message, wParam, lParam);
     auto alive = d->alive;
     t_frames.push_back({this, message, wParam, lParam});
-    const LRESULT r = e->call(this, wParam, lParam);
+    const LRESULT r = kvui::Guarded([&] { return e->call(this, wParam, lParam); });
     const bool wantDefault = t_frames.back().wantDefault;
     t_frames.pop_back();
     if (*alive) m_lastHandled = !wantDefault;
@@ -438,10 +411,11 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     }
 }
 
-BOOL CWnd::OnCommand(WPARAM wParam, LPARAM)
+BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     const UINT id = LOWORD(wParam);
-    const int code = std::int16_t(HIWORD(wParam));
+    // A menu's or an accelerator's command (no control window) is a plain command whatever its HIWORD.
+    const int code = lParam ? int(std::int16_t(HIWORD(wParam))) : CN_COMMAND;
     return OnCmdMsg(id, code, nullptr) ? TRUE : FALSE;
 }
 
@@ -451,7 +425,7 @@ BOOL CWnd::OnNotify(WPARAM, LPARAM lParam, LRESULT* result)
     if (!hdr) return FALSE;
     const KVMessageEntry* e = FindEntry(KVMessageEntry::Notify, WM_NOTIFY, hdr->code, static_cast<UINT>(hdr->idFrom));
     if (!e) return FALSE;
-    e->call(this, reinterpret_cast<WPARAM>(result), lParam);
+    kvui::Guarded([&] { return e->call(this, reinterpret_cast<WPARAM>(result), lParam); });
     return TRUE;
 }
 

@@ -70,6 +70,17 @@ public:
     void CloseAllDocuments(BOOL endSession);
     BOOL SaveAllModified();
 
+    // The framework's commands; the main frame runs them for ID_FILE_NEW, ID_FILE_OPEN, the recent files,
+    // ID_FILE_PRINT_SETUP and ID_APP_EXIT when no handler of the program takes them.
+    // A new document: of the one template, or of the kind the user picks when several have a name to offer.
+    void OnFileNew();
+    void OnFileOpen();
+    // Opens recent file id - ID_FILE_MRU_FILE1; one that cannot be opened leaves the list.
+    BOOL OnOpenRecentFile(UINT id);
+    void OnFilePrintSetup();
+    // Asks the main window to close (WM_CLOSE), as its close box does.
+    void OnAppExit();
+
     // The wait cursor while > 0.
     void DoWaitCursor(int code);
 

@@ -75,6 +75,9 @@ public:
     CDocTemplate(UINT resourceId, std::string docClass, std::string frameClass, std::string viewClass);
     ~CDocTemplate() override;
     virtual CDocument* OpenDocumentFile(const std::string& path, BOOL makeVisible = TRUE) = 0;
+    // The fields of the template's text in the string table (its resource id), separated by "\n".
+    enum DocStringIndex { windowTitle, docName, fileNewName, filterName, filterExt, regFileTypeId, regFileTypeName };
+    virtual BOOL GetDocString(std::string& text, DocStringIndex index) const;
     CDocument* CreateNewDocument();
     CFrameWnd* CreateNewFrame(CDocument* doc, CFrameWnd* other);
     void InitialUpdateFrame(CFrameWnd* frame, CDocument* doc, BOOL makeVisible = TRUE);
@@ -91,6 +94,13 @@ public:
 
 private:
     std::vector<CDocument*> m_docs;
+};
+
+// The New command's question when several templates offer a document kind: the kinds by their names (the
+// "filenew" modal run's object); chosen is the index picked.
+struct KVDocumentKindChoice {
+    std::vector<std::string> kinds;
+    int chosen = 0;
 };
 
 class KV_EXPORT CMultiDocTemplate : public CDocTemplate {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "kv/ui/accel.h"
 #include "kv/ui/bars.h"
 #include "kv/ui/menu.h"
 #include "kv/ui/wnd.h"
@@ -23,6 +24,14 @@ struct CCreateContext {
 };
 
 constexpr DWORD FWS_ADDTOTITLE = 0x8000;
+constexpr int MDITILE_VERTICAL = 0x0, MDITILE_HORIZONTAL = 0x1;
+struct KVPrintPreview;
+
+// What a frame hid for its print preview, to show again afterwards.
+struct CPrintPreviewState {
+    std::vector<std::pair<CControlBar*, bool>> bars;  // each bar and whether it was shown
+    bool menuShown = true;
+};
 
 class KV_EXPORT CFrameWnd : public CWnd {
     DECLARE_MESSAGE_MAP()
@@ -62,6 +71,28 @@ public:
     void OnClose();
     LRESULT OnIdleUpdate(WPARAM, LPARAM);
 
+    // Keys: the accelerator table of the frame's resource id (LoadFrame loads it) is tried before the window
+    // with the focus sees a key. A command whose update-UI disables it takes the key and does not run.
+    HACCEL m_hAccelTable = nullptr;
+    BOOL LoadAccelTable(UINT id);
+    BOOL PreTranslateMessage(MSG* msg) override;
+    // The frame's bar with this id (the first, as several toolbars may carry the standard id).
+    CControlBar* GetControlBar(UINT id) const;
+    // The bar toggles: the command id is the bar's id (ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR).
+    void OnBarCheck(UINT id);
+    // The framework's commands a frame runs when no handler took them: bar toggles, the next and previous
+    // pane of a splitter the active view lies in, and (for the main window) the application's New, Open,
+    // recent files, Print Setup and Exit. Also answers their update-UI.
+    virtual bool KVFrameworkCommand(UINT id, int code, void* extra);
+
+    // Print preview in this frame. The mode change hides the bars and the menu on entry and shows them again
+    // on exit; a close request while it is shown ends the preview only.
+    virtual void OnSetPreviewMode(BOOL preview, CPrintPreviewState* state);
+    bool KVInPreview() const { return m_preview != nullptr; }
+    void KVBeginPreview(KVPrintPreview* pages);
+    void KVEndPreview();
+    KVPrintPreview* KVPreviewPages() const { return m_preview; }
+
     std::string m_strTitle;
     BOOL m_bAutoMenuEnable = TRUE;
     // Frames delete themselves when their window goes (make them with new), unless this is cleared.
@@ -74,6 +105,9 @@ protected:
     std::unique_ptr<CMenu> m_ownMenu;
     std::vector<CControlBar*> m_bars;
     std::unique_ptr<CWnd> m_client;
+    KVPrintPreview* m_preview = nullptr;
+    CPrintPreviewState m_previewState;
+    QWidget* m_previewWidget = nullptr;
 };
 
 class CMDIChildWnd;
@@ -86,8 +120,13 @@ public:
     CMDIChildWnd* MDIGetActive(BOOL* maximized = nullptr) const;
     void MDIActivate(CWnd* child);
     void MDICascade();
-    void MDITile(int how = 0);
+    void MDITile(int how = MDITILE_VERTICAL);
+    void MDIIconArrange();
     void MDINext();
+    // The Window menu: a new frame on the active document, cascade, tiles, arranged icons.
+    void OnWindowNew();
+    void OnMDIWindowCmd(UINT id);
+    bool KVFrameworkCommand(UINT id, int code, void* extra) override;
     std::vector<CMDIChildWnd*> Children() const;
     CFrameWnd* GetActiveFrame() override;
     CView* GetActiveView() const override;
@@ -132,8 +171,12 @@ public:
     void GetColumnInfo(int col, int& current, int& minimum) const;
     void GetRowInfo(int row, int& current, int& minimum) const;
     void RecalcLayout();
+    // Makes the next (or previous) pane's view the active one, round the panes.
+    void ActivateNext(BOOL previous = FALSE);
+    BOOL CanActivateNext(BOOL previous = FALSE) const;
 
 private:
     int m_rows = 0, m_cols = 0;
     std::vector<CWnd*> m_panes;
+    std::vector<int> m_minimum;
 };

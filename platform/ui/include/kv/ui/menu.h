@@ -65,8 +65,10 @@ public:
     // TPM_RETURNCMD (0 when none was chosen).
     BOOL TrackPopupMenu(UINT flags, int x, int y, CWnd* owner, const RECT* rect = nullptr);
 
-    // Runs update-UI on every item through target's command routing (before the menu shows).
+    // Runs update-UI on every item through target's command routing (before the menu shows); the recent
+    // files of the application first take the place of the recent-file item (ID_FILE_MRU_FILE1).
     void KVUpdate(CCmdTarget* target);
+    void KVUpdateRecentFiles();
     // A user's choice of the command (as a test picks from a context menu).
     struct Item {
         UINT id = 0;
@@ -75,6 +77,7 @@ public:
         std::shared_ptr<CMenu> popup;  // owned popups of loaded menus
         CMenu* popupRef = nullptr;
         CBitmap* image = nullptr;
+        std::string recentText;  // recent-file entries: the placeholder's text, shown while the list is empty
     };
     const std::vector<Item>& Items() const { return m_items; }
     // Builds the Qt menu (popup) or fills a menu bar.

@@ -2,7 +2,9 @@
 // Dialog resources: a dialog is described by a table in its own source file (id, caption, size in dialog
 // units, font, one row per control) and registered by id; the layer builds its widgets from the table,
 // placing them by dialog units converted with the dialog font's metrics.
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kv/sys/types.h"
@@ -85,3 +87,23 @@ KV_EXPORT KVDialogUnits KVDialogUnitsOf(const std::string& fontName, int pointSi
 KV_EXPORT void KVRegisterBitmapFile(int id, const std::string& path);
 KV_EXPORT void KVRegisterBitmap(int id, int width, int height, const std::vector<COLORREF>& pixels);
 KV_EXPORT bool KVHasBitmap(int id);
+
+// The string table: texts by id. A command's text is its status-bar prompt, then after "\n" its tooltip; a
+// document template's text holds its names separated by "\n". The layer carries the framework's idle text
+// (57345, "Ready") until a program registers its own.
+constexpr UINT AFX_IDS_APP_TITLE = 0xE000, AFX_IDS_IDLEMESSAGE = 0xE001;
+KV_EXPORT void KVRegisterString(UINT id, const std::string& text);
+struct KV_EXPORT KVStringResource {
+    KVStringResource(std::initializer_list<std::pair<UINT, std::string>> strings)
+    {
+        for (const auto& [id, text] : strings) KVRegisterString(id, text);
+    }
+};
+// The text of id; false (and an empty text) when none is registered.
+KV_EXPORT bool KVLoadString(UINT id, std::string& text);
+KV_EXPORT std::string KVLoadString(UINT id);
+// The framework's form: copies at most size - 1 bytes and a terminating zero; the length copied, 0 for none.
+KV_EXPORT int LoadString(void* instance, UINT id, char* buffer, int size);
+// The part of a command's text before "\n" (the prompt) or after it (the tooltip: none without a "\n").
+KV_EXPORT std::string KVCommandPrompt(UINT id);
+KV_EXPORT std::string KVCommandTip(UINT id);

@@ -80,6 +80,8 @@ public:
     LRESULT Default();
     virtual BOOL OnCommand(WPARAM wParam, LPARAM lParam);
     virtual BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result);
+    // Sees key messages before this window (or its child) does; TRUE keeps them from it.
+    virtual BOOL PreTranslateMessage(MSG* msg);
     // Sends the message to every child window (and their children, when deep).
     void SendMessageToDescendants(UINT message, WPARAM wParam = 0, LPARAM lParam = 0, BOOL deep = TRUE);
 
