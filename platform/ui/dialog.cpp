@@ -412,6 +412,16 @@ bool CDialog::build(QWidget* parentWidget, bool asChild)
         std::fprintf(stderr, "dialog resource %u is not registered\n", m_templateId);
         return false;
     }
+    if (t->cx <= 0 || t->cy <= 0) {
+        std::fprintf(stderr, "dialog resource %u has no size (%d x %d dialog units)\n", m_templateId, t->cx, t->cy);
+        return false;
+    }
+    for (const KVControlTemplate& c : t->controls)
+        if (c.cx < 0 || c.cy < 0) {
+            std::fprintf(stderr, "dialog resource %u: control %d has a negative size (%d x %d dialog units)\n",
+                         m_templateId, c.id, c.cx, c.cy);
+            return false;
+        }
     const QFont font = kvui::DialogFont(t->fontName, t->fontSize);
     m_units = KVDialogUnitsOf(t->fontName, t->fontSize);
     m_dialogFont = std::make_unique<CFont>();

@@ -505,7 +505,7 @@ BOOL CListCtrl::SetItemCount(int count)
 
 BOOL CListCtrl::SetItemCountEx(int count, DWORD)
 {
-    if (count < 0) return FALSE;
+    if (count < 0 || !tree(this)) return FALSE;
     if (OwnerView* o = ownerView(this)) {
         o->quietSelection = true;
         o->model->setRows(count);
