@@ -446,6 +446,7 @@ bool CDialog::build(QWidget* parentWidget, bool asChild)
     else w->setFixedSize(m_units.X(t->cx), m_units.Y(t->cy));
     CWnd* parent = asChild ? CWnd::FromWidget(parentWidget) : m_pParentWnd;
     KVAdopt(w, parent, m_templateId, t->style | (asChild ? WS_CHILD : WS_POPUP), true);
+    kvui::InstallControlColors(w);
     if (!asChild) {
         // The window exists from here on, so its frame is known to GetWindowRect before it shows.
         w->winId();

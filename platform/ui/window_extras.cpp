@@ -477,7 +477,9 @@ public:
         if (event->type() != QEvent::Paint) return false;
         auto* w = qobject_cast<QWidget*>(watched);
         CWnd* control = CWnd::FromWidget(w);
-        CWnd* parent = control ? control->GetParent() : nullptr;
+        // A dialog asks itself for its background; a control asks its parent.
+        const bool dialog = dynamic_cast<CDialog*>(control) != nullptr;
+        CWnd* parent = !control ? nullptr : dialog ? control : control->GetParent();
         if (!parent || !parent->FindEntry(KVMessageEntry::Message, WM_CTLCOLOR, 0, 0)) return false;
         const QPalette::ColorRole textRole = qobject_cast<QLineEdit*>(w) || qobject_cast<QPlainTextEdit*>(w) ||
                                                      qobject_cast<QTextEdit*>(w) || qobject_cast<QListWidget*>(w)
@@ -502,6 +504,11 @@ public:
         } else if (dc.GetBkMode() == OPAQUE && dc.GetBkColor() != RGB(back0.red(), back0.green(), back0.blue())) {
             back = qcolor(dc.GetBkColor());
             fill = true;
+        }
+        if (dialog) {
+            // Only the background: the dialog's palette would pass the colours on to every control.
+            if (fill) QPainter(w).fillRect(w->rect(), back);
+            return false;
         }
         QPalette p = w->palette();
         const QPalette wanted = [&] {
@@ -536,7 +543,7 @@ UINT KVCtlColorType(HWND control)
     CWnd* c = CWnd::FromHandle(control);
     QWidget* w = c ? c->Widget() : nullptr;
     if (!w) return CTLCOLOR_STATIC;
-    if (w->isWindow()) return CTLCOLOR_DLG;
+    if (w->isWindow() || dynamic_cast<CDialog*>(c)) return CTLCOLOR_DLG;
     if (auto* e = qobject_cast<QLineEdit*>(w)) return e->isReadOnly() || !e->isEnabled() ? CTLCOLOR_STATIC : CTLCOLOR_EDIT;
     if (auto* e = qobject_cast<QPlainTextEdit*>(w)) return e->isReadOnly() || !e->isEnabled() ? CTLCOLOR_STATIC : CTLCOLOR_EDIT;
     if (qobject_cast<QTextEdit*>(w)) return CTLCOLOR_EDIT;

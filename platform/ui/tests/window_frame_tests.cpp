@@ -106,6 +106,7 @@ public:
     CSize m_client0;
     int m_sizes = 0;
     CBrush m_yellow;
+    CBrush* m_background = nullptr;
     std::vector<UINT> m_colourKinds;
 
     BOOL OnInitDialog() override
@@ -162,6 +163,10 @@ public:
     {
         HBRUSH standard = CDialog::OnCtlColor(dc, control, kind);
         m_colourKinds.push_back(kind);
+        if (kind == CTLCOLOR_DLG) {
+            EXPECT_EQ(control, this);
+            return m_background ? m_background : standard;
+        }
         if (control->GetDlgCtrlID() == IDC_MESSAGE) {
             dc->SetTextColor(RGB(255, 0, 0));
             dc->SetBkMode(TRANSPARENT);
@@ -236,6 +241,20 @@ TEST(ControlColours, AStaticPaintsInTheTextColourAndBrushItsParentGives)
     const CRect o = kvtest::Geometry(dlg.GetDlgItem(IDC_PLAIN));
     EXPECT_EQ(countColour(img, QRect(o.left, o.top, o.Width(), o.Height()), qRgb(255, 255, 0)), 0);
     EXPECT_NE(std::find(dlg.m_colourKinds.begin(), dlg.m_colourKinds.end(), CTLCOLOR_STATIC), dlg.m_colourKinds.end());
+}
+
+TEST(ControlColours, ADialogsOwnBrushPaintsItsBackground)
+{
+    CGripDlg dlg;
+    CBrush cyan(RGB(0, 255, 255));
+    dlg.m_background = &cyan;
+    ASSERT_TRUE(dlg.Create(IDD_SIZING));
+    const QImage img = render(&dlg, "control-colours-dialog-background.png");
+    // A spot of the background between the controls, and the plain static's text keeps its colour.
+    const CRect plain = kvtest::Geometry(dlg.GetDlgItem(IDC_PLAIN));
+    EXPECT_EQ(img.pixel(plain.right + 4, plain.top + 2) & 0xFFFFFF, qRgb(0, 255, 255) & 0xFFFFFF);
+    EXPECT_EQ(countColour(img, QRect(plain.left, plain.top, plain.Width(), plain.Height()), qRgb(255, 0, 0)), 0);
+    EXPECT_NE(std::find(dlg.m_colourKinds.begin(), dlg.m_colourKinds.end(), CTLCOLOR_DLG), dlg.m_colourKinds.end());
 }
 
 // ------------------------------------------------------------------------------------ system metrics
