@@ -585,11 +585,8 @@ LRESULT CDialog::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             return 0;
         case SC_MOUSEMENU:
         case SC_KEYMENU: {
-            // The caption icon opens the system menu; its button does not stay pressed.
-            QWidget* w = Widget();
-            kvui::WindowExtras* e = kvui::Extras(w, false);
-            if (e && e->pin) e->pin->setChecked(false);
-            if (w) kvui::TrackSystemMenu(this, QPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));
+            // The caption icon opens the system menu.
+            if (Widget()) kvui::TrackSystemMenu(this, QPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));
             return 0;
         }
         case SC_MINIMIZE: ShowWindow(SW_MINIMIZE); return 0;

@@ -299,16 +299,20 @@ void showPin(CWnd* wnd)
         b->setCheckable(true);
         b->setAutoRaise(true);
         b->setFocusPolicy(Qt::NoFocus);
-        b->setToolTip("Pin");
         b->setIconSize(QSize(16, 16));
         auto alive = wnd->KVAdoptedAlive();
-        QObject::connect(b, &QToolButton::clicked, b, [wnd, b, alive] {
+        QPointer<WindowExtras> extras = e;
+        QObject::connect(b, &QToolButton::clicked, b, [wnd, b, alive, extras] {
             if (!*alive) return;
             const QPoint at = b->mapToGlobal(QPoint(0, b->height()));
             wnd->SendMessage(WM_SYSCOMMAND, SC_MOUSEMENU, MAKELPARAM(WORD(std::int16_t(at.x())), WORD(std::int16_t(at.y()))));
+            // Down or up as the icon now shown says, not as the click left it.
+            if (*alive && extras) b->setChecked((extras->small ? extras->small : extras->big) != extras->first);
         });
         e->pin = b;
     }
+    if (!e->first) e->first = shown;
+    e->pin->setChecked(shown != e->first);
     e->pin->setIcon(qtIcon(shown));
     e->pin->setVisible(shown != nullptr);
     placePin(w);

@@ -446,6 +446,15 @@ TEST(CaptionIconPin, TheButtonShowsTheSmallIconAndAClickTogglesThePin)
     pin->click();
     EXPECT_FALSE(dlg.m_pinnedState);
     EXPECT_FALSE(pin->isChecked());
+
+    // Pinned from code (as a tool dialog opened pinned is): the button is down with the pinned icon,
+    // and the next click unpins.
+    dlg.m_pinnedState = true;
+    dlg.SetIcon(dlg.m_pinned, FALSE);
+    EXPECT_TRUE(pin->isChecked());
+    pin->click();
+    EXPECT_FALSE(dlg.m_pinnedState);
+    EXPECT_FALSE(pin->isChecked());
     dlg.DestroyWindow();
     DestroyIcon(dlg.m_pinned);
     DestroyIcon(dlg.m_unpinned);
