@@ -387,7 +387,10 @@ QWidget* MakeControlWidget(KVCtl kind, const std::string& text, DWORD style, QWi
     if (style & WS_DISABLED) w->setEnabled(false);
     if (!(style & WS_TABSTOP) && kind != KVCtl::Static && kind != KVCtl::GroupBox) w->setFocusPolicy(Qt::ClickFocus);
     if (kind == KVCtl::Static || kind == KVCtl::GroupBox || kind == KVCtl::Progress) w->setFocusPolicy(Qt::NoFocus);
-    InstallControlColors(w);
+    // The classic controls ask their parent for their colours; the list, grid and common controls do not.
+    if (kind == KVCtl::Static || kind == KVCtl::PushButton || kind == KVCtl::CheckBox || kind == KVCtl::RadioButton ||
+        kind == KVCtl::GroupBox || kind == KVCtl::Edit || kind == KVCtl::ComboBox || kind == KVCtl::ListBox)
+        InstallControlColors(w);
     if ((kind == KVCtl::Edit || kind == KVCtl::RichEdit) && (style & ES_MULTILINE) && !(style & ES_WANTRETURN))
         w->installEventFilter(returnToDialog());
     return w;
