@@ -707,6 +707,8 @@ struct CPropertySheet::Parts {
 };
 
 BEGIN_MESSAGE_MAP(CPropertySheet, CWnd)
+    ON_WM_CLOSE()
+    ON_COMMAND(IDCANCEL, &CPropertySheet::KVOnCancel)
 END_MESSAGE_MAP()
 
 CPropertySheet::CPropertySheet(const std::string& caption, CWnd* parent, UINT selectPage)

@@ -179,6 +179,9 @@ public:
     void SetTitle(const std::string& title);
     void EnableApply(bool enable);
     bool KVEnded() const { return m_ended; }
+    // Escape and the close box are the Cancel button.
+    void OnClose() { PressButton(IDCANCEL); }
+    void KVOnCancel() { PressButton(IDCANCEL); }
     DWORD m_psh = 0;
 
 private:
