@@ -323,7 +323,7 @@ public:
     QVariant data(const QModelIndex& i, int role) const override
     {
         if (!i.isValid() || i.row() >= rows || i.column() >= columnCount()) return {};
-        if (role == Qt::TextAlignmentRole) return QVariant::fromValue(headings[std::size_t(i.column())].align);
+        if (role == Qt::TextAlignmentRole) return int(headings[std::size_t(i.column())].align);
         const bool wanted = role == Qt::DisplayRole || (role == Qt::DecorationRole && i.column() == 0 && image) ||
                             (role == Qt::CheckStateRole && i.column() == 0 && checkBoxes);
         if (!wanted) return {};
@@ -338,7 +338,7 @@ public:
         const Heading& h = headings[std::size_t(section)];
         if (role == Qt::DisplayRole) return h.text;
         if (role == Qt::DecorationRole) return h.icon.isNull() ? QVariant() : QVariant(h.icon);
-        if (role == Qt::TextAlignmentRole) return QVariant::fromValue(h.align);
+        if (role == Qt::TextAlignmentRole) return int(h.align);
         return {};
     }
     bool setHeaderData(int section, Qt::Orientation o, const QVariant& value, int role) override

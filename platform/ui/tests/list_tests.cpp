@@ -237,6 +237,7 @@ TEST(HeadingImages, EachHeadingShowsItsImageAndAClickCanChangeIt)
         EXPECT_EQ(got.iImage, 2);
         EXPECT_EQ(got.pszText, "1: X");
         EXPECT_TRUE(got.fmt & HDF_IMAGE);
+        EXPECT_EQ(got.fmt & 0x3, HDF_CENTER);
 
         auto* view = qobject_cast<QTreeView*>(list.Widget());
         QHeaderView* hv = view->header();
