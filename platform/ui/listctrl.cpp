@@ -86,6 +86,7 @@ public:
         delegate = new Delegate(this);
         this->setItemDelegate(delegate);
         QObject::connect(this->header(), &QHeaderView::sectionClicked, this, [this](int section) {
+            if (CListCtrl* o = owner()) o->GetHeaderCtrl()->KVTurnCheckOver(section);
             NMLISTVIEW nm;
             nm.iItem = -1;
             nm.iSubItem = section;
@@ -573,6 +574,16 @@ BOOL CHeaderCtrl::SetItem(int index, HDITEM* item)
     }
     t->header()->viewport()->update();
     return TRUE;
+}
+
+void CHeaderCtrl::KVTurnCheckOver(int index)
+{
+    if (!m_images || m_images->GetImageCount() < 3) return;
+    HDITEM h;
+    h.mask = HDI_IMAGE;
+    if (!GetItem(index, &h) || (h.iImage != 1 && h.iImage != 2)) return;
+    h.iImage = 3 - h.iImage;
+    SetItem(index, &h);
 }
 
 CImageList* CHeaderCtrl::SetImageList(CImageList* images)

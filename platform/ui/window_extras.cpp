@@ -557,6 +557,37 @@ UINT KVCtlColorType(HWND control)
     return CTLCOLOR_STATIC;
 }
 
+int GetClassName(HWND wnd, char* name, int size)
+{
+    CWnd* c = CWnd::FromHandle(wnd);
+    QWidget* w = c ? c->Widget() : nullptr;
+    if (!w || !name || size <= 0) return 0;
+    std::string cls = dynamic_cast<CDialog*>(c) ? "#32770" : "AfxWnd";
+    const QVariant kind = w->property("kvkind");
+    if (kind.isValid()) {
+        switch (static_cast<KVCtl>(kind.toInt())) {
+        case KVCtl::Static: cls = "Static"; break;
+        case KVCtl::PushButton: case KVCtl::CheckBox: case KVCtl::RadioButton: case KVCtl::GroupBox: cls = "Button"; break;
+        case KVCtl::Edit: cls = "Edit"; break;
+        case KVCtl::ComboBox: cls = "ComboBox"; break;
+        case KVCtl::ListBox: cls = "ListBox"; break;
+        case KVCtl::ListView: cls = "SysListView32"; break;
+        case KVCtl::Progress: cls = "msctls_progress32"; break;
+        case KVCtl::Slider: cls = "msctls_trackbar32"; break;
+        case KVCtl::Spin: cls = "msctls_updown32"; break;
+        case KVCtl::Tab: cls = "SysTabControl32"; break;
+        case KVCtl::Grid: cls = "MFCGridCtrl"; break;
+        case KVCtl::RichEdit: cls = "RichEdit20A"; break;
+        case KVCtl::MonthCalendar: cls = "SysMonthCal32"; break;
+        default: break;
+        }
+    }
+    const int n = std::min<int>(size - 1, static_cast<int>(cls.size()));
+    std::memcpy(name, cls.data(), static_cast<std::size_t>(n));
+    name[n] = 0;
+    return n;
+}
+
 CBrush* GetSysColorBrush(int index)
 {
     static std::map<int, std::unique_ptr<CBrush>> brushes;

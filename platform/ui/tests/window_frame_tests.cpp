@@ -279,6 +279,25 @@ TEST(SystemMetrics, StandardPartsHaveTheirDesktopSizes)
     EXPECT_FALSE(SystemParametersInfo(0x7777, 0, &work, 0));
 }
 
+TEST(WindowClasses, ControlsAndDialogsAnswerTheirClassNames)
+{
+    CGripDlg dlg;
+    ASSERT_TRUE(dlg.Create(IDD_SIZING));
+    auto name = [](CWnd* w) {
+        char buf[260] = {};
+        GetClassName(w ? w->GetSafeHwnd() : nullptr, buf, sizeof buf);
+        return std::string(buf);
+    };
+    EXPECT_EQ(name(&dlg), "#32770");
+    EXPECT_EQ(name(dlg.GetDlgItem(IDOK)), "Button");
+    EXPECT_EQ(name(dlg.GetDlgItem(IDC_MESSAGE)), "Static");
+    EXPECT_EQ(name(dlg.GetDlgItem(IDC_LIST)), "SysListView32");
+    EXPECT_EQ(name(nullptr), "");
+    char small[4];
+    EXPECT_EQ(GetClassName(dlg.GetDlgItem(IDOK)->GetSafeHwnd(), small, sizeof small), 3);
+    EXPECT_STREQ(small, "But");
+}
+
 TEST(DeferredMoves, AWindowThatDoesNotExistDropsTheBatch)
 {
     CGripDlg dlg;
