@@ -608,7 +608,8 @@ HICON CWnd::SetIcon(HICON icon, BOOL bigIcon)
     slot = icon;
     if (w->isWindow()) {
         if (HICON caption = e->big ? e->big : e->small) w->setWindowIcon(QIcon(QPixmap::fromImage(caption->image)));
-        if (dynamic_cast<CDialog*>(this)) kvui::showPin(this);
+        // The caption-icon button is the pin of modeless (tool) dialogs.
+        if (auto* dialog = dynamic_cast<CDialog*>(this); dialog && !dialog->KVIsModal()) kvui::showPin(this);
     }
     return old;
 }

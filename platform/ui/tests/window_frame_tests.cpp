@@ -499,6 +499,20 @@ TEST(CaptionIconPin, WithoutAHandlerTheIconOpensTheSystemMenu)
     DestroyIcon(dlg.m_unpinned);
 }
 
+TEST(CaptionIconPin, AModalDialogWithAnIconHasNoPin)
+{
+    kvtest::Responder responder;
+    CPinDlg dlg;
+    dlg.m_unpinned = solidIcon(RGB(0, 0, 200));
+    responder.ExpectDialog<CPinDlg>(IDD_TOOL, [](CPinDlg& d) -> std::intptr_t {
+        EXPECT_EQ(d.GetIcon(FALSE), d.m_unpinned);
+        EXPECT_EQ(captionIcon(&d), nullptr);
+        return IDOK;
+    });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    DestroyIcon(dlg.m_unpinned);
+}
+
 TEST(SystemMenu, AddedItemsHeadTheBackgroundMenuAndSendTheirIds)
 {
     kvtest::Responder responder;

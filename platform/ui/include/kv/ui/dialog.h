@@ -79,6 +79,7 @@ public:
     // Whether the run ended, and with what.
     bool KVEnded() const { return m_ended; }
     INT_PTR KVResult() const { return m_result; }
+    bool KVIsModal() const { return m_modal; }
     UINT GetTemplateId() const { return m_templateId; }
     // The dialog units of its font.
     const KVDialogUnits& Units() const { return m_units; }

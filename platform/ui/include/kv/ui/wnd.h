@@ -220,8 +220,8 @@ public:
     LRESULT OnNcHitTest(CPoint) { return Default(); }
 
     // ---- caption icon, system menu, activation
-    // Sets the big (caption) or small icon and returns the previous one; a dialog shows its small icon on
-    // the caption-icon button at the top-right corner of its client area.
+    // Sets the big (caption) or small icon and returns the previous one; a modeless dialog shows its small
+    // icon on the caption-icon button (its pin) at the top-right corner of its client area.
     HICON SetIcon(HICON icon, BOOL bigIcon);
     HICON GetIcon(BOOL bigIcon) const;
     // The window's system menu: items added to it head the context menu of a dialog's background and
