@@ -351,7 +351,7 @@ bool CWnd::PostText(UINT message, WPARAM wParam, const std::string& text)
 LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     m_lastHandled = false;
-    // A command or notice may end the window it went to (File > Exit closes the main window).
+    // A command or notice may end the window (Exit, Close): nothing of it is touched after that.
     if (message == WM_COMMAND) {
         auto alive = d->alive;
         if (OnCommand(wParam, lParam)) {
