@@ -7,6 +7,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "constants.h"
 #include "kv/gravity/grav_reduce.h"
 
 namespace kvgrav {
@@ -16,10 +17,10 @@ const double kSwissOriginLongitude = 0.1298377960920334;
 
 namespace {
 
-constexpr float kG = 0.00667f;
+constexpr float kG = kGravitationalConstantMgalGcm3M;
 constexpr int kNodeCapacity = 5200;
 constexpr float kMaxHeight = 5000.0f;
-const double kArcSecond = 2.0 * 3.14159265358979323846 / 1296000.0;
+const double kArcSecond = 2.0 * kvnum::kPi / 1296000.0;
 
 struct Node {
     float cx, cy, z, weight;
@@ -452,7 +453,7 @@ int DistantZone(const std::string& blockFile, float x, float y, float H, float& 
                 }
             if (dmax < inner || dmin > outer) continue;
             const float hc = h[idx] / 1000.0f;
-            const float L = 6.67f * rho * dX * dY *
+            const float L = kGravitationalConstantMgalGcm3Km * rho * dX * dY *
                             (1.0f / std::sqrt(r2 + (Hk - hc) * (Hk - hc)) - 1.0f / std::sqrt(r2 + Hk * Hk));
             float weight = 1;
             if (dmin < inner) weight = 1.0f - CELL_WEIGHT(DX, DY, inner, dX, dY);

@@ -6,13 +6,14 @@
 #include <vector>
 
 #include "kv/filters/zuduzuvado.h"
+#include "kv/numeric/constants.h"
 
 namespace {
 
 using Complex = std::complex<double>;
 
 constexpr int kMaxPoles = 20;
-constexpr double kPi = 3.141592653589793;
+constexpr double kPi = kvnum::kPi;
 constexpr double kOneOverPi = 0.3183098861837907;
 constexpr double kTwoPi = 6.283185307179586;
 

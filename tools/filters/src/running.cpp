@@ -6,6 +6,7 @@
 
 #include "filters_internal.h"
 #include "kv/filters/zuduzuvado.h"
+#include "kv/numeric/constants.h"
 
 namespace {
 
@@ -219,7 +220,7 @@ void RunningGaussian(const T* input, T* output, int n, double sigma, int radius)
         return;
     }
     std::vector<T> weight(h);
-    const double norm = sigma * std::sqrt(2.0 * 3.14159265358979323846);
+    const double norm = sigma * std::sqrt(2.0 * kvnum::kPi);
     for (long k = 0; k < h; ++k)
         weight[k] = static_cast<T>(std::exp(-static_cast<double>(k * k) / (2.0 * sigma * sigma)) / norm);
     for (int i = 0; i < n; ++i) {

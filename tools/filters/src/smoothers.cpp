@@ -6,6 +6,7 @@
 #include "filters_internal.h"
 #include "kv/filters/zuduzuvado.h"
 #include "kv/linalg/svdsolve.h"
+#include "kv/numeric/constants.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ std::vector<double> SavitzkyKernel()
 std::vector<double> GaussianKernel(double sigma)
 {
     std::vector<double> w(2 * kHalfTaps + 1);
-    const double norm = 1.0 / (sigma * std::sqrt(2.0 * 3.14159265358979323846));
+    const double norm = 1.0 / (sigma * std::sqrt(2.0 * kvnum::kPi));
     double sum = 0.0;
     for (int k = -kHalfTaps; k <= kHalfTaps; ++k) {
         w[k + kHalfTaps] = std::exp(-(k * k) / (2.0 * sigma * sigma)) * norm;
