@@ -1,3 +1,6 @@
+// UTM and UPS coordinates on the library's ellipsoid table with single-precision intermediates: the series of
+// the universal grids as the Defense Mapping Agency gives them (DMA Technical Manual 8358.2, "The Universal
+// Grids: Universal Transverse Mercator (UTM) and Universal Polar Stereographic (UPS)", 1989).
 #include "projection.h"
 
 namespace kvgrav {

@@ -1,4 +1,6 @@
-// Normal gravity and the closed-form reductions.
+// Normal gravity and the closed-form reductions. Normal gravity by the International formula of 1930, the
+// formula of the Geodetic Reference System 1967, or the closed form of Somigliana on the WGS 84 ellipsoid
+// (1984); the free-air, Bouguer, Eötvös and atmospheric terms are named in constants.h.
 #include <cmath>
 
 #include "common.h"

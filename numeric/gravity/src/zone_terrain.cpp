@@ -1,3 +1,9 @@
+// Zone terrain corrections in single precision, zone by zone around a station: right rectangular prisms near
+// the station (the closed form of Nagy, D., 1966, "The gravitational attraction of a right rectangular prism",
+// Geophysics 31, 362-371), vertical line masses farther out, and the cells that a zone's circle cuts weighted
+// by their share inside it: the digital terrain scheme of Kane, M. F., 1962, "A comprehensive system of terrain
+// corrections using a digital computer", Geophysics 27, 455-462. Stations given by latitude and longitude are
+// placed in the Swiss plane coordinates by the approximate series of the Swiss federal survey (swisstopo).
 #include "zone_terrain.h"
 
 #include <complex>
