@@ -944,6 +944,23 @@ int CListBox::GetSel(int index) const
     return l->item(index)->isSelected() ? 1 : 0;
 }
 
+int CListBox::GetCaretIndex() const
+{
+    auto* l = as<QListWidget>(this);
+    if (!l) return LB_ERR;
+    return l->currentRow() < 0 ? LB_ERR : l->currentRow();
+}
+
+int CListBox::SetCaretIndex(int index, BOOL scroll)
+{
+    auto* l = as<QListWidget>(this);
+    if (!l || index < 0 || index >= l->count()) return LB_ERR;
+    QSignalBlocker b(l);
+    l->setCurrentRow(index, QItemSelectionModel::NoUpdate);
+    if (scroll) l->scrollToItem(l->item(index));
+    return 0;
+}
+
 int CListBox::SetSel(int index, BOOL select)
 {
     auto* l = as<QListWidget>(this);

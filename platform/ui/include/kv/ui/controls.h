@@ -107,6 +107,9 @@ public:
     int GetSelItems(int maxItems, int* items) const;
     std::vector<int> GetSelItems() const;
     int SelItemRange(BOOL select, int first, int last);
+    // The item with the focus rectangle (the caret), selected or not; LB_ERR when there is none.
+    int GetCaretIndex() const;
+    int SetCaretIndex(int index, BOOL scroll = TRUE);
     int GetTopIndex() const;
     int SetTopIndex(int index);
 };
