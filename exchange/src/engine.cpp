@@ -11,6 +11,9 @@
 #include "kv/exchange/ascii_reader.h"
 #include "kv/exchange/import_output.h"
 #include "kv/exchange/staged_file.h"
+#include "kv/exchange/excel_export.h"
+#include "kv/exchange/kvt_export.h"
+#include "kv/exchange/xyz_export.h"
 #include "kv/prompt.h"
 #include "kv/sys/file_dialog.h"
 #include "kv/sys/folders.h"
@@ -253,7 +256,7 @@ int CRazIdiEngine::ImportAscii(const std::string& source, const std::string& out
     return reader.ImportColumns(m_file);
 }
 
-int CRazIdiEngine::ExportFile(const std::string& baseName, std::string* outputPath, HWND)
+int CRazIdiEngine::ExportFile(const std::string& baseName, std::string* outputPath, HWND owner)
 {
     std::string chosen, extension;
     for (;;) {
@@ -267,9 +270,13 @@ int CRazIdiEngine::ExportFile(const std::string& baseName, std::string* outputPa
     const int kind = ExportKind(extension);
     if (outputPath) outputPath->clear();
     switch (kind) {
-    case 0: return notAvailable("export to a re-ordered survey file");
-    case 1: return notAvailable("export to XYZ text");
-    case 3: return notAvailable("export to an Excel worksheet");
+    case 0: {
+        const int result = CExportToKVTFile(m_file, chosen, owner).Export();
+        if (outputPath) *outputPath = chosen;
+        return result;
+    }
+    case 1: return CExportToXYZFile(m_file, chosen, owner).ExportToXYZFile();
+    case 3: return CExportToExcel(m_file, chosen, owner).Export();
     case 4: return notAvailable("export to a GBN file");
     default: return 0;
     }
