@@ -951,6 +951,15 @@ int CListBox::GetCaretIndex() const
     return l->currentRow() < 0 ? LB_ERR : l->currentRow();
 }
 
+int CListBox::GetItemRect(int index, RECT* rect) const
+{
+    auto* l = as<QListWidget>(this);
+    if (!l || !rect || index < 0 || index >= l->count()) return LB_ERR;
+    const QRect r = l->visualItemRect(l->item(index));
+    *rect = CRect(r.left(), r.top(), r.right() + 1, r.bottom() + 1);
+    return 0;
+}
+
 int CListBox::SetCaretIndex(int index, BOOL scroll)
 {
     auto* l = as<QListWidget>(this);
