@@ -46,11 +46,21 @@ def ours(sym):
         return None
     if sym.startswith(("std::", "__gnu_cxx::", "void std::", "_init", "_fini", "__bss", "_edata", "_end")):
         return None
-    # Strip a leading return type of a template instantiation, then take the qualified name before '('.
+    # Drop template arguments (they may hold blanks), strip a leading return type of a template instantiation,
+    # then take the qualified name before '('.
     name = sym.split("(")[0]
+    while True:
+        shorter = re.sub(r"<[^<>]*>", "", name)
+        if shorter == name:
+            break
+        name = shorter
     name = name.split(" ")[-1]
     name = re.sub(r"\[abi:[^\]]*\]", "", name)
-    if name.split("::")[0] in ("std", "__gnu_cxx"):
+    head = name.split("::")[0]
+    if head in ("std", "__gnu_cxx"):
+        return None
+    # Inline members of Qt's classes that an unoptimised build emits out of line are Qt's, not ours.
+    if re.match(r"^[Qq][A-Z]", head):
         return None
     return name
 
