@@ -973,6 +973,32 @@ int CListBox::GetSel(int index) const
     return l->item(index)->isSelected() ? 1 : 0;
 }
 
+int CListBox::GetCaretIndex() const
+{
+    auto* l = as<QListWidget>(this);
+    if (!l) return LB_ERR;
+    return l->currentRow() < 0 ? LB_ERR : l->currentRow();
+}
+
+int CListBox::GetItemRect(int index, RECT* rect) const
+{
+    auto* l = as<QListWidget>(this);
+    if (!l || !rect || index < 0 || index >= l->count()) return LB_ERR;
+    const QRect r = l->visualItemRect(l->item(index));
+    *rect = CRect(r.left(), r.top(), r.right() + 1, r.bottom() + 1);
+    return 0;
+}
+
+int CListBox::SetCaretIndex(int index, BOOL scroll)
+{
+    auto* l = as<QListWidget>(this);
+    if (!l || index < 0 || index >= l->count()) return LB_ERR;
+    QSignalBlocker b(l);
+    l->setCurrentRow(index, QItemSelectionModel::NoUpdate);
+    if (scroll) l->scrollToItem(l->item(index));
+    return 0;
+}
+
 int CListBox::SetSel(int index, BOOL select)
 {
     auto* l = as<QListWidget>(this);
