@@ -343,14 +343,20 @@ TEST(Images, MutatedFilesNeverCrashTheReaders)
     RecordProperty("read", valid);
 }
 
-TEST(Images, DrawLeavesTheTransparentColourUntouched)
+// 10 x 10 pixels, the left half white and transparent, the right half blue.
+void halfTransparent(CxImage& img)
 {
-    CxImage img;
     ASSERT_TRUE(img.Create(10, 10, 24));
     for (int y = 0; y < 10; ++y)
         for (int x = 0; x < 10; ++x) img.SetPixelColor(x, y, x < 5 ? rgb(255, 255, 255) : rgb(0, 0, 255));
     img.SetTransIndex(0);
     img.SetTransColor(rgb(255, 255, 255));
+}
+
+TEST(Images, DrawLeavesTheTransparentColourUntouched)
+{
+    CxImage img;
+    halfTransparent(img);
 
     CDC dc;
     ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
@@ -375,11 +381,7 @@ TEST(Images, DrawLeavesTheTransparentColourUntouched)
 TEST(Images, PrintedImagesWithATransparentColourAreWhole)
 {
     CxImage img;
-    ASSERT_TRUE(img.Create(10, 10, 24));
-    for (int y = 0; y < 10; ++y)
-        for (int x = 0; x < 10; ++x) img.SetPixelColor(x, y, x < 5 ? rgb(255, 255, 255) : rgb(0, 0, 255));
-    img.SetTransIndex(0);
-    img.SetTransColor(rgb(255, 255, 255));
+    halfTransparent(img);
 
     KVPrinterSetup setup;
     setup.pdfPath = kvtest::TestPath("print.pdf");
