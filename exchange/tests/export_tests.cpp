@@ -15,6 +15,8 @@
 #include "kv/exchange/kvt_export.h"
 #include "kv/exchange/xyz_export.h"
 #include "kv/sys/folders.h"
+#include "kv/ui/app.h"
+#include "kv/ui/help.h"
 #include "kv/testing/file_limit.h"
 #include "kv/testing/responder.h"
 #include "kv/testing/survey_fixture.h"
@@ -537,4 +539,28 @@ TEST(ExportFailures, AFullDiskLeavesTheOldFileAndNothingElse)
     }
     EXPECT_EQ(folderEntries(), (std::vector<std::string>{"old.kvt", "old.xls", "old.xyz", "survey.kvt"}));
     EXPECT_TRUE(fs::is_empty(KVUserKavrelTempFolder(true)));
+}
+
+TEST(ExportDialog, HelpOpensTheSaveAsPage)
+{
+    std::vector<std::string> opened;
+    KVSetUrlOpener([&](const std::string& url) {
+        opened.push_back(url);
+        return true;
+    });
+    CWinApp program("Kavrel");
+    program.m_pszHelpFilePath = KVHelpFolder();
+    kvtest::Responder r;
+    r.ExpectDialog<CExportDlg>(IDD_EXPORT, [](CExportDlg& dlg) -> std::intptr_t {
+        kvtest::ClickItem(&dlg, 4068);
+        return IDCANCEL;
+    });
+    CExportDlg dlg;
+    dlg.SetLineNames({"L"});
+    dlg.SetLineIndices({0});
+    dlg.SetChannelNames({"X"});
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    KVSetUrlOpener({});
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_NE(opened[0].find("/save_other_formats.htm"), std::string::npos) << opened[0];
 }
