@@ -316,3 +316,23 @@ TEST(ExportSession, SaveAsWritesTheChosenFormat)
         EXPECT_EQ(session.lastSaveAsName.empty(), !c.surveyName) << c.written;
     }
 }
+
+TEST(ImportSession, ANameTypedWithoutExtensionGetsKvtAndItsOwnQuestion)
+{
+    Import im;
+    im.source = write("survey.xyz", "1 2 3\n");
+    im.target = kvtest::TestPath("typed");
+    write("typed.kvt", "older");
+    im.responder.ExpectModal("dialog", 4063, [](void*) -> std::intptr_t { return IDOK; });
+    im.responder.ExpectOpenFile({im.source});
+    // The proposal is the source's stem with ".kvt".
+    im.responder.ExpectSaveFile(im.target, [](const KVFileDialogRequest& q) { EXPECT_EQ(q.fileName, kvtest::TestPath("survey.kvt")); });
+    im.responder.Expect("typed.kvt already exists.\nDo you want to replace it?", IDNO);
+    im.responder.ExpectSaveFile(kvtest::TestPath("other.dat"));
+    im.responder.ExpectModal("dialog", 4003, [](void*) -> std::intptr_t { return IDOK; });
+    std::string path;
+    ASSERT_EQ(im.run(&path), 1);
+    // A name with an extension of its own keeps it.
+    EXPECT_EQ(path, kvtest::TestPath("other.dat"));
+    EXPECT_EQ(bytesOf(kvtest::TestPath("typed.kvt")), "older");
+}
