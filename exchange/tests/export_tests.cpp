@@ -359,6 +359,7 @@ TEST(ExcelExport, TheBytesOfATwoByTwoSheet)
     e.AdjustProfileToSelected(1, &line);
     ASSERT_EQ(e.Write({0, 1}, true, false), 0 + 1);
     const std::string made = bytesOf(kvtest::TestPath("s.xls"));
+    fs::copy_file(kvtest::TestPath("s.xls"), kvtest::ArtefactPath("worksheet_2x2.xls"), fs::copy_options::overwrite_existing);
     std::string expected("\x09\x00\x04\x00\x02\x00\x10\x00", 8);
     // NUMBER (1, 1) 2.5 with format 3; then LABELs LINE, X, T, A, ab.
     expected += std::string("\x03\x00\x0F\x00\x01\x00\x01\x00\x00\x03\x00", 11) + std::string("\x00\x00\x00\x00\x00\x00\x04\x40", 8);
@@ -398,6 +399,7 @@ TEST(ExcelExport, XlrdReadsEveryCellAsTheSurveyHoldsIt)
     // Chosen C, A, B, T, D: the columns come in display order.
     ASSERT_EQ(e.Write({2, 0, 1, 3, 4}, false, true), 1);
     const std::string out = run("/usr/bin/python3 " KV_PEERS_DIR "/read_xls.py " + kvtest::TestPath("s.xls") + " 2>&1");
+    fs::copy_file(kvtest::TestPath("s.xls"), kvtest::ArtefactPath("worksheet_cells.xls"), fs::copy_options::overwrite_existing);
     CKVDateTime dates;
     std::string d0, d1;
     dates.GetStringDate(2003.5, 0, d0);
