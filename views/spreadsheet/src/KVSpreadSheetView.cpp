@@ -106,8 +106,11 @@ void CKVSpreadSheetView::placeFrame()
         frame->SetWindowPlacement(&app->SpreadsheetPlacement());
         return;
     }
-    CRect client;
+    // The view's client as the frame's default size gives it: a frame not laid out yet holds a smaller view.
+    CRect client, frameClient;
     GetClientRect(&client);
+    frame->GetClientRect(&frameClient);
+    if (client.Width() < frameClient.Width() && client.Height() < frameClient.Height()) client = frameClient;
     const int n = m_document->GetChannelNumber();
     const int at = 22 * CKVSpreadSheetDoc::GetActiveSessionIndex();
     const int width = 80 * (n + 1) < client.Width() ? 80 * n + 100 : client.Width();
