@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "GridToolBar.h"
 #include "kv/app/ProgressBar.h"
 #include "kv/sys/library.h"
 #include "kv/ui/frame.h"
@@ -70,6 +71,7 @@ public:
 #ifdef KV_HAVE_SPREADSHEET
     CSSToolBar m_ssToolBar;
 #endif
+    CGridToolBar m_gridToolBar;
     CComboBox m_lineCombo;
     RECT m_lineComboRect{};  // where the line selector was made, its open list included
     CMenu m_docMenu;

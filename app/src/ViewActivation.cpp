@@ -153,7 +153,11 @@ void CMainFrame::ShowViewToolBar(int kind)
         {nullptr, m_ssToolBarShown, m_ssToolBarCreated},
 #endif
         {nullptr, m_plotToolBarShown, m_plotToolBarCreated},
+#ifdef KV_HAVE_GRID
+        {&m_gridToolBar, m_gridToolBarShown, m_gridToolBarCreated},
+#else
         {nullptr, m_gridToolBarShown, m_gridToolBarCreated},
+#endif
     };
     if (kind < 0 || kind > 2) {
         for (Kind& k : kinds) {
@@ -175,6 +179,9 @@ void CMainFrame::ShowViewToolBar(int kind)
     }
 #ifdef KV_HAVE_SPREADSHEET
     if (kind == 0) LoadKVSpreadSheetTool(&m_ssToolBar, first ? 1 : 0);
+#endif
+#ifdef KV_HAVE_GRID
+    if (kind == 2) LoadKVGridTool(&m_gridToolBar);
 #endif
     wanted.created = TRUE;
     wanted.bar->EnableDocking(CBRS_ALIGN_ANY);
