@@ -112,6 +112,38 @@ TEST_F(DocumentFixture, TheIndexColumnChangesNothingAndADocumentKeepsItsSession)
     EXPECT_EQ(doc->GetColumnCount(), 4);
 }
 
+TEST_F(DocumentFixture, MarkingSelectedLocationsTakesTheRowListOrTheBlock)
+{
+    kvtest::SurveyFixture f;
+    f.lines = {{"L1", 8}};
+    f.channels = {Channel("G", "", 1, {1, 2, 3, 4, 5, 6, 7, 8})};
+    Open(f.Write(kvtest::TestPath("marks.kvt")));
+    auto marked = [&] {
+        std::vector<long> out;
+        for (long k = 0; k < 8; ++k)
+            if (session->IsLocOfCurrProfileMarkedToDelete(k)) out.push_back(k);
+        return out;
+    };
+    // The block 5 down to 3: marked, and the current location moves to the nearest kept one after it.
+    session->prevLocation = 5;
+    session->currentLocation = 3;
+    doc->MarkSelectedLocations(1);
+    EXPECT_EQ(marked(), (std::vector<long>{3, 4, 5}));
+    EXPECT_EQ(session->currentLocation, 6);
+    // The block at the end of the line: the nearest kept one before it.
+    session->prevLocation = 6;
+    session->currentLocation = 7;
+    doc->MarkSelectedLocations(1);
+    EXPECT_EQ(marked(), (std::vector<long>{3, 4, 5, 6, 7}));
+    EXPECT_EQ(session->currentLocation, 2);
+    // Rows picked one by one: each entry, the block from the first to the last.
+    for (long location : {0L, 6L, 4L}) doc->AddSelectedRow(location);
+    doc->MarkSelectedLocations(0);
+    EXPECT_EQ(marked(), (std::vector<long>{3, 5, 7}));
+    EXPECT_EQ(session->prevLocation, 0);
+    EXPECT_EQ(session->currentLocation, 6);
+}
+
 TEST(Document, WithoutAnActiveSessionANewDocumentFails)
 {
     CKavrelApp app;
@@ -247,11 +279,23 @@ TEST_F(DocumentFixture, AReloadClosesTheFileThenOpensItAgainWithThePathItWasGive
     };
     const std::string path = session->GetFileName();
     doc->ReloadFile(path);
-    app.m_pMainWnd = nullptr;
     EXPECT_EQ(main.got, (std::vector<std::string>{"close", "open 1 " + path}));
     EXPECT_EQ(app.ReloadLine(), 1);
     EXPECT_EQ(app.ReloadGridDataChannel(), 0);
     EXPECT_EQ(app.ReloadGridXChannel(), -1);
     EXPECT_TRUE(app.GetReloadChannels().empty());
+
+    // A record inserted after the third location rewrites the file, then the file is reloaded the same way.
+    main.got.clear();
+    Open(path);
+    std::vector<int> lines;
+    doc->InsertDataRecords(0, 3, 1, lines);
+    EXPECT_EQ(main.got, (std::vector<std::string>{"close", "open 0 " + path}));
+    CFileSession reread;
+    std::string name = path;
+    ASSERT_TRUE(reread.Open(OSM_OPEN, nullptr, name, 1));
+    EXPECT_EQ(reread.GetProfileLocationNum(0, 0), 5);
+    EXPECT_EQ(reread.GetProfileLocationNum(1, 0), 2);
+    app.m_pMainWnd = nullptr;
     main.DestroyWindow();
 }

@@ -254,6 +254,11 @@ TEST(SpreadsheetSelection, ClicksAndDragsKeepTheSessionsBlockRowsAndChannelInSte
     EXPECT_TRUE(s->selectedRows.empty());
     EXPECT_EQ(block(), std::make_pair(1L, 1L));
     EXPECT_EQ(s->GetDisplayCurrentChanIndex(), 2);
+    // The current location moved elsewhere (the plotter, the grid view): the focus follows.
+    s->currentLocation = s->prevLocation = 7;
+    s->RefreshSSCurLoc();
+    EXPECT_EQ(grid->GetFocusCell(), CCellID(8, 3));
+    EXPECT_EQ(view->m_currentGridRow, 8);
 }
 
 TEST(SpreadsheetPlacement, CascadedByFileRestoredOnReopenAndMaximisedComesBackNormal)
@@ -282,6 +287,11 @@ TEST(SpreadsheetPlacement, CascadedByFileRestoredOnReopenAndMaximisedComesBackNo
     EXPECT_EQ(kept.flags, 0u);
     EXPECT_EQ(kept.showCmd, static_cast<UINT>(SW_SHOWNORMAL));
     EXPECT_EQ(CRect(kept.rcNormalPosition), CRect(client.left, client.top, client.right, static_cast<int>(client.bottom * 0.92)));
+
+    // The later file's spreadsheet knows its session's new place in the list.
+    CFileSession* second = app.GetSessionList()[1];
+    app.CloseSession(0);
+    EXPECT_EQ(Program::Doc(second)->GetSessionIndex(), 0);
 
     // A reopen takes the placement kept.
     app.SpreadsheetPlacement().rcNormalPosition = RECT{30, 40, 330, 240};
@@ -438,6 +448,20 @@ TEST(SpreadsheetExample, TheGravityExampleShowsItsFirstLine)
         }
     }
     EXPECT_EQ(grid->GetItemText(static_cast<int>(locations), 0), std::to_string(locations));
+    // The grid as the view makes it.
+    EXPECT_TRUE(grid->GetVirtualMode());
+    EXPECT_TRUE(grid->GetFixedColumnSelection());
+    EXPECT_FALSE(grid->GetFixedRowSelection());
+    EXPECT_TRUE(grid->GetSingleColSelection());
+    EXPECT_EQ(grid->GetFixedRowCount(), 1);
+    EXPECT_EQ(grid->GetFixedColumnCount(), 1);
+    EXPECT_EQ(grid->GetColumnWidth(0), 40);
+    for (int c = 1; c <= channels; ++c) EXPECT_GE(grid->GetColumnWidth(c), 80);
+    EXPECT_EQ(grid->GetGridLineColor(), RGB(0, 0, 0));
+    EXPECT_EQ(grid->GetFixedBkColor(), RGB(227, 227, 227));
+    ASSERT_NE(grid->GetImageList(), nullptr);
+    EXPECT_EQ(grid->GetImageList()->GetImageCount(), 3);
+    EXPECT_EQ(grid->GetDlgCtrlID(), 7005);
 
     p.run.Frame()->ShowWindow(SW_SHOWMAXIMIZED);
     KVPumpMessages();
