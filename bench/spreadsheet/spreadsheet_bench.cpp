@@ -160,7 +160,9 @@ int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     const std::string folder = argc > 1 ? argv[1] : std::filesystem::temp_directory_path().string();
+    // A fresh profile each run: the program starts as for the first time, with no file of its own to open.
     const std::string home = folder + "/spreadsheet-bench-home";
+    std::filesystem::remove_all(home);
     std::filesystem::create_directories(home);
     setenv("HOME", home.c_str(), 1);
     setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);

@@ -2,6 +2,9 @@
 // the test menu, the strings and the pictures.
 #include "kv/spreadsheet/KVSpreadSheet.h"
 
+#include <algorithm>
+#include <memory>
+
 #include "kv/spreadsheet/KVSpreadSheetDoc.h"
 #include "kv/spreadsheet/KVSpreadSheetView.h"
 #include "kv/spreadsheet/SSToolBar.h"
@@ -64,10 +67,14 @@ void InitKVSpreadSheet()
     registerPictures();
     CWinApp* app = AfxGetApp();
     if (!app) return;
-    auto* docTemplate = new CMultiDocTemplate(IDR_SPREADSHEET, RUNTIME_CLASS(CKVSpreadSheetDoc),
-                                              RUNTIME_CLASS(CMDIChildWnd), RUNTIME_CLASS(CKVSpreadSheetView));
+    // The library keeps its template: one per application object, the one of an application gone replaced.
+    static std::unique_ptr<CMultiDocTemplate> docTemplate;
+    const auto& listed = app->DocTemplates();
+    if (docTemplate && std::find(listed.begin(), listed.end(), docTemplate.get()) != listed.end()) return;
+    docTemplate = std::make_unique<CMultiDocTemplate>(IDR_SPREADSHEET, RUNTIME_CLASS(CKVSpreadSheetDoc),
+                                                      RUNTIME_CLASS(CMDIChildWnd), RUNTIME_CLASS(CKVSpreadSheetView));
     if (CWnd* main = app->m_pMainWnd) docTemplate->m_mainFrame = dynamic_cast<CMDIFrameWnd*>(main);
-    app->AddDocTemplate(docTemplate);
+    app->AddDocTemplate(docTemplate.get());
 }
 
 int LoadKVSpreadSheetTool(CSSToolBar* bar, int createEdits)

@@ -54,8 +54,8 @@ BOOL CKVSpreadSheetDoc::OnOpenDocument(const std::string& path) { return CDocume
 
 void CKVSpreadSheetDoc::OnCloseDocument()
 {
-    // A document its session does not stand behind (any longer) is closed for real.
-    if (!m_session || m_session->GetSSDocument() != this) {
+    // A document whose session is gone, or does not stand behind it, is closed for real.
+    if (!HasLiveSession() || m_session->GetSSDocument() != this) {
         CloseDocument();
         return;
     }
@@ -73,6 +73,15 @@ BOOL CKVSpreadSheetDoc::CanCloseFrame(CFrameWnd*)
 }
 
 void CKVSpreadSheetDoc::CloseDocument() { CDocument::OnCloseDocument(); }
+
+bool CKVSpreadSheetDoc::HasLiveSession() const
+{
+    if (!m_session) return false;
+    CKavrelApp* app = KVProgram();
+    if (!app) return true;
+    const std::vector<CFileSession*>& sessions = app->GetSessionList();
+    return std::find(sessions.begin(), sessions.end(), m_session) != sessions.end();
+}
 
 // ------------------------------------------------------------------------------------------------ sizes
 

@@ -69,7 +69,9 @@ CKVSpreadSheetView::~CKVSpreadSheetView() = default;
 
 CKVSpreadSheetDoc* CKVSpreadSheetView::GetDocument() const
 {
-    return m_document ? m_document : dynamic_cast<CKVSpreadSheetDoc*>(m_pDocument);
+    // Nothing is read through a document whose session has gone.
+    CKVSpreadSheetDoc* doc = m_document ? m_document : dynamic_cast<CKVSpreadSheetDoc*>(m_pDocument);
+    return doc && doc->HasLiveSession() ? doc : nullptr;
 }
 
 BOOL CKVSpreadSheetView::PreTranslateMessage(MSG* msg) { return CView::PreTranslateMessage(msg); }
@@ -527,7 +529,8 @@ LRESULT CKVSpreadSheetView::OnSessionEnd(WPARAM, LPARAM)
             placement.rcNormalPosition = client;
         }
     }
-    if (CKVSpreadSheetDoc* doc = GetDocument()) doc->CloseDocument();
+    // The session is leaving the program's list as it says so: its document goes without asking it anything.
+    if (m_document) m_document->CloseDocument();
     return 0;
 }
 

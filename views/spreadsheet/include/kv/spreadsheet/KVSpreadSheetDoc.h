@@ -38,6 +38,9 @@ public:
     void CloseDocument();
 
     CFileSession* GetSession() const { return m_session; }
+    // Whether the session is still one of the program's (a session that ended leaves no document behind, but a
+    // document its session never knew of outlives it).
+    bool HasLiveSession() const;
     int GetSessionIndex() const { return m_sessionIndex; }
     void SetSessionIndex(int index) { m_sessionIndex = index; }
     // Binds the document to a session directly (the program does it through OnNewDocument).
