@@ -20,6 +20,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWnd)
     ON_MESSAGE(UM_CLOSE_ACTIVE_FILE, &CMainFrame::OnCloseActiveFile)
     ON_MESSAGE(UM_OPEN_FILE, &CMainFrame::OnOpenFile)
     ON_MESSAGE(UM_VIEW_COMMAND, &CMainFrame::OnViewCommand)
+    ON_MESSAGE(WM_IDLEUPDATECMDUI, &CMainFrame::OnIdleUpdate)
     ON_COMMAND(2771, &CMainFrame::OnShowSpreadsheet)
     ON_COMMAND(2773, &CMainFrame::OnShowPlotter)
     ON_COMMAND(2774, &CMainFrame::OnShowGrid)
@@ -182,6 +183,13 @@ LRESULT CMainFrame::OnOpenFile(WPARAM wParam, LPARAM lParam)
     const char* path = reinterpret_cast<const char*>(lParam);
     if (CKavrelApp* app = KavrelApp()) app->ReopenFile(path ? path : "", static_cast<long>(wParam));
     return 1;
+}
+
+LRESULT CMainFrame::OnIdleUpdate(WPARAM wParam, LPARAM lParam)
+{
+    CMenu* wanted = Children().empty() ? &m_defaultMenu : &m_docMenu;
+    if (wanted->IsValid() && GetMainMenu() != wanted) SetMainMenu(wanted);
+    return CMDIFrameWnd::OnIdleUpdate(wParam, lParam);
 }
 
 void CMainFrame::loadMenuImages(CMenu& menu, const std::vector<UINT>& toolbars)

@@ -37,6 +37,8 @@ public:
     LRESULT OnCloseActiveFile(WPARAM, LPARAM);
     LRESULT OnOpenFile(WPARAM wParam, LPARAM lParam);
     LRESULT OnViewCommand(WPARAM wParam, LPARAM lParam);
+    // Idle time: the bars' states, and the menu for open documents while a document window is there.
+    LRESULT OnIdleUpdate(WPARAM wParam, LPARAM lParam);
 
     // ---- the views and their toolbars (ViewActivation.cpp)
     void OnShowSpreadsheet();

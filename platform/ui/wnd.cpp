@@ -351,20 +351,23 @@ bool CWnd::PostText(UINT message, WPARAM wParam, const std::string& text)
 LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     m_lastHandled = false;
+    // A command or notice may end the window (Exit, Close): nothing of it is touched after that.
     if (message == WM_COMMAND) {
+        auto alive = d->alive;
         if (OnCommand(wParam, lParam)) {
-            m_lastHandled = true;
+            if (*alive) m_lastHandled = true;
             return 0;
         }
-        return DefWindowProc(message, wParam, lParam);
+        return *alive ? DefWindowProc(message, wParam, lParam) : 0;
     }
     if (message == WM_NOTIFY) {
+        auto alive = d->alive;
         LRESULT r = 0;
         if (OnNotify(wParam, lParam, &r)) {
-            m_lastHandled = true;
+            if (*alive) m_lastHandled = true;
             return r;
         }
-        return DefWindowProc(message, wParam, lParam);
+        return *alive ? DefWindowProc(message, wParam, lParam) : 0;
     }
     const KVMessageEntry* e = FindEntry(KVMessageEntry::Message, message, 0, 0);
     if (!e) return DefWindowProc(message, wParam, lParam);
