@@ -1,5 +1,7 @@
 // The three views of a session: opening and activating them, keeping the active session in step with the view
 // the user activates, the one toolbar of the active kind of view, and the line selector.
+#include <QMainWindow>
+
 #include <cstring>
 
 #include "MainFrm.h"
@@ -175,6 +177,8 @@ void CMainFrame::ShowViewToolBar(int kind)
         if (!wanted.bar->CreateEx(this, TBSTYLE_FLAT, WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_GRIPPER | CBRS_TOOLTIPS |
                                                           CBRS_FLYBY | CBRS_SIZE_DYNAMIC))
             return;
+        // Docked at the top in a row of its own, below the main toolbar.
+        if (auto* window = qobject_cast<QMainWindow*>(Widget())) window->addToolBarBreak(Qt::TopToolBarArea);
         AddBar(wanted.bar, CBRS_TOP);
     }
 #ifdef KV_HAVE_SPREADSHEET
