@@ -351,20 +351,24 @@ bool CWnd::PostText(UINT message, WPARAM wParam, const std::string& text)
 LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     m_lastHandled = false;
+    // A command or notice may end the window and delete its object (a frame that closes itself): then
+    // nothing of it is touched afterwards.
     if (message == WM_COMMAND) {
+        auto alive = d->alive;
         if (OnCommand(wParam, lParam)) {
-            m_lastHandled = true;
+            if (*alive) m_lastHandled = true;
             return 0;
         }
-        return DefWindowProc(message, wParam, lParam);
+        return *alive ? DefWindowProc(message, wParam, lParam) : 0;
     }
     if (message == WM_NOTIFY) {
+        auto alive = d->alive;
         LRESULT r = 0;
         if (OnNotify(wParam, lParam, &r)) {
-            m_lastHandled = true;
+            if (*alive) m_lastHandled = true;
             return r;
         }
-        return DefWindowProc(message, wParam, lParam);
+        return *alive ? DefWindowProc(message, wParam, lParam) : 0;
     }
     const KVMessageEntry* e = FindEntry(KVMessageEntry::Message, message, 0, 0);
     if (!e) return DefWindowProc(message, wParam, lParam);
