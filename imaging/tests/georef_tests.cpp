@@ -439,3 +439,39 @@ TEST(GdalReadsTheSideFiles, TabFilesGiveCornerPointsAndTheirProjection)
 }
 
 }  // namespace
+
+#include "dialog_geometry.h"
+
+namespace {
+
+TEST(GeoDialogs, ControlsWhereTheTablesPutThem)
+{
+    kvtest::Responder responder;
+    responder.ExpectDialog<CRasterTypeDlg>(IDD_RASTER_TYPE, [](CRasterTypeDlg& d) {
+        std::string caption;
+        d.GetWindowText(caption);
+        EXPECT_EQ(caption, "Select Raster Type");
+        imagingtest::ExpectPlacements(d, {{IDC_RASTER_ONLY, 27, 17, 53, 10}, {IDC_RASTER_GEO, 27, 38, 113, 10},
+                                          {IDOK, 47, 68, 50, 14}, {IDCANCEL, 109, 68, 50, 14}});
+        return IDCANCEL;
+    });
+    CRasterTypeDlg type;
+    EXPECT_EQ(type.DoModal(), IDCANCEL);
+    responder.ExpectDialog<CGeoFormatDlg>(IDD_GEO_FORMAT, [](CGeoFormatDlg& d) {
+        std::string caption;
+        d.GetWindowText(caption);
+        EXPECT_EQ(caption, "Select GeoMap Format");
+        imagingtest::ExpectPlacements(d, {{IDC_GEO_DEZIZ, 24, 25, 39, 10}, {IDC_GEO_WORLD, 24, 44, 75, 10},
+                                          {IDC_GEO_TAB, 24, 64, 71, 10}, {IDOK, 31, 90, 50, 14},
+                                          {IDCANCEL, 95, 90, 50, 14}});
+        d.CheckDlgButton(IDC_GEO_WORLD, 0);
+        return IDOK;
+    });
+    CGeoFormatDlg formats;
+    EXPECT_EQ(formats.DoModal(), IDOK);
+    EXPECT_EQ(formats.m_bDeziz, 1);
+    EXPECT_EQ(formats.m_bWorld, 0);
+    EXPECT_EQ(formats.m_bTab, 1);
+}
+
+}  // namespace
