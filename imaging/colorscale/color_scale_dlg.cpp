@@ -100,17 +100,17 @@ void DrawColorStripe(CDC* dc, int x0, int x1, int top, int bottom, COLORREF colo
     pen.DeleteObject();
 }
 
-void CColorView::SetData(int count, const COLORREF* colors)
-{
-    m_count = count;
-    m_colors = colors;
-}
-
-void CColorView::OnDraw(CDC* dc)
+void CStripeView::OnDraw(CDC* dc)
 {
     CRect r;
     GetClientRect(&r);
     Paint(dc, r);
+}
+
+void CTableView::SetData(int count, const COLORREF* colors)
+{
+    m_count = count;
+    m_colors = colors;
 }
 
 void CColorView::Paint(CDC* dc, const CRect& rect) const
@@ -126,33 +126,13 @@ void CColorView::Paint(CDC* dc, const CRect& rect) const
     }
 }
 
-void CGrayView::SetData(int count, const COLORREF* grays)
-{
-    m_count = count;
-    m_grays = grays;
-}
-
-void CGrayView::OnDraw(CDC* dc)
-{
-    CRect r;
-    GetClientRect(&r);
-    Paint(dc, r);
-}
-
 void CGrayView::Paint(CDC* dc, const CRect& rect) const
 {
-    if (!m_grays || m_count < 1) return;
+    if (!m_colors || m_count < 1) return;
     const int s = rect.Width() / m_count;
     if (s <= 0) return;
     for (int i = 0; i < m_count; ++i)
-        DrawColorStripe(dc, rect.left + i * s, rect.left + i * s + s, rect.top, rect.bottom, m_grays[i]);
-}
-
-void CSelectedColorView::OnDraw(CDC* dc)
-{
-    CRect r;
-    GetClientRect(&r);
-    Paint(dc, r);
+        DrawColorStripe(dc, rect.left + i * s, rect.left + i * s + s, rect.top, rect.bottom, m_colors[i]);
 }
 
 void CSelectedColorView::Paint(CDC* dc, const CRect& rect) const

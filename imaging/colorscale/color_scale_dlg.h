@@ -15,36 +15,40 @@ constexpr int IDC_CS_COLOR = 16000, IDC_CS_GRAY = 16001, IDC_CS_COLOR_VIEW = 160
               IDC_CS_SELECTED_VIEW = 16009, IDC_CS_DEFAULT_COLOR = 16010, IDC_CS_DEFAULT_GRAY = 16011,
               IDC_CS_SAVE = 16012, IDC_CS_LOAD = 16013, IDC_CS_APPLY = 16014;
 
-// The spectrum in two-pixel stripes.
-class CColorView : public CView {
+// A view that draws stripes across its client rectangle.
+class CStripeView : public CView {
+public:
+    void OnDraw(CDC* dc) override;
+    virtual void Paint(CDC* dc, const CRect& rect) const = 0;
+};
+
+// A view of a whole colour table.
+class CTableView : public CStripeView {
 public:
     void SetData(int count, const COLORREF* colors);
-    void OnDraw(CDC* dc) override;
-    void Paint(CDC* dc, const CRect& rect) const;
 
-private:
+protected:
     int m_count = 0;
     const COLORREF* m_colors = nullptr;
 };
 
-// The grey table, one stripe per grey.
-class CGrayView : public CView {
+// The spectrum in two-pixel stripes.
+class CColorView : public CTableView {
 public:
-    void SetData(int count, const COLORREF* grays);
-    void OnDraw(CDC* dc) override;
-    void Paint(CDC* dc, const CRect& rect) const;
+    void Paint(CDC* dc, const CRect& rect) const override;
+};
 
-private:
-    int m_count = 0;
-    const COLORREF* m_grays = nullptr;
+// The grey table, one stripe per grey.
+class CGrayView : public CTableView {
+public:
+    void Paint(CDC* dc, const CRect& rect) const override;
 };
 
 // The scale being edited, the colour of the maximum at the left.
-class CSelectedColorView : public CView {
+class CSelectedColorView : public CStripeView {
 public:
     void SetScale(const std::vector<COLORREF>* scale) { m_scale = scale; }
-    void OnDraw(CDC* dc) override;
-    void Paint(CDC* dc, const CRect& rect) const;
+    void Paint(CDC* dc, const CRect& rect) const override;
 
 private:
     const std::vector<COLORREF>* m_scale = nullptr;

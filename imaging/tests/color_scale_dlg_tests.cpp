@@ -478,25 +478,25 @@ TEST(ColorScaleViews, StripesAtAKnownWidth)
         }
         EXPECT_EQ(canvas.dc.GetPixel(584, h / 2), RGB(1, 1, 1)) << "past the last stripe";
     }
+    // The preview of a scale on 243 pixels.
+    const auto preview = [h](const Colors& scale, Canvas& canvas) {
+        CSelectedColorView view;
+        view.SetScale(&scale);
+        view.Paint(&canvas.dc, CRect(0, 0, 243, h));
+    };
     {
         const Colors scale = Spread(46, 0);
-        const int w = 243;
-        Canvas canvas(w, h);
-        CSelectedColorView view;
-        view.SetScale(&scale);
-        view.Paint(&canvas.dc, CRect(0, 0, w, h));
+        Canvas canvas(243, h);
+        preview(scale, canvas);
         EXPECT_EQ(canvas.dc.GetPixel(0, h / 2), scale.back()) << "the maximum's colour at the left";
-        EXPECT_EQ(canvas.dc.GetPixel(w - 1, h / 2), scale.front());
+        EXPECT_EQ(canvas.dc.GetPixel(242, h / 2), scale.front());
     }
     {
-        // 200 colours on 243 pixels: every second entry, from the last down.
+        // 200 colours: every second entry, from the last down.
         const Colors scale = Spread(200, 1);
-        const int w = 243;
-        Canvas canvas(w, h);
-        CSelectedColorView view;
-        view.SetScale(&scale);
-        view.Paint(&canvas.dc, CRect(0, 0, w, h));
-        const double c = static_cast<float>(2.0 * w / 200);
+        Canvas canvas(243, h);
+        preview(scale, canvas);
+        const double c = static_cast<float>(2.0 * 243 / 200);
         for (int m : {0, 1, 50, 99}) {
             const int x = static_cast<int>(m * c) + 1;
             EXPECT_EQ(canvas.dc.GetPixel(x, h / 2), scale[static_cast<std::size_t>(199 - 2 * m)]) << m;

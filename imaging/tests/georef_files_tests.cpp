@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "georef_files.h"
+#include "stub_window.h"
 
 namespace {
 
@@ -13,15 +14,7 @@ using namespace kvimaging;
 
 MapInfo Info(double x0, double y0, double x1, double y1, double scale = 1.0, std::string raster = "/maps/a.jpg")
 {
-    MapInfo i;
-    i.kind = 17;
-    i.x0 = x0;
-    i.y0 = y0;
-    i.x1 = x1;
-    i.y1 = y1;
-    i.scale = scale;
-    i.rasterFile = std::move(raster);
-    return i;
+    return imagingtest::Extent(x0, y0, x1, y1, scale, std::move(raster));
 }
 
 void ExpectSame(const MapInfo& a, const MapInfo& b, const std::string& what)

@@ -29,18 +29,6 @@ using kvtest::ReadBytes;
 using kvtest::TestPath;
 using kvtest::WriteBytes;
 
-MapInfo Extent(double x0, double y0, double x1, double y1, double scale = 1.0)
-{
-    MapInfo i;
-    i.kind = 17;
-    i.x0 = x0;
-    i.y0 = y0;
-    i.x1 = x1;
-    i.y1 = y1;
-    i.scale = scale;
-    return i;
-}
-
 // A raster of width x height written by Qt.
 std::string Raster(const std::string& path, int width, int height, const char* format = nullptr)
 {
@@ -151,7 +139,7 @@ TEST(ReadMapFile, FilesItCannotReadOrDoesNotKnow)
     EXPECT_EQ(ReadMapFile(unknown, &info), 0) << "no message for an extension it does not know";
     std::string none = TestPath("noext");
     EXPECT_EQ(ReadMapFile(none, &info), 0);
-    for (const std::string& name : {"missing.map", "missing.TAB", "missing.jgw", "folder.map"}) {
+    for (const std::string name : {"missing.map", "missing.TAB", "missing.jgw", "folder.map"}) {
         if (name == "folder.map") fs::create_directories(TestPath(name));
         responder.Expect("Could not open file!", IDOK);
         std::string file = TestPath(name);
@@ -259,8 +247,7 @@ TEST(SideFiles, WhatIsNotWritten)
         responder.ExpectContaining("doesn't support selected \nraster format for ArcView world file and MapInfo TAB", IDOK);
         responder.ExpectContaining("DEZiz File : " + TestPath("b/r.map"), IDOK);
         SaveRasterToMapFile(raster, info);
-        EXPECT_EQ(std::set<std::string>({"r.map", "r." + ext}),
-                  [] { std::set<std::string> s; for (auto& e : fs::directory_iterator(TestPath("b"))) s.insert(e.path().filename()); return s; }());
+        EXPECT_EQ(FilesIn(TestPath("b")), (std::set<std::string>{"r.map", "r." + ext}));
         fs::remove_all(TestPath("b"));
     }
     // A raster whose size cannot be read: no world or TAB file with a made-up scale.
@@ -297,9 +284,7 @@ TEST(SideFiles, FilesThatCannotBeWrittenAreReportedAndOldOnesKept)
     for (const auto& seen : responder.Seen()) EXPECT_EQ(seen.type & MB_ICONMASK, MB_ICONSTOP) << seen.text;
     EXPECT_TRUE(fs::is_directory(folder + "/map.pgw"));
     EXPECT_EQ(ReadBytes(folder + "/map.TAB"), "earlier TAB");
-    std::set<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename());
-    EXPECT_EQ(names, (std::set<std::string>{"map.png", "map.pgw", "map.TAB"})) << "no temporary file is left";
+    EXPECT_EQ(FilesIn(folder), (std::set<std::string>{"map.png", "map.pgw", "map.TAB"})) << "no temporary file is left";
 
     // A .map file that cannot be created says so and keeps an old one.
     WriteBytes(folder + "/old.map", "old line");
@@ -366,9 +351,7 @@ TEST(SaveMapFile, RasterOnlyCancelAndFailedExport)
     std::string failed;
     SaveMapFile(wnd.get(), failed, &info);
     EXPECT_TRUE(responder.Done());
-    std::set<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename());
-    EXPECT_EQ(names, std::set<std::string>{"only.png"});
+    EXPECT_EQ(FilesIn(folder), std::set<std::string>{"only.png"});
 }
 
 // ---------------------------------------------------------------------------------------------- GDAL

@@ -5,6 +5,7 @@
 #include <QImage>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -21,13 +22,6 @@ namespace {
 
 using namespace imagingtest;
 namespace fs = std::filesystem;
-
-std::set<std::string> FilesIn(const std::string& folder)
-{
-    std::set<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
-    return names;
-}
 
 COLORREF Pixel(const QImage& image, int x, int y)
 {
@@ -113,7 +107,9 @@ TEST(ImageExport, EveryExtensionOfTheTable)
         for (const Sample& s : kSamples) {
             if (k.check == Exact) {
                 EXPECT_EQ(Pixel(im, s.x, s.y), s.color) << s.x << "," << s.y;
-                if (!qt.isNull()) EXPECT_EQ(Pixel(qt, s.x, s.y), s.color) << s.x << "," << s.y;
+                if (!qt.isNull()) {
+                    EXPECT_EQ(Pixel(qt, s.x, s.y), s.color) << s.x << "," << s.y;
+                }
             } else if (k.check == Lossy) {
                 EXPECT_LE(Distance(Pixel(im, s.x, s.y), s.color), 24) << s.x << "," << s.y;
             }
@@ -124,7 +120,9 @@ TEST(ImageExport, EveryExtensionOfTheTable)
         }
         if (k.palette) {
             // Qt hands GIF pixels back as RGB; a TIFF keeps its palette.
-            if (k.name != "map.gif") EXPECT_EQ(qt.format(), QImage::Format_Indexed8);
+            if (k.name != "map.gif") {
+                EXPECT_EQ(qt.format(), QImage::Format_Indexed8);
+            }
             EXPECT_EQ(Identify(file, "%r %z").rfind("PseudoClass", 0), 0u) << "a palette image";
             EXPECT_EQ(Identify(file, "%z"), "8");
             EXPECT_LE(std::stoi(Identify(file, "%k")), 256);
@@ -192,6 +190,12 @@ TEST(ImageExport, MetafilesOfTheWholeWindow)
     // The drawing went to the metafiles; nothing else appeared, here or in the working folder's parent.
     EXPECT_EQ(FilesIn(folder), (std::set<std::string>{"map.emf", "map.wmf"}));
     EXPECT_FALSE(fs::exists(fs::current_path().parent_path() / "temp.emf"));
+    // For a look in LibreOffice (scripts/check-saved-map-metafiles).
+    if (const char* out = std::getenv("KV_SAVED_MAP_OUT")) {
+        fs::create_directories(out);
+        for (const char* name : {"map.emf", "map.wmf"})
+            fs::copy_file(folder + "/" + name, fs::path(out) / name, fs::copy_options::overwrite_existing);
+    }
 }
 
 TEST(ImageExport, FailuresWriteNothingAndReturnZero)

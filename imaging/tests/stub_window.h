@@ -1,7 +1,10 @@
 #pragma once
 // A window that draws a known picture on UM_DRAW_TO_DC: four coloured quadrants and a black diagonal, or
 // vertical stripes of many colours. It counts the requests.
+#include <filesystem>
 #include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "kv/imaging/zqimage.h"
@@ -57,6 +60,27 @@ inline std::unique_ptr<PictureWnd> MakePicture(int width = 200, int height = 150
     auto wnd = std::make_unique<PictureWnd>(stripes);
     wnd->Create(nullptr, "Picture", WS_POPUP | WS_VISIBLE, CRect(0, 0, width, height), nullptr, 0);
     return wnd;
+}
+
+// The names of the files in a folder.
+inline std::set<std::string> FilesIn(const std::string& folder)
+{
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) names.insert(e.path().filename().string());
+    return names;
+}
+
+inline MapInfo Extent(double x0, double y0, double x1, double y1, double scale = 1.0, std::string raster = {})
+{
+    MapInfo i;
+    i.kind = 17;
+    i.x0 = x0;
+    i.y0 = y0;
+    i.x1 = x1;
+    i.y1 = y1;
+    i.scale = scale;
+    i.rasterFile = std::move(raster);
+    return i;
 }
 
 }  // namespace imagingtest
