@@ -20,6 +20,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWnd)
     ON_MESSAGE(UM_CLOSE_ACTIVE_FILE, &CMainFrame::OnCloseActiveFile)
     ON_MESSAGE(UM_OPEN_FILE, &CMainFrame::OnOpenFile)
     ON_MESSAGE(UM_VIEW_COMMAND, &CMainFrame::OnViewCommand)
+    ON_MESSAGE(WM_IDLEUPDATECMDUI, &CMainFrame::OnIdleUpdate)
 END_MESSAGE_MAP()
 
 namespace {
@@ -186,6 +187,13 @@ LRESULT CMainFrame::OnViewCommand(WPARAM, LPARAM lParam)
         m_lineCombo.EnableWindow(FALSE);
     }
     return 0;
+}
+
+LRESULT CMainFrame::OnIdleUpdate(WPARAM wParam, LPARAM lParam)
+{
+    CMenu* wanted = Children().empty() ? &m_defaultMenu : &m_docMenu;
+    if (wanted->IsValid() && GetMainMenu() != wanted) SetMainMenu(wanted);
+    return CMDIFrameWnd::OnIdleUpdate(wParam, lParam);
 }
 
 void CMainFrame::loadMenuImages(CMenu& menu, const std::vector<UINT>& toolbars)

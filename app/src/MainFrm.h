@@ -33,6 +33,8 @@ public:
     LRESULT OnCloseActiveFile(WPARAM, LPARAM);
     LRESULT OnOpenFile(WPARAM wParam, LPARAM lParam);
     LRESULT OnViewCommand(WPARAM wParam, LPARAM lParam);
+    // Idle time: the bars' states, and the menu for open documents while a document window is there.
+    LRESULT OnIdleUpdate(WPARAM wParam, LPARAM lParam);
 
     // Loads the menu for open documents and the one for none (with their item images), inserts the Processing
     // popup when the group table has entries, and shows the menu for none.

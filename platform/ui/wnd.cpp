@@ -351,8 +351,7 @@ bool CWnd::PostText(UINT message, WPARAM wParam, const std::string& text)
 LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     m_lastHandled = false;
-    // A command or notice may end the window and delete its object (a frame that closes itself): then
-    // nothing of it is touched afterwards.
+    // A command or notice may end the window (Exit, Close): nothing of it is touched after that.
     if (message == WM_COMMAND) {
         auto alive = d->alive;
         if (OnCommand(wParam, lParam)) {
