@@ -508,6 +508,7 @@ void CColorScaleDlg::OnLoadSettings()
         scale = std::move(file);
         m_nCount = static_cast<int>(n);
     }
+    if (scale.empty()) return;  // a fixed count of 0 takes no colour
 
     const bool gray = IsColorGray(scale.front()) != 0;
     if (gray) m_grayScale = std::move(scale);

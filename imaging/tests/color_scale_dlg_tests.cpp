@@ -262,10 +262,17 @@ TEST(ColorScaleDialog, StartFromTheCallersColours)
         EXPECT_EQ(run.target, k.callerAfter);
         EXPECT_TRUE(run.Applied().empty());
     }
-    // Applying with a count of 0 empties the array and still notifies.
+    // Applying with a count of 0 empties the array and still notifies; a colour file gives it no colour.
     DialogRun run;
     run.target = Spread(46, 0);
-    run(0, 1, 0, 0, [](CColorScaleDlg& d) { kvtest::ClickItem(&d, IDC_CS_APPLY); });
+    const std::string file = ColorFile(Spread(5, 1), "five.ppl");
+    run(0, 1, 0, 0, [&](CColorScaleDlg& d) {
+        run.responder.ExpectOpenFile({file});
+        run.responder.ExpectContaining("more than required", IDOK);
+        kvtest::ClickItem(&d, IDC_CS_LOAD);
+        EXPECT_TRUE(d.m_colorScale.empty());
+        kvtest::ClickItem(&d, IDC_CS_APPLY);
+    });
     EXPECT_TRUE(run.target.empty());
     EXPECT_EQ(run.Applied().size(), 1u);
 }
