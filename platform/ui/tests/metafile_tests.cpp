@@ -93,14 +93,17 @@ TEST(Metafiles, EachPrimitiveIsFoundAtItsDeviceCoordinates)
     struct Case {
         const char* file;
         Lines head, box;
+        const char* pillow;  // what Pillow finds: the picture's box and its resolution
     };
     const Case cases[] = {
         {"plot.emf",
          {"HEADER 10583 7937 frame 0 0 10583 7937 bounds 0 0 399 299"},
-         {"BKCOLOR ffff00", "TEXT 300 20 1 300 20 360 60 ||"}},
+         {"BKCOLOR ffff00", "TEXT 300 20 1 300 20 360 60 ||"},
+         "WMF (0, 0, 399, 299) 96 96\n"},
         {"plot.wmf",
          {"HEADER 400 300 box 0 0 400 300 units 96", "WINDOWORG 0 0", "WINDOWEXT 400 300"},
-         {"BRUSH 0 ffff00", "PEN 5 0 000000", "RECTANGLE 300 20 361 61"}},
+         {"BRUSH 0 ffff00", "PEN 5 0 000000", "RECTANGLE 300 20 361 61"},
+         "WMF (0, 0, 400, 300) 72 72\n"},
     };
     const Lines shapes = {"PEN 0 4 c80000",   "BRUSH 0 0080ff", "RECTANGLE 20 40 120 140", "ELLIPSE 140 40 240 140",
                           "MOVETO 0 200",     "LINETO 380 200", "POLYLINE 20 280 100 240 180 280"};
@@ -118,6 +121,13 @@ TEST(Metafiles, EachPrimitiveIsFoundAtItsDeviceCoordinates)
         Lines wanted = c.head;
         for (const Lines* part : {&shapes, &c.box, &texts}) wanted.insert(wanted.end(), part->begin(), part->end());
         EXPECT_TRUE(inOrder(records(path), wanted));
+        const auto pillow = kvtest::RunProgram(
+            {"/usr/bin/python3", "-c",
+             "import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1])\n"
+             "d = im.info['dpi'] if isinstance(im.info['dpi'], tuple) else (im.info['dpi'],) * 2\n"
+             "print(im.format, im.info['wmf_bbox'], round(d[0]), round(d[1]))",
+             path});
+        EXPECT_EQ(pillow.output, c.pillow);
     }
 }
 
