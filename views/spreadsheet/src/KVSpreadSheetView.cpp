@@ -25,6 +25,7 @@ BEGIN_MESSAGE_MAP(CKVSpreadSheetView, CView)
     ON_MESSAGE(UM_CHANNEL_RENAMED, &CKVSpreadSheetView::OnChannelRenamed)
     ON_MESSAGE(UM_REFRESH_CHANNEL_DATA, &CKVSpreadSheetView::OnRefreshChannelData)
     ON_MESSAGE(UM_REFRESH_CUR_LOC, &CKVSpreadSheetView::OnRefreshCurLoc)
+    ON_MESSAGE(UM_UNDO, &CKVSpreadSheetView::OnUndo)
 END_MESSAGE_MAP()
 
 namespace {

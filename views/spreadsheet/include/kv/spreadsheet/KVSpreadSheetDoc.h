@@ -150,6 +150,14 @@ public:
 
     // The stored value of a cell in a form that converts back to it exactly ("*" for the missing value).
     std::string GetStoredCellText(int line, int position, long location);
+    // Writes texts of that form back, as stored, into locations of a line in the channel at a display position
+    // (locations outside the line are skipped); the plotter, the grid and the three views follow.
+    // Pushes the undo record of a change of values: the channel at a display position (and the further display
+    // positions, for a change over several columns) over the given locations of a line, previous and current
+    // location being the block. Each cell is kept as GetStoredCellText gives it.
+    void RecordStoredTexts(int line, int position, long previous, long current, const std::vector<long>& locations,
+                           const std::vector<int>& furtherPositions = {});
+    void RestoreStoredTexts(int line, const long* locations, const std::string* texts, long count, int position);
     // Sends the refresh message to the spreadsheet, the plotter and the grid.
     void NotifyChannelData();
 

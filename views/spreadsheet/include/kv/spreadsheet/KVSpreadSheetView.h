@@ -63,6 +63,11 @@ public:
     LRESULT OnChannelRenamed(WPARAM, LPARAM);
     LRESULT OnRefreshChannelData(WPARAM wParam, LPARAM lParam);
     LRESULT OnRefreshCurLoc(WPARAM, LPARAM);
+    // Executes the top undo record of the session and removes it.
+    LRESULT OnUndo(WPARAM, LPARAM);
+    void ExecuteUndo();
+    // The marking half of Delete Point(s) (1) and Restore Point(s) (0), recording nothing.
+    void MarkPoints(int mark);
 
     // ---- state (the fields the handlers share)
     COLORREF m_deletedColor = RGB(255, 128, 128);
