@@ -437,7 +437,8 @@ int CKVSpreadSheetDoc::ApplyCellText(std::string text)
 {
     if (!m_session) return 0;
     const int column = GetCurrentColumnIndex() + 1;
-    if (!CheckCellText(text, column)) return 0;
+    const bool missing = text == "*" && GetColumnDataType(column) != DT_TEXT;
+    if (!missing && !CheckCellText(text, column)) return 0;
     if (GetColumnDataType(column) == DT_TEXT) {
         const long first = std::min(m_session->prevLocation, m_session->currentLocation);
         const long last = std::max(m_session->prevLocation, m_session->currentLocation);

@@ -26,6 +26,8 @@ BEGIN_MESSAGE_MAP(CKVSpreadSheetView, CView)
     ON_MESSAGE(UM_REFRESH_CHANNEL_DATA, &CKVSpreadSheetView::OnRefreshChannelData)
     ON_MESSAGE(UM_REFRESH_CUR_LOC, &CKVSpreadSheetView::OnRefreshCurLoc)
     ON_MESSAGE(UM_UNDO, &CKVSpreadSheetView::OnUndo)
+    ON_MESSAGE(UM_APPLY_CELL_VALUE, &CKVSpreadSheetView::OnApplyCellValue)
+    ON_UPDATE_COMMAND_UI(IDC_VALUE_BOX, &CKVSpreadSheetView::OnUpdateValueBox)
 END_MESSAGE_MAP()
 
 namespace {

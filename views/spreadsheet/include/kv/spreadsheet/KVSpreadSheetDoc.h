@@ -132,7 +132,12 @@ public:
     // Checks a text for the channel of a column and converts it to the form the session stores; 0 when refused
     // (the text is then left as it was).
     int CheckCellText(std::string& text, int column) const;
-    // Writes the text over the current block of the current channel; 0 when refused.
+    // The refusals of a value typed or pasted for a column beyond the format's own check: an empty text in a
+    // numeric channel, and in a fixed, scientific or unformatted one a text without "*" that is not one number
+    // from end to end (blanks around it trimmed). 0 when refused.
+    int IsValueTextAccepted(const std::string& text, int column) const;
+    // Writes the text over the current block of the current channel ("*" in a numeric channel: the missing
+    // value, whatever the format); 0 when refused.
     int ApplyCellText(std::string text);
     // Writes texts into locations of a line in the channel at a display position; a refused text is stored as
     // the missing value.

@@ -63,6 +63,9 @@ public:
     LRESULT OnChannelRenamed(WPARAM, LPARAM);
     LRESULT OnRefreshChannelData(WPARAM wParam, LPARAM lParam);
     LRESULT OnRefreshCurLoc(WPARAM, LPARAM);
+    // Applies the Value Box text over the current block of the current channel, with undo.
+    LRESULT OnApplyCellValue(WPARAM, LPARAM);
+    void OnUpdateValueBox(CCmdUI* ui);
     // Executes the top undo record of the session and removes it.
     LRESULT OnUndo(WPARAM, LPARAM);
     void ExecuteUndo();
