@@ -28,6 +28,8 @@ BEGIN_MESSAGE_MAP(CKVSpreadSheetView, CView)
     ON_MESSAGE(UM_UNDO, &CKVSpreadSheetView::OnUndo)
     ON_MESSAGE(UM_APPLY_CELL_VALUE, &CKVSpreadSheetView::OnApplyCellValue)
     ON_UPDATE_COMMAND_UI(IDC_VALUE_BOX, &CKVSpreadSheetView::OnUpdateValueBox)
+    ON_COMMAND(ID_SS_RENAME_CHANNEL, &CKVSpreadSheetView::OnRenameChannel)
+    ON_COMMAND(ID_SS_INSERT_CHANNEL, &CKVSpreadSheetView::OnInsertChannel)
 END_MESSAGE_MAP()
 
 namespace {

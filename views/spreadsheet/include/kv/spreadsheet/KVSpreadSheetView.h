@@ -18,6 +18,7 @@ class CSSToolBar;
 
 constexpr UINT IDC_SPREADSHEET_GRID = 7005;
 constexpr UINT IDB_SPREADSHEET_IMAGES = 7010;
+constexpr UINT ID_SS_RENAME_CHANNEL = 8780, ID_SS_INSERT_CHANNEL = 8781;
 
 class KV_EXPORT CKVSpreadSheetView : public CView {
     DECLARE_MESSAGE_MAP()
@@ -66,6 +67,9 @@ public:
     // Applies the Value Box text over the current block of the current channel, with undo.
     LRESULT OnApplyCellValue(WPARAM, LPARAM);
     void OnUpdateValueBox(CCmdUI* ui);
+    // Rename Channel (8780) and Insert Channel (8781) on the current channel, each with its undo record.
+    void OnRenameChannel();
+    void OnInsertChannel();
     // Executes the top undo record of the session and removes it.
     LRESULT OnUndo(WPARAM, LPARAM);
     void ExecuteUndo();
