@@ -136,6 +136,10 @@ public:
     // numeric channel, and in a fixed, scientific or unformatted one a text without "*" that is not one number
     // from end to end (blanks around it trimmed). 0 when refused.
     int IsValueTextAccepted(const std::string& text, int column) const;
+    // Turns a pasted cell into the text to store for a column: "*" (the missing value) for a numeric channel
+    // when it is empty, not one number (fixed, scientific, no format) or not of the channel's date, time or
+    // degree template; 0 then.
+    int ConvertPastedText(std::string& text, int column) const;
     // Writes the text over the current block of the current channel ("*" in a numeric channel: the missing
     // value, whatever the format); 0 when refused.
     int ApplyCellText(std::string text);

@@ -67,6 +67,10 @@ public:
     // Applies the Value Box text over the current block of the current channel, with undo.
     LRESULT OnApplyCellValue(WPARAM, LPARAM);
     void OnUpdateValueBox(CCmdUI* ui);
+    // Copy (57634) of the selected cells and Paste (57637) of the clipboard's text from the current cell on.
+    void OnEditCopy();
+    void OnEditPaste();
+    void OnUpdateEditPaste(CCmdUI* ui);
     // Rename Channel (8780) and Insert Channel (8781) on the current channel, each with its undo record.
     void OnRenameChannel();
     void OnInsertChannel();
