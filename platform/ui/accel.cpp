@@ -1,6 +1,7 @@
 // Accelerator tables, the virtual keys of Qt's key events, and the pre-translation walk of key messages.
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QWidget>
 
 #include <map>
@@ -75,7 +76,7 @@ public:
     {
         if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
         // Qt offers a key the widget did not take to its parents; the walk ran for the first receiver.
-        if (event == m_last && isAncestor(watched, m_lastReceiver)) {
+        if (event == m_last && isAncestor(watched, m_lastReceiver.data())) {
             m_lastReceiver = watched;
             return false;
         }
@@ -107,8 +108,9 @@ private:
             if (o == parent) return true;
         return false;
     }
+    // The event object's address is reused by later events; the receiver may be gone by then.
     QEvent* m_last = nullptr;
-    QObject* m_lastReceiver = nullptr;
+    QPointer<QObject> m_lastReceiver;
 };
 }  // namespace
 

@@ -370,6 +370,15 @@ void CStatusBar::GetPaneInfo(int index, UINT& id, UINT& style, int& width) const
     width = p.width ? p.width : static_cast<QLabel*>(p.label)->width();
 }
 
+void CStatusBar::GetItemRect(int index, RECT* rect) const
+{
+    if (!rect) return;
+    *rect = RECT{};
+    if (index < 0 || index >= GetCount()) return;
+    const QRect g = static_cast<QLabel*>(m_panes[static_cast<std::size_t>(index)].label)->geometry();
+    *rect = RECT{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
+}
+
 void CStatusBar::OnUpdateCmdUI(CCmdTarget* target, BOOL)
 {
     for (std::size_t i = 1; i < m_panes.size(); ++i) {

@@ -47,6 +47,8 @@ public:
     // Cursor helpers of the framework.
     void BeginWaitCursor();
     void EndWaitCursor();
+    // Automation objects of this layer have no methods: there is nothing to enable.
+    void EnableAutomation() {}
 
     static const KVMessageMap* GetThisMessageMap();
     virtual const KVMessageMap* GetMessageMap() const { return GetThisMessageMap(); }
