@@ -18,6 +18,7 @@
 
 #include "kv/prompt.h"
 #include "kv/ui/app.h"
+#include "kv/ui/gdi.h"
 #include "ui_private.h"
 
 namespace {
@@ -878,6 +879,14 @@ BOOL CWnd::KillTimer(UINT_PTR id)
     it->second->deleteLater();
     d->timers.erase(it);
     return TRUE;
+}
+
+void CWnd::SetFont(CFont* font, BOOL redraw)
+{
+    m_font = font;
+    if (!d->widget || !font || !font->IsValid()) return;
+    d->widget->setFont(kvui::QtFont(*font));
+    if (redraw) d->widget->update();
 }
 
 int CWnd::MessageBox(const std::string& text, const std::string& caption, UINT type)

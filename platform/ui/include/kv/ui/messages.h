@@ -54,6 +54,7 @@ constexpr UINT WM_MBUTTONDOWN = 0x0207;
 constexpr UINT WM_MBUTTONUP = 0x0208;
 constexpr UINT WM_MOUSEWHEEL = 0x020A;
 constexpr UINT WM_MDIACTIVATE = 0x0222;
+constexpr UINT WM_SETMESSAGESTRING = 0x0362;  // wParam a command id (its prompt), or 0 and lParam a text
 constexpr UINT WM_IDLEUPDATECMDUI = 0x0363;
 
 // Mouse key flags of the mouse messages' wParam.
@@ -177,6 +178,16 @@ struct NMLISTVIEW {
     int iSubItem = -1;
     UINT uNewState = 0, uOldState = 0, uChanged = 0;
     POINT ptAction;
+    LPARAM lParam = 0;
+};
+// A tooltip asks its owner for the text of a tool (TTN_NEEDTEXT; idFrom is the tool's command id): the
+// owner sets lpszText, or copies into szText.
+struct NMTTDISPINFO {
+    NMHDR hdr;
+    const char* lpszText = nullptr;
+    char szText[80] = {};
+    void* hinst = nullptr;
+    UINT uFlags = 0;
     LPARAM lParam = 0;
 };
 struct NMUPDOWN {
