@@ -2,7 +2,8 @@
 
 # kv_add_test(<name> SOURCES <files...> LIBS <targets...> [TIMEOUT <seconds>])
 # A GoogleTest program run through CTest, one CTest entry per test case. The shared test main gives every
-# test a fresh HOME, XDG_CONFIG_HOME and XDG_DATA_HOME and runs Qt offscreen.
+# test a fresh HOME, XDG_CONFIG_HOME and XDG_DATA_HOME and runs Qt offscreen. KV_PYTHON names the oracle
+# interpreter in the sources.
 function(kv_add_test name)
   if(NOT KV_BUILD_TESTS)
     return()
@@ -13,6 +14,7 @@ function(kv_add_test name)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} kvtest_main GTest::gtest GTest::gmock)
+  target_compile_definitions(${name} PRIVATE KV_PYTHON="${KV_PYTHON}")
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
@@ -28,4 +30,150 @@ function(kv_add_benchmark name)
   find_package(benchmark REQUIRED)
   add_executable(${name} ${B_SOURCES})
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark)
+  target_compile_definitions(${name} PRIVATE KV_PYTHON="${KV_PYTHON}")
+endfunction()
+
+# kv_add_data(<set>)
+# The reference data of data/<set> (public tables the programs read at run time) copied into share/kavrel/<set>
+# of the build folder, beside its bin folder, where the programs look for it. Target kv_data_<set>.
+function(kv_add_data set)
+  if(TARGET kv_data_${set})
+    return()
+  endif()
+  file(GLOB files LIST_DIRECTORIES false CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/data/${set}/*)
+  set(outputs)
+  foreach(file IN LISTS files)
+    get_filename_component(name ${file} NAME)
+    set(out ${CMAKE_BINARY_DIR}/share/kavrel/${set}/${name})
+    add_custom_command(OUTPUT ${out} COMMAND ${CMAKE_COMMAND} -E copy_if_different ${file} ${out} DEPENDS ${file}
+                       COMMENT "Copying data/${set}/${name}" VERBATIM)
+    list(APPEND outputs ${out})
+  endforeach()
+  add_custom_target(kv_data_${set} ALL DEPENDS ${outputs})
+endfunction()
+
+# kv_version_script(<target> <file>)
+# The shared library exports only the names its version script lists; everything else of it stays local.
+function(kv_version_script target file)
+  get_filename_component(map ${file} ABSOLUTE)
+  target_link_options(${target} PRIVATE "-Wl,--version-script=${map}")
+  set_target_properties(${target} PROPERTIES LINK_DEPENDS ${map})
+endfunction()
+
+# kv_add_library(<name> SOURCES <files...> EXPORTS <version script>
+#                [INCLUDE <dirs...>] [INTERNAL_INCLUDE <dirs...>] [PUBLIC <libs...>] [PRIVATE <libs...>]
+#                [OBJECTS <target>] [INTERNAL <target>])
+# A product library whose inner routines are tested: the sources compiled once into an object library (OBJECTS,
+# default <name>Objects); the shared library <name> built from those objects, exporting only what its version
+# script names; and, when tests or benchmarks are built, a static library of the same objects (INTERNAL, default
+# <name>Internal) through which they reach the inner routines. INCLUDE holds the public headers, INTERNAL_INCLUDE
+# those of the inner routines (seen by the library's own sources and by users of the static copy). PUBLIC
+# libraries are part of the interface; PRIVATE ones (static PIC libraries of sources shared with other
+# libraries, say) are linked into the shared library only, and into the static copy for its users.
+function(kv_add_library name)
+  cmake_parse_arguments(L "" "EXPORTS;OBJECTS;INTERNAL" "SOURCES;INCLUDE;INTERNAL_INCLUDE;PUBLIC;PRIVATE" ${ARGN})
+  if(NOT L_EXPORTS)
+    message(FATAL_ERROR "kv_add_library(${name}): no EXPORTS version script")
+  endif()
+  if(NOT L_OBJECTS)
+    set(L_OBJECTS ${name}Objects)
+  endif()
+  if(NOT L_INTERNAL)
+    set(L_INTERNAL ${name}Internal)
+  endif()
+
+  add_library(${L_OBJECTS} OBJECT ${L_SOURCES})
+  target_include_directories(${L_OBJECTS} PUBLIC ${L_INCLUDE} PRIVATE ${L_INTERNAL_INCLUDE})
+  target_link_libraries(${L_OBJECTS} PUBLIC ${L_PUBLIC} PRIVATE ${L_PRIVATE})
+
+  add_library(${name} SHARED $<TARGET_OBJECTS:${L_OBJECTS}>)
+  target_include_directories(${name} PUBLIC ${L_INCLUDE})
+  target_link_libraries(${name} PUBLIC ${L_PUBLIC} PRIVATE ${L_PRIVATE})
+  kv_version_script(${name} ${L_EXPORTS})
+
+  if(KV_BUILD_TESTS OR KV_BUILD_BENCH)
+    add_library(${L_INTERNAL} STATIC $<TARGET_OBJECTS:${L_OBJECTS}>)
+    target_include_directories(${L_INTERNAL} PUBLIC ${L_INCLUDE} ${L_INTERNAL_INCLUDE})
+    target_link_libraries(${L_INTERNAL} PUBLIC ${L_PUBLIC} ${L_PRIVATE})
+  endif()
+endfunction()
+
+# kv_check_every_folder_built()
+# A configure error naming every CMakeLists.txt of the source tree that no add_subdirectory brought in. Build
+# folders inside the tree (those holding a CMakeCache.txt) and hidden folders are not part of it.
+function(kv_check_every_folder_built)
+  set(built ${CMAKE_SOURCE_DIR})
+  set(queue ${CMAKE_SOURCE_DIR})
+  while(queue)
+    list(POP_FRONT queue dir)
+    get_property(subs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    list(APPEND built ${subs})
+    list(APPEND queue ${subs})
+  endwhile()
+  file(GLOB tops LIST_DIRECTORIES true RELATIVE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/*)
+  set(unbuilt)
+  foreach(top IN LISTS tops)
+    set(folder ${CMAKE_SOURCE_DIR}/${top})
+    if(NOT IS_DIRECTORY ${folder} OR top MATCHES "^\\." OR EXISTS ${folder}/CMakeCache.txt)
+      continue()
+    endif()
+    file(GLOB_RECURSE lists LIST_DIRECTORIES false ${folder}/CMakeLists.txt)
+    foreach(file IN LISTS lists)
+      get_filename_component(dir ${file} DIRECTORY)
+      if(NOT dir IN_LIST built)
+        file(RELATIVE_PATH name ${CMAKE_SOURCE_DIR} ${file})
+        list(APPEND unbuilt ${name})
+      endif()
+    endforeach()
+  endforeach()
+  if(unbuilt)
+    list(JOIN unbuilt "\n  " names)
+    message(FATAL_ERROR "No folder of the build brings in\n  ${names}\nA new top folder joins KV_ALL_SUBDIRS in "
+                        "CMakeLists.txt; a folder inside a listed one is added by that folder's CMakeLists.txt.")
+  endif()
+endfunction()
+
+# kv_check_exports(<library> <list>)
+# A test that the product library exports what its list (beside it, one "kind name" a line) names and nothing
+# else of ours. The library also joins the check that no name of ours is defined by two product libraries.
+function(kv_check_exports target list)
+  set_property(GLOBAL APPEND PROPERTY KV_PRODUCT_LIBRARIES ${target})
+  if(NOT KV_BUILD_TESTS)
+    return()
+  endif()
+  add_test(NAME ${target}.ExportsOnlyItsInterface
+    COMMAND ${KV_PYTHON} ${CMAKE_SOURCE_DIR}/cmake/check_exports.py $<TARGET_FILE:${target}>
+            ${CMAKE_CURRENT_SOURCE_DIR}/${list})
+endfunction()
+
+# kv_add_window_test(<name> PROGRAM <target> EXPECT_TITLE <title> [ARGS <args...>] [KEYS <xdotool keys>]
+#                    [MIN_SIZE <WxH>] [WILL_FAIL] [TIMEOUT <seconds>])
+# Starts the program for real on a virtual X display (platform/testing/realwindow/check-window): its
+# window named <title> must show within 30 s, be at least MIN_SIZE and not one colour; with KEYS the
+# keys are typed into it and the program must then end by itself with exit code 0. The last grab is
+# kept as window-shots/<name>.png in the build folder. WILL_FAIL marks a program that must fail the check.
+function(kv_add_window_test name)
+  if(NOT KV_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(W "WILL_FAIL" "PROGRAM;EXPECT_TITLE;KEYS;MIN_SIZE;TIMEOUT" "ARGS" ${ARGN})
+  if(NOT W_PROGRAM OR NOT W_EXPECT_TITLE)
+    message(FATAL_ERROR "kv_add_window_test(${name}) needs PROGRAM and EXPECT_TITLE")
+  endif()
+  if(NOT W_MIN_SIZE)
+    set(W_MIN_SIZE 200x150)
+  endif()
+  if(NOT W_TIMEOUT)
+    set(W_TIMEOUT 50)
+  endif()
+  set(options --title "${W_EXPECT_TITLE}" --min-size ${W_MIN_SIZE} --shot ${CMAKE_BINARY_DIR}/window-shots/${name}.png)
+  if(W_KEYS)
+    list(APPEND options --keys "${W_KEYS}")
+  endif()
+  add_test(NAME ${name}
+    COMMAND ${CMAKE_SOURCE_DIR}/platform/testing/realwindow/check-window ${options} -- $<TARGET_FILE:${W_PROGRAM}> ${W_ARGS})
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${W_TIMEOUT} LABELS window)
+  if(W_WILL_FAIL)
+    set_tests_properties(${name} PROPERTIES WILL_FAIL TRUE)
+  endif()
 endfunction()

@@ -12,10 +12,11 @@ surface through the 90 m nodes, and compares:
      are coarse next to r1, and the triangles there whose corners lie above and below the station take their
      mean height, so a small r1 gives a much larger value than the prism sum; a larger r1 shows the regridding).
 
-    /usr/bin/python3 terrain_check.py /work/main/build-grav/bin/libGravReduce.so [r1 in metres, default 100]
+    terrain_check.py [library, default build/bin/libGravReduce.so of this tree] [r1 in metres, default 100]
 """
 import ctypes
 import math
+import pathlib
 import sys
 import time
 
@@ -90,7 +91,8 @@ def prism_sum(node_x, node_y, z, sz):
 
 def main():
     global R1
-    lib = ctypes.CDLL(sys.argv[1] if len(sys.argv) > 1 else "libGravReduce.so")
+    tree = pathlib.Path(__file__).resolve().parents[2]
+    lib = ctypes.CDLL(sys.argv[1] if len(sys.argv) > 1 else str(tree / "build" / "bin" / "libGravReduce.so"))
     if len(sys.argv) > 2:
         R1 = float(sys.argv[2])
     print("r1 = %g m, r2 = %g m" % (R1, R2))

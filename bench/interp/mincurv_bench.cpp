@@ -1,9 +1,13 @@
 // Minimum curvature beside `gmt surface` (a benchmark peer only, run as a separate program), and the tiled
 // point-to-point interpolation beside one global build. Run by hand (the accuracy table beside gmt is the unit test
 // scatterfit_gmt_peer_tests):
-//   interp_mincurv_bench speed [points] [nodes] [scalar]   10^6 points onto a 2001 x 2001 grid, ours and gmt's
-//                                                 times ("scalar": the start surface searched one node at a time)
-//   interp_mincurv_bench tiled [nodes] [targets]  2 x 10^6 lattice nodes onto 10^6 survey locations
+//   interp_mincurv_bench speed [points] [nodes] [scalar|vector] [save:FILE|FILE]
+//                                                 10^6 points onto a 2001 x 2001 grid, ours and gmt's times
+//                                                 ("scalar": the start surface's lanes one at a time); the surface
+//                                                 saved to FILE, or compared with one saved before
+//   interp_mincurv_bench tiled [nodes] [targets] [runs]
+//                                                 2 x 10^6 lattice nodes onto 10^6 survey locations: one global
+//                                                 build, and the tiled path on 1, 2, 4 and all cores (medians)
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +21,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kv/interp/point_sets.h"
@@ -120,7 +125,28 @@ bool RunGmt(const Survey& s, double size, int nodes, float tolerance, int maxIte
     return true;
 }
 
-int Speed(int points, int nodes, bool vector)
+// The largest difference of the surface from one saved by an earlier build (raw floats), in units of the
+// relaxation tolerance. With "save" the surface is written there instead.
+void Compare(const std::string& path, const std::vector<float>& grid, float tolerance)
+{
+    if (path.rfind("save:", 0) == 0) {
+        std::ofstream f(path.substr(5), std::ios::binary);
+        f.write(reinterpret_cast<const char*>(grid.data()), std::streamsize(grid.size() * sizeof(float)));
+        std::printf("surface saved to %s\n", path.substr(5).c_str());
+        return;
+    }
+    std::vector<float> before(grid.size());
+    std::ifstream f(path, std::ios::binary);
+    if (!f.read(reinterpret_cast<char*>(before.data()), std::streamsize(before.size() * sizeof(float)))) {
+        std::printf("no saved surface in %s\n", path.c_str());
+        return;
+    }
+    double worst = 0;
+    for (std::size_t k = 0; k < grid.size(); ++k) worst = std::max(worst, std::fabs(double(grid[k]) - before[k]));
+    std::printf("largest difference from the saved surface: %.4g (%.3f tolerances)\n", worst, worst / tolerance);
+}
+
+int Speed(int points, int nodes, bool vector, const std::string& compareWith)
 {
     scatterfit::MincVectorSearch(vector);
     const double size = 100000.0;
@@ -133,10 +159,14 @@ int Speed(int points, int nodes, bool vector)
                 nodes, double(tolerance), maxIterations);
     Ours ours = RunOurs(s, size, nodes, tolerance, maxIterations);
     const auto& t = ours.timings;
-    std::printf("ours (%s start-surface search): total %.2f s (processor %.2f s), start surface %.2f s, sweeps %.2f s "
-                "(%d sweeps, %lld node updates, %.2f ns per node and sweep), last relaxation %d sweeps\n",
-                vector ? "four-node" : "one-node", ours.seconds, ours.cpu, t.startSeconds, t.sweepSeconds, t.sweeps,
-                t.nodeUpdates, t.nodeUpdates ? 1e9 * t.sweepSeconds / double(t.nodeUpdates) : 0.0, ours.iterations);
+    std::printf("ours (%s start-surface search): total %.2f s (processor %.2f s), start surface %.2f s (processor "
+                "%.2f s, %.3g points tested, %.3g per second per core), sweeps %.2f s (%d sweeps, %lld node updates, "
+                "%.2f ns per node and sweep), last relaxation %d sweeps\n",
+                vector ? "eight-lane" : "lane-by-lane", ours.seconds, ours.cpu, t.startSeconds, t.startCpuSeconds,
+                double(t.startTests), t.startCpuSeconds > 0 ? double(t.startTests) / t.startCpuSeconds : 0.0,
+                t.sweepSeconds, t.sweeps, t.nodeUpdates,
+                t.nodeUpdates ? 1e9 * t.sweepSeconds / double(t.nodeUpdates) : 0.0, ours.iterations);
+    if (!compareWith.empty()) Compare(compareWith, ours.grid, tolerance);
     std::vector<float> gmt;
     double gs = 0, gc = 0;
     if (RunGmt(s, size, nodes, tolerance, maxIterations, gmt, gs, gc))
@@ -147,9 +177,12 @@ int Speed(int points, int nodes, bool vector)
     return 0;
 }
 
-// Runs f in a child process and reports its time and peak resident memory.
+// Runs f in a child process: its wall time, processor time and peak resident memory.
+struct Run {
+    double wall = 0, cpu = 0, peakMB = 0;
+};
 template <class F>
-void Measured(const char* name, F f)
+Run Measured(F f)
 {
     const auto t0 = Clock::now();
     const pid_t pid = fork();
@@ -160,10 +193,20 @@ void Measured(const char* name, F f)
     int status = 0;
     struct rusage ru;
     wait4(pid, &status, 0, &ru);
-    std::printf("%-34s %8.2f s %10.1f MB peak\n", name, Since(t0), ru.ru_maxrss / 1024.0);
+    Run r;
+    r.wall = Since(t0);
+    r.cpu = double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) + 1e-6 * double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec);
+    r.peakMB = ru.ru_maxrss / 1024.0;
+    return r;
 }
 
-int Tiled(int nodes, int targets)
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+int Tiled(int nodes, int targets, int repeats)
 {
     // A derivative grid's nodes (the magnetics case): a lattice of cells of 25 m, and survey lines across it.
     const int side = int(std::sqrt(double(nodes)));
@@ -179,22 +222,54 @@ int Tiled(int nodes, int targets)
                      [](double, double) { return 0.0f; }, 3);
     for (auto& f : s.x) f += 500000.0f + float(extent * 0.01);
     for (auto& f : s.y) f += 7000000.0f + float(extent * 0.01);
-    std::printf("%zu lattice nodes -> %zu survey locations\n", x.size(), s.x.size());
+    const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+    std::printf("%zu lattice nodes -> %zu survey locations, medians of %d runs, each in a process of its own\n",
+                x.size(), s.x.size(), repeats);
     std::vector<float> out(s.x.size());
-    Measured("tiled (ProfileInterp)", [&] {
-        float origin[2] = {500000.0f, 7000000.0f};
-        Export_Interp_From_Profiles_To_ProfilesFormalLargeGridInfo(step, step, 0.0f, origin, int(s.x.size()),
-                                                                   s.x.data(), s.y.data(), s.z.data(), out.data(),
-                                                                   1.0f, int(x.size()), x.data(), y.data(), z.data(),
-                                                                   v.data(), nullptr);
-    });
-    Measured("one global build + evaluation", [&] {
-        std::vector<float*> cells;
-        for (float& f : v) cells.push_back(&f);
-        float* o = out.data();
-        Interp_From_Profiles_To_ProfilesNoGridInfo(int(s.x.size()), s.x.data(), s.y.data(), s.z.data(), &o, 1.0f,
-                                                   int(x.size()), x.data(), y.data(), z.data(), cells.data(), nullptr);
-    });
+    auto tiled = [&](int threads) {
+        return Measured([&, threads] {
+            setenv("KV_NUMERIC_THREADS", std::to_string(threads).c_str(), 1);
+            float origin[2] = {500000.0f, 7000000.0f};
+            Export_Interp_From_Profiles_To_ProfilesFormalLargeGridInfo(step, step, 0.0f, origin, int(s.x.size()),
+                                                                       s.x.data(), s.y.data(), s.z.data(),
+                                                                       out.data(), 1.0f, int(x.size()), x.data(),
+                                                                       y.data(), z.data(), v.data(), nullptr);
+        });
+    };
+    auto global = [&] {
+        return Measured([&] {
+            std::vector<float*> cells;
+            for (float& f : v) cells.push_back(&f);
+            float* o = out.data();
+            Interp_From_Profiles_To_ProfilesNoGridInfo(int(s.x.size()), s.x.data(), s.y.data(), s.z.data(), &o,
+                                                       1.0f, int(x.size()), x.data(), y.data(), z.data(),
+                                                       cells.data(), nullptr);
+        });
+    };
+    std::vector<int> counts = {1, 2, 4};
+    if (cores > 4) counts.push_back(cores);
+    std::vector<std::vector<Run>> runs(counts.size() + 1);
+    for (int r = 0; r < repeats; ++r) {  // the configurations in turn, so that a change of load meets them all
+        runs[0].push_back(global());
+        for (std::size_t c = 0; c < counts.size(); ++c) runs[c + 1].push_back(tiled(counts[c]));
+    }
+    auto med = [](const std::vector<Run>& rs, double Run::*m) {
+        std::vector<double> v;
+        for (const Run& r : rs) v.push_back(r.*m);
+        return Median(v);
+    };
+    const double gWall = med(runs[0], &Run::wall), gPeak = med(runs[0], &Run::peakMB);
+    const double oneWall = med(runs[1], &Run::wall);
+    std::printf("%-30s %9s %11s %10s %9s %13s\n", "", "wall s", "processor s", "peak MB", "speed-up", "/ global time");
+    std::printf("%-30s %9.2f %11.2f %10.1f %9s %13.2f\n", "one global build (one thread)", gWall,
+                med(runs[0], &Run::cpu), gPeak, "", 1.0);
+    for (std::size_t c = 0; c < counts.size(); ++c) {
+        const double wall = med(runs[c + 1], &Run::wall);
+        char name[48];
+        std::snprintf(name, sizeof name, "tiled, %d thread%s", counts[c], counts[c] > 1 ? "s" : "");
+        std::printf("%-30s %9.2f %11.2f %10.1f %9.2f %13.2f\n", name, wall, med(runs[c + 1], &Run::cpu),
+                    med(runs[c + 1], &Run::peakMB), oneWall / wall, wall / gWall);
+    }
     return 0;
 }
 }  // namespace
@@ -204,8 +279,10 @@ int main(int argc, char** argv)
     const std::string mode = argc > 1 ? argv[1] : "speed";
     if (mode == "speed")
         return Speed(argc > 2 ? std::atoi(argv[2]) : 1000000, argc > 3 ? std::atoi(argv[3]) : 2001,
-                     !(argc > 4 && std::string(argv[4]) == "scalar"));
-    if (mode == "tiled") return Tiled(argc > 2 ? std::atoi(argv[2]) : 2000000, argc > 3 ? std::atoi(argv[3]) : 1000000);
-    std::fprintf(stderr, "usage: %s speed [points] [nodes] [scalar] | tiled [nodes] [targets]\n", argv[0]);
+                     !(argc > 4 && std::string(argv[4]) == "scalar"), argc > 5 ? argv[5] : "");
+    if (mode == "tiled")
+        return Tiled(argc > 2 ? std::atoi(argv[2]) : 2000000, argc > 3 ? std::atoi(argv[3]) : 1000000,
+                     argc > 4 ? std::atoi(argv[4]) : 5);
+    std::fprintf(stderr, "usage: %s speed [points] [nodes] [scalar|vector] [save:FILE|FILE] | tiled [nodes] [targets] [runs]\n", argv[0]);
     return 2;
 }

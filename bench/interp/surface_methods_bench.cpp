@@ -1,6 +1,6 @@
 // Gridding methods 2 (smooth surface fit), 3 (modified quadratic Shepard) and 4 (local thin-plate splines) on
 // 10^4 scattered points onto a 500 x 500 grid, and the surface fit beside scipy's CloughTocher2DInterpolator on the
-// same points and nodes (run through Debian's /usr/bin/python3, timed inside the peer process). Run by hand:
+// same points and nodes (run through the oracle interpreter KV_PYTHON, timed inside the peer process). Run by hand:
 //   interp_surface_bench [points] [nodes] [repeats]
 // Every figure is the best of `repeats` runs (default 3), wall time and processor time of this process; all methods
 // run on the calling thread.
@@ -151,8 +151,8 @@ int main(int argc, char** argv)
         std::fputs(kPeer, f);
         std::fclose(f);
     }
-    const std::string cmd = "/usr/bin/python3 " + script + " " + std::to_string(n) + " " + std::to_string(nodes) + " " +
-                            in + " " + ax + " " + res + " " + std::to_string(repeats);
+    const std::string cmd = std::string(KV_PYTHON " ") + script + " " + std::to_string(n) + " " +
+                            std::to_string(nodes) + " " + in + " " + ax + " " + res + " " + std::to_string(repeats);
     std::FILE* p = popen(cmd.c_str(), "r");
     double peerSeconds = -1;
     if (!p || std::fscanf(p, "%lf", &peerSeconds) != 1) peerSeconds = -1;

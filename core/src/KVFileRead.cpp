@@ -1,6 +1,9 @@
 // Reading cells and channels of a survey file. A channel (or one line of it) is read with one seek and one
 // block read straight into the array handed out; conversion and compaction then work in place.
+#include <sys/mman.h>
+
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "kv/core/KVFileUtil.h"
@@ -16,13 +19,28 @@ bool isFloatMissing(float f)
     return std::fabs(static_cast<double>(f) - static_cast<double>(KV_MISSING_FLOAT)) <= KV_FLOAT_MISSING_TOLERANCE;
 }
 
+// A channel array of many megabytes is usually memory fresh from the system, whose pages are first touched by
+// the read into it; faulting them in 4 KB at a time costs several times the copy from the page cache. The
+// kernel is asked to back the whole 2 MB pieces of such an array with huge pages (where it has them free; a
+// mere hint otherwise, and harmless on memory already in use).
+void adviseLargeArray(void* buffer, std::size_t bytes)
+{
+    constexpr std::uintptr_t kHugePage = std::uintptr_t(1) << 21;
+    if (bytes < 8 * kHugePage) return;
+    const std::uintptr_t start = (reinterpret_cast<std::uintptr_t>(buffer) + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(buffer) + bytes) & ~(kHugePage - 1);
+    if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+}
+
 // Reads up to count elements of elemSize bytes from the start of line (of the channel for -1) into buffer;
 // returns the whole elements read.
 long readElements(CKVFileUtil& f, void* buffer, long count, int elemSize, int chan, int line)
 {
     if (count <= 0 || elemSize <= 0) return 0;
+    const std::size_t wanted = static_cast<std::size_t>(count) * elemSize;
+    adviseLargeArray(buffer, wanted);
     f.file.Seek(f.GetOffset(chan, line, 0), CFile::begin);
-    const std::size_t bytes = f.file.Read(buffer, static_cast<std::size_t>(count) * elemSize);
+    const std::size_t bytes = f.file.Read(buffer, wanted);
     return static_cast<long>(bytes / static_cast<std::size_t>(elemSize));
 }
 

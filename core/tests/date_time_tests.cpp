@@ -19,7 +19,7 @@ struct Day {
 std::vector<Day> oracleDays()
 {
     std::vector<Day> days;
-    FILE* p = popen("/usr/bin/python3 " KV_DATE_ORACLE, "r");
+    FILE* p = popen(KV_PYTHON " " KV_DATE_ORACLE, "r");
     if (!p) return days;
     char line[256];
     while (std::fgets(line, sizeof line, p)) {

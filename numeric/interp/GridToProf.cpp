@@ -163,8 +163,8 @@ void ValidMeanDeviation(int count, const float* values, double& mean, double& de
 int GridToProfiles(int n, const float* u, const float* v, float* results, const OutputGrid* grid,
                    const float* gridValues, HWND window)
 {
-    kvstatus::Init(window, "");
-    kvstatus::Text(" Initializing...");
+    StatusInit(window, "");
+    StatusText(" Initializing...");
     std::fill(results, results + n, kBlank);
     const int nU = grid->nU, nV = grid->nV;
     const std::size_t nodes = std::size_t(nU) * std::size_t(nV);
@@ -216,19 +216,19 @@ int ProfilesToProfiles(int nOut, const float* xOut, const float* yOut, float* re
                        const float* xData, const float* yData, const float* values, HWND window, int* work,
                        long long workSize)
 {
-    kvstatus::Init(window, "");
-    kvstatus::Text(" Initializing...");
+    StatusInit(window, "");
+    StatusText(" Initializing...");
     std::fill(results, results + nOut, kBlank);
     auto PT = Allocate<float>(2 * std::size_t(count));
     if (!PT) {
-        kvstatus::Text("XP ALLOCATION ERROR");
+        StatusText("XP ALLOCATION ERROR");
         return tile4::kAllocationFailed;
     }
     auto VAL = Allocate<float>(std::size_t(count));
     auto tu = Allocate<float>(std::size_t(nOut));
     auto tv = Allocate<float>(std::size_t(nOut));
     if (!VAL || !tu || !tv) {
-        kvstatus::Text("YP ALLOCATION ERROR");
+        StatusText("YP ALLOCATION ERROR");
         return tile4::kAllocationFailed;
     }
     const float mx = UsableMean(xOut, nOut), my = UsableMean(yOut, nOut);
@@ -348,7 +348,7 @@ void scatterfit::ProfilesFormal(int nOut, float* xOut, float* yOut, float* vOut,
     std::unique_ptr<int[]> work;
     if (d.count <= maxPoints) work.reset(new (std::nothrow) int[std::size_t(cellsWanted)]);
     if (!work) {
-        AfxMessageBox("Grid size is too large. Try smaller size.");
+        MessageBoxText("Grid size is too large. Try smaller size.");
         return;
     }
     const std::size_t N = std::size_t(nOut);

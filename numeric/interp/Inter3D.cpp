@@ -72,8 +72,8 @@ void Front(bool withGradients, int n, float* x, float* y, float* z, float* v, co
            const float* gz, int method, const OutputGrid* grid, const float* zLevel, float* out, int* status,
            float* tolerance, int* iterationsOut, int* maxIterations, HWND window)
 {
-    kvstatus::Init(window, "");
-    kvstatus::Text(" Initializing...");
+    StatusInit(window, "");
+    StatusText(" Initializing...");
 
     const std::size_t N = std::size_t(n);
     auto u = Allocate<float>(N);

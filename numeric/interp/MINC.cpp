@@ -10,8 +10,12 @@
 #include <thread>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#include <climits>
+#include <ctime>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define KV_MINC_AVX2 1
 #endif
 
 #include "inter3d.h"
@@ -47,6 +51,124 @@ struct Constraint {
     std::ptrdiff_t off[4] = {0, 0, 0, 0};
 };
 
+
+// The start surface's private index of the binned points: inside each bin, strips along x whose points are sorted
+// by y, so that a node reads only the runs of each strip that can lie within R. Points whose position is not
+// finite lie within no radius and are left out. Eight entries of NaN follow the last point, so that a block of
+// eight may be read past it.
+struct StartIndex {
+    static constexpr int kStrips = 16;  // strips per bin
+    std::vector<float> x, y, v;
+    std::vector<int> binned;  // the point's place in the binned arrays (the scan order of the bins)
+    struct Strip {
+        int begin = 0, end = 0;
+        float xmin = 0, xmax = 0;
+    };
+    std::vector<Strip> strips;  // kStrips per bin, bins in the order of the bin table
+};
+
+// The sums of one node over eight lanes: lane l takes the points at index positions l, l + 8, ... of the index,
+// each lane in increasing position, so that the sums depend only on which points lie within R, never on how the
+// runs were cut, on the processor or on the threads. hit: the first exact hit in the bins' scan order.
+struct alignas(32) LaneSums {
+    float sum[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    float wsum[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    int any[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    int hit = INT_MAX;
+    long long tested = 0;
+};
+
+struct SearchConstants {
+    float R, R2, EPS;
+};
+
+// Index positions b..e-1 into one node's lane sums, one lane at a time.
+void AccumulatePlain(const StartIndex& ix, int b, int e, float xn, float yn, const SearchConstants& c, LaneSums& s)
+{
+    for (int k0 = b & ~7; k0 < e; k0 += 8)
+        for (int l = 0; l < 8; ++l) {
+            const std::size_t k = std::size_t(k0 + l);
+            const float dx = ix.x[k] - xn, dy = ix.y[k] - yn;
+            const float d2 = dx * dx + dy * dy;
+            const bool in = k0 + l >= b && k0 + l < e && d2 < c.R2;
+            if (in && d2 < c.EPS) s.hit = std::min(s.hit, ix.binned[k]);
+            const float d = std::sqrt(d2);
+            const float w = (c.R - d) * (c.R - d) / d2;
+            s.sum[l] = s.sum[l] + (in ? w * ix.v[k] : 0.0f);
+            s.wsum[l] = s.wsum[l] + (in ? w : 0.0f);
+            s.any[l] |= in ? 1 : 0;
+        }
+    s.tested += e - b;
+}
+
+#if KV_MINC_AVX2
+// The same, eight lanes per instruction: the same correctly rounded operations on the same lanes, so the same bits.
+__attribute__((target("avx2"))) void AccumulateAvx2(const StartIndex& ix, int b, int e, float xn, float yn,
+                                                    const SearchConstants& c, LaneSums& s)
+{
+    const __m256 X = _mm256_set1_ps(xn), Y = _mm256_set1_ps(yn), R = _mm256_set1_ps(c.R);
+    const __m256 R2 = _mm256_set1_ps(c.R2), E = _mm256_set1_ps(c.EPS);
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i first = _mm256_set1_epi32(b - 1), end = _mm256_set1_epi32(e);
+    __m256 sum = _mm256_load_ps(s.sum), wsum = _mm256_load_ps(s.wsum);
+    __m256 any = _mm256_castsi256_ps(_mm256_load_si256(reinterpret_cast<const __m256i*>(s.any)));
+    const float *px = ix.x.data(), *py = ix.y.data(), *pv = ix.v.data();
+    for (int k0 = b & ~7; k0 < e; k0 += 8) {
+        const __m256i pos = _mm256_add_epi32(_mm256_set1_epi32(k0), lane);
+        const __m256 inRun =
+            _mm256_castsi256_ps(_mm256_and_si256(_mm256_cmpgt_epi32(pos, first), _mm256_cmpgt_epi32(end, pos)));
+        const __m256 dx = _mm256_sub_ps(_mm256_loadu_ps(px + k0), X);
+        const __m256 dy = _mm256_sub_ps(_mm256_loadu_ps(py + k0), Y);
+        const __m256 d2 = _mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy));
+        const __m256 in = _mm256_and_ps(inRun, _mm256_cmp_ps(d2, R2, _CMP_LT_OQ));
+        if (const int hits = _mm256_movemask_ps(_mm256_and_ps(in, _mm256_cmp_ps(d2, E, _CMP_LT_OQ))))
+            for (int l = 0; l < 8; ++l)
+                if (hits & (1 << l)) s.hit = std::min(s.hit, ix.binned[std::size_t(k0 + l)]);
+        const __m256 t = _mm256_sub_ps(R, _mm256_sqrt_ps(d2));
+        const __m256 w = _mm256_div_ps(_mm256_mul_ps(t, t), d2);
+        sum = _mm256_add_ps(sum, _mm256_and_ps(in, _mm256_mul_ps(w, _mm256_loadu_ps(pv + k0))));
+        wsum = _mm256_add_ps(wsum, _mm256_and_ps(in, w));
+        any = _mm256_or_ps(any, in);
+    }
+    _mm256_store_ps(s.sum, sum);
+    _mm256_store_ps(s.wsum, wsum);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(s.any), _mm256_and_si256(_mm256_castps_si256(any),
+                                                                           _mm256_set1_epi32(1)));
+    s.tested += e - b;
+}
+
+bool HaveAvx2()
+{
+    static const bool have = __builtin_cpu_supports("avx2");
+    return have;
+}
+#endif
+
+// The node's start value from its lane sums, the lanes added in one fixed order. found as in Search.
+float FinishSums(const LaneSums& s, const std::vector<float>& VS, int& found)
+{
+    if (s.hit != INT_MAX) {
+        found = 2;
+        return VS[std::size_t(s.hit)];
+    }
+    int any = 0;
+    for (int l = 0; l < 8; ++l) any |= s.any[l];
+    if (!any) {
+        found = 0;
+        return 0.0f;
+    }
+    found = 1;
+    auto total = [](const float* a) { return ((a[0] + a[1]) + (a[2] + a[3])) + ((a[4] + a[5]) + (a[6] + a[7])); };
+    return total(s.sum) / total(s.wsum);
+}
+
+double ThreadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
 struct Gridding {
     // Geometry.
     int nx = 0, ny = 0, NXa = 0, NYa = 0;
@@ -58,6 +180,7 @@ struct Gridding {
     std::vector<float> XS, YS, VS;
     std::vector<int> FIRST;  // NBX * NBY starts (x bin outer), then n
     int n = 0;
+    StartIndex index;
     // Surface and ties.
     float* Z = nullptr;
     int* T = nullptr;
@@ -149,94 +272,123 @@ struct Gridding {
         found = count >= 1 ? 1 : 0;
         return count >= 1 ? sum / wsum : 0.0f;
     }
-#if defined(__SSE2__)
-    // Search for four nodes of one row at once over the same bins, each lane summing its points in the scan
-    // order of the scalar search with the same correctly rounded operations, so each value is the scalar one bit
-    // for bit. found as in Search.
-    void Search4(const float* xn, float yn, int ix1, int ix2, int iy1, int iy2, float* out, int* found) const
+    // The index of the start surface: each bin's points cut into strips by x, each strip sorted by y.
+    void BuildIndex()
+    {
+        StartIndex& ix = index;
+        const int bins = NBX * NBY, S = StartIndex::kStrips;
+        ix.strips.assign(std::size_t(bins) * S, StartIndex::Strip{});
+        std::vector<int> stripOf(static_cast<std::size_t>(n), -1), count(std::size_t(bins) * S + 1, 0);
+        const double width = double(BX) / S;
+        for (int b = 0; b < bins; ++b) {
+            const double lo = double(XMIN) + double(b / NBY) * double(BX);
+            for (int p = FIRST[std::size_t(b)]; p < FIRST[std::size_t(b) + 1]; ++p) {
+                const float x = XS[std::size_t(p)], y = YS[std::size_t(p)];
+                if (!std::isfinite(x) || !std::isfinite(y)) continue;
+                const double q = std::floor((double(x) - lo) / width);
+                const int strip = b * S + int(std::clamp(q, 0.0, double(S - 1)));
+                stripOf[std::size_t(p)] = strip;
+                ++count[std::size_t(strip) + 1];
+            }
+        }
+        for (std::size_t k = 1; k < count.size(); ++k) count[k] += count[k - 1];
+        const std::size_t used = std::size_t(count.back());
+        ix.x.assign(used + 8, NAN), ix.y.assign(used + 8, NAN), ix.v.assign(used + 8, NAN);
+        ix.binned.assign(used + 8, INT_MAX);
+        std::vector<int> order(used), next(count.begin(), count.end() - 1);
+        for (int p = 0; p < n; ++p)
+            if (stripOf[std::size_t(p)] >= 0) order[std::size_t(next[std::size_t(stripOf[std::size_t(p)])]++)] = p;
+        for (std::size_t t = 0; t < ix.strips.size(); ++t) {
+            StartIndex::Strip& st = ix.strips[t];
+            st.begin = count[t], st.end = count[t + 1];
+            std::sort(order.begin() + st.begin, order.begin() + st.end, [&](int a, int b) {
+                return YS[std::size_t(a)] < YS[std::size_t(b)] || (YS[std::size_t(a)] == YS[std::size_t(b)] && a < b);
+            });
+            st.xmin = INFINITY, st.xmax = -INFINITY;
+            for (int k = st.begin; k < st.end; ++k) {
+                const int p = order[std::size_t(k)];
+                ix.x[std::size_t(k)] = XS[std::size_t(p)], ix.y[std::size_t(k)] = YS[std::size_t(p)];
+                ix.v[std::size_t(k)] = VS[std::size_t(p)], ix.binned[std::size_t(k)] = p;
+                st.xmin = std::min(st.xmin, XS[std::size_t(p)]), st.xmax = std::max(st.xmax, XS[std::size_t(p)]);
+            }
+        }
+    }
+    // The start values of `count` nodes of one row that share their bins ix1..ix2 x iy1..iy2 (before clamping):
+    // the data within R, by the index. found as in Search; tested counts the points tested.
+    void IndexedSearch(const float* xn, int count, float yn, int ix1, int ix2, int iy1, int iy2, float* out,
+                       int* found, bool vector, long long& tested) const
     {
         ix1 = std::clamp(ix1, 1, NBX), ix2 = std::clamp(ix2, 1, NBX);
         iy1 = std::clamp(iy1, 1, NBY), iy2 = std::clamp(iy2, 1, NBY);
-        const __m128 X = _mm_loadu_ps(xn), Y = _mm_set1_ps(yn), Rv = _mm_set1_ps(R), R2v = _mm_set1_ps(R * R);
-        const __m128 E = _mm_set1_ps(EPS);
-        __m128 sum = _mm_setzero_ps(), wsum = _mm_setzero_ps(), done = _mm_setzero_ps(), hitv = _mm_setzero_ps();
-        __m128i cnt = _mm_setzero_si128();
-        for (int ix = ix1; ix <= ix2; ++ix) {
-            const std::size_t base = std::size_t(ix - 1) * std::size_t(NBY);
-            const int b = FIRST[base + std::size_t(iy1 - 1)], e = FIRST[base + std::size_t(iy2)];
-            for (int k = b; k < e; ++k) {
-                const __m128 vk = _mm_set1_ps(VS[std::size_t(k)]);
-                const __m128 dx = _mm_sub_ps(_mm_set1_ps(XS[std::size_t(k)]), X);
-                const __m128 dy = _mm_sub_ps(_mm_set1_ps(YS[std::size_t(k)]), Y);
-                const __m128 d2 = _mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy));
-                const __m128 in = _mm_andnot_ps(done, _mm_cmplt_ps(d2, R2v));
-                if (_mm_movemask_ps(in) == 0) continue;
-                const __m128 hit = _mm_and_ps(in, _mm_cmplt_ps(d2, E));
-                const __m128 acc = _mm_andnot_ps(hit, in);
-                hitv = _mm_or_ps(_mm_andnot_ps(hit, hitv), _mm_and_ps(hit, vk));
-                done = _mm_or_ps(done, hit);
-                const __m128 d = _mm_sqrt_ps(d2);
-                const __m128 t = _mm_sub_ps(Rv, d);
-                const __m128 w = _mm_div_ps(_mm_mul_ps(t, t), d2);
-                sum = _mm_or_ps(_mm_and_ps(acc, _mm_add_ps(sum, _mm_mul_ps(w, vk))), _mm_andnot_ps(acc, sum));
-                wsum = _mm_or_ps(_mm_and_ps(acc, _mm_add_ps(wsum, w)), _mm_andnot_ps(acc, wsum));
-                cnt = _mm_sub_epi32(cnt, _mm_castps_si128(acc));
-                if (_mm_movemask_ps(done) == 0xf) break;
+        const SearchConstants c{R, R * R, EPS};
+        // A run is cut where the points beyond it are surely beyond R, whatever the rounding of the float test.
+        const double reach2 = double(R) * double(R) * (1.0 + 1e-5) + 1e-36;
+        constexpr int kGroup = 8;
+        LaneSums sums[kGroup];
+        const StartIndex& ix = index;
+        for (int bx = ix1; bx <= ix2; ++bx)
+            for (int by = iy1; by <= iy2; ++by) {
+                const std::size_t bin = std::size_t(bx - 1) * std::size_t(NBY) + std::size_t(by - 1);
+                for (int t = 0; t < StartIndex::kStrips; ++t) {
+                    const StartIndex::Strip& st = ix.strips[bin * StartIndex::kStrips + std::size_t(t)];
+                    if (st.begin == st.end) continue;
+                    for (int g = 0; g < count; ++g) {
+                        const double gap = std::max({0.0, double(st.xmin) - xn[g], double(xn[g]) - st.xmax});
+                        if (gap * gap >= reach2) continue;
+                        const double h = std::sqrt(reach2 - gap * gap);
+                        const float* y0 = ix.y.data() + st.begin;
+                        const float* y1 = ix.y.data() + st.end;
+                        const int b = int(std::lower_bound(y0, y1, double(yn) - h,
+                                                           [](float a, double q) { return double(a) < q; }) -
+                                          ix.y.data());
+                        const int e = int(std::upper_bound(y0, y1, double(yn) + h,
+                                                           [](double q, float a) { return q < double(a); }) -
+                                          ix.y.data());
+                        if (b >= e) continue;
+#if KV_MINC_AVX2
+                        if (vector && HaveAvx2()) {
+                            AccumulateAvx2(ix, b, e, xn[g], yn, c, sums[g]);
+                            continue;
+                        }
+#endif
+                        AccumulatePlain(ix, b, e, xn[g], yn, c, sums[g]);
+                    }
+                }
             }
-            if (_mm_movemask_ps(done) == 0xf) break;
-        }
-        float s4[4], w4[4], h4[4];
-        int c4[4];
-        _mm_storeu_ps(s4, sum), _mm_storeu_ps(w4, wsum), _mm_storeu_ps(h4, hitv);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(c4), cnt);
-        const int doneMask = _mm_movemask_ps(done);
-        for (int l = 0; l < 4; ++l) {
-            if (doneMask & (1 << l)) {
-                found[l] = 2, out[l] = h4[l];
-            } else if (c4[l] >= 1) {
-                found[l] = 1, out[l] = s4[l] / w4[l];
-            } else {
-                found[l] = 0, out[l] = 0.0f;
-            }
+        for (int g = 0; g < count; ++g) {
+            out[g] = FinishSums(sums[g], VS, found[g]);
+            tested += sums[g].tested;
         }
     }
-#endif
-    // The start values of the nodes a = 0..nsx-1 of one row, into out[a * stride].
-    void StartRow(const float* xs, int nsx, float yn, float* out, int stride, bool& widened) const
+    // The start values of the nodes a = 0..nsx-1 of one row, into out[a * stride]; nodes that share their bins are
+    // searched together (the same values as one at a time).
+    void StartRow(const float* xs, int nsx, float yn, float* out, int stride, bool& widened, long long& tested) const
     {
-        int a = 0;
-#if defined(__SSE2__)
         const bool vector = g_vectorSearch.load(std::memory_order_relaxed);
+        const int group = vector ? 8 : 1;
         const int iy1 = Trunc((yn - R - YMIN) / BY) + 1;
-        auto range = [&](float xn) {
+        auto bins = [&](float xn) {
             const int ix1 = Trunc((xn - R - XMIN) / BX) + 1;
             return std::make_pair(std::clamp(ix1, 1, NBX), std::clamp(ix1 + NB, 1, NBX));
         };
-        while (vector && a + 4 <= nsx) {
-            const auto r0 = range(xs[a]);
-            if (range(xs[a + 3]) != r0) {
-                out[std::size_t(a) * stride] = StartValue(xs[a], yn, widened);
-                ++a;
-                continue;
+        for (int a = 0; a < nsx;) {
+            const auto r0 = bins(xs[a]);
+            int count = 1;
+            while (count < group && a + count < nsx && bins(xs[a + count]) == r0) ++count;
+            float v[8];
+            int found[8];
+            IndexedSearch(xs + a, count, yn, r0.first, r0.second, iy1, iy1 + NB, v, found, vector, tested);
+            for (int g = 0; g < count; ++g) {
+                if (!found[g]) v[g] = Widened(xs[a + g], yn), widened = true;
+                out[std::size_t(a + g) * stride] = v[g];
             }
-            float v[4];
-            int found[4];
-            Search4(xs + a, yn, r0.first, r0.second, iy1, iy1 + NB, v, found);
-            for (int l = 0; l < 4; ++l)
-                out[std::size_t(a + l) * stride] = found[l] ? v[l] : StartValue(xs[a + l], yn, widened);
-            a += 4;
+            a += count;
         }
-#endif
-        for (; a < nsx; ++a) out[std::size_t(a) * stride] = StartValue(xs[a], yn, widened);
     }
-    float StartValue(float xn, float yn, bool& widened) const
+    // No data within R: the radius doubles, over every bin it reaches, until some data answer.
+    float Widened(float xn, float yn) const
     {
-        const int ix1 = Trunc((xn - R - XMIN) / BX) + 1, iy1 = Trunc((yn - R - YMIN) / BY) + 1;
         int found = 0;
-        const float z = Search(xn, yn, R, ix1, ix1 + NB, iy1, iy1 + NB, found);
-        if (found) return z;
-        // No data within R: double the radius, over every bin it reaches, until some data answer.
-        widened = true;
         float r = R;
         for (int k = 0; k < 128; ++k) {
             r *= 2.0f;
@@ -261,17 +413,25 @@ struct Gridding {
         std::vector<std::atomic<int>> done(static_cast<std::size_t>(nsy));
         for (auto& d : done) d.store(0);
         std::atomic<bool> anyWidened{false};
+        std::atomic<long long> allTested{0};
+        std::atomic<double> cpu{0.0};
         auto work = [&] {
+            const double c0 = ThreadSeconds();
             bool widened = false;
+            long long tested = 0;
             for (;;) {
                 const int b = nextRow.fetch_add(1);
                 if (b >= nsy) break;
                 const int j = 1 + b * K;
-                StartRow(xs.data(), nsx, ys[std::size_t(b)], Z + At(1, j), K, widened);
+                StartRow(xs.data(), nsx, ys[std::size_t(b)], Z + At(1, j), K, widened, tested);
                 done[std::size_t(b)].store(1, std::memory_order_release);
                 done[std::size_t(b)].notify_one();
             }
             if (widened) anyWidened = true;
+            allTested += tested;
+            const double used = ThreadSeconds() - c0;
+            for (double seen = cpu.load(); !cpu.compare_exchange_weak(seen, seen + used);) {
+            }
         };
         std::vector<std::thread> pool;
         const int want = std::clamp(threads, 1, std::max(1, nsy));
@@ -290,6 +450,8 @@ struct Gridding {
         }
         for (auto& t : pool) t.join();
         if (anyWidened) status = 1;
+        timings.startTests = allTested.load();
+        timings.startCpuSeconds = cpu.load();
     }
 
     // --- data ties ---------------------------------------------------------------------------------------------
@@ -542,17 +704,14 @@ int ActiveNodes(float lo, float hi, float d, int K, int n)
 }
 }  // namespace
 
-int minc_grid(const float* points, int n, int nx, int ny, float* Z, int* T, float R, float XMIN, float& XMAX,
-              float YMIN, float& YMAX, int& K, float DX, float DY, int& status, float tolerance, int& iterations,
-              int maxIterations, int threads)
+namespace {
+// The set-up of one gridding: geometry, bins and the adjusted XMAX and YMAX; 0 or kMincGridTooSmall.
+int Prepare(Gridding& g, int n, int nx, int ny, float R, float XMIN, float& XMAX, float YMIN, float& YMAX, int K,
+            float DX, float DY)
 {
-    status = 0;
-    if (K < 1) K = 1;
     const bool cellsOk = std::isfinite(DX) && std::isfinite(DY) && DX > 0.0f && DY > 0.0f && std::isfinite(XMIN) &&
                          std::isfinite(XMAX) && std::isfinite(YMIN) && std::isfinite(YMAX);
     if (!cellsOk || !(R > 0.0f) || !std::isfinite(R)) return kMincGridTooSmall;
-
-    Gridding g;
     g.nx = nx, g.ny = ny, g.n = n;
     g.XMIN = XMIN, g.XMAX = XMAX, g.YMIN = YMIN, g.YMAX = YMAX, g.DX = DX, g.DY = DY;
     g.R = R, g.R2 = R * R;
@@ -569,17 +728,35 @@ int minc_grid(const float* points, int n, int nx, int ny, float* Z, int* T, floa
     XMAX = float(g.NXa - 1) * DX + XMIN;
     YMAX = float(g.NYa - 1) * DY + YMIN;
     g.XMAX = XMAX, g.YMAX = YMAX;
+    return 0;
+}
+
+void BinPoints(Gridding& g, const float* points)
+{
+    g.XS.resize(std::size_t(g.n));
+    g.YS.resize(std::size_t(g.n));
+    g.VS.resize(std::size_t(g.n));
+    g.FIRST.resize(std::size_t(g.NBX) * std::size_t(g.NBY) + 1);
+    g.Bin(points);
+    g.BuildIndex();
+}
+}  // namespace
+
+int minc_grid(const float* points, int n, int nx, int ny, float* Z, int* T, float R, float XMIN, float& XMAX,
+              float YMIN, float& YMAX, int& K, float DX, float DY, int& status, float tolerance, int& iterations,
+              int maxIterations, int threads)
+{
+    status = 0;
+    if (K < 1) K = 1;
+    Gridding g;
+    if (const int st = Prepare(g, n, nx, ny, R, XMIN, XMAX, YMIN, YMAX, K, DX, DY)) return st;
     g.Z = Z, g.T = T;
     g.tolerance = tolerance;
     g.maxIterations = maxIterations;
     g.threads = threads;
     try {
-        g.XS.resize(std::size_t(n));
-        g.YS.resize(std::size_t(n));
-        g.VS.resize(std::size_t(n));
-        g.FIRST.resize(std::size_t(g.NBX) * std::size_t(g.NBY) + 1);
         g.cons.reserve(std::size_t(std::min(n, g.NXa * 4)));
-        g.Bin(points);
+        BinPoints(g, points);
         g.Stages(K);
     } catch (const std::bad_alloc&) {
         AllocationError();
@@ -588,6 +765,28 @@ int minc_grid(const float* points, int n, int nx, int ny, float* Z, int* T, floa
     status = g.status;
     iterations = g.iterations;
     g_timings = g.timings;
+    return 0;
+}
+
+int MincStartValues(const float* points, int n, int nx, int ny, float R, float XMIN, float XMAX, float YMIN,
+                    float YMAX, int K, float DX, float DY, const float* xn, const float* yn, int count, float* values,
+                    int* found)
+{
+    Gridding g;
+    if (const int st = Prepare(g, n, nx, ny, R, XMIN, XMAX, YMIN, YMAX, K, DX, DY)) return st;
+    try {
+        BinPoints(g, points);
+    } catch (const std::bad_alloc&) {
+        AllocationError();
+        return kMincAllocationFailed;
+    }
+    const bool vector = g_vectorSearch.load(std::memory_order_relaxed);
+    long long tested = 0;
+    for (int k = 0; k < count; ++k) {
+        const int ix1 = Trunc((xn[k] - R - g.XMIN) / g.BX) + 1, iy1 = Trunc((yn[k] - R - g.YMIN) / g.BY) + 1;
+        g.IndexedSearch(xn + k, 1, yn[k], ix1, ix1 + NB, iy1, iy1 + NB, values + k, found + k, vector, tested);
+        if (!found[k]) values[k] = g.Widened(xn[k], yn[k]);
+    }
     return 0;
 }
 

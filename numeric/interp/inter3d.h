@@ -20,6 +20,11 @@ float ArrayMin(const float* a, int n);
 void ShowText(const char* line);
 void ReportPercent(long long current, long long total, int steps);
 void AllocationError();
+// The status channel and message boxes as every ScatterFit routine reaches them: held back on a thread that holds
+// its texts (HoldTexts), else sent at once.
+void StatusInit(HWND window, const char* text);
+void StatusText(const char* text);
+void MessageBoxText(const char* text);
 
 // An uninitialised array of n elements, or null (after "ALLOCATION ERROR") when it cannot be had.
 template <class T>

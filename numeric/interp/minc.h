@@ -35,10 +35,18 @@ struct MincTimings {
     int sweeps = 0;
     std::vector<int> relaxationSteps;
     float radius = 0.0f;
+    long long startTests = 0;      // point-to-node distance tests of the start surface
+    double startCpuSeconds = 0.0;  // processor time of the start surface, all its threads
 };
 MincTimings LastMincTimings();
-// The start surface searches four nodes at once where the processor allows (the same values as one at a time);
-// false searches one node at a time.
+// The start value of the first stage at any positions, the points binned as minc_grid bins them (the arguments
+// as there). found: 2 an exact hit, 1 the weighted mean of the data within R, 0 none within R (the value then
+// comes from the widened search). Returns 0 or one of the codes above.
+int MincStartValues(const float* points, int n, int nx, int ny, float R, float XMIN, float XMAX, float YMIN,
+                    float YMAX, int K, float DX, float DY, const float* xn, const float* yn, int count, float* values,
+                    int* found);
+// The start surface evaluates eight points per instruction where the processor allows; false evaluates the same
+// eight lanes one at a time (the same values, bit for bit).
 void MincVectorSearch(bool on);
 
 }  // namespace scatterfit

@@ -4,9 +4,55 @@
 #include <cstring>
 
 #include "inter3d.h"
+#include "kv/interp/parallel_calls.h"
 #include "kv/numeric/status_channel.h"
+#include "kv/prompt.h"
+#include "tile4.h"
 
 namespace scatterfit {
+
+namespace {
+thread_local std::vector<HeldText>* t_held = nullptr;
+}
+
+int WorkerThreadCount()
+{
+    return tile4::WorkerThreads();
+}
+
+void HoldTexts(std::vector<HeldText>* into)
+{
+    t_held = into;
+}
+
+void SendHeldTexts(const std::vector<HeldText>& texts)
+{
+    for (const HeldText& t : texts) {
+        switch (t.kind) {
+        case HeldText::kInit: kvstatus::Init(t.window, t.text.c_str()); break;
+        case HeldText::kText: kvstatus::Text(t.text.c_str()); break;
+        case HeldText::kMessageBox: AfxMessageBox(t.text); break;
+        }
+    }
+}
+
+void StatusInit(HWND window, const char* text)
+{
+    if (t_held) t_held->push_back(HeldText{HeldText::kInit, window, text});
+    else kvstatus::Init(window, text);
+}
+
+void StatusText(const char* text)
+{
+    if (t_held) t_held->push_back(HeldText{HeldText::kText, nullptr, text});
+    else kvstatus::Text(text);
+}
+
+void MessageBoxText(const char* text)
+{
+    if (t_held) t_held->push_back(HeldText{HeldText::kMessageBox, nullptr, text});
+    else AfxMessageBox(text);
+}
 
 void ShowText(const char* line)
 {
@@ -15,7 +61,7 @@ void ShowText(const char* line)
     const std::size_t len = std::min<std::size_t>(std::strlen(line), 256);
     std::memcpy(text, line, len);
     text[257] = '\0';
-    kvstatus::Text(text);
+    StatusText(text);
 }
 
 void ReportPercent(long long current, long long total, int steps)
@@ -30,7 +76,7 @@ void ReportPercent(long long current, long long total, int steps)
 
 void AllocationError()
 {
-    kvstatus::Text("ALLOCATION ERROR");
+    StatusText("ALLOCATION ERROR");
 }
 
 }  // namespace scatterfit

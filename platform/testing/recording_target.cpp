@@ -1,5 +1,7 @@
 #include "kv/testing/recording_target.h"
 
+#include "kv/user_messages.h"
+
 namespace kvtest {
 
 void RecordingTarget::TextParams(UINT message, bool wIsText, bool lIsText)
@@ -62,6 +64,18 @@ void RecordingTarget::Clear()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_messages.clear();
+}
+
+TextRecorder::TextRecorder()
+{
+    TextParams(UM_TEXT, false, true);
+}
+
+std::vector<std::string> TextRecorder::Texts() const
+{
+    std::vector<std::string> out;
+    for (const auto& m : Messages(UM_TEXT)) out.push_back(m.lText);
+    return out;
 }
 
 }  // namespace kvtest

@@ -25,6 +25,7 @@ struct Responder::Expectation {
     int id = 0;
     std::vector<std::string> paths;
     std::function<void(const KVFileDialogRequest&)> check;
+    std::function<bool(KVFileDialogRequest&)> fileBody;
     ModalBody body;
 
     std::string Describe() const
@@ -102,6 +103,14 @@ void Responder::ExpectContaining(const std::string& part, int answer)
     e.text = part;
     e.partial = true;
     e.answer = answer;
+    push(std::move(e));
+}
+
+void Responder::ExpectFileDialog(bool open, std::function<bool(KVFileDialogRequest&)> body)
+{
+    Expectation e;
+    e.kind = open ? "open" : "save";
+    e.fileBody = std::move(body);
     push(std::move(e));
 }
 
@@ -198,6 +207,7 @@ bool Responder::answerFile(KVFileDialogRequest& request)
     Expectation e;
     if (!take(s, [&](const Expectation& x) { return x.kind == kind; }, e)) return false;
     if (e.check) e.check(request);
+    if (e.fileBody) return e.fileBody(request) && !request.paths.empty();
     if (e.paths.empty()) return false;
     request.paths = e.paths;
     return true;

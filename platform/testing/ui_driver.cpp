@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QTest>
 #include <QWidget>
@@ -92,6 +93,23 @@ void ClickAt(CWnd* wnd, CPoint point, unsigned modifiers, bool right, bool doubl
     } else {
         QTest::mouseClick(w, b, mods(modifiers), p);
     }
+    KVPumpMessages();
+}
+
+void Drag(CWnd* wnd, const std::vector<CPoint>& path, unsigned modifiers)
+{
+    QWidget* w = target(wnd);
+    if (!w || path.empty()) return;
+    HeldKeys keys(modifiers);
+    auto at = [](CPoint p) { return QPoint(p.x, p.y); };
+    QTest::mousePress(w, Qt::LeftButton, mods(modifiers), at(path.front()));
+    for (std::size_t i = 1; i < path.size(); ++i) {
+        // Moves carry the held button and keys, as a window system gives them.
+        const QPointF p(at(path[i]));
+        QMouseEvent move(QEvent::MouseMove, p, w->mapToGlobal(p), Qt::NoButton, Qt::LeftButton, mods(modifiers));
+        QApplication::sendEvent(w, &move);
+    }
+    QTest::mouseRelease(w, Qt::LeftButton, mods(modifiers), at(path.back()));
     KVPumpMessages();
 }
 

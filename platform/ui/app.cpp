@@ -6,6 +6,7 @@
 #include "kv/sys/folders.h"
 #include "kv/ui/app.h"
 #include "ui_private.h"
+#include "kv/ui/automation.h"
 
 namespace {
 CWinApp* g_app = nullptr;
@@ -18,6 +19,9 @@ void CCommandLineInfo::ParseParam(const std::string& param, BOOL isFlag, BOOL)
     if (isFlag) {
         m_switches.push_back(param);
         if (param == "p") m_nShellCommand = FilePrint;
+        if (KVSameTextNoCase(param, "Embedding")) m_bRunEmbedded = TRUE;
+        if (KVSameTextNoCase(param, "Automation")) m_bRunAutomated = TRUE;
+        if (m_bRunEmbedded || m_bRunAutomated) m_bShowSplash = FALSE;
         return;
     }
     if (m_strFileName.empty()) {
@@ -29,11 +33,12 @@ void CCommandLineInfo::ParseParam(const std::string& param, BOOL isFlag, BOOL)
 BEGIN_MESSAGE_MAP(CWinApp, CCmdTarget)
 END_MESSAGE_MAP()
 
+// Qt's application object is made later, from the real command line (AfxWinMain), or by the first window.
 CWinApp::CWinApp(const std::string& appName)
 {
-    kvui::EnsureApp();
     g_app = this;
     m_pszExeName = KVFileNameOf(KVProgramPath());
+    m_pszHelpFilePath = KVProgramPath() + ".hlp";
     m_pszAppName = appName.empty() ? m_pszExeName : appName;
     m_pszProfileName = m_pszAppName;
     m_profile = CProfileStore::ForUser({}, m_pszProfileName);

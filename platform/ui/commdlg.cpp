@@ -1,5 +1,11 @@
 // The common dialogs through the prompt service, and the service of a desktop program over Qt.
+#include <QCheckBox>
 #include <QColorDialog>
+#include <QDialogButtonBox>
+#include <QFileSystemModel>
+#include <QGridLayout>
+#include <QPushButton>
+#include <QSortFilterProxyModel>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDialog>
@@ -86,6 +92,16 @@ INT_PTR CFileDialog::DoModal()
         r.fileName = m_fileName;
         r.flags = m_ofn.Flags;
         r.filterIndex = static_cast<int>(m_ofn.nFilterIndex);
+        r.okLabel = m_okLabel;
+        if (m_ofn.Flags & OFN_SHOWHELP) {
+            // The framework's Help command, to the owner (or the main window).
+            CWnd* owner = m_parent ? m_parent : AfxGetMainWnd();
+            auto alive = owner ? owner->KVAdoptedAlive() : nullptr;
+            r.help = [owner, alive] {
+                constexpr UINT helpCommand = 0xE146;
+                if (owner && *alive) owner->SendMessage(WM_COMMAND, helpCommand, 0);
+            };
+        }
         if (!KVRunFileDialog(r)) return IDCANCEL;
         m_ofn.nFilterIndex = static_cast<DWORD>(r.filterIndex);
         m_readOnly = r.readOnly;
@@ -140,6 +156,13 @@ std::string CFileDialog::GetFileTitle() const
 std::string CFileDialog::GetFolderPath() const
 {
     return m_paths.empty() ? std::string() : KVFolderOf(GetPathName());
+}
+
+BOOL CFileDialog::SetControlText(int id, const std::string& text)
+{
+    if (id != IDOK) return FALSE;
+    m_okLabel = text;
+    return TRUE;
 }
 
 POSITION CFileDialog::GetStartPosition() const
@@ -305,6 +328,34 @@ INT_PTR CPageSetupDialog::DoModal()
 // ------------------------------------------------------------------------------------- prompt service
 
 namespace {
+bool wildcard(const std::string& name)
+{
+    return name.find_first_of("*?") != std::string::npos;
+}
+
+// Lists folders and executable files only while the executables' filter is chosen.
+class ExecutableFilter : public QSortFilterProxyModel {
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+    bool active = false;
+    void setActive(bool on)
+    {
+        if (on == active) return;
+        active = on;
+        invalidateFilter();
+    }
+    bool filterAcceptsRow(int row, const QModelIndex& parent) const override
+    {
+        if (!active) return true;
+        auto* fs = qobject_cast<QFileSystemModel*>(sourceModel());
+        if (!fs) return true;
+        const QModelIndex i = fs->index(row, 0, parent);
+        if (fs->isDir(i)) return true;
+        const QFileInfo info = fs->fileInfo(i);
+        return info.isExecutable() || info.suffix().compare("exe", Qt::CaseInsensitive) == 0;
+    }
+};
+
 class QtFileService : public KVFileDialogService {
 public:
     bool Run(KVFileDialogRequest& r) override
@@ -314,32 +365,74 @@ public:
                          r.title.c_str());
             return false;
         }
-        QStringList filters;
-        for (const KVFileFilter& f : r.Filters()) {
-            QString patterns;
-            for (const std::string& p : f.patterns) patterns += (patterns.isEmpty() ? "" : " ") + ToQ(p);
-            // The description carries its patterns already in most tables; Qt reads those in brackets.
-            QString d = ToQ(f.description);
-            d = d.left(d.indexOf('(') < 0 ? d.size() : d.indexOf('(')).trimmed();
-            filters << d + " (" + patterns + ")";
-        }
-        QFileDialog d(ownerWidget(CWnd::FromHandle(r.owner)), ToQ(r.title), ToQ(r.initialFolder), QString());
-        d.setNameFilters(filters);
-        if (r.filterIndex >= 1 && r.filterIndex <= filters.size()) d.selectNameFilter(filters[r.filterIndex - 1]);
-        d.setAcceptMode(r.open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
-        d.setFileMode(r.open ? (r.flags & OFN_ALLOWMULTISELECT ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile)
-                             : QFileDialog::AnyFile);
-        // The layer asks about replacing a file itself.
-        d.setOption(QFileDialog::DontConfirmOverwrite);
-        if (!r.defaultExt.empty()) d.setDefaultSuffix(ToQ(r.defaultExt));
-        if (!r.fileName.empty()) d.selectFile(ToQ(r.fileName));
-        if (d.exec() != QDialog::Accepted) return false;
-        for (const QString& f : d.selectedFiles()) r.paths.push_back(FromQ(f));
-        r.filterIndex = static_cast<int>(filters.indexOf(d.selectedNameFilter())) + 1;
-        return !r.paths.empty();
+        return KVShowQtFileDialog(r);
     }
 };
 }  // namespace
+
+bool KVShowQtFileDialog(KVFileDialogRequest& r)
+{
+    kvui::EnsureApp();
+    QStringList filters;
+    std::vector<bool> executables;
+    for (const KVFileFilter& f : r.Filters()) {
+        QString patterns;
+        bool exe = false;
+        for (const std::string& p : f.patterns) {
+            exe = exe || QString::fromStdString(p).compare("*.exe", Qt::CaseInsensitive) == 0;
+            patterns += (patterns.isEmpty() ? "" : " ") + ToQ(p);
+        }
+        // The description carries its patterns already in most tables; Qt reads those in brackets.
+        QString d = ToQ(f.description);
+        d = d.left(d.indexOf('(') < 0 ? d.size() : d.indexOf('(')).trimmed();
+        // Programs here have no ".exe": that filter lists every file and keeps the executable ones.
+        filters << d + " (" + (exe ? QString("*") : patterns) + ")";
+        executables.push_back(exe);
+    }
+    QFileDialog d(ownerWidget(CWnd::FromHandle(r.owner)), ToQ(r.title), ToQ(r.initialFolder), QString());
+    d.setOption(QFileDialog::DontUseNativeDialog);
+    auto* exeFilter = new ExecutableFilter(&d);
+    d.setProxyModel(exeFilter);
+    d.setNameFilters(filters);
+    auto follow = [&d, &filters, &executables, exeFilter](const QString& chosen) {
+        const qsizetype i = filters.indexOf(chosen);
+        exeFilter->setActive(i >= 0 && executables[static_cast<std::size_t>(i)]);
+    };
+    QObject::connect(&d, &QFileDialog::filterSelected, &d, follow);
+    if (r.filterIndex >= 1 && r.filterIndex <= filters.size()) d.selectNameFilter(filters[r.filterIndex - 1]);
+    follow(d.selectedNameFilter());
+    d.setAcceptMode(r.open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+    // An open dialog takes names of files that do not exist unless they must.
+    d.setFileMode(r.open ? (r.flags & OFN_ALLOWMULTISELECT ? QFileDialog::ExistingFiles
+                            : r.flags & OFN_FILEMUSTEXIST  ? QFileDialog::ExistingFile
+                                                           : QFileDialog::AnyFile)
+                         : QFileDialog::AnyFile);
+    // The layer asks about replacing a file itself.
+    d.setOption(QFileDialog::DontConfirmOverwrite);
+    if (!r.defaultExt.empty()) d.setDefaultSuffix(ToQ(r.defaultExt));
+    // A name with wildcards is a pattern, not a file to propose.
+    if (!r.fileName.empty() && !wildcard(kvui::FromQ(QFileInfo(ToQ(r.fileName)).fileName())))
+        d.selectFile(ToQ(r.fileName));
+    if (!r.okLabel.empty()) d.setLabelText(QFileDialog::Accept, kvui::PlainLabel(ToQ(r.okLabel)));
+    QCheckBox* readOnly = nullptr;
+    if (r.open && !(r.flags & OFN_HIDEREADONLY)) {
+        readOnly = new QCheckBox("Open as &read-only", &d);
+        readOnly->setObjectName("kvreadonly");
+        readOnly->setChecked(r.flags & OFN_READONLY);
+        if (auto* grid = qobject_cast<QGridLayout*>(d.layout())) grid->addWidget(readOnly, grid->rowCount(), 0, 1, -1);
+    }
+    if ((r.flags & OFN_SHOWHELP) && r.help)
+        if (auto* box = d.findChild<QDialogButtonBox*>()) {
+            QPushButton* help = box->addButton(QDialogButtonBox::Help);
+            auto call = r.help;
+            QObject::connect(help, &QPushButton::clicked, &d, [call] { call(); });
+        }
+    if (d.exec() != QDialog::Accepted) return false;
+    for (const QString& f : d.selectedFiles()) r.paths.push_back(FromQ(f));
+    r.filterIndex = static_cast<int>(filters.indexOf(d.selectedNameFilter())) + 1;
+    r.readOnly = readOnly && readOnly->isChecked();
+    return !r.paths.empty();
+}
 
 void KVInstallQtPromptService(const std::string& appName)
 {

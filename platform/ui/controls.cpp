@@ -21,17 +21,23 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextBlock>
+#include <QTextEdit>
 #include <QToolButton>
 #include <QToolTip>
 #include <QVBoxLayout>
 
 #include "kv/ui/controls.h"
+#include "kv/ui/datetime.h"
+#include "kv/ui/richedit.h"
 #include "kv/ui/gdi.h"
 #include "kv/ui/grid.h"
 #include "kv/ui/listctrl.h"
 #include "ui_private.h"
+#include "window_extras.h"
 
 namespace kvui {
+QWidget* MakeRichEditWidget(DWORD style, QWidget* parent);
+QWidget* MakeMonthCalendarWidget(DWORD style, QWidget* parent);
 
 namespace {
 void notify(QWidget* w, int code)
@@ -336,6 +342,13 @@ QWidget* MakeControlWidget(KVCtl kind, const std::string& text, DWORD style, QWi
         (void)bar;
         break;
     }
+    case KVCtl::RichEdit:
+        w = MakeRichEditWidget(style, parent);
+        static_cast<QTextEdit*>(w)->setPlainText(t);
+        break;
+    case KVCtl::MonthCalendar:
+        w = MakeMonthCalendarWidget(style, parent);
+        break;
     case KVCtl::Custom: {
         auto* c = new QWidget(parent);
         c->setMouseTracking(true);
@@ -350,6 +363,7 @@ QWidget* MakeControlWidget(KVCtl kind, const std::string& text, DWORD style, QWi
     if (style & WS_DISABLED) w->setEnabled(false);
     if (!(style & WS_TABSTOP) && kind != KVCtl::Static && kind != KVCtl::GroupBox) w->setFocusPolicy(Qt::ClickFocus);
     if (kind == KVCtl::Static || kind == KVCtl::GroupBox || kind == KVCtl::Progress) w->setFocusPolicy(Qt::NoFocus);
+    InstallControlColors(w);
     return w;
 }
 
@@ -370,6 +384,8 @@ CWnd* MakeControlWindow(QWidget* w)
     case KVCtl::Spin: return new CSpinButtonCtrl;
     case KVCtl::Tab: return new CTabCtrl;
     case KVCtl::Custom: return new CWnd;
+    case KVCtl::RichEdit: return new CRichEditCtrl;
+    case KVCtl::MonthCalendar: return new CMonthCalCtrl;
     }
     return new CWnd;
 }

@@ -11,6 +11,9 @@
 #include <QBuffer>
 #include <QFile>
 #include <QPushButton>
+#include <QApplication>
+#include <QStyle>
+#include <QStyleOption>
 
 #include <cmath>
 #include <utility>
@@ -19,6 +22,7 @@
 #include "kv/ui/dc.h"
 #include "kv/ui/wnd.h"
 #include "ui_private.h"
+#include "window_extras.h"
 
 // ------------------------------------------------------------------------------------------ draw ops
 
@@ -844,9 +848,37 @@ void CDC::Draw3dRect(int x, int y, int cx, int cy, COLORREF tl, COLORREF br)
 BOOL CDC::DrawEdge(RECT* r, UINT edge, UINT flags)
 {
     if (!r) return FALSE;
-    const COLORREF light = GetSysColor(COLOR_3DHIGHLIGHT), dark = GetSysColor(COLOR_3DSHADOW);
-    const bool raised = edge & (BDR_RAISEDOUTER | BDR_RAISEDINNER);
-    if (flags & BF_RECT) Draw3dRect(r, raised ? light : dark, raised ? dark : light);
+    record("DrawEdge", {r->left, r->top, r->right, r->bottom, static_cast<int>(edge), static_cast<int>(flags)});
+    const std::vector<KVDrawOp>* keep = m_record;
+    m_record = nullptr;
+    const COLORREF bk = m_state.bkColor;
+    const COLORREF light = GetSysColor(COLOR_3DHIGHLIGHT), shadow = GetSysColor(COLOR_3DSHADOW),
+                   dark = GetSysColor(COLOR_3DDKSHADOW), face = GetSysColor(COLOR_3DFACE),
+                   mid = GetSysColor(COLOR_3DLIGHT);
+    CRect c(*r);
+    // One ring per border: outer first, then inner; each side in the colour its relief gives it.
+    auto ring = [&](COLORREF topLeft, COLORREF bottomRight) {
+        if (c.IsRectEmpty()) return;
+        if (flags & BF_TOP) FillSolidRect(c.left, c.top, c.Width(), 1, topLeft);
+        if (flags & BF_LEFT) FillSolidRect(c.left, c.top, 1, c.Height(), topLeft);
+        if (flags & BF_BOTTOM) FillSolidRect(c.left, c.bottom - 1, c.Width(), 1, bottomRight);
+        if (flags & BF_RIGHT) FillSolidRect(c.right - 1, c.top, 1, c.Height(), bottomRight);
+        c.DeflateRect(flags & BF_LEFT ? 1 : 0, flags & BF_TOP ? 1 : 0, flags & BF_RIGHT ? 1 : 0, flags & BF_BOTTOM ? 1 : 0);
+    };
+    if (flags & (BF_FLAT | BF_MONO)) {
+        const COLORREF line = flags & BF_MONO ? dark : shadow;
+        if (edge & BDR_OUTER) ring(line, line);
+        if (edge & BDR_INNER) ring(flags & BF_MONO ? GetSysColor(COLOR_WINDOW) : face, flags & BF_MONO ? GetSysColor(COLOR_WINDOW) : face);
+    } else {
+        if (edge & BDR_RAISEDOUTER) ring(flags & BF_SOFT ? light : mid, dark);
+        else if (edge & BDR_SUNKENOUTER) ring(flags & BF_SOFT ? dark : shadow, light);
+        if (edge & BDR_RAISEDINNER) ring(flags & BF_SOFT ? mid : light, shadow);
+        else if (edge & BDR_SUNKENINNER) ring(flags & BF_SOFT ? shadow : dark, mid);
+    }
+    if ((flags & BF_MIDDLE) && !c.IsRectEmpty()) FillSolidRect(&c, face);
+    if (flags & BF_ADJUST) *r = c;
+    m_state.bkColor = bk;
+    m_record = const_cast<std::vector<KVDrawOp>*>(keep);
     return TRUE;
 }
 
@@ -864,6 +896,197 @@ void CDC::DrawFocusRect(const RECT* r)
         const QRect d = k.devRect(r->left, r->top, r->right, r->bottom);
         p->drawRect(d.adjusted(0, 0, -1, -1));
     }
+}
+
+namespace {
+// Paints a standard part with the style, on a painter of the device.
+template <class Draw>
+void styled(QPainter* p, Draw draw)
+{
+    p->save();
+    p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    draw(QApplication::style());
+    p->restore();
+}
+}  // namespace
+
+BOOL CDC::DrawFrameControl(RECT* r, UINT type, UINT state)
+{
+    if (!r) return FALSE;
+    const UINT part = state & 0xFF;
+    const bool known = (type == DFC_BUTTON && (part == DFCS_BUTTONCHECK || part == DFCS_BUTTONRADIO ||
+                                               part == DFCS_BUTTON3STATE || part == DFCS_BUTTONPUSH)) ||
+                       (type == DFC_SCROLL && (part <= DFCS_SCROLLRIGHT || part == DFCS_SCROLLCOMBOBOX ||
+                                               part == DFCS_SCROLLSIZEGRIP || part == DFCS_SCROLLSIZEGRIPRIGHT)) ||
+                       (type == DFC_CAPTION && part <= DFCS_CAPTIONHELP) || (type == DFC_MENU && part <= DFCS_MENUBULLET);
+    if (!known) return FALSE;
+    record("DrawFrameControl", {r->left, r->top, r->right, r->bottom, static_cast<int>(type), static_cast<int>(state)});
+    KVPainting k{*this};
+    QPainter* p = k.painter();
+    if (!p) return TRUE;
+    const QRect d = k.devRect(r->left, r->top, r->right, r->bottom);
+    QStyleOption base;
+    base.rect = d;
+    base.palette = QApplication::palette();
+    base.state = QStyle::State_Enabled;
+    if (state & DFCS_INACTIVE) base.state &= ~QStyle::State_Enabled;
+    if (state & DFCS_PUSHED) base.state |= QStyle::State_Sunken;
+    else base.state |= QStyle::State_Raised;
+    if (state & DFCS_HOT) base.state |= QStyle::State_MouseOver;
+    const bool checked = state & DFCS_CHECKED;
+    styled(p, [&](QStyle* st) {
+        if (type == DFC_BUTTON) {
+            QStyleOptionButton o;
+            static_cast<QStyleOption&>(o) = base;
+            o.state |= checked ? QStyle::State_On : QStyle::State_Off;
+            if (part == DFCS_BUTTONPUSH) st->drawControl(QStyle::CE_PushButtonBevel, &o, p);
+            else st->drawPrimitive(part == DFCS_BUTTONRADIO ? QStyle::PE_IndicatorRadioButton : QStyle::PE_IndicatorCheckBox, &o, p);
+        } else if (type == DFC_SCROLL && (part == DFCS_SCROLLSIZEGRIP || part == DFCS_SCROLLSIZEGRIPRIGHT)) {
+            QStyleOptionSizeGrip o;
+            static_cast<QStyleOption&>(o) = base;
+            o.corner = part == DFCS_SCROLLSIZEGRIP ? Qt::BottomRightCorner : Qt::BottomLeftCorner;
+            if (!(state & DFCS_TRANSPARENT)) p->fillRect(d, base.palette.color(QPalette::Window));
+            // The grip's ridges, drawn as the framework draws them: diagonal light and shadow lines.
+            const QColor light = base.palette.color(QPalette::Light), dark = base.palette.color(QPalette::Mid);
+            const int n = std::min(d.width(), d.height());
+            for (int i = 2; i < n; i += 4) {
+                for (int j = 0; j < 2; ++j) {
+                    p->setPen(j == 0 ? light : dark);
+                    const int o2 = i + j;
+                    if (o.corner == Qt::BottomRightCorner) p->drawLine(d.right() - o2, d.bottom(), d.right(), d.bottom() - o2);
+                    else p->drawLine(d.left() + o2, d.bottom(), d.left(), d.bottom() - o2);
+                }
+            }
+        } else if (type == DFC_SCROLL) {
+            QStyleOption o = base;
+            if (!(state & DFCS_FLAT)) {
+                QStyleOptionButton b;
+                static_cast<QStyleOption&>(b) = base;
+                st->drawControl(QStyle::CE_PushButtonBevel, &b, p);
+            }
+            static const QStyle::PrimitiveElement arrows[] = {QStyle::PE_IndicatorArrowUp, QStyle::PE_IndicatorArrowDown,
+                                                              QStyle::PE_IndicatorArrowLeft, QStyle::PE_IndicatorArrowRight};
+            o.rect = d.adjusted(2, 2, -2, -2);
+            st->drawPrimitive(part == DFCS_SCROLLCOMBOBOX ? QStyle::PE_IndicatorArrowDown : arrows[part], &o, p);
+        } else if (type == DFC_CAPTION) {
+            QStyleOptionButton b;
+            static_cast<QStyleOption&>(b) = base;
+            st->drawControl(QStyle::CE_PushButtonBevel, &b, p);
+            static const QStyle::StandardPixmap icons[] = {QStyle::SP_TitleBarCloseButton, QStyle::SP_TitleBarMinButton,
+                                                           QStyle::SP_TitleBarMaxButton, QStyle::SP_TitleBarNormalButton,
+                                                           QStyle::SP_TitleBarContextHelpButton};
+            const QIcon icon = st->standardIcon(icons[part]);
+            icon.paint(p, d.adjusted(2, 2, -2, -2), Qt::AlignCenter, state & DFCS_INACTIVE ? QIcon::Disabled : QIcon::Normal);
+        } else {
+            QStyleOption o = base;
+            o.state |= QStyle::State_On;
+            if (part == DFCS_MENUARROW) st->drawPrimitive(QStyle::PE_IndicatorArrowRight, &o, p);
+            else if (part == DFCS_MENUCHECK) st->drawPrimitive(QStyle::PE_IndicatorMenuCheckMark, &o, p);
+            else {
+                p->setBrush(base.palette.color(QPalette::Text));
+                p->setPen(Qt::NoPen);
+                const int s2 = std::max(2, std::min(d.width(), d.height()) / 3);
+                p->drawEllipse(d.center(), s2 / 2, s2 / 2);
+            }
+        }
+    });
+    if (state & DFCS_ADJUSTRECT) {
+        r->left += 2;
+        r->top += 2;
+        r->right -= 2;
+        r->bottom -= 2;
+    }
+    return TRUE;
+}
+
+namespace {
+// An image in a DrawState state: as it is, embossed (disabled) or its shape in one colour (mono).
+QImage stateImage(const QImage& source, UINT flags, QColor mono)
+{
+    QImage src = source.convertToFormat(QImage::Format_ARGB32);
+    auto shape = [&src](QColor c) {
+        QImage out(src.size(), QImage::Format_ARGB32);
+        for (int y = 0; y < src.height(); ++y)
+            for (int x = 0; x < src.width(); ++x) {
+                const QRgb p = src.pixel(x, y);
+                // A pixel belongs to the shape when it is drawn and not the light background of a bitmap.
+                const bool ink = qAlpha(p) > 127 && qGray(p) < 192;
+                out.setPixel(x, y, ink ? c.rgba() : 0);
+            }
+        return out;
+    };
+    if (flags & DSS_MONO) return shape(mono);
+    if (flags & DSS_DISABLED) {
+        const QPalette pal = QApplication::palette();
+        QImage out(src.width() + 1, src.height() + 1, QImage::Format_ARGB32);
+        out.fill(0);
+        QPainter p(&out);
+        p.drawImage(1, 1, shape(pal.color(QPalette::Light)));
+        p.drawImage(0, 0, shape(pal.color(QPalette::Mid)));
+        return out;
+    }
+    return src;
+}
+}  // namespace
+
+BOOL CDC::DrawState(CPoint pt, CSize size, HICON icon, UINT flags, CBrush* brush)
+{
+    if (!icon || icon->image.isNull()) return FALSE;
+    CBitmap b;
+    b.CreateBitmap(icon->image.width(), icon->image.height(), 1, 32, nullptr);
+    kvui::ImageOf(b) = icon->image;
+    return DrawState(pt, size, &b, flags, brush);
+}
+
+BOOL CDC::DrawState(CPoint pt, CSize size, CBitmap* bitmap, UINT flags, CBrush* brush)
+{
+    if (!bitmap || !bitmap->KVImage() || kvui::ImageOf(*bitmap).isNull()) return FALSE;
+    const QImage& img = kvui::ImageOf(*bitmap);
+    const int w = size.cx > 0 ? size.cx : img.width(), h = size.cy > 0 ? size.cy : img.height();
+    record("DrawState", {pt.x, pt.y, w, h, static_cast<int>(flags)});
+    KVPainting k{*this};
+    if (QPainter* p = k.painter()) {
+        const QColor mono = brush && brush->IsValid() ? KVPainting::color(brush->m_log.lbColor) : QColor(Qt::black);
+        const QImage shown = stateImage(img.copy(0, 0, w, h), flags, mono);
+        p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+        p->drawImage(k.devi(pt.x, pt.y), shown);
+    }
+    return TRUE;
+}
+
+BOOL CDC::DrawState(CPoint pt, CSize size, const std::string& text, UINT flags, BOOL prefixText, int length,
+                    CBrush* brush)
+{
+    const std::string t = length > 0 && static_cast<std::size_t>(length) < text.size() ? text.substr(0, length) : text;
+    const CSize extent = GetTextExtent(t);
+    const int w = size.cx > 0 ? size.cx : extent.cx, h = size.cy > 0 ? size.cy : extent.cy;
+    if (w <= 0 || h <= 0) return FALSE;
+    record("DrawState", {pt.x, pt.y, w, h, static_cast<int>(flags)}, t);
+    // The text is drawn on a transparent image first, then put down in its state.
+    CDC mem;
+    mem.CreateCompatibleDC(this);
+    CBitmap canvas;
+    canvas.CreateBitmap(w, h, 1, 32, nullptr);
+    kvui::ImageOf(canvas) = QImage(w, h, QImage::Format_ARGB32);
+    kvui::ImageOf(canvas).fill(Qt::white);
+    CBitmap* oldBitmap = mem.SelectObject(&canvas);
+    CFont* oldFont = m_font ? mem.SelectObject(m_font) : nullptr;
+    mem.SetBkMode(TRANSPARENT);
+    mem.SetTextColor(flags & (DSS_DISABLED | DSS_MONO) ? RGB(0, 0, 0) : m_state.textColor);
+    RECT box{0, 0, w, h};
+    mem.DrawText(t, &box, DT_SINGLELINE | DT_LEFT | DT_TOP | (prefixText && !(flags & DSS_HIDEPREFIX) ? 0 : DT_NOPREFIX));
+    if (oldFont) mem.SelectObject(oldFont);
+    mem.SelectObject(oldBitmap);
+    QImage& img = kvui::ImageOf(canvas);
+    // The white of the canvas is not ink.
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if ((img.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF) img.setPixel(x, y, 0);
+    std::vector<KVDrawOp>* keep = m_record;
+    m_record = nullptr;
+    const BOOL ok = DrawState(pt, CSize(w, h), &canvas, flags & ~DST_TEXT, brush);
+    m_record = keep;
+    return ok;
 }
 
 void CDC::InvertRect(const RECT* r)

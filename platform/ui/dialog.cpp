@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <cerrno>
@@ -22,6 +23,7 @@
 #include "kv/ui/app.h"
 #include "kv/ui/dialog.h"
 #include "ui_private.h"
+#include "window_extras.h"
 
 using kvui::FromQ;
 using kvui::ToQ;
@@ -429,9 +431,16 @@ bool CDialog::build(QWidget* parentWidget, bool asChild)
         w = d;
     }
     w->setFont(font);
-    w->setFixedSize(m_units.X(t->cx), m_units.Y(t->cy));
+    // A dialog with a sizing border opens at its table's size and may be sized within its track limits.
+    if (!asChild && (t->style & WS_THICKFRAME)) w->resize(m_units.X(t->cx), m_units.Y(t->cy));
+    else w->setFixedSize(m_units.X(t->cx), m_units.Y(t->cy));
     CWnd* parent = asChild ? CWnd::FromWidget(parentWidget) : m_pParentWnd;
     KVAdopt(w, parent, m_templateId, t->style | (asChild ? WS_CHILD : WS_POPUP), true);
+    if (!asChild) {
+        // The window exists from here on, so its frame is known to GetWindowRect before it shows.
+        w->winId();
+        kvui::InstallWindowFrame(this);
+    }
 
     kvui::BuildControls(*t, w, font, m_units);
     return true;
@@ -557,6 +566,27 @@ LRESULT CDialog::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
         return 0;
     }
+    if (message == WM_NCHITTEST) return HTCLIENT;
+    if (message == WM_SYSCOMMAND) {
+        switch (wParam & 0xFFF0) {
+        case SC_CLOSE:
+            SendMessage(WM_CLOSE);
+            return 0;
+        case SC_MOUSEMENU:
+        case SC_KEYMENU: {
+            // The caption icon opens the system menu; its button does not stay pressed.
+            QWidget* w = Widget();
+            kvui::WindowExtras* e = kvui::Extras(w, false);
+            if (e && e->pin) e->pin->setChecked(false);
+            if (w) kvui::TrackSystemMenu(this, QPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));
+            return 0;
+        }
+        case SC_MINIMIZE: ShowWindow(SW_MINIMIZE); return 0;
+        case SC_MAXIMIZE: ShowWindow(SW_MAXIMIZE); return 0;
+        case SC_RESTORE: ShowWindow(SW_RESTORE); return 0;
+        default: return 0;
+        }
+    }
     return CWnd::DefWindowProc(message, wParam, lParam);
 }
 
@@ -595,6 +625,8 @@ BOOL CPropertyPage::KVCreatePage(CPropertySheet* sheet, QWidget* area)
 {
     m_sheet = sheet;
     if (!build(area, true)) return FALSE;
+    // A page's parent is its sheet, as pages reach it through GetParent.
+    m_parent = sheet;
     Widget()->move(0, 0);
     OnInitDialog();
     return TRUE;
@@ -631,6 +663,21 @@ BOOL CPropertyPage::OnQueryCancel()
     return TRUE;
 }
 
+LRESULT CPropertyPage::OnWizardBack()
+{
+    return 0;
+}
+
+LRESULT CPropertyPage::OnWizardNext()
+{
+    return 0;
+}
+
+BOOL CPropertyPage::OnWizardFinish()
+{
+    return TRUE;
+}
+
 void CPropertyPage::SetModified(BOOL changed)
 {
     m_modified = changed;
@@ -645,6 +692,9 @@ struct CPropertySheet::Parts {
     QPushButton* ok = nullptr;
     QPushButton* cancel = nullptr;
     QPushButton* apply = nullptr;
+    QPushButton* back = nullptr;
+    QPushButton* next = nullptr;
+    QPushButton* finish = nullptr;
     QEventLoop* loop = nullptr;
 };
 
@@ -688,6 +738,58 @@ CPropertyPage* CPropertySheet::GetActivePage() const
     return GetPage(m_active);
 }
 
+int CPropertySheet::GetPageIndex(CPropertyPage* page) const
+{
+    for (int i = 0; i < GetPageCount(); ++i)
+        if (m_pages[static_cast<std::size_t>(i)] == page) return i;
+    return -1;
+}
+
+void CPropertySheet::SetWizardButtons(DWORD flags)
+{
+    m_wizardButtons = flags;
+    showWizardButtons();
+}
+
+void CPropertySheet::showWizardButtons()
+{
+    if (!m_parts->next) return;
+    const bool finish = m_wizardButtons & (PSWIZB_FINISH | PSWIZB_DISABLEDFINISH);
+    m_parts->back->setEnabled(m_wizardButtons & PSWIZB_BACK);
+    m_parts->next->setEnabled(m_wizardButtons & PSWIZB_NEXT);
+    m_parts->next->setVisible(!finish);
+    m_parts->finish->setVisible(finish);
+    m_parts->finish->setEnabled(m_wizardButtons & PSWIZB_FINISH);
+    m_parts->next->setDefault(!finish);
+    m_parts->finish->setDefault(finish);
+}
+
+void CPropertySheet::wizardStep(UINT id)
+{
+    CPropertyPage* cur = GetActivePage();
+    if (!cur) return;
+    if (id == ID_WIZFINISH) {
+        if (!m_parts->finish->isEnabled() || !m_parts->finish->isVisibleTo(Widget())) return;
+        if (cur->OnWizardFinish()) EndDialog(ID_WIZFINISH);
+        return;
+    }
+    QPushButton* button = id == ID_WIZBACK ? m_parts->back : m_parts->next;
+    if (!button->isEnabled() || !button->isVisibleTo(Widget())) return;
+    const LRESULT r = id == ID_WIZBACK ? cur->OnWizardBack() : cur->OnWizardNext();
+    if (r == -1) return;
+    int target = m_active + (id == ID_WIZBACK ? -1 : 1);
+    if (r != 0) {
+        target = -1;
+        for (int i = 0; i < GetPageCount(); ++i)
+            if (m_pages[static_cast<std::size_t>(i)]->GetTemplateId() == static_cast<UINT>(r)) target = i;
+        if (target < 0) {
+            std::fprintf(stderr, "wizard \"%s\": no page with template %ld; it stays on its page\n", m_caption.c_str(), long(r));
+            return;
+        }
+    }
+    if (target >= 0 && target < GetPageCount()) SetActivePage(target);
+}
+
 void CPropertySheet::SetTitle(const std::string& title)
 {
     m_caption = title;
@@ -717,6 +819,8 @@ BOOL CPropertySheet::SetActivePage(int index)
     if (cur && cur != next && cur->Widget()) cur->Widget()->hide();
     m_active = index;
     next->Widget()->show();
+    // A wizard's caption is its step's.
+    if (IsWizard()) Widget()->setWindowTitle(ToQ(next->m_caption.empty() ? m_caption : next->m_caption));
     next->OnSetActive();
     QSignalBlocker b(m_parts->tabs);
     m_parts->tabs->setCurrentIndex(index);
@@ -735,16 +839,29 @@ BOOL CPropertySheet::Create(CWnd* parent, DWORD)
     layout->addWidget(m_parts->tabs);
     layout->addWidget(m_parts->area, 1);
     auto* buttons = new QDialogButtonBox(d);
-    m_parts->ok = buttons->addButton("OK", QDialogButtonBox::AcceptRole);
-    m_parts->cancel = buttons->addButton("Cancel", QDialogButtonBox::RejectRole);
-    if (!(m_psh & PSH_NOAPPLYNOW)) {
+    if (IsWizard()) {
+        m_parts->tabs->hide();
+        m_parts->back = buttons->addButton("< &Back", QDialogButtonBox::ActionRole);
+        m_parts->next = buttons->addButton("&Next >", QDialogButtonBox::ActionRole);
+        m_parts->finish = buttons->addButton("Finish", QDialogButtonBox::ActionRole);
+        m_parts->cancel = buttons->addButton("Cancel", QDialogButtonBox::RejectRole);
+        for (QPushButton* b : {m_parts->back, m_parts->next, m_parts->finish}) b->setAutoDefault(false);
+        QObject::connect(m_parts->back, &QPushButton::clicked, d, [this] { PressButton(ID_WIZBACK); });
+        QObject::connect(m_parts->next, &QPushButton::clicked, d, [this] { PressButton(ID_WIZNEXT); });
+        QObject::connect(m_parts->finish, &QPushButton::clicked, d, [this] { PressButton(ID_WIZFINISH); });
+        showWizardButtons();
+    } else {
+        m_parts->ok = buttons->addButton("OK", QDialogButtonBox::AcceptRole);
+        m_parts->cancel = buttons->addButton("Cancel", QDialogButtonBox::RejectRole);
+    }
+    if (!IsWizard() && !(m_psh & PSH_NOAPPLYNOW)) {
         m_parts->apply = buttons->addButton("&Apply", QDialogButtonBox::ApplyRole);
         m_parts->apply->setEnabled(false);
     }
     layout->addWidget(buttons);
     KVAdopt(d, m_parent, 0, WS_POPUP, true);
     for (CPropertyPage* p : m_pages) m_parts->tabs->addTab(kvui::PlainLabel(ToQ(p->m_caption)));
-    QObject::connect(m_parts->ok, &QPushButton::clicked, d, [this] { PressButton(IDOK); });
+    if (m_parts->ok) QObject::connect(m_parts->ok, &QPushButton::clicked, d, [this] { PressButton(IDOK); });
     QObject::connect(m_parts->cancel, &QPushButton::clicked, d, [this] { PressButton(IDCANCEL); });
     if (m_parts->apply) QObject::connect(m_parts->apply, &QPushButton::clicked, d, [this] { PressButton(ID_APPLY_NOW); });
     QObject::connect(m_parts->tabs, &QTabBar::currentChanged, d, [this](int i) { SetActivePage(i); });
@@ -774,6 +891,10 @@ bool CPropertySheet::apply()
 
 void CPropertySheet::PressButton(UINT id)
 {
+    if (IsWizard() && m_hWnd && (id == IDOK || id == ID_WIZFINISH || id == ID_WIZBACK || id == ID_WIZNEXT)) {
+        wizardStep(id == IDOK ? ID_WIZFINISH : id);
+        return;
+    }
     if (id == IDOK) {
         if (apply()) EndDialog(IDOK);
     } else if (id == ID_APPLY_NOW) {

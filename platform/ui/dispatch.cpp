@@ -35,8 +35,8 @@ void EnsureApp()
     static int argc = 1;
     static char name[] = "kavrel";
     static char* argv[] = {name, nullptr};
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // Without a display Qt says so and ends the program: nothing ever draws nowhere in silence (tests
+    // choose the offscreen platform themselves).
     new QApplication(argc, argv);
     // Numbers are always read and written in the C locale.
     std::setlocale(LC_NUMERIC, "C");

@@ -8,6 +8,10 @@
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
+#include <QAbstractTableModel>
+#include <QStyle>
+
+#include <functional>
 
 #include "kv/ui/listctrl.h"
 #include "ui_private.h"
@@ -63,24 +67,25 @@ public:
     }
 };
 
-class ListView : public QTreeWidget {
+// What both kinds of list view share: the notices of clicks, keys, headings and selection.
+template <class Base>
+class ListViewBase : public Base {
 public:
-    explicit ListView(QWidget* parent) : QTreeWidget(parent)
+    explicit ListViewBase(QWidget* parent) : Base(parent)
     {
-        setRootIsDecorated(false);
-        setItemsExpandable(false);
-        setUniformRowHeights(true);
-        setAllColumnsShowFocus(true);
-        setSelectionBehavior(QAbstractItemView::SelectRows);
-        setEditTriggers(QAbstractItemView::NoEditTriggers);
-        header()->setSectionsMovable(false);
-        header()->setStretchLastSection(false);
-        header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        this->setRootIsDecorated(false);
+        this->setItemsExpandable(false);
+        this->setUniformRowHeights(true);
+        this->setAllColumnsShowFocus(true);
+        this->setSelectionBehavior(QAbstractItemView::SelectRows);
+        this->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        this->header()->setSectionsMovable(false);
+        this->header()->setSectionsClickable(true);  // LVS_NOSORTHEADER turns it off
+        this->header()->setStretchLastSection(false);
+        this->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         delegate = new Delegate(this);
-        setItemDelegate(delegate);
-        setColumnCount(0);
-        setHeaderLabels({});
-        connect(header(), &QHeaderView::sectionClicked, this, [this](int section) {
+        this->setItemDelegate(delegate);
+        QObject::connect(this->header(), &QHeaderView::sectionClicked, this, [this](int section) {
             NMLISTVIEW nm;
             nm.iItem = -1;
             nm.iSubItem = section;
@@ -88,11 +93,10 @@ public:
         });
     }
     Delegate* delegate;
-    QPointer<QWidget> editor;
-    int editRow = -1, editCol = -1;
     bool quietSelection = false;
+    bool checkBoxes = false;
 
-    CListCtrl* owner() const { return dynamic_cast<CListCtrl*>(CWnd::FromWidget(const_cast<ListView*>(this))); }
+    CListCtrl* owner() const { return dynamic_cast<CListCtrl*>(CWnd::FromWidget(const_cast<ListViewBase*>(this))); }
     LRESULT send(NMHDR& hdr, int code)
     {
         CListCtrl* o = owner();
@@ -104,13 +108,10 @@ public:
     }
     void hit(const QPoint& pos, int& row, int& col) const
     {
-        const QModelIndex i = indexAt(pos);
+        const QModelIndex i = this->indexAt(pos);
         row = i.isValid() ? i.row() : -1;
         col = i.isValid() ? i.column() : -1;
-        if (!i.isValid()) {
-            const int c = header()->logicalIndexAt(pos.x());
-            col = c;
-        }
+        if (!i.isValid()) col = this->header()->logicalIndexAt(pos.x());
     }
     void activate(int code, const QPoint& pos, Qt::KeyboardModifiers mods)
     {
@@ -121,11 +122,102 @@ public:
         if (mods & Qt::ControlModifier) nm.uKeyFlags |= 0x1;
         send(nm.hdr, code);
     }
+    // Whether a press at pos hits the check box of its row (the start of the first column).
+    bool onCheckBox(const QPoint& pos) const
+    {
+        if (!checkBoxes) return false;
+        const QModelIndex i = this->indexAt(pos);
+        if (!i.isValid() || i.column() != 0) return false;
+        const QRect cell = this->visualRect(i);
+        const int box = this->style()->pixelMetric(QStyle::PM_IndicatorWidth) + 6;
+        return pos.x() >= cell.left() && pos.x() < cell.left() + box;
+    }
+    // The check box of a row turned over, as a click or the space bar does; the owner hears of it.
+    virtual bool checked(int row) const = 0;
+    virtual void setChecked(int row, bool on) = 0;
+    void toggleCheck(int row)
+    {
+        const bool was = checked(row);
+        setChecked(row, !was);
+        notifyCheck(row, was, !was);
+    }
+    void notifyCheck(int row, bool was, bool now)
+    {
+        stateChanged(row, INDEXTOSTATEIMAGEMASK(was ? 2 : 1), INDEXTOSTATEIMAGEMASK(now ? 2 : 1));
+    }
+    // LVN_ITEMCHANGED for a change of a row's state.
+    void stateChanged(int row, UINT was, UINT now)
+    {
+        NMLISTVIEW nm;
+        nm.iItem = row;
+        nm.uChanged = LVIF_STATE;
+        nm.uOldState = was;
+        nm.uNewState = now;
+        send(nm.hdr, LVN_ITEMCHANGED);
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override
+    {
+        Base::mouseReleaseEvent(e);
+        activate(e->button() == Qt::RightButton ? NM_RCLICK : NM_CLICK, e->position().toPoint(), e->modifiers());
+    }
+    void mouseDoubleClickEvent(QMouseEvent* e) override
+    {
+        Base::mouseDoubleClickEvent(e);
+        activate(e->button() == Qt::RightButton ? NM_RDBLCLK : NM_DBLCLK, e->position().toPoint(), e->modifiers());
+    }
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        if (checkBoxes && e->key() == Qt::Key_Space && this->currentIndex().isValid()) {
+            toggleCheck(this->currentIndex().row());
+            return;
+        }
+        Base::keyPressEvent(e);
+        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+            NMHDR h;
+            send(h, NM_RETURN);
+        }
+    }
+    void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override
+    {
+        Base::selectionChanged(selected, deselected);
+        if (quietSelection) return;
+        auto rowsOf = [](const QItemSelection& s) {
+            std::vector<int> rows;
+            for (const QItemSelectionRange& r : s)
+                if (r.left() == 0)
+                    for (int row = r.top(); row <= r.bottom(); ++row) rows.push_back(row);
+            return rows;
+        };
+        for (int r : rowsOf(deselected)) stateChanged(r, LVIS_SELECTED, 0);
+        for (int r : rowsOf(selected)) stateChanged(r, 0, LVIS_SELECTED);
+    }
+};
+
+class ListView : public ListViewBase<QTreeWidget> {
+public:
+    explicit ListView(QWidget* parent) : ListViewBase<QTreeWidget>(parent)
+    {
+        setColumnCount(0);
+        setHeaderLabels({});
+    }
+    QPointer<QWidget> editor;
+    int editRow = -1, editCol = -1;
+
+    bool checked(int row) const override
+    {
+        QTreeWidgetItem* it = topLevelItem(row);
+        return it && it->checkState(0) == Qt::Checked;
+    }
+    void setChecked(int row, bool on) override
+    {
+        if (QTreeWidgetItem* it = topLevelItem(row)) it->setCheckState(0, on ? Qt::Checked : Qt::Unchecked);
+    }
     void mousePressEvent(QMouseEvent* e) override
     {
         int row, col;
         hit(e->position().toPoint(), row, col);
         if (editor && !(row == editRow && col == editCol)) finishEdit(true);
+        if (e->button() == Qt::LeftButton && row >= 0 && onCheckBox(e->position().toPoint())) toggleCheck(row);
         // A check cell flips before anything else learns of the click.
         if (e->button() == Qt::LeftButton && row >= 0 && col >= 0) {
             QTreeWidgetItem* it = topLevelItem(row);
@@ -139,26 +231,11 @@ public:
     }
     void mouseReleaseEvent(QMouseEvent* e) override
     {
-        QTreeWidget::mouseReleaseEvent(e);
-        const QPoint pos = e->position().toPoint();
-        activate(e->button() == Qt::RightButton ? NM_RCLICK : NM_CLICK, pos, e->modifiers());
+        ListViewBase<QTreeWidget>::mouseReleaseEvent(e);
         if (e->button() == Qt::LeftButton) {
             int row, col;
-            hit(pos, row, col);
+            hit(e->position().toPoint(), row, col);
             if (row >= 0 && col >= 0) startEdit(row, col);
-        }
-    }
-    void mouseDoubleClickEvent(QMouseEvent* e) override
-    {
-        QTreeWidget::mouseDoubleClickEvent(e);
-        activate(e->button() == Qt::RightButton ? NM_RDBLCLK : NM_DBLCLK, e->position().toPoint(), e->modifiers());
-    }
-    void keyPressEvent(QKeyEvent* e) override
-    {
-        QTreeWidget::keyPressEvent(e);
-        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-            NMHDR h;
-            send(h, NM_RETURN);
         }
     }
     bool startEdit(int row, int col)
@@ -218,36 +295,160 @@ public:
         ed->deleteLater();
         if (notice) sendToParent(notice, row, col);
     }
-    void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override
+};
+
+// The rows of an owner-data list: none kept, each cell asked of the owner when it is shown.
+class OwnerModel : public QAbstractTableModel {
+public:
+    struct Heading {
+        QString text;
+        Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter;
+        QIcon icon;
+    };
+    std::vector<Heading> headings;
+    int rows = 0;
+    std::function<bool(int, int, UINT, LVITEM&)> ask;
+    std::function<QIcon(int)> image;  // a row image of the small image list
+    bool checkBoxes = false;
+
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : rows; }
+    int columnCount(const QModelIndex& parent = {}) const override
     {
-        QTreeWidget::selectionChanged(selected, deselected);
-        if (quietSelection) return;
-        auto rowsOf = [](const QItemSelection& s) {
-            std::vector<int> rows;
-            for (const QModelIndex& i : s.indexes())
-                if (i.column() == 0) rows.push_back(i.row());
-            return rows;
-        };
-        for (int r : rowsOf(deselected)) {
-            NMLISTVIEW nm;
-            nm.iItem = r;
-            nm.uOldState = LVIS_SELECTED;
-            nm.uChanged = LVIF_STATE;
-            send(nm.hdr, LVN_ITEMCHANGED);
+        return parent.isValid() ? 0 : static_cast<int>(headings.size());
+    }
+    Qt::ItemFlags flags(const QModelIndex& i) const override
+    {
+        return i.isValid() ? Qt::ItemIsSelectable | Qt::ItemIsEnabled : Qt::NoItemFlags;
+    }
+    QVariant data(const QModelIndex& i, int role) const override
+    {
+        if (!i.isValid() || i.row() >= rows || i.column() >= columnCount()) return {};
+        if (role == Qt::TextAlignmentRole) return QVariant::fromValue(headings[std::size_t(i.column())].align);
+        const bool wanted = role == Qt::DisplayRole || (role == Qt::DecorationRole && i.column() == 0 && image) ||
+                            (role == Qt::CheckStateRole && i.column() == 0 && checkBoxes);
+        if (!wanted) return {};
+        const LVITEM& cell = fetch(i.row(), i.column());
+        if (role == Qt::DisplayRole) return kvui::ToQ(cell.pszText);
+        if (role == Qt::DecorationRole) return image(cell.iImage);
+        return ((cell.state & LVIS_STATEIMAGEMASK) >> 12) == 2 ? Qt::Checked : Qt::Unchecked;
+    }
+    QVariant headerData(int section, Qt::Orientation o, int role) const override
+    {
+        if (o != Qt::Horizontal || section < 0 || section >= columnCount()) return {};
+        const Heading& h = headings[std::size_t(section)];
+        if (role == Qt::DisplayRole) return h.text;
+        if (role == Qt::DecorationRole) return h.icon.isNull() ? QVariant() : QVariant(h.icon);
+        if (role == Qt::TextAlignmentRole) return QVariant::fromValue(h.align);
+        return {};
+    }
+    bool setHeaderData(int section, Qt::Orientation o, const QVariant& value, int role) override
+    {
+        if (o != Qt::Horizontal || section < 0 || section >= columnCount()) return false;
+        Heading& h = headings[std::size_t(section)];
+        if (role == Qt::DisplayRole) h.text = value.toString();
+        else if (role == Qt::DecorationRole) h.icon = value.value<QIcon>();
+        else if (role == Qt::TextAlignmentRole) h.align = Qt::Alignment(value.toInt());
+        else return false;
+        emit headerDataChanged(o, section, section);
+        return true;
+    }
+    void setRows(int n)
+    {
+        beginResetModel();
+        rows = std::max(0, n);
+        forget();
+        endResetModel();
+    }
+    void insertHeading(int at, Heading h)
+    {
+        beginInsertColumns({}, at, at);
+        headings.insert(headings.begin() + at, std::move(h));
+        forget();
+        endInsertColumns();
+    }
+    void removeHeading(int at)
+    {
+        beginRemoveColumns({}, at, at);
+        headings.erase(headings.begin() + at);
+        forget();
+        endRemoveColumns();
+    }
+    // Painting a cell asks for several of its roles in a row: the owner is asked once for them.
+    const LVITEM& fetch(int row, int col) const
+    {
+        if (row != m_row || col != m_col) {
+            m_cell = LVITEM{};
+            UINT mask = LVIF_TEXT;
+            if (col == 0 && image) mask |= LVIF_IMAGE;
+            if (col == 0 && checkBoxes) mask |= LVIF_STATE;
+            if (!ask || !ask(row, col, mask, m_cell)) m_cell = LVITEM{};
+            m_row = row;
+            m_col = col;
         }
-        for (int r : rowsOf(selected)) {
-            NMLISTVIEW nm;
-            nm.iItem = r;
-            nm.uNewState = LVIS_SELECTED;
-            nm.uChanged = LVIF_STATE;
-            send(nm.hdr, LVN_ITEMCHANGED);
+        return m_cell;
+    }
+    void forget() { m_row = m_col = -1; }
+
+private:
+    mutable int m_row = -1, m_col = -1;
+    mutable LVITEM m_cell;
+};
+
+class OwnerView : public ListViewBase<QTreeView> {
+public:
+    explicit OwnerView(QWidget* parent) : ListViewBase<QTreeView>(parent)
+    {
+        model = new OwnerModel;
+        model->setParent(this);
+        setModel(model);
+    }
+    OwnerModel* model;
+    bool checked(int row) const override
+    {
+        return model->data(model->index(row, 0), Qt::CheckStateRole).toInt() == Qt::Checked;
+    }
+    // The owner keeps the check: the notice tells it, and the row is asked for again.
+    void setChecked(int, bool) override { model->forget(); }
+    void mousePressEvent(QMouseEvent* e) override
+    {
+        int row, col;
+        hit(e->position().toPoint(), row, col);
+        if (e->button() == Qt::LeftButton && row >= 0 && onCheckBox(e->position().toPoint())) {
+            toggleCheck(row);
+            viewport()->update();
         }
+        QTreeView::mousePressEvent(e);
+    }
+    void paintEvent(QPaintEvent* e) override
+    {
+        // The owner learns which rows come, and is asked afresh for each.
+        model->forget();
+        const QModelIndex first = indexAt(QPoint(1, 1));
+        if (first.isValid()) {
+            QModelIndex last = indexAt(QPoint(1, viewport()->height() - 2));
+            NMLVCACHEHINT hint;
+            hint.iFrom = first.row();
+            hint.iTo = last.isValid() ? last.row() : model->rows - 1;
+            send(hint.hdr, LVN_ODCACHEHINT);
+        }
+        QTreeView::paintEvent(e);
     }
 };
 
 ListView* view(const CListCtrl* c)
 {
     return dynamic_cast<ListView*>(c->Widget());
+}
+
+OwnerView* ownerView(const CListCtrl* c)
+{
+    return dynamic_cast<OwnerView*>(c->Widget());
+}
+
+// Either kind of list, for what both do alike.
+QTreeView* tree(const CListCtrl* c)
+{
+    return qobject_cast<QTreeView*>(c->Widget());
 }
 
 Qt::Alignment alignOf(int format)
@@ -259,7 +460,7 @@ Qt::Alignment alignOf(int format)
 
 QWidget* kvui::MakeListViewWidget(DWORD style, QWidget* parent)
 {
-    auto* v = new ListView(parent);
+    QTreeView* v = style & LVS_OWNERDATA ? static_cast<QTreeView*>(new OwnerView(parent)) : new ListView(parent);
     v->setSelectionMode(style & LVS_SINGLESEL ? QAbstractItemView::SingleSelection : QAbstractItemView::ExtendedSelection);
     if (style & LVS_NOCOLUMNHEADER) v->setHeaderHidden(true);
     if (style & LVS_NOSORTHEADER) v->header()->setSectionsClickable(false);
@@ -277,10 +478,119 @@ BOOL CListCtrl::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id)
     return KVCreateControl(*this, KVCtl::ListView, {}, style, rect, parent, id);
 }
 
-void CListCtrl::KVWidgetReady() {}
+void CListCtrl::KVWidgetReady()
+{
+    if (OwnerView* o = ownerView(this))
+        o->model->ask = [this](int item, int subItem, UINT mask, LVITEM& out) { return KVAskOwner(item, subItem, mask, out); };
+}
+
+bool CListCtrl::KVAskOwner(int item, int subItem, UINT mask, LVITEM& out) const
+{
+    if (item < 0 || item >= GetItemCount() || subItem < 0 || subItem >= GetColumnCount()) return false;
+    NMLVDISPINFO nm;
+    nm.item.mask = mask;
+    nm.item.iItem = item;
+    nm.item.iSubItem = subItem;
+    nm.item.stateMask = mask & LVIF_STATE ? LVIS_STATEIMAGEMASK : 0;
+    nm.item.iImage = -1;
+    const_cast<CListCtrl*>(this)->KVNotifyParent(nm.hdr, LVN_GETDISPINFO);
+    out = nm.item;
+    return true;
+}
+
+BOOL CListCtrl::SetItemCount(int count)
+{
+    return SetItemCountEx(count, LVSICF_NOINVALIDATEALL);
+}
+
+BOOL CListCtrl::SetItemCountEx(int count, DWORD)
+{
+    if (count < 0) return FALSE;
+    if (OwnerView* o = ownerView(this)) {
+        o->quietSelection = true;
+        o->model->setRows(count);
+        o->quietSelection = false;
+    }
+    return TRUE;
+}
+
+BOOL CListCtrl::RedrawItems(int first, int last)
+{
+    QTreeView* t = tree(this);
+    if (!t || first > last) return FALSE;
+    if (OwnerView* o = ownerView(this)) o->model->forget();
+    t->viewport()->update();
+    return TRUE;
+}
+
+// ------------------------------------------------------------------------------------------- headings
+
+int CHeaderCtrl::GetItemCount() const
+{
+    return m_list.GetColumnCount();
+}
+
+BOOL CHeaderCtrl::GetItem(int index, HDITEM* item) const
+{
+    QTreeView* t = tree(&m_list);
+    if (!t || !item || index < 0 || index >= GetItemCount()) return FALSE;
+    QAbstractItemModel* m = t->model();
+    if (item->mask & HDI_TEXT) item->pszText = FromQ(m->headerData(index, Qt::Horizontal, Qt::DisplayRole).toString());
+    if (item->mask & HDI_WIDTH) item->cxy = t->columnWidth(index);
+    const QVariant image = t->property(("kvheadimage" + std::to_string(index)).c_str());
+    if (item->mask & HDI_IMAGE) item->iImage = image.isValid() ? image.toInt() : -1;
+    if (item->mask & HDI_FORMAT) {
+        const auto a = Qt::Alignment(m->headerData(index, Qt::Horizontal, Qt::TextAlignmentRole).toInt());
+        item->fmt = (a & Qt::AlignHCenter ? HDF_CENTER : a & Qt::AlignRight ? HDF_RIGHT : HDF_LEFT) | HDF_STRING |
+                    (image.isValid() && image.toInt() >= 0 ? HDF_IMAGE : 0);
+    }
+    if (item->mask & HDI_LPARAM) item->lParam = t->property(("kvheadparam" + std::to_string(index)).c_str()).toLongLong();
+    return TRUE;
+}
+
+BOOL CHeaderCtrl::SetItem(int index, HDITEM* item)
+{
+    QTreeView* t = tree(&m_list);
+    if (!t || !item || index < 0 || index >= GetItemCount()) return FALSE;
+    if ((item->mask & HDI_IMAGE) && item->iImage >= 0 && (!m_images || item->iImage >= m_images->GetImageCount()))
+        return FALSE;
+    QAbstractItemModel* m = t->model();
+    if (item->mask & HDI_TEXT) m->setHeaderData(index, Qt::Horizontal, ToQ(item->pszText), Qt::DisplayRole);
+    if (item->mask & HDI_WIDTH) t->setColumnWidth(index, std::max(0, item->cxy));
+    if (item->mask & HDI_FORMAT)
+        m->setHeaderData(index, Qt::Horizontal, int(alignOf(item->fmt & HDF_CENTER ? LVCFMT_CENTER : item->fmt & HDF_RIGHT ? LVCFMT_RIGHT : LVCFMT_LEFT)),
+                         Qt::TextAlignmentRole);
+    if (item->mask & HDI_LPARAM) t->setProperty(("kvheadparam" + std::to_string(index)).c_str(), qlonglong(item->lParam));
+    const bool shows = (item->mask & HDI_IMAGE) || ((item->mask & HDI_FORMAT) && (item->fmt & HDF_IMAGE));
+    if (shows) {
+        const std::string key = "kvheadimage" + std::to_string(index);
+        if (item->mask & HDI_IMAGE) t->setProperty(key.c_str(), item->iImage);
+        const int image = t->property(key.c_str()).isValid() ? t->property(key.c_str()).toInt() : -1;
+        const QIcon icon = m_images && image >= 0 && image < m_images->GetImageCount()
+                               ? QIcon(QPixmap::fromImage(m_images->KVImages()->images[std::size_t(image)]))
+                               : QIcon();
+        m->setHeaderData(index, Qt::Horizontal, icon, Qt::DecorationRole);
+    }
+    t->header()->viewport()->update();
+    return TRUE;
+}
+
+CImageList* CHeaderCtrl::SetImageList(CImageList* images)
+{
+    CImageList* old = m_images;
+    m_images = images;
+    return old;
+}
 
 int CListCtrl::InsertColumn(int column, const std::string& heading, int format, int width, int)
 {
+    if (OwnerView* o = ownerView(this)) {
+        const int n = o->model->columnCount();
+        if (column < 0 || column > n) column = n;
+        o->model->insertHeading(column, {ToQ(heading), alignOf(format), QIcon()});
+        o->setColumnWidth(column, width >= 0 ? width : 100);
+        return column;
+    }
     ListView* v = view(this);
     if (!v) return -1;
     const int n = v->columnCount();
@@ -311,6 +621,11 @@ int CListCtrl::InsertColumn(int column, const std::string& heading, int format, 
 
 BOOL CListCtrl::DeleteColumn(int column)
 {
+    if (OwnerView* o = ownerView(this)) {
+        if (column < 0 || column >= o->model->columnCount()) return FALSE;
+        o->model->removeHeading(column);
+        return TRUE;
+    }
     ListView* v = view(this);
     if (!v || column < 0 || column >= v->columnCount()) return FALSE;
     const int n = v->columnCount();
@@ -326,20 +641,20 @@ BOOL CListCtrl::DeleteColumn(int column)
 
 int CListCtrl::GetColumnCount() const
 {
-    ListView* v = view(this);
-    return v ? v->columnCount() : 0;
+    QTreeView* t = tree(this);
+    return t && t->model() ? t->model()->columnCount() : 0;
 }
 
 int CListCtrl::GetColumnWidth(int column) const
 {
-    ListView* v = view(this);
-    return v && column >= 0 && column < v->columnCount() ? v->columnWidth(column) : 0;
+    QTreeView* v = tree(this);
+    return v && column >= 0 && column < GetColumnCount() ? v->columnWidth(column) : 0;
 }
 
 BOOL CListCtrl::SetColumnWidth(int column, int width)
 {
-    ListView* v = view(this);
-    if (!v || column < 0 || column >= v->columnCount()) return FALSE;
+    QTreeView* v = tree(this);
+    if (!v || column < 0 || column >= GetColumnCount()) return FALSE;
     if (width < 0) v->resizeColumnToContents(column);
     else v->setColumnWidth(column, width);
     return TRUE;
@@ -347,8 +662,10 @@ BOOL CListCtrl::SetColumnWidth(int column, int width)
 
 std::string CListCtrl::GetColumnHeading(int column) const
 {
-    ListView* v = view(this);
-    return v && column >= 0 && column < v->columnCount() ? FromQ(v->headerItem()->text(column)) : std::string();
+    QTreeView* t = tree(this);
+    return t && column >= 0 && column < GetColumnCount()
+               ? FromQ(t->model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString())
+               : std::string();
 }
 
 int CListCtrl::InsertItem(int item, const std::string& text)
@@ -399,6 +716,7 @@ BOOL CListCtrl::DeleteItem(int item)
 
 BOOL CListCtrl::DeleteAllItems()
 {
+    if (ownerView(this)) return SetItemCount(0);
     ListView* v = view(this);
     if (!v) return FALSE;
     v->finishEdit(false);
@@ -410,6 +728,7 @@ BOOL CListCtrl::DeleteAllItems()
 
 int CListCtrl::GetItemCount() const
 {
+    if (OwnerView* o = ownerView(this)) return o->model->rows;
     ListView* v = view(this);
     return v ? v->topLevelItemCount() : 0;
 }
@@ -432,6 +751,10 @@ BOOL CListCtrl::SetItemText(int item, int subItem, const std::string& text)
 
 std::string CListCtrl::GetItemText(int item, int subItem) const
 {
+    if (ownerView(this)) {
+        LVITEM cell;
+        return KVAskOwner(item, subItem, LVIF_TEXT, cell) ? cell.pszText : std::string();
+    }
     QTreeWidgetItem* it = itemAt(this, item);
     return it && subItem >= 0 ? FromQ(it->text(subItem)) : std::string();
 }
@@ -500,6 +823,22 @@ BOOL CListCtrl::SetItemImage(int item, int image)
 
 BOOL CListCtrl::SetItemState(int item, UINT state, UINT mask)
 {
+    if (OwnerView* o = ownerView(this)) {
+        if (item == -1) {
+            if (mask & LVIS_SELECTED) {
+                if (state & LVIS_SELECTED) o->selectAll();
+                else o->clearSelection();
+            }
+            return TRUE;
+        }
+        if (item < 0 || item >= o->model->rows) return FALSE;
+        const QModelIndex i = o->model->index(item, 0);
+        if (mask & LVIS_SELECTED)
+            o->selectionModel()->select(i, (state & LVIS_SELECTED ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) |
+                                               QItemSelectionModel::Rows);
+        if ((mask & LVIS_FOCUSED) && (state & LVIS_FOCUSED)) o->selectionModel()->setCurrentIndex(i, QItemSelectionModel::NoUpdate);
+        return TRUE;
+    }
     ListView* v = view(this);
     if (!v) return FALSE;
     if (item == -1) {
@@ -518,6 +857,18 @@ BOOL CListCtrl::SetItemState(int item, UINT state, UINT mask)
 
 UINT CListCtrl::GetItemState(int item, UINT mask) const
 {
+    if (OwnerView* o = ownerView(this)) {
+        if (item < 0 || item >= o->model->rows) return 0;
+        const QModelIndex i = o->model->index(item, 0);
+        UINT st = 0;
+        if (o->selectionModel()->isSelected(i)) st |= LVIS_SELECTED;
+        if (o->currentIndex().row() == item) st |= LVIS_FOCUSED;
+        if ((m_exStyle & LVS_EX_CHECKBOXES) && (mask & LVIS_STATEIMAGEMASK)) {
+            LVITEM cell;
+            if (KVAskOwner(item, 0, LVIF_STATE, cell)) st |= cell.state & LVIS_STATEIMAGEMASK;
+        }
+        return st & mask;
+    }
     ListView* v = view(this);
     QTreeWidgetItem* it = itemAt(this, item);
     if (!it) return 0;
@@ -536,6 +887,11 @@ UINT CListCtrl::GetSelectedCount() const
 std::vector<int> CListCtrl::SelectedItems() const
 {
     std::vector<int> out;
+    if (OwnerView* o = ownerView(this)) {
+        for (const QModelIndex& i : o->selectionModel()->selectedRows()) out.push_back(i.row());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
     ListView* v = view(this);
     if (!v) return out;
     for (int i = 0; i < v->topLevelItemCount(); ++i)
@@ -545,6 +901,7 @@ std::vector<int> CListCtrl::SelectedItems() const
 
 int CListCtrl::GetSelectionMark() const
 {
+    if (OwnerView* o = ownerView(this)) return o->currentIndex().isValid() ? o->currentIndex().row() : -1;
     ListView* v = view(this);
     return v && v->currentItem() ? v->indexOfTopLevelItem(v->currentItem()) : -1;
 }
@@ -552,6 +909,11 @@ int CListCtrl::GetSelectionMark() const
 int CListCtrl::SetSelectionMark(int item)
 {
     const int old = GetSelectionMark();
+    if (OwnerView* o = ownerView(this)) {
+        if (item >= 0 && item < o->model->rows)
+            o->selectionModel()->setCurrentIndex(o->model->index(item, 0), QItemSelectionModel::NoUpdate);
+        return old;
+    }
     if (QTreeWidgetItem* it = itemAt(this, item)) view(this)->setCurrentItem(it, 0, QItemSelectionModel::NoUpdate);
     return old;
 }
@@ -583,6 +945,11 @@ int CListCtrl::GetNextItem(int start, int flags) const
 
 BOOL CListCtrl::EnsureVisible(int item, BOOL)
 {
+    if (OwnerView* o = ownerView(this)) {
+        if (item < 0 || item >= o->model->rows) return FALSE;
+        o->scrollTo(o->model->index(item, 0));
+        return TRUE;
+    }
     QTreeWidgetItem* it = itemAt(this, item);
     if (!it) return FALSE;
     view(this)->scrollToItem(it);
@@ -591,6 +958,10 @@ BOOL CListCtrl::EnsureVisible(int item, BOOL)
 
 int CListCtrl::GetTopIndex() const
 {
+    if (OwnerView* o = ownerView(this)) {
+        const QModelIndex i = o->indexAt(QPoint(1, 1));
+        return i.isValid() ? i.row() : 0;
+    }
     ListView* v = view(this);
     if (!v) return 0;
     QTreeWidgetItem* it = v->itemAt(QPoint(1, 1));
@@ -599,6 +970,10 @@ int CListCtrl::GetTopIndex() const
 
 int CListCtrl::GetCountPerPage() const
 {
+    if (OwnerView* o = ownerView(this)) {
+        const int h = o->model->rows ? o->visualRect(o->model->index(0, 0)).height() : o->fontMetrics().height() + 4;
+        return h > 0 ? o->viewport()->height() / h : 0;
+    }
     ListView* v = view(this);
     if (!v) return 0;
     const int h = v->topLevelItemCount() ? v->visualItemRect(v->topLevelItem(0)).height() : v->fontMetrics().height() + 4;
@@ -607,6 +982,14 @@ int CListCtrl::GetCountPerPage() const
 
 BOOL CListCtrl::GetItemRect(int item, RECT* rect, UINT code) const
 {
+    if (OwnerView* o = ownerView(this)) {
+        if (!rect || item < 0 || item >= o->model->rows) return FALSE;
+        QRect r = o->visualRect(o->model->index(item, 0));
+        if (code == LVIR_BOUNDS)
+            for (int c = 1; c < o->model->columnCount(); ++c) r = r.united(o->visualRect(o->model->index(item, c)));
+        *rect = RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+        return TRUE;
+    }
     QTreeWidgetItem* it = itemAt(this, item);
     if (!it || !rect) return FALSE;
     ListView* v = view(this);
@@ -618,6 +1001,12 @@ BOOL CListCtrl::GetItemRect(int item, RECT* rect, UINT code) const
 
 BOOL CListCtrl::GetSubItemRect(int item, int subItem, int, RECT& rect) const
 {
+    if (OwnerView* o = ownerView(this)) {
+        if (item < 0 || item >= o->model->rows || subItem < 0 || subItem >= o->model->columnCount()) return FALSE;
+        const QRect r = o->visualRect(o->model->index(item, subItem));
+        rect = RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+        return TRUE;
+    }
     QTreeWidgetItem* it = itemAt(this, item);
     if (!it || subItem < 0 || subItem >= GetColumnCount()) return FALSE;
     ListView* v = view(this);
@@ -628,10 +1017,19 @@ BOOL CListCtrl::GetSubItemRect(int item, int subItem, int, RECT& rect) const
 
 int CListCtrl::SubItemHitTest(LVHITTESTINFO* info) const
 {
-    ListView* v = view(this);
-    if (!v || !info) return -1;
-    v->hit(QPoint(info->pt.x, info->pt.y), info->iItem, info->iSubItem);
-    info->flags = info->iItem >= 0 ? LVHT_ONITEMLABEL : LVHT_NOWHERE;
+    if (!info) return -1;
+    const QPoint p(info->pt.x, info->pt.y);
+    bool onBox = false;
+    if (ListView* v = view(this)) {
+        v->hit(p, info->iItem, info->iSubItem);
+        onBox = v->onCheckBox(p);
+    } else if (OwnerView* o = ownerView(this)) {
+        o->hit(p, info->iItem, info->iSubItem);
+        onBox = o->onCheckBox(p);
+    } else {
+        return -1;
+    }
+    info->flags = info->iItem < 0 ? LVHT_NOWHERE : onBox ? LVHT_ONITEMSTATEICON : LVHT_ONITEMLABEL;
     return info->iItem;
 }
 
@@ -653,11 +1051,19 @@ DWORD CListCtrl::SetExtendedStyle(DWORD style)
 {
     const DWORD old = m_exStyle;
     m_exStyle = style;
+    const bool boxes = style & LVS_EX_CHECKBOXES;
     if (ListView* v = view(this)) {
         v->delegate->grid = style & LVS_EX_GRIDLINES;
-        if ((style & LVS_EX_CHECKBOXES) && !(old & LVS_EX_CHECKBOXES))
+        v->checkBoxes = boxes;
+        if (boxes && !(old & LVS_EX_CHECKBOXES))
             for (int i = 0; i < v->topLevelItemCount(); ++i) v->topLevelItem(i)->setCheckState(0, Qt::Unchecked);
         v->viewport()->update();
+    } else if (OwnerView* o = ownerView(this)) {
+        o->delegate->grid = style & LVS_EX_GRIDLINES;
+        o->checkBoxes = boxes;
+        o->model->checkBoxes = boxes;
+        o->model->forget();
+        o->viewport()->update();
     }
     return old;
 }
@@ -667,6 +1073,19 @@ CImageList* CListCtrl::SetImageList(CImageList* list, int kind)
     CImageList*& slot = kind == LVSIL_STATE ? m_state : m_small;
     CImageList* old = slot;
     slot = list;
+    if (OwnerView* o = ownerView(this); o && kind != LVSIL_STATE) {
+        if (list) {
+            o->setIconSize(QSize(list->ImageSize().cx, list->ImageSize().cy));
+            o->model->image = [list](int i) {
+                return i >= 0 && i < list->GetImageCount() ? QIcon(QPixmap::fromImage(list->KVImages()->images[std::size_t(i)]))
+                                                           : QIcon();
+            };
+        } else {
+            o->model->image = nullptr;
+        }
+        o->model->forget();
+        return old;
+    }
     if (ListView* v = view(this); v && list && kind != LVSIL_STATE) {
         v->setIconSize(QSize(list->ImageSize().cx, list->ImageSize().cy));
         for (int i = 0; i < v->topLevelItemCount(); ++i) SetItemImage(i, GetItemImage(i));
@@ -708,12 +1127,16 @@ BOOL CListCtrl::SetCheck(int item, BOOL check)
 {
     QTreeWidgetItem* it = itemAt(this, item);
     if (!it) return FALSE;
+    const bool was = it->checkState(0) == Qt::Checked;
     it->setCheckState(0, check ? Qt::Checked : Qt::Unchecked);
+    // A list with check boxes tells its owner of the change, as a click does.
+    if (ListView* v = view(this); v && v->checkBoxes && was != (check != 0)) v->notifyCheck(item, was, check != 0);
     return TRUE;
 }
 
 BOOL CListCtrl::GetCheck(int item) const
 {
+    if (ownerView(this)) return ((GetItemState(item, LVIS_STATEIMAGEMASK) >> 12) & 0xF) == 2;
     QTreeWidgetItem* it = itemAt(this, item);
     return it && it->checkState(0) == Qt::Checked;
 }

@@ -146,6 +146,14 @@ bool kvui::EventBridge::eventFilter(QObject* watched, QEvent* event)
         auto* ce = static_cast<QContextMenuEvent*>(event);
         return run(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(wnd->GetSafeHwnd()), pointParam(ce->globalPos()));
     }
+    case QEvent::WindowActivate:
+    case QEvent::WindowDeactivate: {
+        if (!wnd->Widget() || !wnd->Widget()->isWindow()) return false;
+        const bool on = event->type() == QEvent::WindowActivate;
+        CWnd* other = on ? nullptr : CWnd::FromWidget(QApplication::activeWindow());
+        run(WM_ACTIVATE, on ? WA_ACTIVE : WA_INACTIVE, reinterpret_cast<LPARAM>(other ? other->GetSafeHwnd() : nullptr));
+        return false;
+    }
     case QEvent::Show:
         run(WM_SHOWWINDOW, TRUE, 0);
         return false;
@@ -663,8 +671,11 @@ void CWnd::BringWindowToTop()
 BOOL CWnd::SetForegroundWindow()
 {
     if (!d->widget) return FALSE;
-    d->widget->raise();
-    d->widget->activateWindow();
+    QWidget* top = d->widget->window();
+    top->raise();
+    top->activateWindow();
+    // Platforms without a window manager (offscreen) take the activation from the application.
+    if (QApplication::activeWindow() != top) QApplication::setActiveWindow(top);
     return TRUE;
 }
 

@@ -24,6 +24,25 @@ bool Near(double x, double y, double eps)
     return d <= eps;
 }
 
+// The log term of an edge from its ends' positions u along it and distances r from the point, w the point's
+// distance from the edge's line and z' from the face's plane.
+double EdgeLog(double u1, double r1, double u2, double r2, double w1, double zp, double eps)
+{
+    if (!Near(r2, std::fabs(u2), eps) && !Near(r1, std::fabs(u1), eps)) return std::log((r2 + u2) / (r1 + u1));
+    if (u1 < 0 && u2 < 0) return -std::log((r2 - u2) / (r1 - u1));
+    if (u1 * u2 >= 0) {
+        double a = r1 + u1, b = r2 + u2;
+        if (Near(a, 0.0, eps)) a = 1e-4;
+        if (Near(b, 0.0, eps)) b = 1e-4;
+        const double ratio = b / a;
+        return ratio > 0 ? std::log(ratio) : (ratio < 0 ? -std::log(std::fabs(ratio)) : 0.0);
+    }
+    // The point lies on the edge's line between its ends. With r + u = (w^2 + z'^2) / (r - u) the log term
+    // stays accurate near the edge; on the edge itself its factor w is 0 and so is the term.
+    const double d2 = w1 * w1 + zp * zp;
+    return d2 > 0 ? std::log((r2 + u2) * (r1 - u1) / d2) : 0.0;
+}
+
 }  // namespace
 
 bool PyramidFaces(const Vec3& apex, Triangle& base, FaceList& faces, double tol, bool texts)
@@ -124,23 +143,7 @@ double FaceAttraction(const Vec3* v, int n, const Vec3& p, int c, double eps)
         if (!Near(C, 0.0, eps))
             T = std::atan(((1 + sn) * r2 + u2 + y2) / C) - std::atan(((1 + sn) * r1 + u1 + y1) / C);
 
-        double lambda = 0;
-        if (!Near(r2, std::fabs(u2), eps) && !Near(r1, std::fabs(u1), eps)) {
-            lambda = std::log((r2 + u2) / (r1 + u1));
-        } else if (u1 < 0 && u2 < 0) {
-            lambda = -std::log((r2 - u2) / (r1 - u1));
-        } else if (u1 * u2 >= 0) {
-            double a = r1 + u1, b = r2 + u2;
-            if (Near(a, 0.0, eps)) a = 1e-4;
-            if (Near(b, 0.0, eps)) b = 1e-4;
-            const double ratio = b / a;
-            lambda = ratio > 0 ? std::log(ratio) : (ratio < 0 ? -std::log(std::fabs(ratio)) : 0.0);
-        } else {
-            // The point lies on the edge's line between its ends. With r + u = (w^2 + z'^2) / (r - u) the
-            // log term stays accurate near the edge; on the edge itself its factor w is 0 and so is the term.
-            const double d2 = w1 * w1 + zp * zp;
-            lambda = d2 > 0 ? std::log((r2 + u2) * (r1 - u1) / d2) : 0.0;
-        }
+        const double lambda = EdgeLog(u1, r1, u2, r2, w1, zp, eps);
         sum = sum - w1 * lambda - 2 * zp * T;
     }
     return -sum * proj;
@@ -207,35 +210,96 @@ bool ModelGravity(const std::vector<Vec3>& points, const std::vector<Body>& bodi
     return true;
 }
 
-double TriPrismZ(const Vec3& point, double density, const Vec3 corners[6], bool alternative, bool skipFlat,
-                 bool& ok)
-{
-    const Vec3 &A = corners[0], &B = corners[1], &C = corners[2], &D = corners[3], &E = corners[4],
-               &F = corners[5];
+namespace {
+// The prism cut into tetrahedra (apex over base), with the reference point of its local coordinates: the mean
+// vertex of the first tetrahedron (apex three times and base).
+struct PrismSplit {
     struct Tetra {
         Vec3 apex;
         Triangle base;
     };
     Tetra tetra[3];
     int count = 0;
-    if (alternative) {
-        tetra[count++] = {F, {A, B, C}};
-        tetra[count++] = {B, {E, F, D}};
-    } else {
-        tetra[count++] = {A, {D, E, F}};
-        tetra[count++] = {F, {A, B, C}};
-        tetra[count++] = {B, {E, F, A}};
-    }
-    // Local coordinates around the mean vertex of the first tetrahedron (apex three times and base).
     Vec3 ref = {0, 0, 0};
+};
+PrismSplit SplitPrism(const Vec3 corners[6], bool alternative)
+{
+    const Vec3 &A = corners[0], &B = corners[1], &C = corners[2], &D = corners[3], &E = corners[4],
+               &F = corners[5];
+    PrismSplit s;
+    if (alternative) {
+        s.tetra[s.count++] = {F, {A, B, C}};
+        s.tetra[s.count++] = {B, {E, F, D}};
+    } else {
+        s.tetra[s.count++] = {A, {D, E, F}};
+        s.tetra[s.count++] = {F, {A, B, C}};
+        s.tetra[s.count++] = {B, {E, F, A}};
+    }
     for (int c = 0; c < 3; ++c)
-        ref[c] = (3 * tetra[0].apex[c] + tetra[0].base[0][c] + tetra[0].base[1][c] + tetra[0].base[2][c]) / 6.0;
+        s.ref[c] = (3 * s.tetra[0].apex[c] + s.tetra[0].base[0][c] + s.tetra[0].base[1][c] + s.tetra[0].base[2][c]) /
+                   6.0;
+    return s;
+}
 
+// The vertical component of one triangular face whose vertices are given relative to the observation point:
+// FaceAttraction(v, 3, origin, 2, eps) with the work of each vertex done once and one arctangent per edge.
+double TriangleFaceZ(const Vec3 v[3], double eps)
+{
+    const Vec3 nrm = Cross(Sub(v[2], v[1]), Sub(v[1], v[0]));
+    const double len = Length(nrm);
+    if (!(len > 0)) return 0;
+    const double cz = nrm[2] / len;
+    if (Near(cz, 0.0, eps)) return 0;
+    double s = std::sqrt(nrm[0] * nrm[0] + nrm[1] * nrm[1]) / len;
+    if (Near(s, 0.0, eps)) s = 0;
+    double cphi = 1, sphi = 0;
+    if (s != 0) {
+        cphi = nrm[0] / (s * len);
+        sphi = nrm[1] / (s * len);
+    }
+    const double zp = s * cphi * v[0][0] + s * sphi * v[0][1] + cz * v[0][2];
+    double x[3], y[3], r[3];
+    for (int k = 0; k < 3; ++k) {
+        x[k] = cz * cphi * v[k][0] + cz * sphi * v[k][1] - s * v[k][2];
+        y[k] = -sphi * v[k][0] + cphi * v[k][1];
+        r[k] = std::sqrt(x[k] * x[k] + y[k] * y[k] + zp * zp);
+    }
+    double sum = 0;
+    for (int k = 0; k < 3; ++k) {
+        const int k1 = k == 2 ? 0 : k + 1;
+        const double x1 = x[k], y1 = y[k], x2 = x[k1], y2 = y[k1], r1 = r[k], r2 = r[k1];
+        const double L = std::sqrt((x2 - x1) * (x2 - x1) + (y2 - y1) * (y2 - y1));
+        const double cs = (x2 - x1) / L;
+        const double sn = (y2 - y1) / L;
+        const double u1 = x1 * cs + y1 * sn, u2 = x2 * cs + y2 * sn;
+        const double w1 = y1 * cs - x1 * sn;
+
+        // atan(a2 / C) - atan(a1 / C) as one angle: both lie within a half turn, so their difference is the
+        // angle of (a2 - a1, C + a1 a2 / C), scaled by C^2 > 0.
+        const double C = zp * cs;
+        double T = 0;
+        if (!Near(C, 0.0, eps)) {
+            const double a1 = (1 + sn) * r1 + u1 + y1, a2 = (1 + sn) * r2 + u2 + y2;
+            T = std::atan2((a2 - a1) * C, C * C + a1 * a2);
+        }
+        const double lambda = EdgeLog(u1, r1, u2, r2, w1, zp, eps);
+        sum = sum - w1 * lambda - 2 * zp * T;
+    }
+    return -sum * cz;
+}
+}  // namespace
+
+double TriPrismZ(const Vec3& point, double density, const Vec3 corners[6], bool alternative, bool skipFlat,
+                 bool& ok)
+{
+    const PrismSplit split = SplitPrism(corners, alternative);
+    const Vec3& ref = split.ref;
     FaceList lists[3];
     bool built[3] = {false, false, false};
-    for (int i = 0; i < count; ++i) {
-        Triangle top = {Sub(tetra[i].apex, ref), Sub(tetra[i].apex, ref), Sub(tetra[i].apex, ref)};
-        Triangle base = {Sub(tetra[i].base[0], ref), Sub(tetra[i].base[1], ref), Sub(tetra[i].base[2], ref)};
+    for (int i = 0; i < split.count; ++i) {
+        const PrismSplit::Tetra& t = split.tetra[i];
+        Triangle top = {Sub(t.apex, ref), Sub(t.apex, ref), Sub(t.apex, ref)};
+        Triangle base = {Sub(t.base[0], ref), Sub(t.base[1], ref), Sub(t.base[2], ref)};
         built[i] = TrianPoly(top, base, lists[i], kBodyTolerance, !skipFlat);
         if (!built[i] && !skipFlat) {
             ok = false;
@@ -245,9 +309,50 @@ double TriPrismZ(const Vec3& point, double density, const Vec3 corners[6], bool 
     ok = true;
     const Vec3 p = Sub(point, ref);
     double sum = 0;
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < split.count; ++i)
         if (built[i]) sum += density * PolyAttraction(lists[i], p, 2, kFaceTolerance);
     return -kG * sum;
+}
+
+double VerticalTriPrismZ(const Vec3& point, double density, const Vec3 corners[6], bool& ok)
+{
+    bool vertical = true;
+    for (int k = 0; k < 3; ++k)
+        vertical = vertical && corners[k][0] == corners[k + 3][0] && corners[k][1] == corners[k + 3][1];
+    int up = 0, down = 0;
+    for (int k = 0; k < 3; ++k) {
+        up += corners[k + 3][2] > corners[k][2] ? 1 : 0;
+        down += corners[k + 3][2] < corners[k][2] ? 1 : 0;
+    }
+    if (!vertical || (up != 3 && down != 3)) return TriPrismZ(point, density, corners, false, false, ok);
+
+    // The tetrahedra are checked as the split would build them, in the same local coordinates, so that a flat
+    // one fails the prism (with its text) exactly when the split fails.
+    const PrismSplit split = SplitPrism(corners, false);
+    for (int i = 0; i < split.count; ++i) {
+        const PrismSplit::Tetra& t = split.tetra[i];
+        if (!PYRAMID_CHECK(Sub(t.base[0], split.ref), Sub(t.base[1], split.ref), Sub(t.base[2], split.ref),
+                           Sub(t.apex, split.ref), kBodyTolerance)) {
+            Say(kInputError);
+            ok = false;
+            return 0;
+        }
+    }
+    ok = true;
+    // The sides are vertical and add nothing. The lower end's inward normal points up: its vertices run
+    // anticlockwise seen from above; the upper end runs the other way.
+    const Vec3* lower = up == 3 ? corners : corners + 3;
+    const Vec3* upper = up == 3 ? corners + 3 : corners;
+    const double area2 = (corners[1][0] - corners[0][0]) * (corners[2][1] - corners[1][1]) -
+                         (corners[1][1] - corners[0][1]) * (corners[2][0] - corners[1][0]);
+    const bool ccw = area2 > 0;
+    Vec3 bottom[3], top[3];
+    for (int k = 0; k < 3; ++k) {
+        const int kb = ccw ? k : 2 - k, kt = ccw ? 2 - k : k;
+        bottom[k] = Sub(lower[kb], point);
+        top[k] = Sub(upper[kt], point);
+    }
+    return -kG * density * (TriangleFaceZ(bottom, kFaceTolerance) + TriangleFaceZ(top, kFaceTolerance));
 }
 
 double VerticalPrismZ(const double x[3], const double y[3], const double h[3], double density)
@@ -289,7 +394,8 @@ void PrismExport(double* point, double* densities, double* A, double* B, double*
     density /= 6;
     const Vec3 corners[6] = {Load(A), Load(B), Load(C), Load(D), Load(E), Load(F)};
     bool ok = false;
-    const double z = TriPrismZ(Load(point), density, corners, alternative, false, ok);
+    const double z = alternative ? TriPrismZ(Load(point), density, corners, true, false, ok)
+                                 : VerticalTriPrismZ(Load(point), density, corners, ok);
     err = ok ? 0 : -1;
     if (ok) g = z;
 }

@@ -48,6 +48,10 @@ bool ModelGravity(const std::vector<Vec3>& points, const std::vector<Body>& bodi
 double TriPrismZ(const Vec3& point, double density, const Vec3 corners[6], bool alternative, bool skipFlat,
                  bool& ok);
 
+// TriPrismZ of the three-tetrahedron split, failing and sending the text as it does; a prism whose joined corners
+// share x and y, with every corner of one end above its partner, is summed over its two end faces instead.
+double VerticalTriPrismZ(const Vec3& point, double density, const Vec3 corners[6], bool& ok);
+
 // Vertical attraction (mGal) at the origin of the vertical prism between the triangle (x, y) at height 0 and
 // the same triangle at the heights h (all of one sign), bounded by its two end faces; 0 for a flat prism.
 double VerticalPrismZ(const double x[3], const double y[3], const double h[3], double density);

@@ -120,11 +120,72 @@ TEST(PrismGravity, EndFaceFormMatchesTheTetrahedraOnRandomPrisms)
             y[k] = pos(rng);
             h[k] = height(rng) * (trial % 2 ? -1 : 1);
         }
-        const PrismResult split = Prism({0, 0, 0}, {x[0], y[0], 0}, {x[1], y[1], 0}, {x[2], y[2], 0},
-                                        {x[0], y[0], h[0]}, {x[1], y[1], h[1]}, {x[2], y[2], h[2]}, 2670);
-        ASSERT_EQ(split.err, 0) << trial;
+        const Vec3 corners[6] = {{x[0], y[0], 0}, {x[1], y[1], 0}, {x[2], y[2], 0},
+                                 {x[0], y[0], h[0]}, {x[1], y[1], h[1]}, {x[2], y[2], h[2]}};
+        bool ok = false;
+        const double split = TriPrismZ({0, 0, 0}, 2670, corners, false, false, ok);
+        ASSERT_TRUE(ok) << trial;
         const double faces = VerticalPrismZ(x, y, h, 2670);
-        EXPECT_NEAR(faces, split.g, 1e-10 * std::fabs(split.g) + 1e-18) << trial;
+        EXPECT_NEAR(faces, split, 1e-10 * std::fabs(split) + 1e-18) << trial;
+    }
+}
+
+// The exported prism sums a vertical prism over its end faces: at any end heights about the observation point
+// (ends tilted, above, below or about its level, the point beside or under the footprint) it agrees with the
+// three tetrahedra, and it fails, with the text, on exactly the prisms whose split has a flat tetrahedron.
+TEST(PrismGravity, ExportedVerticalPrismMatchesTheTetrahedra)
+{
+    std::mt19937 rng(21);
+    std::uniform_real_distribution<double> pos(-300, 300), level(-200, 200), thick(0.5, 150);
+    for (int trial = 0; trial < 300; ++trial) {
+        Vec3 corners[6];
+        const double sign = trial % 3 == 0 ? -1 : 1;  // D E F below A B C on every third prism
+        for (int k = 0; k < 3; ++k) {
+            const double x = pos(rng), y = pos(rng), z = level(rng);
+            corners[k] = {x, y, z};
+            corners[k + 3] = {x, y, z + sign * thick(rng)};
+        }
+        const Vec3 p = {pos(rng) * 0.3, pos(rng) * 0.3, level(rng)};
+        bool ok = false;
+        const double split = TriPrismZ(p, 2500, corners, false, false, ok);
+        ASSERT_TRUE(ok) << trial;
+        const PrismResult exported =
+            Prism(p, corners[0], corners[1], corners[2], corners[3], corners[4], corners[5], 2500);
+        ASSERT_EQ(exported.err, 0) << trial;
+        EXPECT_NEAR(exported.g, split, 1e-9 * std::fabs(split) + 1e-15) << trial;
+    }
+
+    struct Case {
+        const char* name;
+        double dz[3];  // heights of D, E, F above A, B, C
+        Vec3 p;
+        int fails;  // 1: a tetrahedron of the split is flat
+    };
+    const Case cases[] = {
+        {"one corner at height 0", {0, 2, 1}, {0, 0, 0}, 1},
+        {"one corner 1e-7 above its partner", {1e-7, 2, 1}, {0, 0, 0}, 0},
+        {"one corner 1e-4 above its partner", {1e-4, 2, 1}, {0, 0, 0}, 0},
+        {"every corner 1e-9 above", {1e-9, 1e-9, 1e-9}, {2, 2, 5}, 1},
+        {"one corner 1e-13 above its partner", {1e-13, 2, 1}, {0, 0, 0}, 1},
+        {"ends crossing", {1, -2, 3}, {0.5, 0.5, -1}, 0},
+        {"ends crossing, a corner at height 0", {0, -2, 3}, {0.5, 0.5, -1}, 1},
+        {"the point on the lower end", {3, 4, 5}, {1.5, 1.5, 0}, 0},
+    };
+    for (const Case& c : cases) {
+        const Vec3 corners[6] = {{1, 1, 0}, {3, 1, 0}, {1, 3, 0}, {1, 1, c.dz[0]}, {3, 1, c.dz[1]}, {1, 3, c.dz[2]}};
+        gravtest::ChannelWindow window;
+        bool ok = false;
+        const double split = TriPrismZ(c.p, 2670, corners, false, false, ok);
+        const std::vector<std::string> splitTexts = window.Texts();
+        window.Clear();
+        const PrismResult exported =
+            Prism(c.p, corners[0], corners[1], corners[2], corners[3], corners[4], corners[5], 2670);
+        EXPECT_EQ(exported.err, ok ? 0 : -1) << c.name;
+        EXPECT_EQ(ok, c.fails == 0) << c.name;
+        EXPECT_EQ(window.Texts(), splitTexts) << c.name;
+        if (ok) {
+            EXPECT_NEAR(exported.g, split, 1e-9 * std::fabs(split) + 1e-15) << c.name;
+        }
     }
 }
 

@@ -87,7 +87,7 @@ TEST(GriddingPeer, GeometryAndBlankingAgreeWithNumpyAndScipy)
         f << x0 << " " << y0 << " " << uMin << " " << vMin << " " << dU << " " << dV << " " << nU << " " << nV << " "
           << angle << " " << half << "\n";
     }
-    const std::string cmd = std::string("/usr/bin/python3 ") + KV_GRIDDING_ORACLE + " " + in + " " + out;
+    const std::string cmd = std::string(KV_PYTHON " ") + KV_GRIDDING_ORACLE + " " + in + " " + out;
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     std::ifstream f(out);
 

@@ -1,12 +1,16 @@
 // Tiled point-to-point interpolation: data sorted into coarse cells of the grid frame, targets cut into chunks, and
 // one interpolation call per chunk with the data of the cells around its targets.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <memory>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <vector>
 
+#include "kv/interp/parallel_calls.h"
 #include "kv/interp/point_sets.h"
 #include "kv/user_messages.h"
 #include "profile_interp_internal.h"
@@ -56,7 +60,7 @@ void SplitCount(int nOut, int chunks, int& size, int& larger)
 
 int Tiled(float stepX, float stepY, float angle, const float* origin, int nOut, float* xOut, float* yOut,
           float* zOut, float* vOut, float zLevel, int nIn, float* xIn, float* yIn, float* zIn, float* vIn,
-          HWND window, int directLimit, int chunkTargets)
+          HWND window, int directLimit, int chunkTargets, int threads)
 {
     if (nIn <= directLimit) {
         Interp_From_Profiles_To_ProfilesFormal(nOut, xOut, yOut, zOut, vOut, zLevel, nIn, xIn, yIn, zIn, vIn,
@@ -112,28 +116,25 @@ int Tiled(float stepX, float stepY, float angle, const float* origin, int nOut, 
             for (int k = 0; k < n; ++k)
                 member[std::size_t(fill[std::size_t(table[std::size_t(cellOfPoint[std::size_t(k)])])]++)] = k;
         }
-        std::vector<unsigned char> marked(std::size_t(buckets), 0);
-        std::vector<int> taken;
-
-        // Chunk buffers, reused.
-        std::vector<float> tu(static_cast<std::size_t>(nOut)), tv(static_cast<std::size_t>(nOut)), tz(static_cast<std::size_t>(nOut), 1.0f),
-            res(static_cast<std::size_t>(nOut));
-        std::vector<float> gx(static_cast<std::size_t>(n)), gy(static_cast<std::size_t>(n)), gz(static_cast<std::size_t>(n), 1.0f), gv(static_cast<std::size_t>(n));
-
         const int E = nOut / chunkTargets + 1;
         int size, larger;
         SplitCount(nOut, E, size, larger);
-        int first = 0, lastPercent = -1;
-        for (int e = 0; e < E; ++e) {
-            const int count = size + (e < larger ? 1 : 0);
-            const int p = int(100LL * (e + 1) / E);
-            if (p % 20 == 0 && p != lastPercent) Progress(window, p);
-            lastPercent = p;
-            int gathered = 0;
+
+        // One chunk: its targets in the frame, the data of the cells around them, one interpolation call. Each
+        // worker has its own marks and buffers, sized to the chunk it works.
+        struct Worker {
+            std::vector<unsigned char> marked;
+            std::vector<int> taken;
+            std::vector<float> tu, tv, tz, gx, gy, gz, gv;
+        };
+        auto work = [&](Worker& w, int first, int count, std::vector<float>& res) {
+            w.marked.resize(std::size_t(buckets), 0);
+            w.tu.resize(std::size_t(count)), w.tv.resize(std::size_t(count)), w.tz.assign(std::size_t(count), 1.0f);
+            std::size_t gathered = 0;
             for (int t = 0; t < count; ++t) {
                 float u, v;
                 frame.Rotate(xOut[first + t], yOut[first + t], u, v);
-                tu[std::size_t(t)] = u, tv[std::size_t(t)] = v;
+                w.tu[std::size_t(t)] = u, w.tv[std::size_t(t)] = v;
                 const double fx = std::trunc((double(u) - minU) / cellX), fy = std::trunc((double(v) - minV) / cellY);
                 if (!(fx > -2.0 && fx < double(nx) + 1.0 && fy > -2.0 && fy < double(ny) + 1.0)) continue;
                 const int cx = int(fx), cy = int(fy);
@@ -142,26 +143,107 @@ int Tiled(float stepX, float stepY, float angle, const float* origin, int nOut, 
                         const int x = cx + i, y = cy + j;
                         if (x < 0 || x >= nx || y < 0 || y >= ny) continue;
                         const int b = table[std::size_t(x) * std::size_t(ny) + std::size_t(y)];
-                        if (b < 0 || marked[std::size_t(b)]) continue;
-                        marked[std::size_t(b)] = 1;
-                        taken.push_back(b);
-                        for (int m = start[std::size_t(b)]; m < start[std::size_t(b) + 1]; ++m) {
-                            const int k = member[std::size_t(m)];
-                            gx[std::size_t(gathered)] = du[std::size_t(k)];
-                            gy[std::size_t(gathered)] = dv[std::size_t(k)];
-                            gv[std::size_t(gathered)] = dval[std::size_t(k)];
-                            ++gathered;
-                        }
+                        if (b < 0 || w.marked[std::size_t(b)]) continue;
+                        w.marked[std::size_t(b)] = 1;
+                        w.taken.push_back(b);
+                        gathered += std::size_t(start[std::size_t(b) + 1] - start[std::size_t(b)]);
                     }
             }
-            std::fill(res.begin(), res.begin() + count, 1e30f);
-            Interp_From_Profiles_To_ProfilesFormal(count, tu.data(), tv.data(), tz.data(), res.data(), zLevel,
-                                                   gathered, gx.data(), gy.data(), gz.data(), gv.data(), window);
-            for (int b : taken) marked[std::size_t(b)] = 0;
-            taken.clear();
-            for (int t = 0; t < count; ++t) vOut[first + t] = res[std::size_t(t)];
-            first += count;
+            w.gx.resize(gathered), w.gy.resize(gathered), w.gz.assign(gathered, 1.0f), w.gv.resize(gathered);
+            std::size_t g = 0;
+            for (int b : w.taken) {
+                for (int m = start[std::size_t(b)]; m < start[std::size_t(b) + 1]; ++m, ++g) {
+                    const int k = member[std::size_t(m)];
+                    w.gx[g] = du[std::size_t(k)], w.gy[g] = dv[std::size_t(k)], w.gv[g] = dval[std::size_t(k)];
+                }
+                w.marked[std::size_t(b)] = 0;
+            }
+            w.taken.clear();
+            res.assign(std::size_t(count), 1e30f);
+            Interp_From_Profiles_To_ProfilesFormal(count, w.tu.data(), w.tv.data(), w.tz.data(), res.data(), zLevel,
+                                                   int(gathered), w.gx.data(), w.gy.data(), w.gz.data(), w.gv.data(),
+                                                   window);
+        };
+        std::vector<int> firstOf(std::size_t(E) + 1, 0);
+        for (int e = 0; e < E; ++e) firstOf[std::size_t(e) + 1] = firstOf[std::size_t(e)] + size + (e < larger ? 1 : 0);
+        auto progress = [&, lastPercent = -1](int e) mutable {
+            const int p = int(100LL * (e + 1) / E);
+            if (p % 20 == 0 && p != lastPercent) Progress(window, p);
+            lastPercent = p;
+        };
+
+        const int T = std::clamp(threads, 1, E);
+        if (T == 1) {
+            Worker w;
+            std::vector<float> res;
+            for (int e = 0; e < E; ++e) {
+                progress(e);
+                const int first = firstOf[std::size_t(e)], count = firstOf[std::size_t(e) + 1] - first;
+                work(w, first, count, res);
+                std::copy(res.begin(), res.end(), vOut + first);
+            }
+            return 0;
         }
+        // Chunks on T threads. Each chunk's texts and results are held until the calling thread, going through
+        // the chunks in order, sends its progress text, then the chunk's texts, and writes its results: what one
+        // thread sends and writes, in the same order.
+        struct Chunk {
+            std::vector<float> res;
+            std::vector<scatterfit::HeldText> texts;
+            bool failed = false;
+            std::atomic<int> done{0};
+        };
+        std::vector<Chunk> chunks(static_cast<std::size_t>(E));
+        std::atomic<int> next{0};
+        std::atomic<bool> stop{false};
+        auto run = [&] {
+            Worker w;
+            for (;;) {
+                const int e = next.fetch_add(1);
+                if (e >= E || stop.load()) break;
+                Chunk& c = chunks[std::size_t(e)];
+                scatterfit::HoldTexts(&c.texts);
+                try {
+                    work(w, firstOf[std::size_t(e)], firstOf[std::size_t(e) + 1] - firstOf[std::size_t(e)], c.res);
+                } catch (const std::bad_alloc&) {
+                    c.failed = true;
+                    stop = true;
+                }
+                scatterfit::HoldTexts(nullptr);
+                c.done.store(1, std::memory_order_release);
+                c.done.notify_one();
+            }
+            // Chunks that no worker will take (after a failure) are marked done without results.
+            for (int e = next.fetch_add(1); e < E; e = next.fetch_add(1)) {
+                chunks[std::size_t(e)].failed = true;
+                chunks[std::size_t(e)].done.store(1, std::memory_order_release);
+                chunks[std::size_t(e)].done.notify_one();
+            }
+        };
+        std::vector<std::thread> pool;
+        try {
+            for (int t = 0; t < T; ++t) pool.emplace_back(run);
+        } catch (const std::system_error&) {
+            // The threads started, or none, work the chunks; with none the calling thread works them below.
+        }
+        if (pool.empty()) run();
+        int result = 0;
+        for (int e = 0; e < E && result == 0; ++e) {
+            progress(e);
+            Chunk& c = chunks[std::size_t(e)];
+            c.done.wait(0, std::memory_order_acquire);
+            scatterfit::SendHeldTexts(c.texts);
+            if (c.failed) {
+                result = -1;
+                break;
+            }
+            std::copy(c.res.begin(), c.res.end(), vOut + firstOf[std::size_t(e)]);
+            std::vector<float>().swap(c.res);
+            std::vector<scatterfit::HeldText>().swap(c.texts);
+        }
+        stop = true;
+        for (auto& t : pool) t.join();
+        return result;
     } catch (const std::bad_alloc&) {
         return -1;
     }
@@ -178,7 +260,8 @@ extern "C" int Export_Interp_From_Profiles_To_ProfilesFormalLargeGridInfo(float 
                                                                          HWND window)
 {
     return profileinterp::Tiled(stepX, stepY, angle, origin, nOut, xOut, yOut, zOut, vOut, zLevel, nIn, xIn, yIn,
-                                zIn, vIn, window, profileinterp::kDirectLimit, profileinterp::kChunkTargets);
+                                zIn, vIn, window, profileinterp::kDirectLimit, profileinterp::kChunkTargets,
+                                scatterfit::WorkerThreadCount());
 }
 
 extern "C" void Export_Interp_From_Profiles_To_ProfilesFormalLarge(int nOut, float* xOut, float* yOut, float* zOut,

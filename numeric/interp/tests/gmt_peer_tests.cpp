@@ -1,7 +1,6 @@
 // Minimum curvature (method 5) beside `gmt surface -T0 -Z1.0` (a test peer only, run as a separate program) on
 // survey-like data, with the same tolerance and sweep limit.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "kv/interp/scatter_fit.h"
+#include "kv/testing/temp_dir.h"
 
 namespace {
 constexpr double kSize = 10000.0;
@@ -62,12 +62,11 @@ std::vector<float> Ours(Survey& s, float tolerance, int maxIterations)
     return out;
 }
 
-// gmt surface on the same data and nodes, read back as x y z text; empty when gmt fails.
+// gmt surface on the same data and nodes in the test's folder, read back as x y z text; empty when gmt fails.
 std::vector<float> Gmt(const Survey& s, float tolerance, int maxIterations)
 {
-    char dirName[] = "/tmp/kv_gmt_peer_XXXXXX";
-    if (!mkdtemp(dirName)) return {};
-    const std::string dir = dirName;
+    const std::string& dir = kvtest::TestDir();
+    std::remove((dir + "/out.xyz").c_str());  // nothing of the case before is read back
     {
         std::ofstream f(dir + "/data.xyz");
         char line[96];
@@ -91,7 +90,6 @@ std::vector<float> Gmt(const Survey& s, float tolerance, int maxIterations)
             if (i >= 0 && i < kNodes && j >= 0 && j < kNodes) grid[std::size_t(i + j * kNodes)] = float(z);
         }
     }
-    std::system(("rm -rf " + dir).c_str());
     return grid;
 }
 

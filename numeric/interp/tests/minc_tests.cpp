@@ -296,3 +296,144 @@ TEST(MinCurvCore, ThreadsGiveTheSameSurface)
         }
     }
 }
+
+namespace {
+// The first stage's start value as written out plainly: the points binned by repeated scans of the input, one
+// column after another, each row's points swapped to the front of what is left of the column; a node scans the
+// runs of its 5 x 5 bins in order, a point within EPS ends the scan, else the inverse-distance mean of the points
+// within R in scan order. A point that joins no column (a position that is not a number, or rounding below XMAX)
+// joins the last one; with no data within R the radius doubles over every bin it reaches.
+struct PlainStart {
+    float XMIN, XMAX, YMIN, YMAX, R, EPS, BX, BY;
+    int NBX, NBY;
+    std::vector<float> xs, ys, vs;
+    std::vector<int> first;  // (ix - 1) * NBY + iy - 1, then n
+
+    PlainStart(const std::vector<float>& pts, float xmin, float xmax, float ymin, float ymax, float r)
+        : XMIN(xmin), XMAX(xmax), YMIN(ymin), YMAX(ymax), R(r)
+    {
+        EPS = 0.0001f * (XMAX - XMIN);
+        NBX = std::max(1, int((XMAX - XMIN) * 4.0f / (2.0f * R) + 0.0001f));
+        NBY = std::max(1, int((YMAX - YMIN) * 4.0f / (2.0f * R) + 0.0001f));
+        BX = (XMAX - XMIN) / float(NBX), BY = (YMAX - YMIN) / float(NBY);
+        const int n = int(pts.size() / 3);
+        auto index = [](float q) { return std::isnan(q) ? -1000 : int(std::clamp(q, -1e6f, 1e6f)); };
+        std::vector<bool> placed(std::size_t(n), false);
+        for (int ix = 1; ix <= NBX; ++ix) {
+            const int F0 = int(xs.size());
+            for (int k = 0; k < n; ++k) {
+                const float x = pts[3 * std::size_t(k)];
+                const bool joins = index((x - XMIN) / BX) == ix - 1 || (ix == 1 && x <= XMIN) || ix == NBX;
+                if (!joins || placed[std::size_t(k)]) continue;
+                placed[std::size_t(k)] = true;
+                xs.push_back(x), ys.push_back(pts[3 * std::size_t(k) + 1]), vs.push_back(pts[3 * std::size_t(k) + 2]);
+            }
+            int F = F0;
+            const int L = int(xs.size());
+            for (int iy = 1; iy <= NBY; ++iy) {
+                first.push_back(F);
+                for (int s = F; s < L; ++s) {
+                    const float y = ys[std::size_t(s)];
+                    if (!(index((y - YMIN) / BY) == iy - 1 || (iy == 1 && y <= YMIN) || (iy == NBY && y >= YMAX)))
+                        continue;
+                    std::swap(xs[std::size_t(s)], xs[std::size_t(F)]);
+                    std::swap(ys[std::size_t(s)], ys[std::size_t(F)]);
+                    std::swap(vs[std::size_t(s)], vs[std::size_t(F)]);
+                    ++F;
+                }
+            }
+        }
+        first.push_back(int(xs.size()));
+    }
+    // found: 2 exact hit, 1 mean, 0 none within R (the value then from the doubled radius). bound: the rounding
+    // a float sum of these terms may show in another order.
+    float Value(float xn, float yn, int& found, float& bound) const
+    {
+        int ix1 = int((xn - R - XMIN) / BX) + 1, iy1 = int((yn - R - YMIN) / BY) + 1;
+        found = 0;
+        const float v = Scan(xn, yn, R, ix1, ix1 + 4, iy1, iy1 + 4, found, bound);
+        if (found) return v;
+        for (float r = 2 * R;; r *= 2) {
+            int f = 0;
+            const float w = Scan(xn, yn, r, int((xn - r - XMIN) / BX) + 1, int((xn + r - XMIN) / BX) + 1,
+                                 int((yn - r - YMIN) / BY) + 1, int((yn + r - YMIN) / BY) + 1, f, bound);
+            if (f) return w;
+        }
+    }
+    float Scan(float xn, float yn, float r, int ix1, int ix2, int iy1, int iy2, int& found, float& bound) const
+    {
+        ix1 = std::clamp(ix1, 1, NBX), ix2 = std::clamp(ix2, 1, NBX), iy1 = std::clamp(iy1, 1, NBY), iy2 = std::clamp(iy2, 1, NBY);
+        float sum = 0, wsum = 0, absSum = 0;
+        int count = 0;
+        for (int ix = ix1; ix <= ix2; ++ix)
+            for (int k = first[std::size_t((ix - 1) * NBY + iy1 - 1)]; k < first[std::size_t((ix - 1) * NBY + iy2)]; ++k) {
+                const float dx = xs[std::size_t(k)] - xn, dy = ys[std::size_t(k)] - yn, d2 = dx * dx + dy * dy;
+                if (!(d2 < r * r)) continue;
+                if (d2 < EPS) {
+                    found = 2;
+                    return vs[std::size_t(k)];
+                }
+                const float d = std::sqrt(d2), w = (r - d) * (r - d) / d2;
+                sum += w * vs[std::size_t(k)], wsum += w, absSum += std::fabs(w * vs[std::size_t(k)]), ++count;
+            }
+        found = count ? 1 : 0;
+        bound = 8.0f * float(count + 8) * 6e-8f * absSum / wsum;
+        return count ? sum / wsum : 0.0f;
+    }
+};
+}  // namespace
+
+// The start surface against the plain evaluation above on a few hundred positions: exact hits (two hits on one
+// node in different bins and in one bin), positions with no data within R, points on bin borders and outside the
+// grid, positions that are not numbers. Hits and doubled radii give the same value bit for bit, means the same
+// within the rounding of their sums, whether the lanes run eight per instruction or one at a time.
+TEST(MinCurvCore, StartValuesAgreeWithThePlainEvaluation)
+{
+    std::mt19937 rng(23);
+    std::uniform_real_distribution<float> pos(-3.0f, 67.0f), val(-50.0f, 50.0f);
+    std::vector<float> pts;
+    for (int k = 0; k < 700; ++k) pts.insert(pts.end(), {pos(rng), pos(rng), val(rng)});
+    for (int i = 0; i <= 8; ++i)
+        for (int j = 0; j <= 8; j += 2) pts.insert(pts.end(), {8.0f * i, 8.0f * j + 1.0f, val(rng)});  // on x borders
+    pts.insert(pts.end(), {15.99f, 24.0f, 1.0f, 16.01f, 24.0f, 2.0f});   // two hits on (16, 24), across a border
+    pts.insert(pts.end(), {20.01f, 36.0f, 3.0f, 19.99f, 36.0f, 4.0f});   // two hits on (20, 36), one bin
+    pts.insert(pts.end(), {NAN, 30.0f, 99.0f, 30.0f, NAN, 99.0f, NAN, NAN, 99.0f});
+    pts.insert(pts.end(), {-20.0f, 30.0f, 7.0f, 90.0f, 10.0f, -7.0f});  // well outside the grid
+
+    const float xmin = 0, xmax = 64, ymin = 0, ymax = 64, R = 16;
+    const PlainStart plain(pts, xmin, xmax, ymin, ymax, R);
+    std::vector<float> xn, yn;
+    for (int k = 0; k < 300; ++k) xn.push_back(pos(rng)), yn.push_back(pos(rng));
+    for (int k = 0; k < 60; ++k) xn.push_back(pts[3 * std::size_t(k)]), yn.push_back(pts[3 * std::size_t(k) + 1]);
+    for (float x : {16.0f, 20.0f, 24.0f, 32.0f, 0.0f, 64.0f}) xn.push_back(x), yn.push_back(x == 16.0f ? 24.0f : 36.0f);
+    for (float far : {-45.0f, -60.0f, 110.0f}) xn.push_back(far), yn.push_back(-far);  // no data within R
+    // Just inside and just outside R of a lone point outside the grid.
+    const float lone[][2] = {{-35.999f, 30.0f}, {-36.001f, 30.0f}, {105.999f, 10.0f}, {90.0f, 25.9995f}, {90.0f, -6.001f}};
+    for (const auto& p : lone) xn.push_back(p[0]), yn.push_back(p[1]);
+
+    for (bool vector : {true, false}) {
+        scatterfit::MincVectorSearch(vector);
+        std::vector<float> got(xn.size());
+        std::vector<int> found(xn.size());
+        ASSERT_EQ(scatterfit::MincStartValues(pts.data(), int(pts.size() / 3), 65, 65, R, xmin, xmax, ymin, ymax, 4,
+                                              1.0f, 1.0f, xn.data(), yn.data(), int(xn.size()), got.data(),
+                                              found.data()),
+                  0);
+        int kinds[3] = {0, 0, 0};
+        for (std::size_t k = 0; k < xn.size(); ++k) {
+            int want = 0;
+            float bound = 0;
+            const float v = plain.Value(xn[k], yn[k], want, bound);
+            ASSERT_EQ(found[k], want) << k << " at " << xn[k] << ", " << yn[k];
+            ++kinds[want];
+            if (want == 1) {
+                EXPECT_NEAR(got[k], v, bound) << k;
+            } else {
+                EXPECT_EQ(got[k], v) << k;
+            }
+        }
+        EXPECT_GE(kinds[0], 3);
+        EXPECT_GE(kinds[2], 60);
+    }
+    scatterfit::MincVectorSearch(true);
+}

@@ -4,9 +4,12 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "grid_to_prof.h"
+#include "inter3d.h"
+#include "kv/interp/parallel_calls.h"
 #include "kv/interp/point_sets.h"
 #include "kv/prompt.h"
 #include "kv/testing/responder.h"
@@ -204,4 +207,30 @@ TEST(ProfilesToProfilesFormal, TooManyPointsAreRefused)
     d.x[100] = 0.005f, d.y[100] = 0.0f;  // merged with the point at (0, 0): 100 points remain
     scatterfit::ProfilesFormal(1, &tx, &ty, &out, d.n(), d.x.data(), d.y.data(), d.z.data(), d.v.data(), nullptr, 100);
     EXPECT_EQ(out, 1.0f);
+}
+
+// A thread that holds its texts keeps the refusal's message box, and the texts before it, until another thread
+// sends them: then the box goes out there, after the texts, in their order.
+TEST(ProfilesToProfilesFormal, HeldTextsGoOutWhereTheyAreSent)
+{
+    Points d;
+    for (int k = 0; k < 101; ++k) d.Add(float(k % 10), float(k / 10), 1.0f);
+    float tx = 5.0f, ty = 5.0f, out = -5.0f;
+    std::vector<scatterfit::HeldText> held;
+    std::thread worker([&] {
+        scatterfit::HoldTexts(&held);
+        scatterfit::ShowText(" first");
+        scatterfit::ProfilesFormal(1, &tx, &ty, &out, d.n(), d.x.data(), d.y.data(), d.z.data(), d.v.data(), nullptr,
+                                   100);
+        scatterfit::HoldTexts(nullptr);
+    });
+    worker.join();
+    EXPECT_EQ(out, -5.0f);
+    ASSERT_EQ(held.size(), 2u);
+    EXPECT_EQ(held[0].kind, scatterfit::HeldText::kText);
+    EXPECT_EQ(held[0].text.substr(0, 6), " first");
+    EXPECT_EQ(held[1].kind, scatterfit::HeldText::kMessageBox);
+    kvtest::Responder responder;
+    responder.Expect("Grid size is too large. Try smaller size.", IDOK);
+    scatterfit::SendHeldTexts(held);
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -142,4 +143,53 @@ TEST(ProfileInterp, CellsTooSmallAndTheDirectPath)
                                                                          j.z.data(), j.v.data(), nullptr),
               0);
     EXPECT_EQ(out, Direct(j));
+}
+
+// Survey lines across a lattice of data, cut into chunks that run on several threads: every thread count gives
+// the one-thread values bit for bit and the same texts in the same order (the progress texts of the chunks and
+// the texts of each chunk's interpolation between them), and the values agree with one global build within the
+// rounding of the different centring of each chunk's data. Some targets lie beyond the data, so that chunks also
+// gather part of the data, or none.
+TEST(ProfileInterp, ChunksOnThreadsGiveTheOneThreadRun)
+{
+    Job j(60, 0, 5);
+    for (int line = 0; line < 9; ++line)
+        for (int k = 0; k < 70; ++k) {
+            const float x = 1004.0f + 6.0f * line + 0.3f * std::sin(float(k)), y = 2003.0f + 0.75f * k;
+            j.tx.push_back(x), j.ty.push_back(y), j.tz.push_back(0.0f);
+        }
+    for (int k = 0; k < 40; ++k) j.tx.push_back(900.0f - k), j.ty.push_back(1900.0f), j.tz.push_back(0.0f);
+    const std::vector<float> global = Direct(j);
+
+    static kvtest::RecordingTarget rec;
+    rec.TextParams(UM_TEXT, false, true);
+    auto run = [&](int threads, std::vector<std::string>& texts) {
+        rec.Clear();
+        std::vector<float> out(std::size_t(j.nOut()), -5.0f);
+        float origin[2] = {1000.0f, 2000.0f};
+        EXPECT_EQ(profileinterp::Tiled(0.1f, 0.1f, 15.0f, origin, j.nOut(), j.tx.data(), j.ty.data(), j.tz.data(),
+                                       out.data(), 1.0f, j.nIn(), j.x.data(), j.y.data(), j.z.data(), j.v.data(),
+                                       &rec, 0, 60, threads),
+                  0);
+        texts.clear();
+        for (const auto& m : rec.Messages(UM_TEXT)) texts.push_back(m.lText);
+        return out;
+    };
+    std::vector<std::string> oneTexts;
+    const std::vector<float> one = run(1, oneTexts);
+    ASSERT_GT(oneTexts.size(), 20u);
+    for (std::size_t k = 0; k < one.size(); ++k) {
+        if (k < 630) {
+            ASSERT_LT(global[k], 1e20f) << k;
+            EXPECT_NEAR(one[k], global[k], 1e-3f) << k;
+        } else {
+            EXPECT_EQ(one[k], kBlank) << k;
+        }
+    }
+    for (int threads : {2, 3, 8}) {
+        std::vector<std::string> texts;
+        const std::vector<float> out = run(threads, texts);
+        EXPECT_EQ(std::memcmp(out.data(), one.data(), one.size() * sizeof(float)), 0) << threads;
+        EXPECT_EQ(texts, oneTexts) << threads;
+    }
 }

@@ -1,5 +1,5 @@
 // The smooth surface fit and the local thin-plate splines beside scipy's interpolants (scatter_oracle.py, run by
-// Debian's /usr/bin/python3).
+// the oracle interpreter, KV_PYTHON).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -38,7 +38,7 @@ std::vector<double> Oracle(const std::vector<Job>& jobs)
         }
         std::fclose(f);
     }
-    const std::string cmd = std::string("/usr/bin/python3 '") + KV_SCATTER_ORACLE + "' '" + in + "' '" + out + "'";
+    const std::string cmd = std::string(KV_PYTHON " '") + KV_SCATTER_ORACLE + "' '" + in + "' '" + out + "'";
     EXPECT_EQ(0, std::system(cmd.c_str())) << cmd;
     std::vector<double> values;
     std::ifstream f(out);

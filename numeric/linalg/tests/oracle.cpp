@@ -175,7 +175,7 @@ bool Oracle::Run()
             }
         }
     }
-    const std::string cmd = std::string("/usr/bin/python3 ") + KV_LINALG_ORACLE + " " + in + " " + out + " 2>&1";
+    const std::string cmd = std::string(KV_PYTHON " ") + KV_LINALG_ORACLE + " " + in + " " + out + " 2>&1";
     const int rc = std::system(cmd.c_str());
     if (rc != 0) {
         error_ = "oracle.py failed (" + std::to_string(rc) + ")";

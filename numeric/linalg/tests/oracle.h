@@ -1,6 +1,6 @@
 #pragma once
 // Test helpers: small dense matrices, row-pointer views of them, and a batch of reference computations made
-// by numpy/scipy (Debian's /usr/bin/python3) in one run of oracle.py.
+// by numpy/scipy (the oracle interpreter, KV_PYTHON) in one run of oracle.py.
 #include <string>
 #include <vector>
 

@@ -38,6 +38,9 @@ struct Fixture {
     {
         owner.Create(nullptr, "grid", WS_OVERLAPPEDWINDOW, CRect(0, 0, 640, 400), nullptr, 0);
         grid.Create(CRect(0, 0, 640, 400), &owner, 300);
+        grid.SetVirtualMode(true);
+        grid.SetFixedRowSelection(true);
+        grid.SetFixedColumnSelection(true);
         grid.SetCallbackFunc([this](GV_DISPINFO& info) {
             ++calls;
             asked.insert({info.item.row, info.item.col});
@@ -158,6 +161,6 @@ TEST(Grid, PrintsThroughAnyDC)
             ++texts;
             sawRow11 |= op.text == "11:1";
         }
-    EXPECT_EQ(texts, 50);
+    EXPECT_EQ(texts, 49);  // every cell but the empty corner
     EXPECT_TRUE(sawRow11);
 }

@@ -27,7 +27,7 @@ Arrays RunOracle(const std::string& command, const Arrays& inputs) {
             f << '\n';
         }
     }
-    const std::string cmd = std::string("/usr/bin/python3 '") + KV_FILTER_ORACLE_DIR + "/oracle.py' " + command +
+    const std::string cmd = std::string(KV_PYTHON " '") + KV_FILTER_ORACLE_DIR + "/oracle.py' " + command +
                             " '" + in + "' '" + out + "'";
     const int rc = std::system(cmd.c_str());
     Arrays result;

@@ -1,5 +1,5 @@
 #pragma once
-// Runs a numpy/scipy oracle (Debian's /usr/bin/python3) on named arrays and reads its named results.
+// Runs a numpy/scipy oracle (the oracle interpreter, KV_PYTHON) on named arrays and reads its named results.
 #include <map>
 #include <string>
 #include <vector>

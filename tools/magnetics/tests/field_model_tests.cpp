@@ -38,25 +38,17 @@ void ExpectMissing(const BFieldBlock& b)
     for (float v : all) EXPECT_EQ(v, kMissing);
 }
 
-// The coefficient table is reference data from outside the source tree. Where this checkout has none beside
-// it, the checks that need the real table cannot run and say so; where it has one, a build without it fails.
-bool ReferenceDataThere()
-{
-    return fs::exists(KV_IGRF_REFERENCE);
-}
-
+// The table the build copies from data/igrf; without it the checks that need the real model fail at once.
 bool TableThere()
 {
     if (FieldModelStatus(nullptr, 0) == kFieldModelLoaded) return true;
-    ADD_FAILURE() << "the coefficient table is not at " << KV_IGRF_TABLE
-                  << "; run scripts/setup-deps with this build folder";
+    ADD_FAILURE() << "the coefficient table is not at " << KV_IGRF_TABLE;
     return false;
 }
 
-#define REQUIRE_TABLE()                                                                          \
-    do {                                                                                         \
-        if (!ReferenceDataThere()) GTEST_SKIP() << "no reference coefficients at " KV_IGRF_REFERENCE; \
-        if (!TableThere()) return;                                                               \
+#define REQUIRE_TABLE()            \
+    do {                           \
+        if (!TableThere()) return; \
     } while (0)
 
 // The independent synthesis (tests/igrf_oracle.py) at every point: X Y Z F D I per point.
@@ -72,7 +64,7 @@ std::vector<std::vector<double>> Oracle(const std::vector<Point>& points)
             f << line;
         }
     }
-    const std::string cmd = std::string("/usr/bin/python3 '") + KV_IGRF_ORACLE + "' '" + KV_IGRF_TABLE + "' '" +
+    const std::string cmd = std::string(KV_PYTHON " '") + KV_IGRF_ORACLE + "' '" + KV_IGRF_TABLE + "' '" +
                             in + "' '" + out + "'";
     std::vector<std::vector<double>> rows;
     if (std::system(cmd.c_str()) != 0) {

@@ -2,6 +2,7 @@
 // The file-dialog service: open and save dialogs asked for by any library. The host sets the service once
 // (the UI layer's real dialogs; a test's scripted responder). Without a service the request is written to
 // stderr and cancelled.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@ constexpr DWORD OFN_READONLY = 0x00000001;
 constexpr DWORD OFN_OVERWRITEPROMPT = 0x00000002;
 constexpr DWORD OFN_HIDEREADONLY = 0x00000004;
 constexpr DWORD OFN_NOCHANGEDIR = 0x00000008;
+constexpr DWORD OFN_SHOWHELP = 0x00000010;
 constexpr DWORD OFN_ALLOWMULTISELECT = 0x00000200;
 constexpr DWORD OFN_PATHMUSTEXIST = 0x00000800;
 constexpr DWORD OFN_FILEMUSTEXIST = 0x00001000;
@@ -34,6 +36,9 @@ struct KV_EXPORT KVFileDialogRequest {
     std::string fileName;         // the proposed name on the way in
     DWORD flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
     int filterIndex = 1;          // 1-based, in and out
+    std::string okLabel;          // the OK button's text, when the caller relabels it
+    // With OFN_SHOWHELP: what the Help button does (the dialog stays open).
+    std::function<void()> help;
     // Answers
     std::vector<std::string> paths;  // the chosen files (one unless OFN_ALLOWMULTISELECT)
     bool readOnly = false;           // the state of the read-only box

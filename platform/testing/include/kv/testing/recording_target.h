@@ -38,4 +38,11 @@ private:
     std::vector<Message> m_messages;
 };
 
+// A window of the status texts: it keeps the UM_TEXT messages it receives, whose texts Texts() gives in order.
+class TextRecorder : public RecordingTarget {
+public:
+    TextRecorder();
+    std::vector<std::string> Texts() const;
+};
+
 }  // namespace kvtest

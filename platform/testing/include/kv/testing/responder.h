@@ -35,6 +35,9 @@ public:
     void ExpectOpenFile(std::vector<std::string> paths, std::function<void(const KVFileDialogRequest&)> check = {});
     void ExpectSaveFile(std::string path, std::function<void(const KVFileDialogRequest&)> check = {});
     void ExpectFileDialogCancel(bool open);
+    // The general form: body answers the request as the user would (the paths, the read-only box, a press
+    // of Help) and returns whether the user chose.
+    void ExpectFileDialog(bool open, std::function<bool(KVFileDialogRequest&)> body);
 
     // Modal runs: the next one must be of this kind (and id, for dialogs; 0 takes any). body runs on the
     // object while it is up and returns the command that ends it (IDOK, IDCANCEL or another button id);

@@ -2,6 +2,7 @@
 // Driving windows of the UI layer in tests: clicks and keys as a user gives them (through Qt's input
 // events, so the controls react as they would on screen), and rendering a window to a PNG file.
 #include <string>
+#include <vector>
 
 #include "kv/sys/types.h"
 #include "kv/ui/wnd.h"
@@ -15,6 +16,9 @@ void Click(CWnd* wnd, unsigned modifiers = None);
 void ClickAt(CWnd* wnd, CPoint point, unsigned modifiers = None, bool right = false, bool doubleClick = false);
 // Clicks the control with this id of a dialog or window.
 void ClickItem(CWnd* parent, int id, unsigned modifiers = None);
+// A left-button drag: pressed at the first point, moved through the others, released at the last; the
+// modifiers are held throughout.
+void Drag(CWnd* wnd, const std::vector<CPoint>& path, unsigned modifiers = None);
 // Gives the window the focus and types the text into it, key by key.
 void Type(CWnd* wnd, const std::string& text);
 // One key with modifiers (a virtual key: VK_RETURN, VK_DOWN, 'A').

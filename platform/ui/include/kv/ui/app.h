@@ -26,6 +26,11 @@ public:
     int m_nShellCommand = FileNew;
     std::string m_strFileName;
     std::vector<std::string> m_switches;
+    // The switches "Embedding" and "Automation" (any case) start the program for automation: they set
+    // these and clear the splash.
+    BOOL m_bShowSplash = TRUE;
+    BOOL m_bRunEmbedded = FALSE;
+    BOOL m_bRunAutomated = FALSE;
 };
 
 class KV_EXPORT CWinApp : public CCmdTarget {
@@ -89,6 +94,8 @@ public:
     std::string m_pszRegistryKey;
     std::string m_pszProfileName;
     std::string m_pszExeName;
+    // The program's own path with the help extension (".hlp") in place of its own.
+    std::string m_pszHelpFilePath;
 
 private:
     std::vector<std::string> m_arguments;

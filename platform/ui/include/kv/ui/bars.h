@@ -153,7 +153,7 @@ public:
     std::string GetPaneText(int index) const;
     void SetPaneInfo(int index, UINT id, UINT style, int width);
     void GetPaneInfo(int index, UINT& id, UINT& style, int& width) const;
-    // A pane's rectangle in the bar's client coordinates.
+    // The rectangle of a pane in the bar's client coordinates (empty for an index outside the bar).
     void GetItemRect(int index, RECT* rect) const;
     void OnUpdateCmdUI(CCmdTarget* target, BOOL disableIfNoHandler) override;
 

@@ -11,6 +11,11 @@
 // Installs the prompt service of a desktop program: message boxes and file dialogs shown with Qt (on
 // stderr with the default answer when there is no display). appName is the caption of message boxes.
 KV_EXPORT void KVInstallQtPromptService(const std::string& appName);
+// Shows Qt's file dialog for a request and waits for it, display or not (the prompt service's file
+// dialog): the read-only box (open dialogs without OFN_HIDEREADONLY, ticked with OFN_READONLY; its state
+// comes back in readOnly), the Help button (OFN_SHOWHELP), the OK button's label, and filters naming
+// "*.exe" listing the executable files. True when the user chose.
+KV_EXPORT bool KVShowQtFileDialog(KVFileDialogRequest& request);
 
 struct OPENFILENAME {
     DWORD Flags = 0;
@@ -38,11 +43,13 @@ public:
     const std::vector<std::string>& GetPathNames() const { return m_paths; }
     POSITION GetStartPosition() const;
     std::string GetNextPathName(POSITION& pos) const;
+    // Relabels a button of the dialog before it runs; only OK (IDOK) can be. FALSE for another id.
+    BOOL SetControlText(int id, const std::string& text);
     OPENFILENAME m_ofn;
 
 private:
     bool m_open;
-    std::string m_defaultExt, m_fileName, m_filter;
+    std::string m_defaultExt, m_fileName, m_filter, m_okLabel;
     CWnd* m_parent;
     std::vector<std::string> m_paths;
     bool m_readOnly = false;

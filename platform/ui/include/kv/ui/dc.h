@@ -34,6 +34,23 @@ constexpr UINT DT_TOP = 0x0, DT_LEFT = 0x0, DT_CENTER = 0x1, DT_RIGHT = 0x2, DT_
 constexpr UINT BDR_RAISEDOUTER = 0x1, BDR_SUNKENOUTER = 0x2, BDR_RAISEDINNER = 0x4, BDR_SUNKENINNER = 0x8,
                EDGE_RAISED = 0x5, EDGE_SUNKEN = 0xA, EDGE_ETCHED = 0x6, EDGE_BUMP = 0x9, BF_LEFT = 0x1, BF_TOP = 0x2,
                BF_RIGHT = 0x4, BF_BOTTOM = 0x8, BF_RECT = 0xF;
+constexpr UINT BDR_OUTER = 0x3, BDR_INNER = 0xC, BF_TOPLEFT = BF_TOP | BF_LEFT, BF_BOTTOMRIGHT = BF_BOTTOM | BF_RIGHT,
+               BF_MIDDLE = 0x800, BF_SOFT = 0x1000, BF_ADJUST = 0x2000, BF_FLAT = 0x4000, BF_MONO = 0x8000;
+// Frame controls: the standard parts of buttons, scroll bars and captions.
+constexpr UINT DFC_CAPTION = 1, DFC_MENU = 2, DFC_SCROLL = 3, DFC_BUTTON = 4;
+constexpr UINT DFCS_BUTTONCHECK = 0x0, DFCS_BUTTONRADIO = 0x4, DFCS_BUTTON3STATE = 0x8, DFCS_BUTTONPUSH = 0x10,
+               DFCS_SCROLLUP = 0x0, DFCS_SCROLLDOWN = 0x1, DFCS_SCROLLLEFT = 0x2, DFCS_SCROLLRIGHT = 0x3,
+               DFCS_SCROLLCOMBOBOX = 0x5, DFCS_SCROLLSIZEGRIP = 0x8, DFCS_SCROLLSIZEGRIPRIGHT = 0x10,
+               DFCS_CAPTIONCLOSE = 0x0, DFCS_CAPTIONMIN = 0x1, DFCS_CAPTIONMAX = 0x2, DFCS_CAPTIONRESTORE = 0x3,
+               DFCS_CAPTIONHELP = 0x4, DFCS_MENUARROW = 0x0, DFCS_MENUCHECK = 0x1, DFCS_MENUBULLET = 0x2,
+               DFCS_INACTIVE = 0x100, DFCS_PUSHED = 0x200, DFCS_CHECKED = 0x400, DFCS_TRANSPARENT = 0x800,
+               DFCS_HOT = 0x1000, DFCS_ADJUSTRECT = 0x2000, DFCS_FLAT = 0x4000, DFCS_MONO = 0x8000;
+// DrawState: what is drawn and how.
+constexpr UINT DST_COMPLEX = 0x0, DST_TEXT = 0x1, DST_PREFIXTEXT = 0x2, DST_ICON = 0x3, DST_BITMAP = 0x4,
+               DSS_NORMAL = 0x0, DSS_UNION = 0x10, DSS_DISABLED = 0x20, DSS_MONO = 0x80, DSS_HIDEPREFIX = 0x200,
+               DSS_RIGHT = 0x8000;
+struct KVIcon;
+using HICON = KVIcon*;
 // Device capabilities.
 constexpr int DRIVERVERSION = 0, TECHNOLOGY = 2, HORZSIZE = 4, VERTSIZE = 6, HORZRES = 8, VERTRES = 10,
               BITSPIXEL = 12, PLANES = 14, NUMCOLORS = 24, RASTERCAPS = 38, LOGPIXELSX = 88, LOGPIXELSY = 90,
@@ -178,8 +195,20 @@ public:
     void FrameRect(const RECT* rect, CBrush* brush);
     void Draw3dRect(const RECT* rect, COLORREF topLeft, COLORREF bottomRight);
     void Draw3dRect(int x, int y, int cx, int cy, COLORREF topLeft, COLORREF bottomRight);
+    // A 3-D edge of the system colours: outer and inner borders (BDR_), the sides (BF_); BF_ADJUST leaves
+    // the rectangle inside the edge, BF_MIDDLE fills it with the face colour.
     BOOL DrawEdge(RECT* rect, UINT edge, UINT flags);
+    // The dotted focus frame, drawn by XOR (a second call takes it away).
     void DrawFocusRect(const RECT* rect);
+    // A standard part (DFC_ kind, DFCS_ state): check boxes, radio and push buttons, scroll arrows and the
+    // size grip, caption buttons, menu marks. FALSE for a kind or part it does not know.
+    BOOL DrawFrameControl(RECT* rect, UINT type, UINT state);
+    // An image or a text in a state: normal, disabled (embossed in the shadow colours) or mono (its shape in
+    // the brush's colour). A size of 0 takes the image's or text's own size.
+    BOOL DrawState(CPoint point, CSize size, HICON icon, UINT flags, CBrush* brush = nullptr);
+    BOOL DrawState(CPoint point, CSize size, CBitmap* bitmap, UINT flags, CBrush* brush = nullptr);
+    BOOL DrawState(CPoint point, CSize size, const std::string& text, UINT flags, BOOL prefixText = TRUE,
+                   int textLength = 0, CBrush* brush = nullptr);
     void InvertRect(const RECT* rect);
     BOOL FillRgn(CRgn* region, CBrush* brush);
     BOOL FrameRgn(CRgn* region, CBrush* brush, int w, int h);

@@ -114,6 +114,10 @@ protected:
 // Property sheets: one page shown at a time under tabs, OK / Cancel / Apply buttons.
 constexpr UINT ID_APPLY_NOW = 0x3021;
 constexpr UINT PSH_NOAPPLYNOW = 0x80;
+// Wizards: a sheet whose pages follow each other by Back and Next, ending with Finish.
+constexpr UINT PSH_WIZARD = 0x20;
+constexpr UINT ID_WIZBACK = 0x3023, ID_WIZNEXT = 0x3024, ID_WIZFINISH = 0x3025;
+constexpr DWORD PSWIZB_BACK = 0x1, PSWIZB_NEXT = 0x2, PSWIZB_FINISH = 0x4, PSWIZB_DISABLEDFINISH = 0x8;
 
 class CPropertySheet;
 
@@ -128,6 +132,11 @@ public:
     void OnCancel() override;
     virtual void OnReset();
     virtual BOOL OnQueryCancel();
+    // Wizard steps: Back and Next return 0 to go to the neighbouring page, -1 to stay, or the template id
+    // of the page to go to; Finish returns FALSE to stay.
+    virtual LRESULT OnWizardBack();
+    virtual LRESULT OnWizardNext();
+    virtual BOOL OnWizardFinish();
     void SetModified(BOOL changed = TRUE);
     bool IsModified() const { return m_modified; }
     CPropertySheet* GetSheet() const { return m_sheet; }
@@ -153,10 +162,19 @@ public:
     CPropertyPage* GetActivePage() const;
     int GetActiveIndex() const { return m_active; }
     BOOL SetActivePage(int index);
+    BOOL SetActivePage(CPropertyPage* page) { return SetActivePage(GetPageIndex(page)); }
+    int GetPageIndex(CPropertyPage* page) const;
+    // Wizard mode: no tabs; Back, Next (or Finish), Cancel. Call before DoModal or Create.
+    void SetWizardMode() { m_psh |= PSH_WIZARD; }
+    bool IsWizard() const { return (m_psh & PSH_WIZARD) != 0; }
+    // Which wizard buttons are enabled (PSWIZB_); PSWIZB_FINISH shows Finish in place of Next.
+    void SetWizardButtons(DWORD flags);
+    DWORD KVWizardButtons() const { return m_wizardButtons; }
     virtual INT_PTR DoModal();
     BOOL Create(CWnd* parent = nullptr, DWORD style = 0);
     void EndDialog(int result);
-    // Presses a sheet button as a user does: IDOK, IDCANCEL or ID_APPLY_NOW.
+    // Presses a sheet button as a user does: IDOK, IDCANCEL or ID_APPLY_NOW; in a wizard ID_WIZBACK,
+    // ID_WIZNEXT, ID_WIZFINISH (IDOK stands for Finish). A button that is disabled does nothing.
     void PressButton(UINT id);
     void SetTitle(const std::string& title);
     void EnableApply(bool enable);
@@ -165,6 +183,9 @@ public:
 
 private:
     bool apply();
+    void wizardStep(UINT id);
+    void showWizardButtons();
+    DWORD m_wizardButtons = PSWIZB_BACK | PSWIZB_NEXT;
     std::string m_caption;
     CWnd* m_parent;
     std::vector<CPropertyPage*> m_pages;

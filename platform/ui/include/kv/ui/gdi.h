@@ -113,6 +113,8 @@ public:
     BOOL CreateBrushIndirect(const LOGBRUSH* brush);
     BOOL CreateStockObject(int index);
     int GetLogBrush(LOGBRUSH* brush) const;
+    // The brush as the handle a WM_CTLCOLOR handler returns.
+    operator CBrush*() { return this; }
     LOGBRUSH m_log;
 };
 
@@ -196,6 +198,8 @@ constexpr int COLOR_WINDOW = 5, COLOR_WINDOWTEXT = 8, COLOR_BTNFACE = 15, COLOR_
               COLOR_3DHIGHLIGHT = 20, COLOR_HIGHLIGHT = 13, COLOR_HIGHLIGHTTEXT = 14, COLOR_3DDKSHADOW = 21,
               COLOR_3DLIGHT = 22;
 KV_EXPORT COLORREF GetSysColor(int index);
+// A solid brush of a system colour, owned by the layer.
+KV_EXPORT CBrush* GetSysColorBrush(int index);
 
 // A list of equal-sized images (row images of a list view, toolbar buttons, menu images).
 constexpr UINT ILC_COLOR = 0, ILC_MASK = 1, ILC_COLOR4 = 4, ILC_COLOR8 = 8, ILC_COLOR24 = 24, ILC_COLOR32 = 32;

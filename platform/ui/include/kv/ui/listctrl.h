@@ -35,6 +35,53 @@ struct LVITEM {
     LPARAM lParam = 0;
 };
 
+// The state image of a row (its check box: 1 unchecked, 2 checked) inside the item state.
+constexpr UINT INDEXTOSTATEIMAGEMASK(UINT i) { return i << 12; }
+
+// Lists of LVS_OWNERDATA keep no rows: the owner says how many there are (SetItemCount) and is asked
+// with LVN_GETDISPINFO for each cell shown, its text, image and check state (its state image); before
+// painting it hears LVN_ODCACHEHINT with the rows about to be shown.
+constexpr int LVN_ODCACHEHINT = -113;
+constexpr DWORD LVSICF_NOINVALIDATEALL = 0x1, LVSICF_NOSCROLL = 0x2;
+struct NMLVDISPINFO {
+    NMHDR hdr;
+    LVITEM item;
+};
+struct NMLVCACHEHINT {
+    NMHDR hdr;
+    int iFrom = 0;
+    int iTo = 0;
+};
+
+// The headings of a list: text, width, format and an image from the heading image list.
+constexpr UINT HDI_WIDTH = 0x1, HDI_TEXT = 0x2, HDI_FORMAT = 0x4, HDI_LPARAM = 0x8, HDI_IMAGE = 0x20;
+constexpr int HDF_LEFT = 0x0, HDF_RIGHT = 0x1, HDF_CENTER = 0x2, HDF_IMAGE = 0x800, HDF_BITMAP_ON_RIGHT = 0x1000,
+              HDF_STRING = 0x4000;
+struct HDITEM {
+    UINT mask = 0;
+    int cxy = 0;
+    std::string pszText;
+    int fmt = 0;
+    LPARAM lParam = 0;
+    int iImage = -1;
+};
+
+class CListCtrl;
+class KV_EXPORT CHeaderCtrl {
+public:
+    explicit CHeaderCtrl(CListCtrl& list) : m_list(list) {}
+    int GetItemCount() const;
+    BOOL GetItem(int index, HDITEM* item) const;
+    // FALSE for a heading that does not exist, or an image beyond the image list.
+    BOOL SetItem(int index, HDITEM* item);
+    CImageList* SetImageList(CImageList* images);
+    CImageList* GetImageList() const { return m_images; }
+
+private:
+    CListCtrl& m_list;
+    CImageList* m_images = nullptr;
+};
+
 // The registered notices of the editable cells.
 KV_EXPORT UINT KVListEditChangedMessage();
 KV_EXPORT UINT KVListComboSelectionMessage();
@@ -62,6 +109,12 @@ public:
     BOOL DeleteItem(int item);
     BOOL DeleteAllItems();
     int GetItemCount() const;
+    // The number of rows of a list of LVS_OWNERDATA (other lists: only room for them).
+    BOOL SetItemCount(int count);
+    BOOL SetItemCountEx(int count, DWORD flags = LVSICF_NOINVALIDATEALL);
+    // Paints the rows again (an owner-data list asks for them anew).
+    BOOL RedrawItems(int first, int last);
+    BOOL Update(int item) { return RedrawItems(item, item); }
     BOOL SetItemText(int item, int subItem, const std::string& text);
     std::string GetItemText(int item, int subItem) const;
     BOOL SetItemData(int item, DWORD_PTR data);
@@ -93,6 +146,7 @@ public:
     int SubItemHitTest(LVHITTESTINFO* info) const;
 
     // ---- looks
+    CHeaderCtrl* GetHeaderCtrl() { return &m_header; }
     DWORD SetExtendedStyle(DWORD style);
     DWORD GetExtendedStyle() const { return m_exStyle; }
     CImageList* SetImageList(CImageList* list, int kind);
@@ -127,8 +181,12 @@ public:
 
     void KVWidgetReady() override;
 
+    // Asks the owner of an owner-data list for a cell (mask: LVIF_TEXT, LVIF_IMAGE, LVIF_STATE).
+    bool KVAskOwner(int item, int subItem, UINT mask, LVITEM& out) const;
+
 private:
     DWORD m_exStyle = 0;
     CImageList* m_small = nullptr;
     CImageList* m_state = nullptr;
+    CHeaderCtrl m_header{*this};
 };

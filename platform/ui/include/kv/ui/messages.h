@@ -80,6 +80,21 @@ constexpr UINT SC_CLOSE = 0xF060;
 constexpr UINT SC_MINIMIZE = 0xF020;
 constexpr UINT SC_MAXIMIZE = 0xF030;
 constexpr UINT SC_RESTORE = 0xF120;
+constexpr UINT SC_SIZE = 0xF000, SC_MOVE = 0xF010, SC_MOUSEMENU = 0xF090, SC_KEYMENU = 0xF100, SC_DEFAULT = 0xF160;
+
+// Hit-test results of WM_NCHITTEST.
+constexpr int HTERROR = -2, HTTRANSPARENT = -1, HTNOWHERE = 0, HTCLIENT = 1, HTCAPTION = 2, HTSYSMENU = 3,
+              HTGROWBOX = 4, HTSIZE = 4, HTLEFT = 10, HTRIGHT = 11, HTTOP = 12, HTTOPLEFT = 13, HTTOPRIGHT = 14,
+              HTBOTTOM = 15, HTBOTTOMLEFT = 16, HTBOTTOMRIGHT = 17;
+// WM_ACTIVATE states.
+constexpr UINT WA_INACTIVE = 0, WA_ACTIVE = 1, WA_CLICKACTIVE = 2;
+// What a WM_CTLCOLOR is for.
+constexpr UINT CTLCOLOR_MSGBOX = 0, CTLCOLOR_EDIT = 1, CTLCOLOR_LISTBOX = 2, CTLCOLOR_BTN = 3, CTLCOLOR_DLG = 4,
+               CTLCOLOR_SCROLLBAR = 5, CTLCOLOR_STATIC = 6;
+// Sizes of WM_SIZE sent to the other windows when one is restored or maximised.
+constexpr UINT SIZE_MAXSHOW = 3, SIZE_MAXHIDE = 4;
+// Icons of WM_SETICON.
+constexpr int ICON_SMALL = 0, ICON_BIG = 1;
 
 // Notification codes of WM_COMMAND.
 constexpr int BN_CLICKED = 0;

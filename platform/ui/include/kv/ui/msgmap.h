@@ -47,6 +47,8 @@ public:
     // Cursor helpers of the framework.
     void BeginWaitCursor();
     void EndWaitCursor();
+    // Automation objects of this layer have no methods: there is nothing to enable.
+    void EnableAutomation() {}
 
     static const KVMessageMap* GetThisMessageMap();
     virtual const KVMessageMap* GetMessageMap() const { return GetThisMessageMap(); }
@@ -181,3 +183,7 @@ private:
 #define ON_WM_SYSCOMMAND() KV_ON_WM(WM_SYSCOMMAND, t->OnSysCommand(UINT(wParam), lParam); return 0;)
 #define ON_WM_DRAWITEM() KV_ON_WM(WM_DRAWITEM, t->OnDrawItem(int(wParam), reinterpret_cast<DRAWITEMSTRUCT*>(lParam)); return 1;)
 #define ON_WM_ACTIVATE() KV_ON_WM(WM_ACTIVATE, t->OnActivate(UINT(LOWORD(wParam)), CWnd::FromHandle(HWND(lParam)), BOOL(HIWORD(wParam))); return 0;)
+#define ON_WM_CTLCOLOR() KV_ON_WM(WM_CTLCOLOR, return reinterpret_cast<LRESULT>(t->OnCtlColor(reinterpret_cast<CDC*>(wParam), CWnd::FromHandle(HWND(lParam)), KVCtlColorType(HWND(lParam))));)
+#define ON_WM_NCHITTEST() KV_ON_WM(WM_NCHITTEST, return t->OnNcHitTest(CPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));)
+// The CTLCOLOR_ kind of a control of WM_CTLCOLOR.
+KV_EXPORT UINT KVCtlColorType(HWND control);

@@ -12,7 +12,8 @@
 // Control kinds of a table row.
 enum class KVCtl {
     Static, PushButton, CheckBox, RadioButton, GroupBox, Edit, ComboBox, ListBox, ListView, Progress, Slider,
-    Spin, Tab, Grid, Custom
+    Spin, Tab, Grid, Custom,
+    RichEdit, MonthCalendar
 };
 
 // Button styles (the kind PushButton, CheckBox or RadioButton takes its variant from them).

@@ -17,6 +17,11 @@ class CDC;
 class CFont;
 class CMenu;
 struct DRAWITEMSTRUCT;
+class CBrush;
+struct KVIcon;
+// Handles of icons and brushes.
+using HICON = KVIcon*;
+using HBRUSH = CBrush*;
 
 // Window styles.
 constexpr DWORD WS_OVERLAPPED = 0x00000000;
@@ -207,6 +212,23 @@ public:
     void OnSysCommand(UINT, LPARAM) { Default(); }
     void OnDrawItem(int, DRAWITEMSTRUCT*) { Default(); }
     void OnActivate(UINT, CWnd*, BOOL) { Default(); }
+    // WM_CTLCOLOR: a control (or the dialog itself) is about to paint; the handler may set the DC's text
+    // and background colours and return the brush of the background (null keeps the standard one).
+    HBRUSH OnCtlColor(CDC*, CWnd*, UINT) { return reinterpret_cast<HBRUSH>(Default()); }
+    // WM_NCHITTEST: what the screen point is over (HTCLIENT; HTBOTTOMRIGHT and the other edges size it).
+    LRESULT OnNcHitTest(CPoint) { return Default(); }
+
+    // ---- caption icon, system menu, activation
+    // Sets the big (caption) or small icon and returns the previous one; a dialog shows its small icon on
+    // the caption-icon button at the top-right corner of its client area.
+    HICON SetIcon(HICON icon, BOOL bigIcon);
+    HICON GetIcon(BOOL bigIcon) const;
+    // The window's system menu: items added to it head the context menu of a dialog's background and
+    // send WM_SYSCOMMAND with their ids. revert drops the added items.
+    CMenu* GetSystemMenu(BOOL revert);
+    static CWnd* GetActiveWindow();
+    static CWnd* GetForegroundWindow();
+    CWnd* SetActiveWindow();
 
     // ---- layer internals shared by the window classes
     // Makes widget this window's own (it is deleted with the window unless attached).

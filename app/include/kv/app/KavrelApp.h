@@ -1,0 +1,122 @@
+#pragma once
+// The application object of Kavrel. It owns the list of open sessions and the index of the active one, runs the
+// start-up, and keeps the state the view libraries share with the program: their documents take the active
+// session from here, the spreadsheet reads its font, a view about to be reopened leaves its frame placement and
+// the channels to show again. Every member the views use has an accessor below; the program itself is
+// AfxGetApp() cast to this class (KavrelApp()).
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "kv/export.h"
+#include "kv/ui/app.h"
+#include "kv/ui/gdi.h"
+#include "kv/ui/wnd.h"
+
+class CFileSession;
+class CMainFrame;
+
+// One group of the Processing menu: its popup text and the codes of its items.
+struct KVProcessingGroup {
+    std::string text;
+    std::vector<int> items;
+};
+
+class KV_EXPORT CKavrelApp : public CWinApp {
+    DECLARE_MESSAGE_MAP()
+public:
+    CKavrelApp();
+    // Destroys every session still listed, in list order.
+    ~CKavrelApp() override;
+
+    BOOL InitInstance() override;
+
+    // ---- the state shared with the view libraries
+    std::vector<CFileSession*>& GetSessionList() { return m_sessions; }
+    int GetActiveIndex() const { return m_activeIndex; }
+    void SetActiveIndex(int index) { m_activeIndex = index; }
+    // The active session, or null when none is active.
+    CFileSession* GetActiveSession() const
+    {
+        return m_activeIndex >= 0 && m_activeIndex < static_cast<int>(m_sessions.size())
+                   ? m_sessions[static_cast<std::size_t>(m_activeIndex)]
+                   : nullptr;
+    }
+    LOGFONT& GetSpreadsheetFont() { return m_ssFont; }
+    COLORREF& GetSpreadsheetFontColor() { return m_ssFontColor; }
+    const std::string& GetVersionText() const { return m_version; }
+    const std::string& GetRegistryKeyPath() const { return m_registryKeyPath; }
+    const std::string& GetProgramFolder() const { return m_programFolder; }
+    // The help file path (the program path with the extension ".chm"; the import library reads it).
+    const std::string& GetHelpFilePath() const { return m_pszHelpFilePath; }
+    std::vector<int>& GetReloadChannels() { return m_reloadChannels; }
+    int& ReloadGridDataChannel() { return m_reloadGridData; }
+    int& ReloadGridXChannel() { return m_reloadGridX; }
+    int& ReloadGridYChannel() { return m_reloadGridY; }
+    int& ReloadLine() { return m_reloadLine; }
+    WINDOWPLACEMENT& SpreadsheetPlacement() { return m_ssPlacement; }
+    WINDOWPLACEMENT& PlotterPlacement() { return m_plotPlacement; }
+    WINDOWPLACEMENT& GridPlacement() { return m_gridPlacement; }
+    std::vector<KVProcessingGroup>& GetProcessingGroups() { return m_groups; }
+
+    // ---- session list and file commands
+    // Opens a survey file (mode OSM_OPEN, or OSM_IMPORT to run the import library); nonzero on success.
+    int OpenSurveyFile(int mode, HWND owner, std::string name, int readOnly);
+    void OnFileOpen();
+    void OnFileImport();
+    void OnOpenRecentFile(UINT id);
+    void ReopenFile(const std::string& name, long location);
+    void OnFileSave();
+    void OnFileSaveAs();
+    void OnFileClose();
+    void CloseSession(int index);
+    void CloseAllSessions();
+    void SelectActiveSession();
+    void ShowSessionViews(int index);
+    void CloseSessionOfFile(const std::string& path);
+    void OnFileManager();
+    void OnSpreadsheetFont();
+    void LoadSpreadsheetFont();
+    void SaveSpreadsheetFont();
+    void OnAppAbout();
+    void OnAppExit();
+    void OnUpdateFileSave(CCmdUI* ui);
+    void OnUpdateFileSaveAs(CCmdUI* ui);
+    void OnUpdateFileImport(CCmdUI* ui);
+
+    // ---- start-up
+    // The first-run folder: set only while the first start's open dialog is to be shown in its "Examples".
+    std::string m_firstRunFolder;
+    std::string m_importResult;
+    // How long start-up pauses before it opens the first file (tests shorten it).
+    unsigned m_startPauseMs = 1750;
+    // Started for automation: no window, no splash, no file; runs until SIGTERM or SIGINT.
+    bool IsAutomation() const { return m_automation; }
+
+    CMainFrame* MainFrame() const;
+    std::string m_pszHelpFilePath;
+
+protected:
+    // Builds the Processing menu's group table (the groups of the tool commands).
+    void buildProcessingGroups();
+
+private:
+    std::vector<CFileSession*> m_sessions;
+    int m_activeIndex = -1;
+    LOGFONT m_ssFont;
+    COLORREF m_ssFontColor = 0;
+    std::string m_version = "2.2.0.0";
+    std::string m_registryKeyPath = "SOFTWARE\\Zolvar Quentis\\Kavrel";
+    std::string m_programFolder;
+    std::vector<int> m_reloadChannels;
+    int m_reloadGridData = -1, m_reloadGridX = -1, m_reloadGridY = -1, m_reloadLine = -1;
+    WINDOWPLACEMENT m_ssPlacement{}, m_plotPlacement{}, m_gridPlacement{};
+    std::vector<KVProcessingGroup> m_groups;
+    bool m_automation = false;
+};
+
+// The running program's application object (null when none exists).
+inline CKavrelApp* KavrelApp() { return dynamic_cast<CKavrelApp*>(AfxGetApp()); }
+
+// The system message font, as the spreadsheet starts with it.
+KV_EXPORT LOGFONT KVMessageFont();

@@ -1,0 +1,63 @@
+#pragma once
+// The main window: a multiple-document frame with the main toolbar and its line selector, the status bar with
+// its information panes and the progress bar, and the menus for no document and for open documents.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kv/app/ProgressBar.h"
+#include "kv/sys/library.h"
+#include "kv/ui/frame.h"
+
+constexpr UINT IDR_MAINFRAME = 128;
+constexpr UINT ID_LINE_COMBO = 2775;
+constexpr UINT IDR_DOCMENU = 129;
+constexpr UINT IDR_MENU_IMAGES = 139;
+
+// The frame's accelerator table (128).
+const std::vector<ACCEL>& KVMainFrameAccelerators();
+
+class CMainFrame : public CMDIFrameWnd {
+    DECLARE_MESSAGE_MAP()
+public:
+    CMainFrame();
+    // Frees the gravity library, the processing submenus, the progress bar, the menus, bars and font.
+    ~CMainFrame() override;
+
+    int OnCreate(void* createStruct);
+    void OnClose();
+    // The framework's print preview turning on or off.
+    void OnSetPreviewMode(BOOL preview, CPrintPreviewState* state) override;
+    LRESULT OnStatusProgress(WPARAM wParam, LPARAM lParam);
+    LRESULT OnViewsChanged(WPARAM, LPARAM);
+    LRESULT OnCloseActiveFile(WPARAM, LPARAM);
+    LRESULT OnOpenFile(WPARAM wParam, LPARAM lParam);
+    LRESULT OnViewCommand(WPARAM wParam, LPARAM lParam);
+
+    // Loads the menu for open documents and the one for none (with their item images), inserts the Processing
+    // popup when the group table has entries, and shows the menu for none.
+    void InitMenus();
+    bool KVFrameworkCommand(UINT id, int code, void* extra) override;
+
+    BOOL m_ssToolBarShown = FALSE, m_plotToolBarShown = FALSE, m_gridToolBarShown = FALSE;
+    BOOL m_plotToolBarCreated = FALSE, m_gridToolBarCreated = FALSE, m_ssToolBarCreated = FALSE;
+    CFont m_toolBarFont;
+    int m_fftNodesU = 64, m_fftNodesV = 64;
+    std::vector<int> m_insertRecordChannels;
+    CStatusBar m_wndStatusBar;
+    CToolBar m_wndToolBar;
+    CComboBox m_lineCombo;
+    RECT m_lineComboRect{};  // where the line selector was made, its open list included
+    CMenu m_docMenu;
+    CMenu m_defaultMenu;
+    CMenu m_processingMenu;
+    std::vector<std::unique_ptr<CMenu>> m_processingSubmenus;
+    CProgressBar m_progressBar;
+    BOOL m_progressShown = FALSE;
+    BOOL m_inPrintPreview = FALSE;
+    HMODULE m_gravityLibrary = nullptr;
+
+private:
+    void loadMenuImages(CMenu& menu, const std::vector<UINT>& toolbars);
+    std::vector<std::unique_ptr<CBitmap>> m_menuImages;
+};

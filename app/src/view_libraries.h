@@ -1,0 +1,6 @@
+#pragma once
+// The view libraries' initialisers, each registering its document template with the running application.
+// The program links every view library the tree builds; one whose initialiser is not there counts as absent.
+void KVInitViewLibraries();
+// Whether the initialiser of that name is linked into the program.
+bool KVHasViewInitializer(const char* name);

@@ -1,0 +1,353 @@
+// The main frame: its menus, keys, toolbar and line selector, status bar, the progress bar driven by
+// UM_STATUS_PROGRESS, and the close request; the automation name on the session bus.
+#include <QWidget>
+
+#include <cstdio>
+#include <sstream>
+
+#include "kv/testing/ui_driver.h"
+#include "kv/ui/accel.h"
+#include "kv/ui/resource.h"
+#include "kv/ui/view.h"
+#include "app_test_util.h"
+#include "kv/user_messages.h"
+
+using kvapptest::AppRun;
+using kvapptest::WriteSurvey;
+
+namespace {
+
+// One line per item: its depth in blanks, its text and its id (popups and separators without one).
+void dump(const CMenu& menu, int depth, std::ostringstream& out)
+{
+    for (const CMenu::Item& item : menu.Items()) {
+        out << std::string(2 * depth, ' ');
+        const CMenu* popup = item.popupRef ? item.popupRef : item.popup.get();
+        if (item.separator)
+            out << "-\n";
+        else if (popup) {
+            out << item.text << "\n";
+            dump(*popup, depth + 1, out);
+        } else
+            out << item.text << " " << item.id << "\n";
+    }
+}
+
+std::string dump(const CMenu& menu)
+{
+    std::ostringstream out;
+    dump(menu, 0, out);
+    return out.str();
+}
+
+const char* const kTools =
+    "&Tools\n"
+    "  Files\n    &Merge Files 2798\n    &Append Files 2819\n"
+    "  Coordinates\n    Transverse Mercator Calculator 2807\n    Shift Coordinates 2816\n"
+    "  Data Channels\n    Interpolate Channels 2801\n    Sort all by Channel 2820\n"
+    "  Lines\n    Break Lines 2845\n    Merge Lines 2846\n";
+const char* const kHelp = "&Help\n  Kavrel Help 57670\n  &About Kavrel... 57664\n  -\n  Check for Updates... 2848\n";
+
+TEST(MainFrame, TheMenusForNoDocumentAndForOpenDocuments)
+{
+    kvtest::Responder r;
+    r.ExpectFileDialogCancel(true);
+    AppRun run;
+    CMainFrame* frame = run.Frame();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->GetMainMenu(), &frame->m_defaultMenu);
+    EXPECT_EQ(dump(frame->m_defaultMenu),
+              std::string("&File\n  &New File 2825\n  &Open File...\tCtrl+O 57601\n  &Import File\tCtrl+I 2772\n  -\n"
+                          "  P&rint Setup... 57606\n  -\n  Recent File 57616\n  -\n  E&xit 57665\n"
+                          "&View\n  &Toolbar 59392\n  &Status Bar 59393\n") +
+                  kTools + kHelp);
+    EXPECT_EQ(dump(frame->m_docMenu),
+              std::string("&File\n  &New File 2825\n  &Open  File...\tCtrl+O 57601\n  &Close 2797\n"
+                          "  &Save File\tCtrl+S 2784\n  Save &As... 2785\n  -\n  &Import File\tCtrl+I 2772\n  -\n"
+                          "  &Print...\tCtrl+P 57607\n  Print Pre&view 57609\n  P&rint Setup... 57606\n  -\n"
+                          "  &Print Selection Area 2842\n  File &Manager 2783\n  -\n  Recent File 57616\n"
+                          "  E&xit 57665\n  -\n"
+                          "&Edit\n  &Undo\tCtrl+Z 57643\n  -\n  Cu&t\tCtrl+X 57635\n  &Copy\tCtrl+C 57634\n"
+                          "  &Paste\tCtrl+V 57637\n"
+                          "&View\n  &Toolbar 59392\n  &Status Bar 59393\n  -\n  Spreadsheet Font 2818\n") +
+                  kTools +
+                  "&Window\n  &New Window 57648\n  &Cascade 57650\n  Tile &Horizontally 57651\n"
+                  "  &Tile Vertically 57652\n  &Arrange Icons 57649\n" +
+                  kHelp);
+}
+
+TEST(MainFrame, MenuItemsShowTheirToolbarPictures)
+{
+    kvtest::Responder r;
+    r.ExpectFileDialogCancel(true);
+    AppRun run;
+    CMainFrame* frame = run.Frame();
+    auto imageOf = [](CMenu& menu, UINT id) -> CBitmap* {
+        std::vector<CMenu*> stack{&menu};
+        while (!stack.empty()) {
+            CMenu* m = stack.back();
+            stack.pop_back();
+            for (const CMenu::Item& item : m->Items()) {
+                if (item.popupRef) stack.push_back(item.popupRef);
+                else if (item.id == id) return item.image;
+            }
+        }
+        return nullptr;
+    };
+    // Open (toolbar 128) in both menus; Cascade and Print (toolbar 139) only in the menu for documents.
+    EXPECT_NE(imageOf(frame->m_defaultMenu, 57601), nullptr);
+    EXPECT_NE(imageOf(frame->m_docMenu, 57601), nullptr);
+    EXPECT_NE(imageOf(frame->m_docMenu, 57650), nullptr);
+    EXPECT_NE(imageOf(frame->m_docMenu, 57607), nullptr);
+    EXPECT_EQ(imageOf(frame->m_defaultMenu, 57606), nullptr);
+    CBitmap* open = imageOf(frame->m_docMenu, 57601);
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(open->GetSize(), CSize(16, 15));
+}
+
+TEST(MainFrame, TheKeysOfTheFrame)
+{
+    std::string keys;
+    HACCEL table = LoadAccelerators(nullptr, 128);
+    ASSERT_NE(table, nullptr);
+    for (const ACCEL& a : table->entries) keys += KVAcceleratorText(a) + " " + std::to_string(a.cmd) + "\n";
+    // Ctrl+S saves the survey file, as the menu shows; Ctrl+I, shown beside Import File, has no key.
+    EXPECT_EQ(keys, "Ctrl+N 57600\nCtrl+O 57601\nCtrl+S 2784\nCtrl+P 57607\nCtrl+Z 57643\nCtrl+X 57635\n"
+                    "Ctrl+C 57634\nCtrl+V 57637\nAlt+Backspace 57643\nShift+Del 57635\nCtrl+Ins 57634\n"
+                    "Shift+Ins 57637\nF6 57680\nShift+F6 57681\n");
+    kvtest::Responder r;
+    r.ExpectFileDialogCancel(true);
+    AppRun run;
+    // The framework's New finds no handler: it would make a view document without a session.
+    EXPECT_FALSE(run.Frame()->OnCmdMsg(57600, CN_COMMAND, nullptr));
+}
+
+TEST(MainFrame, CtrlSSavesTheSurveyFile)
+{
+    const std::string file = WriteSurvey("line.kvt");
+    kvtest::Responder r;
+    AppRun run({file});
+    ASSERT_EQ(run.Sessions().size(), 1u);
+    CFileSession* s = run.Sessions()[0];
+    const std::string before = kvtest::ReadBytes(file);
+    s->AlterCurLocData("99");
+    ASSERT_TRUE(s->IsFileChanged());
+    kvtest::PressKey(run.Frame(), 'S', kvtest::Ctrl);
+    EXPECT_FALSE(s->IsFileChanged());
+    EXPECT_NE(kvtest::ReadBytes(file), before);
+    EXPECT_EQ(run.Sessions().size(), 1u);
+}
+
+TEST(MainFrame, ToolbarLineSelectorAndStatusBar)
+{
+    kvtest::Responder r;
+    r.ExpectFileDialogCancel(true);
+    AppRun run;
+    CMainFrame* frame = run.Frame();
+    const std::vector<UINT> buttons = {2825, 57601, 2784, 2783, 0,    2771, 2773, 2774, 0,    2780, 2781, 2782, 0,
+                                       2843, 2844,  0,    2834, 0,    2805, 0,    2776, 2838, 2836, 2775, 2837, 2839};
+    ASSERT_EQ(frame->m_wndToolBar.GetCount(), static_cast<int>(buttons.size()));
+    for (int i = 0; i < frame->m_wndToolBar.GetCount(); ++i) EXPECT_EQ(frame->m_wndToolBar.GetItemID(i), buttons[i]) << i;
+    // The line selector: 120 pixels wide, its list 200 pixels below, disabled until a view is active.
+    EXPECT_EQ(frame->m_lineCombo.GetDlgCtrlID(), 2775);
+    EXPECT_EQ(frame->m_lineComboRect.right - frame->m_lineComboRect.left, 120);
+    EXPECT_GE(frame->m_lineComboRect.bottom - frame->m_lineComboRect.top, 200);
+    EXPECT_FALSE(frame->m_lineCombo.IsWindowEnabled());
+    EXPECT_EQ(frame->m_lineCombo.Widget()->width(), 120);
+
+    CStatusBar& bar = frame->m_wndStatusBar;
+    ASSERT_EQ(bar.GetCount(), 6);
+    EXPECT_EQ(bar.GetPaneText(0), "Ready");
+    // The information panes are as wide as 44, 35, 35, 35 and 39 blanks.
+    const int blanks[] = {44, 35, 35, 35, 39};
+    std::vector<int> widths;
+    for (int i = 1; i < 6; ++i) {
+        UINT id = 0, style = 0;
+        int width = 0;
+        bar.GetPaneInfo(i, id, style, width);
+        EXPECT_EQ(id, static_cast<UINT>(61445 + i));
+        widths.push_back(width);
+    }
+    for (int i = 0; i < 5; ++i) EXPECT_NEAR(widths[i] * 44.0 / blanks[i], widths[0], 2.0) << i;
+    EXPECT_EQ(KVCommandPrompt(2838), "Frist Line");
+    EXPECT_EQ(KVCommandTip(2844), "Insert Points");
+    EXPECT_EQ(KVCommandPrompt(2844), "Inert Points");
+    EXPECT_EQ(KVCommandTip(2807), "");
+    EXPECT_EQ(KVLoadString(57344), "Kavrel");
+}
+
+// ------------------------------------------------------------------------------------------------ progress
+
+int progressControls(CStatusBar& bar)
+{
+    int n = 0;
+    for (CWnd* child : bar.Children())
+        if (dynamic_cast<CProgressCtrl*>(child)) ++n;
+    return n;
+}
+
+TEST(StatusProgress, TheMessagesOfReadingAndSaving)
+{
+    kvtest::Responder r;
+    r.ExpectFileDialogCancel(true);
+    AppRun run;
+    CMainFrame* frame = run.Frame();
+    CStatusBar& bar = frame->m_wndStatusBar;
+    auto send = [&](const char* caption, const char* percent) {
+        return frame->SendMessage(UM_STATUS_PROGRESS, reinterpret_cast<WPARAM>(caption),
+                                  reinterpret_cast<LPARAM>(percent));
+    };
+    bar.SetPaneText(0, "Reading");
+    // FINISH without START only gives the pane its idle text.
+    EXPECT_EQ(send("FINISH", nullptr), 0);
+    EXPECT_EQ(bar.GetPaneText(0), "Ready");
+    EXPECT_FALSE(frame->m_progressShown);
+    // A percentage while the bar is hidden does nothing.
+    send(nullptr, "40");
+    EXPECT_FALSE(frame->m_progressBar.IsWindowVisible());
+    EXPECT_EQ(frame->m_progressBar.GetPos(), 0);
+    // One sent with START is read before the bar is shown, so it is lost.
+    send("START", "30");
+    EXPECT_TRUE(frame->m_progressShown);
+    EXPECT_TRUE(frame->m_progressBar.IsWindowVisible());
+    EXPECT_EQ(frame->m_progressBar.GetPos(), 0);
+    send("File Saving", "55");
+    EXPECT_EQ(frame->m_progressBar.GetPos(), 55);
+    EXPECT_EQ(bar.GetPaneText(0), "File Saving");
+    // Digits are read up to the first other character; none first reads as 0.
+    send(nullptr, "  72%");
+    EXPECT_EQ(frame->m_progressBar.GetPos(), 72);
+    send(nullptr, "x9");
+    EXPECT_EQ(frame->m_progressBar.GetPos(), 0);
+    send("FINISH", "100");
+    EXPECT_FALSE(frame->m_progressBar.IsWindowVisible());
+    EXPECT_EQ(bar.GetPaneText(0), "Ready");
+    // A caption while hidden is ignored.
+    send("Reading", nullptr);
+    EXPECT_EQ(bar.GetPaneText(0), "Ready");
+    // Every START makes the bar anew, and the old one goes.
+    for (int i = 0; i < 1000; ++i) {
+        send("START", nullptr);
+        send("FINISH", nullptr);
+    }
+    EXPECT_EQ(progressControls(bar), 1);
+}
+
+TEST(StatusProgress, WhereTheBarGoesInItsPane)
+{
+    struct Case {
+        const char* name;
+        RECT pane;
+        int messageWidth, blankWidth;
+        bool message;
+        int size;
+        RECT expected;
+    };
+    const Case cases[] = {
+        {"no message: the pane's left edge", {10, 2, 210, 22}, 0, 4, false, 100, {10, 4, 210, 20}},
+        {"three letters and four blanks", {10, 2, 210, 22}, 21, 4, true, 100, {47, 4, 210, 20}},
+        {"half of 201 pixels", {0, 0, 201, 19}, 0, 4, false, 50, {0, 1, 101, 18}},
+        {"size 0: no width", {30, 0, 130, 19}, 0, 4, false, 0, {30, 1, 30, 18}},
+        {"a pane 9 high keeps its height", {0, 0, 100, 9}, 0, 4, false, 100, {0, 0, 100, 9}},
+        {"a message wider than the pane", {0, 0, 50, 20}, 80, 4, true, 100, {96, 2, 96, 18}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(CProgressBar::BarRect(c.pane, c.messageWidth, c.blankWidth, c.message, c.size), CRect(c.expected));
+    }
+}
+
+TEST(StatusProgress, TheBarOnALiveStatusBar)
+{
+    kvtest::Responder r;
+    r.ExpectFileDialogCancel(true);
+    AppRun run;
+    CStatusBar& bar = run.Frame()->m_wndStatusBar;
+    CProgressBar progress;
+    // Without a control nothing is shown and the colours are the default.
+    EXPECT_EQ(progress.SetBarColour(RGB(1, 2, 3)), CLR_DEFAULT);
+    EXPECT_FALSE(progress.Resize());
+    progress.SetText("Kept");
+    EXPECT_EQ(progress.Message(), "Kept");
+
+    bar.SetPaneText(2, "pane two");
+    ASSERT_TRUE(progress.Create("", 50, 10, FALSE, 2));
+    CRect pane;
+    bar.GetItemRect(2, &pane);
+    EXPECT_EQ(progress.LastRect().left, pane.left);
+    const CRect empty = progress.LastRect();
+    progress.Clear();
+    EXPECT_EQ(bar.GetPaneText(2), "pane two");
+    // Hidden: the message moves the bar but stays out of the pane.
+    progress.SetText("Abc");
+    EXPECT_EQ(bar.GetPaneText(2), "pane two");
+    EXPECT_GT(progress.LastRect().left, empty.left);
+    // Showing it writes the message.
+    progress.SetPos(3);
+    EXPECT_TRUE(progress.IsWindowVisible());
+    EXPECT_EQ(bar.GetPaneText(2), "Abc");
+    EXPECT_EQ(progress.SetPos(4), 3);
+    EXPECT_EQ(progress.StepIt(), 4);
+    EXPECT_EQ(progress.GetPos(), 5);
+    // Pane 0 gets "Ready" back, whatever it showed before.
+    CProgressBar first;
+    bar.SetPaneText(0, "Something");
+    ASSERT_TRUE(first.Create("", 100, 100, FALSE, 0));
+    first.Clear();
+    EXPECT_EQ(bar.GetPaneText(0), "Ready");
+}
+
+// ------------------------------------------------------------------------------------------------ close
+
+TEST(MainFrame, ClosingDuringPrintPreviewEndsThePreviewAndKeepsTheFiles)
+{
+    const std::string file = WriteSurvey("line.kvt");
+    kvtest::Responder r;
+    AppRun run({file});
+    ASSERT_EQ(run.Sessions().size(), 1u);
+    run.Frame()->m_ssToolBarShown = TRUE;
+    KVPrintPreview pages;
+    run.Frame()->KVBeginPreview(&pages);
+    EXPECT_TRUE(run.Frame()->m_inPrintPreview);
+    EXPECT_FALSE(run.Frame()->m_ssToolBarShown);
+    run.Frame()->SendMessage(WM_CLOSE);
+    EXPECT_FALSE(run.Frame()->m_inPrintPreview);
+    ASSERT_NE(run.Frame(), nullptr);
+    EXPECT_TRUE(run.Frame()->IsWindowVisible());
+    EXPECT_EQ(run.Sessions().size(), 1u);
+    // Out of the preview the close closes every file and the frame.
+    run.Frame()->SendMessage(WM_CLOSE);
+    EXPECT_EQ(run.app->m_pMainWnd, nullptr);
+    EXPECT_TRUE(run.Sessions().empty());
+    EXPECT_TRUE(kvapptest::WorkCopies().empty());
+}
+
+TEST(MainFrame, ExitClosesTheProgram)
+{
+    const std::string file = WriteSurvey("line.kvt");
+    kvtest::Responder r;
+    AppRun run({file});
+    run.Frame()->SendMessage(WM_COMMAND, 57665, 0);
+    EXPECT_EQ(run.app->m_pMainWnd, nullptr);
+    EXPECT_TRUE(kvapptest::WorkCopies().empty());
+}
+
+// Run on a session bus of its own (dbus-run-session), see the test list.
+TEST(Automation, DISABLED_TheNameIsOnTheSessionBus)
+{
+    kvtest::Responder r;
+    AppRun run({"-Automation"});
+    ASSERT_TRUE(run.started);
+    std::string names;
+    if (FILE* p = popen("dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus "
+                        "org.freedesktop.DBus.ListNames",
+                        "r")) {
+        char buf[512];
+        while (std::fgets(buf, sizeof buf, p)) names += buf;
+        pclose(p);
+    }
+    EXPECT_NE(names.find("\"Kavrel.Application\""), std::string::npos) << names;
+    EXPECT_FALSE(run.Frame()->Widget()->isVisible());
+}
+
+}  // namespace

@@ -1,0 +1,335 @@
+// The list of open sessions and the file commands: which session becomes active, closing with the save question,
+// the recent files, import, Save and the File Manager.
+#include <cstdlib>
+#include <filesystem>
+
+#include "../src/FileManagerDlg.h"
+#include "app_test_util.h"
+#include "kv/ui/doc.h"
+#include "kv/user_messages.h"
+#include "kv/testing/ui_driver.h"
+#include "survey_test_util.h"
+
+using kvapptest::AppRun;
+using kvapptest::WriteSurvey;
+
+namespace {
+
+// A program with n files open, the last one active.
+struct Opened : AppRun {
+    explicit Opened(int n) : AppRun({}, false)
+    {
+        app->SetCommandLine({});
+        kvtest::Responder r;
+        r.ExpectFileDialogCancel(true);
+        started = app->InitInstance() != 0;
+        // The first run's dialog was cancelled; later opens name their file.
+        app->m_firstRunFolder.clear();
+        for (int i = 0; i < n; ++i) {
+            files.push_back(WriteSurvey("file" + std::to_string(i + 1) + ".kvt"));
+            app->OpenSurveyFile(OSM_OPEN, nullptr, files.back(), 0);
+        }
+    }
+    CFileSession* S(int i) { return Sessions()[static_cast<std::size_t>(i)]; }
+    void Shows(int i, bool ss, bool plot, bool grid)
+    {
+        S(i)->ssShown = ss;
+        S(i)->plotShown = plot;
+        S(i)->gridShown = grid;
+    }
+    std::vector<std::string> files;
+};
+
+TEST(SessionList, TheActiveSessionAfterTheViewsChanged)
+{
+    // Views shown per session (s: spreadsheet, p: plotter, g: grid, -: none), the active one before, after.
+    struct Case {
+        const char* shown[4];
+        int active, expected;
+        bool noView;  // "NoApplicationView" goes to the frame
+    };
+    const Case cases[] = {
+        {{"spg", "s", "-", "p"}, 0, 0, false},   // all three views shown: it stays
+        {{"s", "-", "p", "g"}, 1, 3, false},     // walks up; the last one showing a view wins
+        {{"s", "p", "-", "-"}, 2, 0, false},     // none above: walks down, the lowest wins
+        {{"-", "-", "-", "-"}, 2, 2, true},      // none at all
+        {{"-", "g", "-", "s"}, 0, 3, false},
+        {{"s", "s", "s", "s"}, 3, 3, false},     // the active one shows a view itself
+    };
+    Opened run(4);
+    ASSERT_EQ(run.Sessions().size(), 4u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.shown[0]) + "|" + c.shown[1] + "|" + c.shown[2] + "|" + c.shown[3]);
+        for (int i = 0; i < 4; ++i) {
+            const std::string v = c.shown[i];
+            run.Shows(i, v.find('s') != std::string::npos, v.find('p') != std::string::npos,
+                      v.find('g') != std::string::npos);
+        }
+        run.app->SetActiveIndex(c.active);
+        run.Frame()->m_lineCombo.EnableWindow(TRUE);
+        run.app->SelectActiveSession();
+        EXPECT_EQ(run.app->GetActiveIndex(), c.expected);
+        // The frame disables its line selector on "NoApplicationView".
+        EXPECT_EQ(!run.Frame()->m_lineCombo.IsWindowEnabled(), c.noView);
+    }
+}
+
+TEST(SessionList, ClosingTheSecondOfThreeWhileTheThirdIsActive)
+{
+    Opened run(3);
+    ASSERT_EQ(run.app->GetActiveIndex(), 2);
+    CFileSession* third = run.S(2);
+    run.app->CloseSession(1);
+    ASSERT_EQ(run.Sessions().size(), 2u);
+    EXPECT_EQ(run.app->GetActiveIndex(), 1);
+    EXPECT_EQ(run.S(1), third);
+    // Closing the last leaves none active.
+    run.app->CloseSession(1);
+    run.app->CloseSession(0);
+    EXPECT_EQ(run.app->GetActiveIndex(), -1);
+    EXPECT_TRUE(kvapptest::WorkCopies().empty());
+    // An index past the list does nothing.
+    run.app->CloseSession(0);
+}
+
+TEST(SessionList, CancellingTheOpenDialogLeavesTheListAsItWas)
+{
+    Opened run(1);
+    kvtest::Responder r;
+    r.ExpectFileDialogCancel(true);
+    run.Frame()->SendMessage(WM_COMMAND, 57601, 0);
+    EXPECT_EQ(run.Sessions().size(), 1u);
+    EXPECT_EQ(run.app->GetActiveIndex(), 0);
+    // The dialog starts at the file opened last.
+    const std::string other = WriteSurvey("other.kvt");
+    r.ExpectOpenFile({other}, [&](const KVFileDialogRequest& q) { EXPECT_EQ(q.fileName, run.files[0]); });
+    run.Frame()->SendMessage(WM_COMMAND, 57601, 0);
+    ASSERT_EQ(run.Sessions().size(), 2u);
+    EXPECT_EQ(run.app->GetActiveIndex(), 1);
+    EXPECT_EQ(run.app->GetProfileString("LastPath", "KVT"), other);
+}
+
+TEST(SessionList, ARecentEntryToADeletedFileIsDropped)
+{
+    const std::string kept = WriteSurvey("kept.kvt");
+    const std::string gone = WriteSurvey("gone.kvt");
+    {
+        AppRun first({kept});
+        first.app->OpenSurveyFile(OSM_OPEN, nullptr, gone, 0);
+        ASSERT_EQ(first.Sessions().size(), 2u);
+    }
+    std::filesystem::remove(gone);
+    kvtest::Responder r;
+    r.ExpectContaining("The last opened file is " + gone, IDNO);
+    r.ExpectModal("menu", 0, [](void*) -> std::intptr_t { return 0; });
+    AppRun run;
+    ASSERT_EQ((*run.app->m_pRecentFileList)[0], gone);
+    r.ExpectContaining("No such file", IDOK);
+    run.Frame()->SendMessage(WM_COMMAND, 57616, 0);
+    EXPECT_TRUE(run.Sessions().empty());
+    EXPECT_EQ(run.app->m_pRecentFileList->Count(), 1);
+    EXPECT_EQ((*run.app->m_pRecentFileList)[0], kept);
+    // The File menu lists what is left.
+    std::string text;
+    run.Frame()->m_defaultMenu.GetSubMenu(0)->KVUpdateRecentFiles();
+    run.Frame()->m_defaultMenu.GetSubMenu(0)->GetMenuString(57616, text, MF_BYCOMMAND);
+    EXPECT_EQ(text, "&1 " + kept);
+    // The entry that is left opens.
+    run.Frame()->SendMessage(WM_COMMAND, 57616, 0);
+    ASSERT_EQ(run.Sessions().size(), 1u);
+    EXPECT_EQ(run.Sessions()[0]->GetFileName(), kept);
+    // An entry past the list does nothing.
+    run.Frame()->SendMessage(WM_COMMAND, 57620, 0);
+    EXPECT_EQ(run.Sessions().size(), 1u);
+}
+
+TEST(SessionList, AnImportAddsNoSessionUntilItsFileIsOpened)
+{
+    Opened run(1);
+    const std::string imported = kvtest::TestPath("imported.kvt");
+    setenv("KV_STANDIN_IMPORT", imported.c_str(), 1);
+    const std::string question =
+        "Import succeeded!\nThe imported file is " + imported + "\nDo you want to open the file ?";
+    {
+        kvtest::Responder r;
+        r.Expect(question, IDNO);
+        run.Frame()->SendMessage(WM_COMMAND, 2772, 0);
+        EXPECT_EQ(run.Sessions().size(), 1u);
+        EXPECT_TRUE(std::filesystem::exists(imported));
+        EXPECT_TRUE(run.app->m_importResult.empty());
+    }
+    {
+        kvtest::Responder r;
+        r.Expect(question, IDYES);
+        run.Frame()->SendMessage(WM_COMMAND, 2772, 0);
+        ASSERT_EQ(run.Sessions().size(), 2u);
+        EXPECT_EQ(run.Sessions()[1]->GetFileName(), imported);
+    }
+    // A cancelled import asks nothing.
+    setenv("KV_STANDIN_IMPORT", "", 1);
+    run.Frame()->SendMessage(WM_COMMAND, 2772, 0);
+    EXPECT_EQ(run.Sessions().size(), 2u);
+    unsetenv("KV_STANDIN_IMPORT");
+}
+
+TEST(SessionList, SaveWithEveryPointDeletedRefusesAndTakesBackItsMarks)
+{
+    Opened run(1);
+    CFileSession* s = run.S(0);
+    const std::string before = kvtest::ReadBytes(run.files[0]);
+    // Line 2 was deleted before; every location of line 1 is deleted now.
+    s->MarkProfileRealIndex(1, 1);
+    for (long k = 0; k < 3; ++k) s->MarkLocation(0, k, 1);
+    s->changed = TRUE;
+    {
+        kvtest::Responder r;
+        r.Expect("All points are deleted!\nYou can not save the file.", IDOK);
+        run.Frame()->SendMessage(WM_COMMAND, 2784, 0);
+    }
+    EXPECT_FALSE(s->IsProfileMarkedToDelete(0));
+    EXPECT_TRUE(s->IsProfileMarkedToDelete(1));
+    EXPECT_EQ(kvtest::ReadBytes(run.files[0]), before);
+    // Save As looks at every location of every line: line 2's are left, so it goes on (to an export that is
+    // cancelled here).
+    run.Frame()->SendMessage(WM_COMMAND, 2785, 0);
+    // With line 2 back, line 1 (all deleted) is left out of the saved file and stays marked.
+    s->MarkProfileRealIndex(1, 0);
+    run.Frame()->SendMessage(WM_COMMAND, 2784, 0);
+    EXPECT_TRUE(s->IsProfileMarkedToDelete(0));
+    const std::string saved = kvtest::ReadBytes(run.files[0]);
+    EXPECT_EQ(saved.find("L1,"), std::string::npos);
+    EXPECT_NE(saved.find("L2,2"), std::string::npos);
+    EXPECT_FALSE(s->IsFileChanged());
+    // Save As with no location left refuses.
+    for (long k = 0; k < 2; ++k) s->MarkLocation(1, k, 1);
+    kvtest::Responder r;
+    r.Expect("All points are deleted!\nCan not save to file", IDOK);
+    run.Frame()->SendMessage(WM_COMMAND, 2785, 0);
+    r.Expect("Do you want to save the changes you made?", IDNO);
+    run.Close();
+}
+
+TEST(SessionList, AFailedSaveAtCloseAsksAgainAndNoClosesWithTheFileAsItWas)
+{
+    Opened run(1);
+    CFileSession* s = run.S(0);
+    const std::string before = kvtest::ReadBytes(run.files[0]);
+    s->AlterCurLocData("99");
+    ASSERT_TRUE(s->IsFileChanged());
+    kvtest::Responder r;
+    const std::string question = "Do you want to save the changes you made?";
+    r.Expect(question, IDYES);
+    r.ExpectContaining("", IDOK);  // the save's own report of the failure
+    r.Expect(question, IDYES);
+    r.ExpectContaining("", IDOK);
+    r.Expect(question, IDNO);
+    {
+        // A full disk: no file may grow beyond a few bytes.
+        FileSizeLimit limit(16);
+        run.Frame()->SendMessage(WM_COMMAND, 2797, 0);
+    }
+    EXPECT_TRUE(r.Done());
+    EXPECT_TRUE(run.Sessions().empty());
+    EXPECT_EQ(kvtest::ReadBytes(run.files[0]), before);
+    EXPECT_TRUE(kvapptest::WorkCopies().empty());
+}
+
+// ------------------------------------------------------------------------------------------------ File Manager
+
+// Each session gets a spreadsheet document (without views), so that hiding its view goes through the session.
+struct WithDocuments : Opened {
+    explicit WithDocuments(int n) : Opened(n)
+    {
+        for (int i = 0; i < n; ++i) {
+            docs.push_back(std::make_unique<CDocument>());
+            S(i)->SetSSDocument(docs.back().get());
+            S(i)->ssCreated = TRUE;
+        }
+    }
+    ~WithDocuments() { Close(); }
+    std::vector<std::unique_ptr<CDocument>> docs;
+};
+
+TEST(FileManager, EachRowShowsTheStateOfItsFile)
+{
+    WithDocuments run(3);
+    run.Shows(0, true, false, false);
+    run.Shows(1, false, true, false);
+    run.Shows(2, false, false, false);
+    run.app->SetActiveIndex(1);
+    kvtest::Responder r;
+    r.ExpectDialog<CFileManagerDlg>(CFileManagerDlg::IDD, [&](CFileManagerDlg& dlg) -> std::intptr_t {
+        EXPECT_EQ(dlg.m_images.GetImageCount(), 3);
+        EXPECT_EQ(dlg.m_fileList.GetColumnHeading(0), "Files");
+        EXPECT_EQ(dlg.m_fileList.GetItemCount(), 3);
+        EXPECT_EQ(dlg.m_fileList.GetItemText(2, 0), run.files[2]);
+        EXPECT_EQ(dlg.m_fileList.GetItemImage(0), CFileManagerDlg::ImageShown);
+        EXPECT_EQ(dlg.m_fileList.GetItemImage(1), CFileManagerDlg::ImageActive);
+        EXPECT_EQ(dlg.m_fileList.GetItemImage(2), CFileManagerDlg::ImageHidden);
+        EXPECT_EQ(dlg.m_fileList.SelectedItems(), std::vector<int>{1});
+        // Activate without a selected row only sets the pictures again.
+        for (int i = 0; i < 3; ++i) dlg.m_fileList.SetItemState(i, 0, LVIS_SELECTED);
+        dlg.OnActivate();
+        EXPECT_EQ(run.app->GetActiveIndex(), 1);
+        // Activate makes the first selected row's file the active one.
+        dlg.m_fileList.SetItemState(1, 0, LVIS_SELECTED);
+        dlg.m_fileList.SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
+        dlg.m_fileList.SetItemState(2, LVIS_SELECTED, LVIS_SELECTED);
+        dlg.OnActivate();
+        EXPECT_EQ(run.app->GetActiveIndex(), 0);
+        EXPECT_EQ(dlg.m_fileList.GetItemImage(0), CFileManagerDlg::ImageActive);
+        EXPECT_EQ(dlg.m_fileList.GetItemImage(1), CFileManagerDlg::ImageShown);
+        return IDOK;
+    });
+    run.Frame()->SendMessage(WM_COMMAND, 2783, 0);
+    EXPECT_TRUE(r.Done());
+    // The three pictures differ.
+    CImageList images;
+    ASSERT_TRUE(images.Create(136, 16, 1, RGB(255, 0, 255)));
+    CBitmap a, b, c;
+    ASSERT_TRUE(images.GetImage(0, a) && images.GetImage(1, b) && images.GetImage(2, c));
+    EXPECT_NE(a.GetPixel(8, 10), b.GetPixel(8, 10));
+    EXPECT_NE(b.GetPixel(8, 10), c.GetPixel(8, 10));
+}
+
+TEST(FileManager, ClosingRowsOneAndThreeClosesTheFirstAndTheThirdFile)
+{
+    WithDocuments run(3);
+    CFileSession* second = run.S(1);
+    kvtest::Responder r;
+    r.ExpectDialog<CFileManagerDlg>(CFileManagerDlg::IDD, [&](CFileManagerDlg& dlg) -> std::intptr_t {
+        for (int i = 0; i < 3; ++i) dlg.m_fileList.SetItemState(i, i == 1 ? 0 : LVIS_SELECTED, LVIS_SELECTED);
+        kvtest::ClickItem(&dlg, IDC_FM_CLOSE);
+        EXPECT_EQ(dlg.m_fileList.GetItemCount(), 1);
+        EXPECT_EQ(dlg.m_fileList.GetItemText(0, 0), run.files[1]);
+        return IDOK;
+    });
+    run.Frame()->SendMessage(WM_COMMAND, 2783, 0);
+    ASSERT_EQ(run.Sessions().size(), 1u);
+    EXPECT_EQ(run.S(0), second);
+    EXPECT_EQ(run.app->GetActiveIndex(), 0);
+}
+
+TEST(FileManager, HideAllHidesEveryFileAndEachSessionOffersToClose)
+{
+    WithDocuments run(3);
+    for (int i = 0; i < 3; ++i) run.Shows(i, true, false, false);
+    kvtest::Responder r;
+    const std::string offer = "Do you want to close file?\nYes - Close file\nNo - Hide all file views";
+    r.ExpectDialog<CFileManagerDlg>(CFileManagerDlg::IDD, [&](CFileManagerDlg& dlg) -> std::intptr_t {
+        r.Expect(offer, IDNO);
+        r.Expect(offer, IDNO);
+        r.Expect(offer, IDNO);
+        kvtest::ClickItem(&dlg, IDC_FM_HIDE_ALL);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(dlg.m_fileList.GetItemImage(i), i == run.app->GetActiveIndex()
+                                                                                    ? CFileManagerDlg::ImageActive
+                                                                                    : CFileManagerDlg::ImageHidden);
+        return IDOK;
+    });
+    run.Frame()->SendMessage(WM_COMMAND, 2783, 0);
+    EXPECT_TRUE(r.Done());
+    EXPECT_EQ(run.Sessions().size(), 3u);
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(run.S(i)->GetSSShowStatus());
+}
+
+}  // namespace

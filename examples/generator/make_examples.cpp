@@ -1,0 +1,237 @@
+// Writes the two example surveys shipped with Kavrel from their models (see examples/README.md):
+//   make_examples <folder>   writes <folder>/gravity-lines.kvt and <folder>/magnetic-lines.kvt.
+// The noise comes from std::mt19937_64 with fixed seeds and our own Box-Muller transform, so every run writes
+// the same files.
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "kv/core/KVDateTime.h"
+#include "kv/core/KVFileUtil.h"
+#include "kv/gravity/grav_reduce.h"
+#include "kv/magnetics/field_model.h"
+#include "kv/projection/map_proj.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr int kWgs84 = 22;
+constexpr int kZone = 33;  // UTM zone of the survey area (central meridian 15 degrees east)
+
+// Normal deviates from a 64-bit Mersenne Twister: Box-Muller on two uniforms in (0, 1].
+class Noise {
+public:
+    explicit Noise(std::uint64_t seed) : m_rng(seed) {}
+    double Next(double sigma)
+    {
+        if (m_hasSpare) {
+            m_hasSpare = false;
+            return sigma * m_spare;
+        }
+        const double u1 = uniform(), u2 = uniform();
+        const double r = std::sqrt(-2.0 * std::log(u1));
+        m_spare = r * std::sin(2.0 * kPi * u2);
+        m_hasSpare = true;
+        return sigma * r * std::cos(2.0 * kPi * u2);
+    }
+
+private:
+    double uniform() { return (static_cast<double>(m_rng() >> 11) + 1.0) * 0x1.0p-53; }
+    std::mt19937_64 m_rng;
+    double m_spare = 0;
+    bool m_hasSpare = false;
+};
+
+struct Channel {
+    std::string name, units;
+    DisplayFormat format;
+    int decimals;
+    int templateFormat;
+    std::vector<double> values;  // all lines, in file order
+};
+
+struct Survey {
+    std::vector<std::string> lineNames;
+    long perLine = 0;
+    std::vector<Channel> channels;
+};
+
+bool writeSurvey(const std::string& path, const Survey& s)
+{
+    CKVFileUtil file;
+    if (!file.SetFileName(path, SVY_CREATE, nullptr)) return false;
+    for (const std::string& name : s.lineNames) file.AddProfileToStructure(name, s.perLine);
+    for (const Channel& c : s.channels)
+        file.AddChannelToStructure(c.name, c.units, DT_DOUBLE, RT_NUMERIC, 1, 0, c.format, c.decimals,
+                                   c.templateFormat);
+    if (!file.SaveProfileStructure() || !file.SaveChannelStructure() || !file.StartWriteData()) return false;
+    for (const Channel& c : s.channels)
+        for (double v : c.values) file.SaveData(DT_DOUBLE, &v);
+    return file.EndWriteData() && file.CloseCurFile();
+}
+
+void latLon(double easting, double northing, double& latitude, double& longitude)
+{
+    Export_DefenseFromMercToLatLon(0, easting, northing, 0, kWgs84, kZone, &latitude, &longitude);
+}
+
+double surveyDate(const char* text)
+{
+    CKVDateTime dates;
+    double value = 0;
+    dates.GetDoubleDate(text, 0, value);  // template 0: YYYY/MM/DD
+    return value;
+}
+
+// ------------------------------------------------------------------------------------------------ gravity
+
+// Vertical attraction (mGal) at a station (x, y, depth z; z positive down) of a box of density contrast rho
+// (kg/m3) made of two triangular prisms.
+double boxGravity(double x, double y, double z, double x0, double x1, double y0, double y1, double top,
+                  double bottom, double rho)
+{
+    double point[3] = {x, y, z};
+    double dens[6] = {rho, rho, rho, rho, rho, rho};
+    double g1 = 0, g2 = 0;
+    int err = 0;
+    double A[3] = {x0, y0, top}, B[3] = {x1, y0, top}, C[3] = {x1, y1, top};
+    double D[3] = {x0, y0, bottom}, E[3] = {x1, y0, bottom}, F[3] = {x1, y1, bottom};
+    TRIPRISM_GRAV(point, dens, A, B, C, D, E, F, g1, err);
+    double A2[3] = {x0, y0, top}, B2[3] = {x1, y1, top}, C2[3] = {x0, y1, top};
+    double D2[3] = {x0, y0, bottom}, E2[3] = {x1, y1, bottom}, F2[3] = {x0, y1, bottom};
+    TRIPRISM_GRAV(point, dens, A2, B2, C2, D2, E2, F2, g2, err);
+    return g1 + g2;
+}
+
+Survey gravitySurvey()
+{
+    const int lines = 5, stations = 81;
+    const double spacing = 25.0, lineGap = 100.0;
+    const double e0 = 452000.0, n0 = 5412000.0;  // south-west corner of the grid of stations
+    const double h0 = 420.0;                     // elevation at the corner
+    const double date = surveyDate("2024/06/12");
+    Survey s;
+    s.perLine = stations;
+    Channel X{"X", "m", DF_FIXED, 2, -1, {}}, Y{"Y", "m", DF_FIXED, 2, -1, {}};
+    Channel H{"Elevation", "m", DF_FIXED, 2, -1, {}}, Date{"Date", "", DF_DATE, 0, 0, {}};
+    Channel Time{"Time", "", DF_TIME, 0, 1, {}}, G{"Gravity", "mGal", DF_FIXED, 3, -1, {}};
+    Noise noise(20240612);
+    // The block: 200 m east-west, 300 m north-south, 80 m thick, its top 60 m below the middle of the grid.
+    const double cx = e0 + 1000.0, cy = n0 + 200.0;
+    const double hc = h0 + 0.012 * 1000.0 + 0.004 * 200.0;
+    for (int l = 0; l < lines; ++l) {
+        s.lineNames.push_back("L" + std::to_string(100 + 10 * l));
+        for (int k = 0; k < stations; ++k) {
+            // Lines run west to east, one after the other, a station a minute and ten minutes between lines.
+            const double de = k * spacing, dn = l * lineGap;
+            const double e = e0 + de, n = n0 + dn;
+            const double h = h0 + 0.012 * de + 0.004 * dn;  // a gentle slope up to the north-east
+            const int minuteOfDay = 8 * 60 + l * (stations + 10) + k;
+            const double hours = minuteOfDay / 60.0;
+            double lat = 0, lon = 0;
+            latLon(e, n, lat, lon);
+            double normal = 0, freeAir = 0, tide = 0;
+            Export_LatitudeCorrection(1967, lat, normal);
+            Export_Free_Air_Correction(h, freeAir);
+            Export_TIDAL(2024, 6, 12, minuteOfDay / 60, minuteOfDay % 60, lat, lon, h, tide);
+            const double block = boxGravity(e, n, hc - h, cx - 100.0, cx + 100.0, cy - 150.0, cy + 150.0, 60.0,
+                                            140.0, 400.0);
+            const double regional = 0.5e-3 * (0.6 * de + 0.8 * dn);
+            const double drift = 0.05 * (hours - 8.0);
+            X.values.push_back(e);
+            Y.values.push_back(n);
+            H.values.push_back(h);
+            Date.values.push_back(date);
+            Time.values.push_back(hours);
+            G.values.push_back(normal + freeAir + block + tide + regional + drift + noise.Next(0.005));
+        }
+    }
+    s.channels = {X, Y, H, Date, Time, G};
+    return s;
+}
+
+// ----------------------------------------------------------------------------------------------- magnetic
+
+Survey magneticSurvey()
+{
+    const int lines = 6, readings = 201;
+    const double spacing = 5.0, lineGap = 40.0;
+    const double e0 = 455500.0, n0 = 5410500.0;
+    const double date = surveyDate("2024/06/13");
+    Survey s;
+    s.perLine = readings;
+    Channel X{"X", "m", DF_FIXED, 2, -1, {}}, Y{"Y", "m", DF_FIXED, 2, -1, {}};
+    Channel Date{"Date", "", DF_DATE, 0, 0, {}}, Time{"Time", "", DF_TIME, 0, 1, {}};
+    Channel Mag{"Mag", "nT", DF_FIXED, 2, -1, {}};
+    Noise noise(20240613);
+    // The sphere: radius 25 m, its centre 45 m deep under the middle of the area, susceptibility 0.03 (SI),
+    // magnetised by induction along the main field of the area's centre.
+    const double se = e0 + 500.0, sn = n0 + 100.0, depth = 45.0, radius = 25.0, k = 0.03;
+    double clat = 0, clon = 0;
+    latLon(se, sn, clat, clon);
+    BFieldBlock centre{};
+    IncDecUpdated(1, 2024, 6, 13, 0, static_cast<float>(90.0 - clat), static_cast<float>(clon), 0.3f, &centre);
+    const double inc = centre.inclination * kPi / 180.0, dec = centre.declination * kPi / 180.0;
+    const double fx = std::cos(inc) * std::sin(dec), fy = std::cos(inc) * std::cos(dec), fz = std::sin(inc);
+    const double moment = k * (4.0 / 3.0) * kPi * radius * radius * radius * centre.totalIntensity / (4.0 * kPi);
+    for (int l = 0; l < lines; ++l) {
+        s.lineNames.push_back("M" + std::to_string(l + 1));
+        // Alternate lines are walked east and west; a reading every 5 s, two minutes between lines.
+        const bool east = l % 2 == 0;
+        for (int r = 0; r < readings; ++r) {
+            const double de = (east ? r : readings - 1 - r) * spacing, dn = l * lineGap;
+            const double e = e0 + de, n = n0 + dn;
+            const double hours = 10.0 + (l * (readings * 5.0 + 120.0) + r * 5.0) / 3600.0;
+            double lat = 0, lon = 0;
+            latLon(e, n, lat, lon);
+            BFieldBlock field{};
+            IncDecUpdated(1, 2024, 6, 13, 0, static_cast<float>(90.0 - lat), static_cast<float>(lon), 0.3f, &field);
+            // Dipole of the induced sphere, seen along the main field (z down).
+            const double rx = e - se, ry = n - sn, rz = -depth;
+            const double dist = std::sqrt(rx * rx + ry * ry + rz * rz);
+            const double along = (fx * rx + fy * ry + fz * rz) / dist;
+            const double anomaly = moment * (3.0 * along * along - 1.0) / (dist * dist * dist);
+            const double regional = 2.0e-3 * (0.8 * de - 0.6 * dn);
+            const double diurnal = 15.0 * std::sin(2.0 * kPi * (hours - 9.0) / 6.0);
+            double value = field.totalIntensity + anomaly + regional + diurnal + noise.Next(0.2);
+            if (l == 3 && r == 117) value = 1e30;  // the instrument dropped one reading
+            X.values.push_back(e);
+            Y.values.push_back(n);
+            Date.values.push_back(date);
+            Time.values.push_back(hours);
+            Mag.values.push_back(value);
+        }
+    }
+    s.channels = {X, Y, Date, Time, Mag};
+    return s;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
+        return 2;
+    }
+    if (FieldModelStatus(nullptr, 0) != kFieldModelLoaded) {
+        char path[512];
+        FieldModelStatus(path, sizeof path);
+        std::fprintf(stderr, "make_examples: the geomagnetic field table %s cannot be read\n", path);
+        return 1;
+    }
+    const std::string folder = argv[1];
+    const std::string gravity = folder + "/gravity-lines.kvt", magnetic = folder + "/magnetic-lines.kvt";
+    if (!writeSurvey(gravity, gravitySurvey())) {
+        std::fprintf(stderr, "make_examples: %s could not be written\n", gravity.c_str());
+        return 1;
+    }
+    if (!writeSurvey(magnetic, magneticSurvey())) {
+        std::fprintf(stderr, "make_examples: %s could not be written\n", magnetic.c_str());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,87 @@
+#include "kv/sys/handle.h"
+
+#include <cerrno>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+
+#include "kv/sys/error.h"
+
+KVWaitable::~KVWaitable() = default;
+
+namespace {
+std::mutex g_mutex;
+std::unordered_map<HANDLE, std::shared_ptr<KVWaitable>> g_handles;
+
+std::shared_ptr<KVWaitable> find(HANDLE h)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    auto it = g_handles.find(h);
+    if (it == g_handles.end()) return nullptr;
+    return it->second;
+}
+}  // namespace
+
+HANDLE KVMakeHandle(KVWaitable* object)
+{
+    if (!object) return nullptr;
+    std::lock_guard<std::mutex> lock(g_mutex);
+    HANDLE h = object;
+    g_handles[h] = std::shared_ptr<KVWaitable>(object);
+    return h;
+}
+
+KVWaitable* KVHandleObject(HANDLE handle)
+{
+    return find(handle).get();
+}
+
+DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds)
+{
+    // A wait keeps its object alive even when another thread closes the handle meanwhile.
+    const auto object = find(handle);
+    if (!object) {
+        SetLastError(EBADF);
+        return WAIT_FAILED;
+    }
+    return object->Wait(milliseconds);
+}
+
+namespace {
+BOOL exitCode(HANDLE handle, DWORD* code, bool thread)
+{
+    const auto object = find(handle);
+    if (!object || !code || object->IsThread() != thread) {
+        SetLastError(EBADF);
+        return FALSE;
+    }
+    *code = object->ExitCode();
+    return TRUE;
+}
+}  // namespace
+
+BOOL GetExitCodeProcess(HANDLE process, DWORD* code)
+{
+    return exitCode(process, code, false);
+}
+
+BOOL GetExitCodeThread(HANDLE thread, DWORD* code)
+{
+    return exitCode(thread, code, true);
+}
+
+BOOL CloseHandle(HANDLE handle)
+{
+    std::shared_ptr<KVWaitable> object;
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        auto it = g_handles.find(handle);
+        if (it == g_handles.end()) {
+            SetLastError(EBADF);
+            return FALSE;
+        }
+        object = std::move(it->second);
+        g_handles.erase(it);
+    }
+    return TRUE;
+}

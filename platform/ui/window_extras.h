@@ -1,0 +1,44 @@
+#pragma once
+// Internals of the top-level window extras: icons, the system menu, the caption-icon button, sizing by
+// hit test and track limits, control colours.
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+
+#include "kv/ui/menu.h"
+#include "kv/ui/wnd.h"
+
+class QToolButton;
+
+struct KVIcon {
+    QImage image;  // ARGB, transparent where the mask was set
+    int hotX = 0, hotY = 0;
+    bool icon = true;
+};
+
+namespace kvui {
+
+// What a top-level window keeps beside its widget; a child object of the widget, so it goes with it.
+class WindowExtras : public QObject {
+public:
+    explicit WindowExtras(QWidget* owner);
+    HICON big = nullptr, small = nullptr;
+    std::unique_ptr<CMenu> systemMenu;
+    QPointer<QToolButton> pin;
+};
+// The extras of a widget; made on demand when create is set, else null when there are none.
+WindowExtras* Extras(QWidget* widget, bool create);
+
+// Top-level windows: the hit test of presses on the client area (a sizing edge starts a resize drag),
+// the track limits of WM_GETMINMAXINFO, the caption-icon button and the background's system menu.
+void InstallWindowFrame(CWnd* wnd);
+// Applies WM_GETMINMAXINFO to the widget's minimum and maximum size.
+void ApplyTrackLimits(CWnd* wnd);
+// The control asks its parent for its colours (WM_CTLCOLOR) before it paints.
+void InstallControlColors(QWidget* control);
+// Opens the system menu as a popup at a screen point; the choice goes to the window as WM_SYSCOMMAND.
+void TrackSystemMenu(CWnd* wnd, QPoint screen);
+
+}  // namespace kvui
