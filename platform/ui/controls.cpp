@@ -148,6 +148,15 @@ QWidget* MakeControlWidget(KVCtl kind, const std::string& text, DWORD style, QWi
         const DWORD type = style & SS_TYPEMASK;
         if (type == SS_BITMAP || type == SS_ICON) {
             l->setAlignment(style & SS_CENTERIMAGE ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignTop);
+            // A table row names its picture by id ("128" or "#128").
+            const std::string name = !text.empty() && text[0] == '#' ? text.substr(1) : text;
+            char* end = nullptr;
+            const unsigned long picture = name.empty() ? 0 : std::strtoul(name.c_str(), &end, 10);
+            if (picture && end && !*end) {
+                const QImage img = type == SS_ICON ? ResourceImage(KVResourceKind::Icon, UINT(picture))
+                                                   : BitmapImage(static_cast<int>(picture));
+                if (!img.isNull()) l->setPixmap(QPixmap::fromImage(img));
+            }
         } else if (type == SS_ETCHEDFRAME || type == SS_BLACKRECT) {
             l->setFrameStyle(type == SS_ETCHEDFRAME ? QFrame::Box | QFrame::Sunken : QFrame::Box | QFrame::Plain);
         } else {
@@ -428,6 +437,14 @@ BOOL CStatic::Create(const std::string& text, DWORD style, const RECT& rect, CWn
 void CStatic::SetBitmap(CBitmap* bitmap)
 {
     if (auto* l = as<QLabel>(this)) l->setPixmap(bitmap ? QPixmap::fromImage(kvui::ImageOf(*bitmap)) : QPixmap());
+}
+
+HICON CStatic::SetIcon(HICON icon)
+{
+    const HICON old = m_icon;
+    m_icon = icon;
+    if (auto* l = as<QLabel>(this)) l->setPixmap(icon ? QPixmap::fromImage(icon->image) : QPixmap());
+    return old;
 }
 
 // ---------------------------------------------------------------------------------------------- button

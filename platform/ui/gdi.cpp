@@ -663,13 +663,16 @@ void KVRegisterBitmap(int id, int width, int height, const std::vector<COLORREF>
 
 bool KVHasBitmap(int id)
 {
-    std::lock_guard<std::mutex> lock(g_bitmapMutex);
-    return bitmaps().count(id) && !bitmaps()[id].isNull();
+    return !kvui::BitmapImage(id).isNull();
 }
 
 QImage kvui::BitmapImage(int id)
 {
-    std::lock_guard<std::mutex> lock(g_bitmapMutex);
-    auto it = bitmaps().find(id);
-    return it == bitmaps().end() ? QImage() : it->second;
+    {
+        std::lock_guard<std::mutex> lock(g_bitmapMutex);
+        auto it = bitmaps().find(id);
+        if (it != bitmaps().end()) return it->second;
+    }
+    // A bitmap of the libraries' image resources (a file per id).
+    return kvui::ResourceImage(KVResourceKind::Bitmap, static_cast<UINT>(id));
 }

@@ -148,6 +148,11 @@ QFont DialogFont(const std::string& name, int pointSize);
 QString FamilyFor(const std::string& name);
 // A bitmap resource, or a null image.
 QImage BitmapImage(int id);
+// The image of a registered image resource (null when none is registered or its file cannot be read), the
+// icon or cursor made of it (kept by the registry), and the cursor as Qt draws it.
+QImage ResourceImage(KVResourceKind kind, UINT id);
+HICON ResourceIcon(KVResourceKind kind, UINT id);
+bool ResourceCursor(int id, class QCursor& out);
 // Strips the mnemonic ampersands of a label text ("&&" stays one "&").
 QString PlainLabel(const QString& text);
 }  // namespace kvui
