@@ -489,3 +489,68 @@ TEST(PrintPreview, ShowsInTheMainFrameAndACloseEndsOnlyThePreview)
     EXPECT_EQ(p.surveys->Documents().size(), 1u);
     EXPECT_NE(p.main->GetActiveView(), nullptr);
 }
+
+TEST(PageSetup, A4AndLetterKeepTheirSizesAndMarginsInBothUnits)
+{
+    kvtest::Responder responder;
+    const DWORD inch = PSD_INTHOUSANDTHSOFINCHES, mm = PSD_INHUNDREDTHSOFMILLIMETERS;
+    struct Case {
+        int paper;
+        DWORD units;
+        CSize size;     // in the units
+        RECT margins;   // in the units
+        double leftMm;  // the left margin as the dialog shows it
+    };
+    const std::vector<Case> cases = {
+        {DMPAPER_A4, mm, {21000, 29700}, {2000, 2500, 1500, 2500}, 20.0},
+        {DMPAPER_A4, inch, {8268, 11693}, {787, 984, 591, 984}, 19.9898},
+        {DMPAPER_LETTER, inch, {8500, 11000}, {1000, 750, 1000, 750}, 25.4},
+        {DMPAPER_LETTER, mm, {21590, 27940}, {2540, 1905, 2540, 1905}, 25.4},
+    };
+    for (const Case& c : cases) {
+        CPageSetupDialog d(PSD_MARGINS | c.units);
+        d.m_setup.paper = c.paper;
+        d.m_psd.rtMargin = c.margins;
+        responder.ExpectDialog<CPageSetupDialog>(0, [&](CPageSetupDialog& shown) -> std::intptr_t {
+            EXPECT_EQ(shown.GetPaperSize(), c.size);
+            EXPECT_NEAR(shown.KVLayout().left, c.leftMm, 1e-3);
+            // What the dialog shows comes back as it was.
+            shown.KVSetLayout(shown.KVLayout());
+            return IDOK;
+        }, "pagesetup");
+        ASSERT_EQ(d.DoModal(), IDOK);
+        RECT m;
+        d.GetMargins(&m, nullptr);
+        EXPECT_EQ(CRect(m), CRect(c.margins)) << c.paper << " " << c.units;
+        EXPECT_EQ(d.GetPaperSize(), c.size);
+        EXPECT_EQ(d.m_psd.Flags & (inch | mm), c.units);
+    }
+
+    // A choice of Letter across, and the margins' units changed: the numbers follow.
+    CPageSetupDialog d(PSD_MARGINS | inch);
+    d.m_psd.rtMargin = RECT{1000, 500, 1000, 500};
+    responder.ExpectDialog<CPageSetupDialog>(0, [](CPageSetupDialog& shown) -> std::intptr_t {
+        KVPageLayout l = shown.KVLayout();
+        l.paper = DMPAPER_LETTER;
+        l.landscape = true;
+        shown.KVSetLayout(l);
+        return IDOK;
+    }, "pagesetup");
+    ASSERT_EQ(d.DoModal(), IDOK);
+    EXPECT_EQ(d.GetPaperSize(), CSize(11000, 8500));
+    EXPECT_EQ(KVDefaultPrinter().paper, DMPAPER_LETTER);
+    const KVPageLayout inInches = d.KVLayout();
+    d.m_psd.Flags = (d.m_psd.Flags & ~inch) | mm;
+    d.KVSetLayout(inInches);
+    EXPECT_EQ(CRect(d.m_psd.rtMargin), CRect(2540, 1270, 2540, 1270));
+    EXPECT_EQ(d.GetPaperSize(), CSize(27940, 21590));
+    KVDefaultPrinter() = KVPrinterSetup{};
+
+    // Without units the dialog works in hundredths of a millimetre and says so; a cancel changes nothing.
+    CPageSetupDialog plain(0);
+    responder.ExpectDialog<CPageSetupDialog>(0, [](CPageSetupDialog&) -> std::intptr_t { return IDCANCEL; }, "pagesetup");
+    EXPECT_EQ(plain.DoModal(), IDCANCEL);
+    EXPECT_EQ(plain.m_psd.Flags & (inch | mm), mm);
+    EXPECT_EQ(plain.GetPaperSize(), CSize(21000, 29700));
+    EXPECT_EQ(KVDefaultPrinter().paper, DMPAPER_A4);
+}
