@@ -305,26 +305,21 @@ QWidget* MakeControlWidget(KVCtl kind, const std::string& text, DWORD style, QWi
                                             reinterpret_cast<LPARAM>(c->GetSafeHwnd()));
         };
         QObject::connect(s, &QSlider::actionTriggered, s, [s, send](int action) {
-            UINT code = TB_THUMBTRACK;
-            switch (action) {
-            case QAbstractSlider::SliderSingleStepAdd: code = TB_LINEDOWN; break;
-            case QAbstractSlider::SliderSingleStepSub: code = TB_LINEUP; break;
-            case QAbstractSlider::SliderPageStepAdd: code = TB_PAGEDOWN; break;
-            case QAbstractSlider::SliderPageStepSub: code = TB_PAGEUP; break;
-            case QAbstractSlider::SliderToMinimum: code = TB_TOP; break;
-            case QAbstractSlider::SliderToMaximum: code = TB_BOTTOM; break;
-            default: break;
-            }
+            // The slider's codes are the scroll bar's (TB_LINEUP = SB_LINEUP …); any other action tracks.
+            UINT code = ScrollCodeOf(action);
+            if (code == SB_ENDSCROLL) code = TB_THUMBTRACK;
             // The value follows the action after this signal; let it settle first.
             QMetaObject::invokeMethod(s, [send, code, s] {
                 send(code);
-                if (!s->isSliderDown()) send(TB_ENDTRACK);
+                // A drag ends with its release (TB_THUMBPOSITION, TB_ENDTRACK); a step or page ends here.
+                if (!s->isSliderDown() && code != TB_THUMBTRACK) send(TB_ENDTRACK);
             }, Qt::QueuedConnection);
         });
         QObject::connect(s, &QSlider::sliderReleased, s, [send] {
             send(TB_THUMBPOSITION);
             send(TB_ENDTRACK);
         });
+        NotifyCaptureRelease(s);
         w = s;
         break;
     }

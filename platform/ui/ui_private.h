@@ -115,6 +115,15 @@ int VirtualKeyOf(int qtKey, Qt::KeyboardModifiers modifiers);
 // Makes every key pass the pre-translation walk (KVPreTranslate) before its widget; done once.
 void InstallKeyHook();
 
+// A window made with WS_HSCROLL or WS_VSCROLL gets its scroll bars along the right and bottom edges; its
+// client area is what they leave (the space they take is returned).
+void AddWindowScrollBars(CWnd* wnd, DWORD style);
+QSize WindowScrollBarSpace(const CWnd* wnd);
+// The scroll code of a Qt slider action (SB_LINEDOWN …, SB_THUMBTRACK for a move), SB_ENDSCROLL for none.
+UINT ScrollCodeOf(int action);
+// A control that tells its parent NM_RELEASEDCAPTURE when the mouse button that pressed it goes up.
+void NotifyCaptureRelease(QWidget* control);
+
 // Builds the controls of a dialog table into w.
 void BuildControls(const KVDialogTemplate& table, QWidget* w, const QFont& font, const KVDialogUnits& units);
 // Makes the window object for a control widget built from a resource table.
@@ -131,6 +140,10 @@ struct KVWndPrivate {
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
     std::vector<std::unique_ptr<CWnd>> ownedChildren;  // window objects made on demand for controls
     int scrollPos[2] = {0, 0}, scrollMin[2] = {0, 0}, scrollMax[2] = {0, 0};
+    int scrollPage[2] = {0, 0}, scrollTrack[2] = {0, 0};
+    class QScrollBar* scrollBars[2] = {nullptr, nullptr};  // the window's own bars (WS_HSCROLL, WS_VSCROLL)
+    // The private state of a window, for the layer's files that extend CWnd.
+    static KVWndPrivate* Of(const CWnd* wnd) { return wnd ? wnd->d.get() : nullptr; }
 };
 
 class QFont;

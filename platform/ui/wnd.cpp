@@ -283,6 +283,7 @@ BOOL CWnd::Create(const char*, const std::string& windowName, DWORD style, const
     KVAdopt(w, parent, id, style, true);
     w->setGeometry(rect.left, rect.top, std::max(0, int(rect.right - rect.left)), std::max(0, int(rect.bottom - rect.top)));
     if (style & WS_DISABLED) w->setEnabled(false);
+    if (style & (WS_HSCROLL | WS_VSCROLL)) kvui::AddWindowScrollBars(this, style);
     if (WindowProc(WM_CREATE, 0, 0) == -1) {
         DestroyWindow();
         return FALSE;
@@ -592,6 +593,7 @@ void CWnd::GetClientRect(RECT* rect) const
     if (!rect) return;
     QSize s = w ? w->size() : QSize();
     if (auto* sw = dynamic_cast<kvui::ScrollingWidget*>(w)) s = sw->clientSize();
+    s -= kvui::WindowScrollBarSpace(this);
     if (auto* sa = qobject_cast<QAbstractScrollArea*>(w); sa && !w->property("kvwholeclient").toBool())
         s = sa->viewport()->size();
     *rect = RECT{0, 0, s.width(), s.height()};
@@ -903,35 +905,6 @@ void CWnd::SetFont(CFont* font, BOOL redraw)
 int CWnd::MessageBox(const std::string& text, const std::string& caption, UINT type)
 {
     return ::MessageBox(m_hWnd, text, caption, type);
-}
-
-int CWnd::SetScrollPos(int bar, int pos, BOOL redraw)
-{
-    const int b = bar == SB_VERT ? 1 : 0;
-    const int old = d->scrollPos[b];
-    d->scrollPos[b] = std::clamp(pos, d->scrollMin[b], std::max(d->scrollMin[b], d->scrollMax[b]));
-    if (redraw) Invalidate();
-    return old;
-}
-
-int CWnd::GetScrollPos(int bar) const
-{
-    return d->scrollPos[bar == SB_VERT ? 1 : 0];
-}
-
-void CWnd::SetScrollRange(int bar, int minPos, int maxPos, BOOL redraw)
-{
-    const int b = bar == SB_VERT ? 1 : 0;
-    d->scrollMin[b] = minPos;
-    d->scrollMax[b] = maxPos;
-    SetScrollPos(bar, d->scrollPos[b], redraw);
-}
-
-void CWnd::GetScrollRange(int bar, int* minPos, int* maxPos) const
-{
-    const int b = bar == SB_VERT ? 1 : 0;
-    if (minPos) *minPos = d->scrollMin[b];
-    if (maxPos) *maxPos = d->scrollMax[b];
 }
 
 BOOL ReleaseCapture()
