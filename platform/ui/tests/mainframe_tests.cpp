@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QTest>
 
@@ -13,6 +14,7 @@
 #include "kv/ui/accel.h"
 #include "kv/ui/app.h"
 #include "kv/ui/commdlg.h"
+#include "kv/ui/dialog.h"
 #include "kv/ui/doc.h"
 #include "kv/ui/frame.h"
 #include "kv/ui/view.h"
@@ -37,6 +39,9 @@ const KVMenuResource mainMenu({IDR_MAINFRAME, {{"&File", 0, {
     {"&New File", ID_FILE_NEW}, {"&Open File...\tCtrl+O", ID_FILE_OPEN}, {"", 0}, {"P&rint Setup...", ID_FILE_PRINT_SETUP},
     {"", 0}, {"Recent File", ID_FILE_MRU_FILE1}, {"", 0}, {"E&xit", ID_APP_EXIT}}},
     {"&View", 0, {{"&Toolbar", ID_VIEW_TOOLBAR}, {"&Status Bar", ID_VIEW_STATUS_BAR}}}}});
+constexpr UINT IDD_KEYS = 141, IDC_KEYS_EDIT = 1001;
+const KVDialogResource keysDialog({IDD_KEYS, "Line Info", 120, 40, "MS Sans Serif", 8, 0,
+                                   {{int(IDC_KEYS_EDIT), KVCtl::Edit, "", 5, 5, 100, 12, WS_TABSTOP}}});
 const KVToolBarResource mainTools({IDR_MAINFRAME, 0, 16, 15, {ID_FILE_NEW, ID_FILE_OPEN}});
 const KVStringResource strings({{IDR_SURVEY, "\nSurvey\nSurvey file\nSurvey files (*.kvt)\n.kvt"},
                                 {IDR_GRID, "\nGrid\nGrid file\nGrids (*.grd)\n.grd"}});
@@ -245,6 +250,39 @@ TEST(Keys, TheMainFrameTableRunsItsCommandsAfterTheViewAndItsFramesHadTheKey)
         p.press(key, mods);
         EXPECT_EQ(lastKey(), (std::vector<std::string>{"pre view", "pre child", "pre main"}));
     }
+
+    // A dialog of its own over the frame (Qt's file dialog, say) keeps its keys: Ctrl+O is its text's.
+    {
+        QWidget dialog(p.main->Widget(), Qt::Dialog);
+        auto* edit = new QLineEdit(&dialog);
+        dialog.show();
+        edit->setFocus();
+        g_log.clear();
+        QTest::keyClick(edit, Qt::Key_O, Qt::ControlModifier);
+        QTest::keyClick(edit, Qt::Key_A);
+        EXPECT_TRUE(g_log.empty()) << g_log.front();
+        EXPECT_EQ(edit->text().toStdString(), "a");
+    }
+    // A modeless dialog of the frame hands its keys on to the frame; a modal one keeps them.
+    CDialog tool;
+    ASSERT_TRUE(tool.Create(IDD_KEYS, p.main));
+    tool.ShowWindow(SW_SHOW);
+    g_log.clear();
+    QTest::keyClick(tool.GetDlgItem(IDC_KEYS_EDIT)->Widget(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(g_log.back(), "command 57603");
+    tool.DestroyWindow();
+    {
+        kvtest::Responder modal;
+        modal.ExpectDialog<CDialog>(IDD_KEYS, [](CDialog& d) -> std::intptr_t {
+            g_log.clear();
+            QTest::keyClick(d.GetDlgItem(IDC_KEYS_EDIT)->Widget(), Qt::Key_S, Qt::ControlModifier);
+            EXPECT_TRUE(g_log.empty()) << g_log.back();
+            return IDCANCEL;
+        });
+        CDialog d(IDD_KEYS, p.main);
+        d.DoModal();
+    }
+    p.view()->SetFocus();
 
     // A window that answers TRUE keeps the key from everyone after it, the window itself included.
     KeyView::swallow = 'C';
