@@ -1,6 +1,7 @@
 // Accelerator tables, the virtual keys of Qt's key events, and the pre-translation walk of key messages.
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QWidget>
 
 #include <map>
@@ -85,7 +86,7 @@ public:
     {
         if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
         // Qt offers a key the widget did not take to its parents; the walk ran for the first receiver.
-        if (event == m_last && isAncestor(watched, m_lastReceiver)) {
+        if (event == m_last && m_lastReceiver && isAncestor(watched, m_lastReceiver)) {
             m_lastReceiver = watched;
             return false;
         }
@@ -118,7 +119,7 @@ private:
         return false;
     }
     QEvent* m_last = nullptr;
-    QObject* m_lastReceiver = nullptr;
+    QPointer<QObject> m_lastReceiver;  // may go before the next key
 };
 }  // namespace
 

@@ -353,16 +353,13 @@ bool CWnd::PostText(UINT message, WPARAM wParam, const std::string& text)
 LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     m_lastHandled = false;
-    if (message == WM_COMMAND) {
-        if (OnCommand(wParam, lParam)) {
-            m_lastHandled = true;
-            return 0;
-        }
-        return DefWindowProc(message, wParam, lParam);
-    }
-    if (message == WM_NOTIFY) {
+    if (message == WM_COMMAND || message == WM_NOTIFY) {
+        // A command may end the window (Exit, Close): nothing of it is touched after that.
+        auto alive = d->alive;
         LRESULT r = 0;
-        if (OnNotify(wParam, lParam, &r)) {
+        const bool handled = message == WM_COMMAND ? OnCommand(wParam, lParam) : OnNotify(wParam, lParam, &r);
+        if (!*alive) return r;
+        if (handled) {
             m_lastHandled = true;
             return r;
         }
