@@ -81,6 +81,7 @@ public:
             if (target && (m_bar->GetStyle() & CBRS_FLYBY)) target->SendMessage(WM_SETMESSAGESTRING, AFX_IDS_IDLEMESSAGE, 0);
             return false;
         case QEvent::ToolTip: {
+            if (!(m_bar->GetStyle() & CBRS_TOOLTIPS)) return true;  // a bar without tooltips shows none
             auto* help = static_cast<QHelpEvent*>(event);
             const std::string tip = KVToolTipOf(m_bar, id, button->property("kvtip").toString().toStdString());
             if (tip.empty()) QToolTip::hideText();

@@ -237,6 +237,14 @@ TEST(StatusBar, FlyByPromptsTooltipsAndPanesComeFromTheStringTable)
         QToolTip::hideText();
         KVPumpUntil([] { return !QToolTip::isVisible(); }, 2000);
     }
+    // Without CBRS_TOOLTIPS the bar shows none; the bar style keeps the window styles apart.
+    CToolBar& tb = b.frame->toolbar;
+    tb.SetBarStyle(tb.GetBarStyle() & ~CBRS_TOOLTIPS);
+    EXPECT_TRUE(tb.GetStyle() & WS_VISIBLE);
+    EXPECT_EQ(tb.GetBarStyle() & (CBRS_TOP | CBRS_FLYBY | CBRS_TOOLTIPS), CBRS_TOP | CBRS_FLYBY);
+    QHelpEvent help(QEvent::ToolTip, QPoint(4, 4), b.button(1)->mapToGlobal(QPoint(4, 4)));
+    QApplication::sendEvent(b.button(1), &help);
+    EXPECT_FALSE(QToolTip::isVisible());
 }
 
 TEST(Strings, LoadStringCopiesTheTextOfItsId)

@@ -66,6 +66,10 @@ public:
     // Update-UI of the bar's items through the frame's routing.
     virtual void OnUpdateCmdUI(CCmdTarget* target, BOOL disableIfNoHandler) = 0;
     void EnableDocking(DWORD) {}
+    // The bar's CBRS_ styles (CBRS_TOOLTIPS shows tooltips, CBRS_FLYBY prompts in the status bar).
+    DWORD GetBarStyle() const { return m_style & kvBarStyles; }
+    void SetBarStyle(DWORD style) { m_style = (m_style & ~kvBarStyles) | (style & kvBarStyles); }
+    static constexpr DWORD kvBarStyles = 0xFFF0 | CBRS_GRIPPER;  // borders, sides, tips, fly-by, gripper
     LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 };
 
