@@ -154,6 +154,20 @@ TEST(Toolbars, ReplacingAnImageChangesEveryButtonThatShowsItAndNoOther)
     for (auto [index, colour] : {std::pair{0, 0}, std::pair{1, 1}, std::pair{5, 4}})
         EXPECT_EQ(std::get<0>(b.drawn(index)), rgbOf(stripColours[colour])) << index;
     kvtest::RenderToPng(&tb, kvtest::ArtefactPath("toolbar-replaced-image.png"));
+
+    // Another list given to the control: the buttons draw from it (one past its end draws nothing) until the
+    // old one comes back.
+    CImageList other;
+    other.Create(16, 15, ILC_COLOR32 | ILC_MASK, 0, 0);
+    CBitmap white;
+    white.CreateBitmap(32, 15, 1, 32, std::vector<std::uint32_t>(32 * 15, 0xFFFFFF).data());
+    other.Add(&white, CLR_NONE);
+    EXPECT_EQ(tb.GetToolBarCtrl().SetImageList(&other), list);
+    EXPECT_EQ(std::get<0>(b.drawn(1)), qRgb(255, 255, 255) & 0xFFFFFF);
+    for (QRgb shown : {qRgb(220, 0, 0) & 0xFFFFFF, qRgb(255, 255, 255) & 0xFFFFFF})
+        EXPECT_NE(std::get<0>(b.drawn(3)), shown);  // image 2 is not in the other list
+    EXPECT_EQ(tb.GetToolBarCtrl().SetImageList(list), &other);
+    EXPECT_EQ(std::get<0>(b.drawn(3)), qRgb(220, 0, 0) & 0xFFFFFF);
 }
 
 TEST(Toolbars, TheDropDownArrowAsksTheFrameAndTheButtonRunsItsCommand)
