@@ -91,7 +91,7 @@ function(kv_add_library name)
   target_link_libraries(${name} PUBLIC ${L_PUBLIC} PRIVATE ${L_PRIVATE})
   kv_version_script(${name} ${L_EXPORTS})
 
-  if(KV_BUILD_TESTS OR KV_BUILD_BENCH)
+  if(KV_BUILD_TESTS OR KV_BUILD_BENCH OR KV_FUZZ)
     add_library(${L_INTERNAL} STATIC $<TARGET_OBJECTS:${L_OBJECTS}>)
     target_include_directories(${L_INTERNAL} PUBLIC ${L_INCLUDE} ${L_INTERNAL_INCLUDE})
     target_link_libraries(${L_INTERNAL} PUBLIC ${L_PUBLIC} ${L_PRIVATE})

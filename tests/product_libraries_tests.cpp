@@ -25,7 +25,8 @@ struct Library {
 };
 
 // In the order of loading: the program (core and UI layer), its views' libraries, then the plug-ins' in the
-// order of their commands (filters, magnetics, gravity).
+// order of their commands (filters, magnetics, gravity), and the import and export library that the core
+// loads for one call.
 const Library kLibraries[] = {
     {"kvmsg", KV_LIB_kvmsg, true},           {"kvsys", KV_LIB_kvsys, true},
     {"kvui", KV_LIB_kvui, true},             {"KVUtil", KV_LIB_KVUtil, true},
@@ -35,6 +36,7 @@ const Library kLibraries[] = {
     {"Zuduzuvado", KV_LIB_Zuduzuvado, false}, {"ProfileInterp", KV_LIB_ProfileInterp, false},
     {"WaveDeriv", KV_LIB_WaveDeriv, false},  {"MagCorrect", KV_LIB_MagCorrect, false},
     {"FieldModel", KV_LIB_FieldModel, false}, {"GravReduce", KV_LIB_GravReduce, false},
+    {"kv_razidi", KV_LIB_kv_razidi, false},
 };
 
 // Blocks served from their own mappings since the process started: the allocator's count of them.

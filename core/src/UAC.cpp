@@ -30,7 +30,7 @@ int folderResult(const std::string& made, std::string& folder)
 }
 
 // The browse loop of both Save As browsers: the dialog comes back until the user cancels or picks a place that
-// may be written.
+// may be written (and, with OFN_OVERWRITEPROMPT, agrees to replace a file that is there).
 int browse(DWORD flags, const std::string& filter, std::string& path, const std::string& initialName,
            std::string* extension)
 {
@@ -50,7 +50,10 @@ int browse(DWORD flags, const std::string& filter, std::string& path, const std:
         path = request.paths.front();
         if (extension) *extension = CUAC::GetExtention(filter, request.filterIndex);
         const int access = CUAC::GetUserAccess(path);
-        if (access == UAC_FILE_WRITABLE || access == UAC_FOLDER_WRITABLE) return 1;
+        if (access == UAC_FILE_WRITABLE || access == UAC_FOLDER_WRITABLE) {
+            if ((flags & OFN_OVERWRITEPROMPT) && !CUAC::ConfirmReplace(path)) continue;
+            return 1;
+        }
         if (AfxMessageBox(kNoPermission, MB_YESNO | MB_ICONQUESTION) != IDYES) continue;
         std::string personal;
         if (!CUAC::GetUserKavrelDirectory(personal)) {
@@ -64,6 +67,15 @@ int browse(DWORD flags, const std::string& filter, std::string& path, const std:
 }  // namespace
 
 CUAC::~CUAC() = default;
+
+int CUAC::ConfirmReplace(std::string path)
+{
+    if (!exists(path, false)) return 1;
+    return MessageBox(nullptr, KVFileNameOf(path) + " already exists.\nDo you want to replace it?", "Confirm Save As",
+                      MB_YESNO | MB_ICONWARNING) == IDYES
+               ? 1
+               : 0;
+}
 
 int CUAC::IsVistaOrLater() { return 1; }
 

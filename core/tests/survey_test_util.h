@@ -1,6 +1,4 @@
 #pragma once
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
@@ -10,6 +8,7 @@
 #include <vector>
 
 #include "kv/core/KVFileUtil.h"
+#include "kv/testing/file_limit.h"
 #include "kv/testing/survey_fixture.h"
 #include "kv/testing/temp_dir.h"
 
@@ -45,27 +44,4 @@ inline kvtest::FixtureChannel NumericChannel(const std::string& name, int type, 
     return c;
 }
 
-// While it lives, no file of this process can grow beyond the given size: a write past it fails with EFBIG (root
-// included), which the file layer reports as a full disk.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        m_signal = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        rlimit limit = m_old;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_signal);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit m_old{};
-    void (*m_signal)(int) = nullptr;
-};
+using kvtest::FileSizeLimit;

@@ -244,3 +244,27 @@ TEST(SaveAsBrowser, OrdinaryUserIsSentToThePersonalFolder)
     });
     EXPECT_EQ(got, "1 1 " + data + "/Kavrel/line.kvt 1");
 }
+
+TEST(SaveAsBrowser, AnExistingFileIsReplacedOnlyWhenTheUserSaysSo)
+{
+    const std::string there = kvtest::TestPath("there.kvt");
+    const std::string fresh = kvtest::TestPath("fresh.kvt");
+    touch(there);
+    kvtest::Responder r;
+    // No brings the dialog back; Yes takes the file.
+    r.ExpectSaveFile(there);
+    r.Expect("there.kvt already exists.\nDo you want to replace it?", IDNO);
+    r.ExpectSaveFile(there);
+    r.Expect("there.kvt already exists.\nDo you want to replace it?", IDYES);
+    std::string path, ext;
+    EXPECT_EQ(CUAC::BrowseFileToSaveGetExt(OFN_OVERWRITEPROMPT, "KVT files (*.kvt)|*.kvt|", path, "", ext), 1);
+    EXPECT_EQ(path, there);
+    EXPECT_EQ(r.SeenPrompts().at(1).caption, "Confirm Save As");
+
+    // A new name, or no overwrite flag, asks nothing.
+    r.ExpectSaveFile(fresh);
+    r.ExpectSaveFile(there);
+    EXPECT_EQ(CUAC::BrowseFileToSave(OFN_OVERWRITEPROMPT, "", path), 1);
+    EXPECT_EQ(CUAC::BrowseFileToSave(0, "", path), 1);
+    EXPECT_EQ(path, there);
+}

@@ -86,7 +86,7 @@ public:
     {
         if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
         // Qt offers a key the widget did not take to its parents; the walk ran for the first receiver.
-        if (event == m_last && m_lastReceiver && isAncestor(watched, m_lastReceiver)) {
+        if (event == m_last && isAncestor(watched, m_lastReceiver.data())) {
             m_lastReceiver = watched;
             return false;
         }
@@ -118,8 +118,9 @@ private:
             if (o == parent) return true;
         return false;
     }
+    // The event object's address is reused by later events; the receiver may be gone by then.
     QEvent* m_last = nullptr;
-    QPointer<QObject> m_lastReceiver;  // may go before the next key
+    QPointer<QObject> m_lastReceiver;
 };
 }  // namespace
 

@@ -4,6 +4,8 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
+#include <QKeyEvent>
 #include <QFocusEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -69,6 +71,28 @@ Notifier* notifier()
 {
     static Notifier* n = new Notifier;
     return n;
+}
+
+// A multi-line edit of a dialog without ES_WANTRETURN leaves Enter to the dialog (its default button).
+class ReturnToDialog : public QObject {
+public:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() != QEvent::KeyPress) return false;
+        auto* k = static_cast<QKeyEvent*>(e);
+        auto* w = qobject_cast<QWidget*>(o);
+        if (!w || (k->key() != Qt::Key_Return && k->key() != Qt::Key_Enter) || k->modifiers() != Qt::NoModifier) return false;
+        QWidget* top = w->window();
+        if (!qobject_cast<QDialog*>(top)) return false;
+        QKeyEvent copy(QEvent::KeyPress, k->key(), k->modifiers(), k->text());
+        QApplication::sendEvent(top, &copy);
+        return true;
+    }
+};
+ReturnToDialog* returnToDialog()
+{
+    static ReturnToDialog* r = new ReturnToDialog;
+    return r;
 }
 
 class Combo : public QComboBox {
@@ -367,7 +391,12 @@ QWidget* MakeControlWidget(KVCtl kind, const std::string& text, DWORD style, QWi
     if (style & WS_DISABLED) w->setEnabled(false);
     if (!(style & WS_TABSTOP) && kind != KVCtl::Static && kind != KVCtl::GroupBox) w->setFocusPolicy(Qt::ClickFocus);
     if (kind == KVCtl::Static || kind == KVCtl::GroupBox || kind == KVCtl::Progress) w->setFocusPolicy(Qt::NoFocus);
-    InstallControlColors(w);
+    // The classic controls ask their parent for their colours; the list, grid and common controls do not.
+    if (kind == KVCtl::Static || kind == KVCtl::PushButton || kind == KVCtl::CheckBox || kind == KVCtl::RadioButton ||
+        kind == KVCtl::GroupBox || kind == KVCtl::Edit || kind == KVCtl::ComboBox || kind == KVCtl::ListBox)
+        InstallControlColors(w);
+    if ((kind == KVCtl::Edit || kind == KVCtl::RichEdit) && (style & ES_MULTILINE) && !(style & ES_WANTRETURN))
+        w->installEventFilter(returnToDialog());
     return w;
 }
 
@@ -954,6 +983,32 @@ int CListBox::GetSel(int index) const
     auto* l = as<QListWidget>(this);
     if (!l || index < 0 || index >= l->count()) return LB_ERR;
     return l->item(index)->isSelected() ? 1 : 0;
+}
+
+int CListBox::GetCaretIndex() const
+{
+    auto* l = as<QListWidget>(this);
+    if (!l) return LB_ERR;
+    return l->currentRow() < 0 ? LB_ERR : l->currentRow();
+}
+
+int CListBox::GetItemRect(int index, RECT* rect) const
+{
+    auto* l = as<QListWidget>(this);
+    if (!l || !rect || index < 0 || index >= l->count()) return LB_ERR;
+    const QRect r = l->visualItemRect(l->item(index));
+    *rect = CRect(r.left(), r.top(), r.right() + 1, r.bottom() + 1);
+    return 0;
+}
+
+int CListBox::SetCaretIndex(int index, BOOL scroll)
+{
+    auto* l = as<QListWidget>(this);
+    if (!l || index < 0 || index >= l->count()) return LB_ERR;
+    QSignalBlocker b(l);
+    l->setCurrentRow(index, QItemSelectionModel::NoUpdate);
+    if (scroll) l->scrollToItem(l->item(index));
+    return 0;
 }
 
 int CListBox::SetSel(int index, BOOL select)

@@ -498,25 +498,23 @@ void CGridCtrl::fillDefaults(GV_ITEM& item, long long row, int col) const
     item.lfFont = m_font;
 }
 
-bool CGridCtrl::askOwner(GV_DISPINFO& info)
+void CGridCtrl::fetch(GV_DISPINFO& info, long long row, int col)
 {
-    if (m_callback) {
+    fillDefaults(info.item, row, col);
+    if (!m_virtual) {
+        auto it = m_texts.find({static_cast<int>(row), col});
+        if (it != m_texts.end()) info.item.strText = it->second;
+    } else if (m_callback) {
         m_callback(info);
-        return true;
+    } else if (KVNotifyParent(info.hdr, GVN_GETDISPINFO) == 0) {
+        fillDefaults(info.item, row, col);
     }
-    return KVNotifyParent(info.hdr, GVN_GETDISPINFO) != 0;
 }
 
 void CGridCtrl::GetCell(long long row, int col, GV_ITEM& item)
 {
     GV_DISPINFO info;
-    fillDefaults(info.item, row, col);
-    if (m_virtual) {
-        if (!askOwner(info)) fillDefaults(info.item, row, col);
-    } else {
-        auto it = m_texts.find({static_cast<int>(row), col});
-        if (it != m_texts.end()) info.item.strText = it->second;
-    }
+    fetch(info, row, col);
     item = std::move(info.item);
 }
 
@@ -585,14 +583,8 @@ void CGridCtrl::DrawCells(CDC* dc, const CRect& area, long long topRow, int left
         for (const Span& c : cols) {
             const CRect cell(c.start, r.start, c.start + c.size, r.start + r.size);
             const bool fixed = r.index < m_fixedRows || c.index < m_fixedCols;
-            GV_ITEM& item = info.item;
-            fillDefaults(item, r.index, static_cast<int>(c.index));
-            if (m_virtual) {
-                if (!askOwner(info)) fillDefaults(item, r.index, static_cast<int>(c.index));
-            } else {
-                auto it = m_texts.find({static_cast<int>(r.index), static_cast<int>(c.index)});
-                if (it != m_texts.end()) item.strText = it->second;
-            }
+            fetch(info, r.index, static_cast<int>(c.index));
+            const GV_ITEM& item = info.item;
             const bool selected = !fixed && IsCellSelected(static_cast<int>(r.index), static_cast<int>(c.index));
             COLORREF bk = item.crBkClr != CLR_NONE ? item.crBkClr : fixed ? m_fixedBk : m_textBk;
             COLORREF fg = item.crFgClr != CLR_NONE ? item.crFgClr : fixed ? m_fixedText : m_text;
@@ -838,7 +830,10 @@ std::string CGridCtrl::GetSelectionText()
 
 bool CGridCtrl::CopySelection()
 {
-    if (!GetSelectedRange().IsValid()) return false;
+    const CCellRange range = GetSelectedRange();
+    if (!range.IsValid()) return false;
+    std::unique_ptr<CWaitCursor> wait;
+    if (static_cast<long long>(range.GetRowSpan()) * range.GetColSpan() > 100000) wait = std::make_unique<CWaitCursor>();
     const std::string text = GetSelectionText();
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
     char* bytes = block ? static_cast<char*>(GlobalLock(block)) : nullptr;
@@ -1047,7 +1042,8 @@ void CGridCtrl::OnLButtonDown(UINT flags, CPoint point)
     const bool shift = flags & MK_SHIFT, ctrl = flags & MK_CONTROL;
     auto alive = KVAdoptedAlive();
     notify(GVN_SELCHANGING, id.row, id.col);
-    if (!*alive) return;
+    // The owner may have shrunk the grid meanwhile.
+    if (!*alive || id.row > lastRow() || id.col > lastCol()) return;
     pressCell(id, shift, ctrl);
     notify(GVN_SELCHANGED, id.row, id.col);
     if (!*alive) return;
@@ -1148,7 +1144,7 @@ void CGridCtrl::OnKeyDown(UINT key, UINT, UINT)
     if (had && to == m_focus) return;
     auto alive = KVAdoptedAlive();
     notify(GVN_SELCHANGING, to.row, to.col);
-    if (!*alive) return;
+    if (!*alive || to.row > lastRow() || to.col > lastCol()) return;
     m_focus = to;
     if (shift) {
         if (!m_anchor.IsValid()) m_anchor = to;

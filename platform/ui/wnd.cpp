@@ -353,17 +353,23 @@ bool CWnd::PostText(UINT message, WPARAM wParam, const std::string& text)
 LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     m_lastHandled = false;
-    if (message == WM_COMMAND || message == WM_NOTIFY) {
-        // A command may end the window (Exit, Close): nothing of it is touched after that.
+    // A command or notice may end the window (Exit, Close): nothing of it is touched after that.
+    if (message == WM_COMMAND) {
+        auto alive = d->alive;
+        if (OnCommand(wParam, lParam)) {
+            if (*alive) m_lastHandled = true;
+            return 0;
+        }
+        return *alive ? DefWindowProc(message, wParam, lParam) : 0;
+    }
+    if (message == WM_NOTIFY) {
         auto alive = d->alive;
         LRESULT r = 0;
-        const bool handled = message == WM_COMMAND ? OnCommand(wParam, lParam) : OnNotify(wParam, lParam, &r);
-        if (!*alive) return r;
-        if (handled) {
-            m_lastHandled = true;
+        if (OnNotify(wParam, lParam, &r)) {
+            if (*alive) m_lastHandled = true;
             return r;
         }
-        return DefWindowProc(message, wParam, lParam);
+        return *alive ? DefWindowProc(message, wParam, lParam) : 0;
     }
     const KVMessageEntry* e = FindEntry(KVMessageEntry::Message, message, 0, 0);
     if (!e) return DefWindowProc(message, wParam, lParam);

@@ -47,9 +47,12 @@ ListingResult ParseListing(const std::string& listing)
     for (;;) {
         const std::size_t end = listing.find('\n', start);
         if (end == std::string::npos) break;  // text after the last line feed
-        const std::size_t length = end + 1 - start;
-        if (length > 2) {
-            std::string line = listing.substr(start, length - 2);
+        // The line without its line end. libcurl hands a listing over with its CR LF line ends turned into LF,
+        // so the CR before the LF is optional.
+        std::size_t length = end - start;
+        if (length > 0 && listing[end - 1] == '\r') --length;
+        if (length > 0) {
+            std::string line = listing.substr(start, length);
             if (IsUpdateArchiveName(line)) result.names.push_back(std::move(line));
             else {
                 std::string low = line;

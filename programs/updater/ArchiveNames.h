@@ -15,8 +15,8 @@ struct ListingResult {
     std::vector<std::string> names;    // update archive names, sorted without regard to case
     std::vector<std::string> refused;  // lines that mention an archive but are no archive name
 };
-// Splits a names-only listing at line feeds; each line loses its last two characters (its CR LF) and is kept
-// when it is an update archive name; text after the last line feed is ignored.
+// Splits a names-only listing at line feeds; each line loses its line end (LF, or CR LF) and is kept when it
+// is an update archive name; text after the last line feed is ignored.
 ListingResult ParseListing(const std::string& listing);
 
 // The names above "kavrel-<builtDay>-999.zip", not below "kavrel-<lastUpdateDay>-001.zip" and, when a last

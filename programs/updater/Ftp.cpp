@@ -184,6 +184,19 @@ void CFtp::setCommon(void* h, const std::string& url)
     m_setopt(h, CURLOPT_LOW_SPEED_TIME, 60L);
     std::memset(m_error, 0, sizeof m_error);
     m_setopt(h, CURLOPT_ERRORBUFFER, m_error);
+    // Each operation sets what it needs over these, so nothing of an earlier transfer (a callback's record
+    // that is gone) stays in force.
+    m_setopt(h, CURLOPT_DIRLISTONLY, 0L);
+    m_setopt(h, CURLOPT_NOBODY, 0L);
+    m_setopt(h, CURLOPT_HEADER, 0L);
+    m_setopt(h, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(0));
+    m_setopt(h, CURLOPT_HEADERFUNCTION, &discardBlock);
+    m_setopt(h, CURLOPT_HEADERDATA, nullptr);
+    m_setopt(h, CURLOPT_WRITEFUNCTION, &discardBlock);
+    m_setopt(h, CURLOPT_WRITEDATA, nullptr);
+    m_setopt(h, CURLOPT_NOPROGRESS, 1L);
+    m_setopt(h, CURLOPT_XFERINFOFUNCTION, nullptr);
+    m_setopt(h, CURLOPT_XFERINFODATA, nullptr);
 }
 
 bool CFtp::ListUpdates(const std::atomic<bool>& abort)
@@ -283,11 +296,6 @@ bool CFtp::fetchSignature(void* h, const std::string& name, const std::atomic<bo
     const std::string path = localPath(sigName);
     Buffer signature{{}, kSignatureBytes};
     setCommon(h, m_server.url + sigName);
-    m_setopt(h, CURLOPT_DIRLISTONLY, 0L);
-    m_setopt(h, CURLOPT_NOBODY, 0L);
-    m_setopt(h, CURLOPT_HEADER, 0L);
-    m_setopt(h, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(0));
-    m_setopt(h, CURLOPT_NOPROGRESS, 1L);
     m_setopt(h, CURLOPT_WRITEFUNCTION, &appendBlock);
     m_setopt(h, CURLOPT_WRITEDATA, &signature);
     UpdateLog("Downloading " + sigName);
@@ -337,11 +345,8 @@ bool CFtp::DownloadUpdates(const std::atomic<bool>& abort, std::string& error)
         m_setopt(h, CURLOPT_DIRLISTONLY, 1L);
         m_setopt(h, CURLOPT_NOBODY, 1L);
         m_setopt(h, CURLOPT_HEADER, 1L);
-        m_setopt(h, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(0));
         m_setopt(h, CURLOPT_HEADERFUNCTION, &readContentLength);
         m_setopt(h, CURLOPT_HEADERDATA, &remote);
-        m_setopt(h, CURLOPT_WRITEFUNCTION, &discardBlock);
-        m_setopt(h, CURLOPT_NOPROGRESS, 1L);
         UpdateLog("Checking remote size");
         if (!checkResult(m_perform(h), path, abort, error)) {
             ::close(fd);
@@ -364,10 +369,7 @@ bool CFtp::DownloadUpdates(const std::atomic<bool>& abort, std::string& error)
             ::lseek(fd, offset, SEEK_SET);
             FileSink sink{fd, &abort};
             Progress progress{m_dialog, i, n, offset};
-            m_setopt(h, CURLOPT_DIRLISTONLY, 0L);
-            m_setopt(h, CURLOPT_HEADER, 0L);
-            m_setopt(h, CURLOPT_NOBODY, 0L);
-            m_setopt(h, CURLOPT_HEADERFUNCTION, nullptr);
+            setCommon(h, m_server.url + name);
             m_setopt(h, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(offset));
             m_setopt(h, CURLOPT_WRITEFUNCTION, &writeBlock);
             m_setopt(h, CURLOPT_WRITEDATA, &sink);
@@ -375,7 +377,6 @@ bool CFtp::DownloadUpdates(const std::atomic<bool>& abort, std::string& error)
             m_setopt(h, CURLOPT_XFERINFODATA, &progress);
             m_setopt(h, CURLOPT_NOPROGRESS, 0L);
             const int code = m_perform(h);
-            m_setopt(h, CURLOPT_NOPROGRESS, 1L);
             if (!checkResult(code, path, abort, error)) {
                 ::close(fd);
                 ok = false;

@@ -9,6 +9,7 @@
 #include "ArchiveNames.h"
 #include "UpdaterRegistry.h"
 #include "kv/sys/folders.h"
+#include "kv/sys/process_list.h"
 
 namespace {
 bool runs(const std::string& file, const std::vector<std::string>& running)
@@ -26,21 +27,7 @@ bool isRegularFile(const std::string& path)
 std::vector<std::string> RunningExecutableNames()
 {
     std::vector<std::string> names;
-    DIR* proc = ::opendir("/proc");
-    if (!proc) return names;
-    while (const dirent* entry = ::readdir(proc)) {
-        const std::string pid = entry->d_name;
-        if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
-        char target[4096];
-        const ssize_t n = ::readlink(("/proc/" + pid + "/exe").c_str(), target, sizeof target - 1);
-        if (n <= 0) continue;
-        std::string path(target, static_cast<std::size_t>(n));
-        const std::string deleted = " (deleted)";
-        if (path.size() > deleted.size() && path.compare(path.size() - deleted.size(), deleted.size(), deleted) == 0)
-            path.resize(path.size() - deleted.size());
-        names.push_back(KVFileNameOf(path));
-    }
-    ::closedir(proc);
+    for (const KVProcessEntry& process : KVListProcesses()) names.push_back(process.name);
     return names;
 }
 

@@ -5,7 +5,7 @@
 
 class CUpdaterRegistry;
 
-// The file names (base names) of the executables of every process that can be looked at.
+// The file names of the executables of every running process (all of them, however many).
 std::vector<std::string> RunningExecutableNames();
 // The program files of a folder: regular executable files whose names have no extension.
 std::vector<std::string> ProgramFilesOf(const std::string& folder);

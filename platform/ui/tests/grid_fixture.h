@@ -44,6 +44,8 @@ class Owner : public CWnd {
     DECLARE_MESSAGE_MAP()
 public:
     std::vector<Notice> notices;
+    // Runs inside each notice, after it is written down.
+    std::function<void(const Notice&)> during;
     // The grid's selected range as each notice saw it.
     std::vector<CCellRange> ranges;
     // The cells asked for, in order.
@@ -65,6 +67,7 @@ public:
         notices.push_back({static_cast<int>(hdr->code), nm->iRow, nm->iColumn, GetAsyncKeyState(VK_SHIFT) < 0,
                            GetAsyncKeyState(VK_CONTROL) < 0});
         if (auto* grid = dynamic_cast<CGridCtrl*>(CWnd::FromHandle(hdr->hwndFrom))) ranges.push_back(grid->GetSelectedRange());
+        if (during) during(notices.back());
     }
     void OnNotice(NMHDR* hdr, LRESULT*) { note(hdr); }
 };

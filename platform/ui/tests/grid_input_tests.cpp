@@ -252,3 +252,23 @@ TEST(GridInput, ADragPastTheBottomScrollsARowAtATime)
     ASSERT_FALSE(g.owner.notices.empty());
     EXPECT_EQ(g.owner.notices.back(), (Notice{GVN_SELEXTEND, 16, 2, false, false}));
 }
+
+TEST(GridInput, AnOwnerThatShrinksTheGridInTheChangingNoticeLeavesNothingPastTheEnd)
+{
+    Grid g;
+    const CPoint row9 = g.at(9, 2);
+    g.owner.during = [&](const Notice& n) {
+        if (n.code == GVN_SELCHANGING) g.grid.SetRowCount(5);
+    };
+    kvtest::ClickAt(&g.grid, row9);
+    EXPECT_FALSE(g.grid.GetSelectedRange().IsValid());
+    EXPECT_FALSE(g.grid.GetFocusCell().IsValid());
+    g.owner.during = nullptr;
+    g.grid.SetRowCount(21);
+    g.grid.SetFocusCell(4, 2);
+    g.owner.during = [&](const Notice& n) {
+        if (n.code == GVN_SELCHANGING) g.grid.SetRowCount(5);
+    };
+    kvtest::PressKey(&g.grid, VK_DOWN);
+    EXPECT_EQ(g.grid.GetFocusCell(), CCellID(4, 2));
+}

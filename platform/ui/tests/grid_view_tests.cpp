@@ -4,6 +4,7 @@
 using namespace gridtest;
 
 #include <QImage>
+#include <QScrollBar>
 
 #include "kv/ui/clipboard.h"
 
@@ -165,6 +166,26 @@ TEST(GridView, TheOwnerIsAskedOnlyForCellsPaintedCopiedOrSized)
     EXPECT_EQ(g.owner.asked.size(), shown.size());
     const std::set<std::pair<int, int>> asked(g.owner.asked.begin(), g.owner.asked.end());
     EXPECT_EQ(asked, shown);
+    // The scroll bar's thumb at the end: the last page, and only it.
+    Grid tall(1000000, 6);
+    QScrollBar* bar = nullptr;
+    for (QScrollBar* b : tall.grid.Widget()->findChildren<QScrollBar*>())
+        if (b->orientation() == Qt::Vertical) bar = b;
+    ASSERT_NE(bar, nullptr);
+    bar->setSliderDown(true);
+    bar->setSliderPosition(bar->maximum());
+    bar->setSliderDown(false);
+    EXPECT_EQ(tall.grid.GetTopRow(), 1000000 - 12);
+    tall.owner.asked.clear();
+    tall.paint();
+    std::set<std::pair<int, int>> lastPage;
+    for (int c = 0; c <= 6; ++c) {
+        lastPage.insert({0, c});
+        for (int r = 1000000 - 11; r <= 1000000; ++r) lastPage.insert({r, c});
+    }
+    EXPECT_EQ(tall.owner.asked.size(), lastPage.size());
+    const std::set<std::pair<int, int>> askedAtEnd(tall.owner.asked.begin(), tall.owner.asked.end());
+    EXPECT_EQ(askedAtEnd, lastPage);
     // Selecting, scrolling and keys on a grid not shown ask nothing.
     Grid hidden(1000, 6, false);
     hidden.grid.SetSelectedRange(2, 2, 40, 4);

@@ -55,7 +55,7 @@ struct PeerImage {
 PeerImage readWithPeer(const std::string& path)
 {
     const std::string out = kvtest::TestPath("peer.rgb");
-    const auto r = kvtest::RunProgram({"/usr/bin/python3", KV_PEERS_DIR "/read_image.py", path, out});
+    const auto r = kvtest::RunProgram({KV_PYTHON, KV_PEERS_DIR "/read_image.py", path, out});
     EXPECT_EQ(r.exitCode, 0) << r.output;
     PeerImage p;
     const std::string bytes = kvtest::ReadBytes(out);

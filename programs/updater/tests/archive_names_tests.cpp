@@ -43,14 +43,14 @@ TEST(ArchiveNames, ListingKeepsArchiveLinesSortedWithoutCase)
         "readme.txt\r\n"
         "KAVREL-20240201-001.ZIP\r\n"
         "kavrel-20240101-002.zip\r\n"
-        "kavrel-20240101-001.zip\n"         // no carriage return: loses its last character, then dropped
+        "kavrel-20240101-001.zip\n"         // no carriage return: libcurl delivers every line so
         "../kavrel-20240101-003.zip\r\n"    // never a path
         "a/kavrel-20240101-004.zip\r\n"
         "\r\n"
         "kavrel-20240401-001.zip";           // after the last line feed
     const ListingResult result = ParseListing(listing);
-    const std::vector<std::string> expected = {"kavrel-20240101-002.zip", "KAVREL-20240201-001.ZIP",
-                                               "kavrel-20240301-001.zip"};
+    const std::vector<std::string> expected = {"kavrel-20240101-001.zip", "kavrel-20240101-002.zip",
+                                               "KAVREL-20240201-001.ZIP", "kavrel-20240301-001.zip"};
     EXPECT_EQ(result.names, expected);
     const std::vector<std::string> refused = {"../kavrel-20240101-003.zip", "a/kavrel-20240101-004.zip"};
     EXPECT_EQ(result.refused, refused);

@@ -16,6 +16,7 @@
 #include "UpdaterMessages.h"
 #include "UpdaterRegistry.h"
 #include "UpdaterThreads.h"
+#include "kv/sys/folders.h"
 #include "kv/testing/recording_target.h"
 #include "kv/testing/temp_dir.h"
 
@@ -126,14 +127,17 @@ TEST_F(Settings, ProgramFolderFromPathElseBesideTheMainProgram)
     ASSERT_EQ(registry.GetProgramFolder(folder), 1);
     EXPECT_EQ(folder, "/opt/kavrel");
 
-    // Without "Path": the running program's folder only when the main program lies there (not for a test).
+    // Without "Path": the running program's folder only when the main program lies there (the build's program
+    // folder holds it once the main program is built).
     kvtest::WriteBytes(path, "[Kavrel]\n");
     CUpdaterRegistry bare(path);
     folder.clear();
-    EXPECT_EQ(bare.GetProgramFolder(folder), 0);
-    EXPECT_TRUE(folder.empty());
+    struct stat st{};
+    const bool beside = ::stat(KVJoinPath(KVProgramFolder(), "Kavrel").c_str(), &st) == 0;
+    EXPECT_EQ(bare.GetProgramFolder(folder), beside ? 1 : 0);
+    EXPECT_EQ(folder, beside ? KVProgramFolder() : std::string());
     EXPECT_NE(logText().find("Couldn't get Path"), std::string::npos);
-    EXPECT_NE(logText().find("Couldn't open "), std::string::npos);
+    if (!beside) EXPECT_NE(logText().find("Couldn't open "), std::string::npos);
 }
 
 TEST_F(Settings, UpdateKeyOnlyFromAFileNobodyElseCanChange)

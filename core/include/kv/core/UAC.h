@@ -38,6 +38,9 @@ public:
     // The same with an initial file name, also giving the extension of the filter chosen in the dialog.
     static int BrowseFileToSaveGetExt(DWORD flags, std::string filter, std::string& path, std::string initialName,
                                       std::string& extension);
+    // Asks "<name> already exists.\nDo you want to replace it?" when path exists: 1 to go on (no such file, or
+    // Yes), 0 for No. The Save As browsers ask it for OFN_OVERWRITEPROMPT.
+    static int ConfirmReplace(std::string path);
     // The extension (up to three characters) of the index-th filter of a "description|patterns|" text
     // (1 = the first); empty when there is none.
     static std::string GetExtention(std::string filter, int index);

@@ -113,6 +113,11 @@ public:
     int GetSelItems(int maxItems, int* items) const;
     std::vector<int> GetSelItems() const;
     int SelItemRange(BOOL select, int first, int last);
+    // The item with the focus rectangle (the caret), selected or not; LB_ERR when there is none.
+    int GetCaretIndex() const;
+    int SetCaretIndex(int index, BOOL scroll = TRUE);
+    // The item's rectangle in the list's client area; LB_ERR for an index outside the list.
+    int GetItemRect(int index, RECT* rect) const;
     int GetTopIndex() const;
     int SetTopIndex(int index);
 };

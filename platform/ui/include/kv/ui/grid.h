@@ -9,7 +9,8 @@
 //   GVN_SELCHANGING  a press or a key moves the focus, before the selection changes (a press on a column
 //                    heading gives its fixed row, a press in the fixed column its fixed column);
 //   GVN_SELCHANGED   after that selection change;
-//   GVN_SELEXTEND    after those two when Shift or Ctrl was held, and for every cell a selecting drag enters;
+//   GVN_SELEXTEND    after those two when Shift or Ctrl was held and cells, rows or columns were selected, and
+//                    for every cell a selecting drag enters;
 //   NM_CLICK         on release over the pressed cell; NM_DBLCLK; NM_RCLICK (focus and selection stay);
 //   GVN_GETDISPINFO  (GV_DISPINFO) per cell in virtual mode; the owner fills the item and returns 1, 0
 //                    keeps the defaults.
@@ -227,7 +228,8 @@ private:
     // The column whose right border lies under a point of the fixed rows, or -1.
     int borderAt(CPoint point) const;
     void fillDefaults(GV_ITEM& item, long long row, int col) const;
-    bool askOwner(GV_DISPINFO& info);
+    // A cell as shown: the stored text, or what the owner answers.
+    void fetch(GV_DISPINFO& info, long long row, int col);
     // Selection editing.
     CCellRange rectFrom(CCellID anchor, CCellID to) const;
     CCellRange rowsBlock(int r1, int r2) const;

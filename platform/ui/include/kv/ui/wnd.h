@@ -35,6 +35,7 @@ constexpr DWORD WS_BORDER = 0x00800000;
 constexpr DWORD WS_CAPTION = 0x00C00000;
 constexpr DWORD WS_MAXIMIZE = 0x01000000;
 constexpr DWORD WS_CLIPCHILDREN = 0x02000000;
+constexpr DWORD WS_CLIPSIBLINGS = 0x04000000;
 constexpr DWORD WS_DISABLED = 0x08000000;
 constexpr DWORD WS_VISIBLE = 0x10000000;
 constexpr DWORD WS_MINIMIZE = 0x20000000;
@@ -226,8 +227,8 @@ public:
     LRESULT OnNcHitTest(CPoint) { return Default(); }
 
     // ---- caption icon, system menu, activation
-    // Sets the big (caption) or small icon and returns the previous one; a dialog shows its small icon on
-    // the caption-icon button at the top-right corner of its client area.
+    // Sets the big (caption) or small icon and returns the previous one; a modeless dialog shows its small
+    // icon on the caption-icon button (its pin) at the top-right corner of its client area.
     HICON SetIcon(HICON icon, BOOL bigIcon);
     HICON GetIcon(BOOL bigIcon) const;
     // The window's system menu: items added to it head the context menu of a dialog's background and
@@ -266,6 +267,11 @@ private:
     std::unique_ptr<struct KVWndPrivate> d;
     bool m_lastHandled = false;
 };
+
+// The window class name of a window ("Button", "Edit", "Static", "ListBox", "ComboBox", "SysListView32",
+// "RichEdit20A", "SysMonthCal32", "#32770" for a dialog …), copied into name (at most size - 1
+// characters); returns its length, 0 for no window.
+KV_EXPORT int GetClassName(HWND wnd, char* name, int size);
 
 // The main window of the program.
 KV_EXPORT CWnd* AfxGetMainWnd();

@@ -1,0 +1,42 @@
+#pragma once
+// What every fuzz target of the import library shares: no prompt waits or prints, windows stay offscreen, and the
+// input goes into a file of its own.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "kv/prompt.h"
+
+namespace kvfuzz {
+
+inline int silentPrompt(const KVPrompt&)
+{
+    return IDOK;
+}
+
+inline void setUp()
+{
+    static bool done = false;
+    if (done) return;
+    done = true;
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static std::string home = [] {
+        char pattern[] = "/tmp/kvfuzz-XXXXXX";
+        const char* made = ::mkdtemp(pattern);
+        return std::string(made ? made : "/tmp");
+    }();
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
+    KVSetPromptHook(&silentPrompt);
+}
+
+inline std::string writeInput(const uint8_t* data, size_t size)
+{
+    const std::string path = std::string(getenv("HOME")) + "/input.xyz";
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    return path;
+}
+
+}  // namespace kvfuzz

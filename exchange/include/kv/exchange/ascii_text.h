@@ -1,0 +1,76 @@
+#pragma once
+// Text rules of the column readers: splitting a line into tokens as views into it (the core's GetTokens rules,
+// without a string per token), the data-line test, the classification of a token into a column kind, and the
+// conversion of a token into the element of a channel type.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kvx {
+
+// Separators of the column readers: blank-separated sources and comma-separated ones.
+inline constexpr std::string_view kBlankSeparators = " ,\t\n";
+inline constexpr std::string_view kCsvSeparators = ",\t\n";
+
+// GetTokens' rules on a view: the text loses blanks and tabs at both ends; while it holds a separator, the part
+// before the first one is a token (trailing blanks kept) and the rest loses its leading blanks and tabs; the rest
+// is the last token, also when empty. The views point into text.
+void SplitTokens(std::string_view text, std::string_view separators, std::vector<std::string_view>& tokens);
+// The same with the separators as a set, made once for many lines.
+struct SeparatorSet {
+    explicit SeparatorSet(std::string_view separators)
+    {
+        for (char c : separators) in[static_cast<unsigned char>(c)] = true;
+    }
+    bool operator()(char c) const { return in[static_cast<unsigned char>(c)]; }
+    bool in[256] = {};
+};
+void SplitTokens(std::string_view text, const SeparatorSet& separators, std::vector<std::string_view>& tokens);
+
+std::string_view Trim(std::string_view text);
+// Leading and trailing double quotes removed (all of them).
+std::string_view StripQuotes(std::string_view text);
+std::string Upper(std::string_view text);
+// Whether text holds "LINE" in any case.
+bool ContainsLineWord(std::string_view text);
+// A data line: trimmed, it is not empty, does not begin with "/" or "\" and holds no "LINE" in any case.
+bool IsDataLine(std::string_view line);
+
+// Column kinds of the ASCII settings.
+enum ColumnKind : int {
+    CK_NONE = -1,
+    CK_DATE = 0,
+    CK_TIME = 1,
+    CK_GEOGRAPHIC = 2,
+    CK_SHORT = 3,
+    CK_LONG = 4,
+    CK_SINGLE = 5,
+    CK_DOUBLE = 6,
+    CK_SINGLE_EXP = 7,
+    CK_DOUBLE_EXP = 8,
+    CK_TEXT = 9,
+};
+// The kind of one upper-cased token, or CK_NONE.
+int ClassifyToken(std::string_view upperToken);
+
+// The leading number of a token (leading blanks skipped, an optional sign, digits with an optional point and
+// fraction, an optional exponent). false when the token does not begin with a number.
+bool LeadingNumber(std::string_view token, double& value);
+
+// Missing values written for each element type.
+inline constexpr float kMissingFloat = 1e30f;
+inline constexpr double kMissingDouble = 1e30;
+inline constexpr std::int32_t kMissingLong = 2147483647;
+inline constexpr std::int16_t kMissingShort = 32767;
+
+// Conversions of a token to an element; a token that is empty, holds "*", holds no leading number or lies
+// outside its type's range gives the missing value.
+float ToFloatElement(std::string_view token);
+double ToDoubleElement(std::string_view token);
+std::int32_t ToLongElement(std::string_view token);
+std::int16_t ToShortElement(std::string_view token);
+// A text element: quotes removed, cut or padded with blanks to width.
+void ToTextElement(std::string_view token, int width, std::string& out);
+
+}  // namespace kvx
