@@ -4,7 +4,10 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTest>
 
 #include <stdexcept>
@@ -359,6 +362,21 @@ TEST(FrameworkCommands, RunFromTheMainFrameWhenTheProgramLeavesThemToIt)
         EXPECT_EQ(text, want);
         EXPECT_EQ(file->GetMenuItemID(pos), ID_FILE_MRU_FILE1 + UINT(pos - 5));
     }
+    // The menu bar's File menu shows them as it opens, and choosing one opens it.
+    QMenu* shown = qobject_cast<QMainWindow*>(p.main->Widget())->menuBar()->actions().front()->menu();
+    ASSERT_NE(shown, nullptr);
+    shown->popup(QPoint(0, 0));
+    KVPumpMessages();
+    QStringList texts;
+    for (QAction* a : shown->actions()) texts << a->text();
+    EXPECT_TRUE(texts.contains("&1 /surveys/b.kvt")) << texts.join("|").toStdString();
+    EXPECT_FALSE(texts.contains("Recent File"));
+    for (QAction* a : shown->actions())
+        if (a->text() == "&3 /surveys/a.kvt") a->trigger();
+    shown->hide();
+    KVPumpMessages();
+    EXPECT_EQ(p.main->GetActiveDocument()->GetPathName(), "/surveys/a.kvt");
+    p.main->MDIActivate(p.main->Children().back());
     p.main->SendMessage(WM_COMMAND, ID_FILE_MRU_FILE1 + 2);
     EXPECT_EQ(p.main->GetActiveDocument()->GetPathName(), "/surveys/a.kvt");
     p.main->SendMessage(WM_COMMAND, ID_FILE_MRU_FILE1 + 1);
