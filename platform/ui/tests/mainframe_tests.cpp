@@ -342,6 +342,18 @@ TEST(FrameworkCommands, RunFromTheMainFrameWhenTheProgramLeavesThemToIt)
     ASSERT_EQ(p.grids->Documents().size(), 1u);
     EXPECT_TRUE(p.surveys->Documents().empty());
 
+    // Open offers the kinds of file of the templates, then all files; the file chosen opens.
+    const std::string chosen = kvtest::TestPath("north.kvt");
+    kvtest::WriteBytes(chosen, "x");
+    responder.ExpectOpenFile({chosen}, [](const KVFileDialogRequest& r) {
+        EXPECT_EQ(r.filter, "Survey files (*.kvt)|*.kvt|Grids (*.grd)|*.grd|All Files (*.*)|*.*||");
+    });
+    p.app.logNew = false;
+    static_cast<CWinApp&>(p.app).OnFileOpen();
+    ASSERT_EQ(p.surveys->Documents().size(), 1u);
+    p.surveys->Documents().front()->OnCloseDocument();
+    p.app.m_pRecentFileList->Remove(0);
+
     // The recent files stand where "Recent File" stood; a file that cannot be opened leaves the list.
     CMenu menu;
     ASSERT_TRUE(menu.LoadMenu(IDR_MAINFRAME));
