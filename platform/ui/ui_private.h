@@ -95,16 +95,19 @@ private:
 
 // Runs a handler of a message or command. An exception that escapes it ends that handler only: its text is
 // shown in one message box (the innermost handler's guard catches it, so outer ones see a normal return).
-void ReportHandlerException(const char* text);
+// How the box comes: at once; once per text (update-UI handlers run at every idle turn); or once per text and
+// after the event being handled (a paint must not run a modal loop, and comes again at every repaint).
+enum class ReportMode { Now, Later, OncePerText };
+void ReportHandlerException(const char* text, ReportMode mode = ReportMode::Now);
 template <class F>
-auto Guarded(F&& handler) -> decltype(handler())
+auto Guarded(F&& handler, ReportMode mode = ReportMode::Now) -> decltype(handler())
 {
     try {
         return handler();
     } catch (const std::exception& e) {
-        ReportHandlerException(e.what());
+        ReportHandlerException(e.what(), mode);
     } catch (...) {
-        ReportHandlerException(nullptr);
+        ReportHandlerException(nullptr, mode);
     }
     return decltype(handler())();
 }

@@ -375,7 +375,9 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     if (!e) return DefWindowProc(message, wParam, lParam);
     auto alive = d->alive;
     t_frames.push_back({this, message, wParam, lParam});
-    const LRESULT r = kvui::Guarded([&] { return e->call(this, wParam, lParam); });
+    const LRESULT r = kvui::Guarded([&] { return e->call(this, wParam, lParam); },
+                                    message == WM_PAINT || message == WM_ERASEBKGND ? kvui::ReportMode::Later
+                                                                                     : kvui::ReportMode::Now);
     const bool wantDefault = t_frames.back().wantDefault;
     t_frames.pop_back();
     if (*alive) m_lastHandled = !wantDefault;

@@ -94,6 +94,15 @@ public:
 };
 IMPLEMENT_DYNCREATE(Child, CMDIChildWnd)
 
+class ThrowingPaint : public CWnd {
+    DECLARE_MESSAGE_MAP()
+public:
+    void OnPaint() { throw std::runtime_error("The plot cannot be drawn."); }
+};
+BEGIN_MESSAGE_MAP(ThrowingPaint, CWnd)
+    ON_WM_PAINT()
+END_MESSAGE_MAP()
+
 class MainFrame : public CMDIFrameWnd {
     DECLARE_MESSAGE_MAP()
 public:
@@ -117,6 +126,7 @@ public:
     }
     void OnCommandSeen(UINT id) { g_log.push_back("command " + std::to_string(id)); }
     void OnThrow() { throw std::runtime_error("The survey file is locked by another program."); }
+    void OnUpdateThrow(CCmdUI*) { throw std::runtime_error("The channel list is being rebuilt."); }
     void OnAfter() { g_log.push_back("after"); }
     LRESULT OnThrowMessage(WPARAM, LPARAM) { throw std::out_of_range("Line 12 does not exist."); }
     LRESULT OnNested(WPARAM, LPARAM)
@@ -132,6 +142,7 @@ BEGIN_MESSAGE_MAP(MainFrame, CMDIFrameWnd)
     ON_COMMAND_RANGE(ID_EDIT_COPY, ID_EDIT_PASTE, &MainFrame::OnCommandSeen)
     ON_COMMAND_RANGE(ID_EDIT_UNDO, ID_EDIT_UNDO, &MainFrame::OnCommandSeen)
     ON_COMMAND(ID_THROW, &MainFrame::OnThrow)
+    ON_UPDATE_COMMAND_UI(ID_THROW, &MainFrame::OnUpdateThrow)
     ON_COMMAND(ID_AFTER, &MainFrame::OnAfter)
     ON_MESSAGE(UM_THROW, &MainFrame::OnThrowMessage)
     ON_MESSAGE(UM_NESTED, &MainFrame::OnNested)
@@ -534,6 +545,26 @@ TEST(Exceptions, AnEscapingExceptionShowsOneBoxAndTheNextCommandRuns)
     p.main->PostMessage(WM_COMMAND, ID_AFTER);
     KVPumpUntil([] { return g_log.back() == "after"; });
     EXPECT_EQ(responder.Seen().size(), 3u);
+
+    // An update-UI handler that throws at every idle turn shows its box once; its item keeps the default.
+    responder.Expect("The channel list is being rebuilt.", IDOK);
+    for (int turn = 0; turn < 3; ++turn) {
+        CCmdUI ui;
+        ui.m_nID = ID_THROW;
+        ui.DoUpdate(p.main, true);
+        EXPECT_TRUE(ui.enabled);
+    }
+    EXPECT_EQ(responder.Seen().size(), 4u);
+
+    // A paint that throws shows its box after the paint, not inside it.
+    responder.Expect("The plot cannot be drawn.", IDOK);
+    ThrowingPaint painter;
+    painter.Create(nullptr, {}, WS_CHILD, CRect(0, 0, 40, 40), p.main, 3001);
+    painter.Invalidate();
+    painter.UpdateWindow();
+    EXPECT_EQ(responder.Seen().size(), 4u);
+    KVPumpUntil([&] { return responder.Seen().size() == 5u; });
+    EXPECT_EQ(responder.Seen().size(), 5u);
 }
 
 TEST(PrintPreview, ShowsInTheMainFrameAndACloseEndsOnlyThePreview)
