@@ -5,6 +5,7 @@
 // the channels to show again. Every member the views use has an accessor below; the program itself is
 // AfxGetApp() cast to this class (KavrelApp()).
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,9 @@ public:
     std::string m_pszHelpFilePath;
 
 protected:
+    // A session whose file was opened joins the list as the active one: its spreadsheet is shown, its file goes
+    // first in the recent files and is the last path.
+    void addSession(std::unique_ptr<CFileSession> session, const std::string& name);
     // Builds the Processing menu's group table (the groups of the tool commands).
     void buildProcessingGroups();
 
