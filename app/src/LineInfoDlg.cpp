@@ -154,8 +154,11 @@ void CLineInfoDlg::ToggleLine(int line, int deleteIt)
     }
     m_session->MarkProfileRealIndex(line, deleteIt);
     m_lineList.SetItemImage(line, deleteIt ? ImageDeleted : ImageShown);
-    RefreshLines();
-    ShowTotals();
+    // Only the line's mark changed: its record in the copy is taken anew (a whole refresh per line would make a
+    // range of many lines slow).
+    if (line >= 0 && line < static_cast<int>(m_lines.size()))
+        m_lines[static_cast<std::size_t>(line)].markedToDelete = m_session->IsProfileMarkedToDelete(line);
+    if (!m_inRange) ShowTotals();
 }
 
 void CLineInfoDlg::ShowTotals()
@@ -179,10 +182,24 @@ void CLineInfoDlg::enableName(bool on)
     GetDlgItem(IDC_LI_SET_NAME)->EnableWindow(on);
 }
 
+void CLineInfoDlg::selectRows(const std::vector<int>& rows)
+{
+    // Only the rows whose state changes are touched: a list of many lines selects slowly row by row.
+    std::vector<char> want(static_cast<std::size_t>(m_lineList.GetItemCount()), 0);
+    for (int r : rows)
+        if (r >= 0 && r < static_cast<int>(want.size())) want[static_cast<std::size_t>(r)] = 1;
+    std::vector<char> now(want.size(), 0);
+    for (int r : m_lineList.SelectedItems())
+        if (r >= 0 && r < static_cast<int>(now.size())) now[static_cast<std::size_t>(r)] = 1;
+    for (std::size_t i = 0; i < want.size(); ++i)
+        if (want[i] != now[i]) m_lineList.SetItemState(static_cast<int>(i), want[i] ? LVIS_SELECTED : 0, LVIS_SELECTED);
+}
+
 void CLineInfoDlg::selectOnly(int first, int last)
 {
-    for (int i = 0; i < m_lineList.GetItemCount(); ++i)
-        m_lineList.SetItemState(i, i >= first && i <= last ? LVIS_SELECTED : 0, LVIS_SELECTED);
+    std::vector<int> rows;
+    for (int r = first; r <= last; ++r) rows.push_back(r);
+    selectRows(rows);
 }
 
 void CLineInfoDlg::OnClickList(NMHDR* hdr, LRESULT* result)
@@ -247,12 +264,14 @@ void CLineInfoDlg::OnDeleteRestore()
         return;
     }
     RefreshLines();
+    // The totals are shown once, after the last line.
+    m_inRange = true;
     for (int r : rows) {
         const int line = static_cast<int>(m_lineList.GetItemData(r));
         ToggleLine(line, m_session->IsProfileMarkedToDelete(line) ? 0 : 1);
     }
-    for (int i = 0; i < m_lineList.GetItemCount(); ++i) m_lineList.SetItemState(i, 0, LVIS_SELECTED);
-    for (int r : rows) m_lineList.SetItemState(r, LVIS_SELECTED, LVIS_SELECTED);
+    m_inRange = false;
+    selectRows(rows);
     ShowTotals();
 }
 

@@ -53,9 +53,11 @@ public:
     std::vector<int> m_pointsShown;
 
 private:
+    bool m_inRange = false;  // toggling the lines of a choice one after the other
     int firstSelectedRow() const;
     void enableName(bool on);
     void selectOnly(int first, int last);
+    void selectRows(const std::vector<int>& rows);
     // Ends without recording an undo step, the arrays of the prepared record freed.
     void endWithoutUndo();
 };
