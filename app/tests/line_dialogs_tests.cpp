@@ -225,6 +225,22 @@ TEST(LineInfo, TheOnlyShownLineIsNotDeleted)
         EXPECT_FALSE(run.session.IsProfileMarkedToDelete(0));
         EXPECT_TRUE(run.session.IsProfileMarkedToDelete(1));
     }
+    // Opening: the only shown line has no point left; it stays shown, and its row says so.
+    {
+        Survey run({{"A", 2}, {"B", 2}}, {{0, 1}, {}});
+        run.session.MarkProfileRealIndex(1, 1);
+        CLineInfoDlg dlg(&run.session);
+        kvtest::Responder r;
+        r.Expect(kOnlyLine, IDOK);
+        r.ExpectDialog<CLineInfoDlg>(CLineInfoDlg::IDD, [&](CLineInfoDlg& d) -> std::intptr_t {
+            EXPECT_EQ(d.m_lineList.GetItemImage(0), CLineInfoDlg::ImageShown);
+            EXPECT_EQ(d.m_lineList.GetItemText(0, 2), "0");
+            return IDOK;
+        });
+        dlg.DoModal();
+        EXPECT_TRUE(r.Done());
+        EXPECT_FALSE(run.session.IsProfileMarkedToDelete(0));
+    }
     // A double click on the only shown line.
     {
         Survey run({{"A", 2}, {"B", 2}});
@@ -393,27 +409,32 @@ TEST(LineInfo, SetNameRenamesTheLineAndRefusesANameTheFileCannotHold)
 
 TEST(LineInfo, TheCloseBoxKeepsTheChangesAndRecordsNoUndoStep)
 {
-    Survey run(lines(3));
-    run.session.currentProfile = 0;
-    CLineInfoDlg dlg(&run.session);
-    kvtest::Responder r;
-    r.ExpectDialog<CLineInfoDlg>(CLineInfoDlg::IDD, [&](CLineInfoDlg& d) -> std::intptr_t {
-        kvtest::ClickAt(&d.m_lineList, rowPoint(d.m_lineList, 2));
-        d.SetDlgItemText(IDC_LI_NAME, "");
-        kvtest::Type(d.GetDlgItem(IDC_LI_NAME), "East");
-        kvtest::ClickItem(&d, IDC_LI_SET_NAME);
-        d.SendMessage(WM_CLOSE);
-        EXPECT_TRUE(d.KVEnded());
-        return IDOK;
-    });
-    EXPECT_EQ(dlg.DoModal(), IDOK);
-    EXPECT_TRUE(r.Done());
-    EXPECT_EQ(run.session.GetProfileName(2), "East");
-    EXPECT_TRUE(run.session.changed);
-    EXPECT_EQ(run.session.GetUndoInfoIndex(), 0);
-    EXPECT_EQ(dlg.m_currentLine, 0);
-    EXPECT_TRUE(run.session.undoInfo.chanRowIndex.empty());
-    EXPECT_TRUE(run.session.undoInfo.chanRowData.empty());
+    // The close box, and Escape, which ends the dialog the same way (its Cancel button cannot be used).
+    for (bool escape : {false, true}) {
+        SCOPED_TRACE(escape ? "Escape" : "close box");
+        Survey run(lines(3));
+        run.session.currentProfile = 0;
+        CLineInfoDlg dlg(&run.session);
+        kvtest::Responder r;
+        r.ExpectDialog<CLineInfoDlg>(CLineInfoDlg::IDD, [&](CLineInfoDlg& d) -> std::intptr_t {
+            kvtest::ClickAt(&d.m_lineList, rowPoint(d.m_lineList, 2));
+            d.SetDlgItemText(IDC_LI_NAME, "");
+            kvtest::Type(d.GetDlgItem(IDC_LI_NAME), "East");
+            kvtest::ClickItem(&d, IDC_LI_SET_NAME);
+            if (escape) kvtest::PressKey(&d, VK_ESCAPE);
+            else d.SendMessage(WM_CLOSE);
+            EXPECT_TRUE(d.KVEnded());
+            return IDOK;
+        });
+        EXPECT_EQ(dlg.DoModal(), IDOK);
+        EXPECT_TRUE(r.Done());
+        EXPECT_EQ(run.session.GetProfileName(2), "East");
+        EXPECT_TRUE(run.session.changed);
+        EXPECT_EQ(run.session.GetUndoInfoIndex(), 0);
+        EXPECT_EQ(dlg.m_currentLine, 0);
+        EXPECT_TRUE(run.session.undoInfo.chanRowIndex.empty());
+        EXPECT_TRUE(run.session.undoInfo.chanRowData.empty());
+    }
 }
 
 TEST(LineInfo, TheTimerSelectsTheCurrentLineAgain)
