@@ -1,5 +1,7 @@
 #include "LineInfoDlg.h"
 
+#include <algorithm>
+
 #include "app_resources.h"
 #include "kv/core/FileSession.h"
 #include "kv/prompt.h"
@@ -257,7 +259,8 @@ void CLineInfoDlg::OnDeleteRestore()
 {
     std::vector<int> rows;
     if (m_shiftPressed) {
-        for (int r = m_firstSelected; r <= m_lastSelected; ++r) rows.push_back(r);
+        for (int r = std::max(m_firstSelected, 0); r <= m_lastSelected && r < m_lineList.GetItemCount(); ++r)
+            rows.push_back(r);
     } else if (m_ctrlPressed) {
         rows = m_lineList.SelectedItems();
     } else {
