@@ -70,7 +70,7 @@ void CBreakLinesDlg::OnBrowse()
     std::string path, extension;
     if (CUAC::BrowseFileToSaveGetExt(kNewSurveyBrowseFlags, kNewSurveyFilter, path, m_session->GetFileName(),
                                      extension))
-        m_newFile = KVWithSurveyExtension(path);
+        m_newFile = KVChosenSurveyName(path);
     else
         m_newFile.clear();
     SetDlgItemText(IDC_BL_FILE, m_newFile);

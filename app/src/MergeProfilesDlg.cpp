@@ -244,7 +244,7 @@ void CMergeProfilesDlg::OnBrowse()
 {
     std::string path;
     if (CUAC::BrowseFileToSave(kNewSurveyBrowseFlags, kNewSurveyFilter, path))
-        m_newFile = KVWithSurveyExtension(path);
+        m_newFile = KVChosenSurveyName(path);
     else
         m_newFile.clear();
     SetDlgItemText(IDC_MP_FILE, m_newFile);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "kv/core/UAC.h"
 #include "kv/prompt.h"
 #include "kv/sys/file_dialog.h"
 
@@ -17,6 +18,14 @@ std::string KVWithSurveyExtension(const std::string& path)
     const auto slash = path.rfind('/');
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     return name.find('.') == std::string::npos ? path + ".kvt" : path;
+}
+
+std::string KVChosenSurveyName(const std::string& path)
+{
+    const std::string name = KVWithSurveyExtension(path);
+    // The browser asked about the name as chosen; a file of the completed name is asked about here.
+    if (name != path && !CUAC::ConfirmReplace(name)) return {};
+    return name;
 }
 
 bool KVIsSameFile(const std::string& a, const std::string& b)

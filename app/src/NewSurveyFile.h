@@ -11,6 +11,9 @@ extern const DWORD kNewSurveyBrowseFlags;
 
 // The chosen path with ".kvt" appended when its file name (the last part of the path) has no dot.
 std::string KVWithSurveyExtension(const std::string& path);
+// The new file of a browser's chosen path: with ".kvt" appended as above; when that names a file already there,
+// the user is asked whether to replace it, and No gives an empty name.
+std::string KVChosenSurveyName(const std::string& path);
 // Whether the two paths name one file: the same path once symlinks, "." and ".." are resolved, or the same file
 // on disk (a hard link). An empty path names no file.
 bool KVIsSameFile(const std::string& a, const std::string& b);

@@ -783,6 +783,17 @@ TEST(BreakLines, BrowserStartsFromTheSurveyFile)
         r.ExpectFileDialogCancel(false);
         kvtest::ClickItem(&d, IDC_BL_BROWSE);
         EXPECT_EQ(d.GetDlgItemText(IDC_BL_FILE), "");
+        // A file of the completed name is there: the user is asked before it is taken.
+        kvtest::SurveyFixture other;
+        other.Write(kvtest::TestPath("pieces.kvt"));
+        const std::string replace = "pieces.kvt already exists.\nDo you want to replace it?";
+        for (int answer : {IDNO, IDYES}) {
+            r.ExpectSaveFile(kvtest::TestPath("pieces"));
+            r.Expect(replace, answer);
+            kvtest::ClickItem(&d, IDC_BL_BROWSE);
+            EXPECT_TRUE(r.Done());
+            EXPECT_EQ(d.GetDlgItemText(IDC_BL_FILE), answer == IDYES ? kvtest::TestPath("pieces.kvt") : "");
+        }
         return IDCANCEL;
     });
     b.dlg.DoModal();
