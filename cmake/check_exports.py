@@ -10,7 +10,8 @@ have no symbol of its own).
 Fails when a global symbol of ours is defined in two of the libraries, unless NAMES lists it as an interface
 name that several libraries carry on purpose (each library's own calls still bind to its own definition).
 
-Standard-library instantiations, typeinfo, vtables and the compiler's and linker's own symbols are not ours."""
+Standard-library and Qt code instantiated or emitted in a library, typeinfo, vtables and the compiler's, the
+sanitizers' and the linker's own symbols are not ours."""
 import re
 import subprocess
 import sys
@@ -40,17 +41,34 @@ def exported(lib):
     return list(zip(raw, demangled))
 
 
+def without_template_arguments(sym):
+    out, depth = [], 0
+    for ch in sym:
+        if ch == "<":
+            depth += 1
+        elif ch == ">" and depth:
+            depth -= 1
+        elif not depth:
+            out.append(ch)
+    return "".join(out)
+
+
+# Names of the toolchain and of the libraries we build on: the standard library, and Qt's classes and helpers,
+# whose inline members a build without optimisation may emit.
+FOREIGN = re.compile(r"(std|__gnu_cxx|__cxxabiv1|Qt|QtPrivate|Q[A-Z][a-z]\w*)$")
+
+
 def ours(sym):
-    """The qualified name of a demangled symbol of ours, or None for what belongs to the toolchain."""
+    """The qualified name of a demangled symbol of ours, or None for what belongs to the toolchain or to Qt."""
     if re.match(r"(typeinfo|vtable|VTT|guard variable|construction vtable)", sym):
         return None
-    if sym.startswith(("std::", "__gnu_cxx::", "void std::", "_init", "_fini", "__bss", "_edata", "_end")):
+    if sym.startswith(("_init", "_fini", "__bss", "_edata", "_end", "__odr_asan", "__asan", "__ubsan")):
         return None
-    # Strip a leading return type of a template instantiation, then take the qualified name before '('.
-    name = sym.split("(")[0]
+    # The qualified name before '(', without template arguments and without a leading return type.
+    name = without_template_arguments(sym).split("(")[0]
     name = name.split(" ")[-1]
     name = re.sub(r"\[abi:[^\]]*\]", "", name)
-    if name.split("::")[0] in ("std", "__gnu_cxx"):
+    if FOREIGN.match(name.split("::")[0]):
         return None
     return name
 

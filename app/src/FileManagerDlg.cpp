@@ -1,5 +1,7 @@
 #include "FileManagerDlg.h"
 
+#include <QLabel>
+
 #include <algorithm>
 
 #include "app_resources.h"
@@ -7,6 +9,7 @@
 #include "kv/core/FileSession.h"
 
 namespace {
+constexpr int kListWidth = 245, kListHeight = 127, kIconX = 270, kIconY = 96;
 const KVDialogResource fileManager(KVDialogTemplate{
     CFileManagerDlg::IDD,
     "File Manager",
@@ -22,8 +25,8 @@ const KVDialogResource fileManager(KVDialogTemplate{
         {IDC_FM_CLOSE, KVCtl::PushButton, "&Close", 259, 36, 50, 14, WS_TABSTOP},
         {IDC_FM_HIDE, KVCtl::PushButton, "&Hide", 259, 54, 50, 14, WS_TABSTOP},
         {IDC_FM_HIDE_ALL, KVCtl::PushButton, "Hi&de All", 259, 72, 50, 14, WS_TABSTOP},
-        {IDC_FM_LIST, KVCtl::ListView, "", 7, 18, 245, 127, LVS_REPORT | LVS_SHOWSELALWAYS | WS_BORDER | WS_TABSTOP},
-        {-1, KVCtl::Static, "", 270, 96, 21, 20, SS_ICON},
+        {IDC_FM_LIST, KVCtl::ListView, "", 7, 18, kListWidth, kListHeight, LVS_REPORT | LVS_SHOWSELALWAYS | WS_BORDER | WS_TABSTOP},
+        {-1, KVCtl::Static, "", kIconX, kIconY, 21, 20, SS_ICON},
     }});
 
 bool anyShown(const CFileSession* s)
@@ -66,12 +69,21 @@ void CFileManagerDlg::DoDataExchange(CDataExchange* dx)
 BOOL CFileManagerDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    CRect rect;
-    m_fileList.GetClientRect(&rect);
-    m_fileList.InsertColumn(0, "Files", LVCFMT_CENTER, rect.Width());
+    // One column as wide as the list (its size in the table; the window is laid out only when shown).
+    CRect rect(0, 0, kListWidth, kListHeight);
+    MapDialogRect(&rect);
+    m_fileList.InsertColumn(0, "Files", LVCFMT_CENTER, rect.Width() - 4);
     KVRegisterAppPictures();
     m_images.Create(kFileStateBitmap, 16, 1, RGB(255, 0, 255));
     m_fileList.SetImageList(&m_images, LVSIL_SMALL);
+    // The icon beside the buttons (its static has no id of its own: it is found where the table puts it).
+    if (m_icon.LoadBitmap(kFileManagerIcon)) {
+        CRect at(kIconX, kIconY, kIconX + 1, kIconY + 1);
+        MapDialogRect(&at);
+        for (QLabel* label : Widget()->findChildren<QLabel*>())
+            if (label->geometry().topLeft() == QPoint(at.left, at.top))
+                if (auto* icon = dynamic_cast<CStatic*>(CWnd::FromWidget(label))) icon->SetBitmap(&m_icon);
+    }
     FillRows();
     return TRUE;
 }

@@ -25,4 +25,5 @@ public:
 
     CListCtrl m_fileList;
     CImageList m_images;
+    CBitmap m_icon;
 };

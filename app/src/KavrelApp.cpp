@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 #include "CmdLineSwitches.h"
@@ -20,6 +21,9 @@
 #include "kv/sys/folders.h"
 #include "kv/ui/commdlg.h"
 #include "kv/ui/doc.h"
+#include "kv/ui/automation.h"
+#include "kv/ui/help.h"
+#include "kv/ui/resource.h"
 #include "kv/user_messages.h"
 #include "view_libraries.h"
 
@@ -29,6 +33,7 @@ constexpr UINT ID_FILE_SAVE_KVT = 2784, ID_FILE_SAVE_AS_KVT = 2785, ID_FILE_CLOS
 constexpr UINT ID_FILE_MANAGER = 2783, ID_SPREADSHEET_FONT = 2818;
 constexpr UINT ID_FILE_OPEN = 57601, ID_FILE_MRU_FIRST = 57616, ID_FILE_MRU_LAST = 57631, ID_APP_EXIT = 57665;
 constexpr UINT ID_APP_ABOUT = 57664, ID_HELP_FINDER = 57670;
+constexpr UINT IDP_OLE_INIT_FAILED = 100;
 const char* const kSurveyFilter = "KVT files (*.kvt;*.svy)|*.kvt;*.svy|";
 
 // The open dialog of the open routine; false when cancelled.
@@ -125,11 +130,19 @@ BOOL CKavrelApp::InitInstance()
     for (const std::string& s : first.m_switches)
         if (lower(s) == "automation" || lower(s) == "embedding") m_automation = true;
     CSplashWindow::EnableSplashScreen(!m_automation);
+    // An automation server ends when it is told to, from the start on.
+    if (m_automation) KVQuitOnTermination();
 
     // The spreadsheet starts with the system message font.
     m_ssFont = KVMessageFont();
 
-    // 2.-3. Nothing to initialise for OLE. The profile of the company, with 8 recent files.
+    // 2.-3. OLE (there is nothing to initialise, so this holds), the controls, and the profile of the company with
+    // 8 recent files.
+    if (!AfxOleInit()) {
+        AfxMessageBox(KVLoadString(IDP_OLE_INIT_FAILED));
+        return FALSE;
+    }
+    AfxEnableControlContainer();
     SetRegistryKey("Zolvar Quentis");
     LoadStdProfileSettings(8);
 
@@ -141,7 +154,12 @@ BOOL CKavrelApp::InitInstance()
     std::vector<const char*> argv{m_pszExeName.c_str()};
     for (const std::string& a : Arguments()) argv.push_back(a.c_str());
     CCmdLineSwitches switches;
-    if (switches.Parse(static_cast<int>(argv.size()), argv.data()) > 0 && switches.HasSwitch("-copy")) return FALSE;
+    if (switches.Parse(static_cast<int>(argv.size()), argv.data()) > 0 && switches.HasSwitch("-copy")) {
+        RunUpdateInstallerRole();
+        return FALSE;
+    }
+    // 6. Pending updates are installed before anything of the program is loaded.
+    if (!InstallPendingUpdatesFirst()) return FALSE;
 
     // 7. The view libraries register their templates, the spreadsheet's first.
     KVInitViewLibraries();
@@ -149,8 +167,8 @@ BOOL CKavrelApp::InitInstance()
     // 8. The automation object of the program.
     KVClaimAutomationName("Kavrel.Application");
 
-    // 9. Help pages.
-    m_pszHelpFilePath = m_programFolder + "../share/kavrel/help";
+    // 9. The help pages: the installed help folder.
+    m_pszHelpFilePath = KVHelpFolder();
 
     // 10.-12. The processing groups, the main frame and its menus.
     buildProcessingGroups();
@@ -167,21 +185,23 @@ BOOL CKavrelApp::InitInstance()
     frame->InitMenus();
 
     // 13. Started for automation the program runs without a window, until it is told to end.
-    if (m_automation) {
-        KVQuitOnTermination();
-        return TRUE;
-    }
+    if (m_automation) return TRUE;
 
     // 14.-16.
     frame->ShowWindow(SW_SHOWMAXIMIZED);
     frame->UpdateWindow();
     LoadSpreadsheetFont();
     KVPumpUntil([] { return false; }, m_startPauseMs);
+    // The window stays usable during the pause; closed meanwhile, the program ends without opening anything.
+    if (!m_pMainWnd || m_pMainWnd != frame) return FALSE;
 
     // 17. The first file.
     m_firstRunFolder.clear();
     if (!first.m_strFileName.empty()) {
-        OpenSurveyFile(OSM_OPEN, nullptr, first.m_strFileName, 0);
+        // The file is remembered by its full path (the recent files and "LastPath" outlive this folder).
+        std::error_code ec;
+        const std::filesystem::path full = std::filesystem::absolute(first.m_strFileName, ec);
+        OpenSurveyFile(OSM_OPEN, nullptr, ec ? first.m_strFileName : full.lexically_normal().string(), 0);
     } else if (!m_pRecentFileList || (*m_pRecentFileList)[0].empty()) {
         // The folder above the program folder, whose "Examples" the open dialog shows.
         std::string folder = m_programFolder;
@@ -226,12 +246,17 @@ int CKavrelApp::OpenSurveyFile(int mode, HWND owner, std::string name, int readO
     const std::string lastPath = GetProfileString("LastPath", "KVT");
     if (name.empty() && !askSurveyFile(owner, lastPath, name)) return 0;
     if (!session->Open(static_cast<OpenSaveMode>(mode), owner, name, readOnly)) return 0;
+    addSession(std::move(session), name);
+    return 1;
+}
+
+void CKavrelApp::addSession(std::unique_ptr<CFileSession> session, const std::string& name)
+{
     m_sessions.push_back(session.release());
     m_activeIndex = static_cast<int>(m_sessions.size()) - 1;
     sendToMainFrame(ID_SHOW_SPREADSHEET);
     AddToRecentFileList(m_sessions.back()->GetFileName());
     WriteProfileString("LastPath", "KVT", name);
-    return 1;
 }
 
 void CKavrelApp::OnFileOpen()
@@ -251,11 +276,7 @@ void CKavrelApp::OnOpenRecentFile(UINT id)
         auto session = std::make_unique<CFileSession>();
         std::string name = path;
         if (session->Open(OSM_OPEN, mainHwnd(), name, 0)) {
-            m_sessions.push_back(session.release());
-            m_activeIndex = static_cast<int>(m_sessions.size()) - 1;
-            sendToMainFrame(ID_SHOW_SPREADSHEET);
-            AddToRecentFileList(m_sessions.back()->GetFileName());
-            WriteProfileString("LastPath", "KVT", name);
+            addSession(std::move(session), name);
             opened = true;
         }
     }

@@ -20,6 +20,14 @@ BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWnd)
     ON_MESSAGE(UM_CLOSE_ACTIVE_FILE, &CMainFrame::OnCloseActiveFile)
     ON_MESSAGE(UM_OPEN_FILE, &CMainFrame::OnOpenFile)
     ON_MESSAGE(UM_VIEW_COMMAND, &CMainFrame::OnViewCommand)
+    ON_MESSAGE(WM_IDLEUPDATECMDUI, &CMainFrame::OnIdleUpdate)
+    ON_COMMAND(2771, &CMainFrame::OnShowSpreadsheet)
+    ON_COMMAND(2773, &CMainFrame::OnShowPlotter)
+    ON_COMMAND(2774, &CMainFrame::OnShowGrid)
+    ON_UPDATE_COMMAND_UI(2771, &CMainFrame::OnUpdateShowSpreadsheet)
+    ON_UPDATE_COMMAND_UI(2773, &CMainFrame::OnUpdateShowPlotter)
+    ON_UPDATE_COMMAND_UI(2774, &CMainFrame::OnUpdateShowGrid)
+    ON_CBN_SELCHANGE(ID_LINE_COMBO, &CMainFrame::OnLineComboChange)
 END_MESSAGE_MAP()
 
 namespace {
@@ -177,15 +185,11 @@ LRESULT CMainFrame::OnOpenFile(WPARAM wParam, LPARAM lParam)
     return 1;
 }
 
-LRESULT CMainFrame::OnViewCommand(WPARAM, LPARAM lParam)
+LRESULT CMainFrame::OnIdleUpdate(WPARAM wParam, LPARAM lParam)
 {
-    // With no view left, the line selector waits for the next view.
-    const char* text = reinterpret_cast<const char*>(lParam);
-    if (text && std::strstr(text, "NoApplicationView")) {
-        m_ssToolBarShown = m_plotToolBarShown = m_gridToolBarShown = FALSE;
-        m_lineCombo.EnableWindow(FALSE);
-    }
-    return 0;
+    CMenu* wanted = Children().empty() ? &m_defaultMenu : &m_docMenu;
+    if (wanted->IsValid() && GetMainMenu() != wanted) SetMainMenu(wanted);
+    return CMDIFrameWnd::OnIdleUpdate(wParam, lParam);
 }
 
 void CMainFrame::loadMenuImages(CMenu& menu, const std::vector<UINT>& toolbars)

@@ -1,5 +1,6 @@
 #include "kv/app/ProgressBar.h"
 
+#include <QEvent>
 #include <QFontMetrics>
 #include <QWidget>
 
@@ -24,6 +25,21 @@ CProgressBar::~CProgressBar()
 }
 
 namespace {
+// Places the bar anew whenever the status bar changes its size (the erase of the control's background does it
+// where the system sends one).
+class Follower : public QObject {
+public:
+    Follower(QObject* parent, CProgressBar* bar) : QObject(parent), m_bar(bar) {}
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Resize || e->type() == QEvent::LayoutRequest) m_bar->Resize();
+        return false;
+    }
+
+private:
+    CProgressBar* m_bar;
+};
+
 CStatusBar* findStatusBar(CWnd* wnd)
 {
     for (CWnd* child : wnd->Children()) {
@@ -58,6 +74,7 @@ BOOL CProgressBar::Create(const char* text, int sizePercent, int maxValue, BOOL 
     m_size = sizePercent;
     m_pane = pane;
     m_savedText = bar->GetPaneText(pane);
+    if (QWidget* w = Widget(); w && bar->Widget()) bar->Widget()->installEventFilter(new Follower(w, this));
     Resize();
     return TRUE;
 }

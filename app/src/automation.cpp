@@ -2,6 +2,7 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QCoreApplication>
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -29,6 +30,8 @@ void onSignal(int)
 
 void KVQuitOnTermination()
 {
+    // The notifier needs Qt's application object.
+    if (!QCoreApplication::instance()) KVPumpMessages();
     if (g_pipe[0] >= 0 || ::socketpair(AF_UNIX, SOCK_STREAM, 0, g_pipe) != 0) return;
     auto* notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read);
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {

@@ -76,6 +76,51 @@ TEST(MainFrame, TheMenusForNoDocumentAndForOpenDocuments)
                   kHelp);
 }
 
+TEST(MainFrame, TheProcessingPopupFollowsTools)
+{
+    kvtest::Responder r;
+    r.ExpectFileDialogCancel(true);
+    AppRun run;
+    CMainFrame* frame = run.Frame();
+    // Without groups there is no Processing menu; with one it comes right after "&Tools" in both menus.
+    run.app->GetProcessingGroups().push_back({"Gravity", {0, 1}});
+    frame->m_processingMenu.CreatePopupMenu();
+    frame->InitMenus();
+    for (CMenu* menu : {&frame->m_defaultMenu, &frame->m_docMenu}) {
+        std::string titles;
+        for (const CMenu::Item& item : menu->Items()) titles += item.text + " ";
+        EXPECT_NE(titles.find("&Tools &Processing "), std::string::npos) << titles;
+        const CMenu::Item* processing = nullptr;
+        for (const CMenu::Item& item : menu->Items())
+            if (item.text == "&Processing") processing = &item;
+        ASSERT_NE(processing, nullptr);
+        EXPECT_EQ(processing->popupRef, &frame->m_processingMenu);
+    }
+    EXPECT_EQ(frame->GetMainMenu(), &frame->m_defaultMenu);
+}
+
+TEST(MainFrame, TheMenuBarFollowsTheDocumentWindows)
+{
+    kvtest::Responder r;
+    r.ExpectFileDialogCancel(true);
+    AppRun run;
+    CMainFrame* frame = run.Frame();
+    auto bar = [&] {
+        std::string titles;
+        for (const CMenu::Item& item : frame->GetMainMenu()->Items()) titles += item.text + " ";
+        return titles;
+    };
+    run.app->OnIdle(0);
+    EXPECT_EQ(bar(), "&File &View &Tools &Help ");
+    auto* child = new CMDIChildWnd;
+    ASSERT_TRUE(child->LoadFrame(0, WS_OVERLAPPEDWINDOW, frame));
+    run.app->OnIdle(0);
+    EXPECT_EQ(bar(), "&File &Edit &View &Tools &Window &Help ");
+    child->DestroyWindow();
+    run.app->OnIdle(0);
+    EXPECT_EQ(bar(), "&File &View &Tools &Help ");
+}
+
 TEST(MainFrame, MenuItemsShowTheirToolbarPictures)
 {
     kvtest::Responder r;
@@ -289,6 +334,17 @@ TEST(StatusProgress, TheBarOnALiveStatusBar)
     EXPECT_EQ(progress.SetPos(4), 3);
     EXPECT_EQ(progress.StepIt(), 4);
     EXPECT_EQ(progress.GetPos(), 5);
+    // The bar follows its pane when the window changes its size.
+    const CRect before = progress.LastRect();
+    CRect paneBefore;
+    bar.GetItemRect(2, &paneBefore);
+    run.Frame()->MoveWindow(0, 0, 1100, 700);
+    KVPumpUntil([&] { return progress.LastRect() != before; }, 2000);
+    CRect paneNow;
+    bar.GetItemRect(2, &paneNow);
+    ASSERT_NE(paneNow, paneBefore);
+    EXPECT_EQ(progress.LastRect().left - paneNow.left, before.left - paneBefore.left);
+    EXPECT_EQ(progress.LastRect().Width(), before.Width());
     // Pane 0 gets "Ready" back, whatever it showed before.
     CProgressBar first;
     bar.SetPaneText(0, "Something");
@@ -330,24 +386,6 @@ TEST(MainFrame, ExitClosesTheProgram)
     run.Frame()->SendMessage(WM_COMMAND, 57665, 0);
     EXPECT_EQ(run.app->m_pMainWnd, nullptr);
     EXPECT_TRUE(kvapptest::WorkCopies().empty());
-}
-
-// Run on a session bus of its own (dbus-run-session), see the test list.
-TEST(Automation, DISABLED_TheNameIsOnTheSessionBus)
-{
-    kvtest::Responder r;
-    AppRun run({"-Automation"});
-    ASSERT_TRUE(run.started);
-    std::string names;
-    if (FILE* p = popen("dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus "
-                        "org.freedesktop.DBus.ListNames",
-                        "r")) {
-        char buf[512];
-        while (std::fgets(buf, sizeof buf, p)) names += buf;
-        pclose(p);
-    }
-    EXPECT_NE(names.find("\"Kavrel.Application\""), std::string::npos) << names;
-    EXPECT_FALSE(run.Frame()->Widget()->isVisible());
 }
 
 }  // namespace

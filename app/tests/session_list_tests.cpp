@@ -1,11 +1,13 @@
 // The list of open sessions and the file commands: which session becomes active, closing with the save question,
 // the recent files, import, Save and the File Manager.
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 
 #include "../src/FileManagerDlg.h"
 #include "app_test_util.h"
 #include "kv/ui/doc.h"
+#include "kv/ui/view.h"
 #include "kv/user_messages.h"
 #include "kv/testing/ui_driver.h"
 #include "survey_test_util.h"
@@ -90,6 +92,55 @@ TEST(SessionList, ClosingTheSecondOfThreeWhileTheThirdIsActive)
     EXPECT_TRUE(kvapptest::WorkCopies().empty());
     // An index past the list does nothing.
     run.app->CloseSession(0);
+}
+
+// A spreadsheet view that keeps the refresh notices it gets, each with its session's index at that moment.
+class RecordingView : public CView {
+    DECLARE_MESSAGE_MAP()
+public:
+    void OnDraw(CDC*) override {}
+    LRESULT OnRefresh(WPARAM w, LPARAM l)
+    {
+        notices.push_back({static_cast<int>(w), static_cast<int>(l)});
+        return 0;
+    }
+    std::vector<std::pair<int, int>> notices;
+};
+BEGIN_MESSAGE_MAP(RecordingView, CView)
+    ON_MESSAGE(UM_REFRESH_CHANNEL_DATA, &RecordingView::OnRefresh)
+END_MESSAGE_MAP()
+
+TEST(SessionList, LaterSpreadsheetsAreToldThatTheirSessionMovesDown)
+{
+    Opened run(3);
+    std::vector<std::unique_ptr<CDocument>> docs;
+    std::vector<RecordingView*> views;
+    for (int i = 0; i < 3; ++i) {
+        docs.push_back(std::make_unique<CDocument>());
+        docs.back()->m_bAutoDelete = FALSE;
+        auto* view = new RecordingView;
+        view->m_bAutoDelete = false;
+        ASSERT_TRUE(view->Create(nullptr, {}, WS_CHILD, CRect(0, 0, 50, 50), run.Frame(), 100 + i, nullptr));
+        docs.back()->AddView(view);
+        run.S(i)->SetSSDocument(docs.back().get());
+        views.push_back(view);
+    }
+    run.app->CloseSession(1);
+    // The closed one and the later one (now at index 1) hear of it; the earlier one does not.
+    EXPECT_TRUE(views[0]->notices.empty());
+    EXPECT_EQ(views[1]->notices, (std::vector<std::pair<int, int>>{{1, 0}}));
+    EXPECT_EQ(views[2]->notices, (std::vector<std::pair<int, int>>{{1, 0}}));
+    // Of the last two, the one closed first is told; the only one left then is not.
+    run.app->CloseSession(0);
+    EXPECT_EQ(views[0]->notices.size(), 1u);
+    EXPECT_EQ(views[2]->notices.size(), 2u);
+    run.app->CloseSession(0);
+    EXPECT_EQ(views[2]->notices.size(), 2u);
+    EXPECT_EQ(run.app->GetActiveIndex(), -1);
+    for (RecordingView* v : views) {
+        v->DestroyWindow();
+        delete v;
+    }
 }
 
 TEST(SessionList, CancellingTheOpenDialogLeavesTheListAsItWas)
@@ -209,6 +260,31 @@ TEST(SessionList, SaveWithEveryPointDeletedRefusesAndTakesBackItsMarks)
     run.Close();
 }
 
+TEST(SessionList, SaveAsOffersToLoadTheNewSurveyFile)
+{
+    Opened run(1);
+    const std::string written = run.files[0].substr(0, run.files[0].size() - 4) + "_copy.kvt";
+    setenv("KV_STANDIN_EXPORT", "kvt", 1);
+    kvtest::Responder r;
+    // The session tells first that it wrote the file.
+    r.Expect("Output file is written!", IDOK);
+    r.Expect("Load the new file : \n" + written + "?", IDCANCEL);
+    run.Frame()->SendMessage(WM_COMMAND, 2785, 0);
+    EXPECT_EQ(run.Sessions().size(), 1u);
+    r.Expect("Output file is written!", IDOK);
+    r.Expect("Load the new file : \n" + written + "?", IDOK);
+    run.Frame()->SendMessage(WM_COMMAND, 2785, 0);
+    ASSERT_EQ(run.Sessions().size(), 2u);
+    EXPECT_EQ(run.Sessions()[1]->GetFileName(), written);
+    EXPECT_EQ(run.app->GetActiveIndex(), 1);
+    // An export to another format names no survey file: nothing is offered.
+    setenv("KV_STANDIN_EXPORT", "xyz", 1);
+    r.Expect("Output file is written!", IDOK);
+    run.Frame()->SendMessage(WM_COMMAND, 2785, 0);
+    EXPECT_EQ(run.Sessions().size(), 2u);
+    unsetenv("KV_STANDIN_EXPORT");
+}
+
 TEST(SessionList, AFailedSaveAtCloseAsksAgainAndNoClosesWithTheFileAsItWas)
 {
     Opened run(1);
@@ -232,6 +308,81 @@ TEST(SessionList, AFailedSaveAtCloseAsksAgainAndNoClosesWithTheFileAsItWas)
     EXPECT_TRUE(run.Sessions().empty());
     EXPECT_EQ(kvtest::ReadBytes(run.files[0]), before);
     EXPECT_TRUE(kvapptest::WorkCopies().empty());
+}
+
+TEST(SessionList, TheFrameMessagesOfTheSessionsAndTheViews)
+{
+    Opened run(2);
+    // UM_CLOSE_ACTIVE_FILE closes the active file (the second).
+    CFileSession* first = run.S(0);
+    EXPECT_EQ(run.Frame()->SendMessage(UM_CLOSE_ACTIVE_FILE), 0);
+    ASSERT_EQ(run.Sessions().size(), 1u);
+    EXPECT_EQ(run.S(0), first);
+    // UM_OPEN_FILE opens the file again at the location, on the line the reload state names.
+    run.app->ReloadLine() = 1;
+    EXPECT_EQ(run.Frame()->SendMessage(UM_OPEN_FILE, 1, reinterpret_cast<LPARAM>(run.files[1].c_str())), 1);
+    ASSERT_EQ(run.Sessions().size(), 2u);
+    CFileSession* reopened = run.S(1);
+    EXPECT_EQ(run.app->GetActiveIndex(), 1);
+    EXPECT_EQ(reopened->GetCurrentProfile(), 1);
+    EXPECT_EQ(reopened->GetCurrentLocation(), 1);
+    EXPECT_EQ(reopened->GetPreviousLocation(), 1);
+    EXPECT_EQ(run.app->ReloadLine(), -1);
+    // A file that does not open leaves the reload state cleared.
+    run.app->ReloadLine() = 0;
+    kvtest::Responder r;
+    r.ExpectContaining("No such file", IDOK);
+    run.Frame()->SendMessage(UM_OPEN_FILE, 0, reinterpret_cast<LPARAM>(kvtest::TestPath("none.kvt").c_str()));
+    EXPECT_EQ(run.Sessions().size(), 2u);
+    EXPECT_EQ(run.app->ReloadLine(), -1);
+    // A file is found by its name whatever the case of its letters.
+    std::string upper = run.files[0];
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    run.app->CloseSessionOfFile(upper);
+    ASSERT_EQ(run.Sessions().size(), 1u);
+    EXPECT_EQ(run.S(0), reopened);
+}
+
+TEST(SessionList, SaveOnlyForAFileOpenedForWritingSaveAsForAnyOpenFile)
+{
+    Opened run(0);
+    auto enabled = [&](UINT id) {
+        CCmdUI ui;
+        ui.m_nID = id;
+        ui.DoUpdate(run.Frame(), true);
+        return ui.enabled;
+    };
+    EXPECT_FALSE(enabled(2784));
+    EXPECT_FALSE(enabled(2785));
+    EXPECT_TRUE(enabled(2772));
+    const std::string file = WriteSurvey("read-only.kvt");
+    ASSERT_TRUE(run.app->OpenSurveyFile(OSM_OPEN, nullptr, file, 1));
+    EXPECT_FALSE(enabled(2784));
+    EXPECT_TRUE(enabled(2785));
+    ASSERT_TRUE(run.app->OpenSurveyFile(OSM_OPEN, nullptr, WriteSurvey("writable.kvt"), 0));
+    EXPECT_TRUE(enabled(2784));
+    // A read-only file is read in place: no work copy.
+    EXPECT_EQ(kvapptest::WorkCopies().size(), 1u);
+}
+
+TEST(SessionList, AReadOnlyFileWhoseSaveAsFailsAtCloseIsAskedAboutAgain)
+{
+    Opened run(0);
+    const std::string file = WriteSurvey("read-only.kvt");
+    ASSERT_TRUE(run.app->OpenSurveyFile(OSM_OPEN, nullptr, file, 1));
+    const std::string before = kvtest::ReadBytes(file);
+    run.S(0)->changed = TRUE;
+    // The export library's dialog is cancelled: Save As gives 0.
+    unsetenv("KV_STANDIN_EXPORT");
+    kvtest::Responder r;
+    const std::string question = "Do you want to save the changes you made?";
+    r.Expect(question, IDYES);
+    r.Expect("File can not be saved", IDOK);
+    r.Expect(question, IDNO);
+    run.Frame()->SendMessage(WM_COMMAND, 2797, 0);
+    EXPECT_TRUE(r.Done());
+    EXPECT_TRUE(run.Sessions().empty());
+    EXPECT_EQ(kvtest::ReadBytes(file), before);
 }
 
 // ------------------------------------------------------------------------------------------------ File Manager
@@ -261,12 +412,16 @@ TEST(FileManager, EachRowShowsTheStateOfItsFile)
     r.ExpectDialog<CFileManagerDlg>(CFileManagerDlg::IDD, [&](CFileManagerDlg& dlg) -> std::intptr_t {
         EXPECT_EQ(dlg.m_images.GetImageCount(), 3);
         EXPECT_EQ(dlg.m_fileList.GetColumnHeading(0), "Files");
+        CRect list;
+        dlg.m_fileList.GetWindowRect(&list);
+        EXPECT_NEAR(dlg.m_fileList.GetColumnWidth(0), list.Width(), 6);
         EXPECT_EQ(dlg.m_fileList.GetItemCount(), 3);
         EXPECT_EQ(dlg.m_fileList.GetItemText(2, 0), run.files[2]);
         EXPECT_EQ(dlg.m_fileList.GetItemImage(0), CFileManagerDlg::ImageShown);
         EXPECT_EQ(dlg.m_fileList.GetItemImage(1), CFileManagerDlg::ImageActive);
         EXPECT_EQ(dlg.m_fileList.GetItemImage(2), CFileManagerDlg::ImageHidden);
         EXPECT_EQ(dlg.m_fileList.SelectedItems(), std::vector<int>{1});
+        kvtest::RenderToPng(&dlg, kvtest::ArtefactPath("file-manager.png"));
         // Activate without a selected row only sets the pictures again.
         for (int i = 0; i < 3; ++i) dlg.m_fileList.SetItemState(i, 0, LVIS_SELECTED);
         dlg.OnActivate();

@@ -1,5 +1,6 @@
 // Start-up and shutdown of the program: the first file, the first run, the question about the last file, the
 // installer and automation roles; the spreadsheet font kept in the profile; splash and About.
+#include <QTimer>
 #include <QWidget>
 
 #include <cstring>
@@ -8,9 +9,14 @@
 #include <fstream>
 
 #include "../src/SplashWnd.h"
+#include "../src/view_libraries.h"
 #include "app_test_util.h"
 #include "kv/sys/folders.h"
+#include "kv/ui/doc.h"
+#include "kv/testing/ui_driver.h"
 #include "kv/ui/commdlg.h"
+
+std::vector<std::string>& KVProbeViewCalls();
 
 using kvapptest::AppRun;
 using kvapptest::WriteSurvey;
@@ -68,6 +74,21 @@ TEST(StartUp, TheFirstRunShowsTheExamplesBesideTheProgramFolder)
     EXPECT_TRUE(r.Done());
 }
 
+TEST(StartUp, AFileNamedFromTheCurrentFolderIsRememberedByItsFullPath)
+{
+    const std::string file = WriteSurvey("here.kvt");
+    const auto cwd = std::filesystem::current_path();
+    std::filesystem::current_path(kvtest::TestDir());
+    {
+        kvtest::Responder r;
+        AppRun run({"./here.kvt"});
+        ASSERT_EQ(run.Sessions().size(), 1u);
+        EXPECT_EQ(run.Sessions()[0]->GetFileName(), file);
+        EXPECT_EQ((*run.app->m_pRecentFileList)[0], file);
+    }
+    std::filesystem::current_path(cwd);
+}
+
 TEST(StartUp, ALaterStartAsksAboutTheLastFile)
 {
     const std::string file = WriteSurvey("last.kvt");
@@ -106,11 +127,14 @@ TEST(StartUp, AFileThatCannotBeOpenedLeavesTheProgramUpWithoutASession)
     const std::string foreign = kvtest::TestPath("notes.kvt");
     kvtest::WriteBytes(foreign, "these are no survey data\n");
     const std::string missing = kvtest::TestPath("gone.kvt");
-    for (const std::string& file : {foreign, missing}) {
+    const std::string folder = kvtest::TestPath("folder.kvt");
+    std::filesystem::create_directories(folder);
+    for (const std::string& file : {foreign, missing, folder}) {
         SCOPED_TRACE(file);
         kvtest::Responder r;
         // The session reports what it can tell; a file that is no survey file is refused without a word.
         if (file == missing) r.ExpectContaining("No such file", IDOK);
+        if (file == folder) r.ExpectContaining("Is a directory", IDOK);
         AppRun run({file});
         ASSERT_TRUE(run.started);
         EXPECT_TRUE(run.Sessions().empty());
@@ -118,6 +142,50 @@ TEST(StartUp, AFileThatCannotBeOpenedLeavesTheProgramUpWithoutASession)
         EXPECT_TRUE(run.Frame()->IsWindowVisible());
         EXPECT_TRUE(kvapptest::WorkCopies().empty());
     }
+}
+
+TEST(StartUp, AWindowClosedDuringThePauseEndsTheStartWithoutOpeningAFile)
+{
+    const std::string file = WriteSurvey("line.kvt");
+    kvtest::Responder r;
+    AppRun run({file}, false);
+    run.app->m_startPauseMs = 400;
+    KVPumpMessages();  // Qt's application object, for the timer
+    // The user closes the window as soon as it shows.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&closer] {
+        CWnd* main = AfxGetMainWnd();
+        if (!main || !main->Widget() || !main->Widget()->isVisible()) return;
+        closer.stop();
+        main->SendMessage(WM_CLOSE);
+    });
+    closer.start(20);
+    EXPECT_FALSE(run.app->InitInstance());
+    EXPECT_EQ(run.app->m_pMainWnd, nullptr);
+    EXPECT_TRUE(run.Sessions().empty());
+    EXPECT_TRUE(kvapptest::WorkCopies().empty());
+}
+
+TEST(StartUp, TheViewLibrariesThatAreThereRegisterInTheirOrder)
+{
+    KVProbeViewCalls().clear();
+    kvtest::Responder r;
+    r.ExpectFileDialogCancel(true);
+    AppRun run;
+    // The plotter's comes before the grid's; the spreadsheet's, where the tree builds it, registers the first
+    // template, and counts as absent where it does not.
+    EXPECT_EQ(KVProbeViewCalls(), (std::vector<std::string>{"plotter", "grid"}));
+#ifdef KV_HAVE_SPREADSHEET
+    EXPECT_TRUE(KVHasViewInitializer("InitKVSpreadSheet"));
+    ASSERT_FALSE(run.app->DocTemplates().empty());
+    std::string name;
+    run.app->DocTemplates().front()->GetDocString(name, CDocTemplate::docName);
+    EXPECT_EQ(name, "KVSpreadSheet");
+#else
+    EXPECT_FALSE(KVHasViewInitializer("InitKVSpreadSheet"));
+#endif
+    EXPECT_TRUE(KVHasViewInitializer("InitKVPlotter"));
+    EXPECT_TRUE(KVHasViewInitializer("InitKVGrid"));
 }
 
 TEST(StartUp, TheInstallerRoleShowsNoWindow)
@@ -154,6 +222,23 @@ TEST(StartUp, TheSplashGoesByItselfAfterThreeQuartersOfASecond)
     // A second call while it is up makes no other.
     CSplashWindow::ShowSplashScreen(run.Frame());
     EXPECT_EQ(CSplashWindow::Current(), splash);
+    // The picture, and over it at (395, 93) the version label combined with AND: the label's dark letters show,
+    // its white leaves the picture.
+    const std::string png = kvtest::ArtefactPath("splash.png");
+    ASSERT_TRUE(kvtest::RenderToPng(splash, png));
+    CBitmap shot;
+    ASSERT_TRUE(shot.LoadFile(png));
+    auto andOf = [](COLORREF a, COLORREF b) { return a & b & 0xFFFFFF; };
+    int letters = 0;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 110; ++x) {
+            const COLORREF label = splash->m_versionLabel.GetPixel(x, y) & 0xFFFFFF;
+            const COLORREF below = splash->m_picture.GetPixel(395 + x, 93 + y) & 0xFFFFFF;
+            ASSERT_EQ(shot.GetPixel(395 + x, 93 + y) & 0xFFFFFF, andOf(label, below)) << x << "," << y;
+            if (label != 0xFFFFFF) ++letters;
+        }
+    EXPECT_GT(letters, 50);
+    EXPECT_EQ(shot.GetPixel(10, 10) & 0xFFFFFF, splash->m_picture.GetPixel(10, 10) & 0xFFFFFF);
     EXPECT_TRUE(KVPumpUntil([] { return CSplashWindow::Current() == nullptr; }, 3000));
 }
 
@@ -166,6 +251,7 @@ TEST(StartUp, TheAboutBoxNamesTheVersion)
     bool logo = false;
     r.ExpectDialog<CAboutDlg>(CAboutDlg::IDD, [&](CAboutDlg& about) -> std::intptr_t {
         text = about.GetDlgItemText(1008);
+        kvtest::RenderToPng(&about, kvtest::ArtefactPath("about.png"));
         logo = about.m_logo.GetSize() == CSize(389, 184);
         return IDOK;
     });

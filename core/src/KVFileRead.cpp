@@ -1,10 +1,16 @@
 // Reading cells and channels of a survey file. A channel (or one line of it) is read with one seek and one
 // block read straight into the array handed out; conversion and compaction then work in place.
 #include <sys/mman.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "kv/core/KVFileUtil.h"
 #include "survey_internal.h"
@@ -22,14 +28,75 @@ bool isFloatMissing(float f)
 // A channel array of many megabytes is usually memory fresh from the system, whose pages are first touched by
 // the read into it; faulting them in 4 KB at a time costs several times the copy from the page cache. The
 // kernel is asked to back the whole 2 MB pieces of such an array with huge pages (where it has them free; a
-// mere hint otherwise, and harmless on memory already in use).
+// mere hint otherwise, and harmless on memory already in use), and the array is read in a few large pieces at
+// once, each on a thread of its own, so that its pages are zeroed and filled on several processors.
+constexpr std::uintptr_t kHugePage = std::uintptr_t(1) << 21;
+constexpr std::size_t kPiecewiseBytes = std::size_t(64) << 20;
+constexpr unsigned kMostPieces = 4;
+
 void adviseLargeArray(void* buffer, std::size_t bytes)
 {
-    constexpr std::uintptr_t kHugePage = std::uintptr_t(1) << 21;
     if (bytes < 8 * kHugePage) return;
     const std::uintptr_t start = (reinterpret_cast<std::uintptr_t>(buffer) + kHugePage - 1) & ~(kHugePage - 1);
     const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(buffer) + bytes) & ~(kHugePage - 1);
     if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+}
+
+// Up to `bytes` at `offset` of the file; the bytes read (fewer at the end of the file), -1 on an error.
+long long readAt(int fd, char* p, std::size_t bytes, std::int64_t offset)
+{
+    std::size_t done = 0;
+    while (done < bytes) {
+        const ssize_t n = ::pread(fd, p + done, bytes - done, static_cast<off_t>(offset + std::int64_t(done)));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return -1;
+        }
+        if (n == 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    return static_cast<long long>(done);
+}
+
+// Reads `bytes` at `offset` in pieces on several threads; `got` is the run of bytes read from the start (up to
+// the end of the file). False when that cannot be done (one processor, no thread, a read error): the caller
+// then reads the plain way, which reports an error as every other read does.
+bool readInPieces(int fd, char* buffer, std::size_t bytes, std::int64_t offset, std::size_t& got)
+{
+    const unsigned pieces = std::min(std::thread::hardware_concurrency(), kMostPieces);
+    if (fd < 0 || pieces < 2) return false;
+    const std::size_t piece = ((bytes + pieces - 1) / pieces + kHugePage - 1) & ~std::size_t(kHugePage - 1);
+    auto range = [&](unsigned k, std::size_t& from, std::size_t& size) {
+        from = std::min(bytes, std::size_t(k) * piece);
+        size = std::min(bytes, from + piece) - from;
+    };
+    std::vector<long long> read(pieces, 0);
+    auto readPiece = [&](unsigned k) {
+        std::size_t from, size;
+        range(k, from, size);
+        read[k] = readAt(fd, buffer + from, size, offset + std::int64_t(from));
+    };
+    std::vector<std::thread> workers;
+    bool started = true;
+    for (unsigned k = 1; k < pieces && started; ++k) {
+        try {
+            workers.emplace_back(readPiece, k);
+        } catch (const std::system_error&) {
+            started = false;
+        }
+    }
+    readPiece(0);
+    for (std::thread& t : workers) t.join();
+    if (!started) return false;
+    got = 0;
+    for (unsigned k = 0; k < pieces; ++k) {
+        std::size_t from, size;
+        range(k, from, size);
+        if (read[k] < 0) return false;
+        got += static_cast<std::size_t>(read[k]);
+        if (static_cast<std::size_t>(read[k]) < size) break;
+    }
+    return true;
 }
 
 // Reads up to count elements of elemSize bytes from the start of line (of the channel for -1) into buffer;
@@ -39,8 +106,15 @@ long readElements(CKVFileUtil& f, void* buffer, long count, int elemSize, int ch
     if (count <= 0 || elemSize <= 0) return 0;
     const std::size_t wanted = static_cast<std::size_t>(count) * elemSize;
     adviseLargeArray(buffer, wanted);
-    f.file.Seek(f.GetOffset(chan, line, 0), CFile::begin);
-    const std::size_t bytes = f.file.Read(buffer, wanted);
+    const std::int64_t offset = f.GetOffset(chan, line, 0);
+    std::size_t bytes = 0;
+    if (wanted >= kPiecewiseBytes &&
+        readInPieces(f.file.Descriptor(), static_cast<char*>(buffer), wanted, offset, bytes)) {
+        f.file.Seek(offset + std::int64_t(bytes), CFile::begin);  // where a plain read leaves the file
+    } else {
+        f.file.Seek(offset, CFile::begin);
+        bytes = f.file.Read(buffer, wanted);
+    }
     return static_cast<long>(bytes / static_cast<std::size_t>(elemSize));
 }
 

@@ -120,6 +120,50 @@ TEST_F(SurveyRead, WholeChannelsAsDoubles)
     }
 }
 
+// A channel of tens of megabytes is read in large pieces at once: whole, and from files whose data end part way
+// through it (every whole value before the end, nothing after), with the file left where a plain read leaves it.
+TEST(SurveyReadLarge, ChannelsOfManyMegabytesReadWholeOrToTheEndOfTheData)
+{
+    constexpr long kValues = 9500000;  // 76 MB of doubles
+    auto value = [](long k) { return double(k) * 0.5 - 1000.0; };
+    kvtest::SurveyFixture s;
+    s.lines = {{"A", 3}, {"B", kValues - 3}};
+    kvtest::FixtureChannel c;
+    c.name = "V";
+    c.dataType = 1;
+    c.values.resize(kValues);
+    for (long k = 0; k < kValues; ++k) c.values[k] = value(k);
+    s.channels = {std::move(c)};
+    struct Case {
+        long cutBytes, expected;
+    } cases[] = {{0, kValues}, {8 * 3 + 3, kValues - 4}, {30000005, kValues - 3750001}, {8 * kValues - 20, 0}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.cutBytes);
+        s.cutData = k.cutBytes;
+        const std::string path = writeFixture(s, "large.kvt");
+        CKVFileUtil file;
+        ASSERT_EQ(file.SetFileName(path, SVY_READ_ONLY, nullptr), 1);
+        long n = -1;
+        double* v = nullptr;
+        file.FillDblArrTotalChanData(0, n, v, 0, -1);
+        // Two and a half values at the end of the data are no whole value.
+        ASSERT_EQ(n, k.expected == 0 ? 2 : k.expected);
+        long wrong = 0;
+        for (long i = 0; i < n; ++i) wrong += v[i] != value(i);
+        EXPECT_EQ(wrong, 0);
+        delete[] v;
+        std::string text;
+        float f;
+        double d;
+        int i;
+        std::int32_t l;
+        DataType type;
+        ASSERT_EQ(file.GetData(0, 0, 1, f, d, i, l, text, type), 1);
+        EXPECT_EQ(d, value(1));
+        file.CloseCurFile();
+    }
+}
+
 TEST_F(SurveyRead, DeletedLocationsAndLinesAreLeftOut)
 {
     // Line L30 of 3 locations plus 2 more on a five-location line: mark 1 and 3 of a new file.

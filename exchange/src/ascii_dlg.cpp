@@ -1,13 +1,12 @@
 #include "kv/exchange/ascii_dlg.h"
 
 #include <algorithm>
-#include <filesystem>
 
 #include "kv/core/helpers.h"
 #include "kv/exchange/ascii_text.h"
 #include "kv/prompt.h"
 #include "kv/ui/app.h"
-#include "kv/ui/help.h"
+#include "kv/exchange/help.h"
 
 using namespace kvx;
 
@@ -473,14 +472,7 @@ void CAsciiImportDlg::OnSetDelimiters()
 
 void CAsciiImportDlg::OnHelp()
 {
-    // The program's help is the folder of its pages; without it (another program, a test) there is no help.
-    const CWinApp* app = AfxGetApp();
-    if (!app || app->m_pszHelpFilePath.empty()) return;
-    std::error_code ec;
-    const auto given = std::filesystem::weakly_canonical(app->m_pszHelpFilePath, ec);
-    const auto pages = std::filesystem::weakly_canonical(KVHelpFolder(), ec);
-    if (ec || given != pages) return;
-    HtmlHelp(GetSafeHwnd(), (app->m_pszHelpFilePath + "::/html/ascii_import.htm").c_str(), HH_DISPLAY_TOPIC, 0);
+    KVShowExchangeHelp(this, "ascii_import.htm");
 }
 
 LRESULT CAsciiImportDlg::OnPreviewClicked(WPARAM, LPARAM)

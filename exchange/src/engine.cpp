@@ -10,6 +10,10 @@
 #include "kv/core/UAC.h"
 #include "kv/exchange/ascii_reader.h"
 #include "kv/exchange/import_output.h"
+#include "kv/exchange/staged_file.h"
+#include "kv/exchange/excel_export.h"
+#include "kv/exchange/kvt_export.h"
+#include "kv/exchange/xyz_export.h"
 #include "kv/prompt.h"
 #include "kv/sys/file_dialog.h"
 #include "kv/sys/folders.h"
@@ -68,50 +72,6 @@ std::string upper(std::string s)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     return s;
 }
-
-// The survey file is written under a name of its own beside the target and takes the target's name only once
-// it is complete; on every other path it goes.
-class StagedOutput {
-public:
-    explicit StagedOutput(std::string target) : m_target(std::move(target))
-    {
-        const std::string folder = KVFolderOf(m_target);
-        std::string pattern = KVJoinPath(folder.empty() ? "." : folder, "." + KVFileNameOf(m_target) + ".XXXXXX");
-        const int fd = ::mkstemp(pattern.data());
-        if (fd >= 0) {
-            ::close(fd);
-            m_staged = pattern;
-        }
-    }
-    ~StagedOutput()
-    {
-        if (!m_staged.empty()) ::unlink(m_staged.c_str());
-    }
-    StagedOutput(const StagedOutput&) = delete;
-    StagedOutput& operator=(const StagedOutput&) = delete;
-    const std::string& Path() const { return m_staged; }
-    // Flushes the finished file to disk and renames it over the target.
-    bool Commit()
-    {
-        const int fd = ::open(m_staged.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return false;
-        const bool synced = ::fsync(fd) == 0;
-        ::close(fd);
-        if (!synced || std::rename(m_staged.c_str(), m_target.c_str()) != 0) return false;
-        m_staged.clear();
-        const std::string folder = KVFolderOf(m_target);
-        const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dir >= 0) {
-            ::fsync(dir);
-            ::close(dir);
-        }
-        return true;
-    }
-
-private:
-    std::string m_target;
-    std::string m_staged;
-};
 
 int notAvailable(const std::string& what)
 {
@@ -246,8 +206,8 @@ int CRazIdiEngine::RunImport(const std::string& source, int format, std::string*
     CImportScratch scratch;
     if (!scratch.Create()) return 0;
     m_scratch = scratch.Path();
-    StagedOutput staged(out);
-    if (staged.Path().empty()) {
+    CStagedFile staged(out);
+    if (!staged.Create(false)) {
         AfxMessageBox("The survey file " + out + " cannot be created.");
         return 0;
     }
@@ -296,7 +256,7 @@ int CRazIdiEngine::ImportAscii(const std::string& source, const std::string& out
     return reader.ImportColumns(m_file);
 }
 
-int CRazIdiEngine::ExportFile(const std::string& baseName, std::string* outputPath, HWND)
+int CRazIdiEngine::ExportFile(const std::string& baseName, std::string* outputPath, HWND owner)
 {
     std::string chosen, extension;
     for (;;) {
@@ -310,9 +270,13 @@ int CRazIdiEngine::ExportFile(const std::string& baseName, std::string* outputPa
     const int kind = ExportKind(extension);
     if (outputPath) outputPath->clear();
     switch (kind) {
-    case 0: return notAvailable("export to a re-ordered survey file");
-    case 1: return notAvailable("export to XYZ text");
-    case 3: return notAvailable("export to an Excel worksheet");
+    case 0: {
+        const int result = CExportToKVTFile(m_file, chosen, owner).Export();
+        if (outputPath) *outputPath = chosen;
+        return result;
+    }
+    case 1: return CExportToXYZFile(m_file, chosen, owner).ExportToXYZFile();
+    case 3: return CExportToExcel(m_file, chosen, owner).Export();
     case 4: return notAvailable("export to a GBN file");
     default: return 0;
     }

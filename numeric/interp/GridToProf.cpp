@@ -9,6 +9,7 @@
 
 #include "inter3d.h"
 #include "grid_to_prof.h"
+#include "kv/numeric/constants.h"
 #include "kv/numeric/status_channel.h"
 #include "kv/prompt.h"
 #include "tile4.h"
@@ -135,7 +136,7 @@ void StartText()
 void RotatePoints(int count, const float* x, const float* y, const float* z, const OutputGrid* grid, float* u,
                   float* v, float* zCopy)
 {
-    const long double a = static_cast<long double>(grid->angle) * 3.1415925L * 0.005555555555555556L;
+    const long double a = static_cast<long double>(grid->angle) * kvnum::kPiGridRotationLong * 0.005555555555555556L;
     const long double c = std::cos(a), s = std::sin(a);
     for (int i = 0; i < count; ++i) {
         const long double dx = static_cast<long double>(x[i]) - grid->xCenter;

@@ -11,6 +11,7 @@
 #include "minc.h"
 #include "lotps.h"
 #include "qshep.h"
+#include "kv/numeric/constants.h"
 #include "kv/numeric/status_channel.h"
 
 namespace scatterfit {
@@ -138,7 +139,7 @@ void DegreeCosSin(float angle, double& c, double& s)
     } else if (r == 270.0) {
         c = 0.0, s = -1.0;
     } else {
-        const long double pi = 3.141592653589793238462643383279502884L;
+        const long double pi = kvnum::kPiLong;
         const long double a = static_cast<long double>(r) * pi / 180.0L;
         c = double(std::cos(a));
         s = double(std::sin(a));

@@ -4,8 +4,8 @@
 
 namespace scatterfit {
 
-// Each point turned into the frame of grid (pi taken as 3.1415925, no exact multiples of 90 degrees); z copied
-// when zCopy is given.
+// Each point turned into the frame of grid (pi taken as kvnum::kPiGridRotation, 3.1415925; no exact multiples of
+// 90 degrees); z copied when zCopy is given.
 void RotatePoints(int count, const float* x, const float* y, const float* z, const OutputGrid* grid, float* u,
                   float* v, float* zCopy);
 // Mean and sample standard deviation of the values of magnitude below 1e25.

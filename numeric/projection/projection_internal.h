@@ -2,13 +2,17 @@
 // What MapProj's conversions share: angle factors, the ellipsoid table with the constants derived from it,
 // and the conversion cores behind the exports. Nothing here is exported.
 
+#include "kv/numeric/constants.h"
+
 namespace mapproj {
 
-// Degrees to radians and back, with pi taken as 3.14159265359 (so pi/2 and pi/4 below match).
-inline constexpr double kDegToRad = 0.017453292519944444;
-inline constexpr double kRadToDeg = 57.29577951307855;
-inline constexpr double kHalfPi = 1.570796326795;
-inline constexpr double kQuarterPi = 0.7853981633975;
+// Degrees to radians and back, pi/2 and pi/4, all from pi taken as 3.14159265359.
+inline constexpr double kDegToRad = kvnum::kPi11Places / 180.0;
+inline constexpr double kRadToDeg = 180.0 / kvnum::kPi11Places;
+inline constexpr double kHalfPi = kvnum::kPi11Places / 2.0;
+inline constexpr double kQuarterPi = kvnum::kPi11Places / 4.0;
+static_assert(kDegToRad == 0.017453292519944444 && kRadToDeg == 57.29577951307855 && kHalfPi == 1.570796326795 &&
+              kQuarterPi == 0.7853981633975);
 
 inline constexpr double kMissing = 1e30;
 inline constexpr int kEllipsoidCount = 26;

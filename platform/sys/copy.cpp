@@ -1,6 +1,8 @@
 #include "kv/sys/copy.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +15,8 @@
 
 namespace {
 constexpr std::size_t kChunk = 1 << 20;
+// The kernel copies as much between two progress reports as the plain loop does.
+constexpr std::size_t kKernelChunk = kChunk;
 
 struct Fd {
     int fd = -1;
@@ -65,28 +69,57 @@ bool KVCopyFile(const std::string& from, const std::string& to, bool failIfExist
         return progress && progress(copied, total) == KVCopyProgress::Cancel;
     };
     if (stopped()) return abandon(ECANCELED);
-    std::vector<char> buf(kChunk);
-    for (;;) {
-        ssize_t n = ::read(in.fd, buf.data(), buf.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return abandon(errno);
+    // A file system that shares blocks makes the copy at once; otherwise the kernel copies in chunks (no bytes pass
+    // through this process), and where it cannot, the bytes are read and written here.
+    // A file that tells no size (a pipe, a kernel file) is read as it comes.
+    bool viaKernel = total > 0;
+    if (total > 0 && ::ioctl(out.fd, FICLONE, in.fd) == 0) {
+        copied = total;
+        if (stopped()) return abandon(ECANCELED);
+    } else {
+        while (viaKernel && copied < total) {
+            const ssize_t n = ::copy_file_range(in.fd, nullptr, out.fd, nullptr, kKernelChunk, 0);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                // Not across these file systems or not on this kernel: the plain loop takes over where it stopped.
+                if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP) {
+                    viaKernel = false;
+                    break;
+                }
+                return abandon(errno);
+            }
+            if (n == 0) break;  // the source got shorter meanwhile
+            copied += n;
+            if (stopped()) return abandon(ECANCELED);
         }
-        if (n == 0) break;
-        for (ssize_t done = 0; done < n;) {
-            ssize_t w = ::write(out.fd, buf.data() + done, static_cast<std::size_t>(n - done));
-            if (w < 0) {
+    }
+    if (!viaKernel) {
+        if (::lseek(in.fd, copied, SEEK_SET) < 0 || ::lseek(out.fd, copied, SEEK_SET) < 0) return abandon(errno);
+        std::vector<char> buf(kChunk);
+        for (;;) {
+            ssize_t n = ::read(in.fd, buf.data(), buf.size());
+            if (n < 0) {
                 if (errno == EINTR) continue;
                 return abandon(errno);
             }
-            if (w == 0) return abandon(ENOSPC);
-            done += w;
+            if (n == 0) break;
+            for (ssize_t done = 0; done < n;) {
+                ssize_t w = ::write(out.fd, buf.data() + done, static_cast<std::size_t>(n - done));
+                if (w < 0) {
+                    if (errno == EINTR) continue;
+                    return abandon(errno);
+                }
+                if (w == 0) return abandon(ENOSPC);
+                done += w;
+            }
+            copied += n;
+            if (stopped()) return abandon(ECANCELED);
         }
-        copied += n;
-        if (stopped()) return abandon(ECANCELED);
     }
     if (::fchmod(out.fd, st.st_mode & 07777) != 0) return abandon(errno);
-    if (::fsync(out.fd) != 0 && errno != EINVAL) return abandon(errno);
+    // A copy that replaces a file reaches the disk before it takes the file's name, so a crash leaves the old file
+    // or the whole new one. A new file has nothing to lose: it is not forced to the disk.
+    if (targetExists && ::fsync(out.fd) != 0 && errno != EINVAL) return abandon(errno);
     if (::close(out.fd) != 0) {
         out.fd = -1;
         int e = errno;

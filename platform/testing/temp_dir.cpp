@@ -40,8 +40,20 @@ void MakeFreshTestDir()
 
 std::string ReadBytes(const std::string& path)
 {
-    std::ifstream f(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
+    std::ifstream f(path, std::ios::binary | std::ios::ate);
+    if (!f) return {};
+    const std::streamoff size = f.tellg();
+    if (size <= 0) {
+        // A file whose size is not known ahead (a pipe, a file of /proc) is read to its end.
+        f.clear();
+        f.seekg(0);
+        return std::string(std::istreambuf_iterator<char>(f), {});
+    }
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    f.seekg(0);
+    f.read(bytes.data(), size);
+    bytes.resize(static_cast<std::size_t>(f.gcount()));
+    return bytes;
 }
 
 void WriteBytes(const std::string& path, const std::string& bytes)

@@ -4,6 +4,8 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
+#include <QKeyEvent>
 #include <QFocusEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -69,6 +71,28 @@ Notifier* notifier()
 {
     static Notifier* n = new Notifier;
     return n;
+}
+
+// A multi-line edit of a dialog without ES_WANTRETURN leaves Enter to the dialog (its default button).
+class ReturnToDialog : public QObject {
+public:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() != QEvent::KeyPress) return false;
+        auto* k = static_cast<QKeyEvent*>(e);
+        auto* w = qobject_cast<QWidget*>(o);
+        if (!w || (k->key() != Qt::Key_Return && k->key() != Qt::Key_Enter) || k->modifiers() != Qt::NoModifier) return false;
+        QWidget* top = w->window();
+        if (!qobject_cast<QDialog*>(top)) return false;
+        QKeyEvent copy(QEvent::KeyPress, k->key(), k->modifiers(), k->text());
+        QApplication::sendEvent(top, &copy);
+        return true;
+    }
+};
+ReturnToDialog* returnToDialog()
+{
+    static ReturnToDialog* r = new ReturnToDialog;
+    return r;
 }
 
 class Combo : public QComboBox {
@@ -148,6 +172,15 @@ QWidget* MakeControlWidget(KVCtl kind, const std::string& text, DWORD style, QWi
         const DWORD type = style & SS_TYPEMASK;
         if (type == SS_BITMAP || type == SS_ICON) {
             l->setAlignment(style & SS_CENTERIMAGE ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignTop);
+            // A table row names its picture by id ("128" or "#128").
+            const std::string name = !text.empty() && text[0] == '#' ? text.substr(1) : text;
+            char* end = nullptr;
+            const unsigned long picture = name.empty() ? 0 : std::strtoul(name.c_str(), &end, 10);
+            if (picture && end && !*end) {
+                const QImage img = type == SS_ICON ? ResourceImage(KVResourceKind::Icon, UINT(picture))
+                                                   : BitmapImage(static_cast<int>(picture));
+                if (!img.isNull()) l->setPixmap(QPixmap::fromImage(img));
+            }
         } else if (type == SS_ETCHEDFRAME || type == SS_BLACKRECT) {
             l->setFrameStyle(type == SS_ETCHEDFRAME ? QFrame::Box | QFrame::Sunken : QFrame::Box | QFrame::Plain);
         } else {
@@ -296,26 +329,21 @@ QWidget* MakeControlWidget(KVCtl kind, const std::string& text, DWORD style, QWi
                                             reinterpret_cast<LPARAM>(c->GetSafeHwnd()));
         };
         QObject::connect(s, &QSlider::actionTriggered, s, [s, send](int action) {
-            UINT code = TB_THUMBTRACK;
-            switch (action) {
-            case QAbstractSlider::SliderSingleStepAdd: code = TB_LINEDOWN; break;
-            case QAbstractSlider::SliderSingleStepSub: code = TB_LINEUP; break;
-            case QAbstractSlider::SliderPageStepAdd: code = TB_PAGEDOWN; break;
-            case QAbstractSlider::SliderPageStepSub: code = TB_PAGEUP; break;
-            case QAbstractSlider::SliderToMinimum: code = TB_TOP; break;
-            case QAbstractSlider::SliderToMaximum: code = TB_BOTTOM; break;
-            default: break;
-            }
+            // The slider's codes are the scroll bar's (TB_LINEUP = SB_LINEUP …); any other action tracks.
+            UINT code = ScrollCodeOf(action);
+            if (code == SB_ENDSCROLL) code = TB_THUMBTRACK;
             // The value follows the action after this signal; let it settle first.
             QMetaObject::invokeMethod(s, [send, code, s] {
                 send(code);
-                if (!s->isSliderDown()) send(TB_ENDTRACK);
+                // A drag ends with its release (TB_THUMBPOSITION, TB_ENDTRACK); a step or page ends here.
+                if (!s->isSliderDown() && code != TB_THUMBTRACK) send(TB_ENDTRACK);
             }, Qt::QueuedConnection);
         });
         QObject::connect(s, &QSlider::sliderReleased, s, [send] {
             send(TB_THUMBPOSITION);
             send(TB_ENDTRACK);
         });
+        NotifyCaptureRelease(s);
         w = s;
         break;
     }
@@ -363,7 +391,12 @@ QWidget* MakeControlWidget(KVCtl kind, const std::string& text, DWORD style, QWi
     if (style & WS_DISABLED) w->setEnabled(false);
     if (!(style & WS_TABSTOP) && kind != KVCtl::Static && kind != KVCtl::GroupBox) w->setFocusPolicy(Qt::ClickFocus);
     if (kind == KVCtl::Static || kind == KVCtl::GroupBox || kind == KVCtl::Progress) w->setFocusPolicy(Qt::NoFocus);
-    InstallControlColors(w);
+    // The classic controls ask their parent for their colours; the list, grid and common controls do not.
+    if (kind == KVCtl::Static || kind == KVCtl::PushButton || kind == KVCtl::CheckBox || kind == KVCtl::RadioButton ||
+        kind == KVCtl::GroupBox || kind == KVCtl::Edit || kind == KVCtl::ComboBox || kind == KVCtl::ListBox)
+        InstallControlColors(w);
+    if ((kind == KVCtl::Edit || kind == KVCtl::RichEdit) && (style & ES_MULTILINE) && !(style & ES_WANTRETURN))
+        w->installEventFilter(returnToDialog());
     return w;
 }
 
@@ -428,6 +461,14 @@ BOOL CStatic::Create(const std::string& text, DWORD style, const RECT& rect, CWn
 void CStatic::SetBitmap(CBitmap* bitmap)
 {
     if (auto* l = as<QLabel>(this)) l->setPixmap(bitmap ? QPixmap::fromImage(kvui::ImageOf(*bitmap)) : QPixmap());
+}
+
+HICON CStatic::SetIcon(HICON icon)
+{
+    const HICON old = m_icon;
+    m_icon = icon;
+    if (auto* l = as<QLabel>(this)) l->setPixmap(icon ? QPixmap::fromImage(icon->image) : QPixmap());
+    return old;
 }
 
 // ---------------------------------------------------------------------------------------------- button
@@ -942,6 +983,32 @@ int CListBox::GetSel(int index) const
     auto* l = as<QListWidget>(this);
     if (!l || index < 0 || index >= l->count()) return LB_ERR;
     return l->item(index)->isSelected() ? 1 : 0;
+}
+
+int CListBox::GetCaretIndex() const
+{
+    auto* l = as<QListWidget>(this);
+    if (!l) return LB_ERR;
+    return l->currentRow() < 0 ? LB_ERR : l->currentRow();
+}
+
+int CListBox::GetItemRect(int index, RECT* rect) const
+{
+    auto* l = as<QListWidget>(this);
+    if (!l || !rect || index < 0 || index >= l->count()) return LB_ERR;
+    const QRect r = l->visualItemRect(l->item(index));
+    *rect = CRect(r.left(), r.top(), r.right() + 1, r.bottom() + 1);
+    return 0;
+}
+
+int CListBox::SetCaretIndex(int index, BOOL scroll)
+{
+    auto* l = as<QListWidget>(this);
+    if (!l || index < 0 || index >= l->count()) return LB_ERR;
+    QSignalBlocker b(l);
+    l->setCurrentRow(index, QItemSelectionModel::NoUpdate);
+    if (scroll) l->scrollToItem(l->item(index));
+    return 0;
 }
 
 int CListBox::SetSel(int index, BOOL select)

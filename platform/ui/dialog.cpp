@@ -412,6 +412,16 @@ bool CDialog::build(QWidget* parentWidget, bool asChild)
         std::fprintf(stderr, "dialog resource %u is not registered\n", m_templateId);
         return false;
     }
+    if (t->cx <= 0 || t->cy <= 0) {
+        std::fprintf(stderr, "dialog resource %u has no size (%d x %d dialog units)\n", m_templateId, t->cx, t->cy);
+        return false;
+    }
+    for (const KVControlTemplate& c : t->controls)
+        if (c.cx < 0 || c.cy < 0) {
+            std::fprintf(stderr, "dialog resource %u: control %d has a negative size (%d x %d dialog units)\n",
+                         m_templateId, c.id, c.cx, c.cy);
+            return false;
+        }
     const QFont font = kvui::DialogFont(t->fontName, t->fontSize);
     m_units = KVDialogUnitsOf(t->fontName, t->fontSize);
     m_dialogFont = std::make_unique<CFont>();
@@ -436,6 +446,7 @@ bool CDialog::build(QWidget* parentWidget, bool asChild)
     else w->setFixedSize(m_units.X(t->cx), m_units.Y(t->cy));
     CWnd* parent = asChild ? CWnd::FromWidget(parentWidget) : m_pParentWnd;
     KVAdopt(w, parent, m_templateId, t->style | (asChild ? WS_CHILD : WS_POPUP), true);
+    kvui::InstallControlColors(w);
     if (!asChild) {
         // The window exists from here on, so its frame is known to GetWindowRect before it shows.
         w->winId();
@@ -574,11 +585,8 @@ LRESULT CDialog::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             return 0;
         case SC_MOUSEMENU:
         case SC_KEYMENU: {
-            // The caption icon opens the system menu; its button does not stay pressed.
-            QWidget* w = Widget();
-            kvui::WindowExtras* e = kvui::Extras(w, false);
-            if (e && e->pin) e->pin->setChecked(false);
-            if (w) kvui::TrackSystemMenu(this, QPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));
+            // The caption icon opens the system menu.
+            if (Widget()) kvui::TrackSystemMenu(this, QPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));
             return 0;
         }
         case SC_MINIMIZE: ShowWindow(SW_MINIMIZE); return 0;
@@ -699,6 +707,8 @@ struct CPropertySheet::Parts {
 };
 
 BEGIN_MESSAGE_MAP(CPropertySheet, CWnd)
+    ON_WM_CLOSE()
+    ON_COMMAND(IDCANCEL, &CPropertySheet::KVOnCancel)
 END_MESSAGE_MAP()
 
 CPropertySheet::CPropertySheet(const std::string& caption, CWnd* parent, UINT selectPage)

@@ -86,6 +86,7 @@ public:
         delegate = new Delegate(this);
         this->setItemDelegate(delegate);
         QObject::connect(this->header(), &QHeaderView::sectionClicked, this, [this](int section) {
+            if (CListCtrl* o = owner()) o->GetHeaderCtrl()->KVTurnCheckOver(section);
             NMLISTVIEW nm;
             nm.iItem = -1;
             nm.iSubItem = section;
@@ -323,7 +324,7 @@ public:
     QVariant data(const QModelIndex& i, int role) const override
     {
         if (!i.isValid() || i.row() >= rows || i.column() >= columnCount()) return {};
-        if (role == Qt::TextAlignmentRole) return QVariant::fromValue(headings[std::size_t(i.column())].align);
+        if (role == Qt::TextAlignmentRole) return int(headings[std::size_t(i.column())].align);
         const bool wanted = role == Qt::DisplayRole || (role == Qt::DecorationRole && i.column() == 0 && image) ||
                             (role == Qt::CheckStateRole && i.column() == 0 && checkBoxes);
         if (!wanted) return {};
@@ -338,7 +339,7 @@ public:
         const Heading& h = headings[std::size_t(section)];
         if (role == Qt::DisplayRole) return h.text;
         if (role == Qt::DecorationRole) return h.icon.isNull() ? QVariant() : QVariant(h.icon);
-        if (role == Qt::TextAlignmentRole) return QVariant::fromValue(h.align);
+        if (role == Qt::TextAlignmentRole) return int(h.align);
         return {};
     }
     bool setHeaderData(int section, Qt::Orientation o, const QVariant& value, int role) override
@@ -505,7 +506,7 @@ BOOL CListCtrl::SetItemCount(int count)
 
 BOOL CListCtrl::SetItemCountEx(int count, DWORD)
 {
-    if (count < 0) return FALSE;
+    if (count < 0 || !tree(this)) return FALSE;
     if (OwnerView* o = ownerView(this)) {
         o->quietSelection = true;
         o->model->setRows(count);
@@ -573,6 +574,16 @@ BOOL CHeaderCtrl::SetItem(int index, HDITEM* item)
     }
     t->header()->viewport()->update();
     return TRUE;
+}
+
+void CHeaderCtrl::KVTurnCheckOver(int index)
+{
+    if (!m_images || m_images->GetImageCount() < 3) return;
+    HDITEM h;
+    h.mask = HDI_IMAGE;
+    if (!GetItem(index, &h) || (h.iImage != 1 && h.iImage != 2)) return;
+    h.iImage = 3 - h.iImage;
+    SetItem(index, &h);
 }
 
 CImageList* CHeaderCtrl::SetImageList(CImageList* images)

@@ -299,16 +299,20 @@ void showPin(CWnd* wnd)
         b->setCheckable(true);
         b->setAutoRaise(true);
         b->setFocusPolicy(Qt::NoFocus);
-        b->setToolTip("Pin");
         b->setIconSize(QSize(16, 16));
         auto alive = wnd->KVAdoptedAlive();
-        QObject::connect(b, &QToolButton::clicked, b, [wnd, b, alive] {
+        QPointer<WindowExtras> extras = e;
+        QObject::connect(b, &QToolButton::clicked, b, [wnd, b, alive, extras] {
             if (!*alive) return;
             const QPoint at = b->mapToGlobal(QPoint(0, b->height()));
             wnd->SendMessage(WM_SYSCOMMAND, SC_MOUSEMENU, MAKELPARAM(WORD(std::int16_t(at.x())), WORD(std::int16_t(at.y()))));
+            // Down or up as the icon now shown says, not as the click left it.
+            if (*alive && extras) b->setChecked((extras->small ? extras->small : extras->big) != extras->first);
         });
         e->pin = b;
     }
+    if (!e->first) e->first = shown;
+    e->pin->setChecked(shown != e->first);
     e->pin->setIcon(qtIcon(shown));
     e->pin->setVisible(shown != nullptr);
     placePin(w);
@@ -477,7 +481,9 @@ public:
         if (event->type() != QEvent::Paint) return false;
         auto* w = qobject_cast<QWidget*>(watched);
         CWnd* control = CWnd::FromWidget(w);
-        CWnd* parent = control ? control->GetParent() : nullptr;
+        // A dialog asks itself for its background; a control asks its parent.
+        const bool dialog = dynamic_cast<CDialog*>(control) != nullptr;
+        CWnd* parent = !control ? nullptr : dialog ? control : control->GetParent();
         if (!parent || !parent->FindEntry(KVMessageEntry::Message, WM_CTLCOLOR, 0, 0)) return false;
         const QPalette::ColorRole textRole = qobject_cast<QLineEdit*>(w) || qobject_cast<QPlainTextEdit*>(w) ||
                                                      qobject_cast<QTextEdit*>(w) || qobject_cast<QListWidget*>(w)
@@ -502,6 +508,11 @@ public:
         } else if (dc.GetBkMode() == OPAQUE && dc.GetBkColor() != RGB(back0.red(), back0.green(), back0.blue())) {
             back = qcolor(dc.GetBkColor());
             fill = true;
+        }
+        if (dialog) {
+            // Only the background: the dialog's palette would pass the colours on to every control.
+            if (fill) QPainter(w).fillRect(w->rect(), back);
+            return false;
         }
         QPalette p = w->palette();
         const QPalette wanted = [&] {
@@ -536,7 +547,7 @@ UINT KVCtlColorType(HWND control)
     CWnd* c = CWnd::FromHandle(control);
     QWidget* w = c ? c->Widget() : nullptr;
     if (!w) return CTLCOLOR_STATIC;
-    if (w->isWindow()) return CTLCOLOR_DLG;
+    if (w->isWindow() || dynamic_cast<CDialog*>(c)) return CTLCOLOR_DLG;
     if (auto* e = qobject_cast<QLineEdit*>(w)) return e->isReadOnly() || !e->isEnabled() ? CTLCOLOR_STATIC : CTLCOLOR_EDIT;
     if (auto* e = qobject_cast<QPlainTextEdit*>(w)) return e->isReadOnly() || !e->isEnabled() ? CTLCOLOR_STATIC : CTLCOLOR_EDIT;
     if (qobject_cast<QTextEdit*>(w)) return CTLCOLOR_EDIT;
@@ -544,6 +555,37 @@ UINT KVCtlColorType(HWND control)
     if (qobject_cast<QComboBox*>(w)) return CTLCOLOR_EDIT;
     if (qobject_cast<QPushButton*>(w)) return CTLCOLOR_BTN;
     return CTLCOLOR_STATIC;
+}
+
+int GetClassName(HWND wnd, char* name, int size)
+{
+    CWnd* c = CWnd::FromHandle(wnd);
+    QWidget* w = c ? c->Widget() : nullptr;
+    if (!w || !name || size <= 0) return 0;
+    std::string cls = dynamic_cast<CDialog*>(c) ? "#32770" : "AfxWnd";
+    const QVariant kind = w->property("kvkind");
+    if (kind.isValid()) {
+        switch (static_cast<KVCtl>(kind.toInt())) {
+        case KVCtl::Static: cls = "Static"; break;
+        case KVCtl::PushButton: case KVCtl::CheckBox: case KVCtl::RadioButton: case KVCtl::GroupBox: cls = "Button"; break;
+        case KVCtl::Edit: cls = "Edit"; break;
+        case KVCtl::ComboBox: cls = "ComboBox"; break;
+        case KVCtl::ListBox: cls = "ListBox"; break;
+        case KVCtl::ListView: cls = "SysListView32"; break;
+        case KVCtl::Progress: cls = "msctls_progress32"; break;
+        case KVCtl::Slider: cls = "msctls_trackbar32"; break;
+        case KVCtl::Spin: cls = "msctls_updown32"; break;
+        case KVCtl::Tab: cls = "SysTabControl32"; break;
+        case KVCtl::Grid: cls = "MFCGridCtrl"; break;
+        case KVCtl::RichEdit: cls = "RichEdit20A"; break;
+        case KVCtl::MonthCalendar: cls = "SysMonthCal32"; break;
+        default: break;
+        }
+    }
+    const int n = std::min<int>(size - 1, static_cast<int>(cls.size()));
+    std::memcpy(name, cls.data(), static_cast<std::size_t>(n));
+    name[n] = 0;
+    return n;
 }
 
 CBrush* GetSysColorBrush(int index)
@@ -566,7 +608,8 @@ HICON CWnd::SetIcon(HICON icon, BOOL bigIcon)
     slot = icon;
     if (w->isWindow()) {
         if (HICON caption = e->big ? e->big : e->small) w->setWindowIcon(QIcon(QPixmap::fromImage(caption->image)));
-        if (dynamic_cast<CDialog*>(this)) kvui::showPin(this);
+        // The caption-icon button is the pin of modeless (tool) dialogs.
+        if (auto* dialog = dynamic_cast<CDialog*>(this); dialog && !dialog->KVIsModal()) kvui::showPin(this);
     }
     return old;
 }

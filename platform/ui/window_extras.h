@@ -25,6 +25,9 @@ class WindowExtras : public QObject {
 public:
     explicit WindowExtras(QWidget* owner);
     HICON big = nullptr, small = nullptr;
+    // The icon the caption-icon button showed first: the button is down while another one shows (a
+    // pinned tool dialog shows its pinned icon).
+    HICON first = nullptr;
     std::unique_ptr<CMenu> systemMenu;
     QPointer<QToolButton> pin;
 };

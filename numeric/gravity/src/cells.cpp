@@ -1,3 +1,7 @@
+// Cell decomposition of a primitive, and the volume and centre of mass of every cell: the primitive is laid out
+// in a frame of its own and cut into layers, columns and rows within right triangles, each cell a solid between
+// two footprints whose volume is summed from tetrahedra. The layout is this library's own; the cells with their
+// masses at their centres of mass make the classical point-mass model of a body.
 #include "cells.h"
 
 #include <algorithm>

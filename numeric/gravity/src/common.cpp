@@ -1,3 +1,5 @@
+// The library's status texts: sent through its status channel, or collected by the capture the current thread
+// has set.
 #include "common.h"
 
 #include "kv/numeric/status_channel.h"

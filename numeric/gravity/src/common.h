@@ -7,12 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "kv/numeric/constants.h"
+
 namespace kvgrav {
 
 using Vec3 = std::array<double, 3>;
 
 constexpr double kMissing = 1e30;
-constexpr double kDegToRad = 0.017453292519943295;
+constexpr double kDegToRad = kvnum::kPi / 180.0;
 
 // A single-precision literal used in double arithmetic (the value is the float nearest to the decimal).
 constexpr double Widen(float v) { return static_cast<double>(v); }

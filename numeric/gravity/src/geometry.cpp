@@ -1,3 +1,6 @@
+// The tolerant comparisons and geometric predicates of the polyhedron code (equal points, parallel, collinear and
+// coplanar tests, crossing edges, the matching of a primitive's two triangles, the check of a face list), on
+// which the face builders and the attraction formula rely.
 #include "geometry.h"
 
 #include <utility>

@@ -1,3 +1,8 @@
+// Closed-form gravity of polyhedra: the vertical attraction of a body bounded by plane faces as a sum over its
+// faces, the surface integral of each face turned into a sum over its edges of logarithm and arctangent terms
+// (the line-integral method for polygonal faces, after Plouff, D., 1976, "Gravity and magnetic fields of
+// polygonal prisms and application to magnetic terrain corrections", Geophysics 41, 727-741). Triangular
+// prisms and tetrahedra are first turned into oriented face lists.
 #include "polyhedron.h"
 
 #include <utility>

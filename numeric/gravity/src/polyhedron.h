@@ -1,11 +1,12 @@
 #pragma once
 // Closed-form gravity of bodies bounded by plane faces.
+#include "constants.h"
 #include "geometry.h"
 
 namespace kvgrav {
 
-// The gravitational factor in mGal per (kg/m3 * m), a single-precision constant.
-inline const double kG = Widen(6.67e-6f);
+// The gravitational factor of the attraction formula (constants.h).
+inline const double kG = kGravitationalConstantMgalKgm3M;
 // Tolerance of the face builders and of the attraction formula.
 inline const double kBodyTolerance = Widen(1e-10f);
 inline const double kFaceTolerance = Widen(1e-8f);

@@ -1,3 +1,5 @@
+// The forward-model toolkit's primitives (two triangles joined corner to corner): their measures and
+// zero-volume test, and the primitive files, read, checked, cleaned and written through a file beside them.
 #include "primitives.h"
 
 #include <fcntl.h>

@@ -1,3 +1,6 @@
+// UTM and UPS coordinates on the library's ellipsoid table with single-precision intermediates: the series of
+// the universal grids as the Defense Mapping Agency gives them (DMA Technical Manual 8358.2, "The Universal
+// Grids: Universal Transverse Mercator (UTM) and Universal Polar Stereographic (UPS)", 1989).
 #include "projection.h"
 
 namespace kvgrav {
@@ -52,7 +55,7 @@ void ProjectUtmUps(double longitude, double latitude, double zoneLongitude, bool
         const float lam = static_cast<float>(longitude) * rad;
         const float es = e * Sin(phi);
         const float c0 = 1.988f * a / std::sqrt(1.0f - e2) * Pow((1.0f - e) / (1.0f + e), e / 2.0f);
-        const float quarter = static_cast<float>(3.14159265358979323846 / 4.0);
+        const float quarter = static_cast<float>(kvnum::kPi / 4.0);
         const float rho = c0 * Tan(quarter - phi / 2.0f) * Pow((1.0f + es) / (1.0f - es), e / 2.0f);
         const float east = 2000000.0f + rho * Sin(lam);
         const float north = latitude >= 0 ? 2000000.0f - rho * Cos(lam) : 2000000.0f + rho * Cos(lam);

@@ -1,7 +1,10 @@
-// Normal gravity and the closed-form reductions.
+// Normal gravity and the closed-form reductions. Normal gravity by the International formula of 1930, the
+// formula of the Geodetic Reference System 1967, or the closed form of Somigliana on the WGS 84 ellipsoid
+// (1984); the free-air, Bouguer, Eötvös and atmospheric terms are named in constants.h.
 #include <cmath>
 
 #include "common.h"
+#include "constants.h"
 #include "kv/gravity/grav_reduce.h"
 #include "tide.h"
 
@@ -14,7 +17,7 @@ bool NormalGravity(int formula, double latitude, double& gravity)
 {
     const double phi = latitude * kDegToRad;
     const double s = std::sin(phi) * std::sin(phi);
-    const double s2 = std::sin(latitude * 0.03490658503988659) * std::sin(latitude * 0.03490658503988659);
+    const double s2 = std::sin(2.0 * phi) * std::sin(2.0 * phi);
     switch (formula) {
     case 1930:
         gravity = 978049.0 * (1.0 + 0.0052884 * s - 0.0000059 * s2);
@@ -56,7 +59,7 @@ int LatitudeCorrectionWithElevation(int formula, double latitude, double elevati
     double g = 0;
     if (!NormalGravity(formula, latitude, g)) return Missing(gravity);
     // The atmospheric term of the 1984 formula, added to normal gravity.
-    if (formula == 1984) g += 0.87 * std::exp(-0.000123546 * elevation);
+    if (formula == 1984) g += kAtmosphereAtSeaLevel * std::exp(-kAtmosphereDecay * elevation);
     gravity = g;
     return 1;
 }
@@ -68,7 +71,7 @@ int Export_Free_Air_Correction(double elevation, double& correction)
         return 1;
     }
     if (std::fabs(elevation) >= 1e25) return Missing(correction);
-    correction = -0.308596 * elevation;
+    correction = -kFreeAirGradient * elevation;
     return 1;
 }
 
@@ -76,21 +79,21 @@ int Export_Free_Air_Correction_Full(double latitude, double elevation, double& c
 {
     const double phi = latitude * kDegToRad;
     const double s = std::sin(phi) * std::sin(phi);
-    correction = -0.1 * elevation * (3.08768 - 0.0044 * s - 0.000001442 * elevation);
+    correction = -0.1 * elevation * (kFreeAirFirstOrder - kFreeAirLatitudeTerm * s - kFreeAirSecondOrder * elevation);
     return 1;
 }
 
 int Export_SimpleBouguerAnomaly(double density, double elevation, double& correction)
 {
     if (std::fabs(density) >= 1e25 || std::fabs(elevation) >= 1e25) return Missing(correction);
-    correction = density * elevation * 0.0419088;
+    correction = density * elevation * kBouguerFactor;
     return 1;
 }
 
 int Export_Eotvos_Correction(double speed, double latitude, double heading, double& correction)
 {
-    correction = 4.04 * speed * std::cos(latitude * kDegToRad) * std::sin(heading * kDegToRad) +
-                 0.00121 * speed * speed;
+    correction = kEotvosRotationTerm * speed * std::cos(latitude * kDegToRad) * std::sin(heading * kDegToRad) +
+                 kEotvosCurvatureTerm * speed * speed;
     return 1;
 }
 

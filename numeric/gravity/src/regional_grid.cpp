@@ -1,3 +1,6 @@
+// Regional elevation grids around a set of stations: a scattered elevation model given by latitude and longitude
+// is projected into UTM or UPS (projection.cpp), merged point by point, and gridded by Akima's scattered-data
+// interpolation (scattered_grid.cpp) onto axes chosen from a table of cell sizes by latitude.
 #include "regional_grid.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// Gridding of scattered points by Akima's locally quintic surface (Akima, H., 1978, "A method of bivariate
+// interpolation and smooth surface fitting for irregularly distributed data points", ACM Transactions on
+// Mathematical Software 4, 148-159), through ScatterFit's surface fit.
 #include "scattered_grid.h"
 
 #include <algorithm>

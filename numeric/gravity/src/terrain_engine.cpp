@@ -1,3 +1,8 @@
+// The terrain correction engine: the ground of every grid cell in the ring around a station as vertical
+// triangular prisms between the station's level and the terrain, each attraction in closed form
+// (polyhedron.cpp), summed over the ring; the innermost zone as a fan of such prisms with a corner at the
+// station. The triangular-element method of Zhou, X., Zhong, B. and Li, X., 1990, "Gravimetric terrain
+// corrections by triangular-element method", Geophysics 55, 232-238.
 #include "terrain_engine.h"
 
 #include <algorithm>

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "common.h"
+#include "constants.h"
 #include "tide.h"
 
 namespace kvgrav {
@@ -28,11 +29,11 @@ int FloorDiv(int a, int b)
 double EarthTide(int year, int month, int day, int hour, int minute, double latitude, double longitude,
                  double elevation)
 {
-    const double pi = Widen(3.1415927f);
+    const double pi = kvnum::kPiFloat;
     const double twoPi = 2.0 * pi;
     const double rad = pi / 180.0;
 
-    const double mu = 6.67e-8;
+    const double mu = kGravitationalConstantCgs;
     const double M = 7.3537e25;
     const double S = 1.993e33;
     const double m = Widen(0.074804f);

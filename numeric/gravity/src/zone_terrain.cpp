@@ -1,3 +1,9 @@
+// Zone terrain corrections in single precision, zone by zone around a station: right rectangular prisms near
+// the station (the closed form of Nagy, D., 1966, "The gravitational attraction of a right rectangular prism",
+// Geophysics 31, 362-371), vertical line masses farther out, and the cells that a zone's circle cuts weighted
+// by their share inside it: the digital terrain scheme of Kane, M. F., 1962, "A comprehensive system of terrain
+// corrections using a digital computer", Geophysics 27, 455-462. Stations given by latitude and longitude are
+// placed in the Swiss plane coordinates by the approximate series of the Swiss federal survey (swisstopo).
 #include "zone_terrain.h"
 
 #include <complex>
@@ -7,6 +13,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "constants.h"
 #include "kv/gravity/grav_reduce.h"
 
 namespace kvgrav {
@@ -16,10 +23,10 @@ const double kSwissOriginLongitude = 0.1298377960920334;
 
 namespace {
 
-constexpr float kG = 0.00667f;
+constexpr float kG = kGravitationalConstantMgalGcm3M;
 constexpr int kNodeCapacity = 5200;
 constexpr float kMaxHeight = 5000.0f;
-const double kArcSecond = 2.0 * 3.14159265358979323846 / 1296000.0;
+const double kArcSecond = 2.0 * kvnum::kPi / 1296000.0;
 
 struct Node {
     float cx, cy, z, weight;
@@ -452,7 +459,7 @@ int DistantZone(const std::string& blockFile, float x, float y, float H, float& 
                 }
             if (dmax < inner || dmin > outer) continue;
             const float hc = h[idx] / 1000.0f;
-            const float L = 6.67f * rho * dX * dY *
+            const float L = kGravitationalConstantMgalGcm3Km * rho * dX * dY *
                             (1.0f / std::sqrt(r2 + (Hk - hc) * (Hk - hc)) - 1.0f / std::sqrt(r2 + Hk * Hk));
             float weight = 1;
             if (dmin < inner) weight = 1.0f - CELL_WEIGHT(DX, DY, inner, dX, dY);

@@ -12,6 +12,7 @@
 
 #include "kv/interp/parallel_calls.h"
 #include "kv/interp/point_sets.h"
+#include "kv/numeric/constants.h"
 #include "kv/user_messages.h"
 #include "profile_interp_internal.h"
 
@@ -71,7 +72,7 @@ int Tiled(float stepX, float stepY, float angle, const float* origin, int nOut, 
     const double cellX = 50.0 * double(stepX), cellY = 50.0 * double(stepY);
     if (!(cellX >= 1e-10) || !(cellY >= 1e-10)) return -1;
     try {
-        const double a = double(angle) * 3.1415925 * 0.005555555555555556;
+        const double a = double(angle) * kvnum::kPiGridRotation * 0.005555555555555556;
         const Frame frame{origin[0], origin[1], float(std::cos(a)), std::sin(a)};
 
         // Data in the frame; a point with a blank position has no place in any cell and is left out.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -261,6 +262,8 @@ TEST(Library, WindowsNamesOpenOurLibrariesFromTheProgramFolder)
     auto f = reinterpret_cast<int (*)(int)>(GetProcAddress(m, "KVTestPluginAnswer"));
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f(20), 41);
+    // Opened with local scope: its names do not stand in for another library's.
+    EXPECT_EQ(dlsym(RTLD_DEFAULT, "KVTestPluginAnswer"), nullptr);
     EXPECT_EQ(GetProcAddress(m, "NoSuchEntry"), nullptr);
     EXPECT_NE(KVLastErrorText().find("NoSuchEntry"), std::string::npos);
     EXPECT_TRUE(FreeLibrary(m));

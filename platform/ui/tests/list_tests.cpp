@@ -237,6 +237,7 @@ TEST(HeadingImages, EachHeadingShowsItsImageAndAClickCanChangeIt)
         EXPECT_EQ(got.iImage, 2);
         EXPECT_EQ(got.pszText, "1: X");
         EXPECT_TRUE(got.fmt & HDF_IMAGE);
+        EXPECT_EQ(got.fmt & 0x3, HDF_CENTER);
 
         auto* view = qobject_cast<QTreeView*>(list.Widget());
         QHeaderView* hv = view->header();
@@ -253,16 +254,31 @@ TEST(HeadingImages, EachHeadingShowsItsImageAndAClickCanChangeIt)
         EXPECT_EQ(inkIn(img, headingArea(0), qRgb(220, 0, 0)), 0);
         EXPECT_GT(inkIn(img, headingArea(1), qRgb(220, 0, 0)), 50);
 
-        // A click on the second heading: the owner hears it and ticks that column.
-        QTest::mouseClick(hv->viewport(), Qt::LeftButton, {}, QPoint(hv->sectionViewportPosition(1) + 20, hv->height() / 2));
+        // A click on the second heading turns its check box over, and the owner hears of the click.
+        auto clickHeading = [&](int c) {
+            QTest::mouseClick(hv->viewport(), Qt::LeftButton, {}, QPoint(hv->sectionViewportPosition(c) + 20, hv->height() / 2));
+        };
+        clickHeading(1);
         ASSERT_EQ(dlg.m_columnClicks, std::vector<int>{1});
-        HDITEM tick;
-        tick.mask = HDI_IMAGE;
-        tick.iImage = 2;
-        header->SetItem(1, &tick);
+        HDITEM now;
+        now.mask = HDI_IMAGE;
+        header->GetItem(1, &now);
+        EXPECT_EQ(now.iImage, 2);
         img = shot();
         EXPECT_GT(inkIn(img, headingArea(1), qRgb(0, 170, 0)), 50);
         EXPECT_EQ(inkIn(img, headingArea(1), qRgb(220, 0, 0)), 0);
+        clickHeading(1);
+        header->GetItem(1, &now);
+        EXPECT_EQ(now.iImage, 1);
+        // A heading without a check box stays as it is.
+        HDITEM tick;
+        tick.mask = HDI_IMAGE;
+        tick.iImage = 0;
+        header->SetItem(0, &tick);
+        clickHeading(0);
+        header->GetItem(0, &now);
+        EXPECT_EQ(now.iImage, 0);
+        tick.iImage = 2;
 
         HDITEM bad;
         bad.mask = HDI_IMAGE;

@@ -143,6 +143,33 @@ TEST(RichEdit, ChangeNoticesFollowTheEventMaskAndTypingKeepsTheLimit)
     EXPECT_EQ(e.GetWindowText(), "abcdef");
 }
 
+constexpr int IDD_FORMULA = 7020;
+const KVDialogResource formulaDialog({IDD_FORMULA, "Formula", 180, 110, "MS Sans Serif", 8, WS_CAPTION | WS_VISIBLE,
+    {
+        {IDC_TEXT, KVCtl::RichEdit, "", 7, 7, 139, 78, ES_MULTILINE | ES_AUTOVSCROLL | WS_BORDER | WS_TABSTOP},
+        {IDOK, KVCtl::PushButton, "&Apply", 100, 90, 35, 14, BS_DEFPUSHBUTTON},
+    }});
+
+TEST(RichEdit, EnterIsTheEditsWithWantReturnAndTheDefaultButtonsWithout)
+{
+    CAnnotationDlg wants;
+    ASSERT_TRUE(wants.Create(IDD_ANNOTATION));
+    kvtest::Type(&wants.m_edit, "a");
+    kvtest::PressKey(&wants.m_edit, VK_RETURN);
+    kvtest::Type(&wants.m_edit, "b");
+    EXPECT_EQ(wants.m_edit.GetWindowText(), "a\r\nb");
+    EXPECT_FALSE(wants.KVEnded());
+
+    CAnnotationDlg leaves;
+    leaves.SetTemplate(*KVFindDialog(IDD_FORMULA));
+    ASSERT_TRUE(leaves.Create(IDD_FORMULA));
+    kvtest::Type(&leaves.m_edit, "a");
+    kvtest::PressKey(&leaves.m_edit, VK_RETURN);
+    EXPECT_EQ(leaves.m_edit.GetWindowText(), "a");
+    EXPECT_TRUE(leaves.KVEnded());
+    EXPECT_EQ(leaves.KVResult(), IDOK);
+}
+
 // ---------------------------------------------------------------------------------------- calendar
 
 const KVDialogResource calendarDialog({IDD_CALENDAR, "Calendar", 160, 130, "MS Sans Serif", 8, WS_CAPTION | WS_VISIBLE,

@@ -106,6 +106,7 @@ public:
     CSize m_client0;
     int m_sizes = 0;
     CBrush m_yellow;
+    CBrush* m_background = nullptr;
     std::vector<UINT> m_colourKinds;
 
     BOOL OnInitDialog() override
@@ -162,6 +163,10 @@ public:
     {
         HBRUSH standard = CDialog::OnCtlColor(dc, control, kind);
         m_colourKinds.push_back(kind);
+        if (kind == CTLCOLOR_DLG) {
+            EXPECT_EQ(control, this);
+            return m_background ? m_background : standard;
+        }
         if (control->GetDlgCtrlID() == IDC_MESSAGE) {
             dc->SetTextColor(RGB(255, 0, 0));
             dc->SetBkMode(TRANSPARENT);
@@ -238,6 +243,20 @@ TEST(ControlColours, AStaticPaintsInTheTextColourAndBrushItsParentGives)
     EXPECT_NE(std::find(dlg.m_colourKinds.begin(), dlg.m_colourKinds.end(), CTLCOLOR_STATIC), dlg.m_colourKinds.end());
 }
 
+TEST(ControlColours, ADialogsOwnBrushPaintsItsBackground)
+{
+    CGripDlg dlg;
+    CBrush cyan(RGB(0, 255, 255));
+    dlg.m_background = &cyan;
+    ASSERT_TRUE(dlg.Create(IDD_SIZING));
+    const QImage img = render(&dlg, "control-colours-dialog-background.png");
+    // A spot of the background between the controls, and the plain static's text keeps its colour.
+    const CRect plain = kvtest::Geometry(dlg.GetDlgItem(IDC_PLAIN));
+    EXPECT_EQ(img.pixel(plain.right + 4, plain.top + 2) & 0xFFFFFF, qRgb(0, 255, 255) & 0xFFFFFF);
+    EXPECT_EQ(countColour(img, QRect(plain.left, plain.top, plain.Width(), plain.Height()), qRgb(255, 0, 0)), 0);
+    EXPECT_NE(std::find(dlg.m_colourKinds.begin(), dlg.m_colourKinds.end(), CTLCOLOR_DLG), dlg.m_colourKinds.end());
+}
+
 // ------------------------------------------------------------------------------------ system metrics
 
 TEST(SystemMetrics, StandardPartsHaveTheirDesktopSizes)
@@ -258,6 +277,25 @@ TEST(SystemMetrics, StandardPartsHaveTheirDesktopSizes)
     EXPECT_GT(work.right - work.left, 0);
     EXPECT_FALSE(SystemParametersInfo(SPI_GETNONCLIENTMETRICS, 0, nullptr, 0));
     EXPECT_FALSE(SystemParametersInfo(0x7777, 0, &work, 0));
+}
+
+TEST(WindowClasses, ControlsAndDialogsAnswerTheirClassNames)
+{
+    CGripDlg dlg;
+    ASSERT_TRUE(dlg.Create(IDD_SIZING));
+    auto name = [](CWnd* w) {
+        char buf[260] = {};
+        GetClassName(w ? w->GetSafeHwnd() : nullptr, buf, sizeof buf);
+        return std::string(buf);
+    };
+    EXPECT_EQ(name(&dlg), "#32770");
+    EXPECT_EQ(name(dlg.GetDlgItem(IDOK)), "Button");
+    EXPECT_EQ(name(dlg.GetDlgItem(IDC_MESSAGE)), "Static");
+    EXPECT_EQ(name(dlg.GetDlgItem(IDC_LIST)), "SysListView32");
+    EXPECT_EQ(name(nullptr), "");
+    char small[4];
+    EXPECT_EQ(GetClassName(dlg.GetDlgItem(IDOK)->GetSafeHwnd(), small, sizeof small), 3);
+    EXPECT_STREQ(small, "But");
 }
 
 TEST(DeferredMoves, AWindowThatDoesNotExistDropsTheBatch)
@@ -427,6 +465,15 @@ TEST(CaptionIconPin, TheButtonShowsTheSmallIconAndAClickTogglesThePin)
     pin->click();
     EXPECT_FALSE(dlg.m_pinnedState);
     EXPECT_FALSE(pin->isChecked());
+
+    // Pinned from code (as a tool dialog opened pinned is): the button is down with the pinned icon,
+    // and the next click unpins.
+    dlg.m_pinnedState = true;
+    dlg.SetIcon(dlg.m_pinned, FALSE);
+    EXPECT_TRUE(pin->isChecked());
+    pin->click();
+    EXPECT_FALSE(dlg.m_pinnedState);
+    EXPECT_FALSE(pin->isChecked());
     dlg.DestroyWindow();
     DestroyIcon(dlg.m_pinned);
     DestroyIcon(dlg.m_unpinned);
@@ -449,6 +496,20 @@ TEST(CaptionIconPin, WithoutAHandlerTheIconOpensTheSystemMenu)
     EXPECT_FALSE(captionIcon(&dlg)->isChecked());
     EXPECT_TRUE(responder.Done());
     dlg.DestroyWindow();
+    DestroyIcon(dlg.m_unpinned);
+}
+
+TEST(CaptionIconPin, AModalDialogWithAnIconHasNoPin)
+{
+    kvtest::Responder responder;
+    CPinDlg dlg;
+    dlg.m_unpinned = solidIcon(RGB(0, 0, 200));
+    responder.ExpectDialog<CPinDlg>(IDD_TOOL, [](CPinDlg& d) -> std::intptr_t {
+        EXPECT_EQ(d.GetIcon(FALSE), d.m_unpinned);
+        EXPECT_EQ(captionIcon(&d), nullptr);
+        return IDOK;
+    });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
     DestroyIcon(dlg.m_unpinned);
 }
 

@@ -2,6 +2,8 @@
 // to move on, and the finish code.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QCloseEvent>
 #include <QPushButton>
 #include <QWidget>
 
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "kv/testing/responder.h"
+#include "kv/testing/ui_driver.h"
 #include "kv/ui/app.h"
 #include "kv/ui/dialog.h"
 
@@ -196,6 +199,22 @@ TEST(Wizard, RefusedStepsAndButtonsStayPut)
     }, "sheet");
     EXPECT_EQ(w.sheet.DoModal(), IDCANCEL);
     EXPECT_EQ(std::count(w.trace.events.begin(), w.trace.events.end(), "finish"), 0);
+
+    // Escape and the close box cancel the wizard, whatever step it is on.
+    for (bool escape : {true, false}) {
+        Wizard again;
+        responder.ExpectDialog<CPropertySheet>(0, [&](CPropertySheet& s) -> std::intptr_t {
+            if (escape) {
+                kvtest::PressKey(&s, VK_ESCAPE);
+            } else {
+                QCloseEvent close;
+                QApplication::sendEvent(s.Widget(), &close);
+            }
+            EXPECT_TRUE(s.KVEnded());
+            return IDCANCEL;
+        }, "sheet");
+        EXPECT_EQ(again.sheet.DoModal(), IDCANCEL) << (escape ? "Escape" : "close box");
+    }
 
     CPropertySheet empty("Wizard");
     empty.SetWizardMode();

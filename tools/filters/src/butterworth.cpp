@@ -7,13 +7,15 @@
 
 namespace zdz {
 
-float LowPassButterGain(int order, float fc, float f) {
+float LowPassButterGain(int order, float fc, float f)
+{
     if (std::fabs(fc) <= 1e-10f) return 0.0f;
     const long double r = static_cast<long double>(f) / static_cast<long double>(fc);
     return static_cast<float>(std::sqrt(1.0L / (1.0L + std::pow(r, 2.0L * order))));
 }
 
-float HighPassButterGain(int order, float fc, float f) {
+float HighPassButterGain(int order, float fc, float f)
+{
     if (std::fabs(fc) <= 1e-10f) return 1.0f;
     const long double r = static_cast<long double>(f) / static_cast<long double>(fc);
     return static_cast<float>(std::pow(std::fabs(r), static_cast<long double>(order)) /
@@ -28,27 +30,31 @@ using zdz::HighPassButterGain;
 using zdz::LowPassButterGain;
 
 // Double-precision gains of the series filters.
-double LowGain(double f, double fc, int order) {
+double LowGain(double f, double fc, int order)
+{
     const double r = std::fabs(f / fc);
     return 1.0 / std::sqrt(1.0 + std::pow(r, 2.0 * order));
 }
-double HighGain(double f, double fc, int order) {
+double HighGain(double f, double fc, int order)
+{
     const double r = std::fabs(f / fc);
     return std::pow(r, static_cast<double>(order)) / std::sqrt(1.0 + std::pow(r, 2.0 * order));
 }
 
 enum class Kind { Low, High, Band };
 
-double SeriesGain(Kind kind, double f, double fc, double fLow, int order) {
+double SeriesGain(Kind kind, double f, double fc, double fLow, int order)
+{
     switch (kind) {
-        case Kind::Low: return LowGain(f, fc, order);
-        case Kind::High: return HighGain(f, fc, order);
-        default: return LowGain(f, fc, order) * HighGain(f, fLow, order);
+    case Kind::Low: return LowGain(f, fc, order);
+    case Kind::High: return HighGain(f, fc, order);
+    default: return LowGain(f, fc, order) * HighGain(f, fLow, order);
     }
 }
 
 // fc is the cut-off of the low- or high-pass, or the upper edge of the band (fLow its lower edge).
-bool Accepts(Kind kind, double dt, double fc, double fLow) {
+bool Accepts(Kind kind, double dt, double fc, double fLow)
+{
     if (std::fabs(dt) < 1e-10) return false;
     if (kind == Kind::Band) return fLow < fc && std::fabs(fc) >= 1e-10 && std::fabs(fLow) >= 1e-10;
     return std::fabs(fc) >= 1e-10;
@@ -56,7 +62,8 @@ bool Accepts(Kind kind, double dt, double fc, double fLow) {
 
 // Fast-transform filter: zero-padded to a power of two; with `replace` every coefficient becomes the gain.
 void FftFilter(Kind kind, bool replace, double dt, const double* in, double* outRe, double* outIm, int n, double fc,
-               double fLow, int order) {
+               double fLow, int order)
+{
     if (n <= 0 || !Accepts(kind, dt, fc, fLow) || n > (1 << 30)) return;
     const int N = zdz::NextPowerOfTwo(n);
     std::vector<double> re(N, 0.0), im(N, 0.0), freq(N);
@@ -79,7 +86,8 @@ void FftFilter(Kind kind, bool replace, double dt, const double* in, double* out
 }
 
 // Time-series filter: gaps filled, then the direct transform of the whole series.
-void DirectFilter(Kind kind, double dt, int n, const double* data, double fc, double fLow, int order, double* out) {
+void DirectFilter(Kind kind, double dt, int n, const double* data, double fc, double fLow, int order, double* out)
+{
     if (n <= 0 || !Accepts(kind, dt, fc, fLow)) return;
     std::vector<double> t(n), work(n), im(n, 0.0), outRe(n), outIm(n), freq(n);
     for (int i = 0; i < n; ++i) t[i] = i * dt;
@@ -96,30 +104,33 @@ void DirectFilter(Kind kind, double dt, int n, const double* data, double fc, do
 
 }  // namespace
 
-void One_Dimentional_Low_Pass_Butter_Filter(int n, float* f, float fc, int order, float* out) {
+void One_Dimentional_Low_Pass_Butter_Filter(int n, float* f, float fc, int order, float* out)
+{
     for (int i = 0; i < n; ++i) out[i] = LowPassButterGain(order, fc, f[i]);
 }
 
-void One_Dimentional_High_Pass_Butter_Filter(int n, float* f, float fc, int order, float* out) {
+void One_Dimentional_High_Pass_Butter_Filter(int n, float* f, float fc, int order, float* out)
+{
     for (int i = 0; i < n; ++i) out[i] = HighPassButterGain(order, fc, f[i]);
 }
 
 extern "C" {
 
 void Export_Low_Pass_One_Dimention_Butter_Filter_Double_Version(int n, const double* f, double fc, int order,
-                                                                double* out) {
-    for (int i = 0; i < n; ++i)
-        out[i] = LowPassButterGain(order, static_cast<float>(fc), static_cast<float>(f[i]));
+                                                                double* out)
+{
+    for (int i = 0; i < n; ++i) out[i] = LowPassButterGain(order, static_cast<float>(fc), static_cast<float>(f[i]));
 }
 
 void Export_Hign_Pass_One_Dimention_Butter_Filter_Double_Version(int n, const double* f, double fc, int order,
-                                                                 double* out) {
-    for (int i = 0; i < n; ++i)
-        out[i] = HighPassButterGain(order, static_cast<float>(fc), static_cast<float>(f[i]));
+                                                                 double* out)
+{
+    for (int i = 0; i < n; ++i) out[i] = HighPassButterGain(order, static_cast<float>(fc), static_cast<float>(f[i]));
 }
 
 void Export_Band_Pass_One_Dimention_Butter_Filter(int n, const double* f, double fLow, double fHigh, int order,
-                                                  double* out) {
+                                                  double* out)
+{
     for (int i = 0; i < n; ++i) {
         const float fi = static_cast<float>(f[i]);
         out[i] = HighPassButterGain(order, static_cast<float>(fLow), fi) *
@@ -128,7 +139,8 @@ void Export_Band_Pass_One_Dimention_Butter_Filter(int n, const double* f, double
 }
 
 void Export_Band_Stop_One_Dimention_Butter_Filter(int n, const double* f, double fLow, double fHigh, int order,
-                                                  double* out) {
+                                                  double* out)
+{
     for (int i = 0; i < n; ++i) {
         const float fi = static_cast<float>(f[i]);
         out[i] = 1.0f - HighPassButterGain(order, static_cast<float>(fLow), fi) *
@@ -136,34 +148,40 @@ void Export_Band_Stop_One_Dimention_Butter_Filter(int n, const double* f, double
     }
 }
 
-void Export_OneD_Butter_LowPassFilter_FFT(double dt, const double* in, double* out, int n, double fc, int order) {
+void Export_OneD_Butter_LowPassFilter_FFT(double dt, const double* in, double* out, int n, double fc, int order)
+{
     FftFilter(Kind::Low, false, dt, in, out, nullptr, n, fc, 0.0, order);
 }
 
-void Export_OneD_Butter_HighPassFilter_FFT(double dt, const double* in, double* out, int n, double fc, int order) {
+void Export_OneD_Butter_HighPassFilter_FFT(double dt, const double* in, double* out, int n, double fc, int order)
+{
     FftFilter(Kind::High, false, dt, in, out, nullptr, n, fc, 0.0, order);
 }
 
-void Export_OneD_Butter_BandPassFilter_FFT(double dt, const double* in, double* out, int n, double fHigh,
-                                           double fLow, int order) {
+void Export_OneD_Butter_BandPassFilter_FFT(double dt, const double* in, double* out, int n, double fHigh, double fLow,
+                                           int order)
+{
     FftFilter(Kind::Band, false, dt, in, out, nullptr, n, fHigh, fLow, order);
 }
 
 void Export_OneD_Butter_HighPassFilter_FFT_XY(double dt, const double* in, double* outRe, double* outIm, int n,
-                                              double fc, int order) {
+                                              double fc, int order)
+{
     FftFilter(Kind::High, true, dt, in, outRe, outIm, n, fc, 0.0, order);
 }
 
-void Export_LowPassTimeSeries(double dt, int n, const double* data, int order, double fc, double* out) {
+void Export_LowPassTimeSeries(double dt, int n, const double* data, int order, double fc, double* out)
+{
     DirectFilter(Kind::Low, dt, n, data, fc, 0.0, order, out);
 }
 
-void Export_HighPassTimeSeries(double dt, int n, const double* data, int order, double fc, double* out) {
+void Export_HighPassTimeSeries(double dt, int n, const double* data, int order, double fc, double* out)
+{
     DirectFilter(Kind::High, dt, n, data, fc, 0.0, order, out);
 }
 
-void Export_BandPassTimeSeries(double dt, int n, const double* data, int order, double fHigh, double fLow,
-                               double* out) {
+void Export_BandPassTimeSeries(double dt, int n, const double* data, int order, double fHigh, double fLow, double* out)
+{
     DirectFilter(Kind::Band, dt, n, data, fHigh, fLow, order, out);
 }
 

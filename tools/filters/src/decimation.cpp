@@ -15,7 +15,8 @@ using zdz::IsValidValue;
 // Estimates the value at position s from the window's distances and values; false skips the position.
 template <class Estimator>
 void Decimate(const double* x, const double* y, double* v, int n, double step, double R, Estimator estimate,
-              double* outValues, double* outX, double* outY, int* count) {
+              double* outValues, double* outX, double* outY, int* count)
+{
     if (n < 2 || !(step > 0)) {
         *count = 0;
         return;
@@ -65,7 +66,8 @@ void Decimate(const double* x, const double* y, double* v, int n, double step, d
     *count = written;
 }
 
-bool MeanEstimate(const std::vector<double>&, std::vector<double>& wv, double, double& value) {
+bool MeanEstimate(const std::vector<double>&, std::vector<double>& wv, double, double& value)
+{
     if (wv.empty()) {
         value = zdz::kDummy;
         return true;
@@ -76,14 +78,15 @@ bool MeanEstimate(const std::vector<double>&, std::vector<double>& wv, double, d
     return true;
 }
 
-bool MedianEstimate(const std::vector<double>&, std::vector<double>& wv, double, double& value) {
+bool MedianEstimate(const std::vector<double>&, std::vector<double>& wv, double, double& value)
+{
     value = wv.empty() ? zdz::kDummy : zdz::MedianOf(wv);
     return true;
 }
 
 // Least-squares polynomial in the centred, decimally scaled distance, evaluated at the position.
-bool SavitzkyEstimate(const std::vector<double>& wd, const std::vector<double>& wv, double s, int order,
-                      double& value) {
+bool SavitzkyEstimate(const std::vector<double>& wd, const std::vector<double>& wv, double s, int order, double& value)
+{
     const int c = static_cast<int>(wd.size());
     if (c == 0) return false;  // no data to fit
     double mean = 0.0;
@@ -131,18 +134,20 @@ bool SavitzkyEstimate(const std::vector<double>& wd, const std::vector<double>& 
 extern "C" {
 
 void Export_Mean_Filter_Spatial_Decimation(double* x, double* y, double* v, int n, double step, double R,
-                                           double* outValues, double* outX, double* outY, int* count) {
+                                           double* outValues, double* outX, double* outY, int* count)
+{
     Decimate(x, y, v, n, step, R, MeanEstimate, outValues, outX, outY, count);
 }
 
 void Export_Median_Filter_Spatial_Decimation(double* x, double* y, double* v, int n, double step, double R,
-                                             double* outValues, double* outX, double* outY, int* count) {
+                                             double* outValues, double* outX, double* outY, int* count)
+{
     Decimate(x, y, v, n, step, R, MedianEstimate, outValues, outX, outY, count);
 }
 
 void Export_Gaussian_Filter_Spatial_Decimation(double* x, double* y, double* v, int n, double step, double R,
-                                               double sigma, double* outValues, double* outX, double* outY,
-                                               int* count) {
+                                               double sigma, double* outValues, double* outX, double* outY, int* count)
+{
     auto gaussian = [sigma](const std::vector<double>& wd, std::vector<double>& wv, double s, double& value) {
         double S = 0.0, W = 0.0;
         for (std::size_t j = 0; j < wv.size(); ++j) {
@@ -156,9 +161,9 @@ void Export_Gaussian_Filter_Spatial_Decimation(double* x, double* y, double* v, 
     Decimate(x, y, v, n, step, R, gaussian, outValues, outX, outY, count);
 }
 
-void Export_Savitzky_Filter_Spatial_Decimation(double* x, double* y, double* v, int n, double step, double R,
-                                               int order, double* outValues, double* outX, double* outY,
-                                               int* count) {
+void Export_Savitzky_Filter_Spatial_Decimation(double* x, double* y, double* v, int n, double step, double R, int order,
+                                               double* outValues, double* outX, double* outY, int* count)
+{
     auto savitzky = [order](const std::vector<double>& wd, std::vector<double>& wv, double s, double& value) {
         return SavitzkyEstimate(wd, wv, s, order, value);
     };

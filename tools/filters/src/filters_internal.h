@@ -9,12 +9,19 @@ namespace zdz {
 constexpr double kDummy = 1e30;
 
 // The magnitude test: |v| >= 1e30 is a sample without data.
-inline bool IsDummyMagnitude(double v) { return std::fabs(v) >= kDummy; }
+inline bool IsDummyMagnitude(double v)
+{
+    return std::fabs(v) >= kDummy;
+}
 // The value test: a sample holds data when its value is below 1e30 (-1e30 is data).
-inline bool IsValidValue(double v) { return v < kDummy; }
+inline bool IsValidValue(double v)
+{
+    return v < kDummy;
+}
 
 // The smallest power of two >= n (1 for n <= 1).
-inline int NextPowerOfTwo(int n) {
+inline int NextPowerOfTwo(int n)
+{
     int p = 1;
     while (p < n) p *= 2;
     return p;

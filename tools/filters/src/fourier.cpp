@@ -24,8 +24,14 @@ namespace {
 constexpr double kTwoPiDirect = 6.283185308;
 constexpr double kTwoPiFast = 6.28318530717959;
 
-bool IsPowerOfTwo(std::uint64_t n) { return n != 0 && (n & (n - 1)) == 0; }
-unsigned Log2(std::uint64_t n) { return 63u - static_cast<unsigned>(__builtin_clzll(n)); }
+bool IsPowerOfTwo(std::uint64_t n)
+{
+    return n != 0 && (n & (n - 1)) == 0;
+}
+unsigned Log2(std::uint64_t n)
+{
+    return 63u - static_cast<unsigned>(__builtin_clzll(n));
+}
 
 // ---------------------------------------------------------------------------------------------------------
 // Twiddle tables. The pass with quarter span m needs W^k, W^2k and W^3k for k < m, W = exp(+i*2*pi/(4m));
@@ -33,7 +39,8 @@ unsigned Log2(std::uint64_t n) { return 63u - static_cast<unsigned>(__builtin_cl
 // length and every thread (they are constants: a table never changes after it is published).
 
 // exp(+i*2*pi*q/span), span a multiple of 4, exact on the axes.
-void UnitRoot(std::uint64_t q, std::uint64_t span, double& c, double& s) {
+void UnitRoot(std::uint64_t q, std::uint64_t span, double& c, double& s)
+{
     q %= span;
     const std::uint64_t quarter = span / 4;
     const std::uint64_t quadrant = q / quarter;
@@ -47,17 +54,30 @@ void UnitRoot(std::uint64_t q, std::uint64_t span, double& c, double& s) {
         sr = std::sin(angle);
     }
     switch (quadrant) {
-        case 0: c = static_cast<double>(cr); s = static_cast<double>(sr); break;
-        case 1: c = static_cast<double>(-sr); s = static_cast<double>(cr); break;
-        case 2: c = static_cast<double>(-cr); s = static_cast<double>(-sr); break;
-        default: c = static_cast<double>(sr); s = static_cast<double>(-cr); break;
+    case 0:
+        c = static_cast<double>(cr);
+        s = static_cast<double>(sr);
+        break;
+    case 1:
+        c = static_cast<double>(-sr);
+        s = static_cast<double>(cr);
+        break;
+    case 2:
+        c = static_cast<double>(-cr);
+        s = static_cast<double>(-sr);
+        break;
+    default:
+        c = static_cast<double>(sr);
+        s = static_cast<double>(-cr);
+        break;
     }
 }
 
 std::atomic<const double*> g_stageTables[64];
 std::mutex g_stageMutex;
 
-const double* StageTwiddles(unsigned log2m) {
+const double* StageTwiddles(unsigned log2m)
+{
     const double* table = g_stageTables[log2m].load(std::memory_order_acquire);
     if (table) return table;
     std::lock_guard<std::mutex> lock(g_stageMutex);
@@ -81,14 +101,16 @@ const double* StageTwiddles(unsigned log2m) {
 // reversal and their 8 x 8 rows are swapped at once, so every run of 8 neighbouring rows is read and written in
 // one go instead of one row at a time at scattered places. The result is the same permutation.
 template <class T>
-void SwapRows(T* x, std::size_t i, std::size_t j, std::size_t row) {
+void SwapRows(T* x, std::size_t i, std::size_t j, std::size_t row)
+{
     T* a = x + i * row;
     T* b = x + j * row;
     for (std::size_t t = 0; t < row; ++t) std::swap(a[t], b[t]);
 }
 
 template <class T>
-void BitReverseRows(T* x, std::size_t L, std::size_t S) {
+void BitReverseRows(T* x, std::size_t L, std::size_t S)
+{
     if (L < 4) return;  // lengths 1 and 2 are their own bit reversal
     const std::size_t row = 2 * S;
     // Steps a bit-reversed counter over `bits` bits (top = 2^(bits-1)).
@@ -135,32 +157,48 @@ typedef double v2d __attribute__((vector_size(16)));
 typedef long long v4i __attribute__((vector_size(32)));
 typedef long long v2i __attribute__((vector_size(16)));
 
-[[gnu::always_inline]] inline v4d Load4(const double* p) {
+[[gnu::always_inline]] inline v4d Load4(const double* p)
+{
     v4d v;
     std::memcpy(&v, p, sizeof v);
     return v;
 }
-[[gnu::always_inline]] inline void Store4(double* p, v4d v) { std::memcpy(p, &v, sizeof v); }
-[[gnu::always_inline]] inline v2d Load2(const double* p) {
+[[gnu::always_inline]] inline void Store4(double* p, v4d v)
+{
+    std::memcpy(p, &v, sizeof v);
+}
+[[gnu::always_inline]] inline v2d Load2(const double* p)
+{
     v2d v;
     std::memcpy(&v, p, sizeof v);
     return v;
 }
-[[gnu::always_inline]] inline void Store2(double* p, v2d v) { std::memcpy(p, &v, sizeof v); }
+[[gnu::always_inline]] inline void Store2(double* p, v2d v)
+{
+    std::memcpy(p, &v, sizeof v);
+}
 
 // a * w for two complex pairs; sg = (-s, s, -s, s) turns the product into a * conj(w) for the sign -1.
-[[gnu::always_inline]] inline v4d CMul(v4d a, v4d w, v4d sg) {
+[[gnu::always_inline]] inline v4d CMul(v4d a, v4d w, v4d sg)
+{
     const v4d wr = __builtin_shuffle(w, v4i{0, 0, 2, 2});
     const v4d wi = __builtin_shuffle(w, v4i{1, 1, 3, 3});
     const v4d as = __builtin_shuffle(a, v4i{1, 0, 3, 2});
     return a * wr + as * (wi * sg);
 }
 // i * s * a.
-[[gnu::always_inline]] inline v4d MulI(v4d a, v4d sg) { return __builtin_shuffle(a, v4i{1, 0, 3, 2}) * sg; }
-[[gnu::always_inline]] inline v2d MulI2(v2d a, v2d sg) { return __builtin_shuffle(a, v2i{1, 0}) * sg; }
+[[gnu::always_inline]] inline v4d MulI(v4d a, v4d sg)
+{
+    return __builtin_shuffle(a, v4i{1, 0, 3, 2}) * sg;
+}
+[[gnu::always_inline]] inline v2d MulI2(v2d a, v2d sg)
+{
+    return __builtin_shuffle(a, v2i{1, 0}) * sg;
+}
 
 // Radix-2 pass of span 2 (twiddles 1) over n complex values.
-[[gnu::always_inline]] inline void PassRadix2(double* x, std::size_t n) {
+[[gnu::always_inline]] inline void PassRadix2(double* x, std::size_t n)
+{
     for (std::size_t b = 0; b < n; b += 2) {
         double* p = x + 2 * b;
         const v2d a = Load2(p);
@@ -171,7 +209,8 @@ typedef long long v2i __attribute__((vector_size(16)));
 }
 
 // Radix-4 pass of span 4 (twiddles 1).
-[[gnu::always_inline]] inline void PassRadix4First(double* x, std::size_t n, v2d sg) {
+[[gnu::always_inline]] inline void PassRadix4First(double* x, std::size_t n, v2d sg)
+{
     for (std::size_t b = 0; b < n; b += 4) {
         double* p = x + 2 * b;
         const v2d a = Load2(p), bb = Load2(p + 2), c = Load2(p + 4), d = Load2(p + 6);
@@ -184,7 +223,8 @@ typedef long long v2i __attribute__((vector_size(16)));
 }
 
 // Radix-4 pass of quarter span m >= 2 over n complex values.
-[[gnu::always_inline]] inline void PassRadix4(double* x, std::size_t n, std::size_t m, const double* tw, v4d sg) {
+[[gnu::always_inline]] inline void PassRadix4(double* x, std::size_t n, std::size_t m, const double* tw, v4d sg)
+{
     const double* t1 = tw;
     const double* t2 = tw + 2 * m;
     const double* t3 = tw + 4 * m;
@@ -208,7 +248,8 @@ typedef long long v2i __attribute__((vector_size(16)));
 }
 
 // Passes of rows: L rows of S >= 2 complex values, every element of a row with the same twiddle.
-[[gnu::always_inline]] inline void RowsRadix2(double* x, std::size_t L, std::size_t S) {
+[[gnu::always_inline]] inline void RowsRadix2(double* x, std::size_t L, std::size_t S)
+{
     for (std::size_t b = 0; b < L; b += 2) {
         double* p0 = x + 2 * b * S;
         double* p1 = p0 + 2 * S;
@@ -220,8 +261,9 @@ typedef long long v2i __attribute__((vector_size(16)));
     }
 }
 
-[[gnu::always_inline]] inline void RowsRadix4(double* x, std::size_t L, std::size_t S, std::size_t m,
-                                              const double* tw, v4d sg) {
+[[gnu::always_inline]] inline void RowsRadix4(double* x, std::size_t L, std::size_t S, std::size_t m, const double* tw,
+                                              v4d sg)
+{
     const double* t1 = tw;
     const double* t2 = tw + 2 * m;
     const double* t3 = tw + 4 * m;
@@ -254,7 +296,8 @@ typedef long long v2i __attribute__((vector_size(16)));
 constexpr std::size_t kBlock = std::size_t{1} << 11;
 
 // One series of n complex values (n >= 2, a power of two), bit-reversed already.
-[[gnu::always_inline]] inline void SeriesPasses(double* x, std::size_t n, int sign) {
+[[gnu::always_inline]] inline void SeriesPasses(double* x, std::size_t n, int sign)
+{
     const double s = sign;
     const v4d sg4 = {-s, s, -s, s};
     const v2d sg2 = {-s, s};
@@ -277,10 +320,12 @@ constexpr std::size_t kBlock = std::size_t{1} << 11;
         for (; lg + 2 <= Log2(block); lg += 2) PassRadix4(xb, block, std::size_t{1} << lg, StageTwiddles(lg), sg4);
         firstLog = lg;
     }
-    for (unsigned lg = firstLog; lg + 2 <= logn; lg += 2) PassRadix4(x, n, std::size_t{1} << lg, StageTwiddles(lg), sg4);
+    for (unsigned lg = firstLog; lg + 2 <= logn; lg += 2)
+        PassRadix4(x, n, std::size_t{1} << lg, StageTwiddles(lg), sg4);
 }
 
-[[gnu::always_inline]] inline void RowPasses(double* x, std::size_t L, std::size_t S, int sign) {
+[[gnu::always_inline]] inline void RowPasses(double* x, std::size_t L, std::size_t S, int sign)
+{
     const double s = sign;
     const v4d sg4 = {-s, s, -s, s};
     const unsigned logL = Log2(L);
@@ -293,8 +338,8 @@ constexpr std::size_t kBlock = std::size_t{1} << 11;
 }
 
 // Transform of `outer` blocks of L rows of S complex values along the rows' index (sign +1 or -1).
-[[gnu::always_inline]] inline void AxisDoubleBody(double* x, std::size_t outer, std::size_t L, std::size_t S,
-                                                  int sign) {
+[[gnu::always_inline]] inline void AxisDoubleBody(double* x, std::size_t outer, std::size_t L, std::size_t S, int sign)
+{
     for (std::size_t o = 0; o < outer; ++o) {
         double* base = x + 2 * o * L * S;
         BitReverseRows(base, L, S);
@@ -305,11 +350,12 @@ constexpr std::size_t kBlock = std::size_t{1} << 11;
     }
 }
 
-__attribute__((target("avx"))) void AxisDoubleAvx(double* x, std::size_t outer, std::size_t L, std::size_t S,
-                                                  int sign) {
+__attribute__((target("avx"))) void AxisDoubleAvx(double* x, std::size_t outer, std::size_t L, std::size_t S, int sign)
+{
     AxisDoubleBody(x, outer, L, S, sign);
 }
-void AxisDoublePlain(double* x, std::size_t outer, std::size_t L, std::size_t S, int sign) {
+void AxisDoublePlain(double* x, std::size_t outer, std::size_t L, std::size_t S, int sign)
+{
     AxisDoubleBody(x, outer, L, S, sign);
 }
 
@@ -318,7 +364,8 @@ const bool g_haveAvx = [] {
     return __builtin_cpu_supports("avx") != 0;
 }();
 
-void AxisDouble(double* x, std::size_t outer, std::size_t L, std::size_t S, int sign) {
+void AxisDouble(double* x, std::size_t outer, std::size_t L, std::size_t S, int sign)
+{
     if (L < 2) return;
     if (g_haveAvx)
         AxisDoubleAvx(x, outer, L, S, sign);
@@ -333,20 +380,24 @@ struct Cd {
 };
 
 template <class T>
-inline Cd LoadC(const T* p) {
+inline Cd LoadC(const T* p)
+{
     return {static_cast<double>(p[0]), static_cast<double>(p[1])};
 }
 template <class T>
-inline void StoreC(T* p, Cd v) {
+inline void StoreC(T* p, Cd v)
+{
     p[0] = static_cast<T>(v.r);
     p[1] = static_cast<T>(v.i);
 }
-inline Cd Mul(Cd a, double wr, double wi, double s) {
+inline Cd Mul(Cd a, double wr, double wi, double s)
+{
     return {a.r * wr - a.i * (s * wi), a.i * wr + a.r * (s * wi)};
 }
 
 template <class T>
-void Butterfly4(T* p0, T* p1, T* p2, T* p3, const double* w1, const double* w2, const double* w3, double s) {
+void Butterfly4(T* p0, T* p1, T* p2, T* p3, const double* w1, const double* w2, const double* w3, double s)
+{
     const Cd a = LoadC(p0);
     Cd bb = LoadC(p1), c = LoadC(p2), d = LoadC(p3);
     if (w1) {
@@ -364,7 +415,8 @@ void Butterfly4(T* p0, T* p1, T* p2, T* p3, const double* w1, const double* w2, 
 }
 
 template <class T>
-void AxisScalar(T* x, std::size_t outer, std::size_t L, std::size_t S, int sign) {
+void AxisScalar(T* x, std::size_t outer, std::size_t L, std::size_t S, int sign)
+{
     if (L < 2) return;
     const double s = sign;
     const unsigned logL = Log2(L);
@@ -408,7 +460,8 @@ void AxisScalar(T* x, std::size_t outer, std::size_t L, std::size_t S, int sign)
 // The classic radix-2 transform with the trigonometric recurrence (one-based data and dimension list), for
 // signs other than +1 and -1.
 template <class T>
-void RecurrenceTransform(T* data, const std::uint64_t* nn, int ndim, int isign) {
+void RecurrenceTransform(T* data, const std::uint64_t* nn, int ndim, int isign)
+{
     std::uint64_t ntot = 1;
     for (int idim = 1; idim <= ndim; ++idim) ntot *= nn[idim];
     std::uint64_t nprev = 1;
@@ -469,7 +522,8 @@ void RecurrenceTransform(T* data, const std::uint64_t* nn, int ndim, int isign) 
 }
 
 // Checks a one-based dimension list; false when a length is not a power of two or the product overflows.
-bool ValidDims(const std::uint64_t* nn, int ndim, std::uint64_t& total) {
+bool ValidDims(const std::uint64_t* nn, int ndim, std::uint64_t& total)
+{
     if (ndim < 1) return false;
     total = 1;
     for (int d = 1; d <= ndim; ++d) {
@@ -481,7 +535,8 @@ bool ValidDims(const std::uint64_t* nn, int ndim, std::uint64_t& total) {
 }
 
 template <class T>
-void Transform(T* data, const std::uint64_t* nn, int ndim, int sign) {
+void Transform(T* data, const std::uint64_t* nn, int ndim, int sign)
+{
     std::uint64_t total = 0;
     if (data == nullptr || !ValidDims(nn, ndim, total)) return;
     if (sign != 1 && sign != -1) {
@@ -506,7 +561,8 @@ void Transform(T* data, const std::uint64_t* nn, int ndim, int sign) {
 }
 
 template <class T>
-void TransformDims(T* data, const std::uint32_t* dims, int ndim, int sign) {
+void TransformDims(T* data, const std::uint32_t* dims, int ndim, int sign)
+{
     if (dims == nullptr || ndim < 1 || ndim > 64) return;
     std::uint64_t nn[65];
     nn[0] = 0;
@@ -515,13 +571,15 @@ void TransformDims(T* data, const std::uint32_t* dims, int ndim, int sign) {
 }
 
 // Frequency of coefficient j on the axis of the direct transform (Nyquist positive).
-double DirectFrequency(int j, int n, double dt) {
+double DirectFrequency(int j, int n, double dt)
+{
     const int h = n / 2;
     return (j <= h ? static_cast<double>(j) : static_cast<double>(j - n)) / (static_cast<double>(n) * dt);
 }
 
-void DirectTransform(double dt, int n, const double* re, const double* im, double* outRe, double* outIm,
-                     double* freq, int sign) {
+void DirectTransform(double dt, int n, const double* re, const double* im, double* outRe, double* outIm, double* freq,
+                     int sign)
+{
     if (n <= 0 || std::fabs(dt) < 1e-10) return;
     for (int j = 0; j < n; ++j) {
         outRe[j] = 0.0;
@@ -553,34 +611,41 @@ void DirectTransform(double dt, int n, const double* re, const double* im, doubl
 }  // namespace
 
 void DiscreteFourierTransform(double dt, int n, const double* re, const double* im, double* outRe, double* outIm,
-                              double* freq, int sign) {
+                              double* freq, int sign)
+{
     DirectTransform(dt, n, re, im, outRe, outIm, freq, sign);
 }
 
-void fourn_dbl(double* data, std::uint32_t* dims, int ndim, int sign) { TransformDims(data, dims, ndim, sign); }
+void fourn_dbl(double* data, std::uint32_t* dims, int ndim, int sign)
+{
+    TransformDims(data, dims, ndim, sign);
+}
 
 extern "C" {
 
 void Export_DiscreteFourierTransform(int wantFrequencies, double dt, int n, const double* re, const double* im,
-                                     double* outRe, double* outIm, double* freq) {
+                                     double* outRe, double* outIm, double* freq)
+{
     DirectTransform(dt, n, re, im, outRe, outIm, wantFrequencies == 1 ? freq : nullptr, 1);
 }
 
 void Export_InverseDiscreteFourierTransform(double dt, int n, const double* re, const double* im, double* outRe,
-                                            double* outIm, double* freq) {
+                                            double* outIm, double* freq)
+{
     DirectTransform(dt, n, re, im, outRe, outIm, freq, -1);
 }
 
-void Export_OutputPowerDiscreteFourierTransform(double dt, int n, const double* x, double* amplitude,
-                                                double* freq) {
+void Export_OutputPowerDiscreteFourierTransform(double dt, int n, const double* x, double* amplitude, double* freq)
+{
     if (n <= 0 || std::fabs(dt) < 1e-10) return;
     std::vector<double> re(x, x + n), im(n, 0.0), outRe(n), outIm(n);
     DirectTransform(dt, n, re.data(), im.data(), outRe.data(), outIm.data(), freq, 1);
     for (int j = 0; j < n; ++j) amplitude[j] = std::sqrt(outRe[j] * outRe[j] + outIm[j] * outIm[j]);
 }
 
-void Export_FFTFourierTransform(double dt, int n, const double* re, const double* im, double* outRe,
-                                double* outIm, double* freq, int sign) {
+void Export_FFTFourierTransform(double dt, int n, const double* re, const double* im, double* outRe, double* outIm,
+                                double* freq, int sign)
+{
     if (n <= 0 || !IsPowerOfTwo(static_cast<std::uint64_t>(n))) return;
     std::vector<double> work(2 * static_cast<std::size_t>(n) + 1);
     for (int k = 0; k < n; ++k) {
@@ -601,8 +666,9 @@ void Export_FFTFourierTransform(double dt, int n, const double* re, const double
     }
 }
 
-void Export_FFTFourierTransformFreq(double dt, int n, const double* re, const double* im, double* outRe,
-                                    double* outIm, double* freq, int sign) {
+void Export_FFTFourierTransformFreq(double dt, int n, const double* re, const double* im, double* outRe, double* outIm,
+                                    double* freq, int sign)
+{
     if (n <= 0 || n > (1 << 30)) return;
     int N = 1;
     while (N < n) N *= 2;
@@ -615,16 +681,19 @@ void Export_FFTFourierTransformFreq(double dt, int n, const double* re, const do
     std::copy(f.begin(), f.begin() + n, freq);
 }
 
-void Export_Fourier_Transform_1D_Double(double* data, unsigned long n, int sign) {
+void Export_Fourier_Transform_1D_Double(double* data, unsigned long n, int sign)
+{
     const std::uint64_t nn[2] = {0, n};
     Transform(data, nn, 1, sign);
 }
 
-void Export_Fourier_Transform_Multi_Double(double* data, std::uint32_t* dims, int ndim, int sign) {
+void Export_Fourier_Transform_Multi_Double(double* data, std::uint32_t* dims, int ndim, int sign)
+{
     fourn_dbl(data, dims, ndim, sign);
 }
 
-void Export_Difference(int order, int n, const double* in, double* out) {
+void Export_Difference(int order, int n, const double* in, double* out)
+{
     if (n <= 0) return;
     std::vector<double> a(in, in + n), b(n);
     for (int pass = 0; pass < order; ++pass) {
@@ -637,9 +706,13 @@ void Export_Difference(int order, int n, const double* in, double* out) {
 
 }  // extern "C"
 
-void four1(float* data, unsigned long n, int sign) {
+void four1(float* data, unsigned long n, int sign)
+{
     const std::uint64_t nn[2] = {0, n};
     Transform(data, nn, 1, sign);
 }
 
-void fourn(float* data, std::uint32_t* dims, int ndim, int sign) { TransformDims(data, dims, ndim, sign); }
+void fourn(float* data, std::uint32_t* dims, int ndim, int sign)
+{
+    TransformDims(data, dims, ndim, sign);
+}

@@ -6,18 +6,20 @@
 #include <vector>
 
 #include "kv/filters/zuduzuvado.h"
+#include "kv/numeric/constants.h"
 
 namespace {
 
 using Complex = std::complex<double>;
 
 constexpr int kMaxPoles = 20;
-constexpr double kPi = 3.141592653589793;
+constexpr double kPi = kvnum::kPi;
 constexpr double kOneOverPi = 0.3183098861837907;
 constexpr double kTwoPi = 6.283185307179586;
 
 // The square root of the design: a negative radicand from rounding gives 0.
-Complex Sqrt(Complex z) {
+Complex Sqrt(Complex z)
+{
     const double r = std::hypot(z.real(), z.imag());
     const double a = (r + z.real()) / 2;
     const double b = (r - z.real()) / 2;
@@ -26,7 +28,10 @@ Complex Sqrt(Complex z) {
     return root;
 }
 
-Complex Exp(Complex z) { return std::exp(z.real()) * Complex(std::cos(z.imag()), std::sin(z.imag())); }
+Complex Exp(Complex z)
+{
+    return std::exp(z.real()) * Complex(std::cos(z.imag()), std::sin(z.imag()));
+}
 
 struct RecursiveFilterDesign {
     int filterKind = 0;
@@ -45,13 +50,15 @@ RecursiveFilterDesign g_design;
 std::mutex g_designMutex;
 
 // The poles the settings need; false when they exceed the capacity of the record.
-bool FitsCapacity(int kind, int order) {
+bool FitsCapacity(int kind, int order)
+{
     if (kind != 1 && kind != 2 && kind != 3) return true;
     const int poles = kind == 3 ? 2 * order : order;
     return poles <= kMaxPoles;
 }
 
-void StoreSettings(RecursiveFilterDesign& d, int kind, double freq1, double freq2, int order, double rate) {
+void StoreSettings(RecursiveFilterDesign& d, int kind, double freq1, double freq2, int order, double rate)
+{
     d.filterKind = kind;
     d.order = order;
     if (kind == 2) {
@@ -64,14 +71,16 @@ void StoreSettings(RecursiveFilterDesign& d, int kind, double freq1, double freq
     }
 }
 
-Complex Evaluate(const Complex* c, int N, Complex z) {
+Complex Evaluate(const Complex* c, int N, Complex z)
+{
     Complex sum(0.0, 0.0);
     for (int k = N; k >= 0; --k) sum = sum * z + c[k];
     return sum;
 }
 
 // Expands prod (z - w) over the roots; false (with the index) when a coefficient is not real.
-bool Expand(const Complex* roots, int N, Complex* c, int& badIndex) {
+bool Expand(const Complex* roots, int N, Complex* c, int& badIndex)
+{
     for (int k = 0; k <= N; ++k) c[k] = Complex(k == 0 ? 1.0 : 0.0, 0.0);
     for (int r = 0; r < N; ++r) {
         const Complex w = -roots[r];
@@ -88,7 +97,8 @@ bool Expand(const Complex* roots, int N, Complex* c, int& badIndex) {
 }
 
 // Poles, zeros and polynomials of the stored settings; false when the design fails (reported on stderr).
-bool Design(RecursiveFilterDesign& d, Complex* top, Complex* bottom) {
+bool Design(RecursiveFilterDesign& d, Complex* top, Complex* bottom)
+{
     const int kind = d.filterKind;
     d.poleCount = 0;
     if (kind == 1 || kind == 2 || kind == 3) {
@@ -134,7 +144,8 @@ bool Design(RecursiveFilterDesign& d, Complex* top, Complex* bottom) {
 }
 
 // Designs from the stored settings and filters x into y; false when the design fails.
-bool FilterOnce(int kind, int n, const double* x, double* y) {
+bool FilterOnce(int kind, int n, const double* x, double* y)
+{
     RecursiveFilterDesign& d = g_design;
     Complex top[kMaxPoles + 1], bottom[kMaxPoles + 1];
     if (!Design(d, top, bottom)) return false;
@@ -175,8 +186,9 @@ bool FilterOnce(int kind, int n, const double* x, double* y) {
 
 extern "C" {
 
-void Export_ButterworthFilterTimeDomain(int init, int filterKind, double freq1, double freq2, int order,
-                                        double rate, int n, const double* x, double* y) {
+void Export_ButterworthFilterTimeDomain(int init, int filterKind, double freq1, double freq2, int order, double rate,
+                                        int n, const double* x, double* y)
+{
     std::lock_guard<std::mutex> lock(g_designMutex);
     if (init == 1) {
         if (order > kMaxPoles) return;  // the record holds at most 20 poles; the band runs as two passes
@@ -197,7 +209,8 @@ void Export_ButterworthFilterTimeDomain(int init, int filterKind, double freq1, 
 }
 
 void Export_ComputeMagnitudeResponse(int init, int filterKind, double freq1, double freq2, int order, double rate,
-                                     int n, double* freq, double* magnitude) {
+                                     int n, double* freq, double* magnitude)
+{
     std::lock_guard<std::mutex> lock(g_designMutex);
     if (init == 1) {
         if (!FitsCapacity(filterKind, order)) return;

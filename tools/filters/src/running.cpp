@@ -6,6 +6,7 @@
 
 #include "filters_internal.h"
 #include "kv/filters/zuduzuvado.h"
+#include "kv/numeric/constants.h"
 
 namespace {
 
@@ -13,7 +14,8 @@ using zdz::IsDummyMagnitude;
 
 // ---- mean: dummies (value 1e30 or more) are taken out, the gaps closed, and put back in place ----------------
 template <class T>
-void RunningMean(const T* input, T* output, int n, int w) {
+void RunningMean(const T* input, T* output, int n, int w)
+{
     if (n <= 0 || w < 0) return;
     std::vector<T> valid;
     valid.reserve(n);
@@ -36,7 +38,8 @@ void RunningMean(const T* input, T* output, int n, int w) {
 // The output of sample i from its sorted window of c values, given s[(c-1)/2] (lower) and s[c/2] (upper): the
 // middle value, or the mean of the two middle values; a dummy middle value gives the input sample back.
 template <class T>
-T SelectMedian(T lower, T upper, std::size_t c, T sample) {
+T SelectMedian(T lower, T upper, std::size_t c, T sample)
+{
     if (c % 2 == 1) return IsDummyMagnitude(lower) ? sample : lower;
     const bool a = !IsDummyMagnitude(lower), b = !IsDummyMagnitude(upper);
     if (a && b) return static_cast<T>((lower + upper) * 0.5);
@@ -50,7 +53,8 @@ T SelectMedian(T lower, T upper, std::size_t c, T sample) {
 constexpr int kSortedWindowLimit = 129;
 
 template <class T>
-void MedianSortedWindow(const T* in, T* out, int n, int w) {
+void MedianSortedWindow(const T* in, T* out, int n, int w)
+{
     std::vector<T> s;
     s.reserve(2 * static_cast<std::size_t>(w) + 1);
     int lo = 0, hi = -1;  // the samples in s
@@ -75,16 +79,18 @@ void MedianSortedWindow(const T* in, T* out, int n, int w) {
 template <class T>
 class WindowHeaps {
 public:
-    WindowHeaps(const T* values, int n) : v_(values), where_(n, 0), place_(n, 0) {}
+    WindowHeaps(const T* values, int n) : v_(values), where_(n, 0), place_(n, 0) { }
 
-    void Insert(int i) {
+    void Insert(int i)
+    {
         if (low_.empty() || !(Top(low_) < v_[i]))
             Push(low_, i, true);
         else
             Push(high_, i, false);
         Balance();
     }
-    void Erase(int i) {
+    void Erase(int i)
+    {
         if (where_[i] == 1)
             Remove(low_, place_[i], true);
         else
@@ -99,12 +105,14 @@ private:
     T Top(const std::vector<int>& h) const { return v_[h[0]]; }
     // True when a must sit above b in the heap.
     bool Above(int a, int b, bool max) const { return max ? v_[b] < v_[a] : v_[a] < v_[b]; }
-    void Set(std::vector<int>& h, std::size_t pos, int i, bool max) {
+    void Set(std::vector<int>& h, std::size_t pos, int i, bool max)
+    {
         h[pos] = i;
         where_[i] = max ? 1 : 2;
         place_[i] = pos;
     }
-    void SiftUp(std::vector<int>& h, std::size_t pos, bool max) {
+    void SiftUp(std::vector<int>& h, std::size_t pos, bool max)
+    {
         const int i = h[pos];
         while (pos > 0) {
             const std::size_t parent = (pos - 1) / 2;
@@ -114,7 +122,8 @@ private:
         }
         Set(h, pos, i, max);
     }
-    void SiftDown(std::vector<int>& h, std::size_t pos, bool max) {
+    void SiftDown(std::vector<int>& h, std::size_t pos, bool max)
+    {
         const int i = h[pos];
         const std::size_t size = h.size();
         for (;;) {
@@ -127,11 +136,13 @@ private:
         }
         Set(h, pos, i, max);
     }
-    void Push(std::vector<int>& h, int i, bool max) {
+    void Push(std::vector<int>& h, int i, bool max)
+    {
         h.push_back(i);
         SiftUp(h, h.size() - 1, max);
     }
-    void Remove(std::vector<int>& h, std::size_t pos, bool max) {
+    void Remove(std::vector<int>& h, std::size_t pos, bool max)
+    {
         const int last = h.back();
         h.pop_back();
         if (pos == h.size()) return;
@@ -139,12 +150,14 @@ private:
         SiftUp(h, pos, max);
         SiftDown(h, place_[last], max);
     }
-    int PopTop(std::vector<int>& h, bool max) {
+    int PopTop(std::vector<int>& h, bool max)
+    {
         const int i = h[0];
         Remove(h, 0, max);
         return i;
     }
-    void Balance() {
+    void Balance()
+    {
         const std::size_t want = (Count() + 1) / 2;
         while (low_.size() > want) Push(high_, PopTop(low_, true), false);
         while (low_.size() < want) Push(low_, PopTop(high_, false), true);
@@ -157,7 +170,8 @@ private:
 };
 
 template <class T>
-void MedianHeaps(const T* in, T* out, int n, int w) {
+void MedianHeaps(const T* in, T* out, int n, int w)
+{
     WindowHeaps<T> heaps(in, n);
     int lo = 0, hi = -1;
     for (int i = 0; i < n; ++i) {
@@ -170,7 +184,8 @@ void MedianHeaps(const T* in, T* out, int n, int w) {
 }
 
 template <class T>
-int RunningMedian(const T* input, T* output, int n, int w) {
+int RunningMedian(const T* input, T* output, int n, int w)
+{
     if (n <= 0 || w < 0) return 0;
     int result = 0;
     for (int i = 0; i < n; ++i)
@@ -187,7 +202,8 @@ int RunningMedian(const T* input, T* output, int n, int w) {
 
 // ---- Gaussian: dummies (magnitude 1e30 or more) are left out of every sum, so short gaps are filled ---------
 template <class T>
-void RunningGaussian(const T* input, T* output, int n, double sigma, int radius) {
+void RunningGaussian(const T* input, T* output, int n, double sigma, int radius)
+{
     if (n <= 0) return;
     long h;
     if (radius == 0) {
@@ -204,7 +220,7 @@ void RunningGaussian(const T* input, T* output, int n, double sigma, int radius)
         return;
     }
     std::vector<T> weight(h);
-    const double norm = sigma * std::sqrt(2.0 * 3.14159265358979323846);
+    const double norm = sigma * std::sqrt(2.0 * kvnum::kPi);
     for (long k = 0; k < h; ++k)
         weight[k] = static_cast<T>(std::exp(-static_cast<double>(k * k) / (2.0 * sigma * sigma)) / norm);
     for (int i = 0; i < n; ++i) {
@@ -223,17 +239,20 @@ void RunningGaussian(const T* input, T* output, int n, double sigma, int radius)
 }
 
 // Column c of a grid, as a series, and back.
-void TakeColumn(const float* grid, int nRows, int nCols, int c, std::vector<float>& col) {
+void TakeColumn(const float* grid, int nRows, int nCols, int c, std::vector<float>& col)
+{
     col.resize(nRows);
     for (int r = 0; r < nRows; ++r) col[r] = grid[static_cast<std::size_t>(r) * nCols + c];
 }
-void PutColumn(float* grid, int nRows, int nCols, int c, const std::vector<float>& col) {
+void PutColumn(float* grid, int nRows, int nCols, int c, const std::vector<float>& col)
+{
     for (int r = 0; r < nRows; ++r) grid[static_cast<std::size_t>(r) * nCols + c] = col[r];
 }
 
 // A row pass into a temporary grid, then a column pass into the output.
 template <class RowFilter, class ColFilter>
-void Separable(const float* input, float* output, int nRows, int nCols, RowFilter rowFilter, ColFilter colFilter) {
+void Separable(const float* input, float* output, int nRows, int nCols, RowFilter rowFilter, ColFilter colFilter)
+{
     const std::size_t count = static_cast<std::size_t>(nRows) * nCols;
     std::vector<float> temp(count);
     for (int r = 0; r < nRows; ++r)
@@ -250,25 +269,33 @@ void Separable(const float* input, float* output, int nRows, int nCols, RowFilte
 
 extern "C" {
 
-void One_Dimensional_Mean_Filter(float* input, float* output, int n, int w) { RunningMean(input, output, n, w); }
-
-void Export_OneD_Mean_Filter_Double_Version(double* input, double* output, int n, int w) {
+void One_Dimensional_Mean_Filter(float* input, float* output, int n, int w)
+{
     RunningMean(input, output, n, w);
 }
 
-int ONE_DIMENSION_Median_Filter(float* input, float* output, int n, int w) {
+void Export_OneD_Mean_Filter_Double_Version(double* input, double* output, int n, int w)
+{
+    RunningMean(input, output, n, w);
+}
+
+int ONE_DIMENSION_Median_Filter(float* input, float* output, int n, int w)
+{
     return RunningMedian(input, output, n, w);
 }
 
-int Export_One_Dimensinal_Median_Filter_Check_Data_Double_Version(double* input, double* output, int n, int w) {
+int Export_One_Dimensinal_Median_Filter_Check_Data_Double_Version(double* input, double* output, int n, int w)
+{
     return RunningMedian(input, output, n, w);
 }
 
-void One_Dimensional_Gaussian_Filter(float* input, float* output, int n, float sigma, int radius) {
+void One_Dimensional_Gaussian_Filter(float* input, float* output, int n, float sigma, int radius)
+{
     RunningGaussian(input, output, n, static_cast<double>(sigma), radius);
 }
 
-void Export_Gaussian_Filter_Double(double* input, double* output, int n, double sigma, int radius) {
+void Export_Gaussian_Filter_Double(double* input, double* output, int n, double sigma, int radius)
+{
     RunningGaussian(input, output, n, sigma, radius);
 }
 
@@ -278,23 +305,28 @@ void Export_OneD_Gaussian_Filter_Double_Version(double* input, double* output, i
 
 }  // extern "C"
 
-void Two_Dimensional_Mean_Filter(float* input, float* output, int nRows, int nCols, int wRow, int wCol) {
+void Two_Dimensional_Mean_Filter(float* input, float* output, int nRows, int nCols, int wRow, int wCol)
+{
     if (nRows < 1 || nCols < 1 || wRow < 0 || wCol < 0) return;
     Separable(
         input, output, nRows, nCols, [&](const float* in, float* out) { RunningMean(in, out, nCols, wRow); },
         [&](const float* in, float* out) { RunningMean(in, out, nRows, wCol); });
 }
 
-void Two_Dimensional_Gaussian_Filter(float* input, float* output, int nRows, int nCols, float sigmaRow,
-                                     float sigmaCol, int radiusRow, int radiusCol) {
+void Two_Dimensional_Gaussian_Filter(float* input, float* output, int nRows, int nCols, float sigmaRow, float sigmaCol,
+                                     int radiusRow, int radiusCol)
+{
     if (nRows < 1 || nCols < 1) return;
     Separable(
         input, output, nRows, nCols,
         [&](const float* in, float* out) { RunningGaussian(in, out, nCols, static_cast<double>(sigmaRow), radiusRow); },
-        [&](const float* in, float* out) { RunningGaussian(in, out, nRows, static_cast<double>(sigmaCol), radiusCol); });
+        [&](const float* in, float* out) {
+            RunningGaussian(in, out, nRows, static_cast<double>(sigmaCol), radiusCol);
+        });
 }
 
-void TwoD_Median_Filter(float* input, float* output, int nRows, int nCols, int rowExtent, int colExtent) {
+void TwoD_Median_Filter(float* input, float* output, int nRows, int nCols, int rowExtent, int colExtent)
+{
     if (nRows < 1 || nCols < 1 || rowExtent < 1 || colExtent < 1) return;
     std::vector<float> block;
     block.reserve(static_cast<std::size_t>(2 * rowExtent - 1) * (2 * colExtent - 1));

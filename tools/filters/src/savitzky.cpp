@@ -18,7 +18,8 @@ struct PowerMatrix {
     std::vector<double> storage;
     std::vector<double*> rows;
     PowerMatrix(const std::vector<double>& t, int cols)
-        : storage(t.size() * static_cast<std::size_t>(cols)), rows(t.size()) {
+        : storage(t.size() * static_cast<std::size_t>(cols)), rows(t.size())
+    {
         for (std::size_t q = 0; q < t.size(); ++q) {
             rows[q] = storage.data() + q * static_cast<std::size_t>(cols);
             double p = 1.0;
@@ -32,7 +33,8 @@ struct PowerMatrix {
 
 }  // namespace
 
-bool SolvePolynomial(const std::vector<double>& t, const std::vector<double>& rhs, int degree, std::vector<double>& a) {
+bool SolvePolynomial(const std::vector<double>& t, const std::vector<double>& rhs, int degree, std::vector<double>& a)
+{
     const int cols = degree + 1;
     PowerMatrix A(t, cols);
     std::vector<double> b(rhs);
@@ -43,7 +45,8 @@ bool SolvePolynomial(const std::vector<double>& t, const std::vector<double>& rh
     return true;
 }
 
-double PolynomialValue(const std::vector<double>& a, double t) {
+double PolynomialValue(const std::vector<double>& a, double t)
+{
     double sum = 0.0, p = 1.0;
     for (double c : a) {
         sum += c * p;
@@ -52,7 +55,8 @@ double PolynomialValue(const std::vector<double>& a, double t) {
     return sum;
 }
 
-bool SavitzkyCoefficients(int nl, int nr, int m, std::vector<double>& c) {
+bool SavitzkyCoefficients(int nl, int nr, int m, std::vector<double>& c)
+{
     if (nl < 0 || nr < 0 || m < 0) return false;
     const int np = nl + nr + 1;
     if (np < m + 1) return false;
@@ -69,7 +73,8 @@ namespace {
 
 // Least squares through the decomposition with its own back-substitution: singular values of magnitude at or
 // below 1e-30 count as zero. False when the decomposition fails.
-bool FitPolynomial(const std::vector<double>& t, const std::vector<double>& v, int degree, std::vector<double>& coef) {
+bool FitPolynomial(const std::vector<double>& t, const std::vector<double>& v, int degree, std::vector<double>& coef)
+{
     const int rows = static_cast<int>(t.size());
     const int cols = degree + 1;
     PowerMatrix U(t, cols);
@@ -95,7 +100,8 @@ bool FitPolynomial(const std::vector<double>& t, const std::vector<double>& v, i
 
 }  // namespace
 
-void FillGaps(const double* x, const double* y, int n, double* output) {
+void FillGaps(const double* x, const double* y, int n, double* output)
+{
     if (n <= 0) return;
     constexpr int p = 2;  // neighbours per side
     std::vector<int> order(n);
@@ -162,8 +168,7 @@ void FillGaps(const double* x, const double* y, int n, double* output) {
         // abscissae; a fit with more would be singular and fill with noise.
         std::vector<double> distinct(t);
         std::sort(distinct.begin(), distinct.end());
-        const int distinctCount =
-            static_cast<int>(std::unique(distinct.begin(), distinct.end()) - distinct.begin());
+        const int distinctCount = static_cast<int>(std::unique(distinct.begin(), distinct.end()) - distinct.begin());
         degree = std::min(degree, distinctCount - 1);
         if (!FitPolynomial(t, v, degree, coef)) continue;
         int from, to;  // the samples to fill: from ... to - 1
@@ -191,7 +196,8 @@ using zdz::IsDummyMagnitude;
 
 // Applies smoothing coefficients (offsets -nl ...) with renormalisation over the samples that exist and hold
 // data.
-void ApplyCoefficients(const std::vector<double>& c, int nl, const double* x, int n, double* out) {
+void ApplyCoefficients(const std::vector<double>& c, int nl, const double* x, int n, double* out)
+{
     const int np = static_cast<int>(c.size());
     for (int i = 0; i < n; ++i) {
         double S = 0.0, C = 0.0;
@@ -206,7 +212,8 @@ void ApplyCoefficients(const std::vector<double>& c, int nl, const double* x, in
 }
 
 // The float smoother: 1 when it smoothed, -1 when the coefficients were refused (the output is then a copy).
-int SmoothFloat(const float* input, float* output, int n, int nl, int nr, int m) {
+int SmoothFloat(const float* input, float* output, int n, int nl, int nr, int m)
+{
     std::vector<double> c;
     if (!zdz::SavitzkyCoefficients(nl, nr, m, c)) {
         std::copy(input, input + n, output);
@@ -222,7 +229,8 @@ int SmoothFloat(const float* input, float* output, int n, int nl, int nr, int m)
 
 extern "C" {
 
-void OneDimensional_Savitzky_Filter(float* input, float* output, int n, int nl, int nr, int m) {
+void OneDimensional_Savitzky_Filter(float* input, float* output, int n, int nl, int nr, int m)
+{
     if (n <= 0) return;
     std::vector<double> X(n), values(input, input + n), filled(n);
     for (int i = 0; i < n; ++i) X[i] = i;
@@ -231,11 +239,13 @@ void OneDimensional_Savitzky_Filter(float* input, float* output, int n, int nl, 
     SmoothFloat(rounded.data(), output, n, nl, nr, m);
 }
 
-void Export_Savitzky_Golay_InterpolateSingleVariable(double* x, double* y, int n, double* output) {
+void Export_Savitzky_Golay_InterpolateSingleVariable(double* x, double* y, int n, double* output)
+{
     zdz::FillGaps(x, y, n, output);
 }
 
-void Export_Savitzky_Golay_Interpolate(double* x, double* y, double* values, int n, double* output) {
+void Export_Savitzky_Golay_Interpolate(double* x, double* y, double* values, int n, double* output)
+{
     if (n <= 0) return;
     const std::vector<double> d = zdz::CumulativeDistance(x, y, n);
     zdz::FillGaps(d.data(), values, n, output);

@@ -13,7 +13,8 @@ using zdz::IsDummyMagnitude;
 constexpr double kSameDistance = 1e-6;
 
 // The smoothed value of the centre row `centre` of the fit lists (X, Y), or false when the fit fails.
-bool CentreFit(std::vector<double> X, std::vector<double> Y, int centre, int order, double& value) {
+bool CentreFit(std::vector<double> X, std::vector<double> Y, int centre, int order, double& value)
+{
     const int np = static_cast<int>(X.size());
     double meanX = 0.0, meanY = 0.0;
     for (int q = 0; q < np; ++q) {
@@ -45,7 +46,8 @@ bool CentreFit(std::vector<double> X, std::vector<double> Y, int centre, int ord
 // The routine of both exports: a count window (nl, nr) when byRadius is false, else every retained sample
 // within R. v is merged in place.
 void SavitzkyOnDistance(const double* x, const double* y, double* v, int n, bool byRadius, int nl, int nr, double R,
-                        int order, double* output) {
+                        int order, double* output)
+{
     if (n <= 0) return;
     const std::vector<double> d = zdz::CumulativeDistance(x, y, n);
     zdz::MergeCoincident(x, y, v, n);
@@ -128,7 +130,8 @@ void SavitzkyOnDistance(const double* x, const double* y, double* v, int n, bool
 extern "C" {
 
 void Export_Savitzky_Filter_Spatial_Ondistance(double* x, double* y, double* v, int n, int nl, int nr, int order,
-                                               double* output) {
+                                               double* output)
+{
     if (n <= 0 || nl < 0 || nr < 0 || order < 0) return;
     std::vector<double> t(n), work(n);
     for (int i = 0; i < n; ++i) t[i] = i;
@@ -137,7 +140,8 @@ void Export_Savitzky_Filter_Spatial_Ondistance(double* x, double* y, double* v, 
 }
 
 void Export_Savitzky_Filter_Spatial_Ondistance_Spatial_Radius(double* x, double* y, double* v, int n, double R,
-                                                              int order, double* output) {
+                                                              int order, double* output)
+{
     if (n <= 0 || order < 0) return;
     SavitzkyOnDistance(x, y, v, n, true, 0, 0, R, order, output);
 }

@@ -6,6 +6,7 @@
 #include "filters_internal.h"
 #include "kv/filters/zuduzuvado.h"
 #include "kv/linalg/svdsolve.h"
+#include "kv/numeric/constants.h"
 
 namespace {
 
@@ -13,22 +14,25 @@ using zdz::IsDummyMagnitude;
 
 constexpr int kHalfTaps = 11;  // the kernels have 2 * 11 + 1 taps
 
-double Interpolate(double x0, double y0, double x1, double y1, double q) {
+double Interpolate(double x0, double y0, double x1, double y1, double q)
+{
     if (std::fabs(x0 - x1) < 1e-10) return (y0 + y1) / 2;
     return y0 + (y1 - y0) * (q - x0) / (x1 - x0);
 }
 
 // The 23 taps of the quadratic Savitzky-Golay kernel.
-std::vector<double> SavitzkyKernel() {
+std::vector<double> SavitzkyKernel()
+{
     std::vector<double> w(2 * kHalfTaps + 1);
     for (int k = -kHalfTaps; k <= kHalfTaps; ++k) w[k + kHalfTaps] = (79.0 - k * k) / 805.0;
     return w;
 }
 
 // The 23 taps of the Gaussian kernel, normalised to a sum of 1.
-std::vector<double> GaussianKernel(double sigma) {
+std::vector<double> GaussianKernel(double sigma)
+{
     std::vector<double> w(2 * kHalfTaps + 1);
-    const double norm = 1.0 / (sigma * std::sqrt(2.0 * 3.14159265358979323846));
+    const double norm = 1.0 / (sigma * std::sqrt(2.0 * kvnum::kPi));
     double sum = 0.0;
     for (int k = -kHalfTaps; k <= kHalfTaps; ++k) {
         w[k + kHalfTaps] = std::exp(-(k * k) / (2.0 * sigma * sigma)) * norm;
@@ -41,14 +45,16 @@ std::vector<double> GaussianKernel(double sigma) {
 }
 
 // Spread form: tap t (0 ... 22 s) is w(t/s - 11) at the multiples of s and 0 elsewhere.
-std::vector<double> Spread(const std::vector<double>& w, int s) {
+std::vector<double> Spread(const std::vector<double>& w, int s)
+{
     std::vector<double> taps(22 * static_cast<std::size_t>(s) + 1, 0.0);
     for (int k = 0; k <= 2 * kHalfTaps; ++k) taps[static_cast<std::size_t>(k) * s] = w[k];
     return taps;
 }
 
 // The kernel w spread over every s-th sample, truncated and renormalised at the ends and around dummies.
-void SpreadSmooth(const std::vector<double>& w, int s, const double* v, int n, double* out) {
+void SpreadSmooth(const std::vector<double>& w, int s, const double* v, int n, double* out)
+{
     for (int i = 0; i < n; ++i) {
         double sum = 0.0, W = 0.0;
         for (int k = 0; k <= 2 * kHalfTaps; ++k) {
@@ -62,7 +68,8 @@ void SpreadSmooth(const std::vector<double>& w, int s, const double* v, int n, d
 }
 
 // The gap filler on the sample index.
-std::vector<double> FilledByIndex(const double* data, int n) {
+std::vector<double> FilledByIndex(const double* data, int n)
+{
     std::vector<double> t(n), filled(n);
     for (int i = 0; i < n; ++i) t[i] = i;
     zdz::FillGaps(t.data(), data, n, filled.data());
@@ -73,7 +80,8 @@ std::vector<double> FilledByIndex(const double* data, int n) {
 
 extern "C" {
 
-void Export_Linear_Interpolation(const double* x, const double* y, int n, const double* xq, int m, double* yq) {
+void Export_Linear_Interpolation(const double* x, const double* y, int n, const double* xq, int m, double* yq)
+{
     if (n < 1 || m < 1) return;
     std::vector<double> X, Y;
     for (int i = 0; i < n; ++i)
@@ -97,8 +105,8 @@ void Export_Linear_Interpolation(const double* x, const double* y, int n, const 
 }
 
 void Get_Linear_Interpolation_Arrays(const double* x, const double* y, int n, double threshold, double** knownX,
-                                     double** knownY, int* knownCount, double** gapX, int* gapCount,
-                                     int** gapIndex) {
+                                     double** knownY, int* knownCount, double** gapX, int* gapCount, int** gapIndex)
+{
     if (n < 1) return;
     std::vector<int> known, gaps;
     for (int i = 0; i < n; ++i) {
@@ -132,7 +140,8 @@ void Get_Linear_Interpolation_Arrays(const double* x, const double* y, int n, do
     *gapCount = gc;
 }
 
-void Export_Remove_Linear_Trend(const double* x, const double* y, int n, double* slope, double* intercept) {
+void Export_Remove_Linear_Trend(const double* x, const double* y, int n, double* slope, double* intercept)
+{
     if (n < 1) return;
     // Points at one abscissa count with their mean; a dummy takes part in no group and is left out.
     std::vector<int> order;
@@ -163,39 +172,45 @@ void Export_Remove_Linear_Trend(const double* x, const double* y, int n, double*
     *intercept = coef[0];
 }
 
-void Export_LowPassStatic(int s, double* kernel, int* length) {
+void Export_LowPassStatic(int s, double* kernel, int* length)
+{
     if (s < 1) return;
     const std::vector<double> taps = Spread(SavitzkyKernel(), s);
     *length = static_cast<int>(taps.size());
     std::copy(taps.begin(), taps.end(), kernel);
 }
 
-void Export_LowPassStaticGaussian(double sigma, int s, double* kernel, int* length) {
+void Export_LowPassStaticGaussian(double sigma, int s, double* kernel, int* length)
+{
     if (s < 1) return;
     const std::vector<double> taps = Spread(GaussianKernel(sigma), s);
     *length = static_cast<int>(taps.size());
     std::copy(taps.begin(), taps.end(), kernel);
 }
 
-void Export_LP_FilterMagComp(int s, const double* data, int n, double* out) {
+void Export_LP_FilterMagComp(int s, const double* data, int n, double* out)
+{
     if (s < 1 || n < 1) return;
     const std::vector<double> filled = FilledByIndex(data, n);
     SpreadSmooth(SavitzkyKernel(), s, filled.data(), n, out);
 }
 
-void Export_HP_FilterMagComp(int s, const double* data, int n, double* out) {
+void Export_HP_FilterMagComp(int s, const double* data, int n, double* out)
+{
     if (s < 1 || n < 1) return;
     std::vector<double> smooth(n);
     SpreadSmooth(SavitzkyKernel(), s, data, n, smooth.data());
     for (int i = 0; i < n; ++i) out[i] = IsDummyMagnitude(data[i]) ? data[i] : data[i] - smooth[i];
 }
 
-void Export_LP_FilterMagCompGaussian(double sigma, int s, const double* data, int n, double* out) {
+void Export_LP_FilterMagCompGaussian(double sigma, int s, const double* data, int n, double* out)
+{
     if (s < 1 || n < 1) return;
     SpreadSmooth(GaussianKernel(sigma), s, data, n, out);
 }
 
-void Export_HP_FilterMagCompGaussian(double sigma, int s, const double* data, int n, double* out) {
+void Export_HP_FilterMagCompGaussian(double sigma, int s, const double* data, int n, double* out)
+{
     if (s < 1 || n < 1) return;
     const std::vector<double> v = FilledByIndex(data, n);
     std::vector<double> r(n);
@@ -203,7 +218,8 @@ void Export_HP_FilterMagCompGaussian(double sigma, int s, const double* data, in
     for (int i = 0; i < n; ++i) out[i] = (v[i] >= zdz::kDummy || r[i] >= zdz::kDummy) ? v[i] : v[i] - r[i];
 }
 
-void Export_MagConvolution(const double* data, int n, double* out) {
+void Export_MagConvolution(const double* data, int n, double* out)
+{
     if (n < 1) return;
     const std::vector<double> w = SavitzkyKernel();
     std::vector<double> sub, smooth;

@@ -18,7 +18,8 @@
 
 namespace zdz {
 
-std::vector<double> CumulativeDistance(const double* x, const double* y, int n) {
+std::vector<double> CumulativeDistance(const double* x, const double* y, int n)
+{
     std::vector<double> d(n > 0 ? n : 0);
     if (n <= 0) return d;
     d[0] = 0.0;
@@ -29,7 +30,8 @@ std::vector<double> CumulativeDistance(const double* x, const double* y, int n) 
     return d;
 }
 
-void MergeCoincident(const double* x, const double* y, double* v, int n) {
+void MergeCoincident(const double* x, const double* y, double* v, int n)
+{
     if (n <= 1) return;
     // Samples at one position end up next to each other, in sample order; a position that is not a number
     // equals nothing, not even itself.
@@ -61,28 +63,38 @@ void MergeCoincident(const double* x, const double* y, double* v, int n) {
     std::copy(merged.begin(), merged.end(), v);
 }
 
-double GaussWeight(double distance, double sigma) { return std::exp(-(distance * distance) / (2.0 * sigma * sigma)); }
-double GaussWeightSquared(double squared, double sigma) { return std::exp(-squared / (2.0 * sigma * sigma)); }
+double GaussWeight(double distance, double sigma)
+{
+    return std::exp(-(distance * distance) / (2.0 * sigma * sigma));
+}
+double GaussWeightSquared(double squared, double sigma)
+{
+    return std::exp(-squared / (2.0 * sigma * sigma));
+}
 
-double PlaneDistanceSquared(const double* x, const double* y, int a, int b) {
+double PlaneDistanceSquared(const double* x, const double* y, int a, int b)
+{
     const double dx = x[a] - x[b], dy = y[a] - y[b];
     return dx * dx + dy * dy;
 }
 
-double MedianOf(std::vector<double>& values) {
+double MedianOf(std::vector<double>& values)
+{
     std::sort(values.begin(), values.end());
     const std::size_t c = values.size();
     return c % 2 == 1 ? values[c / 2] : (values[c / 2 - 1] + values[c / 2]) * 0.5;
 }
 
-bool AllFinite(const std::vector<double>& d) {
+bool AllFinite(const std::vector<double>& d)
+{
     for (double v : d)
         if (!std::isfinite(v)) return false;
     return true;
 }
 
 // Mean spacing along the line: sigma = 3 s, R = 3 sigma + s.
-void AutoSigmaRadius(const std::vector<double>& d, double& sigma, double& R) {
+void AutoSigmaRadius(const std::vector<double>& d, double& sigma, double& R)
+{
     const int n = static_cast<int>(d.size());
     double sum = 0.0;
     for (int i = 0; i + 1 < n; ++i) sum += std::fabs(d[i + 1] - d[i]);
@@ -100,7 +112,8 @@ using namespace zdz;
 // Calls f(i, lo, hi) for every sample: lo <= i <= hi, and the samples lo ... hi other than i are those within R
 // of i along the line (d never decreases, so they form a run).
 template <class F>
-void ForEachLineWindow(const std::vector<double>& d, double R, F f) {
+void ForEachLineWindow(const std::vector<double>& d, double R, F f)
+{
     const int n = static_cast<int>(d.size());
     int lo = 0, hi = 0;
     for (int i = 0; i < n; ++i) {
@@ -115,7 +128,8 @@ void ForEachLineWindow(const std::vector<double>& d, double R, F f) {
 // by cell.
 class PlaneIndex {
 public:
-    PlaneIndex(const double* x, const double* y, int n, double R) : x_(x), y_(y), R_(R) {
+    PlaneIndex(const double* x, const double* y, int n, double R) : x_(x), y_(y), R_(R)
+    {
         if (std::isnan(R) || R < 0) return;  // nothing is within reach
         double xmin = 0, xmax = 0, ymin = 0, ymax = 0;
         bool any = false;
@@ -145,7 +159,8 @@ public:
     }
 
     // The samples other than i within R of it, ascending.
-    void Others(int i, std::vector<int>& out) const {
+    void Others(int i, std::vector<int>& out) const
+    {
         out.clear();
         if (cells_.empty() || !Finite(i)) return;
         const std::int64_t cy = CellOf(y_[i] - ymin_), cx = CellOf(x_[i] - xmin_);
@@ -164,7 +179,8 @@ private:
     struct Entry {
         std::int64_t cy, cx;
         int index;
-        bool operator<(const Entry& o) const {
+        bool operator<(const Entry& o) const
+        {
             if (cy != o.cy) return cy < o.cy;
             if (cx != o.cx) return cx < o.cx;
             return index < o.index;
@@ -182,7 +198,8 @@ private:
 
 // ---- along the line -----------------------------------------------------------------------------------------
 
-void MeanAlongLine(const std::vector<double>& d, const double* v, double R, double* output) {
+void MeanAlongLine(const std::vector<double>& d, const double* v, double R, double* output)
+{
     if (!AllFinite(d)) return reference::MeanAlongLine(d, v, R, output);
     ForEachLineWindow(d, R, [&](int i, int lo, int hi) {
         double S = 0.0, C = 0.0;
@@ -195,7 +212,8 @@ void MeanAlongLine(const std::vector<double>& d, const double* v, double R, doub
     });
 }
 
-void MedianAlongLine(const std::vector<double>& d, const double* v, double R, double* output) {
+void MedianAlongLine(const std::vector<double>& d, const double* v, double R, double* output)
+{
     if (!AllFinite(d)) return reference::MedianAlongLine(d, v, R, output);
     std::vector<double> window;
     ForEachLineWindow(d, R, [&](int i, int lo, int hi) {
@@ -206,7 +224,8 @@ void MedianAlongLine(const std::vector<double>& d, const double* v, double R, do
     });
 }
 
-void GaussianAlongLine(const std::vector<double>& d, const double* v, double sigma, double R, double* output) {
+void GaussianAlongLine(const std::vector<double>& d, const double* v, double sigma, double R, double* output)
+{
     if (!AllFinite(d)) return reference::GaussianAlongLine(d, v, sigma, R, output);
     ForEachLineWindow(d, R, [&](int i, int lo, int hi) {
         double S = 0.0, W = 0.0;
@@ -225,7 +244,8 @@ void GaussianAlongLine(const std::vector<double>& d, const double* v, double sig
 
 // Calls f(j, isSelf) for the window of i in sample order: the samples within R and i itself.
 template <class F>
-void ForEachWithSelf(int i, const std::vector<int>& others, F f) {
+void ForEachWithSelf(int i, const std::vector<int>& others, F f)
+{
     bool selfDone = false;
     for (int j : others) {
         if (!selfDone && j > i) {
@@ -237,7 +257,8 @@ void ForEachWithSelf(int i, const std::vector<int>& others, F f) {
     if (!selfDone) f(i, true);
 }
 
-void MeanPlane(const double* x, const double* y, const double* v, int n, double R, double* output) {
+void MeanPlane(const double* x, const double* y, const double* v, int n, double R, double* output)
+{
     if (std::isinf(R)) return reference::MeanPlane(x, y, v, n, R, output);
     const PlaneIndex index(x, y, n, R);
     std::vector<int> others;
@@ -254,7 +275,8 @@ void MeanPlane(const double* x, const double* y, const double* v, int n, double 
     }
 }
 
-void MedianPlane(const double* x, const double* y, const double* v, int n, double R, double* output) {
+void MedianPlane(const double* x, const double* y, const double* v, int n, double R, double* output)
+{
     if (std::isinf(R)) return reference::MedianPlane(x, y, v, n, R, output);
     const PlaneIndex index(x, y, n, R);
     std::vector<int> others;
@@ -270,7 +292,8 @@ void MedianPlane(const double* x, const double* y, const double* v, int n, doubl
     }
 }
 
-void GaussianPlane(const double* x, const double* y, const double* v, int n, double sigma, double R, double* output) {
+void GaussianPlane(const double* x, const double* y, const double* v, int n, double sigma, double R, double* output)
+{
     if (std::isinf(R)) return reference::GaussianPlane(x, y, v, n, sigma, R, output);
     const PlaneIndex index(x, y, n, R);
     std::vector<int> others;
@@ -296,13 +319,15 @@ void GaussianPlane(const double* x, const double* y, const double* v, int n, dou
 
 extern "C" {
 
-void Export_Mean_Filter_Spatial_Distance(double* x, double* y, double* v, int n, double R, double* output) {
+void Export_Mean_Filter_Spatial_Distance(double* x, double* y, double* v, int n, double R, double* output)
+{
     if (n <= 0) return;
     MeanAlongLine(CumulativeDistance(x, y, n), v, R, output);
 }
 
 void Export_One_Dimensinal_Median_Filter_Spatial_Distance(double* x, double* y, double* v, int n, double R,
-                                                          double* output) {
+                                                          double* output)
+{
     if (n <= 0) return;
     const std::vector<double> d = CumulativeDistance(x, y, n);
     MergeCoincident(x, y, v, n);
@@ -310,7 +335,8 @@ void Export_One_Dimensinal_Median_Filter_Spatial_Distance(double* x, double* y, 
 }
 
 void Export_Gaussian_Filter_Spatial_Distance(double* x, double* y, double* v, int n, double sigma, double R,
-                                             double* output) {
+                                             double* output)
+{
     if (n <= 0) return;
     const std::vector<double> d = CumulativeDistance(x, y, n);
     MergeCoincident(x, y, v, n);
@@ -318,25 +344,29 @@ void Export_Gaussian_Filter_Spatial_Distance(double* x, double* y, double* v, in
     GaussianAlongLine(d, v, sigma, R, output);
 }
 
-void Export_Auto_Sigma_Radius_Gaussian_Filter_Spatial_Distance(double* x, double* y, double* v, int n, double,
-                                                               double R, double* output) {
+void Export_Auto_Sigma_Radius_Gaussian_Filter_Spatial_Distance(double* x, double* y, double* v, int n, double, double R,
+                                                               double* output)
+{
     Export_Gaussian_Filter_Spatial_Distance(x, y, v, n, -1.0, R, output);
 }
 
 void Export_Two_Dimensinal_Mean_Filter_Spatial_Distance(double* x, double* y, double* v, int n, double R,
-                                                        double* output) {
+                                                        double* output)
+{
     if (n <= 0) return;
     MeanPlane(x, y, v, n, R, output);
 }
 
 void Export_Two_Dimensinal_Median_Filter_Spatial_Distance(double* x, double* y, double* v, int n, double R,
-                                                          double* output) {
+                                                          double* output)
+{
     if (n <= 0) return;
     MedianPlane(x, y, v, n, R, output);
 }
 
 void Export_2D_Gaussian_Filter_Spatial_Distance(double* x, double* y, double* v, int n, double sigma, double R,
-                                                double* output) {
+                                                double* output)
+{
     if (n <= 0) return;
     GaussianPlane(x, y, v, n, sigma, R, output);
 }

@@ -11,8 +11,8 @@ namespace {
 
 // Sums of the pair loop: every pair within reach is visited once and counted for both samples.
 template <class Within, class Weight>
-void PairSums(int n, const double* v, Within within, Weight weight, std::vector<double>& S,
-              std::vector<double>& W) {
+void PairSums(int n, const double* v, Within within, Weight weight, std::vector<double>& S, std::vector<double>& W)
+{
     S.assign(n, 0.0);
     W.assign(n, 0.0);
     for (int i = 0; i < n; ++i) {
@@ -36,7 +36,8 @@ void PairSums(int n, const double* v, Within within, Weight weight, std::vector<
 }
 
 template <class Within>
-void Medians(int n, const double* v, Within within, double* output) {
+void Medians(int n, const double* v, Within within, double* output)
+{
     std::vector<double> window;
     for (int i = 0; i < n; ++i) {
         window.clear();
@@ -48,7 +49,8 @@ void Medians(int n, const double* v, Within within, double* output) {
 
 }  // namespace
 
-void MeanAlongLine(const std::vector<double>& d, const double* v, double R, double* output) {
+void MeanAlongLine(const std::vector<double>& d, const double* v, double R, double* output)
+{
     const int n = static_cast<int>(d.size());
     std::vector<double> S, C;
     PairSums(
@@ -56,11 +58,14 @@ void MeanAlongLine(const std::vector<double>& d, const double* v, double R, doub
     for (int i = 0; i < n; ++i) output[i] = C[i] == 0.0 ? v[i] : S[i] / C[i];
 }
 
-void MedianAlongLine(const std::vector<double>& d, const double* v, double R, double* output) {
-    Medians(static_cast<int>(d.size()), v, [&](int i, int j) { return std::fabs(d[j] - d[i]) <= R; }, output);
+void MedianAlongLine(const std::vector<double>& d, const double* v, double R, double* output)
+{
+    Medians(
+        static_cast<int>(d.size()), v, [&](int i, int j) { return std::fabs(d[j] - d[i]) <= R; }, output);
 }
 
-void GaussianAlongLine(const std::vector<double>& d, const double* v, double sigma, double R, double* output) {
+void GaussianAlongLine(const std::vector<double>& d, const double* v, double sigma, double R, double* output)
+{
     const int n = static_cast<int>(d.size());
     std::vector<double> S, W;
     PairSums(
@@ -72,7 +77,8 @@ void GaussianAlongLine(const std::vector<double>& d, const double* v, double sig
     }
 }
 
-void MeanPlane(const double* x, const double* y, const double* v, int n, double R, double* output) {
+void MeanPlane(const double* x, const double* y, const double* v, int n, double R, double* output)
+{
     std::vector<double> S, C;
     PairSums(
         n, v, [&](int i, int j) { return std::sqrt(PlaneDistanceSquared(x, y, i, j)) <= R; },
@@ -80,11 +86,14 @@ void MeanPlane(const double* x, const double* y, const double* v, int n, double 
     for (int i = 0; i < n; ++i) output[i] = std::fabs(C[i]) <= 1e-10 ? v[i] : S[i] / C[i];
 }
 
-void MedianPlane(const double* x, const double* y, const double* v, int n, double R, double* output) {
-    Medians(n, v, [&](int i, int j) { return std::sqrt(PlaneDistanceSquared(x, y, i, j)) <= R; }, output);
+void MedianPlane(const double* x, const double* y, const double* v, int n, double R, double* output)
+{
+    Medians(
+        n, v, [&](int i, int j) { return std::sqrt(PlaneDistanceSquared(x, y, i, j)) <= R; }, output);
 }
 
-void GaussianPlane(const double* x, const double* y, const double* v, int n, double sigma, double R, double* output) {
+void GaussianPlane(const double* x, const double* y, const double* v, int n, double sigma, double R, double* output)
+{
     std::vector<double> S, W;
     PairSums(
         n, v, [&](int i, int j) { return std::sqrt(PlaneDistanceSquared(x, y, i, j)) <= R; },
@@ -92,7 +101,8 @@ void GaussianPlane(const double* x, const double* y, const double* v, int n, dou
     for (int i = 0; i < n; ++i) output[i] = std::fabs(W[i]) <= 1e-10 ? v[i] : S[i] / W[i];
 }
 
-void MergeCoincident(const double* x, const double* y, double* v, int n) {
+void MergeCoincident(const double* x, const double* y, double* v, int n)
+{
     std::vector<double> merged(v, v + n);
     for (int i = 0; i < n; ++i) {
         double sum = 0.0;

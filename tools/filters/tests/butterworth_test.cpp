@@ -14,7 +14,8 @@ using zdztest::kSentinel;
 using zdztest::RandomSeries;
 using zdztest::RelativeError;
 
-TEST(ButterGains, EqualScipyAnalogButterworth) {
+TEST(ButterGains, EqualScipyAnalogButterworth)
+{
     // A table of (order, cut-off, frequency), at and around the cut-off, at zero and at negative frequencies.
     std::vector<double> orders, fcs, fs;
     for (int p : {1, 2, 3, 4, 7, 8})
@@ -42,7 +43,8 @@ TEST(ButterGains, EqualScipyAnalogButterworth) {
     }
 }
 
-TEST(ButterGains, CutOffEdgesAndBands) {
+TEST(ButterGains, CutOffEdgesAndBands)
+{
     const std::vector<double> f = {0.0, 0.2, 0.5, 1.0, 2.0};
     std::vector<double> low(5), high(5), band(5), stop(5), lowHigh(5);
     for (int p : {1, 2, 5}) {
@@ -75,7 +77,8 @@ TEST(ButterGains, CutOffEdgesAndBands) {
     EXPECT_EQ(untouched, std::vector<double>(5, kSentinel));
 }
 
-TEST(ButterSeries, FastTransformFiltersEqualNumpyReference) {
+TEST(ButterSeries, FastTransformFiltersEqualNumpyReference)
+{
     struct Case {
         int kind;  // 0 low, 1 high, 2 band
         int n;
@@ -88,8 +91,12 @@ TEST(ButterSeries, FastTransformFiltersEqualNumpyReference) {
     for (int k = 0; k < 4; ++k) {
         const Case& c = cases[k];
         zdztest::AddCase(in, k,
-                         {{"x", RandomSeries(c.n, 11 + c.n, 10, 20)}, {"dt", {dt}}, {"fc", {c.fc}}, {"flow", {c.flow}},
-                          {"order", {double(c.order)}}, {"kind", {double(c.kind)}}});
+                         {{"x", RandomSeries(c.n, 11 + c.n, 10, 20)},
+                          {"dt", {dt}},
+                          {"fc", {c.fc}},
+                          {"flow", {c.flow}},
+                          {"order", {double(c.order)}},
+                          {"kind", {double(c.kind)}}});
     }
     const zdztest::Arrays ref = zdztest::RunOracle("fft_filter", in);
     for (int k = 0; k < 4; ++k) {
@@ -103,7 +110,8 @@ TEST(ButterSeries, FastTransformFiltersEqualNumpyReference) {
     }
 }
 
-TEST(ButterSeries, ConstantPassesOnlyWithoutPadding) {
+TEST(ButterSeries, ConstantPassesOnlyWithoutPadding)
+{
     std::vector<double> x8(8, 5.0), y8(8), x5(5, 5.0), y5(5);
     Export_OneD_Butter_LowPassFilter_FFT(1.0, x8.data(), y8.data(), 8, 0.1, 4);
     for (double v : y8) EXPECT_NEAR(v, 5.0, 1e-12);
@@ -111,7 +119,8 @@ TEST(ButterSeries, ConstantPassesOnlyWithoutPadding) {
     EXPECT_GT(std::fabs(y5[4] - 5.0), 0.1);  // three zeros were appended
 }
 
-TEST(ButterSeries, ImpulseResponseIgnoresTheInput) {
+TEST(ButterSeries, ImpulseResponseIgnoresTheInput)
+{
     const std::vector<double> a = RandomSeries(20, 1), b = RandomSeries(20, 2);
     std::vector<double> reA(20), imA(20), reB(20), imB(20);
     Export_OneD_Butter_HighPassFilter_FFT_XY(0.5, a.data(), reA.data(), imA.data(), 20, 0.2, 3);
@@ -121,9 +130,12 @@ TEST(ButterSeries, ImpulseResponseIgnoresTheInput) {
     EXPECT_NE(reA, std::vector<double>(20, 0.0));
 }
 
-TEST(ButterSeries, RefusedArgumentsLeaveTheOutput) {
+TEST(ButterSeries, RefusedArgumentsLeaveTheOutput)
+{
     const std::vector<double> x = RandomSeries(16, 3);
-    auto untouched = [](const std::vector<double>& y) { return y == std::vector<double>(16, kSentinel); };
+    auto untouched = [](const std::vector<double>& y) {
+        return y == std::vector<double>(16, kSentinel);
+    };
     std::vector<double> y(16, kSentinel);
     Export_OneD_Butter_LowPassFilter_FFT(0.0, x.data(), y.data(), 16, 0.1, 2);
     EXPECT_TRUE(untouched(y));
@@ -143,7 +155,8 @@ TEST(ButterSeries, RefusedArgumentsLeaveTheOutput) {
     EXPECT_TRUE(untouched(y));
 }
 
-TEST(ButterSeries, TimeSeriesFiltersUseTheDirectTransformWithoutPadding) {
+TEST(ButterSeries, TimeSeriesFiltersUseTheDirectTransformWithoutPadding)
+{
     // Any length: a sine at an exact bin of n = 30 is scaled by the double-precision gain at its frequency.
     const int n = 30;
     const double dt = 0.2;
@@ -165,7 +178,8 @@ TEST(ButterSeries, TimeSeriesFiltersUseTheDirectTransformWithoutPadding) {
 
 // ---- grids ----------------------------------------------------------------------------------------------------
 
-TEST(ButterGrid, ConstantGridsComeBackUnchanged) {
+TEST(ButterGrid, ConstantGridsComeBackUnchanged)
+{
     std::vector<float> in(3 * 5, 7.25f), out(15, 0.0f);
     Butter_Filter_2D(in.data(), out.data(), 3, 5, 0.2f, 0.3f, 3);
     for (float v : out) EXPECT_NEAR(v, 7.25f, 1e-5);
@@ -179,7 +193,8 @@ TEST(ButterGrid, ConstantGridsComeBackUnchanged) {
     for (double v : dout) EXPECT_NEAR(v, 20.5, 1e-12);
 }
 
-TEST(ButterGrid, SeparableFilterScalesAPlaneWaveByItsGain) {
+TEST(ButterGrid, SeparableFilterScalesAPlaneWaveByItsGain)
+{
     // 4 x 8 grid, a cosine at row bin 1 and column bin 2: the gain is the product of the axis gains at the
     // frequencies k (N - 1) / N.
     const int rows = 4, cols = 8;
@@ -193,7 +208,8 @@ TEST(ButterGrid, SeparableFilterScalesAPlaneWaveByItsGain) {
     for (int k = 0; k < rows * cols; ++k) EXPECT_NEAR(out[k], g * in[k], 2e-6) << k;
 }
 
-TEST(ButterGrid, WavenumberAnalysisAxesAndLayout) {
+TEST(ButterGrid, WavenumberAnalysisAxesAndLayout)
+{
     std::vector<float> in(3 * 5);
     for (int i = 0; i < 15; ++i) in[i] = static_cast<float>(i % 5) + 10.0f * (i / 5);
     std::vector<float> before(4 * 8, kSentinel), after(4 * 8, kSentinel), fr(4, kSentinel), fc(8, kSentinel);
@@ -211,7 +227,8 @@ TEST(ButterGrid, WavenumberAnalysisAxesAndLayout) {
     for (int k = 0; k < 32; ++k) EXPECT_LE(after[k], before[k] * 1.000001f);
 }
 
-TEST(ButterGrid, GainVectorsAndEllipticalTables) {
+TEST(ButterGrid, GainVectorsAndEllipticalTables)
+{
     std::vector<float> g1(4, kSentinel), g2(8, kSentinel);
     Two_Dimentional_Low_Pass_Butter_Filter(3, 5, 0.5f, 0.25f, 0.4f, 0.6f, 2, g1.data(), g2.data());
     // Axis 1 on the direct axis (N1 = 4, d1 = 0.5), axis 2 on the fast axis (N2 = 8, d2 = 0.25).
@@ -227,12 +244,13 @@ TEST(ButterGrid, GainVectorsAndEllipticalTables) {
     Two_Dimentional_High_Pass_Butter_Filter(3, 2, fa, fb, 0.5f, 1.0f, 2, high.data());
     EXPECT_FLOAT_EQ(low[0], 1.0f);
     EXPECT_FLOAT_EQ(low[2 * 2 + 1], 1 / std::sqrt(1 + std::pow(4.0 + 4.0, 2)));  // f1 = -1, f2 = 2
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(high[i * 2], 0.0f);                    // f2 = 0
-    EXPECT_EQ(high[1], 0.0f);                                                     // f1 = 0
-    EXPECT_FLOAT_EQ(high[3], 1 / std::sqrt(1 + std::pow(1.0 + 0.25, 2)));        // f1 = 0.5, f2 = 2
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(high[i * 2], 0.0f);  // f2 = 0
+    EXPECT_EQ(high[1], 0.0f);  // f1 = 0
+    EXPECT_FLOAT_EQ(high[3], 1 / std::sqrt(1 + std::pow(1.0 + 0.25, 2)));  // f1 = 0.5, f2 = 2
 }
 
-TEST(ButterGrid, RadialFilterWeightsTheNyquistColumnOnce) {
+TEST(ButterGrid, RadialFilterWeightsTheNyquistColumnOnce)
+{
     // One row of 4 values: alternating values are the Nyquist column (kx = 0.5), weighted by W once.
     std::vector<double> in = {1, -1, 1, -1}, out(4);
     const double fc = 0.5;

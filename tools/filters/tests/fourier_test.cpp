@@ -19,7 +19,8 @@ using zdztest::RelativeError;
 namespace {
 
 // One-based interleaved buffer of the complex samples re + i im.
-std::vector<double> Interleave(const std::vector<double>& re, const std::vector<double>& im) {
+std::vector<double> Interleave(const std::vector<double>& re, const std::vector<double>& im)
+{
     std::vector<double> buf(2 * re.size() + 1, kSentinel);
     for (std::size_t k = 0; k < re.size(); ++k) {
         buf[2 * k + 1] = re[k];
@@ -28,7 +29,8 @@ std::vector<double> Interleave(const std::vector<double>& re, const std::vector<
     return buf;
 }
 
-void Split(const std::vector<double>& buf, std::vector<double>& re, std::vector<double>& im) {
+void Split(const std::vector<double>& buf, std::vector<double>& re, std::vector<double>& im)
+{
     const std::size_t n = (buf.size() - 1) / 2;
     re.resize(n);
     im.resize(n);
@@ -40,7 +42,8 @@ void Split(const std::vector<double>& buf, std::vector<double>& re, std::vector<
 
 }  // namespace
 
-TEST(FourierAxes, DirectAndFastAxesDifferAtNyquist) {
+TEST(FourierAxes, DirectAndFastAxesDifferAtNyquist)
+{
     const std::vector<double> re = {1, 2, 3, 4}, im = {0, 0, 0, 0};
     std::vector<double> outRe(4), outIm(4), freq(4);
     Export_DiscreteFourierTransform(1, 0.5, 4, re.data(), im.data(), outRe.data(), outIm.data(), freq.data());
@@ -49,7 +52,8 @@ TEST(FourierAxes, DirectAndFastAxesDifferAtNyquist) {
     EXPECT_EQ(freq, (std::vector<double>{0, 0.5, -1.0, -0.5}));
 }
 
-TEST(FourierAxes, FastAxisIsNumpyFftfreq) {
+TEST(FourierAxes, FastAxisIsNumpyFftfreq)
+{
     for (int n : {2, 8, 64}) {
         std::vector<double> re(n, 1.0), im(n, 0.0), outRe(n), outIm(n), freq(n);
         Export_FFTFourierTransform(0.25, n, re.data(), im.data(), outRe.data(), outIm.data(), freq.data(), 1);
@@ -60,7 +64,8 @@ TEST(FourierAxes, FastAxisIsNumpyFftfreq) {
     }
 }
 
-TEST(FourierGuards, RefusedArgumentsWriteNothing) {
+TEST(FourierGuards, RefusedArgumentsWriteNothing)
+{
     const std::vector<double> re = {1, 2, 3}, im = {0, 1, 0};
     struct Case {
         const char* what;
@@ -92,7 +97,8 @@ TEST(FourierGuards, RefusedArgumentsWriteNothing) {
     EXPECT_EQ(out, std::vector<double>(3, kSentinel));
 }
 
-TEST(FourierGuards, LengthsThatAreNotPowersOfTwoAreRefused) {
+TEST(FourierGuards, LengthsThatAreNotPowersOfTwoAreRefused)
+{
     // The buffers are exactly as long as the length asks, so a transform that went ahead would be caught by
     // the sanitizer as well as by the untouched values.
     for (unsigned long n : {3ul, 6ul, 12ul, 1000ul}) {
@@ -123,7 +129,8 @@ TEST(FourierGuards, LengthsThatAreNotPowersOfTwoAreRefused) {
     EXPECT_EQ(outRe, std::vector<double>(6, kSentinel));
 }
 
-TEST(FourierSmall, LengthOneIsTheSampleItself) {
+TEST(FourierSmall, LengthOneIsTheSampleItself)
+{
     const double re[1] = {2.5}, im[1] = {-1.0};
     double outRe[1], outIm[1], freq[1] = {kSentinel};
     Export_DiscreteFourierTransform(1, 1.0, 1, re, im, outRe, outIm, freq);
@@ -140,7 +147,8 @@ TEST(FourierSmall, LengthOneIsTheSampleItself) {
     EXPECT_EQ(buf[2], -1.0);
 }
 
-TEST(FourierRoundTrip, DirectForwardThenInverse) {
+TEST(FourierRoundTrip, DirectForwardThenInverse)
+{
     const int n = 37;
     const std::vector<double> re = RandomSeries(n, 5), im = RandomSeries(n, 6);
     std::vector<double> fr(n), fi(n), br(n), bi(n), freq(n);
@@ -150,7 +158,8 @@ TEST(FourierRoundTrip, DirectForwardThenInverse) {
     EXPECT_LT(RelativeError(bi, im), 1e-8);
 }
 
-TEST(FourierRoundTrip, InPlaceTransformsDoNotNormalise) {
+TEST(FourierRoundTrip, InPlaceTransformsDoNotNormalise)
+{
     for (unsigned long n : {1ul, 2ul, 4ul, 8ul, 32ul, 512ul, 2048ul, 8192ul}) {
         const std::vector<double> re = RandomSeries(n, 7), im = RandomSeries(n, 8);
         std::vector<double> buf = Interleave(re, im);
@@ -166,7 +175,8 @@ TEST(FourierRoundTrip, InPlaceTransformsDoNotNormalise) {
     }
 }
 
-TEST(FourierPeer, OneDimensionalEqualsNTimesNumpyIfft) {
+TEST(FourierPeer, OneDimensionalEqualsNTimesNumpyIfft)
+{
     const std::vector<int> sizes = {2, 4, 8, 16, 128, 1024, 4096};
     zdztest::Arrays in;
     for (int n : sizes) {
@@ -205,7 +215,8 @@ TEST(FourierPeer, OneDimensionalEqualsNTimesNumpyIfft) {
     }
 }
 
-TEST(FourierPeer, MultiDimensionalEqualsNTimesNumpyIfftn) {
+TEST(FourierPeer, MultiDimensionalEqualsNTimesNumpyIfftn)
+{
     const std::vector<std::vector<std::uint32_t>> cases = {{4, 8}, {8, 2}, {1, 16}, {16, 1}, {2, 4, 8}, {32, 64}};
     zdztest::Arrays in;
     for (std::size_t c = 0; c < cases.size(); ++c) {
@@ -242,7 +253,8 @@ TEST(FourierPeer, MultiDimensionalEqualsNTimesNumpyIfftn) {
     }
 }
 
-TEST(FourierPadded, AnyLengthIsPaddedToAPowerOfTwo) {
+TEST(FourierPadded, AnyLengthIsPaddedToAPowerOfTwo)
+{
     const std::vector<double> re = {1, 2, 3, 4, 5}, im(5, 0.0);
     std::vector<double> outRe(5), outIm(5), freq(5);
     Export_FFTFourierTransformFreq(0.5, 5, re.data(), im.data(), outRe.data(), outIm.data(), freq.data(), 1);
@@ -260,7 +272,8 @@ TEST(FourierPadded, AnyLengthIsPaddedToAPowerOfTwo) {
     EXPECT_DOUBLE_EQ(outRe[0], 5.0 / 8.0);
 }
 
-TEST(FourierAmplitude, ModulusOfTheForwardTransform) {
+TEST(FourierAmplitude, ModulusOfTheForwardTransform)
+{
     const int n = 16;
     std::vector<double> x(n), amp(n), freq(n);
     for (int k = 0; k < n; ++k) x[k] = 3.0 * std::cos(2 * M_PI * 2 * k / n);
@@ -268,7 +281,8 @@ TEST(FourierAmplitude, ModulusOfTheForwardTransform) {
     for (int j = 0; j < n; ++j) EXPECT_NEAR(amp[j], (j == 2 || j == n - 2) ? 24.0 : 0.0, 1e-7) << j;
 }
 
-TEST(FourierDifference, RepeatedFirstDifference) {
+TEST(FourierDifference, RepeatedFirstDifference)
+{
     const std::vector<double> in = {1, 4, 9, 16};
     std::vector<double> out(4);
     Export_Difference(2, 4, in.data(), out.data());

@@ -1,7 +1,7 @@
 // The published interface: every name resolves in the built library, the alias pair is one entry point,
 // the typed exports are their C++ signatures, and the stateless families run on several threads at once.
-#include <gtest/gtest.h>
 #include <dlfcn.h>
+#include <gtest/gtest.h>
 
 #include <string>
 #include <thread>
@@ -12,7 +12,8 @@
 
 namespace {
 
-void* Library() {
+void* Library()
+{
     Dl_info info{};
     if (dladdr(reinterpret_cast<void*>(&Export_Difference), &info) == 0) return nullptr;
     return dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD);
@@ -20,33 +21,64 @@ void* Library() {
 
 }  // namespace
 
-TEST(Interface, EveryPlainNameResolves) {
+TEST(Interface, EveryPlainNameResolves)
+{
     void* lib = Library();
     ASSERT_NE(lib, nullptr);
-    const char* names[] = {
-        "Export_DiscreteFourierTransform", "Export_InverseDiscreteFourierTransform",
-        "Export_OutputPowerDiscreteFourierTransform", "Export_FFTFourierTransform", "Export_FFTFourierTransformFreq",
-        "Export_Fourier_Transform_1D_Double", "Export_Fourier_Transform_Multi_Double", "Export_Difference",
-        "Export_Low_Pass_One_Dimention_Butter_Filter_Double_Version",
-        "Export_Hign_Pass_One_Dimention_Butter_Filter_Double_Version", "Export_Band_Pass_One_Dimention_Butter_Filter",
-        "Export_Band_Stop_One_Dimention_Butter_Filter", "Export_OneD_Butter_LowPassFilter_FFT",
-        "Export_OneD_Butter_HighPassFilter_FFT", "Export_OneD_Butter_BandPassFilter_FFT",
-        "Export_OneD_Butter_HighPassFilter_FFT_XY", "Export_LowPassTimeSeries", "Export_HighPassTimeSeries",
-        "Export_BandPassTimeSeries", "Export_ButterworthFilterTimeDomain", "Export_ComputeMagnitudeResponse",
-        "Export_Linear_Interpolation", "Get_Linear_Interpolation_Arrays", "Export_Remove_Linear_Trend",
-        "Export_LowPassStatic", "Export_LowPassStaticGaussian", "Export_LP_FilterMagComp", "Export_HP_FilterMagComp",
-        "Export_LP_FilterMagCompGaussian", "Export_HP_FilterMagCompGaussian", "Export_MagConvolution",
-        "One_Dimensional_Mean_Filter", "Export_OneD_Mean_Filter_Double_Version", "ONE_DIMENSION_Median_Filter",
-        "Export_One_Dimensinal_Median_Filter_Check_Data_Double_Version", "One_Dimensional_Gaussian_Filter",
-        "Export_Gaussian_Filter_Double", "Export_OneD_Gaussian_Filter_Double_Version", "OneDimensional_Savitzky_Filter",
-        "Export_Savitzky_Golay_Interpolate", "Export_Savitzky_Golay_InterpolateSingleVariable",
-        "Export_Mean_Filter_Spatial_Distance", "Export_One_Dimensinal_Median_Filter_Spatial_Distance",
-        "Export_Gaussian_Filter_Spatial_Distance", "Export_Auto_Sigma_Radius_Gaussian_Filter_Spatial_Distance",
-        "Export_Two_Dimensinal_Mean_Filter_Spatial_Distance", "Export_Two_Dimensinal_Median_Filter_Spatial_Distance",
-        "Export_2D_Gaussian_Filter_Spatial_Distance", "Export_Savitzky_Filter_Spatial_Ondistance",
-        "Export_Savitzky_Filter_Spatial_Ondistance_Spatial_Radius", "Export_Mean_Filter_Spatial_Decimation",
-        "Export_Median_Filter_Spatial_Decimation", "Export_Gaussian_Filter_Spatial_Decimation",
-        "Export_Savitzky_Filter_Spatial_Decimation"};
+    const char* names[] = {"Export_DiscreteFourierTransform",
+                           "Export_InverseDiscreteFourierTransform",
+                           "Export_OutputPowerDiscreteFourierTransform",
+                           "Export_FFTFourierTransform",
+                           "Export_FFTFourierTransformFreq",
+                           "Export_Fourier_Transform_1D_Double",
+                           "Export_Fourier_Transform_Multi_Double",
+                           "Export_Difference",
+                           "Export_Low_Pass_One_Dimention_Butter_Filter_Double_Version",
+                           "Export_Hign_Pass_One_Dimention_Butter_Filter_Double_Version",
+                           "Export_Band_Pass_One_Dimention_Butter_Filter",
+                           "Export_Band_Stop_One_Dimention_Butter_Filter",
+                           "Export_OneD_Butter_LowPassFilter_FFT",
+                           "Export_OneD_Butter_HighPassFilter_FFT",
+                           "Export_OneD_Butter_BandPassFilter_FFT",
+                           "Export_OneD_Butter_HighPassFilter_FFT_XY",
+                           "Export_LowPassTimeSeries",
+                           "Export_HighPassTimeSeries",
+                           "Export_BandPassTimeSeries",
+                           "Export_ButterworthFilterTimeDomain",
+                           "Export_ComputeMagnitudeResponse",
+                           "Export_Linear_Interpolation",
+                           "Get_Linear_Interpolation_Arrays",
+                           "Export_Remove_Linear_Trend",
+                           "Export_LowPassStatic",
+                           "Export_LowPassStaticGaussian",
+                           "Export_LP_FilterMagComp",
+                           "Export_HP_FilterMagComp",
+                           "Export_LP_FilterMagCompGaussian",
+                           "Export_HP_FilterMagCompGaussian",
+                           "Export_MagConvolution",
+                           "One_Dimensional_Mean_Filter",
+                           "Export_OneD_Mean_Filter_Double_Version",
+                           "ONE_DIMENSION_Median_Filter",
+                           "Export_One_Dimensinal_Median_Filter_Check_Data_Double_Version",
+                           "One_Dimensional_Gaussian_Filter",
+                           "Export_Gaussian_Filter_Double",
+                           "Export_OneD_Gaussian_Filter_Double_Version",
+                           "OneDimensional_Savitzky_Filter",
+                           "Export_Savitzky_Golay_Interpolate",
+                           "Export_Savitzky_Golay_InterpolateSingleVariable",
+                           "Export_Mean_Filter_Spatial_Distance",
+                           "Export_One_Dimensinal_Median_Filter_Spatial_Distance",
+                           "Export_Gaussian_Filter_Spatial_Distance",
+                           "Export_Auto_Sigma_Radius_Gaussian_Filter_Spatial_Distance",
+                           "Export_Two_Dimensinal_Mean_Filter_Spatial_Distance",
+                           "Export_Two_Dimensinal_Median_Filter_Spatial_Distance",
+                           "Export_2D_Gaussian_Filter_Spatial_Distance",
+                           "Export_Savitzky_Filter_Spatial_Ondistance",
+                           "Export_Savitzky_Filter_Spatial_Ondistance_Spatial_Radius",
+                           "Export_Mean_Filter_Spatial_Decimation",
+                           "Export_Median_Filter_Spatial_Decimation",
+                           "Export_Gaussian_Filter_Spatial_Decimation",
+                           "Export_Savitzky_Filter_Spatial_Decimation"};
     EXPECT_EQ(sizeof names / sizeof names[0], 54u);
     for (const char* name : names) EXPECT_NE(dlsym(lib, name), nullptr) << name;
     EXPECT_EQ(dlsym(lib, "Export_Gaussian_Filter_Double"), dlsym(lib, "Export_OneD_Gaussian_Filter_Double_Version"));
@@ -55,18 +87,19 @@ TEST(Interface, EveryPlainNameResolves) {
     dlclose(lib);
 }
 
-TEST(Interface, TypedExportsAreTheirSignatures) {
+TEST(Interface, TypedExportsAreTheirSignatures)
+{
     void* lib = Library();
     ASSERT_NE(lib, nullptr);
     struct Typed {
         const char* mangled;
         void* address;
     };
-    void (*low2dSpacing)(int, int, float, float, float, float, int, float*, float*) =
-        Two_Dimentional_Low_Pass_Butter_Filter;
+    void (*low2dSpacing)(int, int, float, float, float, float, int, float*,
+                         float*) = Two_Dimentional_Low_Pass_Butter_Filter;
     void (*low2dAxes)(int, int, float*, float*, float, float, int, float*) = Two_Dimentional_Low_Pass_Butter_Filter;
-    void (*high2dSpacing)(int, int, float, float, float, float, int, float*, float*) =
-        Two_Dimentional_High_Pass_Butter_Filter;
+    void (*high2dSpacing)(int, int, float, float, float, float, int, float*,
+                          float*) = Two_Dimentional_High_Pass_Butter_Filter;
     void (*high2dAxes)(int, int, float*, float*, float, float, int, float*) = Two_Dimentional_High_Pass_Butter_Filter;
     const Typed typed[] = {
         {"_Z5four1Pfmi", reinterpret_cast<void*>(&four1)},
@@ -92,7 +125,8 @@ TEST(Interface, TypedExportsAreTheirSignatures) {
     dlclose(lib);
 }
 
-TEST(Interface, StatelessFamiliesRunOnSeveralThreads) {
+TEST(Interface, StatelessFamiliesRunOnSeveralThreads)
+{
     const int n = 4096;
     const std::vector<double> x = zdztest::RandomSeries(n, 99);
     std::vector<float> fx(x.begin(), x.end());

@@ -11,7 +11,8 @@
 
 namespace zdztest {
 
-Arrays RunOracle(const std::string& command, const Arrays& inputs) {
+Arrays RunOracle(const std::string& command, const Arrays& inputs)
+{
     static int serial = 0;
     const std::string stem = kvtest::TestPath("oracle_" + std::to_string(++serial));
     const std::string in = stem + ".in", out = stem + ".out";
@@ -27,8 +28,8 @@ Arrays RunOracle(const std::string& command, const Arrays& inputs) {
             f << '\n';
         }
     }
-    const std::string cmd = std::string(KV_PYTHON " '") + KV_FILTER_ORACLE_DIR + "/oracle.py' " + command +
-                            " '" + in + "' '" + out + "'";
+    const std::string cmd = std::string(KV_PYTHON " '") + KV_FILTER_ORACLE_DIR + "/oracle.py' " + command + " '" + in +
+                            "' '" + out + "'";
     const int rc = std::system(cmd.c_str());
     Arrays result;
     if (rc != 0) {
@@ -53,11 +54,13 @@ Arrays RunOracle(const std::string& command, const Arrays& inputs) {
     return result;
 }
 
-void AddCase(Arrays& inputs, int k, const Arrays& caseInputs) {
+void AddCase(Arrays& inputs, int k, const Arrays& caseInputs)
+{
     for (const auto& [name, values] : caseInputs) inputs[name + "_" + std::to_string(k)] = values;
 }
 
-const std::vector<double>& CaseOutput(const Arrays& outputs, const std::string& name, int k) {
+const std::vector<double>& CaseOutput(const Arrays& outputs, const std::string& name, int k)
+{
     static const std::vector<double> none;
     const auto it = outputs.find(name + "_" + std::to_string(k));
     if (it == outputs.end()) {

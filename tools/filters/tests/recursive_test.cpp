@@ -17,14 +17,16 @@ namespace {
 
 const double kRate = 100.0;
 
-std::vector<double> TimeDomain(int init, int kind, double f1, double f2, int order, const std::vector<double>& x) {
+std::vector<double> TimeDomain(int init, int kind, double f1, double f2, int order, const std::vector<double>& x)
+{
     std::vector<double> y(x.size(), kSentinel);
     Export_ButterworthFilterTimeDomain(init, kind, f1, f2, order, kRate, static_cast<int>(x.size()), x.data(),
                                        y.data());
     return y;
 }
 
-std::vector<double> Magnitude(int init, int kind, double f1, double f2, int order, int n) {
+std::vector<double> Magnitude(int init, int kind, double f1, double f2, int order, int n)
+{
     std::vector<double> freq(n, kSentinel), mag(n, kSentinel);
     Export_ComputeMagnitudeResponse(init, kind, f1, f2, order, kRate, n, freq.data(), mag.data());
     return mag;
@@ -32,22 +34,27 @@ std::vector<double> Magnitude(int init, int kind, double f1, double f2, int orde
 
 }  // namespace
 
-TEST(Recursive, EqualsScipyLfilterOfTheDigitalButterworth) {
+TEST(Recursive, EqualsScipyLfilterOfTheDigitalButterworth)
+{
     const std::vector<double> x = RandomSeries(300, 21);
     struct Case {
         int kind;
         double f1, f2;  // low-pass corner f2, high-pass corner f1; band: low at f1 then high at f2
         int order;
     };
-    const Case cases[] = {{1, 0, 10, 1}, {1, 0, 5, 4}, {1, 0, 20, 8}, {2, 15, 0, 2}, {2, 3, 0, 5},
-                          {2, 30, 0, 8}, {3, 20, 5, 2}, {3, 12, 4, 4}};
+    const Case cases[] = {{1, 0, 10, 1}, {1, 0, 5, 4},  {1, 0, 20, 8}, {2, 15, 0, 2},
+                          {2, 3, 0, 5},  {2, 30, 0, 8}, {3, 20, 5, 2}, {3, 12, 4, 4}};
     const int count = sizeof cases / sizeof cases[0];
     zdztest::Arrays in;
     for (int k = 0; k < count; ++k) {
         const Case& c = cases[k];
         zdztest::AddCase(in, k,
-                         {{"x", x}, {"rate", {kRate}}, {"order", {double(c.order)}}, {"kind", {double(c.kind)}},
-                          {"f1", {c.f1}}, {"f2", {c.f2}}});
+                         {{"x", x},
+                          {"rate", {kRate}},
+                          {"order", {double(c.order)}},
+                          {"kind", {double(c.kind)}},
+                          {"f1", {c.f1}},
+                          {"f2", {c.f2}}});
     }
     const zdztest::Arrays ref = zdztest::RunOracle("lfilter", in);
     for (int k = 0; k < count; ++k) {
@@ -59,7 +66,8 @@ TEST(Recursive, EqualsScipyLfilterOfTheDigitalButterworth) {
     }
 }
 
-TEST(Recursive, MagnitudeResponseEqualsScipyFreqzScaled) {
+TEST(Recursive, MagnitudeResponseEqualsScipyFreqzScaled)
+{
     struct Case {
         int kind;
         double f1, f2;
@@ -71,8 +79,12 @@ TEST(Recursive, MagnitudeResponseEqualsScipyFreqzScaled) {
     for (int k = 0; k < count; ++k) {
         const Case& c = cases[k];
         zdztest::AddCase(in, k,
-                         {{"n", {double(n)}}, {"rate", {kRate}}, {"order", {double(c.order)}},
-                          {"kind", {double(c.kind)}}, {"f1", {c.f1}}, {"f2", {c.f2}}});
+                         {{"n", {double(n)}},
+                          {"rate", {kRate}},
+                          {"order", {double(c.order)}},
+                          {"kind", {double(c.kind)}},
+                          {"f1", {c.f1}},
+                          {"f2", {c.f2}}});
     }
     const zdztest::Arrays ref = zdztest::RunOracle("freqz", in);
     for (int k = 0; k < count; ++k) {
@@ -87,14 +99,16 @@ TEST(Recursive, MagnitudeResponseEqualsScipyFreqzScaled) {
     EXPECT_DOUBLE_EQ(mag[0], 1.0);
 }
 
-TEST(Recursive, OrderOneStepResponseApproachesOne) {
+TEST(Recursive, OrderOneStepResponseApproachesOne)
+{
     std::vector<double> step(200, 1.0);
     const std::vector<double> y = TimeDomain(1, 1, 0, 0.1 * kRate, 1, step);
     EXPECT_NEAR(y.back(), 1.0, 1e-9);
     EXPECT_LT(y[0], 1.0);
 }
 
-TEST(Recursive, StoredDesignAcrossCalls) {
+TEST(Recursive, StoredDesignAcrossCalls)
+{
     const std::vector<double> x = RandomSeries(50, 22);
     // Repeated identical calls give identical output: no state accumulates.
     const std::vector<double> a = TimeDomain(1, 2, 15, 0, 3, x);
@@ -118,7 +132,8 @@ TEST(Recursive, StoredDesignAcrossCalls) {
     EXPECT_EQ(TimeDomain(0, 2, 0, 0, 0, x), TimeDomain(1, 2, 0, 5, 3, x));  // the two-pass band left its high-pass
 }
 
-TEST(Recursive, OrdersBeyondTheCapacityAreRefused) {
+TEST(Recursive, OrdersBeyondTheCapacityAreRefused)
+{
     const std::vector<double> x = RandomSeries(40, 23);
     const std::vector<double> stored = TimeDomain(1, 1, 0, 10, 2, x);
     // Over 20 poles: refused, outputs untouched, the stored design unchanged.

@@ -19,10 +19,13 @@ const double D = 1e30;
 
 // The median rule on one window, sorted afresh: the yardstick of the running medians.
 template <class T>
-std::vector<T> WindowSortMedian(const std::vector<T>& in, int w) {
+std::vector<T> WindowSortMedian(const std::vector<T>& in, int w)
+{
     const int n = static_cast<int>(in.size());
     std::vector<T> out(n), s;
-    auto dummy = [](T v) { return std::fabs(static_cast<double>(v)) >= 1e30; };
+    auto dummy = [](T v) {
+        return std::fabs(static_cast<double>(v)) >= 1e30;
+    };
     for (int i = 0; i < n; ++i) {
         s.assign(in.begin() + std::max(0, i - w), in.begin() + std::min(n - 1, i + w) + 1);
         std::sort(s.begin(), s.end());
@@ -38,7 +41,8 @@ std::vector<T> WindowSortMedian(const std::vector<T>& in, int w) {
 }
 
 // A random series with runs of dummies (+1e30 and -1e30).
-std::vector<double> SeriesWithDummies(int n, unsigned seed) {
+std::vector<double> SeriesWithDummies(int n, unsigned seed)
+{
     std::vector<double> v = RandomSeries(n, seed, 0, 100);
     std::vector<double> pick = RandomSeries(n, seed + 1, 0, 1);
     for (int i = 0; i < n; ++i) {
@@ -51,7 +55,8 @@ std::vector<double> SeriesWithDummies(int n, unsigned seed) {
 
 }  // namespace
 
-TEST(RunningMean, ClosesGapsAndKeepsDummiesInPlace) {
+TEST(RunningMean, ClosesGapsAndKeepsDummiesInPlace)
+{
     std::vector<double> in = {1, 2, D, 4}, out(4);
     Export_OneD_Mean_Filter_Double_Version(in.data(), out.data(), 4, 1);
     EXPECT_DOUBLE_EQ(out[0], 1.5);
@@ -75,7 +80,8 @@ TEST(RunningMean, ClosesGapsAndKeepsDummiesInPlace) {
     EXPECT_EQ(dOut, dummies);
 }
 
-TEST(RunningMedian, SmallCases) {
+TEST(RunningMedian, SmallCases)
+{
     struct Case {
         std::vector<double> in;
         int w;
@@ -101,7 +107,8 @@ TEST(RunningMedian, SmallCases) {
     }
 }
 
-TEST(RunningMedian, IdenticalToSortingEveryWindow) {
+TEST(RunningMedian, IdenticalToSortingEveryWindow)
+{
     // Small windows (sorted window) and large ones (two heaps), with dummies of both signs and repeats.
     const int n = 1500;
     const std::vector<double> in = SeriesWithDummies(n, 31);
@@ -115,7 +122,8 @@ TEST(RunningMedian, IdenticalToSortingEveryWindow) {
     }
 }
 
-TEST(RunningMedian, InteriorEqualsScipyMedfilt) {
+TEST(RunningMedian, InteriorEqualsScipyMedfilt)
+{
     const int n = 500;
     const int widths[] = {1, 4, 30};
     zdztest::Arrays in;
@@ -131,7 +139,8 @@ TEST(RunningMedian, InteriorEqualsScipyMedfilt) {
     }
 }
 
-TEST(RunningGaussian, WindowsAndDummies) {
+TEST(RunningGaussian, WindowsAndDummies)
+{
     // Radius 1 on 1, dummy, 3: the dummy becomes the mean of its neighbours.
     std::vector<double> in = {1, D, 3}, out(3);
     Export_Gaussian_Filter_Double(in.data(), out.data(), 3, 1.0, 1);
@@ -161,7 +170,8 @@ TEST(RunningGaussian, WindowsAndDummies) {
     EXPECT_EQ(gapOut[1], 1.0);
 }
 
-TEST(RunningGaussian, EqualsMaskedWeightedMean) {
+TEST(RunningGaussian, EqualsMaskedWeightedMean)
+{
     const int n = 200;
     const std::vector<double> in = SeriesWithDummies(n, 50);
     const double sigma = 2.3;
@@ -187,7 +197,8 @@ TEST(RunningGaussian, EqualsMaskedWeightedMean) {
     }
 }
 
-TEST(RunningFilters, RefusedArgumentsWriteNothing) {
+TEST(RunningFilters, RefusedArgumentsWriteNothing)
+{
     std::vector<double> in = RandomSeries(8, 60), out(8, kSentinel);
     Export_OneD_Mean_Filter_Double_Version(in.data(), out.data(), 8, -1);
     EXPECT_EQ(out, std::vector<double>(8, kSentinel));
@@ -208,7 +219,8 @@ TEST(RunningFilters, RefusedArgumentsWriteNothing) {
     EXPECT_EQ(gridOut, std::vector<float>(6, 2.5f));
 }
 
-TEST(RunningGrids, MedianExtentsCountTheCentre) {
+TEST(RunningGrids, MedianExtentsCountTheCentre)
+{
     std::vector<float> in = {1, 5, 3}, out(3);
     TwoD_Median_Filter(in.data(), out.data(), 1, 3, 1, 2);
     EXPECT_EQ(out, (std::vector<float>{3, 3, 4}));
@@ -230,7 +242,8 @@ TEST(RunningGrids, MedianExtentsCountTheCentre) {
         }
 }
 
-TEST(RunningGrids, SeparablePassesRowsThenColumns) {
+TEST(RunningGrids, SeparablePassesRowsThenColumns)
+{
     const int rows = 5, cols = 6;
     std::vector<double> r = RandomSeries(rows * cols, 80);
     std::vector<float> g(r.begin(), r.end()), out(rows * cols), temp(rows * cols), expected(rows * cols);

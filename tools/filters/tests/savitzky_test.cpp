@@ -16,14 +16,16 @@ using zdztest::RandomSeries;
 namespace {
 const double D = 1e30;
 
-std::vector<double> Fill(std::vector<double> x, std::vector<double> y) {
+std::vector<double> Fill(std::vector<double> x, std::vector<double> y)
+{
     std::vector<double> out(x.size(), kSentinel);
     Export_Savitzky_Golay_InterpolateSingleVariable(x.data(), y.data(), static_cast<int>(x.size()), out.data());
     return out;
 }
 }  // namespace
 
-TEST(SavitzkyCoefficients, EqualScipySavgolCoeffs) {
+TEST(SavitzkyCoefficients, EqualScipySavgolCoeffs)
+{
     // The smoother applied to an impulse at the centre of a long series reads back its coefficients.
     struct Case {
         int nl, nr, m;
@@ -44,12 +46,14 @@ TEST(SavitzkyCoefficients, EqualScipySavgolCoeffs) {
         std::vector<float> impulse(n, 0.0f), out(n);
         impulse[centre] = 1.0f;
         OneDimensional_Savitzky_Filter(impulse.data(), out.data(), n, c.nl, c.nr, c.m);
-        for (int k = 0; k < np; ++k) EXPECT_NEAR(out[centre - k + c.nl], ref.at("c")[at + k], 1e-6) << c.nl << c.nr << c.m;
+        for (int k = 0; k < np; ++k)
+            EXPECT_NEAR(out[centre - k + c.nl], ref.at("c")[at + k], 1e-6) << c.nl << c.nr << c.m;
         at += np;
     }
 }
 
-TEST(SavitzkySmoothing, CutWindowsAreRenormalisedNotRefitted) {
+TEST(SavitzkySmoothing, CutWindowsAreRenormalisedNotRefitted)
+{
     std::vector<float> line(10), out(10);
     for (int i = 0; i < 10; ++i) line[i] = static_cast<float>(i);
     OneDimensional_Savitzky_Filter(line.data(), out.data(), 10, 2, 2, 2);
@@ -60,23 +64,25 @@ TEST(SavitzkySmoothing, CutWindowsAreRenormalisedNotRefitted) {
     for (float v : cOut) EXPECT_NEAR(v, 3.5f, 1e-5);
 }
 
-TEST(SavitzkySmoothing, RefusedWindowReturnsTheGapFilledSeries) {
+TEST(SavitzkySmoothing, RefusedWindowReturnsTheGapFilledSeries)
+{
     std::vector<float> in = {1, 2, 1e30f, 4, 5}, out(5, kSentinel);
     OneDimensional_Savitzky_Filter(in.data(), out.data(), 5, 1, 1, 3);
     EXPECT_EQ(out, (std::vector<float>{1, 2, 3, 4, 5}));
 }
 
-TEST(GapFiller, SmallCases) {
+TEST(GapFiller, SmallCases)
+{
     struct Case {
         std::vector<double> x, y, out;
     };
     const Case cases[] = {
-        {{0, 1, 2, 3, 4}, {0, 1, D, 9, 16}, {0, 1, 4, 9, 16}},       // exact quadratic from four neighbours
-        {{0, 1, 2, 3, 4}, {D, D, 5, 7, 9}, {1, 3, 5, 7, 9}},         // no left neighbour: four on the right
-        {{0, 1, 2, 3, 4}, {1, 3, 5, D, D}, {1, 3, 5, 7, 9}},         // no right neighbour
-        {{0, 1, 2}, {2, D, 6}, {2, 4, 6}},                           // two neighbours give their mean
-        {{0, 1, 2, 3}, {D, 4, D, D}, {D, 4, D, D}},                  // one valid value: unchanged
-        {{4, 0, 3, 1, 2}, {16, 0, 9, 1, D}, {16, 0, 9, 1, 4}},       // unsorted abscissae, input order kept
+        {{0, 1, 2, 3, 4}, {0, 1, D, 9, 16}, {0, 1, 4, 9, 16}},  // exact quadratic from four neighbours
+        {{0, 1, 2, 3, 4}, {D, D, 5, 7, 9}, {1, 3, 5, 7, 9}},  // no left neighbour: four on the right
+        {{0, 1, 2, 3, 4}, {1, 3, 5, D, D}, {1, 3, 5, 7, 9}},  // no right neighbour
+        {{0, 1, 2}, {2, D, 6}, {2, 4, 6}},  // two neighbours give their mean
+        {{0, 1, 2, 3}, {D, 4, D, D}, {D, 4, D, D}},  // one valid value: unchanged
+        {{4, 0, 3, 1, 2}, {16, 0, 9, 1, D}, {16, 0, 9, 1, 4}},  // unsorted abscissae, input order kept
         {{0, 1, 2, 3, 4, 5, 6}, {0, 1, D, D, D, 25, 36}, {0, 1, 4, 9, 16, 25, 36}},
         // Neighbours at one abscissa fit no more terms than they have distinct abscissae: their mean here,
         // a line through two abscissae below (a degree-2 fit would be singular and fill with noise).
@@ -93,7 +99,8 @@ TEST(GapFiller, SmallCases) {
     EXPECT_EQ(none, std::vector<double>(3, kSentinel));
 }
 
-TEST(GapFiller, QuadraticsOnIrregularAbscissaeAreFilledExactly) {
+TEST(GapFiller, QuadraticsOnIrregularAbscissaeAreFilledExactly)
+{
     const int n = 80;
     std::vector<double> x = RandomSeries(n, 90, 0, 100);
     std::sort(x.begin(), x.end());
@@ -116,7 +123,8 @@ TEST(GapFiller, QuadraticsOnIrregularAbscissaeAreFilledExactly) {
     }
 }
 
-TEST(GapFiller, AlongTheLineUsesTheCumulativeDistance) {
+TEST(GapFiller, AlongTheLineUsesTheCumulativeDistance)
+{
     // Points on a 3-4-5 diagonal: distances 0, 5, 10, 15, 20; values linear in the distance.
     std::vector<double> x = {0, 3, 6, 9, 12}, y = {0, 4, 8, 12, 16}, v = {1, 2, D, 4, 5}, out(5);
     Export_Savitzky_Golay_Interpolate(x.data(), y.data(), v.data(), 5, out.data());

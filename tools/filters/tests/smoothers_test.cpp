@@ -14,7 +14,8 @@ namespace {
 const double D = 1e30;
 
 // The 23-tap kernel w spread over every s-th sample, truncated and renormalised over the samples with data.
-std::vector<double> MaskedSmooth(const std::vector<double>& w, int s, const std::vector<double>& v) {
+std::vector<double> MaskedSmooth(const std::vector<double>& w, int s, const std::vector<double>& v)
+{
     const int n = static_cast<int>(v.size());
     std::vector<double> out(n);
     for (int i = 0; i < n; ++i) {
@@ -30,14 +31,16 @@ std::vector<double> MaskedSmooth(const std::vector<double>& w, int s, const std:
     return out;
 }
 
-std::vector<double> SavitzkyTaps() {
+std::vector<double> SavitzkyTaps()
+{
     std::vector<double> w(23);
     for (int k = -11; k <= 11; ++k) w[k + 11] = (79.0 - k * k) / 805.0;
     return w;
 }
 }  // namespace
 
-TEST(LinearInterpolation, SkipsDummiesAndExtrapolates) {
+TEST(LinearInterpolation, SkipsDummiesAndExtrapolates)
+{
     const std::vector<double> x = {0, 1, 2, 3}, y = {0, 10, D, 30};
     const std::vector<double> q = {2, -1, 4, 0.5, 3};
     std::vector<double> out(5, kSentinel);
@@ -60,7 +63,8 @@ TEST(LinearInterpolation, SkipsDummiesAndExtrapolates) {
     EXPECT_EQ(out3, kSentinel);
 }
 
-TEST(LinearInterpolation, ArraysSplitAtTheThreshold) {
+TEST(LinearInterpolation, ArraysSplitAtTheThreshold)
+{
     const std::vector<double> x = {0, 1, 2, 3, 4}, y = {D, 5, D, 7, D};
     double *kx = nullptr, *ky = nullptr, *gx = nullptr;
     int *gi = nullptr, kc = -1, gc = -1;
@@ -97,7 +101,8 @@ TEST(LinearInterpolation, ArraysSplitAtTheThreshold) {
     delete[] gi;
 }
 
-TEST(TrendLine, GroupsOfOneAbscissaCountWithTheirMean) {
+TEST(TrendLine, GroupsOfOneAbscissaCountWithTheirMean)
+{
     const std::vector<double> x = {0, 1, 1, 2}, y = {0, 1, 3, 4};
     double slope = kSentinel, intercept = kSentinel;
     Export_Remove_Linear_Trend(x.data(), y.data(), 4, &slope, &intercept);
@@ -116,7 +121,8 @@ TEST(TrendLine, GroupsOfOneAbscissaCountWithTheirMean) {
     EXPECT_EQ(intercept, kSentinel);
 }
 
-TEST(CompensationKernels, SpreadTaps) {
+TEST(CompensationKernels, SpreadTaps)
+{
     std::vector<double> k(45, kSentinel);
     int length = 0;
     Export_LowPassStatic(2, k.data(), &length);
@@ -138,7 +144,8 @@ TEST(CompensationKernels, SpreadTaps) {
     EXPECT_NEAR(g[0], 1.0 / 23, 1e-12);
 }
 
-TEST(CompensationKernels, SpacingsBelowOneAreRefused) {
+TEST(CompensationKernels, SpacingsBelowOneAreRefused)
+{
     std::vector<double> k(4, kSentinel), data = RandomSeries(4, 1), out(4, kSentinel);
     int length = -7;
     Export_LowPassStatic(0, k.data(), &length);
@@ -153,7 +160,8 @@ TEST(CompensationKernels, SpacingsBelowOneAreRefused) {
     EXPECT_EQ(out, std::vector<double>(4, kSentinel));
 }
 
-TEST(CompensationSmoothers, MaskedKernelWithRenormalisedEnds) {
+TEST(CompensationSmoothers, MaskedKernelWithRenormalisedEnds)
+{
     const int n = 120;
     std::vector<double> v = RandomSeries(n, 5, 40, 60);
     for (int i : {3, 50, 51, 52, 100}) v[i] = D;
@@ -180,7 +188,8 @@ TEST(CompensationSmoothers, MaskedKernelWithRenormalisedEnds) {
     for (double o : out) EXPECT_NEAR(o, 2.5, 1e-12);
 }
 
-TEST(CompensationSmoothers, GapFillingFamilies) {
+TEST(CompensationSmoothers, GapFillingFamilies)
+{
     // The low-pass Savitzky-Golay and the high-pass Gaussian fill the gaps first; a straight line with a gap
     // therefore stays a straight line through the low-pass, and its high-pass is near zero at the gap.
     const int n = 60;
@@ -199,7 +208,8 @@ TEST(CompensationSmoothers, GapFillingFamilies) {
     for (int i = 20; i < 60; ++i) EXPECT_EQ(gapOut[i], D);
 }
 
-TEST(CompensationSmoothers, ConvolutionSmoothsEachPhaseApart) {
+TEST(CompensationSmoothers, ConvolutionSmoothsEachPhaseApart)
+{
     const int n = 64;
     std::vector<double> v(n), out(n, kSentinel);
     for (int i = 0; i < n; ++i) v[i] = (i % 4 == 1) ? 10.0 : 0.0;  // every fourth sample offset

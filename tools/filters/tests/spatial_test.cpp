@@ -17,7 +17,8 @@ namespace {
 const double D = 1e30;
 
 // An uneven line: steps of 0.2 ... 1.8 along a wandering direction, with a few dummies.
-void UnevenLine(int n, unsigned seed, std::vector<double>& x, std::vector<double>& y, std::vector<double>& v) {
+void UnevenLine(int n, unsigned seed, std::vector<double>& x, std::vector<double>& y, std::vector<double>& v)
+{
     const std::vector<double> step = RandomSeries(n, seed, 0.2, 1.8), turn = RandomSeries(n, seed + 1, -0.4, 0.4);
     v = RandomSeries(n, seed + 2, -5, 5);
     x.assign(n, 0.0);
@@ -34,25 +35,30 @@ void UnevenLine(int n, unsigned seed, std::vector<double>& x, std::vector<double
 using Filter = void (*)(double*, double*, double*, int, double, double*);
 using GaussFilter = void (*)(double*, double*, double*, int, double, double, double*);
 
-std::vector<double> Apply(Filter f, std::vector<double> x, std::vector<double> y, std::vector<double> v, double R) {
+std::vector<double> Apply(Filter f, std::vector<double> x, std::vector<double> y, std::vector<double> v, double R)
+{
     std::vector<double> out(x.size(), kSentinel);
     f(x.data(), y.data(), v.data(), static_cast<int>(x.size()), R, out.data());
     return out;
 }
 std::vector<double> ApplyG(GaussFilter f, std::vector<double> x, std::vector<double> y, std::vector<double> v,
-                         double sigma, double R) {
+                           double sigma, double R)
+{
     std::vector<double> out(x.size(), kSentinel);
     f(x.data(), y.data(), v.data(), static_cast<int>(x.size()), sigma, R, out.data());
     return out;
 }
 
-void ExpectClose(const std::vector<double>& a, const std::vector<double>& b, const char* what) {
+void ExpectClose(const std::vector<double>& a, const std::vector<double>& b, const char* what)
+{
     ASSERT_EQ(a.size(), b.size()) << what;
-    for (std::size_t i = 0; i < a.size(); ++i) EXPECT_NEAR(a[i], b[i], 1e-12 * std::max(1.0, std::fabs(b[i]))) << what << " " << i;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        EXPECT_NEAR(a[i], b[i], 1e-12 * std::max(1.0, std::fabs(b[i]))) << what << " " << i;
 }
 }  // namespace
 
-TEST(SpatialLine, SmallCases) {
+TEST(SpatialLine, SmallCases)
+{
     const std::vector<double> x = {0, 1, 2, 10}, y(4, 0.0);
     EXPECT_EQ(Apply(Export_Mean_Filter_Spatial_Distance, x, y, {1, 2, 3, 4}, 1.0),
               (std::vector<double>{1.5, 2, 2.5, 4}));
@@ -66,7 +72,7 @@ TEST(SpatialLine, SmallCases) {
               (std::vector<double>{3, 3, 9}));
     // An even count: the mean of the two middle values.
     EXPECT_EQ(Apply(Export_One_Dimensinal_Median_Filter_Spatial_Distance, {0, 1, 2, 3}, std::vector<double>(4, 0.0),
-                  {1, 10, 2, 7}, 1.0)[1],
+                    {1, 10, 2, 7}, 1.0)[1],
               2.0);  // window 1, 10, 2 -> 2; and sample 0: 1, 10 -> 5.5
     // A negative radius reaches no other sample.
     EXPECT_EQ(Apply(Export_Mean_Filter_Spatial_Distance, x, y, {1, 2, 3, 4}, -1.0), (std::vector<double>{1, 2, 3, 4}));
@@ -77,7 +83,8 @@ TEST(SpatialLine, SmallCases) {
     EXPECT_EQ(none, std::vector<double>(2, kSentinel));
 }
 
-TEST(SpatialLine, MergeWritesIntoTheCallersValues) {
+TEST(SpatialLine, MergeWritesIntoTheCallersValues)
+{
     std::vector<double> x = {0, 0, 1}, y = {0, 0, 0}, v = {2, 4, 7}, out(3);
     Export_One_Dimensinal_Median_Filter_Spatial_Distance(x.data(), y.data(), v.data(), 3, 0.5, out.data());
     EXPECT_EQ(v, (std::vector<double>{3, 3, 7}));
@@ -86,7 +93,8 @@ TEST(SpatialLine, MergeWritesIntoTheCallersValues) {
     EXPECT_EQ(w, (std::vector<double>{2, 4, 7}));  // the mean does not merge
 }
 
-TEST(SpatialLine, AutomaticSigmaAndRadius) {
+TEST(SpatialLine, AutomaticSigmaAndRadius)
+{
     // Points 1 apart: sigma 3, R 10. A sample 10 away still counts, one 11 away not.
     const int n = 25;
     std::vector<double> x(n), y(n, 0.0), v(n, 0.0);
@@ -100,11 +108,13 @@ TEST(SpatialLine, AutomaticSigmaAndRadius) {
     EXPECT_EQ(ApplyG(Export_Gaussian_Filter_Spatial_Distance, x, y, v, -1.0, 0.5), manual);
 }
 
-TEST(SpatialPeer, EqualDenseNumpyReferences) {
+TEST(SpatialPeer, EqualDenseNumpyReferences)
+{
     std::vector<double> x, y, v;
     UnevenLine(300, 7, x, y, v);
     const double R = 2.7, sigma = 1.3;
-    const zdztest::Arrays ref = zdztest::RunOracle("spatial", {{"x", x}, {"y", y}, {"v", v}, {"R", {R}}, {"sigma", {sigma}}});
+    const zdztest::Arrays ref = zdztest::RunOracle("spatial",
+                                                   {{"x", x}, {"y", y}, {"v", v}, {"R", {R}}, {"sigma", {sigma}}});
     ASSERT_EQ(ref.count("line_mean"), 1u);
     ExpectClose(Apply(Export_Mean_Filter_Spatial_Distance, x, y, v, R), ref.at("line_mean"), "line mean");
     ExpectClose(Apply(Export_One_Dimensinal_Median_Filter_Spatial_Distance, x, y, v, R), ref.at("line_median"),
@@ -118,16 +128,18 @@ TEST(SpatialPeer, EqualDenseNumpyReferences) {
                 "plane gauss");
 }
 
-TEST(SpatialPlane, BoundariesAndDummies) {
+TEST(SpatialPlane, BoundariesAndDummies)
+{
     // The radius is inclusive; a point exactly R away counts.
     const std::vector<double> x = {0, 3, 0, 10}, y = {0, 4, -5.0000001, 10};
     EXPECT_EQ(Apply(Export_Two_Dimensinal_Mean_Filter_Spatial_Distance, x, y, {1, 3, 100, 7}, 5.0),
               (std::vector<double>{2, 2, 100, 7}));
     // A dummy with valid neighbours is filled in the plane, unless their weight is negligible.
     const std::vector<double> g = ApplyG(Export_2D_Gaussian_Filter_Spatial_Distance, {0, 1, 30}, {0, 0, 0}, {D, 4, 6},
-                                      1.0, 2.0);
+                                         1.0, 2.0);
     EXPECT_EQ(g[0], 4.0);
-    const std::vector<double> far = ApplyG(Export_2D_Gaussian_Filter_Spatial_Distance, {0, 8}, {0, 0}, {D, 4}, 1.0, 8.0);
+    const std::vector<double> far = ApplyG(Export_2D_Gaussian_Filter_Spatial_Distance, {0, 8}, {0, 0}, {D, 4}, 1.0,
+                                           8.0);
     EXPECT_EQ(far[0], D);  // exp(-32) is below 1e-10
     // Points whose coordinates are not finite reach nobody but themselves.
     const double inf = INFINITY;
@@ -135,7 +147,8 @@ TEST(SpatialPlane, BoundariesAndDummies) {
               (std::vector<double>{2, 5, 2}));
 }
 
-TEST(SavitzkyDistance, ReproducesPolynomialsAndCollapsesRuns) {
+TEST(SavitzkyDistance, ReproducesPolynomialsAndCollapsesRuns)
+{
     const int n = 12;
     std::vector<double> x(n), y(n, 0.0), v(n), out(n, kSentinel);
     for (int i = 0; i < n; ++i) {
@@ -161,7 +174,8 @@ TEST(SavitzkyDistance, ReproducesPolynomialsAndCollapsesRuns) {
     EXPECT_NEAR(oc[1], 3.0, 1e-9);
 }
 
-TEST(SavitzkyDistance, RadiusFormAndDummyCentres) {
+TEST(SavitzkyDistance, RadiusFormAndDummyCentres)
+{
     std::vector<double> x = {0, 1, 2, 3, 4}, y(5, 0.0), v = {1, D, 3, 4, 5}, out(5, kSentinel);
     Export_Savitzky_Filter_Spatial_Ondistance_Spatial_Radius(x.data(), y.data(), v.data(), 5, 1.5, 1, out.data());
     EXPECT_EQ(out[1], D);  // a dummy keeps its value
@@ -181,7 +195,8 @@ TEST(SavitzkyDistance, RadiusFormAndDummyCentres) {
     EXPECT_EQ(vm[0], 3.0);
 }
 
-TEST(Decimation, PositionsAndValues) {
+TEST(Decimation, PositionsAndValues)
+{
     std::vector<double> x = {0, 1, 2, 3}, y(4, 0.0), v = {0, 1, 2, 3};
     std::vector<double> ov(8, kSentinel), ox(8, kSentinel), oy(8, kSentinel);
     int count = -1;
@@ -213,7 +228,8 @@ TEST(Decimation, PositionsAndValues) {
     EXPECT_EQ(count, 0);
 }
 
-TEST(Decimation, SavitzkyFormFitsAndSkips) {
+TEST(Decimation, SavitzkyFormFitsAndSkips)
+{
     // Values on a parabola of the distance: every output lies on it.
     const int n = 30;
     std::vector<double> x(n), y(n, 0.0), v(n);
@@ -235,7 +251,8 @@ TEST(Decimation, SavitzkyFormFitsAndSkips) {
     for (int k = 0; k < count; ++k) EXPECT_FALSE(ox[k] > 3.9 && ox[k] < 4.1);  // only the dummy within reach of 4
 }
 
-TEST(Decimation, StepsThatDoNotAdvanceAreRefused) {
+TEST(Decimation, StepsThatDoNotAdvanceAreRefused)
+{
     std::vector<double> x = {0, 1, 2}, y(3, 0.0), v = {1, 2, 3};
     // The output arrays hold one entry: an endless loop or a read before the arrays would be caught.
     for (double step : {0.0, -1.0, std::nan("")}) {
@@ -250,7 +267,7 @@ TEST(Decimation, StepsThatDoNotAdvanceAreRefused) {
     // A step too small to move a far position on stops instead of looping.
     std::vector<double> xf = {0, 1e17}, yf(2, 0.0), vf = {1, 2}, ov(64), ox(64), oy(64);
     int count = -1;
-    Export_Mean_Filter_Spatial_Decimation(xf.data(), yf.data(), vf.data(), 2, 1e16, 1.0, ov.data(), ox.data(), oy.data(),
-                                          &count);
+    Export_Mean_Filter_Spatial_Decimation(xf.data(), yf.data(), vf.data(), 2, 1e16, 1.0, ov.data(), ox.data(),
+                                          oy.data(), &count);
     EXPECT_EQ(count, 10);
 }

@@ -6,7 +6,8 @@
 
 namespace zdztest {
 
-inline std::vector<double> RandomSeries(int n, unsigned seed, double lo = -1.0, double hi = 1.0) {
+inline std::vector<double> RandomSeries(int n, unsigned seed, double lo = -1.0, double hi = 1.0)
+{
     std::mt19937_64 gen(seed);
     std::uniform_real_distribution<double> dist(lo, hi);
     std::vector<double> v(n);
@@ -15,7 +16,8 @@ inline std::vector<double> RandomSeries(int n, unsigned seed, double lo = -1.0, 
 }
 
 // Largest |a - b| relative to the largest |b| (or absolute when b is all zero).
-inline double RelativeError(const std::vector<double>& a, const std::vector<double>& b) {
+inline double RelativeError(const std::vector<double>& a, const std::vector<double>& b)
+{
     double num = 0.0, den = 0.0;
     for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
         num = std::max(num, std::fabs(a[i] - b[i]));

@@ -13,6 +13,8 @@
 
 #include <dlfcn.h>
 
+#include "kv/numeric/constants.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -21,7 +23,7 @@ constexpr float kMissing = 1e30f;
 constexpr int kMaxDegree = 13;
 constexpr int kPairs = (kMaxDegree + 1) * (kMaxDegree + 2) / 2;  // (n, m) with 0 <= m <= n <= kMaxDegree
 constexpr double kReferenceRadius = 6371.2;                       // km
-constexpr double kDegree = 3.14159265358979323846 / 180.0;
+constexpr double kDegree = kvnum::kPi / 180.0;
 // WGS84
 constexpr double kEquatorialRadius = 6378.137;  // km
 constexpr double kFlattening = 1.0 / 298.257223563;

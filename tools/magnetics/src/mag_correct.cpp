@@ -7,11 +7,12 @@
 #include <vector>
 
 #include "kv/linalg/svdsolve.h"
+#include "kv/numeric/constants.h"
 
 namespace {
 
 constexpr double kMissing = 1e30;
-constexpr double kDegrees = 57.295780490442965;  // 180 / 3.1415926
+constexpr double kDegrees = 180.0 / kvnum::kPi7Places;
 
 bool Valid(double v) { return std::fabs(v) < kMissing; }
 bool Inside(double v) { return v > -kMissing && v < kMissing; }

@@ -24,13 +24,14 @@
 
 #include "kv/core/label_sort.h"
 #include "kv/filters/fourier.h"
+#include "kv/numeric/constants.h"
 #include "kv/prompt.h"
 
 namespace {
 
 constexpr double kMissing = 1e30;
-constexpr double kPi = 3.141592653589793;
-constexpr double kTwoPi = 6.283185307179586;
+constexpr double kPi = kvnum::kPi;
+constexpr double kTwoPi = 2.0 * kvnum::kPi;
 
 bool IsMissing(double v) { return !(std::fabs(v) < kMissing); }
 bool IsPowerOfTwo(int n) { return n >= 2 && (n & (n - 1)) == 0; }

@@ -18,6 +18,7 @@
 
 #include "kv/export.h"
 #include "kv/interp/scatter_fit.h"  // OutputGrid, the target grid of the interpolation entry points
+#include "kv/numeric/constants.h"
 
 namespace kvgrid {
 
@@ -81,11 +82,11 @@ struct LineFit {
 // The two precisions of the geometry (exported: the exported geometry is instantiated on them).
 struct KV_EXPORT DoublePrecision {
     using Real = double;
-    static constexpr double kPi = 3.14159265;
+    static constexpr double kPi = kvnum::kPi8Places;
 };
 struct KV_EXPORT SinglePrecision {
     using Real = float;
-    static constexpr double kPi = static_cast<double>(3.1415927f);
+    static constexpr double kPi = kvnum::kPiFloat;
 };
 
 template <class P>

@@ -22,6 +22,12 @@ public:
     BOOL Create(const std::string& text, DWORD style, const RECT& rect, CWnd* parent, UINT id = 0xFFFF);
     // SS_BITMAP statics show a bitmap.
     void SetBitmap(CBitmap* bitmap);
+    // SS_ICON statics show an icon (LoadIcon's, or one made); returns the one shown before.
+    HICON SetIcon(HICON icon);
+    HICON GetIcon() const { return m_icon; }
+
+private:
+    HICON m_icon = nullptr;
 };
 
 class KV_EXPORT CButton : public CWnd {
@@ -107,6 +113,11 @@ public:
     int GetSelItems(int maxItems, int* items) const;
     std::vector<int> GetSelItems() const;
     int SelItemRange(BOOL select, int first, int last);
+    // The item with the focus rectangle (the caret), selected or not; LB_ERR when there is none.
+    int GetCaretIndex() const;
+    int SetCaretIndex(int index, BOOL scroll = TRUE);
+    // The item's rectangle in the list's client area; LB_ERR for an index outside the list.
+    int GetItemRect(int index, RECT* rect) const;
     int GetTopIndex() const;
     int SetTopIndex(int index);
 };

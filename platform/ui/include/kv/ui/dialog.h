@@ -79,6 +79,7 @@ public:
     // Whether the run ended, and with what.
     bool KVEnded() const { return m_ended; }
     INT_PTR KVResult() const { return m_result; }
+    bool KVIsModal() const { return m_modal; }
     UINT GetTemplateId() const { return m_templateId; }
     // The dialog units of its font.
     const KVDialogUnits& Units() const { return m_units; }
@@ -179,6 +180,9 @@ public:
     void SetTitle(const std::string& title);
     void EnableApply(bool enable);
     bool KVEnded() const { return m_ended; }
+    // Escape and the close box are the Cancel button.
+    void OnClose() { PressButton(IDCANCEL); }
+    void KVOnCancel() { PressButton(IDCANCEL); }
     DWORD m_psh = 0;
 
 private:

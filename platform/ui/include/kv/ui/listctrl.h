@@ -76,6 +76,9 @@ public:
     BOOL SetItem(int index, HDITEM* item);
     CImageList* SetImageList(CImageList* images);
     CImageList* GetImageList() const { return m_images; }
+    // A click on a heading that shows a check box (image 1, unchecked, or 2, checked, of an image list
+    // of three or more) turns it over before the owner hears of the click.
+    void KVTurnCheckOver(int index);
 
 private:
     CListCtrl& m_list;

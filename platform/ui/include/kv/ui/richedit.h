@@ -29,6 +29,10 @@ struct CHARFORMAT {
     char szFaceName[LF_FACESIZE] = {};
 };
 
+// The rich edit library needs no loading here; dialogs that ask for it get TRUE.
+inline BOOL AfxInitRichEdit() { return TRUE; }
+inline BOOL AfxInitRichEdit2() { return TRUE; }
+
 class KV_EXPORT CRichEditCtrl : public CWnd {
 public:
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);

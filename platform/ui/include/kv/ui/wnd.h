@@ -35,6 +35,7 @@ constexpr DWORD WS_BORDER = 0x00800000;
 constexpr DWORD WS_CAPTION = 0x00C00000;
 constexpr DWORD WS_MAXIMIZE = 0x01000000;
 constexpr DWORD WS_CLIPCHILDREN = 0x02000000;
+constexpr DWORD WS_CLIPSIBLINGS = 0x04000000;
 constexpr DWORD WS_DISABLED = 0x08000000;
 constexpr DWORD WS_VISIBLE = 0x10000000;
 constexpr DWORD WS_MINIMIZE = 0x20000000;
@@ -177,11 +178,18 @@ public:
     CMenu* GetMenu() const { return m_menu; }
     BOOL SetMenu(CMenu* menu);
     int MessageBox(const std::string& text, const std::string& caption = {}, UINT type = 0);
-    // Scroll bars of a window drawn by its class.
+    // Scroll bars of a window drawn by its class (made with WS_HSCROLL or WS_VSCROLL, or of a CScrollBar with
+    // SB_CTL). The bars do not move by themselves: a user's arrow, page or thumb sends WM_HSCROLL/WM_VSCROLL
+    // and the handler sets the position.
     int SetScrollPos(int bar, int pos, BOOL redraw = TRUE);
     int GetScrollPos(int bar) const;
     void SetScrollRange(int bar, int minPos, int maxPos, BOOL redraw = TRUE);
     void GetScrollRange(int bar, int* minPos, int* maxPos) const;
+    BOOL SetScrollInfo(int bar, const SCROLLINFO* info, BOOL redraw = TRUE);
+    BOOL GetScrollInfo(int bar, SCROLLINFO* info, UINT mask = SIF_ALL) const;
+    // The largest position: the range's end less the page, plus one (the end itself without a page).
+    int GetScrollLimit(int bar) const;
+    void ShowScrollBar(int bar, BOOL show = TRUE);
 
     // ---- the framework's handlers; each does what the layer does without one
     int OnCreate(void*) { return static_cast<int>(Default()); }
@@ -219,8 +227,8 @@ public:
     LRESULT OnNcHitTest(CPoint) { return Default(); }
 
     // ---- caption icon, system menu, activation
-    // Sets the big (caption) or small icon and returns the previous one; a dialog shows its small icon on
-    // the caption-icon button at the top-right corner of its client area.
+    // Sets the big (caption) or small icon and returns the previous one; a modeless dialog shows its small
+    // icon on the caption-icon button (its pin) at the top-right corner of its client area.
     HICON SetIcon(HICON icon, BOOL bigIcon);
     HICON GetIcon(BOOL bigIcon) const;
     // The window's system menu: items added to it head the context menu of a dialog's background and
@@ -259,6 +267,11 @@ private:
     std::unique_ptr<struct KVWndPrivate> d;
     bool m_lastHandled = false;
 };
+
+// The window class name of a window ("Button", "Edit", "Static", "ListBox", "ComboBox", "SysListView32",
+// "RichEdit20A", "SysMonthCal32", "#32770" for a dialog …), copied into name (at most size - 1
+// characters); returns its length, 0 for no window.
+KV_EXPORT int GetClassName(HWND wnd, char* name, int size);
 
 // The main window of the program.
 KV_EXPORT CWnd* AfxGetMainWnd();

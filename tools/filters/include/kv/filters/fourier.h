@@ -21,22 +21,21 @@
 extern "C" {
 // Forward direct transform; freq is written only when wantFrequencies is exactly 1.
 KV_FOURIER_API void Export_DiscreteFourierTransform(int wantFrequencies, double dt, int n, const double* re,
-                                                    const double* im, double* outRe, double* outIm,
-                                                    double* freq);
+                                                    const double* im, double* outRe, double* outIm, double* freq);
 // Direct transform with sign -1, divided by n; always writes freq.
 KV_FOURIER_API void Export_InverseDiscreteFourierTransform(double dt, int n, const double* re, const double* im,
                                                            double* outRe, double* outIm, double* freq);
 // Modulus of the forward direct transform of the real series x.
-KV_FOURIER_API void Export_OutputPowerDiscreteFourierTransform(double dt, int n, const double* x,
-                                                               double* amplitude, double* freq);
+KV_FOURIER_API void Export_OutputPowerDiscreteFourierTransform(double dt, int n, const double* x, double* amplitude,
+                                                               double* freq);
 // Fast transform of a power-of-two length on split arrays (input and output may be the same arrays);
 // divides by n for sign -1.
-KV_FOURIER_API void Export_FFTFourierTransform(double dt, int n, const double* re, const double* im,
-                                               double* outRe, double* outIm, double* freq, int sign);
+KV_FOURIER_API void Export_FFTFourierTransform(double dt, int n, const double* re, const double* im, double* outRe,
+                                               double* outIm, double* freq, int sign);
 // Any length: zero-pads to the next power of two N, transforms, returns the first n coefficients and their
 // frequencies k/(N*dt); the inverse divides by N.
-KV_FOURIER_API void Export_FFTFourierTransformFreq(double dt, int n, const double* re, const double* im,
-                                                   double* outRe, double* outIm, double* freq, int sign);
+KV_FOURIER_API void Export_FFTFourierTransformFreq(double dt, int n, const double* re, const double* im, double* outRe,
+                                                   double* outIm, double* freq, int sign);
 // In-place transform of n complex doubles (one-based interleaved), unnormalised.
 KV_FOURIER_API void Export_Fourier_Transform_1D_Double(double* data, unsigned long n, int sign);
 // In-place multi-dimensional transform; dims[1] is the slowest dimension, dims[ndim] the fastest.

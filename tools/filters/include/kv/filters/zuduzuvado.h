@@ -15,10 +15,10 @@ extern "C" {
 // ---- Butterworth gain tables and filters of series --------------------------------------------------------
 // Gains in single precision (fc and f are converted to float): low-pass 1/sqrt(1 + (f/fc)^(2p)), high-pass
 // |f/fc|^p / sqrt(1 + (f/fc)^(2p)); a cut-off at or below 1e-10 in magnitude gives 0 (low) or 1 (high).
-KV_EXPORT void Export_Low_Pass_One_Dimention_Butter_Filter_Double_Version(int n, const double* f, double fc,
-                                                                           int order, double* out);
-KV_EXPORT void Export_Hign_Pass_One_Dimention_Butter_Filter_Double_Version(int n, const double* f, double fc,
-                                                                            int order, double* out);
+KV_EXPORT void Export_Low_Pass_One_Dimention_Butter_Filter_Double_Version(int n, const double* f, double fc, int order,
+                                                                          double* out);
+KV_EXPORT void Export_Hign_Pass_One_Dimention_Butter_Filter_Double_Version(int n, const double* f, double fc, int order,
+                                                                           double* out);
 // high-pass(fLow) * low-pass(fHigh); the band stop is 1 minus it.
 KV_EXPORT void Export_Band_Pass_One_Dimention_Butter_Filter(int n, const double* f, double fLow, double fHigh,
                                                             int order, double* out);
@@ -37,8 +37,8 @@ KV_EXPORT void Export_OneD_Butter_HighPassFilter_FFT_XY(double dt, const double*
 // Zero-phase filters through the direct transform, after the gaps are filled; any length.
 KV_EXPORT void Export_LowPassTimeSeries(double dt, int n, const double* data, int order, double fc, double* out);
 KV_EXPORT void Export_HighPassTimeSeries(double dt, int n, const double* data, int order, double fc, double* out);
-KV_EXPORT void Export_BandPassTimeSeries(double dt, int n, const double* data, int order, double fHigh,
-                                         double fLow, double* out);
+KV_EXPORT void Export_BandPassTimeSeries(double dt, int n, const double* data, int order, double fHigh, double fLow,
+                                         double* out);
 
 // ---- Recursive Butterworth filter ---------------------------------------------------------------------------
 // kind 1 low-pass (corner freq2), 2 high-pass (corner freq1), 3 band-pass (freq2 lower, freq1 upper). init = 1
@@ -56,8 +56,7 @@ KV_EXPORT void Export_Linear_Interpolation(const double* x, const double* y, int
 KV_EXPORT void Get_Linear_Interpolation_Arrays(const double* x, const double* y, int n, double threshold,
                                                double** knownX, double** knownY, int* knownCount, double** gapX,
                                                int* gapCount, int** gapIndex);
-KV_EXPORT void Export_Remove_Linear_Trend(const double* x, const double* y, int n, double* slope,
-                                          double* intercept);
+KV_EXPORT void Export_Remove_Linear_Trend(const double* x, const double* y, int n, double* slope, double* intercept);
 // Spread kernels: 22*s + 1 taps; a spacing s below 1 is refused.
 KV_EXPORT void Export_LowPassStatic(int s, double* kernel, int* length);
 KV_EXPORT void Export_LowPassStaticGaussian(double sigma, int s, double* kernel, int* length);
@@ -74,7 +73,7 @@ KV_EXPORT void Export_OneD_Mean_Filter_Double_Version(double* input, double* out
 // Return -1 when the input holds a dummy (magnitude 1e30 or more), else 0.
 KV_EXPORT int ONE_DIMENSION_Median_Filter(float* input, float* output, int n, int w);
 KV_EXPORT int Export_One_Dimensinal_Median_Filter_Check_Data_Double_Version(double* input, double* output, int n,
-                                                                             int w);
+                                                                            int w);
 KV_EXPORT void One_Dimensional_Gaussian_Filter(float* input, float* output, int n, float sigma, int radius);
 // Two names of one routine.
 KV_EXPORT void Export_Gaussian_Filter_Double(double* input, double* output, int n, double sigma, int radius);
@@ -89,18 +88,17 @@ KV_EXPORT void Export_Savitzky_Golay_InterpolateSingleVariable(double* x, double
 KV_EXPORT void Export_Savitzky_Golay_Interpolate(double* x, double* y, double* values, int n, double* output);
 
 // ---- Spatial-distance filters (windows of radius R; the merge of coincident samples writes into v) ----------
-KV_EXPORT void Export_Mean_Filter_Spatial_Distance(double* x, double* y, double* v, int n, double R,
-                                                   double* output);
-KV_EXPORT void Export_One_Dimensinal_Median_Filter_Spatial_Distance(double* x, double* y, double* v, int n,
-                                                                    double R, double* output);
-KV_EXPORT void Export_Gaussian_Filter_Spatial_Distance(double* x, double* y, double* v, int n, double sigma,
-                                                       double R, double* output);
+KV_EXPORT void Export_Mean_Filter_Spatial_Distance(double* x, double* y, double* v, int n, double R, double* output);
+KV_EXPORT void Export_One_Dimensinal_Median_Filter_Spatial_Distance(double* x, double* y, double* v, int n, double R,
+                                                                    double* output);
+KV_EXPORT void Export_Gaussian_Filter_Spatial_Distance(double* x, double* y, double* v, int n, double sigma, double R,
+                                                       double* output);
 KV_EXPORT void Export_Auto_Sigma_Radius_Gaussian_Filter_Spatial_Distance(double* x, double* y, double* v, int n,
                                                                          double sigma, double R, double* output);
 KV_EXPORT void Export_Two_Dimensinal_Mean_Filter_Spatial_Distance(double* x, double* y, double* v, int n, double R,
                                                                   double* output);
-KV_EXPORT void Export_Two_Dimensinal_Median_Filter_Spatial_Distance(double* x, double* y, double* v, int n,
-                                                                    double R, double* output);
+KV_EXPORT void Export_Two_Dimensinal_Median_Filter_Spatial_Distance(double* x, double* y, double* v, int n, double R,
+                                                                    double* output);
 KV_EXPORT void Export_2D_Gaussian_Filter_Spatial_Distance(double* x, double* y, double* v, int n, double sigma,
                                                           double R, double* output);
 
@@ -116,15 +114,14 @@ KV_EXPORT void Export_Savitzky_Filter_Spatial_Ondistance_Spatial_Radius(double* 
 // arrays need room for ceil(length / step) + 1 entries. A step that is not positive writes count = 0.
 KV_EXPORT void Export_Mean_Filter_Spatial_Decimation(double* x, double* y, double* v, int n, double step, double R,
                                                      double* outValues, double* outX, double* outY, int* count);
-KV_EXPORT void Export_Median_Filter_Spatial_Decimation(double* x, double* y, double* v, int n, double step,
-                                                       double R, double* outValues, double* outX, double* outY,
-                                                       int* count);
-KV_EXPORT void Export_Gaussian_Filter_Spatial_Decimation(double* x, double* y, double* v, int n, double step,
-                                                         double R, double sigma, double* outValues, double* outX,
-                                                         double* outY, int* count);
-KV_EXPORT void Export_Savitzky_Filter_Spatial_Decimation(double* x, double* y, double* v, int n, double step,
-                                                         double R, int order, double* outValues, double* outX,
-                                                         double* outY, int* count);
+KV_EXPORT void Export_Median_Filter_Spatial_Decimation(double* x, double* y, double* v, int n, double step, double R,
+                                                       double* outValues, double* outX, double* outY, int* count);
+KV_EXPORT void Export_Gaussian_Filter_Spatial_Decimation(double* x, double* y, double* v, int n, double step, double R,
+                                                         double sigma, double* outValues, double* outX, double* outY,
+                                                         int* count);
+KV_EXPORT void Export_Savitzky_Filter_Spatial_Decimation(double* x, double* y, double* v, int n, double step, double R,
+                                                         int order, double* outValues, double* outX, double* outY,
+                                                         int* count);
 
 }  // extern "C"
 
@@ -136,8 +133,8 @@ KV_EXPORT void One_Dimentional_High_Pass_Butter_Filter(int n, float* f, float fc
 // Two-dimensional Butterworth filters of grids stored row by row (value (r, c) at r*cols + c).
 KV_EXPORT void Butter_Filter_2D(float* in, float* out, int rows, int cols, float fcRows, float fcCols, int order);
 KV_EXPORT void Output_WaveNumber_TwoD_Butter_Filter(float* in, float* ampBefore, float* ampAfter, float* freqRows,
-                                                    float* freqCols, int rows, int cols, float fcRows,
-                                                    float fcCols, int order);
+                                                    float* freqCols, int rows, int cols, float fcRows, float fcCols,
+                                                    int order);
 // Gain vectors of the two axes of a separable filter (N1 and N2 values, the powers of two >= len1, len2).
 KV_EXPORT void Two_Dimentional_Low_Pass_Butter_Filter(int len1, int len2, float d1, float d2, float fc1, float fc2,
                                                       int order, float* g1, float* g2);
