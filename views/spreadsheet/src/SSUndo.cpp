@@ -116,6 +116,9 @@ void CKVSpreadSheetView::ExecuteUndo()
         doc->SetCurrentLocation(current);
         doc->ClearSelectedRows();
         MarkPoints(s.GetUndoType() == UNDO_RESTORE_BLOCK ? 1 : 0);
+        // The marking moves the current location to the nearest one kept; the block is the record's again.
+        doc->SetPreviousLocation(previous);
+        doc->SetCurrentLocation(current);
         break;
     case UNDO_DELETE_SELECTED:
     case UNDO_RESTORE_SELECTED:
