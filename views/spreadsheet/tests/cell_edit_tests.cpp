@@ -13,9 +13,8 @@ using sstest::Program;
 namespace {
 
 // One line of 6 locations: int, fixed float, scientific double, text of width 4, time, date, degrees.
-std::string WriteEditFixture(const std::string& name)
+void WriteEditFixture(kvtest::SurveyFixture& f)
 {
-    kvtest::SurveyFixture f;
     f.lines = {{"L1", 6}};
     kvtest::FixtureChannel text = Channel("T", "", 4, {});
     text.width = 4;
@@ -27,38 +26,28 @@ std::string WriteEditFixture(const std::string& name)
                   Channel("Clock", "", 1, {12.5, 13, 14, 15, 16, 17}, 2, 0, 1),
                   Channel("Day", "", 1, {2009.5, 2009.5, 2009.5, 2009.5, 2009.5, 2009.5}, 3, 0, 0),
                   Channel("Lat", "", 1, {45.5, 45.5, 45.5, 45.5, 45.5, 45.5}, 4, 3, 0)};
-    return f.Write(kvtest::TestPath(name));
 }
 
-struct EditFixture : ::testing::Test {
-    Program p;
-    CFileSession* s = nullptr;
-    CKVSpreadSheetView* view = nullptr;
+struct EditFixture : sstest::SheetFixture {
     CSSToolBar* bar = nullptr;
 
     void Open(int readOnly = 0)
     {
-        const std::string path = WriteEditFixture(
-            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".kvt");
-        ASSERT_TRUE(p.run.app->OpenSurveyFile(OSM_OPEN, nullptr, path, readOnly));
-        KVPumpMessages();
-        s = p.run.app->GetActiveSession();
-        view = Program::View(s);
-        ASSERT_NE(view, nullptr);
+        kvtest::SurveyFixture f;
+        WriteEditFixture(f);
+        OpenFile(f, readOnly);
         bar = &p.run.Frame()->m_ssToolBar;
         ASSERT_EQ(view->GetToolBar(), bar);
     }
     // Makes a block of the channel at a display position current and shows it in the bar.
-    void Select(int position, long previous, long current)
+    void Show(int position, long previous, long current)
     {
-        s->SetDisplayCurrentChannel(position);
-        s->prevLocation = previous;
-        s->currentLocation = current;
+        Select(position, previous, current);
         view->SyncToolbar();
     }
     std::string Stored(int position, long location)
     {
-        return Program::Doc(s)->GetStoredCellText(0, position, location);
+        return doc->GetStoredCellText(0, position, location);
     }
 };
 
@@ -101,7 +90,7 @@ TEST_F(EditFixture, TheValueBoxTakesOnlyTheKeysItsCellsChannelCanHold)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.position) + " '" + c.text + "' + '" + std::string(1, c.typed) + "'");
-        Select(c.position, 0, 0);
+        Show(c.position, 0, 0);
         bar->m_valueBox.SetWindowText(c.text);
         bar->m_valueBox.SetFocus();
         bar->m_valueBox.SetSel(c.caret, c.caret);
@@ -110,7 +99,7 @@ TEST_F(EditFixture, TheValueBoxTakesOnlyTheKeysItsCellsChannelCanHold)
         EXPECT_EQ(bar->m_valueBox.GetWindowText() != c.text, c.passes) << bar->m_valueBox.GetWindowText();
     }
     // A selection is deleted before the key goes in.
-    Select(3, 0, 0);
+    Show(3, 0, 0);
     bar->m_valueBox.SetWindowText("abcd");
     bar->m_valueBox.SetSel(1, 3);
     kvtest::Type(&bar->m_valueBox, "x");
@@ -120,7 +109,7 @@ TEST_F(EditFixture, TheValueBoxTakesOnlyTheKeysItsCellsChannelCanHold)
 TEST_F(EditFixture, EnterWritesTheBlockAndOneUndoGivesItBack)
 {
     Open();
-    Select(2, 4, 0);
+    Show(2, 4, 0);
     std::vector<std::string> before;
     for (long k = 0; k < 6; ++k) before.push_back(Stored(2, k));
     bar->m_valueBox.SetWindowText("1.25E3");
@@ -158,7 +147,7 @@ TEST_F(EditFixture, RefusedTextsChangeNothingRecordNothingAndShowTheOldTextAgain
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.position) + " '" + c.text + "'");
         s->RemoveUndoInfo(s->GetUndoInfoIndex() - 1);
-        Select(c.position, 0, 0);
+        Show(c.position, 0, 0);
         const std::string shown = bar->m_valueBox.GetWindowText();
         bar->m_valueBox.SetWindowText(c.text);
         {
@@ -176,7 +165,7 @@ TEST_F(EditFixture, RefusedTextsChangeNothingRecordNothingAndShowTheOldTextAgain
 TEST_F(EditFixture, AReadOnlyFileShowsTheValueBoxDisabledAndRefusesAnApply)
 {
     Open(1);
-    Select(0, 0, 0);
+    Show(0, 0, 0);
     bar->OnUpdateCmdUI(p.run.Frame(), TRUE);
     EXPECT_FALSE(bar->m_valueBox.IsWindowEnabled());
     bar->m_valueBox.SetWindowText("9");

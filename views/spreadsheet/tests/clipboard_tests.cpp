@@ -69,12 +69,7 @@ TEST(PastePlan, HugeTextsKeepOnlyWhatCanBeWritten)
 
 namespace {
 
-struct ClipboardFixture : ::testing::Test {
-    Program p;
-    CFileSession* s = nullptr;
-    CKVSpreadSheetView* view = nullptr;
-    CKVSpreadSheetDoc* doc = nullptr;
-
+struct ClipboardFixture : sstest::SheetFixture {
     void Open(int readOnly = 0)
     {
         kvtest::SurveyFixture f;
@@ -86,20 +81,7 @@ struct ClipboardFixture : ::testing::Test {
                       Channel("F", "", 0, {1, 2, 3, 4, 5, 8, 9}, 0, 3), text,
                       Channel("Day", "", 1, {2009.5, 2009.5, 2009.5, 2009.5, 2009.5, 1, 1}, 3, 0, 0),
                       Channel("Lat", "", 1, {45.5, 45.5, 45.5, 45.5, 45.5, 1, 1}, 4, 3, 0)};
-        const std::string path = f.Write(kvtest::TestPath(
-            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".kvt"));
-        ASSERT_TRUE(p.run.app->OpenSurveyFile(OSM_OPEN, nullptr, path, readOnly));
-        KVPumpMessages();
-        s = p.run.app->GetActiveSession();
-        view = Program::View(s);
-        doc = Program::Doc(s);
-        ASSERT_NE(view, nullptr);
-    }
-    void Select(int position, long previous, long current)
-    {
-        s->SetDisplayCurrentChannel(position);
-        s->prevLocation = previous;
-        s->currentLocation = current;
+        OpenFile(f, readOnly);
     }
     std::vector<std::string> Column(int position)
     {

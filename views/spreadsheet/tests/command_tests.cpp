@@ -10,13 +10,7 @@ using sstest::Program;
 
 namespace {
 
-struct CommandFixture : ::testing::Test {
-    Program p;
-    CFileSession* s = nullptr;
-    CKVSpreadSheetView* view = nullptr;
-    CKVSpreadSheetDoc* doc = nullptr;
-    std::string path;
-
+struct CommandFixture : sstest::SheetFixture {
     void Open(int readOnly = 0)
     {
         kvtest::SurveyFixture f;
@@ -25,20 +19,7 @@ struct CommandFixture : ::testing::Test {
                       Channel("Clock", "", 1, {12, 12, 12, 12, 12, 12}, 2, 0, 1),
                       Channel("Day", "", 1, {2009.5, 2009.5, 2009.5, 2009.5, 2009.5, 2009.5}, 3, 0, 0),
                       Channel("Lat", "", 1, {45.5, 45.5, 45.5, 45.5, 45.5, 45.5}, 4, 3, 0)};
-        path = f.Write(kvtest::TestPath(
-            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".kvt"));
-        ASSERT_TRUE(p.run.app->OpenSurveyFile(OSM_OPEN, nullptr, path, readOnly));
-        KVPumpMessages();
-        s = p.run.app->GetActiveSession();
-        view = Program::View(s);
-        doc = Program::Doc(s);
-        ASSERT_NE(view, nullptr);
-    }
-    void Select(int position, long previous, long current)
-    {
-        s->SetDisplayCurrentChannel(position);
-        s->prevLocation = previous;
-        s->currentLocation = current;
+        OpenFile(f, readOnly);
     }
     void Command(UINT id) { view->SendMessage(WM_COMMAND, id, 0); }
     std::vector<int> Marks()

@@ -25,9 +25,9 @@ struct Program {
         for (CFileSession* s : run.Sessions()) s->changed = FALSE;
     }
 
-    CFileSession* Open(const std::string& path)
+    CFileSession* Open(const std::string& path, int readOnly = 0)
     {
-        if (!run.app->OpenSurveyFile(OSM_OPEN, nullptr, path, 0)) return nullptr;
+        if (!run.app->OpenSurveyFile(OSM_OPEN, nullptr, path, readOnly)) return nullptr;
         KVPumpMessages();
         return run.app->GetActiveSession();
     }
@@ -39,6 +39,33 @@ struct Program {
         return pos ? dynamic_cast<CKVSpreadSheetView*>(doc->GetNextView(pos)) : nullptr;
     }
     static CKVSpreadSheetDoc* Doc(CFileSession* s) { return dynamic_cast<CKVSpreadSheetDoc*>(s->GetSSDocument()); }
+};
+
+// A test on one survey file in the running program, named after the test, with its session, view and document.
+struct SheetFixture : ::testing::Test {
+    Program p;
+    CFileSession* s = nullptr;
+    CKVSpreadSheetView* view = nullptr;
+    CKVSpreadSheetDoc* doc = nullptr;
+    std::string path;
+
+    void OpenFile(const kvtest::SurveyFixture& f, int readOnly = 0)
+    {
+        path = f.Write(kvtest::TestPath(
+            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".kvt"));
+        s = p.Open(path, readOnly);
+        ASSERT_NE(s, nullptr);
+        view = Program::View(s);
+        doc = Program::Doc(s);
+        ASSERT_NE(view, nullptr);
+    }
+    // Makes a block of the channel at a display position current.
+    void Select(int position, long previous, long current)
+    {
+        s->SetDisplayCurrentChannel(position);
+        s->prevLocation = previous;
+        s->currentLocation = current;
+    }
 };
 
 }  // namespace sstest
