@@ -9,6 +9,8 @@
 #include "kv/core/KVFileUtil.h"
 #include "kv/core/UAC.h"
 #include "kv/exchange/ascii_reader.h"
+#include "kv/exchange/gpx_converter.h"
+#include "kv/exchange/ipr_reader.h"
 #include "kv/exchange/import_output.h"
 #include "kv/exchange/staged_file.h"
 #include "kv/exchange/excel_export.h"
@@ -238,11 +240,30 @@ int CRazIdiEngine::runner(int format, const std::string& source, const std::stri
     case IF_BINARY_XYZ:
     case IF_GBN:
     case IF_CG3:
-    case IF_LUMO:
-    case IF_GPX:
-    case IF_IPR12: return notAvailable(std::string("import of ") + labelOf(format) + " files");
+    case IF_LUMO: return notAvailable(std::string("import of ") + labelOf(format) + " files");
+    case IF_GPX: return ImportGpx(source, output, owner);
+    case IF_IPR12: return ImportIPR(source, output, owner);
     default: return 0;
     }
+}
+
+int CRazIdiEngine::importConverted(const std::string& xyz, int converted, const std::string& output, HWND owner)
+{
+    const int result = converted ? ImportAscii(xyz, output, owner) : 0;
+    std::remove(xyz.c_str());
+    return result;
+}
+
+int CRazIdiEngine::ImportGpx(const std::string& source, const std::string& output, HWND owner)
+{
+    const std::string xyz = m_scratch + "/GPX_temp.xyz";
+    return importConverted(xyz, CGpxConverter().ConvertToXyz(source, xyz), output, owner);
+}
+
+int CRazIdiEngine::ImportIPR(const std::string& source, const std::string& output, HWND owner)
+{
+    const std::string xyz = m_scratch + "/IPR_temp.xyz";
+    return importConverted(xyz, CIpr12DumpReader().ConvertToXYZ(source, xyz), output, owner);
 }
 
 int CRazIdiEngine::ImportAscii(const std::string& source, const std::string& output, HWND owner)
