@@ -65,6 +65,14 @@ void SplitWords(std::string_view text, std::string_view separators, std::vector<
     }
 }
 
+std::string RightAligned(std::string_view value, int width)
+{
+    const std::size_t w = width > 0 ? static_cast<std::size_t>(width) : 0;
+    std::string out(value.size() < w ? w - value.size() : 1, ' ');
+    out.append(value);
+    return out;
+}
+
 std::string_view Trim(std::string_view text)
 {
     std::size_t b = 0, e = text.size();

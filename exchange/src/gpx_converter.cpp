@@ -26,13 +26,6 @@ bool isPointEnd(std::string_view t0)
     return has(t0, "/trkpt") || has(t0, "/wpt") || has(t0, "/rtept");
 }
 
-std::string padded(std::string_view value, int width)
-{
-    std::string out;
-    if (static_cast<int>(value.size()) < width) out.assign(static_cast<std::size_t>(width) - value.size(), ' ');
-    out.append(value);
-    return out;
-}
 
 }  // namespace
 
@@ -81,7 +74,7 @@ std::string CGpxConverter::BuildHeaderLine() const
 {
     // Every point row has the same five columns, whatever the first point holds or the order of its attributes.
     std::string line = "/";
-    for (const char* field : {"lat", "lon", "ele", "Date", "Time"}) line += padded(GetFieldLabel(field), 15);
+    for (const char* field : {"lat", "lon", "ele", "Date", "Time"}) line += kvx::RightAligned(GetFieldLabel(field), 15);
     return line + "\n";
 }
 
@@ -112,7 +105,7 @@ void CGpxConverter::ResetPoint()
 
 std::string CGpxConverter::FormatPointRow() const
 {
-    return padded(m_lat, 15) + padded(m_lon, 15) + padded(m_ele, 12) + padded(m_date, 12) + padded(m_time, 12) +
+    return kvx::RightAligned(m_lat, 15) + kvx::RightAligned(m_lon, 15) + kvx::RightAligned(m_ele, 12) + kvx::RightAligned(m_date, 12) + kvx::RightAligned(m_time, 12) +
            "\n";
 }
 

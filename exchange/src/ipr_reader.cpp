@@ -17,13 +17,6 @@ bool has(std::string_view text, std::string_view part)
     return text.find(part) != std::string_view::npos;
 }
 
-std::string field(std::string_view value, int width)
-{
-    std::string out;
-    if (static_cast<int>(value.size()) < width) out.assign(static_cast<std::size_t>(width) - value.size(), ' ');
-    out.append(value);
-    return out;
-}
 
 const std::string& at(const std::vector<std::string>& list, std::size_t i)
 {
@@ -157,19 +150,19 @@ void CIpr12DumpReader::findNextLineName(std::istream& in, std::string& name)
 
 std::string CIpr12DumpReader::header() const
 {
-    std::string h = "/" + field("PLine", 10) + field("R1Y", 10) + field("R2Y", 10);
+    std::string h = "/" + kvx::RightAligned("PLine", 10) + kvx::RightAligned("R1Y", 10) + kvx::RightAligned("R2Y", 10);
     for (std::size_t i = 0; i < m_h2.size(); ++i) {
-        if (i == 1) h += field("C1Y", 10);
-        else if (i == 2) h += field("C2Y", 10);
-        else if (i == 3) h += field(m_h2[i] + "(mA)", 10);
-        else if (i == 4) h += field(m_h2[i] + "(Sec)", 14);
-        else h += field(m_h2[i], 10);
+        if (i == 1) h += kvx::RightAligned("C1Y", 10);
+        else if (i == 2) h += kvx::RightAligned("C2Y", 10);
+        else if (i == 3) h += kvx::RightAligned(m_h2[i] + "(mA)", 10);
+        else if (i == 4) h += kvx::RightAligned(m_h2[i] + "(Sec)", 14);
+        else h += kvx::RightAligned(m_h2[i], 10);
     }
-    for (const std::string& name : m_h3) h += field(name + "(mV)", 15);
+    for (const std::string& name : m_h3) h += kvx::RightAligned(name + "(mV)", 15);
     for (const auto* names : {&m_h4, &m_h5})
-        for (std::size_t i = 0; i < 7; ++i) h += field(at(*names, i) + "(mV)", 15);
-    h += field("Ms" + (m_h4.size() > 8 ? m_h4[8] : std::string()), 12);
-    h += field("RMS" + (m_h5.size() > 8 ? m_h5[8] : std::string()), 10);
+        for (std::size_t i = 0; i < 7; ++i) h += kvx::RightAligned(at(*names, i) + "(mV)", 15);
+    h += kvx::RightAligned("Ms" + (m_h4.size() > 8 ? m_h4[8] : std::string()), 12);
+    h += kvx::RightAligned("RMS" + (m_h5.size() > 8 ? m_h5[8] : std::string()), 10);
     return h + "\r\n";
 }
 
@@ -177,14 +170,14 @@ std::string CIpr12DumpReader::record() const
 {
     std::string r1, r2;
     ReadingPositions(m_positions, m_reading_number, r1, r2);
-    std::string row = field(m_pline, 10) + field(r1, 10) + field(r2, 10);
-    for (std::size_t i = 0; i < 6; ++i) row += field(at(m_station, i), 10);
+    std::string row = kvx::RightAligned(m_pline, 10) + kvx::RightAligned(r1, 10) + kvx::RightAligned(r2, 10);
+    for (std::size_t i = 0; i < 6; ++i) row += kvx::RightAligned(at(m_station, i), 10);
     // A reading of fewer values than the header names keeps the later columns in place.
     const std::size_t readings = std::max(m_reading.size(), m_h3.size());
-    for (std::size_t i = 0; i < readings; ++i) row += field(at(m_reading, i), 10);
+    for (std::size_t i = 0; i < readings; ++i) row += kvx::RightAligned(at(m_reading, i), 10);
     for (const auto* v : {&m_v1, &m_v2})
-        for (std::size_t i = 0; i < 7; ++i) row += field(at(*v, i), 10);
-    row += field(at(m_v1, 7), 12) + field(at(m_v1, 8), 12) + field(at(m_v2, 7), 10) + field(at(m_v2, 8), 10);
+        for (std::size_t i = 0; i < 7; ++i) row += kvx::RightAligned(at(*v, i), 10);
+    row += kvx::RightAligned(at(m_v1, 7), 12) + kvx::RightAligned(at(m_v1, 8), 12) + kvx::RightAligned(at(m_v2, 7), 10) + kvx::RightAligned(at(m_v2, 8), 10);
     return row + "\r\n";
 }
 

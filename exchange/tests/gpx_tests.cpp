@@ -125,10 +125,10 @@ TEST(GpxConverter, NamesPositionsAndTimes)
         // A point without its position attributes gets "*"; a time without T and Z keeps the point's "*".
         {"<trk><trkseg><trkpt a=\"1\" b=\"2\"><time>now</time></trkpt></trkseg></trk>",
          "              *              *           *           *           *\n"},
-        // Values longer than their width are written whole.
-        {"<trk><trkseg><trkpt lat=\"12.345678901234567890\" lon=\"2\"><ele>123456789012.5</ele></trkpt>"
-         "</trkseg></trk>",
-         "12.345678901234567890              2123456789012.5           *           *\n"},
+        // Values that fill their width or are longer are written whole, apart from the value before them.
+        {"<trk><trkseg><trkpt lat=\"12.345678901234567890\" lon=\"-122.3268971234\"><ele>123456789012.5</ele>"
+         "</trkpt></trkseg></trk>",
+         " 12.345678901234567890 -122.3268971234 123456789012.5           *           *\n"},
     };
     for (const auto& c : cases) {
         const std::string text = convert(std::string("<gpx>\n") + c.body + "\n</gpx>\n");
