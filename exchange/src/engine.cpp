@@ -11,6 +11,7 @@
 #include "kv/exchange/ascii_reader.h"
 #include "kv/exchange/gpx_converter.h"
 #include "kv/exchange/ipr_reader.h"
+#include "kv/exchange/zqf_reader.h"
 #include "kv/exchange/import_output.h"
 #include "kv/exchange/staged_file.h"
 #include "kv/exchange/excel_export.h"
@@ -239,8 +240,8 @@ int CRazIdiEngine::runner(int format, const std::string& source, const std::stri
     case IF_SEASPY:
     case IF_BINARY_XYZ:
     case IF_GBN:
-    case IF_CG3:
-    case IF_LUMO: return notAvailable(std::string("import of ") + labelOf(format) + " files");
+    case IF_CG3: return notAvailable(std::string("import of ") + labelOf(format) + " files");
+    case IF_LUMO: return ImportZqf(source, output, owner);
     case IF_GPX: return ImportGpx(source, output, owner);
     case IF_IPR12: return ImportIPR(source, output, owner);
     default: return 0;
@@ -252,6 +253,13 @@ int CRazIdiEngine::importConverted(const std::string& xyz, int converted, const 
     const int result = converted ? ImportAscii(xyz, output, owner) : 0;
     std::remove(xyz.c_str());
     return result;
+}
+
+int CRazIdiEngine::ImportZqf(const std::string& source, const std::string& output, HWND owner)
+{
+    if (!m_file->SetFileName(output, SVY_CREATE, owner)) return 0;
+    CZqfFileRead reader(source, output);
+    return reader.LoadFile(m_file, owner);
 }
 
 int CRazIdiEngine::ImportGpx(const std::string& source, const std::string& output, HWND owner)

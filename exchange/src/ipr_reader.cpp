@@ -136,13 +136,22 @@ bool CIpr12DumpReader::nextLine(std::istream& in, std::string& line)
     return false;
 }
 
+bool CIpr12DumpReader::nextTokens(std::istream& in, std::string& line, std::vector<std::string>& tokens)
+{
+    // A line of separators alone counts as empty.
+    while (nextLine(in, line)) {
+        LineTokens(line, tokens);
+        if (!tokens.empty()) return true;
+    }
+    return false;
+}
+
 void CIpr12DumpReader::findNextLineName(std::istream& in, std::string& name)
 {
     name.clear();
     std::string line;
     std::vector<std::string> t;
-    while (nextLine(in, line)) {
-        LineTokens(line, t);
+    while (nextTokens(in, line, t)) {
         if (has(t[0], "P-Line:") && t.size() > 1) name = t[1];
         if (has(t[0], "*")) return;
     }
@@ -194,8 +203,7 @@ int CIpr12DumpReader::Convert(std::istream& dump, std::ostream& xyz, std::string
     enum { None, Header, Names, H4, Done } state = None;
     std::string line, lineName;
     std::vector<std::string> t;
-    while (state != Done && nextLine(dump, line)) {
-        LineTokens(line, t);
+    while (state != Done && nextTokens(dump, line, t)) {
         if (state == Names) {
             m_h4 = t;
             state = H4;
@@ -225,8 +233,7 @@ int CIpr12DumpReader::Convert(std::istream& dump, std::ostream& xyz, std::string
 
     // Data pass.
     enum { Idle, AfterSeparator, Station, Values, Readings } at = Idle;
-    while (nextLine(dump, line)) {
-        LineTokens(line, t);
+    while (nextTokens(dump, line, t)) {
         if (has(t[0], "---")) {
             std::string name;
             findNextLineName(dump, name);

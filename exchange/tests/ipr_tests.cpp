@@ -162,6 +162,11 @@ TEST(Ipr12Reader, BadDumps)
         EXPECT_EQ(convert(c.text, 0, &message), "") << c.what;
         EXPECT_EQ(message, refused) << c.what;
     }
+    // Lines of separators alone are empty lines, wherever they stand.
+    std::string spaced = dump();
+    for (const char* at : {"Stn C1", "*****\nSt 20E", "--- next", "P-Line: 150W"})
+        spaced.insert(spaced.find(at), " ,|#\n");
+    EXPECT_EQ(convert(spaced), convert(dump()));
     // A header that ends the file passes; so do lines and words beyond any fixed size.
     EXPECT_NE(convert(kHeader).find("Line  100N \r\n"), std::string::npos);
     const std::string word(300, '7');

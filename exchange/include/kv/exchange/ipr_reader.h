@@ -33,6 +33,7 @@ public:
 
 private:
     bool nextLine(std::istream& in, std::string& line);
+    bool nextTokens(std::istream& in, std::string& line, std::vector<std::string>& tokens);
     std::string header() const;
     std::string record() const;
     void findNextLineName(std::istream& in, std::string& name);
