@@ -237,7 +237,7 @@ int CRazIdiEngine::runner(int format, const std::string& source, const std::stri
     case IF_CG5:
     case IF_ASCII_OXM: return ImportAscii(source, output, owner);
     case IF_EXCEL: return 0;
-    case IF_SEASPY:
+    case IF_SEASPY: return ImportSeaSpy(source, output, owner);
     case IF_BINARY_XYZ:
     case IF_GBN:
     case IF_CG3: return notAvailable(std::string("import of ") + labelOf(format) + " files");
@@ -253,6 +253,19 @@ int CRazIdiEngine::importConverted(const std::string& xyz, int converted, const 
     const int result = converted ? ImportAscii(xyz, output, owner) : 0;
     std::remove(xyz.c_str());
     return result;
+}
+
+int CRazIdiEngine::ImportSeaSpy(const std::string& source, const std::string& output, HWND owner)
+{
+    CAsciiFileReader reader;
+    reader.csv = 0;
+    reader.scratchFolder = m_scratch;
+    if (!reader.OpenSeaSpyFile(source)) {
+        AfxMessageBox("Wrong SeaSPY(Marine magnetics) data format !");
+        return 0;
+    }
+    if (!m_file->SetFileName(output, SVY_CREATE, owner)) return 0;
+    return reader.ImportSeaSpy(m_file);
 }
 
 int CRazIdiEngine::ImportZqf(const std::string& source, const std::string& output, HWND owner)

@@ -415,18 +415,9 @@ int CZqfFileRead::WriteData(CKVFileUtil* file, HWND)
             at += static_cast<long long>(c.samples) * c.width;
         }
     }
-    CImportProgressDlg progress;
-    progress.CreateProgress();
-    progress.SetWindowText("Import");
-    progress.SetFileText(m_zqfFile);
+    CImportProgressStep step("Import", m_zqfFile.c_str());
+    CImportProgressDlg& progress = step.dlg;
     progress.ResetBars();
-    struct Closer {
-        CImportProgressDlg& dlg;
-        ~Closer()
-        {
-            if (dlg.GetSafeHwnd()) dlg.DestroyWindow();
-        }
-    } closer{progress};
 
     const long long n = m_interpolation;
     const int channels = static_cast<int>(m_channels.size());

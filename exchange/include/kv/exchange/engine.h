@@ -59,6 +59,7 @@ public:
     static int ExportKind(const std::string& extension);
 
     int ImportAscii(const std::string& source, const std::string& output, HWND owner);
+    int ImportSeaSpy(const std::string& source, const std::string& output, HWND owner);
     int ImportZqf(const std::string& source, const std::string& output, HWND owner);
     // GPX and IPR_12 sources become an XYZ text in the import's private folder, which the column reader imports.
     int ImportGpx(const std::string& source, const std::string& output, HWND owner);
