@@ -9,6 +9,7 @@
 #include "kv/core/KVFileUtil.h"
 #include "kv/core/UAC.h"
 #include "kv/exchange/ascii_reader.h"
+#include "kv/exchange/binary_import.h"
 #include "kv/exchange/gpx_converter.h"
 #include "kv/exchange/ipr_reader.h"
 #include "kv/exchange/zqf_reader.h"
@@ -238,7 +239,7 @@ int CRazIdiEngine::runner(int format, const std::string& source, const std::stri
     case IF_ASCII_OXM: return ImportAscii(source, output, owner);
     case IF_EXCEL: return 0;
     case IF_SEASPY: return ImportSeaSpy(source, output, owner);
-    case IF_BINARY_XYZ:
+    case IF_BINARY_XYZ: return ImportBinaryXYZ(source, output, owner);
     case IF_GBN:
     case IF_CG3: return notAvailable(std::string("import of ") + labelOf(format) + " files");
     case IF_LUMO: return ImportZqf(source, output, owner);
@@ -266,6 +267,15 @@ int CRazIdiEngine::ImportSeaSpy(const std::string& source, const std::string& ou
     }
     if (!m_file->SetFileName(output, SVY_CREATE, owner)) return 0;
     return reader.ImportSeaSpy(m_file);
+}
+
+int CRazIdiEngine::ImportBinaryXYZ(const std::string& source, const std::string& output, HWND owner)
+{
+    CBinaryFileRead reader;
+    reader.source = source;
+    reader.scratchFolder = m_scratch;
+    if (!m_file->SetFileName(output, SVY_CREATE, owner)) return 0;
+    return reader.Import(m_file, owner);
 }
 
 int CRazIdiEngine::ImportZqf(const std::string& source, const std::string& output, HWND owner)

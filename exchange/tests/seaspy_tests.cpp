@@ -60,22 +60,10 @@ Result import(const std::string& text, int answer = 0, const std::string& failur
     Result r;
     r.ok = CRazIdiEngine(&file).RunImport(source, IF_SEASPY, &chosen, nullptr);
     if (!r.ok) return r;
-    CKVFileUtil o;
-    EXPECT_EQ(o.SetFileName(target, SVY_READ_ONLY, nullptr), 1);
-    for (int l = 0; l < o.GetProfileNumber(); ++l) {
-        std::string name;
-        long count = 0;
-        int deleted = 0;
-        o.GetProfileInfo(l, name, count, deleted);
-        r.lines.push_back(name + ":" + std::to_string(count));
-    }
-    for (int c = 0; c < o.GetChannelNumber(); ++c) {
-        long n = 0;
-        double* v = nullptr;
-        o.FillDblArrTotalChanData(c, n, v, 0, -1);
-        r.channels.emplace_back(v, v + n);
-        delete[] v;
-    }
+    const kvtest::ReadBack back = kvtest::ReadSurvey(target);
+    EXPECT_TRUE(back.opened);
+    r.lines = back.lines;
+    r.channels = back.channels;
     return r;
 }
 }  // namespace
