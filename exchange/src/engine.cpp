@@ -10,6 +10,7 @@
 #include "kv/core/UAC.h"
 #include "kv/exchange/ascii_reader.h"
 #include "kv/exchange/binary_import.h"
+#include "kv/exchange/cg3_reader.h"
 #include "kv/exchange/gpx_converter.h"
 #include "kv/exchange/ipr_reader.h"
 #include "kv/exchange/zqf_reader.h"
@@ -240,8 +241,8 @@ int CRazIdiEngine::runner(int format, const std::string& source, const std::stri
     case IF_EXCEL: return 0;
     case IF_SEASPY: return ImportSeaSpy(source, output, owner);
     case IF_BINARY_XYZ: return ImportBinaryXYZ(source, output, owner);
-    case IF_GBN:
-    case IF_CG3: return notAvailable(std::string("import of ") + labelOf(format) + " files");
+    case IF_GBN: return notAvailable(std::string("import of ") + labelOf(format) + " files");
+    case IF_CG3: return ImportCG3(source, output, owner);
     case IF_LUMO: return ImportZqf(source, output, owner);
     case IF_GPX: return ImportGpx(source, output, owner);
     case IF_IPR12: return ImportIPR(source, output, owner);
@@ -276,6 +277,15 @@ int CRazIdiEngine::ImportBinaryXYZ(const std::string& source, const std::string&
     reader.scratchFolder = m_scratch;
     if (!m_file->SetFileName(output, SVY_CREATE, owner)) return 0;
     return reader.Import(m_file, owner);
+}
+
+int CRazIdiEngine::ImportCG3(const std::string& source, const std::string& output, HWND owner)
+{
+    CCG3DumpReader reader;
+    reader.SetFileName(source);
+    reader.scratchFolder = m_scratch;
+    if (!m_file->SetFileName(output, SVY_CREATE, owner)) return 0;
+    return reader.Import(m_file);
 }
 
 int CRazIdiEngine::ImportZqf(const std::string& source, const std::string& output, HWND owner)

@@ -61,6 +61,7 @@ public:
     int ImportAscii(const std::string& source, const std::string& output, HWND owner);
     int ImportSeaSpy(const std::string& source, const std::string& output, HWND owner);
     int ImportBinaryXYZ(const std::string& source, const std::string& output, HWND owner);
+    int ImportCG3(const std::string& source, const std::string& output, HWND owner);
     int ImportZqf(const std::string& source, const std::string& output, HWND owner);
     // GPX and IPR_12 sources become an XYZ text in the import's private folder, which the column reader imports.
     int ImportGpx(const std::string& source, const std::string& output, HWND owner);
