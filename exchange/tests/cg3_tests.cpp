@@ -5,11 +5,15 @@
 #include <filesystem>
 
 #include "kv/core/KVFileUtil.h"
+#include "kv/exchange/binary_import.h"
 #include "kv/exchange/cg3_reader.h"
 #include "kv/exchange/engine.h"
 #include "kv/sys/folders.h"
 #include "kv/testing/responder.h"
 #include "kv/testing/temp_dir.h"
+#include "kv/testing/ui_driver.h"
+#include "kv/ui/app.h"
+#include "kv/ui/help.h"
 #include "test_files.h"
 
 namespace {
@@ -181,4 +185,42 @@ TEST(Cg3Import, DumpsThatCannotBeRead)
                                              "were skipped; the first is line 9 of the file.");
     ASSERT_TRUE(r.opened);
     EXPECT_EQ(r.lines, (std::vector<std::string>{"7:1"}));
+}
+
+TEST(InstrumentImportDialogs, HelpOpensThePageOfEach)
+{
+    std::vector<std::string> opened;
+    KVSetUrlOpener([&](const std::string& url) {
+        opened.push_back(url);
+        return true;
+    });
+    CWinApp program("Kavrel");
+    AfxGetApp()->m_pszHelpFilePath = KVHelpFolder();
+    {
+        std::vector<std::string> columns = {"STATION"};
+        std::vector<int> flags = {1};
+        kvtest::Responder r;
+        r.ExpectDialog<CCG3DumpDlg>(IDD_CG3_DUMP, [&](CCG3DumpDlg& dlg) -> std::intptr_t {
+            kvtest::ClickItem(&dlg, 4068);
+            return IDCANCEL;
+        });
+        CCG3DumpDlg(columns, flags).DoModal();
+    }
+    {
+        std::vector<BinaryColumnInfo> columns;
+        kvtest::Responder r;
+        r.ExpectDialog<CBinaryImportDlg>(IDD_BINARY_IMPORT, [&](CBinaryImportDlg& dlg) -> std::intptr_t {
+            kvtest::ClickItem(&dlg, 4068);
+            return IDCANCEL;
+        });
+        CBinaryImportDlg dlg("records.bin");
+        dlg.columns = &columns;
+        dlg.DoModal();
+    }
+    KVSetUrlOpener({});
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_NE(opened[0].find("/cg3_import.htm"), std::string::npos) << opened[0];
+    EXPECT_NE(opened[1].find("/binary_import.htm"), std::string::npos) << opened[1];
+    for (const char* page : {"cg3_import.htm", "binary_import.htm"})
+        EXPECT_TRUE(fs::exists(KVHelpFolder() + "/" + page)) << page;
 }
