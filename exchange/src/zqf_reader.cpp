@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 
 #include "kv/exchange/ascii_text.h"
@@ -294,6 +295,13 @@ int CZqfFileRead::GetZqfDataChannels(std::string& message)
 int CZqfFileRead::GetProfiles(std::string& message)
 {
     m_lines.clear();
+    std::error_code ec;
+    const auto size = static_cast<long long>(std::filesystem::file_size(m_zqfFile, ec));
+    // A record longer than the file holds (a sample count far too large) is no whole record.
+    if (ec || m_recordLength > size - m_headerLength) {
+        message = "The ZQF file holds no whole record after its header.";
+        return 0;
+    }
     RecordFile in(m_zqfFile, m_headerLength, m_recordLength);
     if (!in.rewind()) {
         message = "The ZQF file " + m_zqfFile + " cannot be read.";

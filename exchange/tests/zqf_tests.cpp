@@ -264,6 +264,8 @@ TEST(ZqfImport, FilesThatCannotBeImported)
         {"no channel line", zqf("\r\n", {one}), "The ZQF file holds no channel lines between BEGIN and END."},
         {"no record", zqf("a,1,in,,,,\r\n", {}), "The ZQF file holds no whole record after its header."},
         {"cut record", zqf("a,2,in,,,,\r\n", {one}), "The ZQF file holds no whole record after its header."},
+        {"oversized sample count", zqf("a,2000000000,db*,,,,\r\nb,2147483647999,as,,,,\r\n", {one}),
+         "The ZQF file holds no whole record after its header."},
         {"no samples", zqf("a,1,in,,,,\r\nb,0,by,,,,\r\n", {one}),
          cannot + "b,0,by,,,,\nits samples per record are below 1."},
         {"unknown type", zqf("a,1,int,,,,\r\n", {one}), cannot + "a,1,int,,,,\nits type code \"int\" is unknown."},
