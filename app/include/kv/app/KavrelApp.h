@@ -85,6 +85,17 @@ public:
     void OnUpdateFileSaveAs(CCmdUI* ui);
     void OnUpdateFileImport(CCmdUI* ui);
 
+    // ---- companion programs and help
+    // Finds (the "ExeLocs" entry, else the program folder), confirms (asking to browse when it is missing),
+    // records and starts a companion program.
+    void StartCompanionProgram(const std::string& name);
+    // The open-file dialog for a program file; Cancel leaves the path as it was.
+    void BrowseForProgram(std::string& path);
+    void OnMapCalibration();
+    void OnXyzFileUtilities();
+    void OnKavrelHelp();
+    void OnCheckForUpdates();
+
     // ---- pending updates: the files an update left in the program folder's pending-update folder
     // The folder (program folder + the Updater's folder name, with a trailing separator).
     std::string PendingUpdateFolder() const;
