@@ -9,6 +9,11 @@
 #include "kv/core/KVFileUtil.h"
 #include "kv/core/UAC.h"
 #include "kv/exchange/ascii_reader.h"
+#include "kv/exchange/binary_import.h"
+#include "kv/exchange/cg3_reader.h"
+#include "kv/exchange/gpx_converter.h"
+#include "kv/exchange/ipr_reader.h"
+#include "kv/exchange/zqf_reader.h"
 #include "kv/exchange/import_output.h"
 #include "kv/exchange/staged_file.h"
 #include "kv/exchange/excel_export.h"
@@ -234,15 +239,72 @@ int CRazIdiEngine::runner(int format, const std::string& source, const std::stri
     case IF_CG5:
     case IF_ASCII_OXM: return ImportAscii(source, output, owner);
     case IF_EXCEL: return 0;
-    case IF_SEASPY:
-    case IF_BINARY_XYZ:
-    case IF_GBN:
-    case IF_CG3:
-    case IF_LUMO:
-    case IF_GPX:
-    case IF_IPR12: return notAvailable(std::string("import of ") + labelOf(format) + " files");
+    case IF_SEASPY: return ImportSeaSpy(source, output, owner);
+    case IF_BINARY_XYZ: return ImportBinaryXYZ(source, output, owner);
+    case IF_GBN: return notAvailable(std::string("import of ") + labelOf(format) + " files");
+    case IF_CG3: return ImportCG3(source, output, owner);
+    case IF_LUMO: return ImportZqf(source, output, owner);
+    case IF_GPX: return ImportGpx(source, output, owner);
+    case IF_IPR12: return ImportIPR(source, output, owner);
     default: return 0;
     }
+}
+
+int CRazIdiEngine::importConverted(const std::string& xyz, int converted, const std::string& output, HWND owner)
+{
+    const int result = converted ? ImportAscii(xyz, output, owner) : 0;
+    std::remove(xyz.c_str());
+    return result;
+}
+
+int CRazIdiEngine::ImportSeaSpy(const std::string& source, const std::string& output, HWND owner)
+{
+    CAsciiFileReader reader;
+    reader.csv = 0;
+    reader.scratchFolder = m_scratch;
+    if (!reader.OpenSeaSpyFile(source)) {
+        AfxMessageBox("Wrong SeaSPY(Marine magnetics) data format !");
+        return 0;
+    }
+    if (!m_file->SetFileName(output, SVY_CREATE, owner)) return 0;
+    return reader.ImportSeaSpy(m_file);
+}
+
+int CRazIdiEngine::ImportBinaryXYZ(const std::string& source, const std::string& output, HWND owner)
+{
+    CBinaryFileRead reader;
+    reader.source = source;
+    reader.scratchFolder = m_scratch;
+    if (!m_file->SetFileName(output, SVY_CREATE, owner)) return 0;
+    return reader.Import(m_file, owner);
+}
+
+int CRazIdiEngine::ImportCG3(const std::string& source, const std::string& output, HWND owner)
+{
+    CCG3DumpReader reader;
+    reader.SetFileName(source);
+    reader.scratchFolder = m_scratch;
+    if (!m_file->SetFileName(output, SVY_CREATE, owner)) return 0;
+    return reader.Import(m_file);
+}
+
+int CRazIdiEngine::ImportZqf(const std::string& source, const std::string& output, HWND owner)
+{
+    if (!m_file->SetFileName(output, SVY_CREATE, owner)) return 0;
+    CZqfFileRead reader(source, output);
+    return reader.LoadFile(m_file, owner);
+}
+
+int CRazIdiEngine::ImportGpx(const std::string& source, const std::string& output, HWND owner)
+{
+    const std::string xyz = m_scratch + "/GPX_temp.xyz";
+    return importConverted(xyz, CGpxConverter().ConvertToXyz(source, xyz), output, owner);
+}
+
+int CRazIdiEngine::ImportIPR(const std::string& source, const std::string& output, HWND owner)
+{
+    const std::string xyz = m_scratch + "/IPR_temp.xyz";
+    return importConverted(xyz, CIpr12DumpReader().ConvertToXYZ(source, xyz), output, owner);
 }
 
 int CRazIdiEngine::ImportAscii(const std::string& source, const std::string& output, HWND owner)

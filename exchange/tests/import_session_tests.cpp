@@ -263,16 +263,16 @@ TEST(ImportSession, SourcesWithNothingToImportAreRefusedBeforeTheSettings)
 TEST(ImportSession, TypesWithoutTheirReaderSaySo)
 {
     Import im;
-    im.source = write("track.gpx", "<gpx/>");
+    im.source = write("survey.gbn", "GBN");
     im.responder.ExpectModal("dialog", 4063, [](void* object) -> std::intptr_t {
-        static_cast<CComboBox*>(static_cast<CDialog*>(object)->GetDlgItem(4084))->SetCurSel(entryOf(11));
+        static_cast<CComboBox*>(static_cast<CDialog*>(object)->GetDlgItem(4084))->SetCurSel(entryOf(4));
         return IDOK;
     });
     im.responder.ExpectOpenFile({im.source});
-    im.responder.ExpectSaveFile(kvtest::TestPath("track.kvt"));
+    im.responder.ExpectSaveFile(kvtest::TestPath("survey.kvt"));
     im.responder.ExpectContaining("is not available", IDOK);
     EXPECT_EQ(im.run(), 0);
-    EXPECT_FALSE(fs::exists(kvtest::TestPath("track.kvt")));
+    EXPECT_FALSE(fs::exists(kvtest::TestPath("survey.kvt")));
 }
 
 TEST(ExportSession, SaveAsWritesTheChosenFormat)
