@@ -12,6 +12,7 @@
 #include "kv/exchange/import_output.h"
 #include "kv/exchange/staged_file.h"
 #include "kv/exchange/excel_export.h"
+#include "kv/exchange/gbn_export.h"
 #include "kv/exchange/kvt_export.h"
 #include "kv/exchange/xyz_export.h"
 #include "kv/prompt.h"
@@ -277,7 +278,7 @@ int CRazIdiEngine::ExportFile(const std::string& baseName, std::string* outputPa
     }
     case 1: return CExportToXYZFile(m_file, chosen, owner).ExportToXYZFile();
     case 3: return CExportToExcel(m_file, chosen, owner).Export();
-    case 4: return notAvailable("export to a GBN file");
+    case 4: return CExportToGbnFile(m_file, chosen, owner).Export();
     default: return 0;
     }
 }
