@@ -13,6 +13,7 @@
 #include "kv/exchange/staged_file.h"
 #include "kv/exchange/excel_export.h"
 #include "kv/exchange/gbn_export.h"
+#include "kv/exchange/gbn_import.h"
 #include "kv/exchange/kvt_export.h"
 #include "kv/exchange/xyz_export.h"
 #include "kv/prompt.h"
@@ -234,10 +235,16 @@ int CRazIdiEngine::runner(int format, const std::string& source, const std::stri
     case IF_ASCII_CSV:
     case IF_CG5:
     case IF_ASCII_OXM: return ImportAscii(source, output, owner);
+    case IF_GBN: {
+        CGbnFileRead reader;
+        reader.path = source;
+        reader.scratchFolder = m_scratch;
+        if (!m_file->SetFileName(output, SVY_CREATE, owner)) return 0;
+        return reader.Import(m_file);
+    }
     case IF_EXCEL: return 0;
     case IF_SEASPY:
     case IF_BINARY_XYZ:
-    case IF_GBN:
     case IF_CG3:
     case IF_LUMO:
     case IF_GPX:
