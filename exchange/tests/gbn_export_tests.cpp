@@ -5,6 +5,7 @@
 
 #include "kv/core/KVFileUtil.h"
 #include "kv/exchange/gbn_export.h"
+#include "kv/exchange/gbn_import.h"
 #include "kv/exchange/gbn_scan.h"
 #include "kv/sys/file.h"
 #include "kv/testing/survey_fixture.h"
@@ -114,6 +115,57 @@ TEST(GbnExport, OurReaderTakesTheDummiesBackAsMissingValues)
                                             c.sourceType, c.width)));
     }
     EXPECT_EQ(got, (std::vector<std::string>{"", "", "", "", "", "12345678"}));
+}
+
+TEST(GbnExport, ImportingTheFileGivesBackEveryValueAndLine)
+{
+    GbnSurvey s;
+    const std::string gbn = kvtest::TestPath("out.gbn");
+    ASSERT_EQ(exportAll(s, gbn), 1);
+    CGbnFileRead r;
+    r.path = gbn;
+    r.fiducial = 0;
+    ASSERT_TRUE(r.Scan());
+    CKVFileUtil back;
+    const std::string kvt = kvtest::TestPath("back.kvt");
+    ASSERT_EQ(back.SetFileName(kvt, SVY_CREATE, nullptr), 1);
+    ASSERT_EQ(r.WriteSurvey(&back), 1);
+    ASSERT_EQ(back.SetFileName(kvt, SVY_READ_ONLY, nullptr), 1);
+    ASSERT_EQ(back.GetChannelNumber(), 6);
+    const int source[] = {0, 1, 3, 4, 5, 6};  // the blank-named channel is not exported
+    const DataType types[] = {DT_FLOAT, DT_DOUBLE, DT_LONG, DT_LONG, DT_SHORT, DT_TEXT};
+    const char* names[] = {"Mag_raw_1", "Day", "I", "L", "S", "T"};
+    for (int c = 0; c < 6; ++c) {
+        EXPECT_EQ(back.GetChannelDataType(c), types[c]) << c;
+        EXPECT_EQ(back.GetChannelName(c), names[c]) << c;
+    }
+    EXPECT_EQ(back.GetChannelArraySize(5), 8);
+    EXPECT_EQ(back.GetChannelDisplayFormat(1), DF_DATE);
+    const long kept[2][2] = {{0, 2}, {0, 1}};  // the deleted second location of the first line is dropped
+    for (int line = 0; line < 2; ++line) {
+        std::string name;
+        long count = 0;
+        int mark = 0;
+        back.GetProfileInfo(line, name, count, mark);
+        EXPECT_EQ(name, line ? "2:205" : "1:100");
+        ASSERT_EQ(count, 2);
+        for (int c = 0; c < 6; ++c)
+            for (long k = 0; k < 2; ++k) {
+                float f1 = 0, f2 = 0;
+                double d1 = 0, d2 = 0;
+                int i1 = 0, i2 = 0;
+                std::int32_t l1 = 0, l2 = 0;
+                std::string t1, t2;
+                DataType y1, y2;
+                s.f.GetData(source[c], line, kept[line][k], f1, d1, i1, l1, t1, y1);
+                back.GetData(c, line, k, f2, d2, i2, l2, t2, y2);
+                EXPECT_EQ(f1, f2);
+                EXPECT_EQ(d1, d2);
+                EXPECT_EQ(i1, i2);
+                EXPECT_EQ(l1, l2);
+                EXPECT_EQ(t1, t2) << c << " " << line << " " << k;
+            }
+    }
 }
 
 TEST(GbnExport, NamesAndLineNumbers)
