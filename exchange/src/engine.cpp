@@ -17,6 +17,8 @@
 #include "kv/exchange/import_output.h"
 #include "kv/exchange/staged_file.h"
 #include "kv/exchange/excel_export.h"
+#include "kv/exchange/gbn_export.h"
+#include "kv/exchange/gbn_import.h"
 #include "kv/exchange/kvt_export.h"
 #include "kv/exchange/xyz_export.h"
 #include "kv/prompt.h"
@@ -238,10 +240,16 @@ int CRazIdiEngine::runner(int format, const std::string& source, const std::stri
     case IF_ASCII_CSV:
     case IF_CG5:
     case IF_ASCII_OXM: return ImportAscii(source, output, owner);
+    case IF_GBN: {
+        CGbnFileRead reader;
+        reader.path = source;
+        reader.scratchFolder = m_scratch;
+        if (!m_file->SetFileName(output, SVY_CREATE, owner)) return 0;
+        return reader.Import(m_file);
+    }
     case IF_EXCEL: return 0;
     case IF_SEASPY: return ImportSeaSpy(source, output, owner);
     case IF_BINARY_XYZ: return ImportBinaryXYZ(source, output, owner);
-    case IF_GBN: return notAvailable(std::string("import of ") + labelOf(format) + " files");
     case IF_CG3: return ImportCG3(source, output, owner);
     case IF_LUMO: return ImportZqf(source, output, owner);
     case IF_GPX: return ImportGpx(source, output, owner);
@@ -339,7 +347,7 @@ int CRazIdiEngine::ExportFile(const std::string& baseName, std::string* outputPa
     }
     case 1: return CExportToXYZFile(m_file, chosen, owner).ExportToXYZFile();
     case 3: return CExportToExcel(m_file, chosen, owner).Export();
-    case 4: return notAvailable("export to a GBN file");
+    case 4: return CExportToGbnFile(m_file, chosen, owner).Export();
     default: return 0;
     }
 }

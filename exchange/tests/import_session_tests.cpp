@@ -287,6 +287,7 @@ TEST(ExportSession, SaveAsWritesTheChosenFormat)
         {2, "out.xls", "out.xls", false},  // the name's own extension stays; the filter picks the writer
         {4, "sheet.xls", "sheet.xls", false},
         {1, "again.kvt", "again.kvt", true},
+        {5, "track.gbn", "track.gbn", false},
     };
     kvtest::SurveyFixture f = kvtest::AllTypesFixture();
     const std::string survey = f.Write(kvtest::TestPath("survey.kvt"));
