@@ -60,13 +60,6 @@ constexpr const char* kExportFilter =
     "KVT files (*.kvt)|*.kvt|XYZ ASCII File (*.xyz)|*.xyz|ASCII File (*.txt)|*.txt|Microsoft Excel Files "
     "(*.xls)|*.xls|Geosoft GBN files (*.gbn)|*.gbn*||";
 
-const char* labelOf(int format)
-{
-    for (const auto& f : kFormats)
-        if (f.id == format) return f.label;
-    return "this";
-}
-
 // Whether the file name (not the folders) holds a dot.
 bool nameHasDot(const std::string& path)
 {
@@ -78,12 +71,6 @@ std::string upper(std::string s)
     for (char& c : s)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     return s;
-}
-
-int notAvailable(const std::string& what)
-{
-    AfxMessageBox("The " + what + " is not available in this version of Kavrel.", MB_OK | MB_ICONINFORMATION);
-    return 0;
 }
 
 // Every failure inside an entry ends in a box with its text: the caller unloads the library right after.

@@ -260,19 +260,20 @@ TEST(ImportSession, SourcesWithNothingToImportAreRefusedBeforeTheSettings)
     }
 }
 
-TEST(ImportSession, TypesWithoutTheirReaderSaySo)
+TEST(ImportSession, ADamagedSourceEndsInAMessageAndLeavesNoFile)
 {
     Import im;
-    im.source = write("survey.gbn", "GBN");
+    im.source = write("survey.gpx", "<gpx><trk><trkseg><trkpt lat=");
     im.responder.ExpectModal("dialog", 4063, [](void* object) -> std::intptr_t {
-        static_cast<CComboBox*>(static_cast<CDialog*>(object)->GetDlgItem(4084))->SetCurSel(entryOf(4));
+        static_cast<CComboBox*>(static_cast<CDialog*>(object)->GetDlgItem(4084))->SetCurSel(entryOf(11));
         return IDOK;
     });
     im.responder.ExpectOpenFile({im.source});
     im.responder.ExpectSaveFile(kvtest::TestPath("survey.kvt"));
-    im.responder.ExpectContaining("is not available", IDOK);
+    im.responder.ExpectContaining("", IDOK);
     EXPECT_EQ(im.run(), 0);
     EXPECT_FALSE(fs::exists(kvtest::TestPath("survey.kvt")));
+    EXPECT_TRUE(entries(tmpFolder()).empty());
 }
 
 TEST(ExportSession, SaveAsWritesTheChosenFormat)
