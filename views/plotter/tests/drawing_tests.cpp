@@ -1,0 +1,1 @@
+#include "plotter_test_util.h"

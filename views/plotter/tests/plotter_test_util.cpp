@@ -1,0 +1,150 @@
+#include "plotter_test_util.h"
+
+#include "kv/testing/ui_driver.h"
+#include "kv/ui/frame.h"
+
+namespace kvplottest {
+
+std::vector<double> Ramp(long n, double first, double step)
+{
+    std::vector<double> v(static_cast<std::size_t>(n));
+    for (long i = 0; i < n; ++i) v[static_cast<std::size_t>(i)] = first + i * step;
+    return v;
+}
+
+std::string WriteLine(const std::string& name, const std::vector<double>& x, const std::vector<Channel>& ys)
+{
+    kvtest::SurveyFixture f;
+    f.lines = {{"L1", static_cast<long>(x.size())}};
+    kvtest::FixtureChannel cx;
+    cx.name = "X";
+    cx.units = "m";
+    cx.values = x;
+    f.channels.push_back(cx);
+    for (const Channel& y : ys) {
+        kvtest::FixtureChannel c;
+        c.name = y.name;
+        c.units = "nT";
+        c.values = y.values;
+        c.dataType = y.dataType;
+        c.displayFormat = y.displayFormat;
+        c.decimals = y.decimals;
+        c.templateFormat = y.templateFormat;
+        f.channels.push_back(c);
+    }
+    return f.Write(kvtest::TestPath(name));
+}
+
+PlotterRun::PlotterRun(const std::string& file, bool plot, int width, int height)
+{
+    app = std::make_unique<CKavrelApp>();
+    app->m_startPauseMs = 0;
+    app->SetCommandLine({file});
+    if (!app->InitInstance()) {
+        ADD_FAILURE() << "the program did not start";
+        return;
+    }
+    if (app->GetSessionList().empty()) {
+        ADD_FAILURE() << "the survey was not opened";
+        return;
+    }
+    // The program binds the initialiser of the shared library by name; the tests link the library's objects.
+    bool registered = false;
+    for (CDocTemplate* t : app->DocTemplates()) {
+        std::string names;
+        t->GetDocString(names, CDocTemplate::docName);
+        registered |= names.find("KVPlotter") != std::string::npos;
+    }
+    if (!registered) InitKVPlotter();
+    session = app->GetSessionList().front();
+    app->SetActiveIndex(0);
+    session->SetCurrentChannel(plot ? 1 : 0);
+    if (plot) StartPlotter();
+    if (frame) {
+        frame->SetWindowPos(nullptr, 0, 0, width, height, SWP_NOZORDER);
+        Pump();
+    }
+}
+
+PlotterRun::~PlotterRun()
+{
+    if (!app) return;
+    if (CWnd* main = app->m_pMainWnd; main && main->GetSafeHwnd()) main->SendMessage(WM_CLOSE);
+    KVPumpMessages();
+    toolbar.reset();
+    app.reset();
+}
+
+void PlotterRun::Pump()
+{
+    for (int i = 0; i < 3; ++i) KVPumpMessages();
+}
+
+void PlotterRun::StartPlotter()
+{
+    CDocTemplate* plotter = nullptr;
+    for (CDocTemplate* t : app->DocTemplates()) {
+        std::string names;
+        t->GetDocString(names, CDocTemplate::docName);
+        if (names.find("KVPlotter") != std::string::npos) plotter = t;
+    }
+    if (!plotter) {
+        ADD_FAILURE() << "no plotter template";
+        return;
+    }
+    doc = dynamic_cast<CKVPlotterDoc*>(plotter->OpenDocumentFile(""));
+    if (!doc) {
+        ADD_FAILURE() << "no plotter document";
+        return;
+    }
+    session->PlotCurrentColumn();
+    session->SetPlotCreated(TRUE);
+    toolbar = std::make_unique<CKVPlotterToolBar>();
+    toolbar->CreateEx(app->m_pMainWnd);
+    LoadKVPlotterTool(toolbar.get(), 1);
+    SetPlotterToolBar(toolbar.get(), doc);
+    session->ShowPlotter(1);
+    POSITION pos = doc->GetFirstViewPosition();
+    pane = dynamic_cast<CKVYPaneView*>(doc->GetNextView(pos));
+    view = dynamic_cast<CKVPlotterView*>(doc->GetNextView(pos));
+    frame = view ? view->m_frame : nullptr;
+}
+
+void PlotterRun::Plot(int channel)
+{
+    session->SetCurrentChannel(channel);
+    session->PlotCurrentColumn();
+}
+
+static std::vector<KVDrawOp> record(CView* v)
+{
+    std::vector<KVDrawOp> ops;
+    RECT r;
+    v->GetClientRect(&r);
+    CDC dc;
+    dc.CreateRecording(r.right, r.bottom);
+    dc.StartRecording(&ops);
+    v->OnPrepareDC(&dc);
+    v->OnDraw(&dc);
+    dc.StopRecording();
+    return ops;
+}
+
+std::vector<KVDrawOp> PlotterRun::RecordPlot()
+{
+    return record(view);
+}
+
+std::vector<KVDrawOp> PlotterRun::RecordPane()
+{
+    return record(pane);
+}
+
+int Count(const std::vector<KVDrawOp>& ops, const std::string& op)
+{
+    int n = 0;
+    for (const KVDrawOp& o : ops) n += o.op == op;
+    return n;
+}
+
+}  // namespace kvplottest
