@@ -27,6 +27,16 @@ void CPlotSplitter::SetMode(int mode)
     if (auto* s = dynamic_cast<QSplitter*>(Widget())) s->setHandleWidth(mode == 2 ? 4 : s->handleWidth());
 }
 
+void CPlotSplitter::KeepFirstColumn(int width)
+{
+    auto* s = dynamic_cast<QSplitter*>(Widget());
+    if (!s || s->count() < 2) return;
+    // The Y pane keeps its width when the frame is sized; the plot takes the rest.
+    s->setStretchFactor(0, 0);
+    s->setStretchFactor(1, 1);
+    s->setSizes({width, 100000});
+}
+
 int CPlotSplitter::BarWidth() const
 {
     auto* s = dynamic_cast<QSplitter*>(Widget());
@@ -60,6 +70,7 @@ BOOL CChildFrame::OnCreateClient(void*, CCreateContext* context)
     auto* pane = dynamic_cast<CKVYPaneView*>(m_splitter->GetPane(0, 0));
     auto* plot = dynamic_cast<CKVPlotterView*>(m_splitter->GetPane(0, 1));
     if (!pane || !plot) return FALSE;
+    m_splitter->KeepFirstColumn(80);
     pane->OnInitialUpdate();
     pane->m_frame = this;
     plot->m_frame = this;

@@ -12,6 +12,7 @@ public:
     // Mode 2: a split bar 4 pixels wide.
     void SetMode(int mode);
     int BarWidth() const;
+    void KeepFirstColumn(int width);
     int m_mode = 0;
 };
 
