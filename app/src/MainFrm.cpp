@@ -21,6 +21,13 @@ BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWnd)
     ON_MESSAGE(UM_OPEN_FILE, &CMainFrame::OnOpenFile)
     ON_MESSAGE(UM_VIEW_COMMAND, &CMainFrame::OnViewCommand)
     ON_MESSAGE(WM_IDLEUPDATECMDUI, &CMainFrame::OnIdleUpdate)
+    ON_COMMAND(2771, &CMainFrame::OnShowSpreadsheet)
+    ON_COMMAND(2773, &CMainFrame::OnShowPlotter)
+    ON_COMMAND(2774, &CMainFrame::OnShowGrid)
+    ON_UPDATE_COMMAND_UI(2771, &CMainFrame::OnUpdateShowSpreadsheet)
+    ON_UPDATE_COMMAND_UI(2773, &CMainFrame::OnUpdateShowPlotter)
+    ON_UPDATE_COMMAND_UI(2774, &CMainFrame::OnUpdateShowGrid)
+    ON_CBN_SELCHANGE(ID_LINE_COMBO, &CMainFrame::OnLineComboChange)
 END_MESSAGE_MAP()
 
 namespace {
@@ -176,17 +183,6 @@ LRESULT CMainFrame::OnOpenFile(WPARAM wParam, LPARAM lParam)
     const char* path = reinterpret_cast<const char*>(lParam);
     if (CKavrelApp* app = KavrelApp()) app->ReopenFile(path ? path : "", static_cast<long>(wParam));
     return 1;
-}
-
-LRESULT CMainFrame::OnViewCommand(WPARAM, LPARAM lParam)
-{
-    // With no view left, the line selector waits for the next view.
-    const char* text = reinterpret_cast<const char*>(lParam);
-    if (text && std::strstr(text, "NoApplicationView")) {
-        m_ssToolBarShown = m_plotToolBarShown = m_gridToolBarShown = FALSE;
-        m_lineCombo.EnableWindow(FALSE);
-    }
-    return 0;
 }
 
 LRESULT CMainFrame::OnIdleUpdate(WPARAM wParam, LPARAM lParam)

@@ -5,9 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "GridToolBar.h"
 #include "kv/app/ProgressBar.h"
 #include "kv/sys/library.h"
 #include "kv/ui/frame.h"
+#ifdef KV_HAVE_SPREADSHEET
+#include "kv/spreadsheet/SSToolBar.h"
+#endif
 
 constexpr UINT IDR_MAINFRAME = 128;
 constexpr UINT ID_LINE_COMBO = 2775;
@@ -36,6 +40,24 @@ public:
     // Idle time: the bars' states, and the menu for open documents while a document window is there.
     LRESULT OnIdleUpdate(WPARAM wParam, LPARAM lParam);
 
+    // ---- the views and their toolbars (ViewActivation.cpp)
+    void OnShowSpreadsheet();
+    void OnShowPlotter();
+    void OnShowGrid();
+    void OnUpdateShowSpreadsheet(CCmdUI* ui);
+    void OnUpdateShowPlotter(CCmdUI* ui);
+    void OnUpdateShowGrid(CCmdUI* ui);
+    // kind -1 none, 0 spreadsheet, 1 plotter, 2 grid.
+    void ShowViewToolBar(int kind);
+    void SelectSessionOfActiveView();
+    void FillLineCombo();
+    void OnLineComboChange();
+    void SelectCurrentLineInCombo();
+    // The first template whose document name holds the text; none when no template does.
+    CDocTemplate* FindTemplate(const char* name) const;
+    // The line selector's list on or off.
+    void EnableLineSelector(BOOL enable);
+
     // Loads the menu for open documents and the one for none (with their item images), inserts the Processing
     // popup when the group table has entries, and shows the menu for none.
     void InitMenus();
@@ -48,6 +70,10 @@ public:
     std::vector<int> m_insertRecordChannels;
     CStatusBar m_wndStatusBar;
     CToolBar m_wndToolBar;
+#ifdef KV_HAVE_SPREADSHEET
+    CSSToolBar m_ssToolBar;
+#endif
+    CGridToolBar m_gridToolBar;
     CComboBox m_lineCombo;
     RECT m_lineComboRect{};  // where the line selector was made, its open list included
     CMenu m_docMenu;

@@ -12,6 +12,7 @@
 #include "../src/view_libraries.h"
 #include "app_test_util.h"
 #include "kv/sys/folders.h"
+#include "kv/ui/doc.h"
 #include "kv/testing/ui_driver.h"
 #include "kv/ui/commdlg.h"
 
@@ -171,9 +172,18 @@ TEST(StartUp, TheViewLibrariesThatAreThereRegisterInTheirOrder)
     kvtest::Responder r;
     r.ExpectFileDialogCancel(true);
     AppRun run;
-    // The spreadsheet's initialiser is not built: it counts as absent; the plotter's comes before the grid's.
+    // The plotter's comes before the grid's; the spreadsheet's, where the tree builds it, registers the first
+    // template, and counts as absent where it does not.
     EXPECT_EQ(KVProbeViewCalls(), (std::vector<std::string>{"plotter", "grid"}));
+#ifdef KV_HAVE_SPREADSHEET
+    EXPECT_TRUE(KVHasViewInitializer("InitKVSpreadSheet"));
+    ASSERT_FALSE(run.app->DocTemplates().empty());
+    std::string name;
+    run.app->DocTemplates().front()->GetDocString(name, CDocTemplate::docName);
+    EXPECT_EQ(name, "KVSpreadSheet");
+#else
     EXPECT_FALSE(KVHasViewInitializer("InitKVSpreadSheet"));
+#endif
     EXPECT_TRUE(KVHasViewInitializer("InitKVPlotter"));
     EXPECT_TRUE(KVHasViewInitializer("InitKVGrid"));
 }

@@ -107,7 +107,8 @@ int main(int argc, char** argv)
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "generate" && argc == 4) return generate(argv[2], std::atof(argv[3]));
     if (mode == "parse" && argc == 3) return parse(argv[2]);
-    if (mode == "import" && argc == 4) return import(argv[2], argv[3]);
+    if (mode == "import" && argc == 4)
+        return import(std::filesystem::absolute(argv[2]).string(), std::filesystem::absolute(argv[3]).string());
     std::fprintf(stderr, "usage: %s generate <file> <MB> | import <file> <out.kvt> | parse <file>\n", argv[0]);
     return 2;
 }

@@ -25,29 +25,50 @@ std::size_t FormatFixed(double v, int decimals, char* out)
     const bool negative = std::signbit(v);
     const double a = negative ? -v : v;
     const double s = a * kPow10[decimals];
-    // The scaled value carries an error of at most half a unit in its last place; a fraction that close to
-    // one half could round either way, and a value past 2^53 has no exact integer part: those go the long way.
+    // The scaled value carries an error of at most half a unit in its last place (a unit being at most s * 2^-52);
+    // a fraction that close to one half could round either way, and a value past 2^53 has no exact integer part:
+    // those go the long way.
     if (!(s < 9007199254740992.0)) return standard(v, decimals, std::chars_format::fixed, out);
     const double whole = std::floor(s);
     const double fraction = s - whole;
-    const double margin = std::nextafter(s, INFINITY) - s;
+    const double margin = s * 2.3e-16 + 1e-300;
     if (std::fabs(fraction - 0.5) <= margin) return standard(v, decimals, std::chars_format::fixed, out);
     std::uint64_t n = static_cast<std::uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
+    // Digits from the right, two at a time.
+    static const char pairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
     char digits[24];
-    int count = 0;
-    do {
-        digits[count++] = static_cast<char>('0' + n % 10);
-        n /= 10;
-    } while (n);
-    while (count < decimals + 1) digits[count++] = '0';
-    char* p = out;
-    if (negative) *p++ = '-';
-    for (int k = count - 1; k >= decimals; --k) *p++ = digits[k];
-    if (decimals > 0) {
-        *p++ = '.';
-        for (int k = decimals - 1; k >= 0; --k) *p++ = digits[k];
+    char* end = digits + sizeof digits;
+    char* p = end;
+    while (n >= 100) {
+        const unsigned k = static_cast<unsigned>(n % 100);
+        n /= 100;
+        p -= 2;
+        p[0] = pairs[2 * k];
+        p[1] = pairs[2 * k + 1];
     }
-    return static_cast<std::size_t>(p - out);
+    if (n >= 10) {
+        p -= 2;
+        p[0] = pairs[2 * n];
+        p[1] = pairs[2 * n + 1];
+    } else {
+        *--p = static_cast<char>('0' + n);
+    }
+    while (end - p < decimals + 1) *--p = '0';
+    const std::size_t count = static_cast<std::size_t>(end - p);
+    char* o = out;
+    if (negative) *o++ = '-';
+    const std::size_t intDigits = count - static_cast<std::size_t>(decimals);
+    std::memcpy(o, p, intDigits);
+    o += intDigits;
+    if (decimals > 0) {
+        *o++ = '.';
+        std::memcpy(o, p + intDigits, static_cast<std::size_t>(decimals));
+        o += decimals;
+    }
+    return static_cast<std::size_t>(o - out);
 }
 
 std::size_t FormatScientific(double v, int decimals, char* out)

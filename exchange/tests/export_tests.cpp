@@ -15,6 +15,8 @@
 #include "kv/exchange/kvt_export.h"
 #include "kv/exchange/xyz_export.h"
 #include "kv/sys/folders.h"
+#include "kv/ui/app.h"
+#include "kv/ui/help.h"
 #include "kv/testing/file_limit.h"
 #include "kv/testing/responder.h"
 #include "kv/testing/survey_fixture.h"
@@ -357,6 +359,7 @@ TEST(ExcelExport, TheBytesOfATwoByTwoSheet)
     e.AdjustProfileToSelected(1, &line);
     ASSERT_EQ(e.Write({0, 1}, true, false), 0 + 1);
     const std::string made = bytesOf(kvtest::TestPath("s.xls"));
+    fs::copy_file(kvtest::TestPath("s.xls"), kvtest::ArtefactPath("worksheet_2x2.xls"), fs::copy_options::overwrite_existing);
     std::string expected("\x09\x00\x04\x00\x02\x00\x10\x00", 8);
     // NUMBER (1, 1) 2.5 with format 3; then LABELs LINE, X, T, A, ab.
     expected += std::string("\x03\x00\x0F\x00\x01\x00\x01\x00\x00\x03\x00", 11) + std::string("\x00\x00\x00\x00\x00\x00\x04\x40", 8);
@@ -396,6 +399,7 @@ TEST(ExcelExport, XlrdReadsEveryCellAsTheSurveyHoldsIt)
     // Chosen C, A, B, T, D: the columns come in display order.
     ASSERT_EQ(e.Write({2, 0, 1, 3, 4}, false, true), 1);
     const std::string out = run("/usr/bin/python3 " KV_PEERS_DIR "/read_xls.py " + kvtest::TestPath("s.xls") + " 2>&1");
+    fs::copy_file(kvtest::TestPath("s.xls"), kvtest::ArtefactPath("worksheet_cells.xls"), fs::copy_options::overwrite_existing);
     CKVDateTime dates;
     std::string d0, d1;
     dates.GetStringDate(2003.5, 0, d0);
@@ -537,4 +541,28 @@ TEST(ExportFailures, AFullDiskLeavesTheOldFileAndNothingElse)
     }
     EXPECT_EQ(folderEntries(), (std::vector<std::string>{"old.kvt", "old.xls", "old.xyz", "survey.kvt"}));
     EXPECT_TRUE(fs::is_empty(KVUserKavrelTempFolder(true)));
+}
+
+TEST(ExportDialog, HelpOpensTheSaveAsPage)
+{
+    std::vector<std::string> opened;
+    KVSetUrlOpener([&](const std::string& url) {
+        opened.push_back(url);
+        return true;
+    });
+    CWinApp program("Kavrel");
+    program.m_pszHelpFilePath = KVHelpFolder();
+    kvtest::Responder r;
+    r.ExpectDialog<CExportDlg>(IDD_EXPORT, [](CExportDlg& dlg) -> std::intptr_t {
+        kvtest::ClickItem(&dlg, 4068);
+        return IDCANCEL;
+    });
+    CExportDlg dlg;
+    dlg.SetLineNames({"L"});
+    dlg.SetLineIndices({0});
+    dlg.SetChannelNames({"X"});
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    KVSetUrlOpener({});
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_NE(opened[0].find("/save_other_formats.htm"), std::string::npos) << opened[0];
 }

@@ -11,6 +11,7 @@
 #include "kv/testing/responder.h"
 #include "kv/testing/survey_fixture.h"
 #include "kv/testing/temp_dir.h"
+#include "kv/testing/ui_driver.h"
 #include "kv/ui/controls.h"
 #include "kv/ui/dialog.h"
 
@@ -174,8 +175,12 @@ TEST(ImportSession, CsvOxmAndCg5SourcesGoThroughTheColumnReader)
         ASSERT_EQ(im.run(), 1) << c.name;
         Opened o(im.target);
         EXPECT_EQ(o.f.GetChannelNumber(), 3) << c.name;
-        if (!c.first.empty()) EXPECT_EQ(o.values(0), c.first) << c.name;
-        if (c.format == 8 && std::string(c.name) == "a.csv") EXPECT_EQ(o.values(1), (std::vector<double>{1e30, 5}));
+        if (!c.first.empty()) {
+            EXPECT_EQ(o.values(0), c.first) << c.name;
+        }
+        if (c.format == 8 && std::string(c.name) == "a.csv") {
+            EXPECT_EQ(o.values(1), (std::vector<double>{1e30, 5}));
+        }
         if (c.format == 9) {
             EXPECT_EQ(o.f.GetChannelDisplayFormat(0), DF_DATE);
             EXPECT_EQ(o.f.GetChannelDisplayFormat(1), DF_TIME);
@@ -268,4 +273,66 @@ TEST(ImportSession, TypesWithoutTheirReaderSaySo)
     im.responder.ExpectContaining("is not available", IDOK);
     EXPECT_EQ(im.run(), 0);
     EXPECT_FALSE(fs::exists(kvtest::TestPath("track.kvt")));
+}
+
+TEST(ExportSession, SaveAsWritesTheChosenFormat)
+{
+    struct Case {
+        int filter;  // the Save As filter entry: 1 KVT, 2 XYZ, 3 TXT, 4 XLS, 5 GBN
+        const char* typed;
+        const char* written;
+        bool surveyName;  // the session keeps the name as its last Save As name
+    } cases[] = {
+        {3, "plain", "plain.txt", false},
+        {2, "out.xls", "out.xls", false},  // the name's own extension stays; the filter picks the writer
+        {4, "sheet.xls", "sheet.xls", false},
+        {1, "again.kvt", "again.kvt", true},
+    };
+    kvtest::SurveyFixture f = kvtest::AllTypesFixture();
+    const std::string survey = f.Write(kvtest::TestPath("survey.kvt"));
+    for (const auto& c : cases) {
+        CFileSession session;
+        std::string path = survey;
+        ASSERT_EQ(session.Open(OSM_OPEN, nullptr, path, 0), 1);
+        kvtest::Responder r;
+        // The file dialog's answer says which filter entry was chosen.
+        r.ExpectFileDialog(false, [&c](KVFileDialogRequest& q) {
+            EXPECT_EQ(q.filter, "KVT files (*.kvt)|*.kvt|XYZ ASCII File (*.xyz)|*.xyz|ASCII File (*.txt)|*.txt|"
+                                "Microsoft Excel Files (*.xls)|*.xls|Geosoft GBN files (*.gbn)|*.gbn*||");
+            EXPECT_EQ(q.fileName, kvtest::TestPath("survey"));
+            q.paths = {kvtest::TestPath(c.typed)};
+            q.filterIndex = c.filter;
+            return true;
+        });
+        r.ExpectModal("dialog", 4000, [](void* object) -> std::intptr_t {
+            auto* dlg = static_cast<CDialog*>(object);
+            kvtest::ClickItem(dlg, 4007);
+            kvtest::ClickItem(dlg, 4011);
+            return IDOK;
+        });
+        r.Expect("Output file is written!", IDOK);
+        EXPECT_EQ(session.SaveFileAs(nullptr), 1) << c.written;
+        EXPECT_TRUE(fs::exists(kvtest::TestPath(c.written))) << c.written;
+        EXPECT_EQ(session.lastSaveAsName.empty(), !c.surveyName) << c.written;
+    }
+}
+
+TEST(ImportSession, ANameTypedWithoutExtensionGetsKvtAndItsOwnQuestion)
+{
+    Import im;
+    im.source = write("survey.xyz", "1 2 3\n");
+    im.target = kvtest::TestPath("typed");
+    write("typed.kvt", "older");
+    im.responder.ExpectModal("dialog", 4063, [](void*) -> std::intptr_t { return IDOK; });
+    im.responder.ExpectOpenFile({im.source});
+    // The proposal is the source's stem with ".kvt".
+    im.responder.ExpectSaveFile(im.target, [](const KVFileDialogRequest& q) { EXPECT_EQ(q.fileName, kvtest::TestPath("survey.kvt")); });
+    im.responder.Expect("typed.kvt already exists.\nDo you want to replace it?", IDNO);
+    im.responder.ExpectSaveFile(kvtest::TestPath("other.dat"));
+    im.responder.ExpectModal("dialog", 4003, [](void*) -> std::intptr_t { return IDOK; });
+    std::string path;
+    ASSERT_EQ(im.run(&path), 1);
+    // A name with an extension of its own keeps it.
+    EXPECT_EQ(path, kvtest::TestPath("other.dat"));
+    EXPECT_EQ(bytesOf(kvtest::TestPath("typed.kvt")), "older");
 }

@@ -10,14 +10,24 @@
 KVWaitable::~KVWaitable() = default;
 
 namespace {
-std::mutex g_mutex;
-std::unordered_map<HANDLE, std::shared_ptr<KVWaitable>> g_handles;
+// The handles alive. Never destroyed: a worker thread that ends while the program exits still closes its
+// handle here.
+struct Registry {
+    std::mutex mutex;
+    std::unordered_map<HANDLE, std::shared_ptr<KVWaitable>> handles;
+};
+Registry& registry()
+{
+    static Registry* r = new Registry;
+    return *r;
+}
 
 std::shared_ptr<KVWaitable> find(HANDLE h)
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    auto it = g_handles.find(h);
-    if (it == g_handles.end()) return nullptr;
+    Registry& r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    auto it = r.handles.find(h);
+    if (it == r.handles.end()) return nullptr;
     return it->second;
 }
 }  // namespace
@@ -25,9 +35,10 @@ std::shared_ptr<KVWaitable> find(HANDLE h)
 HANDLE KVMakeHandle(KVWaitable* object)
 {
     if (!object) return nullptr;
-    std::lock_guard<std::mutex> lock(g_mutex);
+    Registry& r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
     HANDLE h = object;
-    g_handles[h] = std::shared_ptr<KVWaitable>(object);
+    r.handles[h] = std::shared_ptr<KVWaitable>(object);
     return h;
 }
 
@@ -74,14 +85,15 @@ BOOL CloseHandle(HANDLE handle)
 {
     std::shared_ptr<KVWaitable> object;
     {
-        std::lock_guard<std::mutex> lock(g_mutex);
-        auto it = g_handles.find(handle);
-        if (it == g_handles.end()) {
+        Registry& r = registry();
+        std::lock_guard<std::mutex> lock(r.mutex);
+        auto it = r.handles.find(handle);
+        if (it == r.handles.end()) {
             SetLastError(EBADF);
             return FALSE;
         }
         object = std::move(it->second);
-        g_handles.erase(it);
+        r.handles.erase(it);
     }
     return TRUE;
 }

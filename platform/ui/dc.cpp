@@ -8,6 +8,8 @@
 #include <QPrinter>
 #include <QScreen>
 #include <QSvgGenerator>
+
+#include "metafile_writer.h"
 #include <QBuffer>
 #include <QFile>
 #include <QPushButton>
@@ -333,6 +335,14 @@ void CDC::record(const char* op, std::vector<int> args, const std::string& text)
     o.fontHeight = m_font ? m_font->m_log.lfHeight : 0;
     o.fontEscapement = m_font ? m_font->m_log.lfEscapement : 0;
     o.textAlign = m_state.textAlign;
+    o.windowOrg = m_state.wOrg;
+    o.windowExt = m_state.wExt;
+    o.viewportOrg = m_state.vOrg;
+    o.viewportExt = m_state.vExt;
+    o.fontWeight = m_font ? m_font->m_log.lfWeight : 0;
+    o.fontItalic = m_font && m_font->m_log.lfItalic;
+    o.fontUnderline = m_font && m_font->m_log.lfUnderline;
+    o.polyFill = m_state.polyFill;
     m_record->push_back(std::move(o));
 }
 
@@ -784,6 +794,10 @@ void CDC::FillRect(const RECT* r, CBrush* brush)
 {
     if (!r) return;
     record("FillRect", {r->left, r->top, r->right, r->bottom});
+    if (m_record && brush) {
+        m_record->back().argBrushColor = brush->m_log.lbColor;
+        m_record->back().argBrushStyle = static_cast<int>(brush->m_log.lbStyle);
+    }
     KVPainting k{*this};
     if (QPainter* p = k.painter()) {
         p->setCompositionMode(QPainter::CompositionMode_SourceOver);
@@ -1738,6 +1752,9 @@ struct CMetaFileDC::Meta {
     QBuffer buffer;
     QByteArray bytes;
     bool toFile = false;
+    // Enhanced and Windows metafile files: the primitives are kept and written when the metafile closes.
+    std::unique_ptr<kvui::MetafileWriter> writer;
+    std::vector<KVDrawOp> ops;
 };
 
 CMetaFileDC::CMetaFileDC() = default;
@@ -1756,6 +1773,32 @@ BOOL CMetaFileDC::CreateEnhanced(CDC* reference, const char* fileName, const REC
         w = std::max(1, static_cast<int>(std::lround((bounds->right - bounds->left) / 2540.0 * dpi)));
         h = std::max(1, static_cast<int>(std::lround((bounds->bottom - bounds->top) / 2540.0 * dpi)));
     }
+    auto d = std::make_unique<Device>();
+    d->technology = DT_METAFILE;
+    d->dpiX = d->dpiY = dpi;
+    d->width = w;
+    d->height = h;
+    bool windows = false;
+    if (fileName && kvui::IsMetafileName(fileName, &windows)) {
+        kvui::MetafileSetup setup;
+        setup.windows = windows;
+        setup.path = fileName;
+        setup.width = w;
+        setup.height = h;
+        setup.dpi = dpi;
+        setup.frame = bounds ? *bounds : RECT{0, 0, int(std::lround(w * 2540.0 / dpi)), int(std::lround(h * 2540.0 / dpi))};
+        setup.description = description ? description : "";
+        m_meta->writer = std::make_unique<kvui::MetafileWriter>(setup);
+        if (!m_meta->writer->ok()) {
+            m_meta.reset();
+            return FALSE;
+        }
+        d->kind = Device::Recording;
+        KVSetDevice(std::move(d));
+        // The metafile's own list of primitives.
+        StartRecording(&m_meta->ops);
+        return TRUE;
+    }
     QSvgGenerator& g = m_meta->generator;
     g.setSize(QSize(w, h));
     g.setViewBox(QRect(0, 0, w, h));
@@ -1768,12 +1811,7 @@ BOOL CMetaFileDC::CreateEnhanced(CDC* reference, const char* fileName, const REC
         m_meta->buffer.setBuffer(&m_meta->bytes);
         g.setOutputDevice(&m_meta->buffer);
     }
-    auto d = std::make_unique<Device>();
     d->kind = Device::Svg;
-    d->technology = DT_METAFILE;
-    d->dpiX = d->dpiY = dpi;
-    d->width = w;
-    d->height = h;
     d->target = &g;
     KVSetDevice(std::move(d));
     return TRUE;
@@ -1782,6 +1820,13 @@ BOOL CMetaFileDC::CreateEnhanced(CDC* reference, const char* fileName, const REC
 bool CMetaFileDC::CloseEnhanced()
 {
     if (!KVDevice()) return false;
+    if (m_meta && m_meta->writer) {
+        StopRecording();
+        KVSetDevice(nullptr);
+        const bool written = m_meta->writer->write(m_meta->ops);
+        m_meta->writer.reset();
+        return written;
+    }
     if (!KVDevice()->painter) KVDevice()->Paint();
     KVDevice()->EndPainting();
     KVSetDevice(nullptr);

@@ -9,6 +9,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
@@ -309,8 +310,10 @@ bool bmpIsWhole(const QByteArray& bytes)
     const std::int64_t width = std::int32_t(u32(18)), height = std::int32_t(u32(22));
     const std::uint32_t bpp = u16(28), compression = u32(30);
     if (compression != 0 && compression != 3) return true;
-    const std::int64_t stride = ((width * bpp + 31) / 32) * 4;
-    return std::int64_t(u32(10)) + stride * std::abs(height) <= bytes.size();
+    if (width <= 0 || height == 0) return true;  // Qt refuses those itself
+    // In floating point: the size of a header's claim can exceed every integer type.
+    const double stride = std::floor((double(width) * bpp + 31) / 32) * 4;
+    return double(u32(10)) + stride * std::fabs(double(height)) <= double(bytes.size());
 }
 
 bool readWithQt(const QByteArray& bytes, const char* format, QImage& out, std::string& error)
@@ -676,8 +679,10 @@ long CxImage::Draw(CDC* dc, long x, long y, long cx, long cy, const RECT* clip, 
     // less than half opaque. They are cut out by a mask and the image drawn over the hole.
     const QImage& img = m_pixels->image;
     const bool keyed = m_transIndex >= 0;
+    // Raster operations combine pixels only on raster surfaces; printers and metafiles get the image whole.
+    const bool raster = dc->GetDeviceCaps(TECHNOLOGY) == DT_RASDISPLAY;
     long result = 0;
-    if (keyed || m_hasAlpha) {
+    if ((keyed || m_hasAlpha) && raster) {
         const QRgb key = img.format() == QImage::Format_Indexed8 && m_transIndex < img.colorCount() && keyed &&
                                  (m_transColor.rgbRed | m_transColor.rgbGreen | m_transColor.rgbBlue) == 0
                              ? img.color(int(m_transIndex)) & 0xFFFFFFu

@@ -1,6 +1,7 @@
 // A program for the real-window check: a main frame with menus and a grid of a million rows, started
 // through the program entry like every program of the suite. "--no-window" makes it a program that
-// never shows a window (the check must fail on it).
+// never shows a window (the check must fail on it); "--exit-code N" ends at once with exit code N.
+#include <cstdlib>
 #include <cstring>
 
 #include "kv/ui/entry.h"
@@ -34,8 +35,14 @@ public:
     DemoApp() : CWinApp("WindowDemo") {}
     BOOL InitInstance() override
     {
-        for (const auto& a : Arguments())
-            if (a == "--no-window") return FALSE;
+        const auto& args = Arguments();
+        for (std::size_t i = 0; i < args.size(); ++i) {
+            if (args[i] == "--no-window") return FALSE;
+            if (args[i] == "--exit-code" && i + 1 < args.size()) {
+                m_code = std::atoi(args[i + 1].c_str());
+                return FALSE;
+            }
+        }
         auto* frame = new DemoFrame;
         if (!frame->Create(nullptr, "Kavrel window check", WS_OVERLAPPEDWINDOW, CRect(0, 0, 800, 600))) return FALSE;
         frame->file.CreatePopupMenu();
@@ -67,6 +74,10 @@ public:
         frame->UpdateWindow();
         return TRUE;
     }
+    int ExitInstance() override { return m_code; }
+
+private:
+    int m_code = 0;
 };
 
 DemoApp theApp;

@@ -2,6 +2,7 @@
 // the 256-colour reduction, refusals, bad files, and drawing with a transparent colour.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -260,6 +261,13 @@ TEST(Images, BadFilesFailWithAMessage)
     const std::int32_t side = 100000;
     std::memcpy(&hugeBmp[18], &side, 4);
     std::memcpy(&hugeBmp[22], &side, 4);
+    // A BMP header whose claimed size overflows 64-bit arithmetic: 2^31 - 1 pixels square at 65535 bits each.
+    std::string overflowBmp = hugeBmp;
+    const std::int32_t most = 0x7fffffff;
+    const std::uint16_t bits = 0xffff;
+    std::memcpy(&overflowBmp[18], &most, 4);
+    std::memcpy(&overflowBmp[22], &most, 4);
+    std::memcpy(&overflowBmp[28], &bits, 2);
     // A TGA header of 65535 x 65535 true-colour pixels and no pixels.
     std::string hugeTga(18, '\0');
     hugeTga[2] = 2;
@@ -278,6 +286,7 @@ TEST(Images, BadFilesFailWithAMessage)
         {"garbage as TGA", std::string(7, '\x01'), CXIMAGE_FORMAT_TGA},
         {"garbage as PCX", std::string(100, '\x0a'), CXIMAGE_FORMAT_PCX},
         {"BMP sized beyond its data", hugeBmp, CXIMAGE_FORMAT_BMP},
+        {"BMP sized beyond any integer", overflowBmp, CXIMAGE_FORMAT_UNKNOWN},
         {"TGA sized beyond its data", hugeTga, CXIMAGE_FORMAT_TGA},
         {"PNG read as GIF", files[CXIMAGE_FORMAT_PNG], CXIMAGE_FORMAT_GIF},
         {"metafile type", files[CXIMAGE_FORMAT_PNG], CXIMAGE_FORMAT_WMF},
@@ -334,14 +343,20 @@ TEST(Images, MutatedFilesNeverCrashTheReaders)
     RecordProperty("read", valid);
 }
 
-TEST(Images, DrawLeavesTheTransparentColourUntouched)
+// 10 x 10 pixels, the left half white and transparent, the right half blue.
+void halfTransparent(CxImage& img)
 {
-    CxImage img;
     ASSERT_TRUE(img.Create(10, 10, 24));
     for (int y = 0; y < 10; ++y)
         for (int x = 0; x < 10; ++x) img.SetPixelColor(x, y, x < 5 ? rgb(255, 255, 255) : rgb(0, 0, 255));
     img.SetTransIndex(0);
     img.SetTransColor(rgb(255, 255, 255));
+}
+
+TEST(Images, DrawLeavesTheTransparentColourUntouched)
+{
+    CxImage img;
+    halfTransparent(img);
 
     CDC dc;
     ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
@@ -359,6 +374,38 @@ TEST(Images, DrawLeavesTheTransparentColourUntouched)
     EXPECT_TRUE(opaque.Stretch(&dc, 5, 5, 20, 20));
     EXPECT_EQ(dc.GetPixel(7, 10), RGB(255, 255, 255));
     dc.SelectObject(old);
+}
+
+// On paper there are no raster operations to cut out a transparent colour: the image is printed whole,
+// never with a black hole. The page is rendered back by poppler's pdftoppm.
+TEST(Images, PrintedImagesWithATransparentColourAreWhole)
+{
+    CxImage img;
+    halfTransparent(img);
+
+    KVPrinterSetup setup;
+    setup.pdfPath = kvtest::TestPath("print.pdf");
+    setup.dpi = 72;
+    CDC dc;
+    ASSERT_TRUE(dc.CreatePrinterDC(setup));
+    ASSERT_GT(dc.StartDoc("image"), 0);
+    dc.StartPage();
+    EXPECT_TRUE(img.Draw(&dc, 100, 100, 200, 200));
+    dc.EndPage();
+    dc.EndDoc();
+    dc.DeleteDC();
+
+    const std::string stem = kvtest::TestPath("page");
+    const auto r = kvtest::RunProgram({"pdftoppm", "-r", "72", "-png", "-singlefile", setup.pdfPath, stem});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    CxImage page(stem + ".png", CXIMAGE_FORMAT_PNG);
+    ASSERT_TRUE(page.IsValid()) << page.GetLastError();
+    // Device pixels of a 72 dpi page: the image lies at (100, 100) to (300, 300) less the unprintable edge.
+    const int edge = static_cast<int>(std::lround(setup.marginMm / 25.4 * 72));
+    const Rgb left = colourOf(page, edge + 150, edge + 200), right = colourOf(page, edge + 250, edge + 200);
+    EXPECT_GT(left[0] + left[1] + left[2], 600) << "the transparent half prints as it is, not black";
+    EXPECT_LT(right[0] + right[1], 60);
+    EXPECT_GT(right[2], 200);
 }
 
 TEST(Images, GreyScaleAndCopies)

@@ -76,6 +76,15 @@ struct KV_EXPORT KVDrawOp {
     std::string fontFace;
     int fontHeight = 0, fontEscapement = 0;
     UINT textAlign = 0;
+    // Also kept, for the metafiles written from the list (not compared by ==): the mapping of logical to
+    // device units, the rest of the font, the polygon fill mode, and the brush a FillRect was given.
+    CPoint windowOrg, viewportOrg;
+    CSize windowExt{1, 1}, viewportExt{1, 1};
+    int fontWeight = 0;
+    bool fontItalic = false, fontUnderline = false;
+    int polyFill = 1;
+    COLORREF argBrushColor = 0;
+    int argBrushStyle = 0;
     bool operator==(const KVDrawOp& o) const;
     std::string Describe() const;
 };
@@ -312,7 +321,11 @@ public:
     explicit CWindowDC(CWnd* wnd) : CClientDC(wnd) {}
 };
 
-// A metafile: drawing recorded to an SVG file (CreateEnhanced with a ".svg" path, or in memory).
+// A metafile: drawing recorded to an enhanced metafile (CreateEnhanced with an ".emf" path), a Windows
+// metafile (".wmf", with a placeable header), an SVG file (".svg"), or SVG in memory. EMF and WMF files
+// hold the primitives in device pixels: lines, shapes, arcs, texts, filled rectangles and pixels (raster
+// copies carry no pixels in a metafile of this layer). The file appears, whole, when the metafile closes;
+// CreateEnhanced fails when it cannot be made. Such a DC keeps its primitives in its own list.
 class KV_EXPORT CMetaFileDC : public CDC {
 public:
     CMetaFileDC();

@@ -8,9 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "kv/ui/dc.h"
 #include "kv/ui/gdi.h"
-
-class CDC;
 
 // Format numbers of image files.
 constexpr DWORD CXIMAGE_FORMAT_UNKNOWN = 0;

@@ -1,0 +1,24 @@
+// A stand-in of the line-operations library for the spreadsheet's tests: its averaging entry writes its
+// arguments, one call a line ("line count location..."), to the file named by KV_LINEOPS_LOG and changes
+// nothing. Built without KV_LINEOPS_ENTRY it has no entry at all.
+#include <cstdio>
+#include <cstdlib>
+
+class CFileSession;
+
+#ifdef KV_LINEOPS_ENTRY
+extern "C" __attribute__((visibility("default"))) int AverageDataOfRows(CFileSession*, int line, int count,
+                                                                        int* locations)
+{
+    if (const char* path = std::getenv("KV_LINEOPS_LOG"))
+        if (FILE* log = std::fopen(path, "a")) {
+            std::fprintf(log, "%d %d", line, count);
+            for (int i = 0; i < count; ++i) std::fprintf(log, " %d", locations[i]);
+            std::fprintf(log, "\n");
+            std::fclose(log);
+        }
+    return 1;
+}
+#endif
+
+extern "C" __attribute__((visibility("default"))) int KVLineOpsStandIn() { return 1; }
