@@ -48,14 +48,6 @@ PlotterRun::PlotterRun(const std::string& file, bool plot, int width, int height
         ADD_FAILURE() << "the survey was not opened";
         return;
     }
-    // The program binds the initialiser of the shared library by name; the tests link the library's objects.
-    bool registered = false;
-    for (CDocTemplate* t : app->DocTemplates()) {
-        std::string names;
-        t->GetDocString(names, CDocTemplate::docName);
-        registered |= names.find("KVPlotter") != std::string::npos;
-    }
-    if (!registered) InitKVPlotter();
     session = app->GetSessionList().front();
     app->SetActiveIndex(0);
     session->SetCurrentChannel(plot ? 1 : 0);
@@ -71,7 +63,6 @@ PlotterRun::~PlotterRun()
     if (!app) return;
     if (CWnd* main = app->m_pMainWnd; main && main->GetSafeHwnd()) main->SendMessage(WM_CLOSE);
     KVPumpMessages();
-    toolbar.reset();
     app.reset();
 }
 
@@ -82,28 +73,16 @@ void PlotterRun::Pump()
 
 void PlotterRun::StartPlotter()
 {
-    CDocTemplate* plotter = nullptr;
-    for (CDocTemplate* t : app->DocTemplates()) {
-        std::string names;
-        t->GetDocString(names, CDocTemplate::docName);
-        if (names.find("KVPlotter") != std::string::npos) plotter = t;
-    }
-    if (!plotter) {
-        ADD_FAILURE() << "no plotter template";
-        return;
-    }
-    doc = dynamic_cast<CKVPlotterDoc*>(plotter->OpenDocumentFile(""));
+    // The session asks the main frame for a plotter ("StartPlotter").
+    session->BeReadyToPlot();
+    Pump();
+    doc = dynamic_cast<CKVPlotterDoc*>(session->GetPlotterDocument());
     if (!doc) {
         ADD_FAILURE() << "no plotter document";
         return;
     }
-    session->PlotCurrentColumn();
-    session->SetPlotCreated(TRUE);
-    toolbar = std::make_unique<CKVPlotterToolBar>();
-    toolbar->CreateEx(app->m_pMainWnd);
-    LoadKVPlotterTool(toolbar.get(), 1);
-    SetPlotterToolBar(toolbar.get(), doc);
-    session->ShowPlotter(1);
+    auto* main = dynamic_cast<CMainFrame*>(app->m_pMainWnd);
+    toolbar = main ? &main->m_plotToolBar : nullptr;
     POSITION pos = doc->GetFirstViewPosition();
     pane = dynamic_cast<CKVYPaneView*>(doc->GetNextView(pos));
     view = dynamic_cast<CKVPlotterView*>(doc->GetNextView(pos));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ChildFrame.h"
+#include "MainFrm.h"
 #include "PlotterDoc.h"
 #include "PlotterView.h"
 #include "kv/app/KavrelApp.h"
@@ -36,8 +37,8 @@ public:
     PlotterRun(const PlotterRun&) = delete;
     PlotterRun& operator=(const PlotterRun&) = delete;
 
-    // What the main frame does for "StartPlotter": a new plotter document, the current channel plotted, the
-    // plotter marked made, its toolbar given, shown.
+    // The road of a first plot: the session sends "StartPlotter" to the main frame, which makes the document,
+    // plots the current channel, gives the document its toolbar and shows the plotter.
     void StartPlotter();
     // Adds a channel as the spreadsheet does: current channel, then the core asks the plotter.
     void Plot(int channel);
@@ -53,7 +54,7 @@ public:
     CChildFrame* frame = nullptr;
     CKVPlotterView* view = nullptr;
     CKVYPaneView* pane = nullptr;
-    std::unique_ptr<CKVPlotterToolBar> toolbar;
+    CKVPlotterToolBar* toolbar = nullptr;  // the main frame's
 };
 
 int Count(const std::vector<KVDrawOp>& ops, const std::string& op);
