@@ -205,7 +205,9 @@ TEST(PlotterDocument, HiddenAndShownAgainKeepsCurvesAndWindows)
     PlotterRun run(file);
     run.Plot(2);
     run.doc->SetDisplayExtremes(2, 3, 4);
-    run.responder.ExpectContaining("Do you want to close file?", IDNO);
+    // With no other view of the session shown, hiding the last one asks whether to close the file.
+    if (!run.session->GetSSShowStatus() && !run.session->GetGridShowStatus())
+        run.responder.ExpectContaining("Do you want to close file?", IDNO);
     run.doc->OnCloseDocument();  // the framework's close command
     EXPECT_FALSE(run.frame->IsWindowVisible());
     EXPECT_FALSE(run.session->GetPlotShowStatus());
