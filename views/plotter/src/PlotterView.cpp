@@ -287,6 +287,7 @@ void CKVPlotterView::drawCurves(CDC* dc)
     const double kx = XScale();
     const double xmin = m_doc->m_xDisplayMin;
     CPlotterAppData* data = m_doc->m_plotData;
+    dc->KVBeginBatch();
     for (int c = 1; c < m_doc->GetCurveCount(); ++c) {
         const double* ys = m_doc->CurveData(c);
         if (!ys) continue;
@@ -330,6 +331,7 @@ void CKVPlotterView::drawCurves(CDC* dc)
         if (printing) dc->FillSolidRect(m_left, m_bottom, m_right + 150 - m_left, m_client.bottom - m_bottom,
                                         RGB(255, 255, 255));
     }
+    dc->KVEndBatch();
 }
 
 void CKVPlotterView::drawMarker(CDC* dc)
