@@ -312,7 +312,12 @@ TEST(PlotInteraction, BadInputThroughTheDrawAndCommandEntries)
         if (c.x.empty()) {
             kvtest::SurveyFixture f;
             f.lines = {{"Empty", 0}, {"L2", 1}};
-            f.channels = {{"X", "m", 1, 1, -1, -1, -1, -1, 8, {1}}, {"A", "nT", 1, 1, -1, -1, -1, -1, 8, {2}}};
+            kvtest::FixtureChannel x, a;
+            x.name = "X";
+            x.values = {1};
+            a.name = "A";
+            a.values = {2};
+            f.channels = {x, a};
             file = f.Write(kvtest::TestPath("bad.kvt"));
         } else {
             file = WriteLine("bad.kvt", c.x, {{"A", c.y}});
