@@ -138,7 +138,9 @@ TEST(PlotDrawing, PrimitivesPerSymbolStyle)
                 EXPECT_EQ(o.op, c.op);
                 EXPECT_EQ(o.penStyle, PS_INSIDEFRAME);
                 EXPECT_EQ(o.brushStyle == BS_NULL, !c.filled && c.style != 3 && c.style != 7) << o.Describe();
-                if (c.filled) EXPECT_EQ(o.brushColor, color);
+                if (c.filled) {
+                    EXPECT_EQ(o.brushColor, color);
+                }
             }
         }
         EXPECT_EQ(drawn, 3 * c.count);

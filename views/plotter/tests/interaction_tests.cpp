@@ -1,4 +1,6 @@
 // The plot under the mouse, the scroll bars and the toolbar's commands, and the program's road to a plotter.
+#include <QScrollBar>
+
 #include <cmath>
 
 #include "plotter_test_util.h"
@@ -209,6 +211,16 @@ TEST(PlotInteraction, LineScrollStepsOnePercentAndStopsAtTheEnd)
     run.view->SendMessage(WM_HSCROLL, MAKEWPARAM(SB_LINELEFT, 0), 0);
     run.doc->GetDisplayExtremes(0, a, b);
     EXPECT_DOUBLE_EQ(a, 20);
+    // The view's own scroll bar: its arrow reaches the view as line right.
+    run.view->UpdateScrollSizes();
+    QScrollBar* bar = nullptr;
+    for (QScrollBar* b : run.view->Widget()->findChildren<QScrollBar*>())
+        if (b->orientation() == Qt::Horizontal) bar = b;
+    ASSERT_NE(bar, nullptr);
+    bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    run.doc->GetDisplayExtremes(0, a, b);
+    EXPECT_DOUBLE_EQ(a, 21.2);
+    run.view->SendMessage(WM_HSCROLL, MAKEWPARAM(SB_LINELEFT, 0), 0);
     // Codes other than line left, line right and thumb tracking do nothing.
     run.view->SendMessage(WM_HSCROLL, MAKEWPARAM(SB_PAGERIGHT, 0), 0);
     run.doc->GetDisplayExtremes(0, a, b);
