@@ -34,6 +34,7 @@ const Library kLibraries[] = {
     {"KVPlotter", KV_LIB_KVPlotter, true},
     {"LsqLine", KV_LIB_LsqLine, true},       {"GridLayout", KV_LIB_GridLayout, true},
     {"ScatterFit", KV_LIB_ScatterFit, true}, {"MapProj", KV_LIB_MapProj, true},
+    {"ColorScale", KV_LIB_ColorScale, true}, {"zqimage", KV_LIB_zqimage, true},
     {"EqSolve", KV_LIB_EqSolve, false},      {"SvdSolve", KV_LIB_SvdSolve, false},
     {"Zuduzuvado", KV_LIB_Zuduzuvado, false}, {"ProfileInterp", KV_LIB_ProfileInterp, false},
     {"WaveDeriv", KV_LIB_WaveDeriv, false},  {"MagCorrect", KV_LIB_MagCorrect, false},
@@ -217,6 +218,31 @@ TEST(ProductLibraries, TypedStatusNameKeepsItsOwnWindow)
     typed(two, nullptr);
     EXPECT_EQ(plainWindow.Texts(), std::vector<std::string>{"plain"});
     EXPECT_EQ(typedWindow.Texts(), std::vector<std::string>{"typed"});
+}
+
+}  // namespace
+
+namespace {
+
+// The colour scale and image libraries of the grid view answer by every published name; the one typed export
+// by its C++ name.
+TEST(ProductLibraries, ImagingNamesAreFound)
+{
+    const std::pair<const char*, std::vector<const char*>> names[] = {
+        {"ColorScale",
+         {"GetDefaultColorScale", "GetDefaultGrayDistribution", "GetColorScale", "GetGrayDistribution",
+          "GetColorOrGrayDistribution", "ColorInRange", "GrayInRange", "IsColorGray", "GetColorOrderType",
+          "GetTotalNumberOfColors", "GetTotalNumberOfGrays", "GetDarkColor", "GetLightColor", "GetColorScaleDlgModal"}},
+        {"zqimage",
+         {"ImageExporter", "OpenImage", "ReadMapFile", "SaveMapFile",
+          "_Z19SaveRasterToMapFileRNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEER7MapInfo"}},
+    };
+    for (const auto& [library, symbols] : names)
+        for (const char* symbol : symbols) EXPECT_NE(All().Find<void*>(library, symbol), nullptr) << library << " " << symbol;
+    auto inRange = All().Find<int (*)(std::uint32_t)>("ColorScale", "ColorInRange");
+    ASSERT_NE(inRange, nullptr);
+    EXPECT_EQ(inRange(121), 1);
+    EXPECT_EQ(inRange(120), 0);
 }
 
 }  // namespace

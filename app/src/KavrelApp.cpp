@@ -154,7 +154,12 @@ BOOL CKavrelApp::InitInstance()
     std::vector<const char*> argv{m_pszExeName.c_str()};
     for (const std::string& a : Arguments()) argv.push_back(a.c_str());
     CCmdLineSwitches switches;
-    if (switches.Parse(static_cast<int>(argv.size()), argv.data()) > 0 && switches.HasSwitch("-copy")) return FALSE;
+    if (switches.Parse(static_cast<int>(argv.size()), argv.data()) > 0 && switches.HasSwitch("-copy")) {
+        RunUpdateInstallerRole();
+        return FALSE;
+    }
+    // 6. Pending updates are installed before anything of the program is loaded.
+    if (!InstallPendingUpdatesFirst()) return FALSE;
 
     // 7. The view libraries register their templates, the spreadsheet's first.
     KVInitViewLibraries();

@@ -416,6 +416,15 @@ TEST(ExcelExport, XlrdReadsEveryCellAsTheSurveyHoldsIt)
              << "5\t0\tt\t2_1\n5\t1\tn\t-2.25\n5\t2\tn\t3.0\n5\t3\tn\t-7.0\n5\t4\tt\tplain" << std::string(295, ' ').substr(0, 250)
              << "\n5\t5\tt\t*\n";
     EXPECT_EQ(out, expected.str());
+    // The int 42 is a NUMBER with format index 2, the double 0.1 one with index 3.
+    const std::string bytes = bytesOf(kvtest::TestPath("s.xls"));
+    double fortyTwo = 42.0, tenth = 0.1;
+    EXPECT_NE(bytes.find(std::string("\x03\x00\x0F\x00\x02\x00\x03\x00\x00\x02\x00", 11) +
+                         std::string(reinterpret_cast<const char*>(&fortyTwo), 8)),
+              std::string::npos);
+    EXPECT_NE(bytes.find(std::string("\x03\x00\x0F\x00\x02\x00\x02\x00\x00\x03\x00", 11) +
+                         std::string(reinterpret_cast<const char*>(&tenth), 8)),
+              std::string::npos);
 }
 
 TEST(ExcelExport, SheetsAtTheFormatsLimitsOpenAndOneMoreIsRefused)

@@ -1,0 +1,273 @@
+#include "georef_files.h"
+
+#include <sys/stat.h>
+
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <string_view>
+#include <vector>
+
+#include "replace_file.h"
+
+namespace kvimaging {
+
+namespace {
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+std::string_view TrimLeft(std::string_view s)
+{
+    while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+    return s;
+}
+
+std::string_view Trim(std::string_view s)
+{
+    s = TrimLeft(s);
+    while (!s.empty() && (IsBlank(s.back()) || s.back() == '\r' || s.back() == '\n')) s.remove_suffix(1);
+    return s;
+}
+
+// The lines of a text, without their LF or CR LF ends.
+std::vector<std::string_view> Lines(std::string_view text)
+{
+    std::vector<std::string_view> lines;
+    while (!text.empty()) {
+        const auto end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        lines.push_back(line);
+        if (end == std::string_view::npos) break;
+        text.remove_prefix(end + 1);
+    }
+    return lines;
+}
+
+std::string_view FirstLine(std::string_view text)
+{
+    const auto lines = Lines(text);
+    return lines.empty() ? std::string_view() : lines.front();
+}
+
+std::vector<std::string_view> Split(std::string_view s, std::string_view separators)
+{
+    std::vector<std::string_view> fields;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= s.size(); ++i) {
+        if (i == s.size() || separators.find(s[i]) != std::string_view::npos) {
+            fields.push_back(s.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+    return fields;
+}
+
+// One finite number and nothing else (blanks around it aside).
+bool Number(std::string_view s, double& value)
+{
+    s = Trim(s);
+    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+    if (s.empty()) return false;
+    double v = 0;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (ec != std::errc() || end != s.data() + s.size() || !std::isfinite(v)) return false;
+    value = v;
+    return true;
+}
+
+bool Integer(std::string_view s, std::int32_t& value)
+{
+    s = Trim(s);
+    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+    if (s.empty()) return false;
+    std::int32_t v = 0;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (ec != std::errc() || end != s.data() + s.size()) return false;
+    value = v;
+    return true;
+}
+
+// A pixel position of a control point, cut toward zero.
+bool Pixel(std::string_view s, long long& value)
+{
+    double v = 0;
+    if (!Number(s, v) || std::fabs(v) > 1e15) return false;
+    value = static_cast<long long>(std::trunc(v));
+    return true;
+}
+
+}  // namespace
+
+PathParts SplitPath(const std::string& path)
+{
+    PathParts p;
+    const auto slash = path.find_last_of('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    p.folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    const auto dot = name.find_last_of('.');
+    p.title = dot == std::string::npos ? name : name.substr(0, dot);
+    p.ext = dot == std::string::npos ? std::string() : name.substr(dot + 1);
+    return p;
+}
+
+std::string FileNameOf(const std::string& path, bool windowsToo)
+{
+    const auto cut = path.find_last_of(windowsToo ? "/\\" : "/");
+    return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+std::string Lower(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+std::string Upper(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
+
+bool IsRegularFile(const std::string& path)
+{
+    struct stat st {};
+    return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string FormatMapLine(const MapInfo& info)
+{
+    std::string line = FormatC("%i; %f;%f;%f;%f;%10.8f;%s", static_cast<int>(info.kind), info.x0, info.y0, info.x1,
+                               info.y1, info.scale, info.rasterFile.c_str());
+    while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.pop_back();
+    return line;
+}
+
+bool ParseMapText(const std::string& text, MapInfo& info)
+{
+    const std::string_view line = Trim(FirstLine(text));
+    std::vector<std::string_view> fields = Split(line, ";");
+    for (std::size_t i = 1; i < fields.size(); ++i) fields[i] = TrimLeft(fields[i]);
+    MapInfo read = info;
+    std::size_t at = 0;
+    if (fields.size() == 7) {
+        if (!Integer(fields[0], read.kind)) return false;
+        at = 1;
+    } else if (fields.size() != 5) {
+        return false;
+    }
+    if (!Number(fields[at], read.x0) || !Number(fields[at + 1], read.y0) || !Number(fields[at + 2], read.x1) ||
+        !Number(fields[at + 3], read.y1))
+        return false;
+    read.scale = 1.0;
+    if (fields.size() == 7 && !Number(fields[5], read.scale)) return false;
+    read.rasterFile = std::string(fields.back());
+    info = std::move(read);
+    return true;
+}
+
+std::string WorldFileName(const std::string& raster)
+{
+    const PathParts p = SplitPath(raster);
+    const std::string ext = Lower(p.ext);
+    const std::string world = ext.size() == 3 ? std::string{ext[0], ext[2], 'w'} : ext + "w";
+    return p.folder + p.title + "." + world;
+}
+
+std::string FormatWorldFile(const MapInfo& info, int width, int height)
+{
+    const int w = width == 0 ? 1 : width;
+    const int h = height == 0 ? 1 : height;
+    return FormatC("%f\n%f\n%f\n%f\n%f\n%f\n", (info.x1 - info.x0) / w, 0.0, 0.0, -(info.y1 - info.y0) / h, info.x0,
+                   info.y1);
+}
+
+bool ParseWorldText(const std::string& text, double& a, double& e, double& c, double& f)
+{
+    const auto lines = Lines(text);
+    if (lines.size() < 6) return false;
+    double v[6];
+    for (int i = 0; i < 6; ++i)
+        if (!Number(lines[static_cast<std::size_t>(i)], v[i])) return false;
+    a = v[0];
+    e = v[3];
+    c = v[4];
+    f = v[5];
+    return true;
+}
+
+std::string TabFileName(const std::string& raster)
+{
+    const PathParts p = SplitPath(raster);
+    return p.folder + p.title + ".TAB";
+}
+
+std::string FormatTab(const MapInfo& info, const std::string& rasterName, int width, int height)
+{
+    std::string t = "!table\n!version 300\n!charset WindowsLatin1\n\nDefinition Table\n";
+    t += "File \"" + rasterName + "\"\n";
+    t += "Type  \"RASTER\"\n";
+    t += FormatC("(%f , %f)  (0,0) ", info.x0, info.y1) + "Label \"Pt 1\",\n";
+    t += FormatC("(%f , %f)  (%d,0) ", info.x1, info.y1, width - 1) + "Label \"Pt 2\",\n";
+    t += FormatC("(%f , %f)  (%d ,%d) ", info.x1, info.y0, width - 1, height - 1) + "Label \"Pt 3\",\n";
+    t += FormatC("(%f , %f)  (0,%d) ", info.x0, info.y0, height - 1) + "Label \"Pt 4\"\n";
+    t += "CoordSys Earth Projection 8,74,\"m\",-105.0000000000,0.0000000000,0.9996,500000,0\n";
+    t += "Units \"m\"";
+    return t;
+}
+
+bool ParseTabText(const std::string& text, MapInfo& info, std::string& rasterName)
+{
+    MapInfo read = info;
+    std::string name;
+    bool named = false, left = false, right = false, top = false, bottom = false, havePixels = false;
+    long long column = 0, row = 0;
+    for (std::string_view line : Lines(text)) {
+        line = TrimLeft(line);
+        if (line.empty() || line.front() == '!' || line.front() == 'D' || line.front() == 'T') continue;
+        if (line.front() == 'F') {
+            line = Trim(line);
+            const auto open = line.find('"');
+            if (open == std::string_view::npos || line.size() < open + 2 || line.back() != '"') return false;
+            name = std::string(line.substr(open + 1, line.size() - open - 2));
+            named = true;
+        } else if (line.front() == '(') {
+            std::vector<std::string_view> fields = Split(line, "(),");
+            for (std::size_t i = 1; i < fields.size(); ++i) fields[i] = TrimLeft(fields[i]);
+            if (fields.size() >= 6) {
+                if (!Pixel(fields[4], column) || !Pixel(fields[5], row)) return false;
+                havePixels = true;
+            } else if (!havePixels || fields.size() < 3) {
+                continue;  // no pixel position of its own or before it
+            }
+            double x = 0, y = 0;
+            if (!Number(fields[1], x) || !Number(fields[2], y)) return false;
+            if (column == 0) {
+                read.x0 = x;
+                left = true;
+            } else {
+                read.x1 = x;
+                right = true;
+            }
+            if (row == 0) {
+                read.y1 = y;
+                top = true;
+            } else {
+                read.y0 = y;
+                bottom = true;
+            }
+        }
+    }
+    if (!named || !left || !right || !top || !bottom) return false;
+    read.scale = 1.0;
+    info = std::move(read);
+    rasterName = std::move(name);
+    return true;
+}
+
+}  // namespace kvimaging
