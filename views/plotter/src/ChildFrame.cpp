@@ -96,10 +96,7 @@ void CChildFrame::RestorePlacement()
     WINDOWPLACEMENT p = app->PlotterPlacement();
     p.flags = 0;
     p.showCmd = SW_SHOWNORMAL;
-    if (p.rcNormalPosition.top < 0) {
-        p.rcNormalPosition.bottom -= p.rcNormalPosition.top;
-        p.rcNormalPosition.top = 0;
-    }
+    if (p.rcNormalPosition.top < 0) p.rcNormalPosition.top = 0;
     SetWindowPlacement(&p);
 }
 
@@ -191,7 +188,8 @@ void CKVYPaneView::SavePlacement()
     if (!app || !m_frame) return;
     WINDOWPLACEMENT p;
     m_frame->GetWindowPlacement(&p);
-    if (p.flags & 2) {
+    // To be restored maximised (the flag, or a frame shown maximised now).
+    if ((p.flags & 2) || p.showCmd == SW_SHOWMAXIMIZED) {
         p.flags = 0;
         RECT client{};
         if (CWnd* main = AfxGetMainWnd()) main->GetClientRect(&client);

@@ -227,24 +227,48 @@ TEST(PlotterDocument, SessionEndSavesThePlacementAndClosesForReal)
     run.frame->MDIMaximize();
     run.Pump();
     run.app->PlotterPlacement() = WINDOWPLACEMENT{};
-    CWnd* paneWnd = run.pane;
-    run.pane->SendMessage(UM_SESSION_END);
-    run.Pump();
-    EXPECT_TRUE(run.app->GetSessionList().empty() || run.session->GetPlotterDocument() == run.doc);
-    // The frame, its panes and the document went.
-    bool any = false;
-    for (CDocTemplate* t : run.app->DocTemplates())
-        for (CDocument* d : t->Documents()) any |= d == run.doc;
-    EXPECT_FALSE(any);
-    (void)paneWnd;
-    const WINDOWPLACEMENT& p = run.app->PlotterPlacement();
-    RECT client;
-    run.app->m_pMainWnd->GetClientRect(&client);
-    if (p.flags == 0 && p.rcNormalPosition.bottom != 0) {
-        EXPECT_LE(p.rcNormalPosition.bottom - p.rcNormalPosition.top, client.bottom);
-    }
+    CKVPlotterDoc* doc = run.doc;
     run.doc = nullptr;
     run.view = nullptr;
     run.pane = nullptr;
     run.frame = nullptr;
+    // The session ends: its plotter's first view (the Y pane) is told, saves the placement and closes the
+    // document for real, with the frame and both panes.
+    run.app->CloseSession(0);
+    run.Pump();
+    EXPECT_TRUE(run.app->GetSessionList().empty());
+    bool any = false;
+    for (CDocTemplate* t : run.app->DocTemplates())
+        for (CDocument* d : t->Documents()) any |= d == doc;
+    EXPECT_FALSE(any);
+    EXPECT_TRUE(dynamic_cast<CMDIFrameWnd*>(run.app->m_pMainWnd)->Children().empty());
+    // Maximised: no flags, the normal rectangle is the main window's client area at 92 % of its height.
+    const WINDOWPLACEMENT& p = run.app->PlotterPlacement();
+    RECT client;
+    run.app->m_pMainWnd->GetClientRect(&client);
+    EXPECT_EQ(p.flags, 0u);
+    EXPECT_EQ(p.rcNormalPosition.left, client.left);
+    EXPECT_EQ(p.rcNormalPosition.right, client.right);
+    EXPECT_EQ(p.rcNormalPosition.bottom - p.rcNormalPosition.top, static_cast<int>((client.bottom - client.top) * 0.92));
+}
+
+TEST(PlotterDocument, AReloadedPlotterTakesTheSavedPlacementBack)
+{
+    const std::string file = WriteLine("reload.kvt", Ramp(9), {{"A", Ramp(9)}});
+    PlotterRun run(file, false);
+    WINDOWPLACEMENT saved;
+    saved.flags = 2;
+    saved.showCmd = SW_SHOWMAXIMIZED;
+    saved.rcNormalPosition = RECT{30, -20, 430, 280};
+    run.app->PlotterPlacement() = saved;
+    run.app->ReloadLine() = 0;
+    run.session->SetCurrentChannel(1);
+    run.StartPlotter();
+    run.app->ReloadLine() = -1;
+    ASSERT_NE(run.frame, nullptr);
+    WINDOWPLACEMENT p;
+    run.frame->GetWindowPlacement(&p);
+    EXPECT_EQ(p.showCmd, static_cast<UINT>(SW_SHOWNORMAL));
+    EXPECT_EQ(p.rcNormalPosition.left, 30);
+    EXPECT_EQ(p.rcNormalPosition.top, 0);
 }
