@@ -1,4 +1,6 @@
 // The library's entry points, its toolbar and its resources.
+#include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "PlotterDoc.h"
@@ -92,9 +94,15 @@ void CKVPlotterToolBar::SetSegmentComboEnable(int enable)
 
 void InitKVPlotter()
 {
-    auto* t = new CMultiDocTemplate(IDR_KVPLOTTER, "KVPlotter.CKVPlotterDoc", "KVPlotter.CChildFrame",
-                                    "KVPlotter.CVarSplitView");
-    if (CWinApp* app = AfxGetApp()) app->AddDocTemplate(t);
+    CWinApp* app = AfxGetApp();
+    if (!app) return;
+    // The library keeps its template: one per application object, the one of an application gone replaced.
+    static std::unique_ptr<CMultiDocTemplate> docTemplate;
+    const auto& listed = app->DocTemplates();
+    if (docTemplate && std::find(listed.begin(), listed.end(), docTemplate.get()) != listed.end()) return;
+    docTemplate = std::make_unique<CMultiDocTemplate>(IDR_KVPLOTTER, "KVPlotter.CKVPlotterDoc",
+                                                      "KVPlotter.CChildFrame", "KVPlotter.CVarSplitView");
+    app->AddDocTemplate(docTemplate.get());
 }
 
 void LoadKVPlotterTool(CKVPlotterToolBar* toolbar, int createCombo)

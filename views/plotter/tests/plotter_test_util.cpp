@@ -5,6 +5,10 @@
 
 namespace kvplottest {
 
+// The program's binding of the plotter (its initialiser, the toolbar the main frame owns) takes the same copy of
+// the library as the tests: the entry points are linked in from the tests' own objects.
+[[maybe_unused]] static void (*const kInit)() = &InitKVPlotter;
+
 std::vector<double> Ramp(long n, double first, double step)
 {
     std::vector<double> v(static_cast<std::size_t>(n));
