@@ -3,6 +3,8 @@
 // and the refusals of a read-only file.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "ss_program.h"
 
 using sstest::Channel;
@@ -86,9 +88,14 @@ TEST_F(CommandFixture, SortAndFiltersReportTheirLibraries)
 {
     Open();
     kvtest::Responder r;
-    // The test folder's line-operations stand-in has no sort entry; no filter library is there.
-    r.Expect("Sorfing function was not found", IDOK);
+    setenv("KV_SORT_RESULT", "0", 1);
+    r.Expect("Sorting procedure failed", IDOK);
     Command(ID_SS_SORT);
+    EXPECT_TRUE(r.Done());
+    setenv("KV_SORT_RESULT", "1", 1);
+    Command(ID_SS_SORT);  // no message
+    unsetenv("KV_SORT_RESULT");
+    // No filter library is in the test folder.
     r.Expect("Unable to load filters", IDOK);
     Command(ID_SS_FILTERS);
     EXPECT_TRUE(r.Done());

@@ -1,6 +1,6 @@
 // A stand-in of the line-operations library for the spreadsheet's tests: its averaging entry writes its
 // arguments, one call a line ("line count location..."), to the file named by KV_LINEOPS_LOG and changes
-// nothing. Built without KV_LINEOPS_ENTRY it has no entry at all.
+// nothing; its sort entry answers KV_SORT_RESULT. Built without KV_LINEOPS_ENTRY it has no entry at all.
 #include <cstdio>
 #include <cstdlib>
 
@@ -18,6 +18,13 @@ extern "C" __attribute__((visibility("default"))) int AverageDataOfRows(CFileSes
             std::fclose(log);
         }
     return 1;
+}
+
+// Sorts nothing; answers what KV_SORT_RESULT says (1 when unset).
+extern "C" __attribute__((visibility("default"))) int SortAllByChannel(CFileSession*, int, int, void*)
+{
+    const char* result = std::getenv("KV_SORT_RESULT");
+    return result ? std::atoi(result) : 1;
 }
 #endif
 
