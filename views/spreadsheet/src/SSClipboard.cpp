@@ -108,6 +108,13 @@ void CKVSpreadSheetView::OnEditPaste()
         }
     }
     CloseClipboard();
+    PasteText(text);
+}
+
+void CKVSpreadSheetView::PasteText(std::string_view text)
+{
+    CKVSpreadSheetDoc* doc = GetDocument();
+    if (!doc) return;
     const int line = doc->GetCurrentProfile();
     const long current = doc->GetCurrentLocation(), previous = doc->GetPreviousLocation();
     const long lo = std::min(current, previous);

@@ -5,6 +5,7 @@
 // previous location and current channel in step both ways.
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kv/core/UndoInfo.h"
@@ -75,6 +76,8 @@ public:
     // Copy (57634) of the selected cells and Paste (57637) of the clipboard's text from the current cell on.
     void OnEditCopy();
     void OnEditPaste();
+    // The paste of a text from the current cell on, with its undo record.
+    void PasteText(std::string_view text);
     void OnUpdateEditPaste(CCmdUI* ui);
     // The commands on channels and points.
     void OnPlotChannel();

@@ -1,0 +1,92 @@
+// Paste into the spreadsheet over a large line, run by hand (offscreen):
+//   QT_QPA_PLATFORM=offscreen build/bin/kv_bench_ss_paste [folder for the files]
+// One double line of 10^6 locations and two channels; a text of 10^6 lines of two tab-separated numbers is
+// pasted from the first location, then undone. Beside it, in the same run, pandas reads the same text
+// (read_csv, tab-separated, no header) with /usr/bin/python3. The record's time and memory are reported apart.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "kv/app/KavrelApp.h"
+#include "kv/spreadsheet/KVSpreadSheetDoc.h"
+#include "kv/spreadsheet/KVSpreadSheetView.h"
+#include "kv/testing/survey_fixture.h"
+
+namespace {
+double seconds(std::chrono::steady_clock::time_point from)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+}
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const std::string folder = argc > 1 ? argv[1] : "/tmp";
+    constexpr long kRows = 1000000;
+    kvtest::SurveyFixture f;
+    f.lines = {{"L1", kRows}};
+    for (const char* name : {"A", "B"}) {
+        kvtest::FixtureChannel c;
+        c.name = name;
+        c.dataType = 1;
+        c.values.assign(kRows, 1.0);
+        f.channels.push_back(c);
+    }
+    const std::string survey = f.Write(folder + "/paste-bench.kvt");
+    std::string text;
+    text.reserve(kRows * 40);
+    char cell[64];
+    for (long k = 0; k < kRows; ++k) {
+        std::snprintf(cell, sizeof cell, "%.17g\t%.17g\n", k * 0.001 + 0.1, k * -0.5 + 1e-7);
+        text += cell;
+    }
+    const std::string textPath = folder + "/paste-bench.txt";
+    std::ofstream(textPath, std::ios::binary) << text;
+
+    CKavrelApp app;
+    auto* session = new CFileSession;
+    std::string name = survey;
+    if (!session->Open(OSM_OPEN, nullptr, name, 0)) return 2;
+    app.GetSessionList().push_back(session);
+    app.SetActiveIndex(0);
+    CKVSpreadSheetDoc doc;
+    doc.m_bAutoDelete = FALSE;
+    if (!doc.OnNewDocument()) return 2;
+    CKVSpreadSheetView view;
+    view.m_document = &doc;
+    session->SetDisplayCurrentChannel(0);
+    session->prevLocation = session->currentLocation = 0;
+
+    auto t = std::chrono::steady_clock::now();
+    std::vector<long> locations(kRows);
+    for (long k = 0; k < kRows; ++k) locations[k] = k;
+    doc.RecordStoredTexts(0, 0, 0, 0, locations, {1});
+    const double record = seconds(t);
+    session->RemoveUndoInfo(0);
+    t = std::chrono::steady_clock::now();
+    view.PasteText(text);
+    const double paste = seconds(t);
+    t = std::chrono::steady_clock::now();
+    view.OnUndo(0, 0);
+    const double undo = seconds(t);
+    const bool restored = doc.GetStoredCellText(0, 1, kRows - 1) == "1";
+    view.m_document = nullptr;
+
+    const std::string python = "/usr/bin/python3 -c \"import time,pandas;t=time.perf_counter();"
+                               "pandas.read_csv('" + textPath + "',sep='\\t',header=None);"
+                               "print(time.perf_counter()-t)\"";
+    double pandas = -1;
+    if (FILE* pipe = popen(python.c_str(), "r")) {
+        if (std::fscanf(pipe, "%lf", &pandas) != 1) pandas = -1;
+        pclose(pipe);
+    }
+    std::printf("paste %.3f s (record alone %.3f s, about %.0f MB of texts), undo %.3f s, pandas.read_csv %.3f s, "
+                "ratio %.2f, restored %s\n",
+                paste, record, kRows * 2 * (17 + 32) / 1e6, undo, pandas, pandas > 0 ? paste / pandas : 0.0,
+                restored ? "yes" : "NO");
+    const bool met = restored && pandas > 0 && paste <= 4 * pandas;
+    std::printf("goal (paste within 4x of pandas): %s\n", met ? "met" : "NOT met");
+    return met ? 0 : 1;
+}
