@@ -12,6 +12,7 @@
 #include "kv/app/KavrelApp.h"
 #include "kv/spreadsheet/KVSpreadSheetDoc.h"
 #include "kv/spreadsheet/KVSpreadSheetView.h"
+#include "kv/spreadsheet/SSClipboard.h"
 #include "kv/testing/survey_fixture.h"
 
 namespace {
@@ -66,6 +67,9 @@ int main(int argc, char** argv)
     const double record = seconds(t);
     session->RemoveUndoInfo(0);
     t = std::chrono::steady_clock::now();
+    const KVPastePlan plan = KVPlanPaste(text, 0, 1, kRows, 0, 2);
+    const double planning = seconds(t);
+    t = std::chrono::steady_clock::now();
     view.PasteText(text);
     const double paste = seconds(t);
     t = std::chrono::steady_clock::now();
@@ -82,6 +86,7 @@ int main(int argc, char** argv)
         if (std::fscanf(pipe, "%lf", &pandas) != 1) pandas = -1;
         pclose(pipe);
     }
+    std::printf("planning alone %.3f s (%zu columns)\n", planning, plan.table.size());
     std::printf("paste %.3f s (record alone %.3f s, about %.0f MB of texts), undo %.3f s, pandas.read_csv %.3f s, "
                 "ratio %.2f, restored %s\n",
                 paste, record, kRows * 2 * (17 + 32) / 1e6, undo, pandas, pandas > 0 ? paste / pandas : 0.0,
