@@ -25,6 +25,7 @@ BEGIN_MESSAGE_MAP(CKVSpreadSheetView, CView)
     ON_MESSAGE(UM_CHANNEL_RENAMED, &CKVSpreadSheetView::OnChannelRenamed)
     ON_MESSAGE(UM_REFRESH_CHANNEL_DATA, &CKVSpreadSheetView::OnRefreshChannelData)
     ON_MESSAGE(UM_REFRESH_CUR_LOC, &CKVSpreadSheetView::OnRefreshCurLoc)
+    ON_COMMAND(ID_SS_DELETE_CHANNELS, &CKVSpreadSheetView::OnDeleteChannels)
 END_MESSAGE_MAP()
 
 namespace {
@@ -65,7 +66,7 @@ std::string formatReal(double value, double missing, DisplayFormat displayFormat
 }  // namespace
 
 CKVSpreadSheetView::CKVSpreadSheetView() = default;
-CKVSpreadSheetView::~CKVSpreadSheetView() = default;
+CKVSpreadSheetView::~CKVSpreadSheetView() { DestroyToolDialogs(); }
 
 CKVSpreadSheetDoc* CKVSpreadSheetView::GetDocument() const
 {
@@ -95,6 +96,7 @@ void CKVSpreadSheetView::OnInitialUpdate()
     CView::OnInitialUpdate();
     m_document = dynamic_cast<CKVSpreadSheetDoc*>(m_pDocument);
     createGrid();
+    CreateToolDialogs();
     if (m_document) m_document->SetTitle(m_document->GetFileName());
     placeFrame();
 }

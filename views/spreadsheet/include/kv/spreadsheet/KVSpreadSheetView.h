@@ -18,6 +18,7 @@ class CSSToolBar;
 
 constexpr UINT IDC_SPREADSHEET_GRID = 7005;
 constexpr UINT IDB_SPREADSHEET_IMAGES = 7010;
+constexpr UINT ID_SS_DELETE_CHANNELS = 8798;
 
 class KV_EXPORT CKVSpreadSheetView : public CView {
     DECLARE_MESSAGE_MAP()
@@ -63,6 +64,10 @@ public:
     LRESULT OnChannelRenamed(WPARAM, LPARAM);
     LRESULT OnRefreshChannelData(WPARAM wParam, LPARAM lParam);
     LRESULT OnRefreshCurLoc(WPARAM, LPARAM);
+    // The tool dialogs: made hidden with the view, gone with it; "Delete multiple channels" opens its dialog.
+    void CreateToolDialogs();
+    void DestroyToolDialogs();
+    void OnDeleteChannels();
 
     // ---- state (the fields the handlers share)
     COLORREF m_deletedColor = RGB(255, 128, 128);

@@ -1,0 +1,34 @@
+#pragma once
+// The channel check list of the spreadsheet's channel dialogs: one row per channel with a check box in its first
+// column, rows selected with Shift and Ctrl, and a click on the check box of a selected row giving every selected
+// row the same check.
+#include <vector>
+
+#include "kv/ui/listctrl.h"
+
+class CKVSpreadSheetView;
+
+struct KV_EXPORT KVChannelCheckList {
+    CListCtrl* list = nullptr;
+    int currentRow = -1;
+    BOOL shiftDown = FALSE, ctrlDown = FALSE;
+    std::vector<int> multiSelection;
+
+    // Makes the columns ("Select", "Index", "Channel Name"; the last takes the list's width minus 145) and the
+    // looks; rows come with AddRow.
+    void Setup(CListCtrl* control);
+    void AddRow(int row, const std::string& name, BOOL checked);
+    // The "Channel Name" column after a resize.
+    void FitNameColumn();
+    // A click on cell (item, subItem) (NM_CLICK; the check box of the row already turned over by the list).
+    // view, when given and its spreadsheet shown, makes the current row's channel its current column.
+    void OnClick(int item, int subItem, CKVSpreadSheetView* view, BOOL spreadsheetShown);
+    // Deselects every row, then selects, focuses and shows row (which becomes the current row).
+    void SelectOnly(int row);
+    void Clear();
+    BOOL IsChecked(int row) const;
+    void SetChecked(int row, BOOL checked);
+
+private:
+    void collectSelection();
+};

@@ -1,0 +1,35 @@
+// The spreadsheet's tool dialogs as the view owns them: created hidden with the view, opened by their commands,
+// destroyed with the view.
+#include "ChannelDeleteDlg.h"
+#include "kv/spreadsheet/KVSpreadSheetDoc.h"
+#include "kv/spreadsheet/KVSpreadSheetView.h"
+#include "kv/user_messages.h"
+
+void CKVSpreadSheetView::CreateToolDialogs()
+{
+    if (!m_channelDeleteDialog && m_document) {
+        auto* dialog = new CChannelDeleteDlg(this, m_document);
+        if (dialog->Create(IDD_CHANNEL_DELETE, this)) {
+            dialog->ShowWindow(SW_HIDE);
+            m_channelDeleteDialog = dialog;
+        } else {
+            delete dialog;
+        }
+    }
+}
+
+void CKVSpreadSheetView::DestroyToolDialogs()
+{
+    if (m_channelDeleteDialog) {
+        m_channelDeleteDialog->DestroyWindow();
+        delete m_channelDeleteDialog;
+        m_channelDeleteDialog = nullptr;
+    }
+}
+
+void CKVSpreadSheetView::OnDeleteChannels()
+{
+    if (m_channelDeleteOpened || !m_channelDeleteDialog) return;
+    m_channelDeleteDialog->SendMessage(UM_SHOW_CHANNEL_DELETE, 300, 0);
+    m_channelDeleteOpened = TRUE;
+}
