@@ -121,3 +121,132 @@ TEST(ChannelCheckList, ClicksWithShiftAndCtrlFollowTheCheckRules)
     EXPECT_EQ(s->GetDisplayCurrentChanIndex(), 1);
     EXPECT_EQ(marks(s), V(10, 0));
 }
+
+TEST(ChannelDelete, ApplyMarksFromTheChecksAndRecordsTheMarksBefore)
+{
+    Program p;
+    CFileSession* s = p.Open(writeChannels("apply.kvt", 4));
+    ASSERT_NE(s, nullptr);
+    CKVSpreadSheetView* view = Program::View(s);
+    s->SetDisplayCurrentChannel(2);
+    CChannelDeleteDlg* dlg = openDialog(view);
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_TRUE(view->m_channelDeleteOpened);
+    using V = std::vector<int>;
+    // The top record as the undo executor reads it.
+    auto top = [&] {
+        KVUndoInfo r;
+        r.undoType = s->GetUndoType();
+        r.profile = s->GetUndoProfile();
+        r.totalChanRow = s->GetUndoTotalChanRow();
+        for (long i = 0; i < r.totalChanRow; ++i) r.chanRowIndex.push_back(s->GetUndoChanRowIndex(i));
+        return r;
+    };
+
+    // The first tick checks the current channel's row: Apply right away marks it deleted.
+    ASSERT_TRUE(waitFor([&] { return dlg->CheckList().currentRow == 2; }));
+    EXPECT_EQ(checks(dlg), (V{0, 0, 1, 0}));
+    const int before = s->GetUndoInfoIndex();
+    kvtest::ClickItem(dlg, IDOK);
+    EXPECT_EQ(marks(s), (V{0, 0, 1, 0}));
+    EXPECT_EQ(s->GetUndoInfoIndex(), before + 1);
+    KVUndoInfo first = top();
+    EXPECT_EQ(first.undoType, UNDO_CHANNEL_MARKS);
+    EXPECT_EQ(first.profile, s->GetCurrentProfile());
+    EXPECT_EQ(first.totalChanRow, 4);
+    EXPECT_EQ(first.chanRowIndex, (std::vector<long>{0, 0, 0, 0}));
+    EXPECT_TRUE(dlg->IsWindowVisible()) << "Apply leaves the dialog open";
+
+    // Unchecking the deleted channel restores it; the second record holds the marks of the first Apply.
+    clickCell(dlg, 2, 0);
+    clickCell(dlg, 0, 0);
+    clickCell(dlg, 3, 0);
+    kvtest::ClickItem(dlg, IDOK);
+    EXPECT_EQ(marks(s), (V{1, 0, 0, 1}));
+    EXPECT_EQ(s->GetUndoInfoIndex(), before + 2);
+    EXPECT_EQ(top().chanRowIndex, (std::vector<long>{0, 0, 1, 0}));
+    // A record is pushed also when nothing changes.
+    kvtest::ClickItem(dlg, IDOK);
+    EXPECT_EQ(s->GetUndoInfoIndex(), before + 3);
+    EXPECT_EQ(top().chanRowIndex, (std::vector<long>{1, 0, 0, 1}));
+
+    // Every channel checked: the message, no mark changed, no record.
+    clickCell(dlg, 1, 0);
+    clickCell(dlg, 2, 0);
+    kvtest::ClickItem(dlg, IDOK);
+    EXPECT_EQ(dlg->Message(), "You can not delete all channels.");
+    EXPECT_EQ(dlg->GetDlgItemText(IDC_CD_MESSAGE), "You can not delete all channels.");
+    EXPECT_EQ(marks(s), (V{1, 0, 0, 1}));
+    EXPECT_EQ(s->GetUndoInfoIndex(), before + 3);
+    // The next click clears the message.
+    clickCell(dlg, 1, 0);
+    EXPECT_EQ(dlg->Message(), "");
+
+    // Exit hides the dialog and lets the command open it again.
+    kvtest::ClickItem(dlg, IDCANCEL);
+    EXPECT_FALSE(dlg->IsWindowVisible());
+    EXPECT_FALSE(view->m_channelDeleteOpened);
+    EXPECT_EQ(dlg->CheckList().currentRow, -1);
+    EXPECT_EQ(openDialog(view), dlg);
+    EXPECT_TRUE(dlg->IsWindowVisible());
+    EXPECT_EQ(checks(dlg), (V{1, 0, 0, 1})) << "reopened, the checks are the marks";
+}
+
+TEST(ChannelDelete, ShownOnlyWhileItsFilesWindowIsActive)
+{
+    Program p;
+    CFileSession* first = p.Open(writeChannels("first.kvt", 3));
+    CFileSession* second = p.Open(writeChannels("second.kvt", 3));
+    ASSERT_TRUE(first && second);
+    CMainFrame* main = p.run.Frame();
+    auto activate = [&](CFileSession* s) {
+        main->MDIActivate(Program::View(s)->GetParentFrame());
+        main->SetActiveWindow();
+        KVPumpMessages();
+    };
+    activate(first);
+    CChannelDeleteDlg* dlg = openDialog(Program::View(first));
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_EQ(dlg->PlainTitle(), "Kavrel - " + first->GetFileName());
+    EXPECT_EQ(dlg->BracketedTitle(), "Kavrel - [" + first->GetFileName() + "]");
+    main->SetActiveWindow();
+    ASSERT_TRUE(waitFor([&] { return dlg->CheckList().currentRow == 0; }));
+    clickCell(dlg, 1, 0);
+    const std::vector<int> before = checks(dlg);
+    main->SetActiveWindow();
+    KVPumpMessages();
+    EXPECT_EQ(main->GetWindowText(), dlg->PlainTitle());
+    ASSERT_TRUE(waitFor([&] { return dlg->IsWindowVisible() != FALSE; }));
+
+    // Another file's window: hidden; back: shown, checks unchanged.
+    activate(second);
+    EXPECT_TRUE(waitFor([&] { return !dlg->IsWindowVisible(); })) << main->GetWindowText();
+    activate(first);
+    EXPECT_TRUE(waitFor([&] { return dlg->IsWindowVisible() != FALSE; })) << main->GetWindowText();
+    EXPECT_EQ(checks(dlg), before);
+    EXPECT_TRUE(dlg->CheckList().multiSelection.empty());
+
+    // A maximised child: the main window's title brackets the file; the dialog stays.
+    Program::View(first)->GetParentFrame()->ShowWindow(SW_SHOWMAXIMIZED);
+    main->SetActiveWindow();
+    KVPumpMessages();
+    EXPECT_EQ(main->GetWindowText(), dlg->BracketedTitle());
+    EXPECT_TRUE(waitFor([&] { return dlg->IsWindowVisible() != FALSE; }));
+    // The dialog itself active: shown while its file is the active one.
+    dlg->SetActiveWindow();
+    KVPumpMessages();
+    ASSERT_EQ(CWnd::GetActiveWindow(), dlg);
+    EXPECT_TRUE(waitFor([&] { return dlg->IsWindowVisible() != FALSE; }));
+    p.run.app->SetActiveIndex(1);
+    EXPECT_TRUE(waitFor([&] { return !dlg->IsWindowVisible(); }));
+    p.run.app->SetActiveIndex(0);
+    activate(first);
+    EXPECT_TRUE(waitFor([&] { return dlg->IsWindowVisible() != FALSE; }));
+
+    // A hidden spreadsheet hides it even while the file's window is active.
+    kvtest::Responder r;
+    r.ExpectContaining("Do you want to close file?", IDNO);
+    first->ShowSS(0);
+    main->SetActiveWindow();
+    EXPECT_TRUE(waitFor([&] { return !dlg->IsWindowVisible(); }));
+}
