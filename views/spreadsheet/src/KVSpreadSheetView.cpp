@@ -26,6 +26,7 @@ BEGIN_MESSAGE_MAP(CKVSpreadSheetView, CView)
     ON_MESSAGE(UM_REFRESH_CHANNEL_DATA, &CKVSpreadSheetView::OnRefreshChannelData)
     ON_MESSAGE(UM_REFRESH_CUR_LOC, &CKVSpreadSheetView::OnRefreshCurLoc)
     ON_COMMAND(ID_SS_DELETE_CHANNELS, &CKVSpreadSheetView::OnDeleteChannels)
+    ON_COMMAND(ID_SS_OUTLIER_REMOVAL, &CKVSpreadSheetView::OnOutlierRemoval)
 END_MESSAGE_MAP()
 
 namespace {
@@ -481,7 +482,11 @@ void CKVSpreadSheetView::RemoveFromPlotIfPlotted(int position)
         }
 }
 
-void CKVSpreadSheetView::RefreshToolDialogs() { RefreshStatistics(); }
+void CKVSpreadSheetView::RefreshToolDialogs()
+{
+    RefreshStatistics();
+    RefreshOutlierRemoval();
+}
 
 // The tool windows come with their commands; until then there is nothing to refresh or show.
 void CKVSpreadSheetView::RefreshStatistics() {}

@@ -18,7 +18,7 @@ class CSSToolBar;
 
 constexpr UINT IDC_SPREADSHEET_GRID = 7005;
 constexpr UINT IDB_SPREADSHEET_IMAGES = 7010;
-constexpr UINT ID_SS_DELETE_CHANNELS = 8798;
+constexpr UINT ID_SS_DELETE_CHANNELS = 8798, ID_SS_OUTLIER_REMOVAL = 8796;
 
 class KV_EXPORT CKVSpreadSheetView : public CView {
     DECLARE_MESSAGE_MAP()
@@ -68,6 +68,8 @@ public:
     void CreateToolDialogs();
     void DestroyToolDialogs();
     void OnDeleteChannels();
+    void OnOutlierRemoval();
+    void RefreshOutlierRemoval();
 
     // ---- state (the fields the handlers share)
     COLORREF m_deletedColor = RGB(255, 128, 128);
