@@ -100,6 +100,10 @@ BEGIN_MESSAGE_MAP(CKavrelApp, CWinApp)
     ON_COMMAND(ID_FILE_MANAGER, &CKavrelApp::OnFileManager)
     ON_COMMAND(ID_SPREADSHEET_FONT, &CKavrelApp::OnSpreadsheetFont)
     ON_COMMAND(ID_APP_ABOUT, &CKavrelApp::OnAppAbout)
+    ON_COMMAND(2805, &CKavrelApp::OnMapCalibration)
+    ON_COMMAND(2814, &CKavrelApp::OnXyzFileUtilities)
+    ON_COMMAND(ID_HELP_FINDER, &CKavrelApp::OnKavrelHelp)
+    ON_COMMAND(2848, &CKavrelApp::OnCheckForUpdates)
     ON_COMMAND(ID_APP_EXIT, &CKavrelApp::OnAppExit)
     ON_UPDATE_COMMAND_UI(ID_FILE_SAVE_KVT, &CKavrelApp::OnUpdateFileSave)
     ON_UPDATE_COMMAND_UI(ID_FILE_SAVE_AS_KVT, &CKavrelApp::OnUpdateFileSaveAs)
@@ -154,7 +158,12 @@ BOOL CKavrelApp::InitInstance()
     std::vector<const char*> argv{m_pszExeName.c_str()};
     for (const std::string& a : Arguments()) argv.push_back(a.c_str());
     CCmdLineSwitches switches;
-    if (switches.Parse(static_cast<int>(argv.size()), argv.data()) > 0 && switches.HasSwitch("-copy")) return FALSE;
+    if (switches.Parse(static_cast<int>(argv.size()), argv.data()) > 0 && switches.HasSwitch("-copy")) {
+        RunUpdateInstallerRole();
+        return FALSE;
+    }
+    // 6. Pending updates are installed before anything of the program is loaded.
+    if (!InstallPendingUpdatesFirst()) return FALSE;
 
     // 7. The view libraries register their templates, the spreadsheet's first.
     KVInitViewLibraries();

@@ -8,6 +8,7 @@
 constexpr int kMainToolBarBitmap = 128 + 0x10000;
 constexpr int kMenuImagesBitmap = 139 + 0x10000;
 constexpr int kFileStateBitmap = 136;
+constexpr int kLineStateBitmap = 138;
 constexpr int kFileManagerIcon = 141;
 constexpr int kSplashBitmap = 142;
 constexpr int kAboutLogoBitmap = 150;

@@ -150,6 +150,7 @@ void KVRegisterAppPictures()
     } pictures[] = {
         {kMainToolBarBitmap, "toolbar-128.svg"}, {kMenuImagesBitmap, "toolbar-139.svg"},
         {kFileStateBitmap, "bitmap-136.svg"},    {kFileManagerIcon, "icon-141.svg"},
+        {kLineStateBitmap, "bitmap-138.svg"},
         {kSplashBitmap, "bitmap-142.svg"},       {kAboutLogoBitmap, "bitmap-150.svg"},
         {kVersionLabelBitmap, "bitmap-155.svg"},
     };

@@ -5,6 +5,8 @@
 //                                                 10^6 points onto a 2001 x 2001 grid, ours and gmt's times
 //                                                 ("scalar": the start surface's lanes one at a time); the surface
 //                                                 saved to FILE, or compared with one saved before
+//   interp_mincurv_bench ours [...]               the same without gmt (for timing the two from outside; gmt's
+//                                                 input stays in /tmp/kv_mincurv_bench after a speed run)
 //   interp_mincurv_bench tiled [nodes] [targets] [runs]
 //                                                 2 x 10^6 lattice nodes onto 10^6 survey locations: one global
 //                                                 build, and the tiled path on 1, 2, 4 and all cores (medians)
@@ -146,7 +148,7 @@ void Compare(const std::string& path, const std::vector<float>& grid, float tole
     std::printf("largest difference from the saved surface: %.4g (%.3f tolerances)\n", worst, worst / tolerance);
 }
 
-int Speed(int points, int nodes, bool vector, const std::string& compareWith)
+int Speed(int points, int nodes, bool vector, const std::string& compareWith, bool withGmt)
 {
     scatterfit::MincVectorSearch(vector);
     const double size = 100000.0;
@@ -167,6 +169,7 @@ int Speed(int points, int nodes, bool vector, const std::string& compareWith)
                 t.sweepSeconds, t.sweeps, t.nodeUpdates,
                 t.nodeUpdates ? 1e9 * t.sweepSeconds / double(t.nodeUpdates) : 0.0, ours.iterations);
     if (!compareWith.empty()) Compare(compareWith, ours.grid, tolerance);
+    if (!withGmt) return 0;
     std::vector<float> gmt;
     double gs = 0, gc = 0;
     if (RunGmt(s, size, nodes, tolerance, maxIterations, gmt, gs, gc))
@@ -225,6 +228,7 @@ int Tiled(int nodes, int targets, int repeats)
     const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
     std::printf("%zu lattice nodes -> %zu survey locations, medians of %d runs, each in a process of its own\n",
                 x.size(), s.x.size(), repeats);
+    std::fflush(stdout);
     std::vector<float> out(s.x.size());
     auto tiled = [&](int threads) {
         return Measured([&, threads] {
@@ -249,9 +253,18 @@ int Tiled(int nodes, int targets, int repeats)
     std::vector<int> counts = {1, 2, 4};
     if (cores > 4) counts.push_back(cores);
     std::vector<std::vector<Run>> runs(counts.size() + 1);
+    auto show = [](const char* name, int threads, const Run& r) {
+        std::printf("  run: %-8s %2d thread(s) %8.2f s wall %8.2f s processor %8.1f MB peak\n", name, threads, r.wall,
+                    r.cpu, r.peakMB);
+        std::fflush(stdout);
+    };
     for (int r = 0; r < repeats; ++r) {  // the configurations in turn, so that a change of load meets them all
         runs[0].push_back(global());
-        for (std::size_t c = 0; c < counts.size(); ++c) runs[c + 1].push_back(tiled(counts[c]));
+        show("global", 1, runs[0].back());
+        for (std::size_t c = 0; c < counts.size(); ++c) {
+            runs[c + 1].push_back(tiled(counts[c]));
+            show("tiled", counts[c], runs[c + 1].back());
+        }
     }
     auto med = [](const std::vector<Run>& rs, double Run::*m) {
         std::vector<double> v;
@@ -277,12 +290,12 @@ int Tiled(int nodes, int targets, int repeats)
 int main(int argc, char** argv)
 {
     const std::string mode = argc > 1 ? argv[1] : "speed";
-    if (mode == "speed")
+    if (mode == "speed" || mode == "ours")
         return Speed(argc > 2 ? std::atoi(argv[2]) : 1000000, argc > 3 ? std::atoi(argv[3]) : 2001,
-                     !(argc > 4 && std::string(argv[4]) == "scalar"), argc > 5 ? argv[5] : "");
+                     !(argc > 4 && std::string(argv[4]) == "scalar"), argc > 5 ? argv[5] : "", mode == "speed");
     if (mode == "tiled")
         return Tiled(argc > 2 ? std::atoi(argv[2]) : 2000000, argc > 3 ? std::atoi(argv[3]) : 1000000,
                      argc > 4 ? std::atoi(argv[4]) : 5);
-    std::fprintf(stderr, "usage: %s speed [points] [nodes] [scalar|vector] [save:FILE|FILE] | tiled [nodes] [targets] [runs]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s speed|ours [points] [nodes] [scalar|vector] [save:FILE|FILE] | tiled [nodes] [targets] [runs]\n", argv[0]);
     return 2;
 }

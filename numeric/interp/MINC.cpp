@@ -103,6 +103,7 @@ void AccumulatePlain(const StartIndex& ix, int b, int e, float xn, float yn, con
 
 #if KV_MINC_AVX2
 // The same, eight lanes per instruction: the same correctly rounded operations on the same lanes, so the same bits.
+// Only the blocks at the ends of the run are masked by position; exact hits are looked up after the run.
 __attribute__((target("avx2"))) void AccumulateAvx2(const StartIndex& ix, int b, int e, float xn, float yn,
                                                     const SearchConstants& c, LaneSums& s)
 {
@@ -112,18 +113,20 @@ __attribute__((target("avx2"))) void AccumulateAvx2(const StartIndex& ix, int b,
     const __m256i first = _mm256_set1_epi32(b - 1), end = _mm256_set1_epi32(e);
     __m256 sum = _mm256_load_ps(s.sum), wsum = _mm256_load_ps(s.wsum);
     __m256 any = _mm256_castsi256_ps(_mm256_load_si256(reinterpret_cast<const __m256i*>(s.any)));
+    __m256 hits = _mm256_setzero_ps();
     const float *px = ix.x.data(), *py = ix.y.data(), *pv = ix.v.data();
+    const __m256 all = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
     for (int k0 = b & ~7; k0 < e; k0 += 8) {
-        const __m256i pos = _mm256_add_epi32(_mm256_set1_epi32(k0), lane);
-        const __m256 inRun =
-            _mm256_castsi256_ps(_mm256_and_si256(_mm256_cmpgt_epi32(pos, first), _mm256_cmpgt_epi32(end, pos)));
+        __m256 inRun = all;
+        if (k0 < b || k0 + 8 > e) {
+            const __m256i pos = _mm256_add_epi32(_mm256_set1_epi32(k0), lane);
+            inRun = _mm256_castsi256_ps(_mm256_and_si256(_mm256_cmpgt_epi32(pos, first), _mm256_cmpgt_epi32(end, pos)));
+        }
         const __m256 dx = _mm256_sub_ps(_mm256_loadu_ps(px + k0), X);
         const __m256 dy = _mm256_sub_ps(_mm256_loadu_ps(py + k0), Y);
         const __m256 d2 = _mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy));
         const __m256 in = _mm256_and_ps(inRun, _mm256_cmp_ps(d2, R2, _CMP_LT_OQ));
-        if (const int hits = _mm256_movemask_ps(_mm256_and_ps(in, _mm256_cmp_ps(d2, E, _CMP_LT_OQ))))
-            for (int l = 0; l < 8; ++l)
-                if (hits & (1 << l)) s.hit = std::min(s.hit, ix.binned[std::size_t(k0 + l)]);
+        hits = _mm256_or_ps(hits, _mm256_and_ps(in, _mm256_cmp_ps(d2, E, _CMP_LT_OQ)));
         const __m256 t = _mm256_sub_ps(R, _mm256_sqrt_ps(d2));
         const __m256 w = _mm256_div_ps(_mm256_mul_ps(t, t), d2);
         sum = _mm256_add_ps(sum, _mm256_and_ps(in, _mm256_mul_ps(w, _mm256_loadu_ps(pv + k0))));
@@ -135,6 +138,12 @@ __attribute__((target("avx2"))) void AccumulateAvx2(const StartIndex& ix, int b,
     _mm256_store_si256(reinterpret_cast<__m256i*>(s.any), _mm256_and_si256(_mm256_castps_si256(any),
                                                                            _mm256_set1_epi32(1)));
     s.tested += e - b;
+    if (_mm256_movemask_ps(hits))
+        for (int k = b; k < e; ++k) {
+            const float dx = px[k] - xn, dy = py[k] - yn;
+            const float d2 = dx * dx + dy * dy;
+            if (d2 < c.R2 && d2 < c.EPS) s.hit = std::min(s.hit, ix.binned[std::size_t(k)]);
+        }
 }
 
 bool HaveAvx2()

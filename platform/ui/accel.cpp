@@ -62,11 +62,21 @@ int keypadKey(int qtKey)
     }
 }
 
+// The window a key is for: the nearest with a window object, within the key's top-level window (a dialog
+// of Qt's own, such as the file dialog, keeps its keys).
 CWnd* windowFor(QObject* o)
 {
-    for (auto* w = qobject_cast<QWidget*>(o); w; w = w->parentWidget())
+    for (auto* w = qobject_cast<QWidget*>(o); w; w = w->parentWidget()) {
         if (CWnd* c = CWnd::FromWidget(w)) return c;
+        if (w->isWindow()) return nullptr;
+    }
     return nullptr;
+}
+
+// A modal window ends the walk: while it runs, the windows under it take no keys.
+bool isModalWindow(const CWnd* w)
+{
+    return w->Widget() && w->Widget()->isWindow() && w->Widget()->isModal();
 }
 
 // Hands every key press and release to the pre-translation walk before the widget sees it.
@@ -220,15 +230,13 @@ std::string KVAcceleratorText(const ACCEL& a)
 BOOL KVPreTranslate(MSG* msg)
 {
     if (!msg) return FALSE;
-    CWnd* main = AfxGetMainWnd();
-    bool passedMain = false;
     for (CWnd* w = CWnd::FromHandle(msg->hwnd); w; w = w->GetParent()) {
         auto alive = w->KVAdoptedAlive();
         if (kvui::Guarded([&] { return w->PreTranslateMessage(msg); })) return TRUE;
         if (!*alive) return TRUE;  // the window went while it looked at the key
-        if (w == main) passedMain = true;
+        // A modal dialog's keys are its own; a modeless one hands them on to the frame it belongs to.
+        if (isModalWindow(w)) break;
     }
-    if (main && !passedMain && kvui::Guarded([&] { return main->PreTranslateMessage(msg); })) return TRUE;
     return FALSE;
 }
 

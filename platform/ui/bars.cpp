@@ -1,6 +1,13 @@
 // Toolbars, the status bar and dialog bars.
 #include <QAction>
+#include <QApplication>
+#include <QLayout>
+#include <QHelpEvent>
 #include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QStyleOptionToolButton>
+#include <QToolTip>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -53,6 +60,180 @@ LRESULT CControlBar::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 
 // ---------------------------------------------------------------------------------------------- toolbar
 
+namespace {
+// Watches the buttons of a toolbar: fly-by prompts on entering and leaving, tooltips asked of the frame,
+// presses on a drop-down arrow.
+class ButtonWatcher : public QObject {
+public:
+    ButtonWatcher(CToolBar* bar, QObject* parent) : QObject(parent), m_bar(bar) {}
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* button = qobject_cast<QToolButton*>(watched);
+        if (!button) return false;
+        const int index = button->property("kvbutton").toInt();
+        const UINT id = m_bar->GetItemID(index);
+        CWnd* target = commandTarget(m_bar);
+        switch (event->type()) {
+        case QEvent::Enter:
+            if (target && (m_bar->GetStyle() & CBRS_FLYBY)) target->SendMessage(WM_SETMESSAGESTRING, id, 0);
+            return false;
+        case QEvent::Leave:
+            if (target && (m_bar->GetStyle() & CBRS_FLYBY)) target->SendMessage(WM_SETMESSAGESTRING, AFX_IDS_IDLEMESSAGE, 0);
+            return false;
+        case QEvent::ToolTip: {
+            if (!(m_bar->GetStyle() & CBRS_TOOLTIPS)) return true;  // a bar without tooltips shows none
+            auto* help = static_cast<QHelpEvent*>(event);
+            const std::string tip = KVToolTipOf(m_bar, id, button->property("kvtip").toString().toStdString());
+            if (tip.empty()) QToolTip::hideText();
+            else QToolTip::showText(help->globalPos(), kvui::ToQ(tip), button);
+            return true;
+        }
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick: {
+            auto* me = static_cast<QMouseEvent*>(event);
+            const UINT style = m_bar->GetButtonStyle(index);
+            if (me->button() != Qt::LeftButton || !(style & (TBSTYLE_DROPDOWN | BTNS_WHOLEDROPDOWN))) return false;
+            bool onArrow = style & BTNS_WHOLEDROPDOWN;
+            if (!onArrow) {
+                QStyleOptionToolButton opt;
+                opt.initFrom(button);
+                opt.features = QStyleOptionToolButton::MenuButtonPopup;
+                opt.subControls = QStyle::SC_ToolButton | QStyle::SC_ToolButtonMenu;
+                const QRect arrow = button->style()->subControlRect(QStyle::CC_ToolButton, &opt, QStyle::SC_ToolButtonMenu, button);
+                onArrow = arrow.contains(me->position().toPoint());
+            }
+            if (!onArrow) return false;
+            m_bar->KVDropDown(index);
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+
+private:
+    CToolBar* m_bar;
+};
+}  // namespace
+
+std::string KVToolTipOf(CWnd* bar, UINT id, const std::string& fallback)
+{
+    // The frame is asked first (TTN_NEEDTEXT); its default answer is the tip of the command's string.
+    CWnd* target = bar ? commandTarget(bar) : nullptr;
+    NMTTDISPINFO info;
+    info.hdr.hwndFrom = bar ? bar->GetSafeHwnd() : nullptr;
+    info.hdr.idFrom = id;
+    info.hdr.code = TTN_NEEDTEXT;
+    if (target) target->SendMessage(WM_NOTIFY, id, reinterpret_cast<LPARAM>(&info));
+    std::string tip = info.lpszText ? std::string(info.lpszText) : std::string(info.szText);
+    return tip.empty() ? fallback : tip;
+}
+
+CImageList* CToolBarCtrl::GetImageList() const
+{
+    return m_bar.KVImageList();
+}
+
+CImageList* CToolBarCtrl::SetImageList(CImageList* list)
+{
+    return m_bar.KVSetImageList(list);
+}
+
+DWORD CToolBarCtrl::SetExtendedStyle(DWORD style)
+{
+    const DWORD old = m_bar.m_extendedStyle;
+    m_bar.m_extendedStyle = style;
+    return old;
+}
+
+DWORD CToolBarCtrl::GetExtendedStyle() const
+{
+    return m_bar.m_extendedStyle;
+}
+
+void CToolBarCtrl::AutoSize()
+{
+    m_bar.SendMessage(TB_AUTOSIZE);
+}
+
+BOOL CToolBarCtrl::GetItemRect(int index, RECT* rect) const
+{
+    if (!rect || index < 0 || index >= m_bar.GetCount()) return FALSE;
+    m_bar.GetItemRect(index, rect);
+    return TRUE;
+}
+
+CToolBar::CToolBar() = default;
+CToolBar::~CToolBar() = default;
+
+LRESULT CToolBar::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case TB_GETIMAGELIST: return reinterpret_cast<LRESULT>(m_imageList);
+    case TB_SETIMAGELIST: return reinterpret_cast<LRESULT>(KVSetImageList(reinterpret_cast<CImageList*>(lParam)));
+    case TB_AUTOSIZE:
+        if (Widget()) Widget()->adjustSize();
+        return 0;
+    default: return CControlBar::DefWindowProc(message, wParam, lParam);
+    }
+}
+
+CImageList* CToolBar::KVSetImageList(CImageList* list)
+{
+    CImageList* old = m_imageList;
+    m_imageList = list ? list : &m_images;
+    KVRefreshImages();
+    return old;
+}
+
+void CToolBar::KVRefreshImages()
+{
+    const CImageList::Images* images = m_imageList ? m_imageList->KVImages() : nullptr;
+    for (Button& b : m_buttons) {
+        auto* a = static_cast<QAction*>(b.action);
+        if (!a || b.hosted || (b.style & TBBS_SEPARATOR)) continue;
+        const bool has = images && b.image >= 0 && b.image < static_cast<int>(images->images.size());
+        a->setIcon(has ? QIcon(QPixmap::fromImage(images->images[static_cast<std::size_t>(b.image)])) : QIcon());
+    }
+    if (Widget()) Widget()->update();
+}
+
+void CToolBar::KVDropDown(int index)
+{
+    if (index < 0 || index >= GetCount()) return;
+    NMTOOLBAR nm;
+    const Button& b = m_buttons[static_cast<std::size_t>(index)];
+    nm.iItem = static_cast<int>(b.id);
+    nm.tbButton.idCommand = static_cast<int>(b.id);
+    nm.tbButton.iBitmap = b.image;
+    nm.tbButton.fsStyle = static_cast<BYTE>(b.style);
+    GetItemRect(index, &nm.rcButton);
+    KVNotifyParent(nm.hdr, TBN_DROPDOWN);
+}
+
+void CToolBar::wire(int index)
+{
+    auto* tb = qobject_cast<QToolBar*>(Widget());
+    Button& b = m_buttons[static_cast<std::size_t>(index)];
+    auto* a = static_cast<QAction*>(b.action);
+    if (!tb || !a || b.hosted || (b.style & TBBS_SEPARATOR)) return;
+    auto* button = qobject_cast<QToolButton*>(tb->widgetForAction(a));
+    if (!button) return;
+    auto* watcher = tb->property("kvwatcher").value<QObject*>();
+    if (!watcher) {
+        watcher = new ButtonWatcher(this, tb);
+        tb->setProperty("kvwatcher", QVariant::fromValue<QObject*>(watcher));
+    }
+    button->setProperty("kvbutton", index);
+    button->setProperty("kvtip", kvui::ToQ(b.tip));
+    button->installEventFilter(watcher);
+    if (b.style & (TBSTYLE_DROPDOWN | BTNS_WHOLEDROPDOWN)) {
+        // An empty menu only draws the arrow; a press on it goes to the frame as TBN_DROPDOWN.
+        if (!a->menu()) a->setMenu(new QMenu(tb));
+        button->setPopupMode(b.style & BTNS_WHOLEDROPDOWN ? QToolButton::InstantPopup : QToolButton::MenuButtonPopup);
+    }
+}
+
 BOOL CToolBar::CreateEx(CWnd* parent, DWORD, DWORD style, const RECT&, UINT id)
 {
     return Create(parent, style, id);
@@ -77,6 +258,7 @@ BOOL CToolBar::LoadBitmap(UINT bitmapId)
     m_images.Create(m_cx, m_cy, ILC_COLOR32 | ILC_MASK, 0, 0);
     // The framework's toolbar bitmaps use light grey as their transparent colour.
     m_images.Add(&b, RGB(192, 192, 192));
+    m_imageList = &m_images;
     rebuild();
     return TRUE;
 }
@@ -148,9 +330,8 @@ void CToolBar::rebuild()
             a->setSeparator(true);
         } else {
             a = new QAction(ToQ(b.text), tb);
-            if (b.image >= 0 && b.image < m_images.GetImageCount())
-                a->setIcon(QIcon(QPixmap::fromImage(m_images.KVImages()->images[static_cast<std::size_t>(b.image)])));
-            a->setToolTip(ToQ(b.tip));
+            if (m_imageList && b.image >= 0 && b.image < m_imageList->GetImageCount())
+                a->setIcon(QIcon(QPixmap::fromImage(m_imageList->KVImages()->images[static_cast<std::size_t>(b.image)])));
             a->setCheckable(b.style & TBBS_CHECKBOX);
             const int index = static_cast<int>(i);
             QObject::connect(a, &QAction::triggered, tb, [this, index] { PressButton(index); });
@@ -159,6 +340,7 @@ void CToolBar::rebuild()
         before = a;
         b.action = a;
     }
+    for (std::size_t i = 0; i < m_buttons.size(); ++i) wire(static_cast<int>(i));
 }
 
 int CToolBar::CommandToIndex(UINT id) const
@@ -206,6 +388,7 @@ void CToolBar::SetButtonStyle(int index, UINT style)
         a->setCheckable(style & (TBBS_CHECKBOX | TBBS_CHECKED));
         a->setChecked(style & TBBS_CHECKED);
     }
+    wire(index);
 }
 
 BOOL CToolBar::SetButtonText(int index, const std::string& text)
@@ -221,6 +404,9 @@ void CToolBar::GetItemRect(int index, RECT* rect) const
     auto* tb = qobject_cast<QToolBar*>(Widget());
     if (!rect || !tb || index < 0 || index >= GetCount()) return;
     auto* a = static_cast<QAction*>(m_buttons[static_cast<std::size_t>(index)].action);
+    // Buttons just made are placed first (a program puts a control where a button was, right away).
+    QCoreApplication::sendPostedEvents(tb, QEvent::LayoutRequest);
+    if (tb->layout()) tb->layout()->activate();
     const QRect r = a ? tb->actionGeometry(a) : QRect();
     *rect = RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
 }
@@ -316,6 +502,13 @@ BOOL CStatusBar::SetIndicators(const UINT* ids, int count)
         p.style = i == 0 ? SBPS_STRETCH | SBPS_NOBORDERS : SBPS_NORMAL;
         auto* l = new QLabel(sb);
         l->setFrameStyle(i == 0 ? QFrame::NoFrame : QFrame::Panel | QFrame::Sunken);
+        // A pane's width is that of its string (blanks make room for what the program writes there later).
+        std::string text;
+        if (i > 0 && p.id && KVLoadString(p.id, text)) {
+            l->setText(ToQ(text));
+            p.width = l->fontMetrics().horizontalAdvance(ToQ(text));
+            l->setFixedWidth(p.width + 2 * l->frameWidth() + 2 * l->margin() + 4);
+        }
         if (i == 0) sb->addWidget(l, 1);
         else sb->addPermanentWidget(l);
         p.label = l;
@@ -374,8 +567,9 @@ void CStatusBar::GetItemRect(int index, RECT* rect) const
 {
     if (!rect) return;
     *rect = RECT{};
-    if (index < 0 || index >= GetCount()) return;
-    const QRect g = static_cast<QLabel*>(m_panes[static_cast<std::size_t>(index)].label)->geometry();
+    if (index < 0 || index >= GetCount() || !Widget()) return;
+    auto* l = static_cast<QLabel*>(m_panes[static_cast<std::size_t>(index)].label);
+    const QRect g(l->mapTo(Widget(), QPoint(0, 0)), l->size());
     *rect = RECT{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
 }
 

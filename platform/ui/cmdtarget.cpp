@@ -1,3 +1,9 @@
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <mutex>
+#include <set>
+
 #include "kv/prompt.h"
 #include "kv/ui/msgmap.h"
 #include "ui_private.h"
@@ -48,7 +54,7 @@ bool CCmdTarget::OnCmdMsg(UINT id, int code, void* extra)
     if (code == CN_UPDATE_COMMAND_UI) {
         const KVMessageEntry* e = FindEntry(KVMessageEntry::UpdateUI, WM_COMMAND, code, id);
         if (!e) return false;
-        kvui::Guarded([&] { return e->call(this, id, reinterpret_cast<LPARAM>(extra)); });
+        kvui::Guarded([&] { return e->call(this, id, reinterpret_cast<LPARAM>(extra)); }, kvui::ReportMode::OncePerText);
         return true;
     }
     if (code == KV_CN_PROBE) return FindEntry(KVMessageEntry::Command, WM_COMMAND, CN_COMMAND, id) != nullptr;
@@ -58,9 +64,19 @@ bool CCmdTarget::OnCmdMsg(UINT id, int code, void* extra)
     return true;
 }
 
-void kvui::ReportHandlerException(const char* text)
+void kvui::ReportHandlerException(const char* text, ReportMode mode)
 {
     const std::string shown = text && *text ? text : "An unexpected error ended the command.";
+    if (mode != ReportMode::Now) {
+        static std::mutex m;
+        static std::set<std::string> seen;
+        std::lock_guard<std::mutex> lock(m);
+        if (!seen.insert(shown).second) return;
+    }
+    if (mode == ReportMode::Later && QCoreApplication::instance()) {
+        QTimer::singleShot(0, QCoreApplication::instance(), [shown] { AfxMessageBox(shown, MB_OK | MB_ICONERROR); });
+        return;
+    }
     AfxMessageBox(shown, MB_OK | MB_ICONERROR);
 }
 

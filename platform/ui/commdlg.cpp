@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPageSetupDialog>
+#include <cmath>
 #include <QPrintDialog>
 #include <QPrinter>
 
@@ -312,15 +313,92 @@ CPageSetupDialog::CPageSetupDialog(DWORD flags, CWnd* parent) : m_setup(KVDefaul
 
 CPageSetupDialog::~CPageSetupDialog() = default;
 
+namespace {
+// Units of a page setup per millimetre.
+double unitsPerMm(DWORD flags)
+{
+    return flags & PSD_INTHOUSANDTHSOFINCHES ? 1000.0 / 25.4 : 100.0;
+}
+QSizeF paperMm(int paper)
+{
+    switch (paper) {
+    case DMPAPER_LETTER: return {215.9, 279.4};
+    case DMPAPER_LEGAL: return {215.9, 355.6};
+    case DMPAPER_A3: return {297.0, 420.0};
+    default: return {210.0, 297.0};
+    }
+}
+QPageSize::PageSizeId qtPaper(int paper)
+{
+    return paper == DMPAPER_LETTER ? QPageSize::Letter : paper == DMPAPER_LEGAL ? QPageSize::Legal
+           : paper == DMPAPER_A3 ? QPageSize::A3 : QPageSize::A4;
+}
+}  // namespace
+
+POINT KVPaperSize(int paper, bool landscape, DWORD flags)
+{
+    const QSizeF mm = paperMm(paper);
+    const double k = unitsPerMm(flags);
+    const LONG w = std::lround(mm.width() * k), h = std::lround(mm.height() * k);
+    return landscape ? POINT{h, w} : POINT{w, h};
+}
+
+KVPageLayout CPageSetupDialog::KVLayout() const
+{
+    KVPageLayout l;
+    l.paper = m_setup.paper;
+    l.landscape = m_setup.landscape;
+    const double k = unitsPerMm(m_psd.Flags);
+    l.left = m_psd.rtMargin.left / k;
+    l.top = m_psd.rtMargin.top / k;
+    l.right = m_psd.rtMargin.right / k;
+    l.bottom = m_psd.rtMargin.bottom / k;
+    return l;
+}
+
+void CPageSetupDialog::KVSetLayout(const KVPageLayout& l)
+{
+    m_setup.paper = l.paper;
+    m_setup.landscape = l.landscape;
+    if (!(m_psd.Flags & (PSD_INTHOUSANDTHSOFINCHES | PSD_INHUNDREDTHSOFMILLIMETERS)))
+        m_psd.Flags |= PSD_INHUNDREDTHSOFMILLIMETERS;
+    const double k = unitsPerMm(m_psd.Flags);
+    m_psd.rtMargin = RECT{std::lround(l.left * k), std::lround(l.top * k), std::lround(l.right * k), std::lround(l.bottom * k)};
+    m_psd.ptPaperSize = KVPaperSize(l.paper, l.landscape, m_psd.Flags);
+}
+
+void CPageSetupDialog::GetMargins(RECT* margins, RECT* minMargins) const
+{
+    if (margins) *margins = m_psd.rtMargin;
+    if (minMargins) *minMargins = m_psd.rtMinMargin;
+}
+
 INT_PTR CPageSetupDialog::DoModal()
 {
+    // The paper and margins shown are the program's; the units are settled before anyone looks.
+    KVSetLayout(KVLayout());
     const INT_PTR r = runModal("pagesetup", static_cast<CPageSetupDialog*>(this), "Page Setup", [this] {
+        const KVPageLayout shown = KVLayout();
         QPrinter printer(QPrinter::HighResolution);
+        printer.setPageLayout(QPageLayout(QPageSize(qtPaper(shown.paper)),
+                                          shown.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                                          QMarginsF(shown.left, shown.top, shown.right, shown.bottom), QPageLayout::Millimeter));
         QPageSetupDialog d(&printer, ownerWidget(m_parent));
         if (d.exec() != QDialog::Accepted) return false;
         fromQt(printer, m_setup);
+        const QMarginsF m = printer.pageLayout().margins(QPageLayout::Millimeter);
+        KVPageLayout chosen;
+        chosen.paper = m_setup.paper;
+        chosen.landscape = m_setup.landscape;
+        chosen.left = m.left();
+        chosen.top = m.top();
+        chosen.right = m.right();
+        chosen.bottom = m.bottom();
+        KVSetLayout(chosen);
         return true;
     });
+    // What a responder changed is brought to the units too (the paper size follows the paper).
+    KVSetLayout(KVLayout());
     if (r == IDOK) KVDefaultPrinter() = m_setup;
     return r;
 }

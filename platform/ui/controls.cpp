@@ -172,6 +172,15 @@ QWidget* MakeControlWidget(KVCtl kind, const std::string& text, DWORD style, QWi
         const DWORD type = style & SS_TYPEMASK;
         if (type == SS_BITMAP || type == SS_ICON) {
             l->setAlignment(style & SS_CENTERIMAGE ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignTop);
+            // A table row names its picture by id ("128" or "#128").
+            const std::string name = !text.empty() && text[0] == '#' ? text.substr(1) : text;
+            char* end = nullptr;
+            const unsigned long picture = name.empty() ? 0 : std::strtoul(name.c_str(), &end, 10);
+            if (picture && end && !*end) {
+                const QImage img = type == SS_ICON ? ResourceImage(KVResourceKind::Icon, UINT(picture))
+                                                   : BitmapImage(static_cast<int>(picture));
+                if (!img.isNull()) l->setPixmap(QPixmap::fromImage(img));
+            }
         } else if (type == SS_ETCHEDFRAME || type == SS_BLACKRECT) {
             l->setFrameStyle(type == SS_ETCHEDFRAME ? QFrame::Box | QFrame::Sunken : QFrame::Box | QFrame::Plain);
         } else {
@@ -320,26 +329,21 @@ QWidget* MakeControlWidget(KVCtl kind, const std::string& text, DWORD style, QWi
                                             reinterpret_cast<LPARAM>(c->GetSafeHwnd()));
         };
         QObject::connect(s, &QSlider::actionTriggered, s, [s, send](int action) {
-            UINT code = TB_THUMBTRACK;
-            switch (action) {
-            case QAbstractSlider::SliderSingleStepAdd: code = TB_LINEDOWN; break;
-            case QAbstractSlider::SliderSingleStepSub: code = TB_LINEUP; break;
-            case QAbstractSlider::SliderPageStepAdd: code = TB_PAGEDOWN; break;
-            case QAbstractSlider::SliderPageStepSub: code = TB_PAGEUP; break;
-            case QAbstractSlider::SliderToMinimum: code = TB_TOP; break;
-            case QAbstractSlider::SliderToMaximum: code = TB_BOTTOM; break;
-            default: break;
-            }
+            // The slider's codes are the scroll bar's (TB_LINEUP = SB_LINEUP …); any other action tracks.
+            UINT code = ScrollCodeOf(action);
+            if (code == SB_ENDSCROLL) code = TB_THUMBTRACK;
             // The value follows the action after this signal; let it settle first.
             QMetaObject::invokeMethod(s, [send, code, s] {
                 send(code);
-                if (!s->isSliderDown()) send(TB_ENDTRACK);
+                // A drag ends with its release (TB_THUMBPOSITION, TB_ENDTRACK); a step or page ends here.
+                if (!s->isSliderDown() && code != TB_THUMBTRACK) send(TB_ENDTRACK);
             }, Qt::QueuedConnection);
         });
         QObject::connect(s, &QSlider::sliderReleased, s, [send] {
             send(TB_THUMBPOSITION);
             send(TB_ENDTRACK);
         });
+        NotifyCaptureRelease(s);
         w = s;
         break;
     }
@@ -457,6 +461,14 @@ BOOL CStatic::Create(const std::string& text, DWORD style, const RECT& rect, CWn
 void CStatic::SetBitmap(CBitmap* bitmap)
 {
     if (auto* l = as<QLabel>(this)) l->setPixmap(bitmap ? QPixmap::fromImage(kvui::ImageOf(*bitmap)) : QPixmap());
+}
+
+HICON CStatic::SetIcon(HICON icon)
+{
+    const HICON old = m_icon;
+    m_icon = icon;
+    if (auto* l = as<QLabel>(this)) l->setPixmap(icon ? QPixmap::fromImage(icon->image) : QPixmap());
+    return old;
 }
 
 // ---------------------------------------------------------------------------------------------- button

@@ -297,6 +297,9 @@ void KVClearKeyState()
 
 HCURSOR LoadCursor(void*, int id)
 {
+    // The system's cursors, and the cursors of the image resources; null for an id that names neither.
+    QCursor c;
+    if ((id < IDC_ARROW || id > IDC_HAND) && !kvui::ResourceCursor(id, c)) return nullptr;
     return reinterpret_cast<HCURSOR>(static_cast<std::intptr_t>(id));
 }
 
@@ -322,7 +325,11 @@ HCURSOR SetCursor(HCURSOR cursor)
     kvui::EnsureApp();
     const int old = g_cursor;
     g_cursor = static_cast<int>(reinterpret_cast<std::intptr_t>(cursor));
-    if (QWidget* w = QApplication::widgetAt(QCursor::pos())) w->setCursor(shapeOf(g_cursor));
+    if (QWidget* w = QApplication::widgetAt(QCursor::pos())) {
+        QCursor own;
+        if (kvui::ResourceCursor(g_cursor, own)) w->setCursor(own);
+        else w->setCursor(shapeOf(g_cursor));
+    }
     return reinterpret_cast<HCURSOR>(static_cast<std::intptr_t>(old));
 }
 

@@ -37,7 +37,30 @@ void collectViews(QWidget* w, std::vector<CView*>& out)
 BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
     ON_WM_CLOSE()
     ON_MESSAGE(WM_IDLEUPDATECMDUI, &CFrameWnd::OnIdleUpdate)
+    ON_MESSAGE(WM_SETMESSAGESTRING, &CFrameWnd::OnSetMessageString)
 END_MESSAGE_MAP()
+
+LRESULT CFrameWnd::OnSetMessageString(WPARAM id, LPARAM text)
+{
+    // A command's prompt, the idle text, or a text of the sender's.
+    if (id == AFX_IDS_IDLEMESSAGE) SetMessageText(KVLoadString(AFX_IDS_IDLEMESSAGE));
+    else if (id) SetMessageText(KVCommandPrompt(static_cast<UINT>(id)));
+    else SetMessageText(text ? reinterpret_cast<const char*>(text) : "");
+    return 0;
+}
+
+BOOL CFrameWnd::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
+{
+    if (CWnd::OnNotify(wParam, lParam, result)) return TRUE;
+    auto* hdr = reinterpret_cast<NMHDR*>(lParam);
+    if (!hdr || hdr->code != TTN_NEEDTEXT) return FALSE;
+    // A tool's tip is the part of its command's string after "\n".
+    auto* info = reinterpret_cast<NMTTDISPINFO*>(lParam);
+    m_tipText = KVCommandTip(static_cast<UINT>(hdr->idFrom));
+    info->lpszText = m_tipText.c_str();
+    if (result) *result = 0;
+    return TRUE;
+}
 
 CFrameWnd::CFrameWnd() = default;
 CFrameWnd::~CFrameWnd() = default;

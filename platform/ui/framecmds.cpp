@@ -58,7 +58,16 @@ void CWinApp::OnFileNew()
 
 void CWinApp::OnFileOpen()
 {
-    CFileDialog dlg(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST, "All Files (*.*)|*.*||", m_pMainWnd);
+    // The kinds of file the templates name ("Survey files (*.kvt)" with ".kvt"), then all files.
+    std::string filter;
+    for (CDocTemplate* t : DocTemplates()) {
+        std::string name, ext;
+        if (t->GetDocString(name, CDocTemplate::filterName) && t->GetDocString(ext, CDocTemplate::filterExt) &&
+            !name.empty() && !ext.empty())
+            filter += name + "|*" + ext + "|";
+    }
+    filter += "All Files (*.*)|*.*||";
+    CFileDialog dlg(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST, filter.c_str(), m_pMainWnd);
     if (dlg.DoModal() != IDOK) return;
     OpenDocumentFile(dlg.GetPathName());
 }

@@ -570,11 +570,21 @@ BOOL CImageList::Create(UINT bitmapId, int cx, int, COLORREF mask)
     return Add(&b, mask) >= 0;
 }
 
-BOOL CImageList::Replace(int index, CBitmap* bitmap, CBitmap*)
+BOOL CImageList::Replace(int index, CBitmap* bitmap, CBitmap* mask)
 {
     if (!m_images || index < 0 || index >= GetImageCount() || !bitmap || !bitmap->KVImage()) return FALSE;
-    m_images->images[static_cast<std::size_t>(index)] =
-        kvui::ImageOf(*bitmap).convertToFormat(QImage::Format_ARGB32).scaled(m_images->cx, m_images->cy);
+    // The image's own size: the bitmap's top-left part (or all of a smaller one) over transparency; pixels
+    // that are white in the mask stay transparent.
+    QImage img(m_images->cx, m_images->cy, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    const QImage src = kvui::ImageOf(*bitmap).convertToFormat(QImage::Format_ARGB32);
+    const QImage* m = mask && mask->KVImage() ? &kvui::ImageOf(*mask) : nullptr;
+    for (int y = 0; y < img.height() && y < src.height(); ++y)
+        for (int x = 0; x < img.width() && x < src.width(); ++x) {
+            const bool clear = m && x < m->width() && y < m->height() && qGray(m->pixel(x, y)) > 127;
+            img.setPixel(x, y, clear ? 0u : src.pixel(x, y));
+        }
+    m_images->images[static_cast<std::size_t>(index)] = img;
     return TRUE;
 }
 
@@ -653,13 +663,16 @@ void KVRegisterBitmap(int id, int width, int height, const std::vector<COLORREF>
 
 bool KVHasBitmap(int id)
 {
-    std::lock_guard<std::mutex> lock(g_bitmapMutex);
-    return bitmaps().count(id) && !bitmaps()[id].isNull();
+    return !kvui::BitmapImage(id).isNull();
 }
 
 QImage kvui::BitmapImage(int id)
 {
-    std::lock_guard<std::mutex> lock(g_bitmapMutex);
-    auto it = bitmaps().find(id);
-    return it == bitmaps().end() ? QImage() : it->second;
+    {
+        std::lock_guard<std::mutex> lock(g_bitmapMutex);
+        auto it = bitmaps().find(id);
+        if (it != bitmaps().end()) return it->second;
+    }
+    // A bitmap of the libraries' image resources (a file per id).
+    return kvui::ResourceImage(KVResourceKind::Bitmap, static_cast<UINT>(id));
 }

@@ -323,6 +323,12 @@ void* CMenu::KVBuildQt(void* qtParent, CWnd* owner) const
             if (!menu) sub->setParent(bar, sub->windowFlags());
             else sub->setParent(menu, sub->windowFlags());
             CMenu* popup = i.popupRef;
+            if (owner) {
+                auto alive = owner->KVAdoptedAlive();
+                QObject::connect(sub, &QMenu::aboutToHide, sub, [owner, alive] {
+                    if (*alive) owner->SendMessage(WM_SETMESSAGESTRING, AFX_IDS_IDLEMESSAGE, 0);
+                });
+            }
             QObject::connect(sub, &QMenu::aboutToShow, sub, [popup, owner, sub] {
                 // Update-UI before the popup shows (it may change the items, as the recent files do), then
                 // the Qt items are made again from the menu's.
@@ -354,6 +360,10 @@ void* CMenu::KVBuildQt(void* qtParent, CWnd* owner) const
             auto alive = owner->KVAdoptedAlive();
             QObject::connect(a, &QAction::triggered, a, [owner, id, alive] {
                 if (*alive) owner->PostMessage(WM_COMMAND, id, 0);
+            });
+            // The item under the mouse shows its prompt in the status bar.
+            QObject::connect(a, &QAction::hovered, a, [owner, id, alive] {
+                if (*alive) owner->SendMessage(WM_SETMESSAGESTRING, id, 0);
             });
         }
         if (menu) menu->addAction(a);

@@ -95,16 +95,19 @@ private:
 
 // Runs a handler of a message or command. An exception that escapes it ends that handler only: its text is
 // shown in one message box (the innermost handler's guard catches it, so outer ones see a normal return).
-void ReportHandlerException(const char* text);
+// How the box comes: at once; once per text (update-UI handlers run at every idle turn); or once per text and
+// after the event being handled (a paint must not run a modal loop, and comes again at every repaint).
+enum class ReportMode { Now, Later, OncePerText };
+void ReportHandlerException(const char* text, ReportMode mode = ReportMode::Now);
 template <class F>
-auto Guarded(F&& handler) -> decltype(handler())
+auto Guarded(F&& handler, ReportMode mode = ReportMode::Now) -> decltype(handler())
 {
     try {
         return handler();
     } catch (const std::exception& e) {
-        ReportHandlerException(e.what());
+        ReportHandlerException(e.what(), mode);
     } catch (...) {
-        ReportHandlerException(nullptr);
+        ReportHandlerException(nullptr, mode);
     }
     return decltype(handler())();
 }
@@ -114,6 +117,15 @@ auto Guarded(F&& handler) -> decltype(handler())
 int VirtualKeyOf(int qtKey, Qt::KeyboardModifiers modifiers);
 // Makes every key pass the pre-translation walk (KVPreTranslate) before its widget; done once.
 void InstallKeyHook();
+
+// A window made with WS_HSCROLL or WS_VSCROLL gets its scroll bars along the right and bottom edges; its
+// client area is what they leave (the space they take is returned).
+void AddWindowScrollBars(CWnd* wnd, DWORD style);
+QSize WindowScrollBarSpace(const CWnd* wnd);
+// The scroll code of a Qt slider action (SB_LINEDOWN …, SB_THUMBTRACK for a move), SB_ENDSCROLL for none.
+UINT ScrollCodeOf(int action);
+// A control that tells its parent NM_RELEASEDCAPTURE when the mouse button that pressed it goes up.
+void NotifyCaptureRelease(QWidget* control);
 
 // Builds the controls of a dialog table into w.
 void BuildControls(const KVDialogTemplate& table, QWidget* w, const QFont& font, const KVDialogUnits& units);
@@ -131,6 +143,10 @@ struct KVWndPrivate {
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
     std::vector<std::unique_ptr<CWnd>> ownedChildren;  // window objects made on demand for controls
     int scrollPos[2] = {0, 0}, scrollMin[2] = {0, 0}, scrollMax[2] = {0, 0};
+    int scrollPage[2] = {0, 0}, scrollTrack[2] = {0, 0};
+    class QScrollBar* scrollBars[2] = {nullptr, nullptr};  // the window's own bars (WS_HSCROLL, WS_VSCROLL)
+    // The private state of a window, for the layer's files that extend CWnd.
+    static KVWndPrivate* Of(const CWnd* wnd) { return wnd ? wnd->d.get() : nullptr; }
 };
 
 class QFont;
@@ -148,6 +164,11 @@ QFont DialogFont(const std::string& name, int pointSize);
 QString FamilyFor(const std::string& name);
 // A bitmap resource, or a null image.
 QImage BitmapImage(int id);
+// The image of a registered image resource (null when none is registered or its file cannot be read), the
+// icon or cursor made of it (kept by the registry), and the cursor as Qt draws it.
+QImage ResourceImage(KVResourceKind kind, UINT id);
+HICON ResourceIcon(KVResourceKind kind, UINT id);
+bool ResourceCursor(int id, class QCursor& out);
 // Strips the mnemonic ampersands of a label text ("&&" stays one "&").
 QString PlainLabel(const QString& text);
 }  // namespace kvui

@@ -19,6 +19,7 @@
 
 #include "kv/prompt.h"
 #include "kv/ui/app.h"
+#include "kv/ui/gdi.h"
 #include "ui_private.h"
 
 namespace {
@@ -283,6 +284,7 @@ BOOL CWnd::Create(const char*, const std::string& windowName, DWORD style, const
     KVAdopt(w, parent, id, style, true);
     w->setGeometry(rect.left, rect.top, std::max(0, int(rect.right - rect.left)), std::max(0, int(rect.bottom - rect.top)));
     if (style & WS_DISABLED) w->setEnabled(false);
+    if (style & (WS_HSCROLL | WS_VSCROLL)) kvui::AddWindowScrollBars(this, style);
     if (WindowProc(WM_CREATE, 0, 0) == -1) {
         DestroyWindow();
         return FALSE;
@@ -374,7 +376,9 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     if (!e) return DefWindowProc(message, wParam, lParam);
     auto alive = d->alive;
     t_frames.push_back({this, message, wParam, lParam});
-    const LRESULT r = kvui::Guarded([&] { return e->call(this, wParam, lParam); });
+    const LRESULT r = kvui::Guarded([&] { return e->call(this, wParam, lParam); },
+                                    message == WM_PAINT || message == WM_ERASEBKGND ? kvui::ReportMode::Later
+                                                                                     : kvui::ReportMode::Now);
     const bool wantDefault = t_frames.back().wantDefault;
     t_frames.pop_back();
     if (*alive) m_lastHandled = !wantDefault;
@@ -595,6 +599,7 @@ void CWnd::GetClientRect(RECT* rect) const
     if (!rect) return;
     QSize s = w ? w->size() : QSize();
     if (auto* sw = dynamic_cast<kvui::ScrollingWidget*>(w)) s = sw->clientSize();
+    s -= kvui::WindowScrollBarSpace(this);
     if (auto* sa = qobject_cast<QAbstractScrollArea*>(w); sa && !w->property("kvwholeclient").toBool())
         s = sa->viewport()->size();
     *rect = RECT{0, 0, s.width(), s.height()};
@@ -900,38 +905,17 @@ BOOL CWnd::KillTimer(UINT_PTR id)
     return TRUE;
 }
 
+void CWnd::SetFont(CFont* font, BOOL redraw)
+{
+    m_font = font;
+    if (!d->widget || !font || !font->IsValid()) return;
+    d->widget->setFont(kvui::QtFont(*font));
+    if (redraw) d->widget->update();
+}
+
 int CWnd::MessageBox(const std::string& text, const std::string& caption, UINT type)
 {
     return ::MessageBox(m_hWnd, text, caption, type);
-}
-
-int CWnd::SetScrollPos(int bar, int pos, BOOL redraw)
-{
-    const int b = bar == SB_VERT ? 1 : 0;
-    const int old = d->scrollPos[b];
-    d->scrollPos[b] = std::clamp(pos, d->scrollMin[b], std::max(d->scrollMin[b], d->scrollMax[b]));
-    if (redraw) Invalidate();
-    return old;
-}
-
-int CWnd::GetScrollPos(int bar) const
-{
-    return d->scrollPos[bar == SB_VERT ? 1 : 0];
-}
-
-void CWnd::SetScrollRange(int bar, int minPos, int maxPos, BOOL redraw)
-{
-    const int b = bar == SB_VERT ? 1 : 0;
-    d->scrollMin[b] = minPos;
-    d->scrollMax[b] = maxPos;
-    SetScrollPos(bar, d->scrollPos[b], redraw);
-}
-
-void CWnd::GetScrollRange(int bar, int* minPos, int* maxPos) const
-{
-    const int b = bar == SB_VERT ? 1 : 0;
-    if (minPos) *minPos = d->scrollMin[b];
-    if (maxPos) *maxPos = d->scrollMax[b];
 }
 
 BOOL ReleaseCapture()

@@ -201,8 +201,15 @@ int Tiled(float stepX, float stepY, float angle, const float* origin, int nOut, 
             Worker w;
             for (;;) {
                 const int e = next.fetch_add(1);
-                if (e >= E || stop.load()) break;
+                if (e >= E) break;
                 Chunk& c = chunks[std::size_t(e)];
+                if (stop.load()) {
+                    // After a failure no chunk is worked; the calling thread stops at the failed one.
+                    c.failed = true;
+                    c.done.store(1, std::memory_order_release);
+                    c.done.notify_one();
+                    continue;
+                }
                 scatterfit::HoldTexts(&c.texts);
                 try {
                     work(w, firstOf[std::size_t(e)], firstOf[std::size_t(e) + 1] - firstOf[std::size_t(e)], c.res);
@@ -213,12 +220,6 @@ int Tiled(float stepX, float stepY, float angle, const float* origin, int nOut, 
                 scatterfit::HoldTexts(nullptr);
                 c.done.store(1, std::memory_order_release);
                 c.done.notify_one();
-            }
-            // Chunks that no worker will take (after a failure) are marked done without results.
-            for (int e = next.fetch_add(1); e < E; e = next.fetch_add(1)) {
-                chunks[std::size_t(e)].failed = true;
-                chunks[std::size_t(e)].done.store(1, std::memory_order_release);
-                chunks[std::size_t(e)].done.notify_one();
             }
         };
         std::vector<std::thread> pool;

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QMainWindow>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTest>
 
 #include <stdexcept>
@@ -13,6 +17,7 @@
 #include "kv/ui/accel.h"
 #include "kv/ui/app.h"
 #include "kv/ui/commdlg.h"
+#include "kv/ui/dialog.h"
 #include "kv/ui/doc.h"
 #include "kv/ui/frame.h"
 #include "kv/ui/view.h"
@@ -37,6 +42,9 @@ const KVMenuResource mainMenu({IDR_MAINFRAME, {{"&File", 0, {
     {"&New File", ID_FILE_NEW}, {"&Open File...\tCtrl+O", ID_FILE_OPEN}, {"", 0}, {"P&rint Setup...", ID_FILE_PRINT_SETUP},
     {"", 0}, {"Recent File", ID_FILE_MRU_FILE1}, {"", 0}, {"E&xit", ID_APP_EXIT}}},
     {"&View", 0, {{"&Toolbar", ID_VIEW_TOOLBAR}, {"&Status Bar", ID_VIEW_STATUS_BAR}}}}});
+constexpr UINT IDD_KEYS = 141, IDC_KEYS_EDIT = 1001;
+const KVDialogResource keysDialog({IDD_KEYS, "Line Info", 120, 40, "MS Sans Serif", 8, 0,
+                                   {{int(IDC_KEYS_EDIT), KVCtl::Edit, "", 5, 5, 100, 12, WS_TABSTOP}}});
 const KVToolBarResource mainTools({IDR_MAINFRAME, 0, 16, 15, {ID_FILE_NEW, ID_FILE_OPEN}});
 const KVStringResource strings({{IDR_SURVEY, "\nSurvey\nSurvey file\nSurvey files (*.kvt)\n.kvt"},
                                 {IDR_GRID, "\nGrid\nGrid file\nGrids (*.grd)\n.grd"}});
@@ -86,6 +94,15 @@ public:
 };
 IMPLEMENT_DYNCREATE(Child, CMDIChildWnd)
 
+class ThrowingPaint : public CWnd {
+    DECLARE_MESSAGE_MAP()
+public:
+    void OnPaint() { throw std::runtime_error("The plot cannot be drawn."); }
+};
+BEGIN_MESSAGE_MAP(ThrowingPaint, CWnd)
+    ON_WM_PAINT()
+END_MESSAGE_MAP()
+
 class MainFrame : public CMDIFrameWnd {
     DECLARE_MESSAGE_MAP()
 public:
@@ -109,6 +126,7 @@ public:
     }
     void OnCommandSeen(UINT id) { g_log.push_back("command " + std::to_string(id)); }
     void OnThrow() { throw std::runtime_error("The survey file is locked by another program."); }
+    void OnUpdateThrow(CCmdUI*) { throw std::runtime_error("The channel list is being rebuilt."); }
     void OnAfter() { g_log.push_back("after"); }
     LRESULT OnThrowMessage(WPARAM, LPARAM) { throw std::out_of_range("Line 12 does not exist."); }
     LRESULT OnNested(WPARAM, LPARAM)
@@ -124,6 +142,7 @@ BEGIN_MESSAGE_MAP(MainFrame, CMDIFrameWnd)
     ON_COMMAND_RANGE(ID_EDIT_COPY, ID_EDIT_PASTE, &MainFrame::OnCommandSeen)
     ON_COMMAND_RANGE(ID_EDIT_UNDO, ID_EDIT_UNDO, &MainFrame::OnCommandSeen)
     ON_COMMAND(ID_THROW, &MainFrame::OnThrow)
+    ON_UPDATE_COMMAND_UI(ID_THROW, &MainFrame::OnUpdateThrow)
     ON_COMMAND(ID_AFTER, &MainFrame::OnAfter)
     ON_MESSAGE(UM_THROW, &MainFrame::OnThrowMessage)
     ON_MESSAGE(UM_NESTED, &MainFrame::OnNested)
@@ -246,6 +265,39 @@ TEST(Keys, TheMainFrameTableRunsItsCommandsAfterTheViewAndItsFramesHadTheKey)
         EXPECT_EQ(lastKey(), (std::vector<std::string>{"pre view", "pre child", "pre main"}));
     }
 
+    // A dialog of its own over the frame (Qt's file dialog, say) keeps its keys: Ctrl+O is its text's.
+    {
+        QWidget dialog(p.main->Widget(), Qt::Dialog);
+        auto* edit = new QLineEdit(&dialog);
+        dialog.show();
+        edit->setFocus();
+        g_log.clear();
+        QTest::keyClick(edit, Qt::Key_O, Qt::ControlModifier);
+        QTest::keyClick(edit, Qt::Key_A);
+        EXPECT_TRUE(g_log.empty()) << g_log.front();
+        EXPECT_EQ(edit->text().toStdString(), "a");
+    }
+    // A modeless dialog of the frame hands its keys on to the frame; a modal one keeps them.
+    CDialog tool;
+    ASSERT_TRUE(tool.Create(IDD_KEYS, p.main));
+    tool.ShowWindow(SW_SHOW);
+    g_log.clear();
+    QTest::keyClick(tool.GetDlgItem(IDC_KEYS_EDIT)->Widget(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(g_log.back(), "command 57603");
+    tool.DestroyWindow();
+    {
+        kvtest::Responder modal;
+        modal.ExpectDialog<CDialog>(IDD_KEYS, [](CDialog& d) -> std::intptr_t {
+            g_log.clear();
+            QTest::keyClick(d.GetDlgItem(IDC_KEYS_EDIT)->Widget(), Qt::Key_S, Qt::ControlModifier);
+            EXPECT_TRUE(g_log.empty()) << g_log.back();
+            return IDCANCEL;
+        });
+        CDialog d(IDD_KEYS, p.main);
+        d.DoModal();
+    }
+    p.view()->SetFocus();
+
     // A window that answers TRUE keeps the key from everyone after it, the window itself included.
     KeyView::swallow = 'C';
     g_log.clear();
@@ -301,6 +353,18 @@ TEST(FrameworkCommands, RunFromTheMainFrameWhenTheProgramLeavesThemToIt)
     ASSERT_EQ(p.grids->Documents().size(), 1u);
     EXPECT_TRUE(p.surveys->Documents().empty());
 
+    // Open offers the kinds of file of the templates, then all files; the file chosen opens.
+    const std::string chosen = kvtest::TestPath("north.kvt");
+    kvtest::WriteBytes(chosen, "x");
+    responder.ExpectOpenFile({chosen}, [](const KVFileDialogRequest& r) {
+        EXPECT_EQ(r.filter, "Survey files (*.kvt)|*.kvt|Grids (*.grd)|*.grd|All Files (*.*)|*.*||");
+    });
+    p.app.logNew = false;
+    static_cast<CWinApp&>(p.app).OnFileOpen();
+    ASSERT_EQ(p.surveys->Documents().size(), 1u);
+    p.surveys->Documents().front()->OnCloseDocument();
+    p.app.m_pRecentFileList->Remove(0);
+
     // The recent files stand where "Recent File" stood; a file that cannot be opened leaves the list.
     CMenu menu;
     ASSERT_TRUE(menu.LoadMenu(IDR_MAINFRAME));
@@ -321,6 +385,21 @@ TEST(FrameworkCommands, RunFromTheMainFrameWhenTheProgramLeavesThemToIt)
         EXPECT_EQ(text, want);
         EXPECT_EQ(file->GetMenuItemID(pos), ID_FILE_MRU_FILE1 + UINT(pos - 5));
     }
+    // The menu bar's File menu shows them as it opens, and choosing one opens it.
+    QMenu* shown = qobject_cast<QMainWindow*>(p.main->Widget())->menuBar()->actions().front()->menu();
+    ASSERT_NE(shown, nullptr);
+    shown->popup(QPoint(0, 0));
+    KVPumpMessages();
+    QStringList texts;
+    for (QAction* a : shown->actions()) texts << a->text();
+    EXPECT_TRUE(texts.contains("&1 /surveys/b.kvt")) << texts.join("|").toStdString();
+    EXPECT_FALSE(texts.contains("Recent File"));
+    for (QAction* a : shown->actions())
+        if (a->text() == "&3 /surveys/a.kvt") a->trigger();
+    shown->hide();
+    KVPumpMessages();
+    EXPECT_EQ(p.main->GetActiveDocument()->GetPathName(), "/surveys/a.kvt");
+    p.main->MDIActivate(p.main->Children().back());
     p.main->SendMessage(WM_COMMAND, ID_FILE_MRU_FILE1 + 2);
     EXPECT_EQ(p.main->GetActiveDocument()->GetPathName(), "/surveys/a.kvt");
     p.main->SendMessage(WM_COMMAND, ID_FILE_MRU_FILE1 + 1);
@@ -466,6 +545,26 @@ TEST(Exceptions, AnEscapingExceptionShowsOneBoxAndTheNextCommandRuns)
     p.main->PostMessage(WM_COMMAND, ID_AFTER);
     KVPumpUntil([] { return g_log.back() == "after"; });
     EXPECT_EQ(responder.Seen().size(), 3u);
+
+    // An update-UI handler that throws at every idle turn shows its box once; its item keeps the default.
+    responder.Expect("The channel list is being rebuilt.", IDOK);
+    for (int turn = 0; turn < 3; ++turn) {
+        CCmdUI ui;
+        ui.m_nID = ID_THROW;
+        ui.DoUpdate(p.main, true);
+        EXPECT_TRUE(ui.enabled);
+    }
+    EXPECT_EQ(responder.Seen().size(), 4u);
+
+    // A paint that throws shows its box after the paint, not inside it.
+    responder.Expect("The plot cannot be drawn.", IDOK);
+    ThrowingPaint painter;
+    painter.Create(nullptr, {}, WS_CHILD, CRect(0, 0, 40, 40), p.main, 3001);
+    painter.Invalidate();
+    painter.UpdateWindow();
+    EXPECT_EQ(responder.Seen().size(), 4u);
+    KVPumpUntil([&] { return responder.Seen().size() == 5u; });
+    EXPECT_EQ(responder.Seen().size(), 5u);
 }
 
 TEST(PrintPreview, ShowsInTheMainFrameAndACloseEndsOnlyThePreview)
@@ -488,4 +587,69 @@ TEST(PrintPreview, ShowsInTheMainFrameAndACloseEndsOnlyThePreview)
     EXPECT_TRUE(p.main->toolbar.IsWindowVisible());
     EXPECT_EQ(p.surveys->Documents().size(), 1u);
     EXPECT_NE(p.main->GetActiveView(), nullptr);
+}
+
+TEST(PageSetup, A4AndLetterKeepTheirSizesAndMarginsInBothUnits)
+{
+    kvtest::Responder responder;
+    const DWORD inch = PSD_INTHOUSANDTHSOFINCHES, mm = PSD_INHUNDREDTHSOFMILLIMETERS;
+    struct Case {
+        int paper;
+        DWORD units;
+        CSize size;     // in the units
+        RECT margins;   // in the units
+        double leftMm;  // the left margin as the dialog shows it
+    };
+    const std::vector<Case> cases = {
+        {DMPAPER_A4, mm, {21000, 29700}, {2000, 2500, 1500, 2500}, 20.0},
+        {DMPAPER_A4, inch, {8268, 11693}, {787, 984, 591, 984}, 19.9898},
+        {DMPAPER_LETTER, inch, {8500, 11000}, {1000, 750, 1000, 750}, 25.4},
+        {DMPAPER_LETTER, mm, {21590, 27940}, {2540, 1905, 2540, 1905}, 25.4},
+    };
+    for (const Case& c : cases) {
+        CPageSetupDialog d(PSD_MARGINS | c.units);
+        d.m_setup.paper = c.paper;
+        d.m_psd.rtMargin = c.margins;
+        responder.ExpectDialog<CPageSetupDialog>(0, [&](CPageSetupDialog& shown) -> std::intptr_t {
+            EXPECT_EQ(shown.GetPaperSize(), c.size);
+            EXPECT_NEAR(shown.KVLayout().left, c.leftMm, 1e-3);
+            // What the dialog shows comes back as it was.
+            shown.KVSetLayout(shown.KVLayout());
+            return IDOK;
+        }, "pagesetup");
+        ASSERT_EQ(d.DoModal(), IDOK);
+        RECT m;
+        d.GetMargins(&m, nullptr);
+        EXPECT_EQ(CRect(m), CRect(c.margins)) << c.paper << " " << c.units;
+        EXPECT_EQ(d.GetPaperSize(), c.size);
+        EXPECT_EQ(d.m_psd.Flags & (inch | mm), c.units);
+    }
+
+    // A choice of Letter across, and the margins' units changed: the numbers follow.
+    CPageSetupDialog d(PSD_MARGINS | inch);
+    d.m_psd.rtMargin = RECT{1000, 500, 1000, 500};
+    responder.ExpectDialog<CPageSetupDialog>(0, [](CPageSetupDialog& shown) -> std::intptr_t {
+        KVPageLayout l = shown.KVLayout();
+        l.paper = DMPAPER_LETTER;
+        l.landscape = true;
+        shown.KVSetLayout(l);
+        return IDOK;
+    }, "pagesetup");
+    ASSERT_EQ(d.DoModal(), IDOK);
+    EXPECT_EQ(d.GetPaperSize(), CSize(11000, 8500));
+    EXPECT_EQ(KVDefaultPrinter().paper, DMPAPER_LETTER);
+    const KVPageLayout inInches = d.KVLayout();
+    d.m_psd.Flags = (d.m_psd.Flags & ~inch) | mm;
+    d.KVSetLayout(inInches);
+    EXPECT_EQ(CRect(d.m_psd.rtMargin), CRect(2540, 1270, 2540, 1270));
+    EXPECT_EQ(d.GetPaperSize(), CSize(27940, 21590));
+    KVDefaultPrinter() = KVPrinterSetup{};
+
+    // Without units the dialog works in hundredths of a millimetre and says so; a cancel changes nothing.
+    CPageSetupDialog plain(0);
+    responder.ExpectDialog<CPageSetupDialog>(0, [](CPageSetupDialog&) -> std::intptr_t { return IDCANCEL; }, "pagesetup");
+    EXPECT_EQ(plain.DoModal(), IDCANCEL);
+    EXPECT_EQ(plain.m_psd.Flags & (inch | mm), mm);
+    EXPECT_EQ(plain.GetPaperSize(), CSize(21000, 29700));
+    EXPECT_EQ(KVDefaultPrinter().paper, DMPAPER_A4);
 }

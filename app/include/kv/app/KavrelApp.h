@@ -85,6 +85,35 @@ public:
     void OnUpdateFileSaveAs(CCmdUI* ui);
     void OnUpdateFileImport(CCmdUI* ui);
 
+    // ---- companion programs and help
+    // Finds (the "ExeLocs" entry, else the program folder), confirms (asking to browse when it is missing),
+    // records and starts a companion program.
+    void StartCompanionProgram(const std::string& name);
+    // The open-file dialog for a program file; Cancel leaves the path as it was.
+    void BrowseForProgram(std::string& path);
+    void OnMapCalibration();
+    void OnXyzFileUtilities();
+    void OnKavrelHelp();
+    void OnCheckForUpdates();
+
+    // ---- pending updates: the files an update left in the program folder's pending-update folder
+    // The folder (program folder + the Updater's folder name, with a trailing separator).
+    std::string PendingUpdateFolder() const;
+    bool HasPendingUpdates() const;
+    // Copies every pending file over the program folder and deletes it; true when all were installed.
+    bool InstallPendingUpdates();
+    // The installer role ("-copy"): installs and leaves its answer in the shared memory for the waiting role.
+    void RunUpdateInstallerRole();
+    // The normal role: with pending files, starts this program with "-copy" and waits; true when start-up goes on.
+    bool InstallPendingUpdatesFirst();
+    // The shared memory of the two roles: the user's own ("Global\Kavrel" with the user id), 256 bytes.
+    static std::string UpdateMemoryName();
+    static constexpr std::size_t kUpdateMemorySize = 256;
+    // The access of the shared memory: the owner only, both roles running as the same user. 1 when given.
+    static int BuildUpdateSecurityDescriptor(unsigned& mode);
+    // Tests may set the program folder the roles work in.
+    void SetProgramFolder(const std::string& folder) { m_programFolder = folder; }
+
     // ---- start-up
     // The first-run folder: set only while the first start's open dialog is to be shown in its "Examples".
     std::string m_firstRunFolder;

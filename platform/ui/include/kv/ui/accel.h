@@ -36,7 +36,8 @@ KV_EXPORT int TranslateAccelerator(HWND wnd, HACCEL table, MSG* msg);
 // The name of an entry as menus show it ("Ctrl+O", "Shift+F6", "Alt+Backspace").
 KV_EXPORT std::string KVAcceleratorText(const ACCEL& entry);
 
-// Offers a message to PreTranslateMessage of its window, the window's parents, then the main window when
-// the walk did not pass it; TRUE when one of them took it. The layer does this for every key that Qt
+// Offers a message to PreTranslateMessage of its window and the window's parents (a modal dialog ends the
+// walk: its keys are its own); TRUE when one of them took it. A window of Qt's own (the file dialog) keeps
+// its keys. The layer does this for every key that Qt
 // delivers; tests may call it with a message of their own.
 KV_EXPORT BOOL KVPreTranslate(MSG* msg);

@@ -149,6 +149,10 @@ constexpr int IDC_ARROW = 32512, IDC_IBEAM = 32513, IDC_WAIT = 32514, IDC_CROSS 
               IDC_NO = 32648;
 KV_EXPORT HCURSOR LoadCursor(void* instance, int cursorId);
 KV_EXPORT HCURSOR SetCursor(HCURSOR cursor);
+// The hot spot of a cursor of the image resources ((0, 0) for the system's).
+KV_EXPORT POINT KVCursorHotSpot(HCURSOR cursor);
+// An icon of the image resources, kept while the program runs (not to be destroyed); null for none.
+KV_EXPORT HICON LoadIcon(void* instance, UINT id);
 // The cursor set last (for tests).
 KV_EXPORT int KVCurrentCursor();
 

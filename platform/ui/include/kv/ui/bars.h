@@ -16,6 +16,30 @@ constexpr DWORD CBRS_TOP = 0x2000, CBRS_BOTTOM = 0x8000, CBRS_LEFT = 0x1000, CBR
                 CBRS_TOOLTIPS = 0x10, CBRS_FLYBY = 0x20, CBRS_GRIPPER = 0x400000, CBRS_SIZE_DYNAMIC = 0x80,
                 CBRS_ALIGN_ANY = 0xF000;
 constexpr DWORD TBSTYLE_FLAT = 0x800, TBSTYLE_TRANSPARENT = 0x8000;
+// Drop-down buttons: an arrow beside the button (TBSTYLE_DROPDOWN), or the whole button (BTNS_WHOLEDROPDOWN),
+// sends TBN_DROPDOWN to the frame instead of the command.
+constexpr UINT TBSTYLE_DROPDOWN = 0x8, BTNS_DROPDOWN = 0x8, BTNS_WHOLEDROPDOWN = 0x80;
+constexpr DWORD TBSTYLE_EX_DRAWDDARROWS = 0x1;
+constexpr int TBN_DROPDOWN = -710;
+constexpr int TBDDRET_DEFAULT = 0, TBDDRET_NODEFAULT = 1, TBDDRET_TREATPRESSED = 2;
+// Messages of the toolbar control: its image list (lParam a CImageList*, the old one returned), its size.
+constexpr UINT TB_AUTOSIZE = 0x0421, TB_SETIMAGELIST = 0x0430, TB_GETIMAGELIST = 0x0431;
+
+struct TBBUTTON {
+    int iBitmap = 0;
+    int idCommand = 0;
+    BYTE fsState = 0, fsStyle = 0;
+    DWORD_PTR dwData = 0;
+    INT_PTR iString = 0;
+};
+struct NMTOOLBAR {
+    NMHDR hdr;
+    int iItem = 0;  // the command of the button
+    TBBUTTON tbButton;
+    int cchText = 0;
+    char* pszText = nullptr;
+    RECT rcButton{};  // in the toolbar's client coordinates
+};
 constexpr UINT AFX_IDW_TOOLBAR = 0xE800, AFX_IDW_STATUS_BAR = 0xE801, AFX_IDW_DIALOGBAR = 0xE805,
                AFX_IDW_PANE_FIRST = 0xE900;
 constexpr UINT ID_INDICATOR_CAPS = 0xE701, ID_INDICATOR_NUM = 0xE702, ID_INDICATOR_SCRL = 0xE703;
@@ -33,16 +57,42 @@ struct KV_EXPORT KVToolBarResource {
     explicit KVToolBarResource(const KVToolBarTemplate& t) { KVRegisterToolBar(t); }
 };
 
+// The tooltip of a bar's command: the frame's answer to TTN_NEEDTEXT (by default the part of the command's
+// string after "\n"), else fallback.
+KV_EXPORT std::string KVToolTipOf(CWnd* bar, UINT id, const std::string& fallback = {});
+
 class KV_EXPORT CControlBar : public CWnd {
 public:
     // Update-UI of the bar's items through the frame's routing.
     virtual void OnUpdateCmdUI(CCmdTarget* target, BOOL disableIfNoHandler) = 0;
     void EnableDocking(DWORD) {}
+    // The bar's CBRS_ styles (CBRS_TOOLTIPS shows tooltips, CBRS_FLYBY prompts in the status bar).
+    DWORD GetBarStyle() const { return m_style & kvBarStyles; }
+    void SetBarStyle(DWORD style) { m_style = (m_style & ~kvBarStyles) | (style & kvBarStyles); }
+    static constexpr DWORD kvBarStyles = 0xFFF0 | CBRS_GRIPPER;  // borders, sides, tips, fly-by, gripper
     LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+};
+
+class CToolBar;
+// The toolbar's control, as the framework hands it out (the same window as its toolbar).
+class KV_EXPORT CToolBarCtrl {
+public:
+    explicit CToolBarCtrl(CToolBar& bar) : m_bar(bar) {}
+    CImageList* GetImageList() const;
+    CImageList* SetImageList(CImageList* list);
+    DWORD SetExtendedStyle(DWORD style);
+    DWORD GetExtendedStyle() const;
+    void AutoSize();
+    BOOL GetItemRect(int index, RECT* rect) const;
+
+private:
+    CToolBar& m_bar;
 };
 
 class KV_EXPORT CToolBar : public CControlBar {
 public:
+    CToolBar();
+    ~CToolBar() override;
     BOOL CreateEx(CWnd* parent, DWORD ctrlStyle = TBSTYLE_FLAT, DWORD style = WS_CHILD | WS_VISIBLE | CBRS_TOP,
                   const RECT& borders = RECT{}, UINT id = AFX_IDW_TOOLBAR);
     BOOL Create(CWnd* parent, DWORD style = WS_CHILD | WS_VISIBLE | CBRS_TOP, UINT id = AFX_IDW_TOOLBAR);
@@ -67,6 +117,16 @@ public:
     bool IsButtonEnabled(int index) const;
     bool IsButtonChecked(int index) const;
     void OnUpdateCmdUI(CCmdTarget* target, BOOL disableIfNoHandler) override;
+    CToolBarCtrl& GetToolBarCtrl() { return m_ctrl; }
+    // The image list the buttons draw from (the bitmap's own until another is set); not owned when set.
+    CImageList* KVImageList() const { return m_imageList; }
+    CImageList* KVSetImageList(CImageList* list);
+    // Makes the buttons' pictures again from the image list (after a change to its images).
+    void KVRefreshImages();
+    LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    // A user's click on the drop-down arrow of a button: TBN_DROPDOWN to the frame.
+    void KVDropDown(int index);
+    DWORD m_extendedStyle = 0;
 
 private:
     struct Button {
@@ -78,8 +138,11 @@ private:
         bool hosted = false;     // a control stands in its place
     };
     void rebuild();
+    void wire(int index);
     std::vector<Button> m_buttons;
     CImageList m_images;
+    CImageList* m_imageList = &m_images;
+    CToolBarCtrl m_ctrl{*this};
     int m_cx = 16, m_cy = 15;
 };
 

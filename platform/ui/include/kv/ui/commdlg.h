@@ -134,17 +134,39 @@ private:
     CWnd* m_parent;
 };
 
+// Page setup: sizes and margins in thousandths of an inch or hundredths of a millimetre, as the flags say
+// (hundredths of a millimetre when neither is set; the dialog sets the flag of the units it used).
+constexpr DWORD PSD_DEFAULTMINMARGINS = 0x0, PSD_MINMARGINS = 0x1, PSD_MARGINS = 0x2,
+                PSD_INTHOUSANDTHSOFINCHES = 0x4, PSD_INHUNDREDTHSOFMILLIMETERS = 0x8, PSD_DISABLEMARGINS = 0x10,
+                PSD_DISABLEPRINTER = 0x20, PSD_DISABLEORIENTATION = 0x100, PSD_DISABLEPAPER = 0x200;
 struct PAGESETUPDLG {
     DWORD Flags = 0;
-    RECT rtMargin{1000, 1000, 1000, 1000};  // hundredths of a millimetre
+    POINT ptPaperSize;                      // filled in by the dialog
+    RECT rtMinMargin{};
+    RECT rtMargin{1000, 1000, 1000, 1000};  // the units of Flags
 };
+
+// A page as the page setup dialog shows it: the paper (DMPAPER_), its orientation, margins in millimetres.
+struct KVPageLayout {
+    int paper = DMPAPER_A4;
+    bool landscape = false;
+    double left = 0, top = 0, right = 0, bottom = 0;
+};
+// The paper's size in the units of flags (its width and height swapped in landscape).
+KV_EXPORT POINT KVPaperSize(int paper, bool landscape, DWORD flags);
 
 class KV_EXPORT CPageSetupDialog {
 public:
     using KVModalBase = CPageSetupDialog;
-    explicit CPageSetupDialog(DWORD flags = 0, CWnd* parent = nullptr);
+    explicit CPageSetupDialog(DWORD flags = PSD_MARGINS, CWnd* parent = nullptr);
     virtual ~CPageSetupDialog();
     virtual INT_PTR DoModal();
+    CSize GetPaperSize() const { return CSize(m_psd.ptPaperSize.x, m_psd.ptPaperSize.y); }
+    void GetMargins(RECT* margins, RECT* minMargins) const;
+    // What the dialog shows (the printer's paper and orientation, the margins of m_psd) and what it takes
+    // back, into the units of m_psd.Flags.
+    KVPageLayout KVLayout() const;
+    void KVSetLayout(const KVPageLayout& layout);
     PAGESETUPDLG m_psd;
     KVPrinterSetup m_setup;
 

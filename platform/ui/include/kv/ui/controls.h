@@ -22,6 +22,12 @@ public:
     BOOL Create(const std::string& text, DWORD style, const RECT& rect, CWnd* parent, UINT id = 0xFFFF);
     // SS_BITMAP statics show a bitmap.
     void SetBitmap(CBitmap* bitmap);
+    // SS_ICON statics show an icon (LoadIcon's, or one made); returns the one shown before.
+    HICON SetIcon(HICON icon);
+    HICON GetIcon() const { return m_icon; }
+
+private:
+    HICON m_icon = nullptr;
 };
 
 class KV_EXPORT CButton : public CWnd {

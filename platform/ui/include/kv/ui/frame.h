@@ -70,6 +70,12 @@ public:
 
     void OnClose();
     LRESULT OnIdleUpdate(WPARAM, LPARAM);
+    // Pane 0 of the status bar: the prompt of command wParam, the idle text ("Ready") for
+    // AFX_IDS_IDLEMESSAGE, or the text lParam when wParam is 0. Bars and menus send it as the user moves over
+    // their items.
+    LRESULT OnSetMessageString(WPARAM wParam, LPARAM lParam);
+    // Answers TTN_NEEDTEXT of the bars' tooltips with the commands' tips, unless the map has a handler.
+    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 
     // Keys: the accelerator table of the frame's resource id (LoadFrame loads it) is tried before the window
     // with the focus sees a key. A command whose update-UI disables it takes the key and does not run.
@@ -105,6 +111,7 @@ protected:
     std::unique_ptr<CMenu> m_ownMenu;
     std::vector<CControlBar*> m_bars;
     std::unique_ptr<CWnd> m_client;
+    std::string m_tipText;
     KVPrintPreview* m_preview = nullptr;
     CPrintPreviewState m_previewState;
     QWidget* m_previewWidget = nullptr;

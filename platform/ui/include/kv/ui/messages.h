@@ -54,6 +54,7 @@ constexpr UINT WM_MBUTTONDOWN = 0x0207;
 constexpr UINT WM_MBUTTONUP = 0x0208;
 constexpr UINT WM_MOUSEWHEEL = 0x020A;
 constexpr UINT WM_MDIACTIVATE = 0x0222;
+constexpr UINT WM_SETMESSAGESTRING = 0x0362;  // wParam a command id (its prompt), or 0 and lParam a text
 constexpr UINT WM_IDLEUPDATECMDUI = 0x0363;
 
 // Mouse key flags of the mouse messages' wParam.
@@ -73,6 +74,18 @@ constexpr UINT SB_LINEUP = 0, SB_LINELEFT = 0, SB_LINEDOWN = 1, SB_LINERIGHT = 1
                SB_PAGEDOWN = 3, SB_PAGERIGHT = 3, SB_THUMBPOSITION = 4, SB_THUMBTRACK = 5, SB_TOP = 6, SB_LEFT = 6,
                SB_BOTTOM = 7, SB_RIGHT = 7, SB_ENDSCROLL = 8;
 constexpr int SB_HORZ = 0, SB_VERT = 1, SB_CTL = 2, SB_BOTH = 3;
+constexpr UINT SIF_RANGE = 0x1, SIF_PAGE = 0x2, SIF_POS = 0x4, SIF_DISABLENOSCROLL = 0x8, SIF_TRACKPOS = 0x10,
+               SIF_ALL = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_TRACKPOS;
+struct SCROLLINFO {
+    UINT cbSize = sizeof(SCROLLINFO);
+    UINT fMask = SIF_ALL;
+    int nMin = 0, nMax = 0;
+    UINT nPage = 0;
+    int nPos = 0;
+    int nTrackPos = 0;  // while the thumb is dragged: where it is
+};
+// Scroll bar styles.
+constexpr DWORD SBS_HORZ = 0x0, SBS_VERT = 0x1;
 
 // System commands.
 constexpr UINT SC_CLOSE = 0xF060;
@@ -128,6 +141,7 @@ constexpr int NM_RDBLCLK = -6;
 constexpr int NM_SETFOCUS = -7;
 constexpr int NM_KILLFOCUS = -8;
 constexpr int NM_CUSTOMDRAW = -12;
+constexpr int NM_RELEASEDCAPTURE = -16;
 constexpr int LVN_ITEMCHANGING = -100;
 constexpr int LVN_ITEMCHANGED = -101;
 constexpr int LVN_COLUMNCLICK = -108;
@@ -192,6 +206,16 @@ struct NMLISTVIEW {
     int iSubItem = -1;
     UINT uNewState = 0, uOldState = 0, uChanged = 0;
     POINT ptAction;
+    LPARAM lParam = 0;
+};
+// A tooltip asks its owner for the text of a tool (TTN_NEEDTEXT; idFrom is the tool's command id): the
+// owner sets lpszText, or copies into szText.
+struct NMTTDISPINFO {
+    NMHDR hdr;
+    const char* lpszText = nullptr;
+    char szText[80] = {};
+    void* hinst = nullptr;
+    UINT uFlags = 0;
     LPARAM lParam = 0;
 };
 struct NMUPDOWN {

@@ -107,3 +107,28 @@ KV_EXPORT int LoadString(void* instance, UINT id, char* buffer, int size);
 // The part of a command's text before "\n" (the prompt) or after it (the tooltip: none without a "\n").
 KV_EXPORT std::string KVCommandPrompt(UINT id);
 KV_EXPORT std::string KVCommandTip(UINT id);
+
+// Image resources: bitmaps (and toolbar strips), icons and cursors that the program names by id, one image
+// file per id (PNG, BMP, ICO). Each library registers its table once, with the folder its files lie in;
+// LoadBitmap, LoadIcon, LoadCursor and SS_ICON statics read them by id on first use. The table gives each
+// file's size in pixels, and for a cursor its hot spot, so that a test can hold every file to it.
+enum class KVResourceKind { Bitmap, Icon, Cursor };
+struct KVImageResource {
+    UINT id = 0;
+    KVResourceKind kind = KVResourceKind::Bitmap;
+    std::string file;  // relative to the table's folder
+    int width = 0, height = 0;
+    int hotX = 0, hotY = 0;  // cursors
+};
+KV_EXPORT void KVRegisterImageResources(const std::string& folder, const std::vector<KVImageResource>& table);
+struct KV_EXPORT KVImageResourceTable {
+    KVImageResourceTable(const std::string& folder, const std::vector<KVImageResource>& table)
+    {
+        KVRegisterImageResources(folder, table);
+    }
+};
+// Every registered row, its file as a full path.
+KV_EXPORT std::vector<KVImageResource> KVImageResources();
+// Holds each row to its file: it must exist, read as an image and have the row's size (and a cursor's hot
+// spot must lie inside it). One text per fault, naming the id and the file; empty when all is well.
+KV_EXPORT std::vector<std::string> KVCheckImageResources(const std::vector<KVImageResource>& rows);

@@ -178,11 +178,18 @@ public:
     CMenu* GetMenu() const { return m_menu; }
     BOOL SetMenu(CMenu* menu);
     int MessageBox(const std::string& text, const std::string& caption = {}, UINT type = 0);
-    // Scroll bars of a window drawn by its class.
+    // Scroll bars of a window drawn by its class (made with WS_HSCROLL or WS_VSCROLL, or of a CScrollBar with
+    // SB_CTL). The bars do not move by themselves: a user's arrow, page or thumb sends WM_HSCROLL/WM_VSCROLL
+    // and the handler sets the position.
     int SetScrollPos(int bar, int pos, BOOL redraw = TRUE);
     int GetScrollPos(int bar) const;
     void SetScrollRange(int bar, int minPos, int maxPos, BOOL redraw = TRUE);
     void GetScrollRange(int bar, int* minPos, int* maxPos) const;
+    BOOL SetScrollInfo(int bar, const SCROLLINFO* info, BOOL redraw = TRUE);
+    BOOL GetScrollInfo(int bar, SCROLLINFO* info, UINT mask = SIF_ALL) const;
+    // The largest position: the range's end less the page, plus one (the end itself without a page).
+    int GetScrollLimit(int bar) const;
+    void ShowScrollBar(int bar, BOOL show = TRUE);
 
     // ---- the framework's handlers; each does what the layer does without one
     int OnCreate(void*) { return static_cast<int>(Default()); }
