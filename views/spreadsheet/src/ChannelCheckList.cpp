@@ -9,21 +9,22 @@
 namespace {
 
 constexpr DWORD kListStyles = 0x221;  // grid lines, full-row selection, regional
-constexpr int kFixedColumns = 145;
 
 bool held(int key) { return GetAsyncKeyState(key) < 0; }
 
 }  // namespace
 
-void KVChannelCheckList::Setup(CListCtrl* control)
+void KVChannelCheckList::Setup(CListCtrl* control, const std::string& checkHeading, int checkWidth, int indexWidth,
+                               int nameMargin)
 {
     list = control;
+    m_nameMargin = nameMargin;
     list->SetExtendedStyle(kListStyles);
     CRect r;
     list->GetClientRect(&r);
-    list->InsertColumn(0, "Select", LVCFMT_CENTER, 70);
-    list->InsertColumn(1, "Index", LVCFMT_CENTER, 70);
-    list->InsertColumn(2, "Channel Name", LVCFMT_CENTER, std::max(0, r.Width() - kFixedColumns));
+    list->InsertColumn(0, checkHeading, LVCFMT_CENTER, checkWidth);
+    list->InsertColumn(1, "Index", LVCFMT_CENTER, indexWidth);
+    list->InsertColumn(2, "Channel Name", LVCFMT_CENTER, std::max(0, r.Width() - nameMargin));
     Clear();
 }
 
@@ -45,7 +46,7 @@ void KVChannelCheckList::FitNameColumn()
     if (!list || !list->GetSafeHwnd()) return;
     CRect r;
     list->GetClientRect(&r);
-    list->SetColumnWidth(2, std::max(0, r.Width() - kFixedColumns));
+    list->SetColumnWidth(2, std::max(0, r.Width() - m_nameMargin));
 }
 
 BOOL KVChannelCheckList::IsChecked(int row) const { return list->GetCellCheck(row, 0) != 0; }

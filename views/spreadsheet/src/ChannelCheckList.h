@@ -2,6 +2,7 @@
 // The channel check list of the spreadsheet's channel dialogs: one row per channel with a check box in its first
 // column, rows selected with Shift and Ctrl, and a click on the check box of a selected row giving every selected
 // row the same check.
+#include <string>
 #include <vector>
 
 #include "kv/ui/listctrl.h"
@@ -14,9 +15,10 @@ struct KV_EXPORT KVChannelCheckList {
     BOOL shiftDown = FALSE, ctrlDown = FALSE;
     std::vector<int> multiSelection;
 
-    // Makes the columns ("Select", "Index", "Channel Name"; the last takes the list's width minus 145) and the
-    // looks; rows come with AddRow.
-    void Setup(CListCtrl* control);
+    // Makes the columns (the check column, "Index", and "Channel Name" with the rest of the list's width) and
+    // the looks; rows come with AddRow.
+    void Setup(CListCtrl* control, const std::string& checkHeading = "Select", int checkWidth = 70, int indexWidth = 70,
+               int nameMargin = 145);
     void AddRow(int row, const std::string& name, BOOL checked);
     // The "Channel Name" column after a resize.
     void FitNameColumn();
@@ -31,4 +33,5 @@ struct KV_EXPORT KVChannelCheckList {
 
 private:
     void collectSelection();
+    int m_nameMargin = 145;
 };

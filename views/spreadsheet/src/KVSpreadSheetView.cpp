@@ -27,6 +27,7 @@ BEGIN_MESSAGE_MAP(CKVSpreadSheetView, CView)
     ON_MESSAGE(UM_REFRESH_CUR_LOC, &CKVSpreadSheetView::OnRefreshCurLoc)
     ON_COMMAND(ID_SS_DELETE_CHANNELS, &CKVSpreadSheetView::OnDeleteChannels)
     ON_COMMAND(ID_SS_OUTLIER_REMOVAL, &CKVSpreadSheetView::OnOutlierRemoval)
+    ON_COMMAND(ID_SS_COLUMN_WIDTH, &CKVSpreadSheetView::OnColumnWidth)
 END_MESSAGE_MAP()
 
 namespace {

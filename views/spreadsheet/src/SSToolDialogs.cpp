@@ -1,10 +1,13 @@
 // The spreadsheet's tool dialogs as the view owns them: created hidden with the view, opened by their commands,
 // destroyed with the view.
 #include "ChannelDeleteDlg.h"
+#include "ColumnWidthDlg.h"
 #include "OutlierRemovalDlg.h"
 #include "kv/spreadsheet/KVSpreadSheetDoc.h"
 #include "kv/spreadsheet/KVSpreadSheetView.h"
 #include "kv/user_messages.h"
+
+#include <algorithm>
 
 void CKVSpreadSheetView::CreateToolDialogs()
 {
@@ -64,4 +67,15 @@ void CKVSpreadSheetView::RefreshOutlierRemoval()
 {
     auto* dialog = dynamic_cast<COutlierRemovalDlg*>(m_outlierDialog);
     if (dialog && dialog->IsWindowVisible()) dialog->Refresh();
+}
+
+void CKVSpreadSheetView::OnColumnWidth()
+{
+    CColumnWidthDlg dialog(this);
+    if (dialog.DoModal() == IDOK && m_grid) {
+        const std::size_t n = std::min(m_applyFlags.size(), m_rowChannels.size());
+        for (std::size_t i = 0; i < n; ++i)
+            if (m_applyFlags[i] == 1) m_grid->SetColumnWidth(m_rowChannels[i] + 1, dialog.m_width);
+    }
+    if (CKVSpreadSheetDoc* doc = GetDocument()) doc->UpdateAllViews(nullptr);
 }

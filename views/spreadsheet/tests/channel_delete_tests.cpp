@@ -2,9 +2,6 @@
 // Ctrl, Apply with its undo records, and the dialog following the active window.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-
 #include <functional>
 
 #include "ChannelDeleteDlg.h"
@@ -15,17 +12,10 @@
 
 using sstest::Channel;
 using sstest::Program;
+using sstest::waitFor;
 
 namespace {
 
-// Runs the event loop (timers included) until the condition holds, at most two seconds.
-bool waitFor(const std::function<bool()>& condition)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition() && clock.elapsed() < 2000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return condition();
-}
 
 std::string writeChannels(const std::string& name, int count)
 {

@@ -1,6 +1,11 @@
 #pragma once
 // The running program offscreen for the spreadsheet's tests: files opened as the program opens them, and the
 // view and document of a file.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <functional>
+
 #include "app_test_util.h"
 #include "kv/spreadsheet/KVSpreadSheetDoc.h"
 #include "kv/spreadsheet/KVSpreadSheetView.h"
@@ -41,5 +46,14 @@ struct Program {
     }
     static CKVSpreadSheetDoc* Doc(CFileSession* s) { return dynamic_cast<CKVSpreadSheetDoc*>(s->GetSSDocument()); }
 };
+
+// Runs the event loop (timers included) until the condition holds, at most two seconds.
+inline bool waitFor(const std::function<bool()>& condition)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition() && clock.elapsed() < 2000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return condition();
+}
 
 }  // namespace sstest
