@@ -238,6 +238,7 @@ void COutlierRemovalDlg::OnCancel() { ShowWindow(SW_HIDE); }
 
 void COutlierRemovalDlg::RemoveOutliers(double minimum, double maximum)
 {
+    readControls();
     const int channel = m_session->GetCurrentChannel();
     const bool text = m_session->GetColumnDataType(channel) == DT_TEXT;
     const int current = m_session->GetCurrentProfile();

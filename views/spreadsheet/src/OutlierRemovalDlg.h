@@ -28,7 +28,7 @@ public:
     void ClearEdited() { m_minimumEdited = m_maximumEdited = FALSE; }
     void Refresh();
     void UpdateStatistics();
-    // Applies the limits to the session.
+    // Applies the limits to the session with the choices the controls show.
     void RemoveOutliers(double minimum, double maximum);
     // Whether the last Apply was refused (a limit that is no number, a read-only file).
     bool Refused() const { return m_refused; }
