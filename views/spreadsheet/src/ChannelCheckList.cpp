@@ -81,7 +81,7 @@ void KVChannelCheckList::OnClick(int item, int subItem, CKVSpreadSheetView* view
         multiSelection.clear();
         if (!spreadsheetShown) return;
         if (!keys) currentRow = item;
-        if (currentRow >= 0 && view) view->SelectColumn(currentRow);
+        if (currentRow >= 0 && view) view->SelectColumn(PositionOf(currentRow));
         if (keys) collectSelection();
         return;
     }
@@ -114,4 +114,9 @@ void KVChannelCheckList::SelectOnly(int row)
     list->SetSelectionMark(row);
     list->SetFocus();
     list->EnsureVisible(row, FALSE);
+}
+
+int KVChannelCheckList::PositionOf(int row) const
+{
+    return row >= 0 && static_cast<std::size_t>(row) < positions.size() ? positions[static_cast<std::size_t>(row)] : row;
 }

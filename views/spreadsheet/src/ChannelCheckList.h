@@ -14,6 +14,8 @@ struct KV_EXPORT KVChannelCheckList {
     int currentRow = -1;
     BOOL shiftDown = FALSE, ctrlDown = FALSE;
     std::vector<int> multiSelection;
+    // The display position of each row's channel when the rows are not every channel in order (else empty).
+    std::vector<int> positions;
 
     // Makes the columns (the check column, "Index", and "Channel Name" with the rest of the list's width) and
     // the looks; rows come with AddRow.
@@ -28,6 +30,7 @@ struct KV_EXPORT KVChannelCheckList {
     // Deselects every row, then selects, focuses and shows row (which becomes the current row).
     void SelectOnly(int row);
     void Clear();
+    int PositionOf(int row) const;
     BOOL IsChecked(int row) const;
     void SetChecked(int row, BOOL checked);
 

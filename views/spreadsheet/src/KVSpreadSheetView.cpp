@@ -28,6 +28,7 @@ BEGIN_MESSAGE_MAP(CKVSpreadSheetView, CView)
     ON_COMMAND(ID_SS_DELETE_CHANNELS, &CKVSpreadSheetView::OnDeleteChannels)
     ON_COMMAND(ID_SS_OUTLIER_REMOVAL, &CKVSpreadSheetView::OnOutlierRemoval)
     ON_COMMAND(ID_SS_COLUMN_WIDTH, &CKVSpreadSheetView::OnColumnWidth)
+    ON_COMMAND(ID_SS_COLUMN_FORMAT, &CKVSpreadSheetView::OnColumnFormat)
 END_MESSAGE_MAP()
 
 namespace {

@@ -1,9 +1,11 @@
 // The spreadsheet's tool dialogs as the view owns them: created hidden with the view, opened by their commands,
 // destroyed with the view.
 #include "ChannelDeleteDlg.h"
+#include "ColumnFormatDlg.h"
 #include "ColumnWidthDlg.h"
 #include "OutlierRemovalDlg.h"
 #include "kv/spreadsheet/KVSpreadSheetDoc.h"
+#include "kv/core/FileSession.h"
 #include "kv/spreadsheet/KVSpreadSheetView.h"
 #include "kv/user_messages.h"
 
@@ -78,4 +80,48 @@ void CKVSpreadSheetView::OnColumnWidth()
             if (m_applyFlags[i] == 1) m_grid->SetColumnWidth(m_rowChannels[i] + 1, dialog.m_width);
     }
     if (CKVSpreadSheetDoc* doc = GetDocument()) doc->UpdateAllViews(nullptr);
+}
+
+void CKVSpreadSheetView::OnColumnFormat()
+{
+    CKVSpreadSheetDoc* doc = GetDocument();
+    if (!doc) return;
+    const int column = doc->GetCurrentColumnIndex() + 1;
+    const DataType type = doc->GetColumnDataType(column);
+    const bool real = type == DT_FLOAT || type == DT_DOUBLE;
+    CColumnFormatDlg dialog(this);
+    dialog.SetDataType(type);
+    KVUndoInfo record;
+    if (real) {
+        DisplayFormat format = DF_FIXED;
+        int decimals = 0;
+        doc->GetCurrentColumnFormat(format, decimals);
+        dialog.SetDisplayFormat(format);
+        dialog.SetDecimals(decimals);
+        dialog.m_template = doc->GetColumnTemplate(column);
+        record.undoType = UNDO_DISPLAY_FORMAT;
+        record.displayFormat = format;
+        record.decimal = decimals;
+        record.templateFormat = dialog.m_template;
+    } else if (type == DT_TEXT) {
+        dialog.SetDecimals(doc->GetColumnWidth(column));
+    }
+    if (dialog.DoModal() != IDOK || !real) return;
+    const std::size_t n = std::min(m_applyFlags.size(), m_rowChannels.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        if (m_applyFlags[i] != 1) continue;
+        doc->SetChannelFormat(static_cast<DisplayFormat>(dialog.GetDisplayFormat()), dialog.GetDecimals(), m_rowChannels[i]);
+        doc->SetChannelTemplateFormat(m_rowChannels[i], dialog.GetTemplate());
+        record.chanRowIndex.push_back(m_rowChannels[i]);
+    }
+    CFileSession* session = doc->GetSession();
+    if (!record.chanRowIndex.empty() && session) {
+        record.totalChanRow = static_cast<long>(record.chanRowIndex.size());
+        session->SetUndoInfoIndex(session->GetUndoInfoIndex() + 1);
+        session->SetUndoInfoData(std::move(record));
+    }
+    Invalidate(FALSE);
+    SyncToolbar();
+    if (session) session->RefreshViews();
+    doc->UpdateAllViews(nullptr);
 }

@@ -18,7 +18,7 @@ class CSSToolBar;
 
 constexpr UINT IDC_SPREADSHEET_GRID = 7005;
 constexpr UINT IDB_SPREADSHEET_IMAGES = 7010;
-constexpr UINT ID_SS_DELETE_CHANNELS = 8798, ID_SS_OUTLIER_REMOVAL = 8796, ID_SS_COLUMN_WIDTH = 8799;
+constexpr UINT ID_SS_DELETE_CHANNELS = 8798, ID_SS_OUTLIER_REMOVAL = 8796, ID_SS_COLUMN_WIDTH = 8799, ID_SS_COLUMN_FORMAT = 8793;
 
 class KV_EXPORT CKVSpreadSheetView : public CView {
     DECLARE_MESSAGE_MAP()
@@ -71,6 +71,7 @@ public:
     void OnOutlierRemoval();
     void RefreshOutlierRemoval();
     void OnColumnWidth();
+    void OnColumnFormat();
 
     // ---- state (the fields the handlers share)
     COLORREF m_deletedColor = RGB(255, 128, 128);
