@@ -29,6 +29,8 @@ BEGIN_MESSAGE_MAP(CKVSpreadSheetView, CView)
     ON_COMMAND(ID_SS_OUTLIER_REMOVAL, &CKVSpreadSheetView::OnOutlierRemoval)
     ON_COMMAND(ID_SS_COLUMN_WIDTH, &CKVSpreadSheetView::OnColumnWidth)
     ON_COMMAND(ID_SS_COLUMN_FORMAT, &CKVSpreadSheetView::OnColumnFormat)
+    ON_COMMAND(ID_SS_STATISTICS, &CKVSpreadSheetView::OnStatistics)
+    ON_MESSAGE(UM_DIALOG_CLOSED, &CKVSpreadSheetView::OnDialogClosed)
 END_MESSAGE_MAP()
 
 namespace {
@@ -490,8 +492,6 @@ void CKVSpreadSheetView::RefreshToolDialogs()
     RefreshOutlierRemoval();
 }
 
-// The tool windows come with their commands; until then there is nothing to refresh or show.
-void CKVSpreadSheetView::RefreshStatistics() {}
 
 void CKVSpreadSheetView::ShowFormulaCalculator(int show)
 {

@@ -4,6 +4,7 @@
 #include "ColumnFormatDlg.h"
 #include "ColumnWidthDlg.h"
 #include "OutlierRemovalDlg.h"
+#include "StatisticsDlg.h"
 #include "kv/spreadsheet/KVSpreadSheetDoc.h"
 #include "kv/core/FileSession.h"
 #include "kv/spreadsheet/KVSpreadSheetView.h"
@@ -35,6 +36,9 @@ void CKVSpreadSheetView::CreateToolDialogs()
 
 void CKVSpreadSheetView::DestroyToolDialogs()
 {
+    m_statisticsDialog = nullptr;
+    delete m_statisticsObject;
+    m_statisticsObject = nullptr;
     if (m_outlierDialog) {
         m_outlierDialog->DestroyWindow();
         delete m_outlierDialog;
@@ -124,4 +128,55 @@ void CKVSpreadSheetView::OnColumnFormat()
     SyncToolbar();
     if (session) session->RefreshViews();
     doc->UpdateAllViews(nullptr);
+}
+
+void CKVSpreadSheetView::OnStatistics()
+{
+    if (!m_statisticsObject) m_statisticsObject = new CStatisticsDlg(this);
+    auto* dialog = static_cast<CStatisticsDlg*>(m_statisticsObject);
+    const BOOL pinned = dialog->GetSafeHwnd() && dialog->IsPinned();
+    if (!dialog->Show(pinned)) return;
+    m_statisticsDialog = dialog;
+    RefreshStatistics();
+}
+
+void CKVSpreadSheetView::RefreshStatistics()
+{
+    auto* dialog = static_cast<CStatisticsDlg*>(m_statisticsDialog);
+    CKVSpreadSheetDoc* doc = GetDocument();
+    if (!dialog || !dialog->GetSafeHwnd() || !doc || !m_grid) return;
+    std::vector<long> rows;
+    const CCellRange range = m_grid->GetSelectedRange();
+    if (range.IsValid()) {
+        for (int row = range.GetMinRow(); row <= range.GetMaxRow(); ++row)
+            if (row >= 1 && m_grid->IsCellSelected(row, range.GetMinCol())) rows.push_back(row - 1);
+    }
+    if (rows.empty()) rows.push_back(doc->GetCurrentLocation());
+    KVStatistics selected, total;
+    doc->GetSelectionStatistics(rows.data(), static_cast<long>(rows.size()), selected);
+    doc->GetTotalStatistics(total);
+    const int column = doc->GetCurrentColumnIndex() + 1;
+    const DataType type = doc->GetColumnDataType(column);
+    dialog->m_title = m_currentColumn >= 1 ? doc->GetColumnTitle(column) : std::string();
+    auto fill = [&](const KVStatistics& s, std::string& points, std::string& dummies, std::string& minimum,
+                    std::string& maximum, std::string& mean, std::string& deviation) {
+        points = std::to_string(s.count - s.missing);
+        dummies = std::to_string(s.missing);
+        minimum = CStatisticsDlg::Format(s.minimum, type);
+        maximum = CStatisticsDlg::Format(s.maximum, type);
+        mean = CStatisticsDlg::Format(s.mean, type);
+        deviation = CStatisticsDlg::Format(s.standardDeviation, type);
+    };
+    fill(selected, dialog->m_selPoints, dialog->m_selDummies, dialog->m_selMinimum, dialog->m_selMaximum,
+         dialog->m_selMean, dialog->m_selDeviation);
+    fill(total, dialog->m_totalPoints, dialog->m_totalDummies, dialog->m_totalMinimum, dialog->m_totalMaximum,
+         dialog->m_totalMean, dialog->m_totalDeviation);
+    dialog->UpdateData(FALSE);
+}
+
+LRESULT CKVSpreadSheetView::OnDialogClosed(WPARAM, LPARAM)
+{
+    if (auto* dialog = static_cast<CStatisticsDlg*>(m_statisticsObject)) dialog->Destroy();
+    m_statisticsDialog = nullptr;
+    return 0;
 }

@@ -18,7 +18,7 @@ class CSSToolBar;
 
 constexpr UINT IDC_SPREADSHEET_GRID = 7005;
 constexpr UINT IDB_SPREADSHEET_IMAGES = 7010;
-constexpr UINT ID_SS_DELETE_CHANNELS = 8798, ID_SS_OUTLIER_REMOVAL = 8796, ID_SS_COLUMN_WIDTH = 8799, ID_SS_COLUMN_FORMAT = 8793;
+constexpr UINT ID_SS_DELETE_CHANNELS = 8798, ID_SS_OUTLIER_REMOVAL = 8796, ID_SS_COLUMN_WIDTH = 8799, ID_SS_COLUMN_FORMAT = 8793, ID_SS_STATISTICS = 8784;
 
 class KV_EXPORT CKVSpreadSheetView : public CView {
     DECLARE_MESSAGE_MAP()
@@ -72,6 +72,8 @@ public:
     void RefreshOutlierRemoval();
     void OnColumnWidth();
     void OnColumnFormat();
+    void OnStatistics();
+    LRESULT OnDialogClosed(WPARAM, LPARAM);
 
     // ---- state (the fields the handlers share)
     COLORREF m_deletedColor = RGB(255, 128, 128);
@@ -99,6 +101,8 @@ public:
     CWnd* m_statisticsDialog = nullptr;
     CWnd* m_outlierDialog = nullptr;
     CWnd* m_channelDeleteDialog = nullptr;
+    // The Statistics window's object, kept while its window comes and goes (m_statisticsDialog while it exists).
+    CWnd* m_statisticsObject = nullptr;
 
 private:
     void createGrid();
