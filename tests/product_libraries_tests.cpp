@@ -31,6 +31,7 @@ const Library kLibraries[] = {
     {"kvmsg", KV_LIB_kvmsg, true},           {"kvsys", KV_LIB_kvsys, true},
     {"kvui", KV_LIB_kvui, true},             {"KVUtil", KV_LIB_KVUtil, true},
     {"KVSpreadSheet", KV_LIB_KVSpreadSheet, true},
+    {"KVPlotter", KV_LIB_KVPlotter, true},
     {"LsqLine", KV_LIB_LsqLine, true},       {"GridLayout", KV_LIB_GridLayout, true},
     {"ScatterFit", KV_LIB_ScatterFit, true}, {"MapProj", KV_LIB_MapProj, true},
     {"ColorScale", KV_LIB_ColorScale, true}, {"zqimage", KV_LIB_zqimage, true},

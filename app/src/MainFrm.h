@@ -12,6 +12,9 @@
 #ifdef KV_HAVE_SPREADSHEET
 #include "kv/spreadsheet/SSToolBar.h"
 #endif
+#ifdef KV_HAVE_PLOTTER
+#include "kv/plotter/KVPlotter.h"
+#endif
 
 constexpr UINT IDR_MAINFRAME = 128;
 constexpr UINT ID_LINE_COMBO = 2775;
@@ -72,6 +75,9 @@ public:
     CToolBar m_wndToolBar;
 #ifdef KV_HAVE_SPREADSHEET
     CSSToolBar m_ssToolBar;
+#endif
+#ifdef KV_HAVE_PLOTTER
+    CKVPlotterToolBar m_plotToolBar;
 #endif
     CGridToolBar m_gridToolBar;
     CComboBox m_lineCombo;

@@ -85,12 +85,16 @@ void CMainFrame::OnShowPlotter()
         document = session->GetPlotterDocument();
     }
     if (!document) return;
+    const bool created = !session->IfPlotCreated();
     session->PlotCurrentColumn();
     session->SetPlotCreated(TRUE);
     if (!session->GetPlotShowStatus()) {
         session->ShowPlotter(1);
         ShowViewToolBar(1);
     }
+#ifdef KV_HAVE_PLOTTER
+    if (created) SetPlotterToolBar(&m_plotToolBar, document);
+#endif
     session->ActivatePlotView();
 }
 
@@ -154,7 +158,11 @@ void CMainFrame::ShowViewToolBar(int kind)
 #else
         {nullptr, m_ssToolBarShown, m_ssToolBarCreated},
 #endif
+#ifdef KV_HAVE_PLOTTER
+        {&m_plotToolBar, m_plotToolBarShown, m_plotToolBarCreated},
+#else
         {nullptr, m_plotToolBarShown, m_plotToolBarCreated},
+#endif
 #ifdef KV_HAVE_GRID
         {&m_gridToolBar, m_gridToolBarShown, m_gridToolBarCreated},
 #else
@@ -183,6 +191,13 @@ void CMainFrame::ShowViewToolBar(int kind)
     }
 #ifdef KV_HAVE_SPREADSHEET
     if (kind == 0) LoadKVSpreadSheetTool(&m_ssToolBar, first ? 1 : 0);
+#endif
+#ifdef KV_HAVE_PLOTTER
+    // The segment list is made with the toolbar, the first time only.
+    if (kind == 1) {
+        LoadKVPlotterTool(&m_plotToolBar, first ? 1 : 0);
+        m_plotToolBar.SetFont(&m_toolBarFont);
+    }
 #endif
 #ifdef KV_HAVE_GRID
     if (kind == 2) LoadKVGridTool(&m_gridToolBar);

@@ -259,6 +259,8 @@ int CKVFileUtil::WriteHuge(const void* block, std::size_t byteCount)
     }
 }
 
+bool CKVFileUtil::CheckHeaderText(const std::string& text) { return checkHeaderText(text); }
+
 int CKVFileUtil::WriteProfChanDataToFile(const void* block, std::size_t byteCount, int chan, int line, long location)
 {
     if (!validChannel(*this, chan) || !file.IsOpen()) return 0;

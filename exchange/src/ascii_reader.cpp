@@ -14,21 +14,6 @@
 using namespace kvx;
 
 namespace {
-// A progress window for one step of the reader, destroyed on every path.
-struct ProgressStep {
-    CImportProgressDlg dlg;
-    explicit ProgressStep(const char* caption)
-    {
-        dlg.CreateProgress();
-        dlg.SetWindowText(caption);
-        dlg.SetFileText("Please wait a second");
-    }
-    ~ProgressStep()
-    {
-        if (dlg.GetSafeHwnd()) dlg.DestroyWindow();
-    }
-};
-
 std::string_view trimmedTail(std::string_view line)
 {
     while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\n' || line.back() == '\r'))
@@ -56,7 +41,7 @@ int CAsciiFileReader::OpenAsciiFile(const std::string& source)
     if (!OpenSource()) return 0;
     m_opened = 1;
     {
-        ProgressStep progress("Getting line information from the file");
+        CImportProgressStep progress("Getting line information from the file");
         ReadPreviewLines();
     }
     if (m_preview.empty()) {
@@ -69,15 +54,24 @@ int CAsciiFileReader::OpenAsciiFile(const std::string& source)
 
 void CAsciiFileReader::ReadPreviewLines()
 {
+    readPreview([](std::string_view line, std::string& kept) {
+        kept.assign(line);
+        return true;
+    });
+}
+
+void CAsciiFileReader::readPreview(const std::function<bool(std::string_view, std::string&)>& take)
+{
     m_source.Seek(0);
     m_preview.clear();
     m_previewPositions.clear();
     std::string_view line;
     std::int64_t after = 0;
+    std::string kept;
     while (static_cast<int>(m_preview.size()) < 40 && m_source.Next(line, after)) {
         line = trimmedTail(line);
-        if (line.empty()) continue;
-        m_preview.emplace_back(line);
+        if (line.empty() || !take(line, kept)) continue;
+        m_preview.push_back(kept);
         m_previewPositions.push_back(after);
     }
     m_previewLimit = static_cast<int>(m_preview.size());
@@ -102,7 +96,7 @@ int CAsciiFileReader::ImportColumns(CKVFileUtil* out)
 int CAsciiFileReader::ImportWithSettings(CKVFileUtil* out, int rowsToSkip, int lineLabelColumn)
 {
     m_output = out;
-    ProgressStep progress("Loading data from the file");
+    CImportProgressStep progress("Loading data from the file");
     m_channelCount = static_cast<int>(m_channels.size());
     m_dataStart = 0;
     if (rowsToSkip > 0 && rowsToSkip <= static_cast<int>(m_previewPositions.size()))
@@ -112,6 +106,12 @@ int CAsciiFileReader::ImportWithSettings(CKVFileUtil* out, int rowsToSkip, int l
     else
         ScanLinesByKeyword();
 
+    return buildOutput(out, progress.dlg, [&](CChannelFiles& files) { return dataPass(files, &progress.dlg); });
+}
+
+int CAsciiFileReader::buildOutput(CKVFileUtil* out, CImportProgressDlg& progress,
+                                  const std::function<bool(kvx::CChannelFiles&)>& pass)
+{
     CImportScratch ownScratch;
     std::string scratch = scratchFolder;
     if (scratch.empty()) {
@@ -120,12 +120,12 @@ int CAsciiFileReader::ImportWithSettings(CKVFileUtil* out, int rowsToSkip, int l
     }
     SurveyOutputJob job;
     job.out = out;
-    job.progress = &progress.dlg;
+    job.progress = &progress;
     job.sourcePath = m_path;
     job.scratchFolder = scratch;
     job.lines = &m_lines;
     job.channels = &m_channels;
-    job.dataPass = [&](CChannelFiles& files) { return dataPass(files, &progress.dlg); };
+    job.dataPass = pass;
     const int done = BuildSurveyFile(job);
     if (done) CloseSource();
     return done;
@@ -162,54 +162,58 @@ bool CAsciiFileReader::dataPass(CChannelFiles& files, CImportProgressDlg* progre
         if (!IsDataLine(line)) continue;
         SplitTokens(line, separators, tokens);
         for (std::size_t i = 0; i < entries; ++i) {
-            const ImportChannel& c = m_channels[i];
-            if (c.Skipped()) continue;
-            const std::string_view t = i < tokens.size() ? tokens[i] : std::string_view("*");
-            switch (c.dataType) {
-            case DT_FLOAT: {
-                const float v = ToFloatElement(t);
-                files.Append(i, &v, sizeof v);
-                break;
-            }
-            case DT_DOUBLE: {
-                double v = kMissingDouble;
-                if (t.empty() || t.find('*') != std::string_view::npos) {
-                    v = kMissingDouble;
-                } else if (c.displayFormat == DF_DATE) {
-                    m_dateTime.GetDoubleDate(std::string(t), c.templateFormat, v);
-                } else if (c.displayFormat == DF_TIME) {
-                    const auto dot = t.find('.');
-                    const int decimals = dot == std::string_view::npos ? 0 : static_cast<int>(t.size() - dot - 1);
-                    m_dateTime.GetDoubleTime(std::string(t), c.templateFormat, decimals, v);
-                } else if (c.displayFormat == DF_GEOGRAPHIC) {
-                    int decimals = 0;
-                    m_geographic.GetDoubleData(std::string(t), c.templateFormat, v, decimals);
-                } else {
-                    v = ToDoubleElement(t);
-                }
-                files.Append(i, &v, sizeof v);
-                break;
-            }
-            case DT_INT:
-            case DT_LONG: {
-                const std::int32_t v = ToLongElement(t);
-                files.Append(i, &v, sizeof v);
-                break;
-            }
-            case DT_SHORT: {
-                const std::int16_t v = ToShortElement(t);
-                files.Append(i, &v, sizeof v);
-                break;
-            }
-            case DT_TEXT:
-                ToTextElement(t, c.width, text);
-                files.Append(i, text.data(), text.size());
-                break;
-            default: break;
-            }
+            if (m_channels[i].Skipped()) continue;
+            appendElement(files, i, i < tokens.size() ? tokens[i] : std::string_view("*"), text);
         }
     }
     return true;
+}
+
+void CAsciiFileReader::appendElement(CChannelFiles& files, std::size_t i, std::string_view t, std::string& text)
+{
+    const ImportChannel& c = m_channels[i];
+    switch (c.dataType) {
+    case DT_FLOAT: {
+        const float v = ToFloatElement(t);
+        files.Append(i, &v, sizeof v);
+        break;
+    }
+    case DT_DOUBLE: {
+        double v = kMissingDouble;
+        if (t.empty() || t.find('*') != std::string_view::npos) {
+            v = kMissingDouble;
+        } else if (c.displayFormat == DF_DATE) {
+            m_dateTime.GetDoubleDate(std::string(t), c.templateFormat, v);
+        } else if (c.displayFormat == DF_TIME) {
+            const auto dot = t.find('.');
+            const int decimals = dot == std::string_view::npos ? 0 : static_cast<int>(t.size() - dot - 1);
+            m_dateTime.GetDoubleTime(std::string(t), c.templateFormat, decimals, v);
+        } else if (c.displayFormat == DF_GEOGRAPHIC) {
+            int decimals = 0;
+            m_geographic.GetDoubleData(std::string(t), c.templateFormat, v, decimals);
+        } else {
+            v = ToDoubleElement(t);
+        }
+        files.Append(i, &v, sizeof v);
+        break;
+    }
+    case DT_INT:
+    case DT_LONG: {
+        const std::int32_t v = ToLongElement(t);
+        files.Append(i, &v, sizeof v);
+        break;
+    }
+    case DT_SHORT: {
+        const std::int16_t v = ToShortElement(t);
+        files.Append(i, &v, sizeof v);
+        break;
+    }
+    case DT_TEXT:
+        ToTextElement(t, c.width, text);
+        files.Append(i, text.data(), text.size());
+        break;
+    default: break;
+    }
 }
 
 std::string CAsciiFileReader::GetLineNameFromHeader(const std::string& header)

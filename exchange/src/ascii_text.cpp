@@ -54,6 +54,25 @@ void SplitTokens(std::string_view text, const SeparatorSet& separators, std::vec
     tokens.emplace_back(start, static_cast<std::size_t>(end - start));
 }
 
+void SplitWords(std::string_view text, std::string_view separators, std::vector<std::string_view>& words)
+{
+    words.clear();
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && separators.find(text[i]) == std::string_view::npos) continue;
+        if (i > start) words.push_back(text.substr(start, i - start));
+        start = i + 1;
+    }
+}
+
+std::string RightAligned(std::string_view value, int width)
+{
+    const std::size_t w = width > 0 ? static_cast<std::size_t>(width) : 0;
+    std::string out(value.size() < w ? w - value.size() : 1, ' ');
+    out.append(value);
+    return out;
+}
+
 std::string_view Trim(std::string_view text)
 {
     std::size_t b = 0, e = text.size();

@@ -9,9 +9,16 @@
 #include "kv/core/KVFileUtil.h"
 #include "kv/core/UAC.h"
 #include "kv/exchange/ascii_reader.h"
+#include "kv/exchange/binary_import.h"
+#include "kv/exchange/cg3_reader.h"
+#include "kv/exchange/gpx_converter.h"
+#include "kv/exchange/ipr_reader.h"
+#include "kv/exchange/zqf_reader.h"
 #include "kv/exchange/import_output.h"
 #include "kv/exchange/staged_file.h"
 #include "kv/exchange/excel_export.h"
+#include "kv/exchange/gbn_export.h"
+#include "kv/exchange/gbn_import.h"
 #include "kv/exchange/kvt_export.h"
 #include "kv/exchange/xyz_export.h"
 #include "kv/prompt.h"
@@ -53,13 +60,6 @@ constexpr const char* kExportFilter =
     "KVT files (*.kvt)|*.kvt|XYZ ASCII File (*.xyz)|*.xyz|ASCII File (*.txt)|*.txt|Microsoft Excel Files "
     "(*.xls)|*.xls|Geosoft GBN files (*.gbn)|*.gbn*||";
 
-const char* labelOf(int format)
-{
-    for (const auto& f : kFormats)
-        if (f.id == format) return f.label;
-    return "this";
-}
-
 // Whether the file name (not the folders) holds a dot.
 bool nameHasDot(const std::string& path)
 {
@@ -71,12 +71,6 @@ std::string upper(std::string s)
     for (char& c : s)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     return s;
-}
-
-int notAvailable(const std::string& what)
-{
-    AfxMessageBox("The " + what + " is not available in this version of Kavrel.", MB_OK | MB_ICONINFORMATION);
-    return 0;
 }
 
 // Every failure inside an entry ends in a box with its text: the caller unloads the library right after.
@@ -233,16 +227,79 @@ int CRazIdiEngine::runner(int format, const std::string& source, const std::stri
     case IF_ASCII_CSV:
     case IF_CG5:
     case IF_ASCII_OXM: return ImportAscii(source, output, owner);
+    case IF_GBN: {
+        CGbnFileRead reader;
+        reader.path = source;
+        reader.scratchFolder = m_scratch;
+        if (!m_file->SetFileName(output, SVY_CREATE, owner)) return 0;
+        return reader.Import(m_file);
+    }
     case IF_EXCEL: return 0;
-    case IF_SEASPY:
-    case IF_BINARY_XYZ:
-    case IF_GBN:
-    case IF_CG3:
-    case IF_LUMO:
-    case IF_GPX:
-    case IF_IPR12: return notAvailable(std::string("import of ") + labelOf(format) + " files");
+    case IF_SEASPY: return ImportSeaSpy(source, output, owner);
+    case IF_BINARY_XYZ: return ImportBinaryXYZ(source, output, owner);
+    case IF_CG3: return ImportCG3(source, output, owner);
+    case IF_LUMO: return ImportZqf(source, output, owner);
+    case IF_GPX: return ImportGpx(source, output, owner);
+    case IF_IPR12: return ImportIPR(source, output, owner);
     default: return 0;
     }
+}
+
+int CRazIdiEngine::importConverted(const std::string& xyz, int converted, const std::string& output, HWND owner)
+{
+    const int result = converted ? ImportAscii(xyz, output, owner) : 0;
+    std::remove(xyz.c_str());
+    return result;
+}
+
+int CRazIdiEngine::ImportSeaSpy(const std::string& source, const std::string& output, HWND owner)
+{
+    CAsciiFileReader reader;
+    reader.csv = 0;
+    reader.scratchFolder = m_scratch;
+    if (!reader.OpenSeaSpyFile(source)) {
+        AfxMessageBox("Wrong SeaSPY(Marine magnetics) data format !");
+        return 0;
+    }
+    if (!m_file->SetFileName(output, SVY_CREATE, owner)) return 0;
+    return reader.ImportSeaSpy(m_file);
+}
+
+int CRazIdiEngine::ImportBinaryXYZ(const std::string& source, const std::string& output, HWND owner)
+{
+    CBinaryFileRead reader;
+    reader.source = source;
+    reader.scratchFolder = m_scratch;
+    if (!m_file->SetFileName(output, SVY_CREATE, owner)) return 0;
+    return reader.Import(m_file, owner);
+}
+
+int CRazIdiEngine::ImportCG3(const std::string& source, const std::string& output, HWND owner)
+{
+    CCG3DumpReader reader;
+    reader.SetFileName(source);
+    reader.scratchFolder = m_scratch;
+    if (!m_file->SetFileName(output, SVY_CREATE, owner)) return 0;
+    return reader.Import(m_file);
+}
+
+int CRazIdiEngine::ImportZqf(const std::string& source, const std::string& output, HWND owner)
+{
+    if (!m_file->SetFileName(output, SVY_CREATE, owner)) return 0;
+    CZqfFileRead reader(source, output);
+    return reader.LoadFile(m_file, owner);
+}
+
+int CRazIdiEngine::ImportGpx(const std::string& source, const std::string& output, HWND owner)
+{
+    const std::string xyz = m_scratch + "/GPX_temp.xyz";
+    return importConverted(xyz, CGpxConverter().ConvertToXyz(source, xyz), output, owner);
+}
+
+int CRazIdiEngine::ImportIPR(const std::string& source, const std::string& output, HWND owner)
+{
+    const std::string xyz = m_scratch + "/IPR_temp.xyz";
+    return importConverted(xyz, CIpr12DumpReader().ConvertToXYZ(source, xyz), output, owner);
 }
 
 int CRazIdiEngine::ImportAscii(const std::string& source, const std::string& output, HWND owner)
@@ -277,7 +334,7 @@ int CRazIdiEngine::ExportFile(const std::string& baseName, std::string* outputPa
     }
     case 1: return CExportToXYZFile(m_file, chosen, owner).ExportToXYZFile();
     case 3: return CExportToExcel(m_file, chosen, owner).Export();
-    case 4: return notAvailable("export to a GBN file");
+    case 4: return CExportToGbnFile(m_file, chosen, owner).Export();
     default: return 0;
     }
 }

@@ -1,8 +1,10 @@
 #include "kv/exchange/export_common.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
+#include "kv/exchange/export_dlg.h"
 #include "kv/exchange/progress_dlg.h"
 
 namespace kvx {
@@ -122,6 +124,26 @@ bool ChannelCells::Missing(long k) const
     case DT_SHORT: return v == KV_MISSING_SHORT;
     default: return false;
     }
+}
+
+bool ChooseForExport(CExportDlg& dlg, const std::vector<std::string>& lines, const std::vector<int>& offered,
+                     const std::vector<std::string>& channels, std::vector<int>& chosenLines,
+                     std::vector<int>& positions)
+{
+    dlg.SetLineNames(lines);
+    dlg.SetLineIndices(offered);
+    dlg.SetChannelNames(channels);
+    if (dlg.DoModal() != IDOK) return false;
+    int count = 0;
+    int* chosen = nullptr;
+    dlg.GetSelectedLines(count, chosen);
+    chosenLines.assign(chosen, chosen + std::max(0, count));
+    delete[] chosen;
+    chosen = nullptr;
+    dlg.GetSelectedChannels(count, chosen);
+    positions.assign(chosen, chosen + std::max(0, count));
+    delete[] chosen;
+    return true;
 }
 
 }  // namespace kvx

@@ -114,19 +114,10 @@ int CExportToXYZFile::ExportToXYZFile()
     std::vector<std::string> lines, channels;
     FillProfileArray(lines);
     FillChannelArray(channels);
-    dlg.SetLineNames(lines);
-    dlg.SetLineIndices(m_offeredLines);
-    dlg.SetChannelNames(channels);
     dlg.m_exportUnits = m_units;
-    if (dlg.DoModal() != IDOK) return 0;
-    int count = 0;
-    int* chosen = nullptr;
-    dlg.GetSelectedLines(count, chosen);
-    AdjustProfileToSelected(count, chosen);
-    delete[] chosen;
-    dlg.GetSelectedChannels(count, chosen);
-    const std::vector<int> positions(chosen, chosen + count);
-    delete[] chosen;
+    std::vector<int> chosenLines, positions;
+    if (!ChooseForExport(dlg, lines, m_offeredLines, channels, chosenLines, positions)) return 0;
+    AdjustProfileToSelected(static_cast<int>(chosenLines.size()), chosenLines.data());
     return Write(positions, dlg.m_lineLabelAsChannel, dlg.m_pointId, dlg.m_exportUnits);
 }
 

@@ -260,19 +260,20 @@ TEST(ImportSession, SourcesWithNothingToImportAreRefusedBeforeTheSettings)
     }
 }
 
-TEST(ImportSession, TypesWithoutTheirReaderSaySo)
+TEST(ImportSession, ADamagedSourceEndsInAMessageAndLeavesNoFile)
 {
     Import im;
-    im.source = write("track.gpx", "<gpx/>");
+    im.source = write("survey.gpx", "<gpx><trk><trkseg><trkpt lat=");
     im.responder.ExpectModal("dialog", 4063, [](void* object) -> std::intptr_t {
         static_cast<CComboBox*>(static_cast<CDialog*>(object)->GetDlgItem(4084))->SetCurSel(entryOf(11));
         return IDOK;
     });
     im.responder.ExpectOpenFile({im.source});
-    im.responder.ExpectSaveFile(kvtest::TestPath("track.kvt"));
-    im.responder.ExpectContaining("is not available", IDOK);
+    im.responder.ExpectSaveFile(kvtest::TestPath("survey.kvt"));
+    im.responder.ExpectContaining("", IDOK);
     EXPECT_EQ(im.run(), 0);
-    EXPECT_FALSE(fs::exists(kvtest::TestPath("track.kvt")));
+    EXPECT_FALSE(fs::exists(kvtest::TestPath("survey.kvt")));
+    EXPECT_TRUE(entries(tmpFolder()).empty());
 }
 
 TEST(ExportSession, SaveAsWritesTheChosenFormat)
@@ -287,6 +288,7 @@ TEST(ExportSession, SaveAsWritesTheChosenFormat)
         {2, "out.xls", "out.xls", false},  // the name's own extension stays; the filter picks the writer
         {4, "sheet.xls", "sheet.xls", false},
         {1, "again.kvt", "again.kvt", true},
+        {5, "track.gbn", "track.gbn", false},
     };
     kvtest::SurveyFixture f = kvtest::AllTypesFixture();
     const std::string survey = f.Write(kvtest::TestPath("survey.kvt"));

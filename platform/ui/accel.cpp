@@ -48,6 +48,19 @@ int punctuationKey(int qtKey)
     }
 }
 
+// The characters of a US keyboard's Shift level among the keys above.
+bool usShifted(int qtKey)
+{
+    switch (qtKey) {
+    case Qt::Key_Colon: case Qt::Key_Plus: case Qt::Key_Less: case Qt::Key_Underscore: case Qt::Key_Greater:
+    case Qt::Key_Question: case Qt::Key_AsciiTilde: case Qt::Key_BraceLeft: case Qt::Key_Bar:
+    case Qt::Key_BraceRight: case Qt::Key_QuoteDbl: case Qt::Key_Exclam: case Qt::Key_At: case Qt::Key_NumberSign:
+    case Qt::Key_Dollar: case Qt::Key_Percent: case Qt::Key_AsciiCircum: case Qt::Key_Ampersand:
+    case Qt::Key_Asterisk: case Qt::Key_ParenLeft: case Qt::Key_ParenRight: return true;
+    default: return false;
+    }
+}
+
 int keypadKey(int qtKey)
 {
     if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) return VK_NUMPAD0 + (qtKey - Qt::Key_0);
@@ -97,7 +110,8 @@ public:
         CWnd* target = windowFor(watched);
         if (!vk || !target) return false;
         const Qt::KeyboardModifiers mods = ke->modifiers();
-        KVSetKeyState(VK_SHIFT, mods & Qt::ShiftModifier);
+        // A character a US keyboard types with Shift holds it, whatever the keyboard in use did.
+        KVSetKeyState(VK_SHIFT, (mods & Qt::ShiftModifier) || (!(mods & Qt::KeypadModifier) && usShifted(ke->key())));
         KVSetKeyState(VK_CONTROL, mods & Qt::ControlModifier);
         KVSetKeyState(VK_MENU, mods & Qt::AltModifier);
         const bool press = event->type() == QEvent::KeyPress;

@@ -339,7 +339,7 @@ POINT KVPaperSize(int paper, bool landscape, DWORD flags)
 {
     const QSizeF mm = paperMm(paper);
     const double k = unitsPerMm(flags);
-    const LONG w = std::lround(mm.width() * k), h = std::lround(mm.height() * k);
+    const LONG w = static_cast<LONG>(std::lround(mm.width() * k)), h = static_cast<LONG>(std::lround(mm.height() * k));
     return landscape ? POINT{h, w} : POINT{w, h};
 }
 
@@ -363,7 +363,8 @@ void CPageSetupDialog::KVSetLayout(const KVPageLayout& l)
     if (!(m_psd.Flags & (PSD_INTHOUSANDTHSOFINCHES | PSD_INHUNDREDTHSOFMILLIMETERS)))
         m_psd.Flags |= PSD_INHUNDREDTHSOFMILLIMETERS;
     const double k = unitsPerMm(m_psd.Flags);
-    m_psd.rtMargin = RECT{std::lround(l.left * k), std::lround(l.top * k), std::lround(l.right * k), std::lround(l.bottom * k)};
+    const auto scaled = [k](double v) { return static_cast<LONG>(std::lround(v * k)); };
+    m_psd.rtMargin = RECT{scaled(l.left), scaled(l.top), scaled(l.right), scaled(l.bottom)};
     m_psd.ptPaperSize = KVPaperSize(l.paper, l.landscape, m_psd.Flags);
 }
 

@@ -55,6 +55,13 @@ CDC::Device::~Device()
     EndPainting();
 }
 
+void CDC::KVEndBatch()
+{
+    m_batch = false;
+    if (m_device && m_device->ownsPainter && (m_device->kind == Device::Image || m_device->kind == Device::Widget))
+        m_device->EndPainting();
+}
+
 QPainter* CDC::Device::Paint()
 {
     if (painter) return painter;
@@ -91,7 +98,8 @@ struct KVPainting {
     ~KVPainting()
     {
         CDC::Device* d = dc.m_device.get();
-        if (d && d->painter && d->ownsPainter && (d->kind == CDC::Device::Image || d->kind == CDC::Device::Widget))
+        if (d && d->painter && d->ownsPainter && !dc.m_batch &&
+            (d->kind == CDC::Device::Image || d->kind == CDC::Device::Widget))
             d->EndPainting();
     }
     double sx() const { return double(dc.m_state.vExt.cx) / (dc.m_state.wExt.cx ? dc.m_state.wExt.cx : 1); }

@@ -90,12 +90,14 @@ void CDocument::OnCloseDocument()
     // Closing the frames removes the views; the document goes with its last view when it deletes itself.
     const bool autoDelete = m_bAutoDelete;
     m_bAutoDelete = FALSE;
-    std::vector<CView*> views = m_views;
-    for (CView* v : views) {
+    // One frame may hold several views (splitter panes): its destruction takes them all, so the list is read
+    // again after each.
+    while (!m_views.empty()) {
+        CView* v = m_views.front();
         if (CFrameWnd* f = v->GetParentFrame()) f->DestroyWindow();
         else v->DestroyWindow();
+        if (!m_views.empty() && m_views.front() == v) m_views.erase(m_views.begin());
     }
-    m_views.clear();
     DeleteContents();
     m_bAutoDelete = autoDelete;
     if (m_bAutoDelete) delete this;

@@ -74,6 +74,49 @@ void CView::OnPaint()
     OnDraw(&dc);
 }
 
+void KVPaintDoubleBuffered(CView* view)
+{
+    CPaintDC dc(view);
+    view->OnPrepareDC(&dc);
+    const RECT r = dc.m_ps.rcPaint;
+    const int width = r.right - r.left, height = r.bottom - r.top;
+    if (width <= 0 || height <= 0) return;
+    CDC memory;
+    memory.CreateCompatibleDC(&dc);
+    CBitmap bitmap;
+    bitmap.CreateCompatibleBitmap(&dc, width, height);
+    CBitmap* old = memory.SelectObject(&bitmap);
+    memory.SetMapMode(dc.GetMapMode());
+    memory.SetWindowExt(dc.GetWindowExt());
+    memory.SetViewportExt(dc.GetViewportExt());
+    memory.SetViewportOrg(dc.GetViewportOrg());
+    memory.SetWindowOrg(dc.GetWindowOrg().x + r.left, dc.GetWindowOrg().y + r.top);
+    memory.FillSolidRect(0 + dc.GetWindowOrg().x + r.left, dc.GetWindowOrg().y + r.top, width, height,
+                         dc.GetBkColor());
+    view->OnDraw(&memory);
+    // The copy goes in device units of both.
+    CPoint vOrg = dc.SetViewportOrg(0, 0);
+    CPoint wOrg = dc.SetWindowOrg(0, 0);
+    const int mode = dc.SetMapMode(MM_TEXT);
+    memory.SetMapMode(MM_TEXT);
+    memory.SetViewportOrg(0, 0);
+    memory.SetWindowOrg(0, 0);
+    dc.BitBlt(r.left, r.top, width, height, &memory, 0, 0, SRCCOPY);
+    dc.SetMapMode(mode);
+    dc.SetWindowOrg(wOrg);
+    dc.SetViewportOrg(vOrg);
+    memory.SelectObject(old);
+}
+
+int GetPrinterFontHeight(CDC* dc, int height)
+{
+    POINT p{0, dc->GetDeviceCaps(LOGPIXELSY) * height / 80};
+    POINT o{0, 0};
+    dc->DPtoLP(&p);
+    dc->DPtoLP(&o);
+    return p.y - o.y;
+}
+
 bool CView::OnCmdMsg(UINT id, int code, void* extra)
 {
     if (CWnd::OnCmdMsg(id, code, extra)) return true;
@@ -236,6 +279,23 @@ void CScrollView::KVWidgetReady()
     if (auto* s = scrollOf(this)) {
         QObject::connect(s->horizontal, &QScrollBar::valueChanged, s, [this] { Invalidate(); });
         QObject::connect(s->vertical, &QScrollBar::valueChanged, s, [this] { Invalidate(); });
+        // The bars' actions reach the view as WM_HSCROLL and WM_VSCROLL with the framework's codes.
+        for (QScrollBar* bar : {s->horizontal, s->vertical}) {
+            const UINT message = bar == s->horizontal ? WM_HSCROLL : WM_VSCROLL;
+            QObject::connect(bar, &QScrollBar::actionTriggered, s, [this, bar, message](int action) {
+                UINT code = SB_THUMBTRACK;
+                switch (action) {
+                case QAbstractSlider::SliderSingleStepAdd: code = SB_LINEDOWN; break;
+                case QAbstractSlider::SliderSingleStepSub: code = SB_LINEUP; break;
+                case QAbstractSlider::SliderPageStepAdd: code = SB_PAGEDOWN; break;
+                case QAbstractSlider::SliderPageStepSub: code = SB_PAGEUP; break;
+                case QAbstractSlider::SliderToMinimum: code = SB_TOP; break;
+                case QAbstractSlider::SliderToMaximum: code = SB_BOTTOM; break;
+                default: break;
+                }
+                SendMessage(message, MAKEWPARAM(WORD(code), WORD(bar->sliderPosition())), 0);
+            });
+        }
     }
 }
 

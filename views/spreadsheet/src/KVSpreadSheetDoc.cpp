@@ -437,7 +437,8 @@ int CKVSpreadSheetDoc::ApplyCellText(std::string text)
 {
     if (!m_session) return 0;
     const int column = GetCurrentColumnIndex() + 1;
-    if (!CheckCellText(text, column)) return 0;
+    const bool missing = text == "*" && GetColumnDataType(column) != DT_TEXT;
+    if (!missing && !CheckCellText(text, column)) return 0;
     if (GetColumnDataType(column) == DT_TEXT) {
         const long first = std::min(m_session->prevLocation, m_session->currentLocation);
         const long last = std::max(m_session->prevLocation, m_session->currentLocation);
@@ -524,7 +525,9 @@ std::string CKVSpreadSheetDoc::GetStoredCellText(int line, int position, long lo
     KVCellValue v;
     m_session->GetProfileData(line, GetFileChanIndex(position), location, v.f, v.d, v.i, v.l, v.s, v.type);
     switch (v.type) {
-    case DT_FLOAT: return nearMissing(static_cast<double>(v.f)) ? "*" : format("%.9g", static_cast<double>(v.f));
+    case DT_FLOAT:
+        return v.f == KV_MISSING_FLOAT || nearMissing(static_cast<double>(v.f)) ? "*"
+                                                                               : format("%.9g", static_cast<double>(v.f));
     case DT_DOUBLE: return nearMissing(v.d) ? "*" : format("%.17g", v.d);
     case DT_INT:
     case DT_LONG: return v.l == 2147483647 ? "*" : std::to_string(v.l);

@@ -10,6 +10,7 @@
 #include "kv/spreadsheet/KVSpreadSheetDoc.h"
 #include "kv/spreadsheet/KVSpreadSheetView.h"
 #include "kv/testing/responder.h"
+#include "ss_fixture.h"
 
 namespace sstest {
 

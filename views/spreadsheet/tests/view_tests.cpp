@@ -362,7 +362,10 @@ TEST(ViewActivation, AViewKindWithoutItsLibraryOpensNothingAndItsCommandIsOff)
     ASSERT_NE(s, nullptr);
     CMainFrame* main = p.run.Frame();
     const std::size_t children = main->Children().size();
+    const bool plotter = main->FindTemplate("KVPlotter") != nullptr, grid = main->FindTemplate("KVGrid") != nullptr;
     for (UINT id : {2773u, 2774u}) {
+        // Only the kinds whose library the program lacks.
+        if ((id == 2773 && plotter) || (id == 2774 && grid)) continue;
         main->SendMessage(WM_COMMAND, id, 0);
         CCmdUI ui;
         ui.m_nID = id;
@@ -371,9 +374,11 @@ TEST(ViewActivation, AViewKindWithoutItsLibraryOpensNothingAndItsCommandIsOff)
         EXPECT_FALSE(ui.enabled) << id;
     }
     EXPECT_EQ(main->Children().size(), children);
-    EXPECT_FALSE(s->IfPlotCreated());
-    EXPECT_FALSE(s->IfGridCreated());
-    EXPECT_EQ(s->GetPlotterDocument(), nullptr);
+    if (!plotter) {
+        EXPECT_FALSE(s->IfPlotCreated());
+        EXPECT_EQ(s->GetPlotterDocument(), nullptr);
+    }
+    if (!grid) EXPECT_FALSE(s->IfGridCreated());
     CCmdUI ui;
     main->OnUpdateShowSpreadsheet(&ui);
     EXPECT_TRUE(ui.enabled);

@@ -146,6 +146,8 @@ public:
     void ReadChannelDataToArray(int line, int chan, float*& values, long& count, int withoutDeleted);
 
     // ---- building and writing the header (names holding a comma or a line break are refused with a message)
+    // Whether a name or units text can go into a header; refused with the message the header writes show.
+    static bool CheckHeaderText(const std::string& text);
     int AddProfileToStructure(std::string name, long count);
     int AddChannelToStructure(std::string name, std::string units, DataType dataType, RecordType recordType,
                               int width, long dataOffset, DisplayFormat displayFormat, int decimals,

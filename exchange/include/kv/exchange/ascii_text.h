@@ -28,6 +28,13 @@ struct SeparatorSet {
 };
 void SplitTokens(std::string_view text, const SeparatorSet& separators, std::vector<std::string_view>& tokens);
 
+// Words of a text: the pieces between any characters of separators, empty pieces dropped.
+void SplitWords(std::string_view text, std::string_view separators, std::vector<std::string_view>& words);
+
+// A field of an XYZ text: the value right-aligned in width characters; a value that fills the width or is longer
+// is written whole after one blank, so that it never runs into the field before it.
+std::string RightAligned(std::string_view value, int width);
+
 std::string_view Trim(std::string_view text);
 // Leading and trailing double quotes removed (all of them).
 std::string_view StripQuotes(std::string_view text);

@@ -59,9 +59,18 @@ public:
     static int ExportKind(const std::string& extension);
 
     int ImportAscii(const std::string& source, const std::string& output, HWND owner);
+    int ImportSeaSpy(const std::string& source, const std::string& output, HWND owner);
+    int ImportBinaryXYZ(const std::string& source, const std::string& output, HWND owner);
+    int ImportCG3(const std::string& source, const std::string& output, HWND owner);
+    int ImportZqf(const std::string& source, const std::string& output, HWND owner);
+    // GPX and IPR_12 sources become an XYZ text in the import's private folder, which the column reader imports.
+    int ImportGpx(const std::string& source, const std::string& output, HWND owner);
+    int ImportIPR(const std::string& source, const std::string& output, HWND owner);
 
 private:
     int runner(int format, const std::string& source, const std::string& output, HWND owner);
+    // Imports the XYZ text a converter made (when converted) and deletes it.
+    int importConverted(const std::string& xyz, int converted, const std::string& output, HWND owner);
     CKVFileUtil* m_file;
     int m_cg5 = 0;
     std::string m_scratch;

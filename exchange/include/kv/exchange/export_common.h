@@ -18,6 +18,12 @@ void OfferedLines(const CKVFileUtil& file, std::vector<std::string>& names, std:
 // The channel names of every display position (and whether any channel has units).
 std::vector<std::string> ChannelNames(const CKVFileUtil& file, bool* anyUnits = nullptr);
 
+// Shows the export selection dialog with these lines and channels; on OK gives the chosen file line indexes and
+// channel display positions, in the dialog's order. false when it was cancelled.
+bool ChooseForExport(CExportDlg& dlg, const std::vector<std::string>& lines, const std::vector<int>& offered,
+                     const std::vector<std::string>& channels, std::vector<int>& chosenLines,
+                     std::vector<int>& positions);
+
 // The progress window of an export ("Export", bars reset); a text that repeats the last of its key is not sent.
 class ExportProgress {
 public:

@@ -40,6 +40,23 @@ private:
     int m_repaints = 0;
 };
 
+// A progress window for one step of a reader, made visible with its caption and destroyed on every path.
+struct CImportProgressStep {
+    CImportProgressDlg dlg;
+    explicit CImportProgressStep(const char* caption, const char* fileText = "Please wait a second")
+    {
+        dlg.CreateProgress();
+        dlg.SetWindowText(caption);
+        dlg.SetFileText(fileText);
+    }
+    ~CImportProgressStep()
+    {
+        if (dlg.GetSafeHwnd()) dlg.DestroyWindow();
+    }
+    CImportProgressStep(const CImportProgressStep&) = delete;
+    CImportProgressStep& operator=(const CImportProgressStep&) = delete;
+};
+
 // Sends one progress text ("FilePercent 45") to a progress window.
 void KVSendImportProgress(CWnd* window, const char* key, int value);
 void KVSendImportProgress(CWnd* window, const char* key, const std::string& value);

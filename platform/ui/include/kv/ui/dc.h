@@ -3,6 +3,7 @@
 // to device units, clipping) and draws through a back end: a window, a memory bitmap, a printer (PDF), an
 // SVG metafile — or nothing, only recording. Any CDC can also record its primitives in logical units, so a
 // test sees what a view drew, whatever the device.
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -128,6 +129,10 @@ public:
     // Recording: every primitive from now on is appended to the list (in logical units).
     void StartRecording(std::vector<KVDrawOp>* into) { m_record = into; }
     void StopRecording() { m_record = nullptr; }
+    // Many primitives at once on an image or a window: the painter is kept from one to the next (pixel reads
+    // and bitmap changes still end it) until KVEndBatch.
+    void KVBeginBatch() { m_batch = true; }
+    void KVEndBatch();
 
     // ---- objects and state
     CPen* SelectObject(CPen* pen);
@@ -282,11 +287,17 @@ protected:
     CBitmap* m_bitmap = nullptr;
     std::vector<KVDrawOp>* m_record = nullptr;
     std::unique_ptr<Device> m_device;
+    bool m_batch = false;
 
 private:
     struct Saved;
     std::vector<Saved> m_saved;
     void record(const char* op, std::vector<int> args, const std::string& text = {});
+    // The same without making the list unless it is recorded.
+    void record(const char* op, std::initializer_list<int> args, const std::string& text = {})
+    {
+        if (m_record) record(op, std::vector<int>(args), text);
+    }
     friend struct KVPainting;
 };
 

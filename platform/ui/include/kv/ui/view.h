@@ -106,3 +106,10 @@ private:
     CSize m_total, m_page, m_line;
     CSize m_totalDev;
 };
+
+// The paint of a view drawn double-buffered: a memory DC with a bitmap of the paint rectangle, the paint DC's
+// mapping taken over, filled with its background colour, the view's OnDraw into it, and one copy to the window.
+// The background is not erased separately (the view's erase-background answers 0).
+KV_EXPORT void KVPaintDoubleBuffered(CView* view);
+// A font height for a printer DC: LOGPIXELSY times height / 80 (truncated), in the DC's logical units.
+KV_EXPORT int GetPrinterFontHeight(CDC* dc, int height);

@@ -132,7 +132,16 @@ public:
     // Checks a text for the channel of a column and converts it to the form the session stores; 0 when refused
     // (the text is then left as it was).
     int CheckCellText(std::string& text, int column) const;
-    // Writes the text over the current block of the current channel; 0 when refused.
+    // The refusals of a value typed or pasted for a column beyond the format's own check: an empty text in a
+    // numeric channel, and in a fixed, scientific or unformatted one a text without "*" that is not one number
+    // from end to end (blanks around it trimmed). 0 when refused.
+    int IsValueTextAccepted(const std::string& text, int column) const;
+    // Turns a pasted cell into the text to store for a column: "*" (the missing value) for a numeric channel
+    // when it is empty, not one number (fixed, scientific, no format) or not of the channel's date, time or
+    // degree template; 0 then.
+    int ConvertPastedText(std::string& text, int column) const;
+    // Writes the text over the current block of the current channel ("*" in a numeric channel: the missing
+    // value, whatever the format); 0 when refused.
     int ApplyCellText(std::string text);
     // Writes texts into locations of a line in the channel at a display position; a refused text is stored as
     // the missing value.
@@ -150,6 +159,14 @@ public:
 
     // The stored value of a cell in a form that converts back to it exactly ("*" for the missing value).
     std::string GetStoredCellText(int line, int position, long location);
+    // Writes texts of that form back, as stored, into locations of a line in the channel at a display position
+    // (locations outside the line are skipped); the plotter, the grid and the three views follow.
+    // Pushes the undo record of a change of values: the channel at a display position (and the further display
+    // positions, for a change over several columns) over the given locations of a line, previous and current
+    // location being the block. Each cell is kept as GetStoredCellText gives it.
+    void RecordStoredTexts(int line, int position, long previous, long current, const std::vector<long>& locations,
+                           const std::vector<int>& furtherPositions = {});
+    void RestoreStoredTexts(int line, const long* locations, const std::string* texts, long count, int position);
     // Sends the refresh message to the spreadsheet, the plotter and the grid.
     void NotifyChannelData();
 

@@ -19,6 +19,12 @@ class CSSToolBar;
 constexpr UINT IDC_SPREADSHEET_GRID = 7005;
 constexpr UINT IDB_SPREADSHEET_IMAGES = 7010;
 constexpr UINT ID_SS_DELETE_CHANNELS = 8798, ID_SS_OUTLIER_REMOVAL = 8796, ID_SS_COLUMN_WIDTH = 8799, ID_SS_COLUMN_FORMAT = 8793, ID_SS_STATISTICS = 8784;
+constexpr UINT ID_SS_RENAME_CHANNEL = 8780, ID_SS_INSERT_CHANNEL = 8781;
+constexpr UINT ID_SS_PLOT_CHANNEL = 8773, ID_SS_REMOVE_FROM_PLOT = 8779, ID_SS_GRID_CHANNEL = 8776,
+               ID_SS_DELETE_CHANNEL = 8794, ID_SS_RESTORE_CHANNEL = 8795, ID_SS_DELETE_POINTS = 8782,
+               ID_SS_RESTORE_POINTS = 8783, ID_SS_AVERAGE_DATA = 8797, ID_SS_INSERT_POINT = 8808,
+               ID_SS_INSERT_POINTS = 8809, ID_SS_SET_DUMMY = 8792, ID_SS_SORT = 8800, ID_SS_FILTERS = 8801,
+               ID_SS_TRANSFORM = 7004;
 
 class KV_EXPORT CKVSpreadSheetView : public CView {
     DECLARE_MESSAGE_MAP()
@@ -74,6 +80,41 @@ public:
     void OnColumnFormat();
     void OnStatistics();
     LRESULT OnDialogClosed(WPARAM, LPARAM);
+    // Applies the Value Box text over the current block of the current channel, with undo.
+    LRESULT OnApplyCellValue(WPARAM, LPARAM);
+    void OnUpdateValueBox(CCmdUI* ui);
+    // Copy (57634) of the selected cells and Paste (57637) of the clipboard's text from the current cell on.
+    void OnEditCopy();
+    void OnEditPaste();
+    void OnUpdateEditPaste(CCmdUI* ui);
+    // The commands on channels and points.
+    void OnPlotChannel();
+    void OnRemoveChannelFromPlot();
+    void OnGridChannel();
+    void OnDeleteChannel();
+    void OnRestoreChannel();
+    // The Delete Point(s) record for the selected rows or the block, kept until the command comes.
+    void PreparePointsRecord();
+    void OnDeletePoints();
+    void OnRestorePoints();
+    void OnAverageData();
+    void OnInsertPoint();
+    void OnInsertPoints();
+    void OnSetDummyValue();
+    void OnSortAllByChannel();
+    void OnFilters();
+    // Enabled unless the file is open read-only.
+    void OnUpdateWhenWritable(CCmdUI* ui);
+    // The document when its file may be written; otherwise the refusal is shown and null returned.
+    CKVSpreadSheetDoc* WritableDocument();
+    // Rename Channel (8780) and Insert Channel (8781) on the current channel, each with its undo record.
+    void OnRenameChannel();
+    void OnInsertChannel();
+    // Executes the top undo record of the session and removes it.
+    LRESULT OnUndo(WPARAM, LPARAM);
+    void ExecuteUndo();
+    // The marking half of Delete Point(s) (1) and Restore Point(s) (0), recording nothing.
+    void MarkPoints(int mark);
 
     // ---- state (the fields the handlers share)
     COLORREF m_deletedColor = RGB(255, 128, 128);

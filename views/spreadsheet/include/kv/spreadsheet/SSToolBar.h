@@ -22,6 +22,12 @@ public:
                     int decimals, int width);
     void SetCurCellValue(const std::string& text);
     std::string GetValue() const;
+    // The key filter of both boxes: TRUE swallows a key the current cell cannot take; Enter posts the apply
+    // message to the active view.
+    BOOL PreTranslateMessage(MSG* msg) override;
+    // The Value Box follows the update handler of its command.
+    void OnUpdateCmdUI(CCmdTarget* target, BOOL disableIfNoHandler) override;
+    void OnChangeEditValue() {}
 
     CEdit m_nameBox;
     CEdit m_valueBox;
@@ -30,4 +36,8 @@ public:
     std::string m_templateText;
     int m_decimals = 2;
     int m_width = 0;
+
+private:
+    int CheckDateTemplate(const MSG* msg) const;
+    int CheckTimeTemplate(const MSG* msg) const;
 };
