@@ -7,6 +7,7 @@
 #include "ChannelDeleteDlg.h"
 #include "kv/testing/ui_driver.h"
 #include "kv/ui/system.h"
+#include "kv/user_messages.h"
 #include "ss_fixture.h"
 #include "ss_program.h"
 
@@ -155,6 +156,17 @@ TEST(ChannelDelete, ApplyMarksFromTheChecksAndRecordsTheMarksBefore)
     EXPECT_EQ(marks(s), (V{1, 0, 0, 1}));
     EXPECT_EQ(s->GetUndoInfoIndex(), before + 2);
     EXPECT_EQ(top().chanRowIndex, (std::vector<long>{0, 0, 1, 0}));
+    // Undo takes the second Apply back, and the list shows the marks again.
+    view->SendMessage(UM_UNDO, 0, 0);
+    KVPumpMessages();
+    EXPECT_EQ(marks(s), (V{0, 0, 1, 0}));
+    EXPECT_EQ(s->GetUndoInfoIndex(), before + 1);
+    EXPECT_EQ(checks(dlg), (V{0, 0, 1, 0}));
+    clickCell(dlg, 2, 0);
+    clickCell(dlg, 0, 0);
+    clickCell(dlg, 3, 0);
+    kvtest::ClickItem(dlg, IDOK);
+    EXPECT_EQ(marks(s), (V{1, 0, 0, 1}));
     // A record is pushed also when nothing changes.
     kvtest::ClickItem(dlg, IDOK);
     EXPECT_EQ(s->GetUndoInfoIndex(), before + 3);
