@@ -9,6 +9,7 @@
 #include "kv/core/KVDateTime.h"
 #include "kv/testing/ui_driver.h"
 #include "kv/ui/controls.h"
+#include "kv/user_messages.h"
 #include "ss_fixture.h"
 #include "ss_program.h"
 
@@ -154,6 +155,20 @@ TEST(ColumnFormat, OkAppliesToTheCheckedChannelsAndRecordsTheOldFormat)
     EXPECT_EQ(s->GetUndoDecimal(), 1);
     EXPECT_EQ(s->GetUndoTotalChanRow(), 1);
     EXPECT_EQ(s->GetUndoChanRowIndex(0), more);
+    // Undo gives the channel its old format back.
+    view->SendMessage(UM_UNDO, 0, 0);
+    KVPumpMessages();
+    EXPECT_EQ(s->GetChannelDisplayFormat(more), DF_FIXED);
+    EXPECT_EQ(s->GetChannelNumDecPlaces(more), 1);
+    EXPECT_EQ(s->GetUndoInfoIndex(), undo0);
+    r.ExpectDialog<CColumnFormatDlg>(IDD_COLUMN_FORMAT, [&](CColumnFormatDlg& dlg) -> std::intptr_t {
+        EXPECT_TRUE(waitFor([&] { return dlg.CheckList().IsChecked(2); }));
+        pick(dlg, IDC_CF_FORMAT, 3);
+        kvtest::ClickItem(&dlg, IDOK);
+        return IDOK;
+    });
+    view->SendMessage(WM_COMMAND, ID_SS_COLUMN_FORMAT, 0);
+    ASSERT_TRUE(r.Done());
 
     // Decimals out of range or no number: the layer's message, the dialog stays; Exit changes nothing.
     kvtest::Responder bad;
