@@ -212,7 +212,7 @@ void COutlierRemovalDlg::OnOK()
         AfxMessageBox("Incorrect Value!");
         return;
     }
-    if (m_action == 1 && m_session->IsReadOnly()) {
+    if (m_action == 1 && m_session->GetFileMode() == SVY_READ_ONLY) {
         AfxMessageBox("There is no active file opened in Read-Write Mode");
         return;
     }

@@ -88,7 +88,8 @@ void CKVSpreadSheetView::OnColumnWidth()
 
 void CKVSpreadSheetView::OnColumnFormat()
 {
-    CKVSpreadSheetDoc* doc = GetDocument();
+    // The formats are the file's: a read-only file keeps them.
+    CKVSpreadSheetDoc* doc = WritableDocument();
     if (!doc) return;
     const int column = doc->GetCurrentColumnIndex() + 1;
     const DataType type = doc->GetColumnDataType(column);

@@ -199,3 +199,17 @@ TEST(ColumnFormat, OkAppliesToTheCheckedChannelsAndRecordsTheOldFormat)
     EXPECT_EQ(s->GetChannelDisplayFormat(more), DF_DATE);
     EXPECT_EQ(s->GetUndoInfoIndex(), undo0 + 1);
 }
+
+TEST(ColumnFormat, AReadOnlyFileIsRefusedBeforeTheDialog)
+{
+    Program p;
+    ASSERT_TRUE(p.run.app->OpenSurveyFile(OSM_OPEN, nullptr, mixedFile(), 1));
+    KVPumpMessages();
+    CFileSession* s = p.run.app->GetActiveSession();
+    ASSERT_TRUE(s && s->GetFileMode() == SVY_READ_ONLY);
+    kvtest::Responder r;
+    r.Expect("There is no active file opened in Read-Write Mode", IDOK);
+    Program::View(s)->SendMessage(WM_COMMAND, ID_SS_COLUMN_FORMAT, 0);
+    EXPECT_TRUE(r.Done());
+    EXPECT_EQ(s->GetUndoInfoIndex(), 0);
+}

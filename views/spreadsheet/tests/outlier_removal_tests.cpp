@@ -215,7 +215,7 @@ TEST(OutlierRemoval, LimitsThatAreNoNumbersAndReadOnlyFilesAreRefused)
     ASSERT_TRUE(p.run.app->OpenSurveyFile(OSM_OPEN, nullptr, f.Write(kvtest::TestPath("outlier-read-only.kvt")), 1));
     KVPumpMessages();
     CFileSession* ro = p.run.app->GetActiveSession();
-    ASSERT_TRUE(ro && ro->IsReadOnly());
+    ASSERT_TRUE(ro && ro->GetFileMode() == SVY_READ_ONLY);
     COutlierRemovalDlg* rdlg = openDialog(Program::View(ro));
     ASSERT_NE(rdlg, nullptr);
     setLimit(rdlg, IDC_OR_MAXIMUM_ON, IDC_OR_MAXIMUM, "10");

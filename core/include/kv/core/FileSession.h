@@ -43,8 +43,6 @@ public:
     // runs the import library instead, whose result is returned (the new file's path in path; this session is not
     // opened then). Nonzero on success.
     int Open(OpenSaveMode mode, HWND owner, std::string& path, int readOnly);
-    // Whether the file was opened read-only (writing commands refuse such a session).
-    BOOL IsReadOnly() const { return readOnly; }
     // The file dialog of OSM_OPEN and OSM_SAVE_AS: 1 with the chosen path in name and the state of the read-only
     // box in readOnly, 0 when cancelled (name unchanged). titleId and type are not used.
     int PromptForFileName(std::string& name, UINT titleId, DWORD flags, OpenSaveMode mode, FileType& type,
