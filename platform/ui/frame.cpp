@@ -325,14 +325,35 @@ void CMDIFrameWnd::KVChildActivated(CMDIChildWnd* child)
     if (!child || child == m_activeChild) return;
     CMDIChildWnd* old = m_activeChild;
     m_activeChild = child;
+    // The title follows the child's maximised state from now on.
+    if (QWidget* sub = child->Widget(); sub && !sub->property("kvTitleFollows").toBool()) {
+        sub->setProperty("kvTitleFollows", true);
+        if (auto* s = qobject_cast<QMdiSubWindow*>(sub))
+            QObject::connect(s, &QMdiSubWindow::windowStateChanged, s, [this, s] {
+                if (m_activeChild && m_activeChild->Widget() == s) OnUpdateFrameTitle(TRUE);
+            });
+    }
+    OnUpdateFrameTitle(TRUE);
     if (old && old->GetActiveView()) old->GetActiveView()->OnActivateView(FALSE, child->GetActiveView(), old->GetActiveView());
     if (child->GetActiveView()) child->GetActiveView()->OnActivateView(TRUE, child->GetActiveView(), old ? old->GetActiveView() : nullptr);
+}
+
+void CMDIFrameWnd::OnUpdateFrameTitle(BOOL addToTitle)
+{
+    BOOL maximized = FALSE;
+    CMDIChildWnd* child = MDIGetActive(&maximized);
+    CDocument* d = child ? child->GetActiveDocument() : nullptr;
+    std::string t = m_strTitle;
+    if (addToTitle && d && !d->GetTitle().empty())
+        t += maximized ? " - [" + d->GetTitle() + "]" : " - " + d->GetTitle();
+    if (Widget()) Widget()->setWindowTitle(ToQ(t));
 }
 
 void CMDIFrameWnd::KVChildGone(CMDIChildWnd* child)
 {
     if (m_activeChild != child) return;
     m_activeChild = nullptr;
+    OnUpdateFrameTitle(TRUE);
     for (CMDIChildWnd* c : Children())
         if (c != child) {
             MDIActivate(c);
@@ -480,6 +501,7 @@ void CMDIChildWnd::OnUpdateFrameTitle(BOOL addToTitle)
 {
     CDocument* d = GetActiveDocument();
     if (Widget()) Widget()->setWindowTitle(ToQ(addToTitle && d ? d->GetTitle() : m_strTitle));
+    if (m_mdiFrame && m_mdiFrame->MDIGetActive() == this) m_mdiFrame->OnUpdateFrameTitle(TRUE);
 }
 
 bool CMDIChildWnd::OnCmdMsg(UINT id, int code, void* extra)

@@ -1,4 +1,5 @@
 #include <QAbstractButton>
+#include <QButtonGroup>
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCheckBox>
@@ -783,7 +784,12 @@ void CWnd::CheckDlgButton(int id, UINT check)
                 cb->setTristate(true);
                 cb->setCheckState(Qt::PartiallyChecked);
             } else {
+                // A radio button of an exclusive group can be cleared from code, leaving none of them checked.
+                QButtonGroup* g = b->group();
+                const bool exclusive = g && g->exclusive() && check == 0;
+                if (exclusive) g->setExclusive(false);
                 b->setChecked(check != 0);
+                if (exclusive) g->setExclusive(true);
             }
         }
     }

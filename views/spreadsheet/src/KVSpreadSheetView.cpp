@@ -25,6 +25,12 @@ BEGIN_MESSAGE_MAP(CKVSpreadSheetView, CView)
     ON_MESSAGE(UM_CHANNEL_RENAMED, &CKVSpreadSheetView::OnChannelRenamed)
     ON_MESSAGE(UM_REFRESH_CHANNEL_DATA, &CKVSpreadSheetView::OnRefreshChannelData)
     ON_MESSAGE(UM_REFRESH_CUR_LOC, &CKVSpreadSheetView::OnRefreshCurLoc)
+    ON_COMMAND(ID_SS_DELETE_CHANNELS, &CKVSpreadSheetView::OnDeleteChannels)
+    ON_COMMAND(ID_SS_OUTLIER_REMOVAL, &CKVSpreadSheetView::OnOutlierRemoval)
+    ON_COMMAND(ID_SS_COLUMN_WIDTH, &CKVSpreadSheetView::OnColumnWidth)
+    ON_COMMAND(ID_SS_COLUMN_FORMAT, &CKVSpreadSheetView::OnColumnFormat)
+    ON_COMMAND(ID_SS_STATISTICS, &CKVSpreadSheetView::OnStatistics)
+    ON_MESSAGE(UM_DIALOG_CLOSED, &CKVSpreadSheetView::OnDialogClosed)
     ON_MESSAGE(UM_UNDO, &CKVSpreadSheetView::OnUndo)
     ON_MESSAGE(UM_APPLY_CELL_VALUE, &CKVSpreadSheetView::OnApplyCellValue)
     ON_UPDATE_COMMAND_UI(IDC_VALUE_BOX, &CKVSpreadSheetView::OnUpdateValueBox)
@@ -93,7 +99,7 @@ std::string formatReal(double value, double missing, DisplayFormat displayFormat
 }  // namespace
 
 CKVSpreadSheetView::CKVSpreadSheetView() = default;
-CKVSpreadSheetView::~CKVSpreadSheetView() = default;
+CKVSpreadSheetView::~CKVSpreadSheetView() { DestroyToolDialogs(); }
 
 CKVSpreadSheetDoc* CKVSpreadSheetView::GetDocument() const
 {
@@ -123,6 +129,7 @@ void CKVSpreadSheetView::OnInitialUpdate()
     CView::OnInitialUpdate();
     m_document = dynamic_cast<CKVSpreadSheetDoc*>(m_pDocument);
     createGrid();
+    CreateToolDialogs();
     if (m_document) m_document->SetTitle(m_document->GetFileName());
     placeFrame();
 }
@@ -507,10 +514,12 @@ void CKVSpreadSheetView::RemoveFromPlotIfPlotted(int position)
         }
 }
 
-void CKVSpreadSheetView::RefreshToolDialogs() { RefreshStatistics(); }
+void CKVSpreadSheetView::RefreshToolDialogs()
+{
+    RefreshStatistics();
+    RefreshOutlierRemoval();
+}
 
-// The tool windows come with their commands; until then there is nothing to refresh or show.
-void CKVSpreadSheetView::RefreshStatistics() {}
 
 void CKVSpreadSheetView::ShowFormulaCalculator(int show)
 {

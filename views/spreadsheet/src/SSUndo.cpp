@@ -8,6 +8,7 @@
 #include "kv/core/PlotterAppData.h"
 #include "kv/spreadsheet/KVSpreadSheetDoc.h"
 #include "kv/spreadsheet/KVSpreadSheetView.h"
+#include "ChannelDeleteDlg.h"
 
 void CKVSpreadSheetDoc::RestoreStoredTexts(int line, const long* locations, const std::string* texts, long count,
                                            int position)
@@ -146,6 +147,7 @@ void CKVSpreadSheetView::ExecuteUndo()
             }
         }
         repaintChannels(*this);
+        if (auto* dialog = dynamic_cast<CChannelDeleteDlg*>(m_channelDeleteDialog)) dialog->Refresh();
         break;
     case UNDO_CHANNEL_VALUES: {
         std::vector<long> locations(static_cast<std::size_t>(std::max(0L, n)));

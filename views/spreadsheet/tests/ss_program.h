@@ -1,8 +1,15 @@
 #pragma once
-// The running program for the spreadsheet's window tests: started offscreen, files opened as the program
-// opens them, and the spreadsheet document and view of a session.
+// The running program offscreen for the spreadsheet's tests: files opened as the program opens them, and the
+// view and document of a file.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <functional>
+
 #include "app_test_util.h"
+#include "kv/spreadsheet/KVSpreadSheetDoc.h"
 #include "kv/spreadsheet/KVSpreadSheetView.h"
+#include "kv/testing/responder.h"
 #include "ss_fixture.h"
 
 namespace sstest {
@@ -67,5 +74,13 @@ struct SheetFixture : ::testing::Test {
         s->currentLocation = current;
     }
 };
+// Runs the event loop (timers included) until the condition holds, at most two seconds.
+inline bool waitFor(const std::function<bool()>& condition)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition() && clock.elapsed() < 2000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return condition();
+}
 
 }  // namespace sstest

@@ -141,6 +141,8 @@ public:
     bool OnCmdMsg(UINT id, int code, void* extra) override;
     void KVChildActivated(CMDIChildWnd* child);
     void KVChildGone(CMDIChildWnd* child);
+    // The program's title, then " - " and the active child's document ("[" … "]" while the child is maximised).
+    void OnUpdateFrameTitle(BOOL addToTitle) override;
 
 private:
     CMDIChildWnd* m_activeChild = nullptr;

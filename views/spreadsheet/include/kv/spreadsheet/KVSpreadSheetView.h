@@ -19,6 +19,7 @@ class CSSToolBar;
 
 constexpr UINT IDC_SPREADSHEET_GRID = 7005;
 constexpr UINT IDB_SPREADSHEET_IMAGES = 7010;
+constexpr UINT ID_SS_DELETE_CHANNELS = 8798, ID_SS_OUTLIER_REMOVAL = 8796, ID_SS_COLUMN_WIDTH = 8799, ID_SS_COLUMN_FORMAT = 8793, ID_SS_STATISTICS = 8784;
 constexpr UINT ID_SS_RENAME_CHANNEL = 8780, ID_SS_INSERT_CHANNEL = 8781;
 constexpr UINT ID_SS_PLOT_CHANNEL = 8773, ID_SS_REMOVE_FROM_PLOT = 8779, ID_SS_GRID_CHANNEL = 8776,
                ID_SS_DELETE_CHANNEL = 8794, ID_SS_RESTORE_CHANNEL = 8795, ID_SS_DELETE_POINTS = 8782,
@@ -70,6 +71,16 @@ public:
     LRESULT OnChannelRenamed(WPARAM, LPARAM);
     LRESULT OnRefreshChannelData(WPARAM wParam, LPARAM lParam);
     LRESULT OnRefreshCurLoc(WPARAM, LPARAM);
+    // The tool dialogs: made hidden with the view, gone with it; "Delete multiple channels" opens its dialog.
+    void CreateToolDialogs();
+    void DestroyToolDialogs();
+    void OnDeleteChannels();
+    void OnOutlierRemoval();
+    void RefreshOutlierRemoval();
+    void OnColumnWidth();
+    void OnColumnFormat();
+    void OnStatistics();
+    LRESULT OnDialogClosed(WPARAM, LPARAM);
     // Applies the Value Box text over the current block of the current channel, with undo.
     LRESULT OnApplyCellValue(WPARAM, LPARAM);
     void OnUpdateValueBox(CCmdUI* ui);
@@ -134,6 +145,8 @@ public:
     CWnd* m_statisticsDialog = nullptr;
     CWnd* m_outlierDialog = nullptr;
     CWnd* m_channelDeleteDialog = nullptr;
+    // The Statistics window's object, kept while its window comes and goes (m_statisticsDialog while it exists).
+    CWnd* m_statisticsObject = nullptr;
 
 private:
     void createGrid();
