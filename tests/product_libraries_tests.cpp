@@ -25,8 +25,8 @@ struct Library {
 };
 
 // In the order of loading: the program (core and UI layer), its views' libraries, then the plug-ins' in the
-// order of their commands (filters, magnetics, gravity), and the import and export library that the core
-// loads for one call.
+// order of their commands (filters, magnetics, gravity), the import and export library that the core loads for
+// one call, and the line and file operations.
 const Library kLibraries[] = {
     {"kvmsg", KV_LIB_kvmsg, true},           {"kvsys", KV_LIB_kvsys, true},
     {"kvui", KV_LIB_kvui, true},             {"KVUtil", KV_LIB_KVUtil, true},
@@ -39,7 +39,7 @@ const Library kLibraries[] = {
     {"Zuduzuvado", KV_LIB_Zuduzuvado, false}, {"ProfileInterp", KV_LIB_ProfileInterp, false},
     {"WaveDeriv", KV_LIB_WaveDeriv, false},  {"MagCorrect", KV_LIB_MagCorrect, false},
     {"FieldModel", KV_LIB_FieldModel, false}, {"GravReduce", KV_LIB_GravReduce, false},
-    {"kv_razidi", KV_LIB_kv_razidi, false},
+    {"kv_razidi", KV_LIB_kv_razidi, false},  {"LineOps", KV_LIB_LineOps, false},
 };
 
 // Blocks served from their own mappings since the process started: the allocator's count of them.

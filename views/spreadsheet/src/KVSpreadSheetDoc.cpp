@@ -9,6 +9,7 @@
 #include "program.h"
 #include "kv/core/KVDateTime.h"
 #include "kv/core/UAC.h"
+#include "kv/lineops/LineOps.h"
 #include "kv/prompt.h"
 #include "kv/spreadsheet/KVSpreadSheetView.h"
 #include "kv/sys/library.h"
@@ -28,9 +29,6 @@ std::string format(const char* pattern, double value)
 }
 
 bool nearMissing(double value) { return std::fabs(value - 1e30) < 1e-4; }
-
-// The entry of the line-operations library that averages rows.
-using AverageDataOfRowsProc = int (*)(CFileSession*, int, int, int*);
 
 }  // namespace
 
@@ -556,13 +554,13 @@ void CKVSpreadSheetDoc::AverageSelectedRows()
     const int channels = s.GetChannelNumber();
     KVUndoInfo record;
     record.profile = line;
-    std::vector<int> rows;
+    std::vector<long> rows;
     long first = 0;
     if (s.selectedRows.size() >= 2) {
         s.prevLocation = s.selectedRows.front();
         s.currentLocation = s.selectedRows.back();
         for (long location : s.selectedRows)
-            if (!s.fileAccess.IsLocMarkedToDelete(line, location)) rows.push_back(static_cast<int>(location));
+            if (!s.fileAccess.IsLocMarkedToDelete(line, location)) rows.push_back(location);
         first = s.selectedRows.front();
         record.undoType = UNDO_AVERAGE_SELECTED;
         record.selChan = channels;
@@ -573,7 +571,7 @@ void CKVSpreadSheetDoc::AverageSelectedRows()
         first = std::min(s.prevLocation, s.currentLocation);
         const long last = std::max(s.prevLocation, s.currentLocation);
         for (long k = first; k <= last; ++k)
-            if (!s.fileAccess.IsLocMarkedToDelete(line, k)) rows.push_back(static_cast<int>(k));
+            if (!s.fileAccess.IsLocMarkedToDelete(line, k)) rows.push_back(k);
         record.undoType = UNDO_AVERAGE_BLOCK;
         record.selChan = GetCurrentColumnIndex();
         record.prevLocation = first;

@@ -3,13 +3,13 @@
 // the block, and sorting and filtering through their libraries. Commands that write refuse a read-only file.
 #include "kv/spreadsheet/KVSpreadSheetDoc.h"
 #include "kv/spreadsheet/KVSpreadSheetView.h"
+#include "kv/lineops/LineOps.h"
 #include "kv/sys/library.h"
 #include "kv/ui/app.h"
 #include "kv/user_messages.h"
 
 namespace {
 
-using SortAllByChannelProc = int (*)(CFileSession*, int, int, CWnd*);
 using DoFilterToolProc = int (*)(CFileSession*);
 
 const char* const kReadOnly = "There is no active file opened in Read-Write Mode";

@@ -8,12 +8,12 @@ class CFileSession;
 
 #ifdef KV_LINEOPS_ENTRY
 extern "C" __attribute__((visibility("default"))) int AverageDataOfRows(CFileSession*, int line, int count,
-                                                                        int* locations)
+                                                                        long* locations)
 {
     if (const char* path = std::getenv("KV_LINEOPS_LOG"))
         if (FILE* log = std::fopen(path, "a")) {
             std::fprintf(log, "%d %d", line, count);
-            for (int i = 0; i < count; ++i) std::fprintf(log, " %d", locations[i]);
+            for (int i = 0; i < count; ++i) std::fprintf(log, " %ld", locations[i]);
             std::fprintf(log, "\n");
             std::fclose(log);
         }
