@@ -35,12 +35,20 @@ struct Companions {
         std::ofstream(p) << "#!/bin/sh\necho \"$0\" >> \"$KV_STARTED_LOG\"\n";
         fs::permissions(p, fs::perms::owner_all);
     }
-    // The programs that started, waiting up to five seconds for the first.
+    // The programs that started, waiting up to five seconds for the first whole line (the stand-in's shell creates
+    // the log before it writes to it).
     std::string started(bool expectOne = true)
     {
-        for (int k = 0; expectOne && k < 500 && !fs::exists(log); ++k) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        std::ifstream in(log);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        auto read = [this] {
+            std::ifstream in(log);
+            return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        };
+        std::string text = read();
+        for (int k = 0; expectOne && k < 500 && (text.empty() || text.back() != '\n'); ++k) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            text = read();
+        }
+        return text;
     }
 };
 }  // namespace
