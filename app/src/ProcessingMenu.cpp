@@ -4,9 +4,11 @@
 // stays with the frame. A library or entry that is missing is told in a message box and the command ends.
 #include "ProcessingMenu.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "MainFrm.h"
 #include "NewSurveyFile.h"
