@@ -227,8 +227,8 @@ BOOL CKavrelApp::InitInstance()
 
 void CKavrelApp::buildProcessingGroups()
 {
-    // The tool commands fill the table; without them the Processing menu is left out.
     m_groups.clear();
+    for (int id = 0; id < 5; ++id) AddProcessingGroup(id);
 }
 
 // ------------------------------------------------------------------------------------------------ opening

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "ProcessingMenu.h"
 #include "SplashWnd.h"
 #include "app_resources.h"
 #include "kv/app/KavrelApp.h"
@@ -28,6 +29,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWnd)
     ON_UPDATE_COMMAND_UI(2773, &CMainFrame::OnUpdateShowPlotter)
     ON_UPDATE_COMMAND_UI(2774, &CMainFrame::OnUpdateShowGrid)
     ON_CBN_SELCHANGE(ID_LINE_COMBO, &CMainFrame::OnLineComboChange)
+    KV_PROCESSING_COMMAND_ENTRIES
 END_MESSAGE_MAP()
 
 namespace {
@@ -220,22 +222,13 @@ void CMainFrame::loadMenuImages(CMenu& menu, const std::vector<UINT>& toolbars)
 void CMainFrame::InitMenus()
 {
     CKavrelApp* app = KavrelApp();
-    const bool processing = app && !app->GetProcessingGroups().empty();
-    auto insertProcessing = [&](CMenu& menu) {
-        if (!processing) return;
-        UINT at = 1;
-        for (int i = 0; i < menu.GetMenuItemCount(); ++i) {
-            std::string text;
-            menu.GetMenuString(static_cast<UINT>(i), text, MF_BYPOSITION);
-            if (text == "&Tools") at = static_cast<UINT>(i + 1);
-        }
-        menu.InsertMenu(at, MF_BYPOSITION | MF_POPUP, reinterpret_cast<UINT_PTR>(&m_processingMenu), "&Processing");
-    };
+    const bool processing = app && app->GetProcessingGroupCount() > 0;
+    if (processing) BuildProcessingMenu();
     m_docMenu.LoadMenu(IDR_DOCMENU);
-    insertProcessing(m_docMenu);
+    if (processing) InsertProcessingMenu(m_docMenu);
     loadMenuImages(m_docMenu, {IDR_MAINFRAME, IDR_MENU_IMAGES});
     m_defaultMenu.LoadMenu(IDR_MAINFRAME);
     loadMenuImages(m_defaultMenu, {IDR_MAINFRAME});
-    insertProcessing(m_defaultMenu);
+    if (processing) InsertProcessingMenu(m_defaultMenu);
     SetMainMenu(&m_defaultMenu);
 }

@@ -61,6 +61,37 @@ public:
     // The line selector's list on or off.
     void EnableLineSelector(BOOL enable);
 
+    // ---- the Processing menu and the tool commands (ProcessingMenu.cpp)
+    // Fills the Processing popup from the application's group table.
+    void BuildProcessingMenu();
+    // Puts the Processing popup into menu right after its first "&Tools" (at position 1 when it has none).
+    void InsertProcessingMenu(CMenu& menu);
+    // Appends the entry of an item code to popup (code 0: a separator; a code without an entry: nothing).
+    void AppendProcessingItem(CMenu& popup, int code);
+    void OnMergeFiles();
+    void OnAppendFiles();
+    void OnNewFile();
+    void OnStackData();
+    void OnInterpolateChannels();
+    void OnConvertWaveform();
+    void OnBinData();
+    void OnShiftCoordinates();
+    void OnSortAllByChannel();
+    void OnDriftCorrection();
+    void OnFilters();
+    void OnGravityCorrection();
+    void OnAbsoluteGravity();
+    void OnRegionalTerrainCorrection();
+    void OnRegionalTopoGrid();
+    void OnLocalTerrainCorrection();
+    void OnIGRFCalculator();
+    void OnMagCompensation();
+    void OnDerivativesFFT();
+    void OnUpdateToolAlways(CCmdUI* ui);
+    void OnUpdateToolNever(CCmdUI* ui);
+    // Enabled while a session is active and open for writing.
+    void OnUpdateSessionTool(CCmdUI* ui);
+
     // Loads the menu for open documents and the one for none (with their item images), inserts the Processing
     // popup when the group table has entries, and shows the menu for none.
     void InitMenus();

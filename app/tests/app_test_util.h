@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "kv/testing/survey_fixture.h"
 #include "kv/testing/temp_dir.h"
 #include "kv/ui/app.h"
+#include "kv/ui/menu.h"
 
 namespace kvapptest {
 
@@ -61,6 +63,29 @@ inline std::string WriteSurvey(const std::string& name)
     g.values = {10.5, 11.5, 12.5, 13.5, 14.5};
     f.channels = {x, g};
     return f.Write(kvtest::TestPath(name));
+}
+
+// One line per item: its depth in blanks, its text and its id (popups and separators without one).
+inline void DumpMenu(const CMenu& menu, int depth, std::ostringstream& out)
+{
+    for (const CMenu::Item& item : menu.Items()) {
+        out << std::string(2 * depth, ' ');
+        const CMenu* popup = item.popupRef ? item.popupRef : item.popup.get();
+        if (item.separator)
+            out << "-\n";
+        else if (popup) {
+            out << item.text << "\n";
+            DumpMenu(*popup, depth + 1, out);
+        } else
+            out << item.text << " " << item.id << "\n";
+    }
+}
+
+inline std::string DumpMenu(const CMenu& menu)
+{
+    std::ostringstream out;
+    DumpMenu(menu, 0, out);
+    return out.str();
 }
 
 // The work copies the sessions have in the user's tmp folder.

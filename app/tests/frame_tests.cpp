@@ -17,35 +17,24 @@ using kvapptest::WriteSurvey;
 
 namespace {
 
-// One line per item: its depth in blanks, its text and its id (popups and separators without one).
-void dump(const CMenu& menu, int depth, std::ostringstream& out)
-{
-    for (const CMenu::Item& item : menu.Items()) {
-        out << std::string(2 * depth, ' ');
-        const CMenu* popup = item.popupRef ? item.popupRef : item.popup.get();
-        if (item.separator)
-            out << "-\n";
-        else if (popup) {
-            out << item.text << "\n";
-            dump(*popup, depth + 1, out);
-        } else
-            out << item.text << " " << item.id << "\n";
-    }
-}
-
-std::string dump(const CMenu& menu)
-{
-    std::ostringstream out;
-    dump(menu, 0, out);
-    return out.str();
-}
-
 const char* const kTools =
     "&Tools\n"
     "  Files\n    &Merge Files 2798\n    &Append Files 2819\n"
     "  Coordinates\n    Transverse Mercator Calculator 2807\n    Shift Coordinates 2816\n"
     "  Data Channels\n    Interpolate Channels 2801\n    Sort all by Channel 2820\n"
     "  Lines\n    Break Lines 2845\n    Merge Lines 2846\n";
+const char* const kProcessing =
+    "&Processing\n"
+    "  Gravity Data Processing\n"
+    "    Corrections\n"
+    "      Latitude, Free Air, Tide, Bouguer 2817\n      Create Regional Topography Grid 2827\n"
+    "      Regional Terrain Correction 2826\n      Local Terrain Correction 2828\n"
+    "      Absolute Gravity Calculation 2823\n"
+    "    Derivatives By FFT 2832\n"
+    "  Magnetic Data Processing\n    IGRF Calculator 2830\n    Magnetic Compensation 2831\n"
+    "    Derivatives By FFT 2832\n"
+    "  Filters 2799\n  Drift Correction 2822\n"
+    "  Stack Utilities\n    Stack Data 2800\n    Bin Data 2811\n";
 const char* const kHelp = "&Help\n  Kavrel Help 57670\n  &About Kavrel... 57664\n  -\n  Check for Updates... 2848\n";
 
 TEST(MainFrame, TheMenusForNoDocumentAndForOpenDocuments)
@@ -56,12 +45,12 @@ TEST(MainFrame, TheMenusForNoDocumentAndForOpenDocuments)
     CMainFrame* frame = run.Frame();
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame->GetMainMenu(), &frame->m_defaultMenu);
-    EXPECT_EQ(dump(frame->m_defaultMenu),
+    EXPECT_EQ(kvapptest::DumpMenu(frame->m_defaultMenu),
               std::string("&File\n  &New File 2825\n  &Open File...\tCtrl+O 57601\n  &Import File\tCtrl+I 2772\n  -\n"
                           "  P&rint Setup... 57606\n  -\n  Recent File 57616\n  -\n  E&xit 57665\n"
                           "&View\n  &Toolbar 59392\n  &Status Bar 59393\n") +
-                  kTools + kHelp);
-    EXPECT_EQ(dump(frame->m_docMenu),
+                  kTools + kProcessing + kHelp);
+    EXPECT_EQ(kvapptest::DumpMenu(frame->m_docMenu),
               std::string("&File\n  &New File 2825\n  &Open  File...\tCtrl+O 57601\n  &Close 2797\n"
                           "  &Save File\tCtrl+S 2784\n  Save &As... 2785\n  -\n  &Import File\tCtrl+I 2772\n  -\n"
                           "  &Print...\tCtrl+P 57607\n  Print Pre&view 57609\n  P&rint Setup... 57606\n  -\n"
@@ -70,32 +59,22 @@ TEST(MainFrame, TheMenusForNoDocumentAndForOpenDocuments)
                           "&Edit\n  &Undo\tCtrl+Z 57643\n  -\n  Cu&t\tCtrl+X 57635\n  &Copy\tCtrl+C 57634\n"
                           "  &Paste\tCtrl+V 57637\n"
                           "&View\n  &Toolbar 59392\n  &Status Bar 59393\n  -\n  Spreadsheet Font 2818\n") +
-                  kTools +
+                  kTools + kProcessing +
                   "&Window\n  &New Window 57648\n  &Cascade 57650\n  Tile &Horizontally 57651\n"
                   "  &Tile Vertically 57652\n  &Arrange Icons 57649\n" +
                   kHelp);
 }
 
-TEST(MainFrame, TheProcessingPopupFollowsTools)
+TEST(MainFrame, WithoutProcessingGroupsThereIsNoProcessingMenu)
 {
     kvtest::Responder r;
     r.ExpectFileDialogCancel(true);
     AppRun run;
     CMainFrame* frame = run.Frame();
-    // Without groups there is no Processing menu; with one it comes right after "&Tools" in both menus.
-    run.app->GetProcessingGroups().push_back({"Gravity", {0, 1}});
-    frame->m_processingMenu.CreatePopupMenu();
+    run.app->GetProcessingGroups().clear();
     frame->InitMenus();
-    for (CMenu* menu : {&frame->m_defaultMenu, &frame->m_docMenu}) {
-        std::string titles;
-        for (const CMenu::Item& item : menu->Items()) titles += item.text + " ";
-        EXPECT_NE(titles.find("&Tools &Processing "), std::string::npos) << titles;
-        const CMenu::Item* processing = nullptr;
-        for (const CMenu::Item& item : menu->Items())
-            if (item.text == "&Processing") processing = &item;
-        ASSERT_NE(processing, nullptr);
-        EXPECT_EQ(processing->popupRef, &frame->m_processingMenu);
-    }
+    for (CMenu* menu : {&frame->m_defaultMenu, &frame->m_docMenu})
+        for (const CMenu::Item& item : menu->Items()) EXPECT_NE(item.text, "&Processing");
     EXPECT_EQ(frame->GetMainMenu(), &frame->m_defaultMenu);
 }
 
@@ -111,14 +90,14 @@ TEST(MainFrame, TheMenuBarFollowsTheDocumentWindows)
         return titles;
     };
     run.app->OnIdle(0);
-    EXPECT_EQ(bar(), "&File &View &Tools &Help ");
+    EXPECT_EQ(bar(), "&File &View &Tools &Processing &Help ");
     auto* child = new CMDIChildWnd;
     ASSERT_TRUE(child->LoadFrame(0, WS_OVERLAPPEDWINDOW, frame));
     run.app->OnIdle(0);
-    EXPECT_EQ(bar(), "&File &Edit &View &Tools &Window &Help ");
+    EXPECT_EQ(bar(), "&File &Edit &View &Tools &Processing &Window &Help ");
     child->DestroyWindow();
     run.app->OnIdle(0);
-    EXPECT_EQ(bar(), "&File &View &Tools &Help ");
+    EXPECT_EQ(bar(), "&File &View &Tools &Processing &Help ");
 }
 
 TEST(MainFrame, MenuItemsShowTheirToolbarPictures)

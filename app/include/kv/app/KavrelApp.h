@@ -17,10 +17,10 @@
 class CFileSession;
 class CMainFrame;
 
-// One group of the Processing menu: its popup text and the codes of its items.
+// One group of the Processing menu: its id and the codes of its items, in their order.
 struct KVProcessingGroup {
-    std::string text;
-    std::vector<int> items;
+    std::int32_t id = 0;
+    std::vector<std::int32_t> items;
 };
 
 class KV_EXPORT CKavrelApp : public CWinApp {
@@ -59,6 +59,19 @@ public:
     WINDOWPLACEMENT& PlotterPlacement() { return m_plotPlacement; }
     WINDOWPLACEMENT& GridPlacement() { return m_gridPlacement; }
     std::vector<KVProcessingGroup>& GetProcessingGroups() { return m_groups; }
+
+    // ---- the Processing menu's group table (ProcessingMenu.cpp)
+    // Appends the group with its items (groups 0 to 4 have items; any other id none).
+    void AddProcessingGroup(int id);
+    int GetProcessingGroupCount() const;
+    // The id of the group record at index; -1 when out of range.
+    int GetProcessingGroupId(int index) const;
+    // The item count of the first record with the id; 0 when none has it.
+    int GetProcessingGroupItemCount(int id) const;
+    // An item code of the record at index; -1 when either index is out of range.
+    int GetProcessingGroupItem(int index, int item) const;
+    // The popup title of a group id; empty for ids without one.
+    std::string GetProcessingGroupTitle(int id) const;
 
     // ---- session list and file commands
     // Opens a survey file (mode OSM_OPEN, or OSM_IMPORT to run the import library); nonzero on success.
