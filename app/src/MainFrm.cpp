@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "LineCommands.h"
 #include "SplashWnd.h"
 #include "app_resources.h"
 #include "kv/app/KavrelApp.h"
@@ -15,6 +16,7 @@
 BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWnd)
     ON_WM_CREATE()
     ON_WM_CLOSE()
+    KV_MAINFRAME_LINE_COMMANDS
     ON_MESSAGE(UM_STATUS_PROGRESS, &CMainFrame::OnStatusProgress)
     ON_MESSAGE(UM_VIEWS_CHANGED, &CMainFrame::OnViewsChanged)
     ON_MESSAGE(UM_CLOSE_ACTIVE_FILE, &CMainFrame::OnCloseActiveFile)
