@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -585,6 +586,16 @@ TEST(LineInfo, NotOfferedWhenNoPointIsLeft)
 
 // ------------------------------------------------------------------------------------------------ records
 
+// The channels of the session's plotted curves.
+std::set<int> plottedChannels(const CFileSession& s)
+{
+    std::set<int> out;
+    if (const CPlotterAppData* plot = s.GetPlotterAppData())
+        for (int curve = 0; curve < plot->GetCurveNumber(); ++curve)
+            if (plot->GetChannelIndex(curve) != -1) out.insert(plot->GetChannelIndex(curve));
+    return out;
+}
+
 // The example's "Gravity" (a double channel) at a location of a line.
 double gravityAt(CFileSession& s, int line, long location)
 {
@@ -604,6 +615,10 @@ TEST(InsertPoint, OneRecordBehindTheLocationAndTheFileOpensAgainThere)
     const std::string path = ExampleSurvey();
     CFileSession* s = p.Open(path);
     ASSERT_NE(s, nullptr);
+    // "Gravity" plotted.
+    s->SetCurrentChannel(5);
+    p.Command(2773);
+    EXPECT_EQ(plottedChannels(*s), std::set<int>{5});
     selectBlock(*s, 2, 5, 5);
     EXPECT_TRUE(p.Enabled(ID_INSERT_POINT));
     p.Command(ID_INSERT_POINT);
@@ -619,6 +634,8 @@ TEST(InsertPoint, OneRecordBehindTheLocationAndTheFileOpensAgainThere)
     EXPECT_NE(gravityAt(*again, 2, 7), kvtest::kMissing);
     EXPECT_EQ(p.SelectedLine(), 2);
     EXPECT_EQ(p.app->ReloadLine(), -1);
+    // The curve is plotted again.
+    EXPECT_EQ(plottedChannels(*again), std::set<int>{5});
 }
 
 TEST(InsertPoints, TheDialogsChoicesAndTheReopen)
@@ -638,7 +655,7 @@ TEST(InsertPoints, TheDialogsChoicesAndTheReopen)
     p.Command(ID_INSERT_POINTS);
     EXPECT_TRUE(r.Done());
     EXPECT_EQ(p.Active(), s);
-    // From the spreadsheet: three records in front of the first location of every line.
+    // Three records in front of the first location of every line.
     r.ExpectDialog<CInsertRecordsDlg>(CInsertRecordsDlg::IDD, [&](CInsertRecordsDlg& d) -> std::intptr_t {
         for (int id : {IDC_IR_ALL_LINES, IDC_IR_BEFORE})
             kvtest::ClickAt(d.GetDlgItem(id), CPoint(6, kvtest::Geometry(d.GetDlgItem(id)).Height() / 2));
@@ -646,7 +663,13 @@ TEST(InsertPoints, TheDialogsChoicesAndTheReopen)
         r.Expect(kInsertQuestion, IDYES);
         return IDOK;
     });
-    EXPECT_EQ(p.Frame()->SendMessage(UM_INSERT_POINTS), 1);
+    // The spreadsheet's own command, whose view goes with the session it closes.
+    CDocument* sheet = s->GetSSDocument();
+    ASSERT_NE(sheet, nullptr);
+    POSITION at = sheet->GetFirstViewPosition();
+    CView* view = sheet->GetNextView(at);
+    ASSERT_NE(view, nullptr);
+    view->SendMessage(WM_COMMAND, 8809, 0);
     EXPECT_TRUE(r.Done());
     ASSERT_EQ(p.app->GetSessionList().size(), 1u);
     CFileSession* again = p.Active();
@@ -783,6 +806,18 @@ TEST(MergeLines, ATwoLineGroupBecomesOneLineAndALineAloneStaysItself)
     delete[] values;
     // The open file is as it was.
     EXPECT_EQ(lineNames(*s), (std::vector<std::string>{"A:3", "B:2", "C:2", "D:1"}));
+    // A new file that cannot be made: no question, no new session.
+    p.app->SetActiveIndex(0);
+    const std::string nowhere = kvtest::TestPath("no-such-folder/merged.kvt");
+    r.ExpectDialog<CMergeProfilesDlg>(CMergeProfilesDlg::IDD, [&](CMergeProfilesDlg& d) -> std::intptr_t {
+        kvtest::ClickItem(&d, IDC_MP_RIGHT);
+        d.SetDlgItemText(IDC_MP_FILE, nowhere);
+        return IDOK;
+    });
+    p.Command(ID_MERGE_LINES);
+    EXPECT_TRUE(r.Done());
+    EXPECT_EQ(p.app->GetSessionList().size(), 2u);
+    EXPECT_FALSE(std::filesystem::exists(nowhere));
 }
 
 // ------------------------------------------------------------------------------------------------ calculator
