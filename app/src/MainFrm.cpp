@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "ProcessingMenu.h"
+#include "LineCommands.h"
 #include "SplashWnd.h"
 #include "app_resources.h"
 #include "kv/app/KavrelApp.h"
@@ -16,6 +17,7 @@
 BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWnd)
     ON_WM_CREATE()
     ON_WM_CLOSE()
+    KV_MAINFRAME_LINE_COMMANDS
     ON_MESSAGE(UM_STATUS_PROGRESS, &CMainFrame::OnStatusProgress)
     ON_MESSAGE(UM_VIEWS_CHANGED, &CMainFrame::OnViewsChanged)
     ON_MESSAGE(UM_CLOSE_ACTIVE_FILE, &CMainFrame::OnCloseActiveFile)

@@ -91,6 +91,36 @@ public:
     void OnUpdateToolNever(CCmdUI* ui);
     // Enabled while a session is active and open for writing.
     void OnUpdateSessionTool(CCmdUI* ui);
+    // ---- line navigation, line edits and undo (LineCommands.cpp)
+    void OnPreviousLine();
+    void OnNextLine();
+    void OnFirstLine();
+    void OnLastLine();
+    void OnLineInfo();
+    void OnCutLine();
+    void OnDeleteLine();
+    void OnDeletePoints();
+    void OnUndo();
+    void OnInsertPoint();
+    void OnInsertPoints();
+    LRESULT OnInsertPointsMessage(WPARAM, LPARAM);
+    void OnBreakLines();
+    void OnMergeLines();
+    void OnTMCalculator();
+    void OnUpdateSessionCommand(CCmdUI* ui);
+    void OnUpdateCutLine(CCmdUI* ui);
+    void OnUpdateDeleteLine(CCmdUI* ui);
+    void OnUpdateDeletePoints(CCmdUI* ui);
+    void OnUpdateUndo(CCmdUI* ui);
+    void OnUpdateEarlierLine(CCmdUI* ui);
+    void OnUpdateLaterLine(CCmdUI* ui);
+    void OnUpdateTMCalculator(CCmdUI* ui);
+    // Makes the line of the selector's item current and refreshes the session's views.
+    void SelectLineItem(int item);
+    // Inserts records into the survey file (after the dialog's choices when askFirst) and opens it again.
+    void InsertRecords(bool askFirst);
+    // Asks whether to open a new survey file written from the session, and opens it.
+    void OfferNewFile(const std::string& name, int readOnly);
 
     // Loads the menu for open documents and the one for none (with their item images), inserts the Processing
     // popup when the group table has entries, and shows the menu for none.
