@@ -360,6 +360,13 @@ int CKVSpreadSheetDoc::GetCurveColumnIndex(int curve) const
     return channel < 0 ? -1 : m_session->GetDisplayChanIndex(channel);
 }
 
+bool CKVSpreadSheetDoc::IsPlottedBeyondFirstCurve(int position) const
+{
+    for (int curve = 1; curve < GetCurveNumber(); ++curve)
+        if (GetCurveColumnIndex(curve) == position) return true;
+    return false;
+}
+
 COLORREF CKVSpreadSheetDoc::GetCurveColor(int curve) const
 {
     const CPlotterAppData* plot = m_session ? m_session->GetPlotterAppData() : nullptr;

@@ -140,4 +140,8 @@ void CKVSpreadSheetView::PasteText(std::string_view text)
     if (GetSafeHwnd()) Invalidate(FALSE);
 }
 
-void CKVSpreadSheetView::OnUpdateEditPaste(CCmdUI* ui) { ui->Enable(IsClipboardFormatAvailable(CF_TEXT)); }
+void CKVSpreadSheetView::OnUpdateEditPaste(CCmdUI* ui)
+{
+    CKVSpreadSheetDoc* doc = GetDocument();
+    ui->Enable(IsClipboardFormatAvailable(CF_TEXT) && doc && doc->GetFileMode() != SVY_READ_ONLY);
+}

@@ -121,6 +121,8 @@ public:
     void GridCurrentColumn();
     int GetCurveNumber() const;
     int GetCurveColumnIndex(int curve) const;
+    // Whether a plotter curve from the second one on shows the channel at a display position.
+    bool IsPlottedBeyondFirstCurve(int position) const;
     COLORREF GetCurveColor(int curve) const;
     int GetGridColumnIndex() const;
 
