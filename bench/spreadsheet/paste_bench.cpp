@@ -1,12 +1,14 @@
 // Paste into the spreadsheet over a large line, run by hand (offscreen):
 //   QT_QPA_PLATFORM=offscreen build/bin/kv_bench_ss_paste [folder for the files]
-// One double line of 10^6 locations and two channels; a text of 10^6 lines of two tab-separated numbers is
-// pasted from the first location, then undone. Beside it, in the same run, pandas reads the same text
-// (read_csv, tab-separated, no header) with /usr/bin/python3. The record's time and memory are reported apart.
+// One double line of 10^6 locations and two channels of full-precision values; a text of 10^6 lines of two
+// tab-separated numbers is pasted from the first location, then undone. Beside it, in the same run, pandas reads
+// the same text (read_csv, tab-separated, no header) with /usr/bin/python3. The record's time and its memory on
+// the heap are reported apart.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <malloc.h>
 #include <string>
 
 #include "kv/app/KavrelApp.h"
@@ -32,7 +34,9 @@ int main(int argc, char** argv)
         kvtest::FixtureChannel c;
         c.name = name;
         c.dataType = 1;
-        c.values.assign(kRows, 1.0);
+        // Values of full precision, so that the undo record holds texts of every digit.
+        c.values.resize(kRows);
+        for (long k = 0; k < kRows; ++k) c.values[static_cast<std::size_t>(k)] = k * 0.37 + 0.123456789;
         f.channels.push_back(c);
     }
     const std::string survey = f.Write(folder + "/paste-bench.kvt");
@@ -60,11 +64,18 @@ int main(int argc, char** argv)
     session->SetDisplayCurrentChannel(0);
     session->prevLocation = session->currentLocation = 0;
 
-    auto t = std::chrono::steady_clock::now();
     std::vector<long> locations(kRows);
     for (long k = 0; k < kRows; ++k) locations[k] = k;
+    // The heap in use, blocks of their own mapping included.
+    auto heap = [] {
+        const struct mallinfo2 m = mallinfo2();
+        return m.uordblks + m.hblkhd;
+    };
+    const std::size_t heapBefore = heap();
+    auto t = std::chrono::steady_clock::now();
     doc.RecordStoredTexts(0, 0, 0, 0, locations, {1});
     const double record = seconds(t);
+    const double recordMB = static_cast<double>(heap() - heapBefore) / 1e6;
     session->RemoveUndoInfo(0);
     t = std::chrono::steady_clock::now();
     const KVPastePlan plan = KVPlanPaste(text, 0, 1, kRows, 0, 2);
@@ -75,7 +86,10 @@ int main(int argc, char** argv)
     t = std::chrono::steady_clock::now();
     view.OnUndo(0, 0);
     const double undo = seconds(t);
-    const bool restored = doc.GetStoredCellText(0, 1, kRows - 1) == "1";
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "%.17g", (kRows - 1) * 0.37 + 0.123456789);
+    const bool restored =
+        doc.GetStoredCellText(0, 0, kRows - 1) == expected && doc.GetStoredCellText(0, 1, kRows - 1) == expected;
     view.m_document = nullptr;
 
     const std::string python = "/usr/bin/python3 -c \"import time,pandas;t=time.perf_counter();"
@@ -87,10 +101,9 @@ int main(int argc, char** argv)
         pclose(pipe);
     }
     std::printf("planning alone %.3f s (%zu columns)\n", planning, plan.table.size());
-    std::printf("paste %.3f s (record alone %.3f s, about %.0f MB of texts), undo %.3f s, pandas.read_csv %.3f s, "
+    std::printf("paste %.3f s (record alone %.3f s, %.0f MB on the heap), undo %.3f s, pandas.read_csv %.3f s, "
                 "ratio %.2f, restored %s\n",
-                paste, record, kRows * 2 * (17 + 32) / 1e6, undo, pandas, pandas > 0 ? paste / pandas : 0.0,
-                restored ? "yes" : "NO");
+                paste, record, recordMB, undo, pandas, pandas > 0 ? paste / pandas : 0.0, restored ? "yes" : "NO");
     const bool met = restored && pandas > 0 && paste <= 4 * pandas;
     std::printf("goal (paste within 4x of pandas): %s\n", met ? "met" : "NOT met");
     return met ? 0 : 1;

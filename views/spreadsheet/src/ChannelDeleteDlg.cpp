@@ -64,6 +64,9 @@ BOOL CChannelDeleteDlg::OnInitDialog()
     CFileSession* session = m_document ? m_document->GetSession() : nullptr;
     const std::string file = session ? session->GetFileName() : std::string();
     SetDlgItemText(IDC_CD_FILE, file);
+    // The file name in bold, 15 pixels high, in the default face.
+    if (m_fileFont.CreateFont(15, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, ""))
+        GetDlgItem(IDC_CD_FILE)->SetFont(&m_fileFont);
     m_plainTitle = "Kavrel - " + file;
     m_bracketedTitle = "Kavrel - [" + file + "]";
     m_sessionIndex = m_document ? m_document->GetSessionIndex() : -1;

@@ -59,5 +59,6 @@ private:
     std::string m_message;
     CListCtrl m_list;
     CBrush m_fileBrush;
+    CFont m_fileFont;
     BOOL m_opened = FALSE;
 };

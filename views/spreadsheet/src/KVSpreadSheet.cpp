@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <memory>
 
+#include "StatisticsDlg.h"
+#include "pictures.h"
 #include "kv/spreadsheet/KVSpreadSheetDoc.h"
 #include "kv/spreadsheet/KVSpreadSheetView.h"
 #include "kv/spreadsheet/SSToolBar.h"
@@ -15,7 +17,7 @@
 
 namespace {
 
-constexpr int kToolBarBitmap = 7003;
+constexpr int kToolBarBitmap = IDR_SPREADSHEET_TOOLBAR_BITMAP;
 
 // The framework's child frame, made by name for the template.
 const KVClassRegistration childFrame("CMDIChildWnd", [] { return static_cast<CCmdTarget*>(new CMDIChildWnd); });
@@ -38,14 +40,6 @@ const KVToolBarResource toolbar(KVToolBarTemplate{
 
 const KVMenuResource testMenu(KVMenuTemplate{static_cast<int>(IDR_SPREADSHEET_TEST_MENU), {{"Test", 0, {{"Test1", 8774}}}}});
 
-// The pictures are image files in the program folder's "resources".
-void registerPictures()
-{
-    const std::string folder = KVJoinPath(KVProgramFolder(), "resources");
-    if (!KVHasBitmap(kToolBarBitmap)) KVRegisterBitmapFile(kToolBarBitmap, KVJoinPath(folder, "toolbar-7003.svg"));
-    if (!KVHasBitmap(IDB_SPREADSHEET_IMAGES))
-        KVRegisterBitmapFile(IDB_SPREADSHEET_IMAGES, KVJoinPath(folder, "bitmap-7010.svg"));
-}
 
 // Turns the button of id into a 120-pixel separator and gives back its rectangle, 2 pixels taller each way.
 CRect boxPlace(CSSToolBar& bar, UINT id)
@@ -62,9 +56,22 @@ CRect boxPlace(CSSToolBar& bar, UINT id)
 
 }  // namespace
 
+void KVRegisterSpreadSheetPictures()
+{
+    const std::string folder = KVJoinPath(KVProgramFolder(), "resources");
+    if (!KVHasBitmap(kToolBarBitmap)) KVRegisterBitmapFile(kToolBarBitmap, KVJoinPath(folder, "toolbar-7003.svg"));
+    if (!KVHasBitmap(IDB_SPREADSHEET_IMAGES))
+        KVRegisterBitmapFile(IDB_SPREADSHEET_IMAGES, KVJoinPath(folder, "bitmap-7010.svg"));
+    if (!KVHasBitmap(IDB_SS_MENU_IMAGES)) KVRegisterBitmapFile(IDB_SS_MENU_IMAGES, KVJoinPath(folder, "toolbar-7016.svg"));
+    // The Statistics window's pin (unpinned, pinned) and its picture.
+    KVRegisterImageResources(folder, {{IDI_STATISTICS_UNPINNED, KVResourceKind::Icon, "icon-5143.svg", 16, 16},
+                                      {IDI_STATISTICS_PINNED, KVResourceKind::Icon, "icon-5144.svg", 16, 16},
+                                      {IDI_STATISTICS_PICTURE, KVResourceKind::Icon, "icon-7015.svg", 32, 32}});
+}
+
 void InitKVSpreadSheet()
 {
-    registerPictures();
+    KVRegisterSpreadSheetPictures();
     CWinApp* app = AfxGetApp();
     if (!app) return;
     // The library keeps its template: one per application object, the one of an application gone replaced.
@@ -80,7 +87,7 @@ void InitKVSpreadSheet()
 int LoadKVSpreadSheetTool(CSSToolBar* bar, int createEdits)
 {
     if (!bar) return 0;
-    registerPictures();
+    KVRegisterSpreadSheetPictures();
     // A bar loaded before keeps its buttons and its boxes in place.
     if (bar->m_nameBox.GetSafeHwnd() && bar->CommandToIndex(IDC_NAME_BOX) >= 0) return 1;
     if (!bar->LoadToolBar(IDR_SPREADSHEET)) return 0;

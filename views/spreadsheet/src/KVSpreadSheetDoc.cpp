@@ -3,8 +3,10 @@
 #include "kv/spreadsheet/KVSpreadSheetDoc.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 
 #include "program.h"
 #include "kv/core/KVDateTime.h"
@@ -29,6 +31,21 @@ std::string format(const char* pattern, double value)
 }
 
 bool nearMissing(double value) { return std::fabs(value - 1e30) < 1e-4; }
+
+// "%.<precision>g" of a value, as printf writes it.
+std::string general(double value, int precision)
+{
+    char buffer[64];
+    char* end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, precision).ptr;
+    return std::string(buffer, static_cast<std::size_t>(end - buffer));
+}
+
+// The stored forms of a float and a double ("*" for the missing value).
+std::string storedFloat(float f)
+{
+    return f == KV_MISSING_FLOAT || nearMissing(static_cast<double>(f)) ? "*" : general(static_cast<double>(f), 9);
+}
+std::string storedDouble(double d) { return nearMissing(d) ? "*" : general(d, 17); }
 
 }  // namespace
 
@@ -360,6 +377,13 @@ int CKVSpreadSheetDoc::GetCurveColumnIndex(int curve) const
     return channel < 0 ? -1 : m_session->GetDisplayChanIndex(channel);
 }
 
+bool CKVSpreadSheetDoc::IsPlottedBeyondFirstCurve(int position) const
+{
+    for (int curve = 1; curve < GetCurveNumber(); ++curve)
+        if (GetCurveColumnIndex(curve) == position) return true;
+    return false;
+}
+
 COLORREF CKVSpreadSheetDoc::GetCurveColor(int curve) const
 {
     const CPlotterAppData* plot = m_session ? m_session->GetPlotterAppData() : nullptr;
@@ -523,16 +547,46 @@ std::string CKVSpreadSheetDoc::GetStoredCellText(int line, int position, long lo
     KVCellValue v;
     m_session->GetProfileData(line, GetFileChanIndex(position), location, v.f, v.d, v.i, v.l, v.s, v.type);
     switch (v.type) {
-    case DT_FLOAT:
-        return v.f == KV_MISSING_FLOAT || nearMissing(static_cast<double>(v.f)) ? "*"
-                                                                               : format("%.9g", static_cast<double>(v.f));
-    case DT_DOUBLE: return nearMissing(v.d) ? "*" : format("%.17g", v.d);
+    case DT_FLOAT: return storedFloat(v.f);
+    case DT_DOUBLE: return storedDouble(v.d);
     case DT_INT:
     case DT_LONG: return v.l == 2147483647 ? "*" : std::to_string(v.l);
     case DT_SHORT: return v.i == 32767 ? "*" : std::to_string(v.i);
     case DT_TEXT: return v.s;
     default: return {};
     }
+}
+
+std::vector<std::string> CKVSpreadSheetDoc::GetStoredCellTexts(int line, int position, const std::vector<long>& locations)
+{
+    std::vector<std::string> texts;
+    texts.reserve(locations.size());
+    const int channel = GetFileChanIndex(position);
+    const DataType type = GetColumnDataType(position + 1);
+    // A float or double channel of one value a location: its line read at once.
+    if (m_session && channel >= 0 && (type == DT_FLOAT || type == DT_DOUBLE) && m_session->GetChannelArraySize(channel) <= 1) {
+        long count = 0;
+        float* f = nullptr;
+        double* d = nullptr;
+        int* i = nullptr;
+        std::int32_t* l = nullptr;
+        char* c = nullptr;
+        m_session->FillCorArrTotalChanData(channel, count, f, d, i, l, c, 0, line);
+        const std::unique_ptr<float[]> floats(f);
+        const std::unique_ptr<double[]> doubles(d);
+        const std::unique_ptr<int[]> shorts(i);
+        const std::unique_ptr<std::int32_t[]> longs(l);
+        const std::unique_ptr<char[]> chars(c);
+        if ((type == DT_FLOAT ? f != nullptr : d != nullptr) && count == m_session->GetProfileLocationNum(line, 0)) {
+            for (long location : locations) {
+                if (location < 0 || location >= count) texts.push_back(GetStoredCellText(line, position, location));
+                else texts.push_back(type == DT_FLOAT ? storedFloat(f[location]) : storedDouble(d[location]));
+            }
+            return texts;
+        }
+    }
+    for (long location : locations) texts.push_back(GetStoredCellText(line, position, location));
+    return texts;
 }
 
 void CKVSpreadSheetDoc::AverageSelectedRows()

@@ -19,6 +19,7 @@ BEGIN_MESSAGE_MAP(CKVSpreadSheetView, CView)
     ON_WM_ERASEBKGND()
     ON_WM_SIZE()
     ON_NOTIFY(NM_CLICK, IDC_SPREADSHEET_GRID, &CKVSpreadSheetView::OnGridClick)
+    ON_NOTIFY(NM_RCLICK, IDC_SPREADSHEET_GRID, &CKVSpreadSheetView::OnGridRClick)
     ON_NOTIFY(GVN_SELCHANGING, IDC_SPREADSHEET_GRID, &CKVSpreadSheetView::OnGridSelChanging)
     ON_NOTIFY(GVN_SELEXTEND, IDC_SPREADSHEET_GRID, &CKVSpreadSheetView::OnGridSelExtend)
     ON_MESSAGE(UM_SESSION_END, &CKVSpreadSheetView::OnSessionEnd)
@@ -59,6 +60,11 @@ BEGIN_MESSAGE_MAP(CKVSpreadSheetView, CView)
     ON_UPDATE_COMMAND_UI(ID_SS_TRANSFORM, &CKVSpreadSheetView::OnUpdateWhenWritable)
     ON_COMMAND(ID_SS_RENAME_CHANNEL, &CKVSpreadSheetView::OnRenameChannel)
     ON_COMMAND(ID_SS_INSERT_CHANNEL, &CKVSpreadSheetView::OnInsertChannel)
+    ON_UPDATE_COMMAND_UI(ID_SS_INSERT_CHANNEL, &CKVSpreadSheetView::OnUpdateWhenWritable)
+    ON_UPDATE_COMMAND_UI(ID_SS_COLUMN_FORMAT, &CKVSpreadSheetView::OnUpdateColumnFormat)
+    ON_UPDATE_COMMAND_UI(ID_SS_STATISTICS, &CKVSpreadSheetView::OnUpdateStatistics)
+    ON_UPDATE_COMMAND_UI(ID_SS_COLUMN_WIDTH, &CKVSpreadSheetView::OnUpdateAlways)
+    ON_UPDATE_COMMAND_UI(ID_SS_TEST_COMMAND, &CKVSpreadSheetView::OnUpdateAlways)
 END_MESSAGE_MAP()
 
 namespace {
@@ -507,11 +513,7 @@ void CKVSpreadSheetView::RemoveFromPlotIfPlotted(int position)
     CKVSpreadSheetDoc* doc = GetDocument();
     if (!doc) return;
     doc->SetCurrentColumn(position + 1);
-    for (int curve = 1; curve < doc->GetCurveNumber(); ++curve)
-        if (doc->GetCurveColumnIndex(curve) == position) {
-            doc->RemoveCurrentColumnFromPlot();
-            return;
-        }
+    if (doc->IsPlottedBeyondFirstCurve(position)) doc->RemoveCurrentColumnFromPlot();
 }
 
 void CKVSpreadSheetView::RefreshToolDialogs()

@@ -212,6 +212,11 @@ void COutlierRemovalDlg::OnOK()
         AfxMessageBox("Incorrect Value!");
         return;
     }
+    // A box the user did not type into shows the statistic with six decimals; the limit is the statistic itself,
+    // so that the extreme values stay (read from the text, one of more decimals would fall outside its own limit,
+    // and values below 5e-7 would all lie above a maximum shown as 0).
+    if (!m_minimumEdited) minimum = m_statistics.minimum;
+    if (!m_maximumEdited) maximum = m_statistics.maximum;
     if (m_action == 1 && m_session->GetFileMode() == SVY_READ_ONLY) {
         AfxMessageBox("There is no active file opened in Read-Write Mode");
         return;

@@ -179,7 +179,7 @@ void CKVSpreadSheetView::OnRenameChannel()
 
 void CKVSpreadSheetView::OnInsertChannel()
 {
-    CKVSpreadSheetDoc* doc = GetDocument();
+    CKVSpreadSheetDoc* doc = WritableDocument();
     if (!doc) return;
     const int position = doc->GetCurrentColumnIndex();
     if (position < 0) return;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,37 @@ namespace {
 std::string_view withoutReturn(std::string_view line)
 {
     return !line.empty() && line.back() == '\r' ? line.substr(0, line.size() - 1) : line;
+}
+
+std::string_view trimmed(std::string_view text)
+{
+    std::size_t first = 0, last = text.size();
+    while (first < last && std::isspace(static_cast<unsigned char>(text[first]))) ++first;
+    while (last > first && std::isspace(static_cast<unsigned char>(text[last - 1]))) --last;
+    return text.substr(first, last - first);
+}
+
+// Whether a trimmed text is one finite number from end to end, as strtod reads it.
+bool oneNumber(std::string_view text, double& value)
+{
+    if (text.empty()) return false;
+    const char* end = text.data() + text.size();
+    const auto read = std::from_chars(text.data(), end, value);
+    if (read.ec == std::errc() && read.ptr == end) return std::isfinite(value);
+    // What the quick reader does not take (a sign "+", hexadecimal, a value beyond the range) strtod decides.
+    const std::string copy(text);
+    char* stop = nullptr;
+    value = std::strtod(copy.c_str(), &stop);
+    return stop == copy.c_str() + copy.size() && std::isfinite(value);
+}
+
+// Whether a channel's pasted cells are plain numbers (a float or double channel in fixed, scientific or no format).
+bool takesNumbers(const CKVSpreadSheetDoc& doc, int column)
+{
+    const DataType type = doc.GetColumnDataType(column);
+    const DisplayFormat format = doc.GetColumnDisplayFormat(column);
+    return (type == DT_FLOAT || type == DT_DOUBLE) &&
+           (format == DF_FIXED || format == DF_SCIENTIFIC || format == DF_NOT_GIVEN);
 }
 
 }  // namespace
@@ -36,7 +68,7 @@ KVPastePlan KVPlanPaste(std::string_view text, long first, long blockSize, long 
     plan.rows = std::max(plan.lines, blockSize);
     plan.written = std::max(0L, std::min(plan.rows, lineLocations - first));
     const long columns = std::max(0L, std::min<long>(plan.cells, channels - position));
-    plan.table.assign(static_cast<std::size_t>(columns), std::vector<std::string>(plan.written));
+    plan.table.assign(static_cast<std::size_t>(columns), std::vector<std::string_view>(plan.written));
     if (columns == 0 || plan.written == 0) return plan;
     std::size_t at = 0;
     for (long row = 0; row < std::min(plan.lines, plan.written); ++row) {
@@ -47,7 +79,7 @@ KVPastePlan KVPlanPaste(std::string_view text, long first, long blockSize, long 
         for (long column = 0; column < columns && cellStart <= line.size(); ++column) {
             const std::size_t cellEnd =
                 std::min(column == 0 ? line.find('\t') : line.find_first_of("\t,", cellStart), line.size());
-            plan.table[column][row] = std::string(line.substr(cellStart, cellEnd - cellStart));
+            plan.table[column][row] = line.substr(cellStart, cellEnd - cellStart);
             cellStart = cellEnd + 1;
         }
     }
@@ -59,21 +91,16 @@ KVPastePlan KVPlanPaste(std::string_view text, long first, long blockSize, long 
 int CKVSpreadSheetDoc::ConvertPastedText(std::string& text, int column) const
 {
     if (GetColumnDataType(column) == DT_TEXT) return 1;
-    std::size_t first = 0, last = text.size();
-    while (first < last && std::isspace(static_cast<unsigned char>(text[first]))) ++first;
-    while (last > first && std::isspace(static_cast<unsigned char>(text[last - 1]))) --last;
-    const std::string trimmed = text.substr(first, last - first);
+    std::string converted(trimmed(text));
     text = "*";
-    if (trimmed.empty() || trimmed == "*") return trimmed == "*";
+    if (converted.empty() || converted == "*") return converted == "*";
     const DisplayFormat displayFormat = GetColumnDisplayFormat(column);
     if (displayFormat == DF_FIXED || displayFormat == DF_SCIENTIFIC || displayFormat == DF_NOT_GIVEN) {
-        char* end = nullptr;
-        const double value = std::strtod(trimmed.c_str(), &end);
-        if (end != trimmed.c_str() + trimmed.size() || !std::isfinite(value)) return 0;
-        text = trimmed;
+        double value = 0;
+        if (!oneNumber(converted, value)) return 0;
+        text = converted;
         return 1;
     }
-    std::string converted = trimmed;
     if (!CheckCellText(converted, column)) return 0;
     text = converted;
     return 1;
@@ -129,8 +156,21 @@ void CKVSpreadSheetView::PasteText(std::string_view text)
     for (int j = 1; j < static_cast<int>(plan.table.size()); ++j) further.push_back(position + j);
     doc->RecordStoredTexts(line, position, previous, current, locations, further);
     for (int j = 0; j < static_cast<int>(plan.table.size()); ++j) {
-        std::vector<std::string>& texts = plan.table[j];
-        for (std::string& cell : texts) doc->ConvertPastedText(cell, position + j + 1);
+        const std::vector<std::string_view>& cells = plan.table[j];
+        const int column = position + j + 1;
+        if (takesNumbers(*doc, column)) {
+            // Numbers go in as numbers, a cell that is none as the missing value.
+            std::vector<double> values(cells.size(), KV_MISSING_DOUBLE);
+            for (std::size_t k = 0; k < cells.size(); ++k) {
+                const std::string_view cell = trimmed(cells[k]);
+                double value = 0;
+                if (cell != "*" && oneNumber(cell, value)) values[k] = value;
+            }
+            doc->WriteStoredNumbers(line, lo, values, position + j);
+            continue;
+        }
+        std::vector<std::string> texts(cells.begin(), cells.end());
+        for (std::string& cell : texts) doc->ConvertPastedText(cell, column);
         doc->RestoreStoredTexts(line, locations.data(), texts.data(), plan.written, position + j);
     }
     const int column = position + 1;
@@ -140,4 +180,8 @@ void CKVSpreadSheetView::PasteText(std::string_view text)
     if (GetSafeHwnd()) Invalidate(FALSE);
 }
 
-void CKVSpreadSheetView::OnUpdateEditPaste(CCmdUI* ui) { ui->Enable(IsClipboardFormatAvailable(CF_TEXT)); }
+void CKVSpreadSheetView::OnUpdateEditPaste(CCmdUI* ui)
+{
+    CKVSpreadSheetDoc* doc = GetDocument();
+    ui->Enable(IsClipboardFormatAvailable(CF_TEXT) && doc && doc->GetFileMode() != SVY_READ_ONLY);
+}

@@ -20,14 +20,6 @@ void push(CFileSession& s, KVUndoInfo record)
     s.SetUndoInfoData(std::move(record));
 }
 
-// Whether a plotter curve from the second one on shows the channel at a display position.
-bool plottedBeyondFirst(CKVSpreadSheetDoc& doc, int position)
-{
-    for (int curve = 1; curve < doc.GetCurveNumber(); ++curve)
-        if (doc.GetCurveColumnIndex(curve) == position) return true;
-    return false;
-}
-
 }  // namespace
 
 CKVSpreadSheetDoc* CKVSpreadSheetView::WritableDocument()
@@ -65,7 +57,7 @@ void CKVSpreadSheetView::OnDeleteChannel()
     }
     const int position = doc->GetCurrentColumnIndex();
     if (!doc->DeleteColumn(position + 1, 1)) return;
-    if (plottedBeyondFirst(*doc, position)) doc->RemoveCurrentColumnFromPlot();
+    if (doc->IsPlottedBeyondFirstCurve(position)) doc->RemoveCurrentColumnFromPlot();
     KVUndoInfo record;
     record.undoType = UNDO_DELETE_CHANNEL;
     record.selChan = position + 1;
@@ -207,3 +199,14 @@ void CKVSpreadSheetView::OnUpdateWhenWritable(CCmdUI* ui)
     CKVSpreadSheetDoc* doc = GetDocument();
     ui->Enable(doc && doc->GetFileMode() != SVY_READ_ONLY);
 }
+
+void CKVSpreadSheetView::OnUpdateColumnFormat(CCmdUI* ui) { ui->Enable(!m_rowSelectionMode); }
+
+void CKVSpreadSheetView::OnUpdateStatistics(CCmdUI* ui)
+{
+    CKVSpreadSheetDoc* doc = GetDocument();
+    const int column = doc ? doc->GetCurrentColumnIndex() + 1 : 0;
+    ui->Enable(!m_rowSelectionMode && column >= 1 && doc->GetColumnDataType(column) != DT_TEXT);
+}
+
+void CKVSpreadSheetView::OnUpdateAlways(CCmdUI* ui) { ui->Enable(TRUE); }

@@ -88,8 +88,8 @@ void CKVSpreadSheetView::OnColumnWidth()
 
 void CKVSpreadSheetView::OnColumnFormat()
 {
-    // The formats are the file's: a read-only file keeps them.
-    CKVSpreadSheetDoc* doc = WritableDocument();
+    // Formats change the session's header only, so a read-only file takes them too (Save As writes them).
+    CKVSpreadSheetDoc* doc = GetDocument();
     if (!doc) return;
     const int column = doc->GetCurrentColumnIndex() + 1;
     const DataType type = doc->GetColumnDataType(column);

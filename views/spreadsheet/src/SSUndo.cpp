@@ -29,6 +29,22 @@ void CKVSpreadSheetDoc::RestoreStoredTexts(int line, const long* locations, cons
         m_session->WriteProfChanDataToFile(texts + k, end - k, channel, line, static_cast<int>(locations[k]));
         k = end;
     }
+    channelWritten(line, channel);
+}
+
+void CKVSpreadSheetDoc::WriteStoredNumbers(int line, long first, const std::vector<double>& values, int position)
+{
+    if (!m_session || values.empty() || line < 0 || line >= m_session->GetRealProfileNumber()) return;
+    const int channel = GetFileChanIndex(position);
+    const long n = m_session->GetProfileLocationNum(line, 0);
+    if (channel < 0 || first < 0 || first >= n) return;
+    const long count = std::min(static_cast<long>(values.size()), n - first);
+    m_session->WriteProfChanDataToFile(values.data(), count, channel, line, static_cast<int>(first));
+    channelWritten(line, channel);
+}
+
+void CKVSpreadSheetDoc::channelWritten(int line, int channel)
+{
     if (CPlotterAppData* plot = m_session->GetPlotterAppData()) plot->RefreshChannelData(channel);
     if (CGridAppData* grid = m_session->GetGridAppData()) grid->RefreshProfileChanData(line, channel);
     NotifyChannelData();
@@ -46,16 +62,12 @@ void CKVSpreadSheetDoc::RecordStoredTexts(int line, int position, long previous,
     record.curLocation = current;
     record.totalChanRow = static_cast<long>(locations.size());
     record.chanRowIndex = locations;
-    record.chanRowData.reserve(locations.size());
-    for (long location : locations) record.chanRowData.push_back(GetStoredCellText(line, position, location));
+    record.chanRowData = GetStoredCellTexts(line, position, locations);
     record.totalProfile = static_cast<int>(furtherPositions.size());
     for (int further : furtherPositions) {
         record.startLocation.push_back({further});
         record.endLocation.push_back({further});
-        std::vector<std::string> texts;
-        texts.reserve(locations.size());
-        for (long location : locations) texts.push_back(GetStoredCellText(line, further, location));
-        record.cellValue.push_back(std::move(texts));
+        record.cellValue.push_back(GetStoredCellTexts(line, further, locations));
     }
     m_session->SetUndoInfoIndex(m_session->GetUndoInfoIndex() + 1);
     m_session->SetUndoInfoData(std::move(record));

@@ -5,6 +5,7 @@
 
 #include "kv/core/helpers.h"
 #include "kv/ui/resource.h"
+#include "pictures.h"
 
 namespace {
 
@@ -14,6 +15,7 @@ KVControlTemplate label(const char* text, int y) { return {-1, KVCtl::Static, te
 const KVDialogResource statisticsDialog({IDD_STATISTICS, "Statistics", 251, 186, "MS Sans Serif", 8,
                                          WS_CAPTION | WS_SYSMENU | DS_CENTER | WS_VISIBLE,
     {
+        {-1, KVCtl::Static, "#7015", 224, 4, 20, 20, SS_ICON},
         {-1, KVCtl::Static, "Statistics for:", 7, 9, 60, 10},
         {IDC_ST_TITLE, KVCtl::Static, "", 70, 9, 150, 10},
         {-1, KVCtl::Static, "Selected Items:", 85, 26, 70, 10},
@@ -36,8 +38,17 @@ std::string printed(const char* pattern, double value)
 
 }  // namespace
 
+namespace {
+// The icons are read when the base is made, so they are registered before it.
+UINT registered(UINT id)
+{
+    KVRegisterSpreadSheetPictures();
+    return id;
+}
+}  // namespace
+
 CStatisticsDlg::CStatisticsDlg(CWnd* owner)
-    : CToolDialog(IDD_STATISTICS, IDI_STATISTICS_PINNED, IDI_STATISTICS_UNPINNED, owner)
+    : CToolDialog(IDD_STATISTICS, registered(IDI_STATISTICS_PINNED), IDI_STATISTICS_UNPINNED, owner)
 {
 }
 

@@ -2,6 +2,8 @@
 // Ctrl, Apply with its undo records, and the dialog following the active window.
 #include <gtest/gtest.h>
 
+#include <QTreeWidget>
+
 #include <functional>
 
 #include "ChannelDeleteDlg.h"
@@ -111,6 +113,37 @@ TEST(ChannelCheckList, ClicksWithShiftAndCtrlFollowTheCheckRules)
     // A name click made that channel the spreadsheet's current column; the marks of the file are untouched.
     EXPECT_EQ(s->GetDisplayCurrentChanIndex(), 1);
     EXPECT_EQ(marks(s), V(10, 0));
+}
+
+TEST(ChannelDelete, TheFileNameAndTheRowsAreInBold)
+{
+    Program p;
+    CFileSession* s = p.Open(writeChannels("bold.kvt", 3));
+    ASSERT_NE(s, nullptr);
+    s->DeleteChannel(1, 1);
+    CChannelDeleteDlg* dlg = openDialog(Program::View(s));
+    ASSERT_NE(dlg, nullptr);
+    CWnd* file = dlg->GetDlgItem(IDC_CD_FILE);
+    ASSERT_NE(file->GetFont(), nullptr);
+    LOGFONT lf;
+    file->GetFont()->GetLogFont(&lf);
+    EXPECT_EQ(lf.lfHeight, 15);
+    EXPECT_EQ(lf.lfWeight, FW_BOLD);
+    EXPECT_TRUE(file->Widget()->font().bold());
+    EXPECT_EQ(file->GetWindowText(), s->GetFileName());
+    // Index and name of every row, marked or not, in bold; the check column holds no text.
+    QWidget* widget = dlg->List().Widget();
+    auto* tree = qobject_cast<QTreeWidget*>(widget);
+    if (!tree) tree = widget->findChild<QTreeWidget*>();
+    ASSERT_NE(tree, nullptr);
+    ASSERT_EQ(tree->topLevelItemCount(), 3);
+    for (int row = 0; row < 3; ++row) {
+        SCOPED_TRACE(row);
+        const QTreeWidgetItem* item = tree->topLevelItem(row);
+        EXPECT_TRUE(item->font(1).bold());
+        EXPECT_TRUE(item->font(2).bold());
+        EXPECT_TRUE(item->text(0).isEmpty());
+    }
 }
 
 TEST(ChannelDelete, ApplyMarksFromTheChecksAndRecordsTheMarksBefore)

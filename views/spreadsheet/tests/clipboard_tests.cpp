@@ -5,6 +5,10 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
 #include "kv/spreadsheet/SSClipboard.h"
 #include "ss_program.h"
 
@@ -13,7 +17,7 @@ using sstest::Program;
 
 TEST(PastePlan, CellsGoWhereTheFirstLineTheBlockTheLineAndTheChannelsLetThem)
 {
-    using Table = std::vector<std::vector<std::string>>;
+    using Table = std::vector<std::vector<std::string_view>>;
     const struct {
         const char* what;
         std::string text;
@@ -60,7 +64,7 @@ TEST(PastePlan, HugeTextsKeepOnlyWhatCanBeWritten)
     plan = KVPlanPaste(lines, 0, 1, 5, 0, 2);
     EXPECT_EQ(plan.lines, 1000000);
     ASSERT_EQ(plan.table.size(), 1u);
-    EXPECT_EQ(plan.table[0], std::vector<std::string>(5, "7"));
+    EXPECT_EQ(plan.table[0], std::vector<std::string_view>(5, "7"));
     const std::string withNul("1\t2\n\0\t3\n\xff\xfe", 10);
     plan = KVPlanPaste(withNul, 0, 1, 5, 0, 2);
     EXPECT_EQ(plan.lines, 3);
@@ -120,6 +124,31 @@ TEST_F(ClipboardFixture, APasteStoresEachCellAsItsChannelHoldsItAndOneUndoGivesA
     s->DoUndoFrmApp();
     for (int position = 0; position < 5; ++position) EXPECT_EQ(Column(position), before[position]) << position;
     EXPECT_EQ(s->GetUndoInfoIndex(), 0);
+}
+
+TEST_F(ClipboardFixture, NumbersArePastedAsTheCLibraryReadsThemOneNumberFromEndToEnd)
+{
+    Open();
+    const struct {
+        const char* cell;
+        const char* stored;  // in the double channel
+    } cases[] = {
+        {"+1.5", "1.5"},           {"0x10", "16"},       {" -0 ", "-0"},     {"1e-320", "9.9998886718268301e-321"},
+        {".5", "0.5"},             {"5.", "5"},          {"1e400", "*"},     {"inf", "*"},
+        {"nan", "*"},              {"1.5e", "*"},        {"--1", "*"},       {"1 2", "*"},
+        {"0.1", "0.10000000000000001"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cell);
+        Select(0, 0, 0);
+        view->PasteText(std::string(c.cell) + "\t" + c.cell);
+        EXPECT_EQ(doc->GetStoredCellText(0, 0, 0), c.stored);
+        // The float channel beside it takes the same number as a float.
+        const double number = std::strcmp(c.stored, "*") == 0 ? 0 : std::strtod(c.stored, nullptr);
+        char asFloat[32];
+        std::snprintf(asFloat, sizeof asFloat, "%.9g", static_cast<double>(static_cast<float>(number)));
+        EXPECT_EQ(doc->GetStoredCellText(0, 1, 0), std::strcmp(c.stored, "*") == 0 ? "*" : asFloat);
+    }
 }
 
 TEST_F(ClipboardFixture, CopyGivesTheShownTextsAndTheirDecimalsGoToAPastedChannelWithout)

@@ -200,16 +200,27 @@ TEST(ColumnFormat, OkAppliesToTheCheckedChannelsAndRecordsTheOldFormat)
     EXPECT_EQ(s->GetUndoInfoIndex(), undo0 + 1);
 }
 
-TEST(ColumnFormat, AReadOnlyFileIsRefusedBeforeTheDialog)
+// Formats live in the session's header: a read-only file takes them (Save As writes them) and keeps its bytes.
+TEST(ColumnFormat, AReadOnlyFileTakesTheFormatAndKeepsItsBytes)
 {
     Program p;
-    ASSERT_TRUE(p.run.app->OpenSurveyFile(OSM_OPEN, nullptr, mixedFile(), 1));
+    const std::string path = mixedFile();
+    const std::string before = kvtest::ReadBytes(path);
+    ASSERT_TRUE(p.run.app->OpenSurveyFile(OSM_OPEN, nullptr, path, 1));
     KVPumpMessages();
     CFileSession* s = p.run.app->GetActiveSession();
     ASSERT_TRUE(s && s->GetFileMode() == SVY_READ_ONLY);
+    s->SetDisplayCurrentChannel(0);
     kvtest::Responder r;
-    r.Expect("There is no active file opened in Read-Write Mode", IDOK);
+    r.ExpectDialog<CColumnFormatDlg>(IDD_COLUMN_FORMAT, [&](CColumnFormatDlg& dlg) -> std::intptr_t {
+        EXPECT_TRUE(waitFor([&] { return dlg.CheckList().IsChecked(0); }));
+        pick(dlg, IDC_CF_FORMAT, 1);
+        kvtest::ClickItem(&dlg, IDOK);
+        return IDOK;
+    });
     Program::View(s)->SendMessage(WM_COMMAND, ID_SS_COLUMN_FORMAT, 0);
     EXPECT_TRUE(r.Done());
-    EXPECT_EQ(s->GetUndoInfoIndex(), 0);
+    EXPECT_EQ(s->GetChannelDisplayFormat(s->GetFileChanIndex(0)), DF_SCIENTIFIC);
+    EXPECT_EQ(s->GetUndoInfoIndex(), 1);
+    EXPECT_EQ(kvtest::ReadBytes(path), before);
 }

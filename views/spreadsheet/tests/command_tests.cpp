@@ -107,7 +107,7 @@ TEST_F(CommandFixture, AReadOnlyFileGraysAndRefusesEveryCommandThatWrites)
     const std::string before = kvtest::ReadBytes(path);
     Select(0, 0, 2);
     for (UINT id : {ID_SS_SORT, ID_SS_FILTERS, ID_SS_AVERAGE_DATA, ID_SS_INSERT_POINT, ID_SS_INSERT_POINTS,
-                    ID_SS_SET_DUMMY}) {
+                    ID_SS_SET_DUMMY, ID_SS_INSERT_CHANNEL}) {
         SCOPED_TRACE(id);
         CCmdUI ui;
         ui.m_nID = id;

@@ -176,6 +176,38 @@ TEST(OutlierRemoval, SetDummyValueOverAllLinesKeepsEveryOtherValueAsStored)
     EXPECT_EQ(deleted(s, 0), (std::vector<int>{0, 0, 0, 0})) << "Set Dummy Value deletes no location";
 }
 
+TEST(OutlierRemoval, ALimitLeftAsShownIsTheStatisticItself)
+{
+    Program p;
+    kvtest::SurveyFixture f;
+    f.lines = {{"L1", 3}, {"L2", 3}};
+    // Shown with six decimals the extremes of the first line lie outside their own limits, and those of the
+    // second read as 0.
+    const std::vector<double> stored = {1.5, 2.1234564321, -2.1234564321, 4e-8, 1e-8, 2e-8};
+    f.channels = {Channel("G", "", 1, stored)};
+    CFileSession* s = p.Open(f.Write(kvtest::TestPath("outlier-shown.kvt")));
+    ASSERT_NE(s, nullptr);
+    COutlierRemovalDlg* dlg = openDialog(Program::View(s));
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_EQ(dlg->GetDlgItemText(IDC_OR_MAXIMUM), "2.123456");
+    kvtest::ClickItem(dlg, IDC_OR_MINIMUM_ON);
+    kvtest::ClickItem(dlg, IDC_OR_MAXIMUM_ON);
+    kvtest::ClickItem(dlg, IDC_OR_SET_DUMMY);
+    apply(dlg);
+    s->SetCurrentProfile(1);
+    Program::View(s)->RefreshToolDialogs();
+    EXPECT_EQ(dlg->GetDlgItemText(IDC_OR_MAXIMUM), "0.000000");
+    apply(dlg);
+    std::vector<double> now = values(s, 0, 0);
+    for (double v : values(s, 0, 1)) now.push_back(v);
+    ASSERT_EQ(now.size(), stored.size());
+    for (std::size_t i = 0; i < stored.size(); ++i) EXPECT_TRUE(sameBits(now[i], stored[i])) << stored[i];
+    // A typed limit is the number typed.
+    setLimit(dlg, IDC_OR_MAXIMUM_ON, IDC_OR_MAXIMUM, "0.000000");
+    apply(dlg);
+    EXPECT_EQ(values(s, 0, 1), (std::vector<double>{M, M, M}));
+}
+
 TEST(OutlierRemoval, LimitsThatAreNoNumbersAndReadOnlyFilesAreRefused)
 {
     Program p;

@@ -2,6 +2,9 @@
 // caption-icon button, closing on deactivation unless pinned, and the codes OK, Esc and the close box post.
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QLabel>
+#include <QPixmap>
 #include <QToolButton>
 #include <QWidget>
 
@@ -105,6 +108,35 @@ TEST(ToolDialog, ThePinTogglesAndOkEscAndTheCloseBoxPostTheirCodes)
     EXPECT_TRUE(dlg.Destroy());
     EXPECT_FALSE(dlg.GetSafeHwnd());
     EXPECT_TRUE(dlg.Destroy()) << "no window: nothing to do";
+}
+
+TEST(ToolDialog, ThePinShowsTheLibrarysIcons)
+{
+    COwner owner;
+    ASSERT_TRUE(owner.Create(IDD_OWNER));
+    CStatisticsDlg dlg(&owner);
+    std::vector<KVImageResource> rows;
+    for (const KVImageResource& row : KVImageResources())
+        if (row.id == IDI_STATISTICS_UNPINNED || row.id == IDI_STATISTICS_PINNED || row.id == IDI_STATISTICS_PICTURE)
+            rows.push_back(row);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(KVCheckImageResources(rows), std::vector<std::string>{});
+    EXPECT_EQ(dlg.UnpinnedIcon(), LoadIcon(nullptr, IDI_STATISTICS_UNPINNED));
+    EXPECT_EQ(dlg.PinnedIcon(), LoadIcon(nullptr, IDI_STATISTICS_PINNED));
+    ASSERT_TRUE(dlg.Show(FALSE));
+    KVPumpMessages();
+    // The pin button draws the icon of the state: the two pictures differ.
+    QToolButton* pin = pinButton(&dlg);
+    ASSERT_NE(pin, nullptr);
+    const QImage unpinned = pin->icon().pixmap(16, 16).toImage();
+    pin->click();
+    const QImage pinned = pin->icon().pixmap(16, 16).toImage();
+    EXPECT_FALSE(unpinned.isNull());
+    EXPECT_NE(unpinned, pinned);
+    // The window's picture is shown beside the title.
+    bool picture = false;
+    for (QLabel* label : dlg.Widget()->findChildren<QLabel*>()) picture = picture || !label->pixmap().isNull();
+    EXPECT_TRUE(picture);
 }
 
 TEST(Statistics, TheWindowFollowsTheSelectionAndClosesUnlessPinned)

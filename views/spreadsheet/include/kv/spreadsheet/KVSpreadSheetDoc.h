@@ -121,6 +121,8 @@ public:
     void GridCurrentColumn();
     int GetCurveNumber() const;
     int GetCurveColumnIndex(int curve) const;
+    // Whether a plotter curve from the second one on shows the channel at a display position.
+    bool IsPlottedBeyondFirstCurve(int position) const;
     COLORREF GetCurveColor(int curve) const;
     int GetGridColumnIndex() const;
 
@@ -157,16 +159,22 @@ public:
     void InsertDataRecords(int line, int location, int count, std::vector<int>& lines);
     void ReloadFile(std::string path);
 
-    // The stored value of a cell in a form that converts back to it exactly ("*" for the missing value).
+    // The stored value of a cell in a form that converts back to it exactly ("*" for the missing value, the
+    // integer, "%.9g" of a float, "%.17g" of a double, the text as stored).
     std::string GetStoredCellText(int line, int position, long location);
-    // Writes texts of that form back, as stored, into locations of a line in the channel at a display position
-    // (locations outside the line are skipped); the plotter, the grid and the three views follow.
+    // The same of several locations of a line in the channel at a display position.
+    std::vector<std::string> GetStoredCellTexts(int line, int position, const std::vector<long>& locations);
     // Pushes the undo record of a change of values: the channel at a display position (and the further display
     // positions, for a change over several columns) over the given locations of a line, previous and current
     // location being the block. Each cell is kept as GetStoredCellText gives it.
     void RecordStoredTexts(int line, int position, long previous, long current, const std::vector<long>& locations,
                            const std::vector<int>& furtherPositions = {});
+    // Writes texts of that form back, as stored, into locations of a line in the channel at a display position
+    // (locations outside the line are skipped); the plotter, the grid and the three views follow.
     void RestoreStoredTexts(int line, const long* locations, const std::string* texts, long count, int position);
+    // Writes numbers from a location on, as they are (the missing value as itself), into a float or double
+    // channel at a display position, as far as the line goes; the plotter, the grid and the three views follow.
+    void WriteStoredNumbers(int line, long first, const std::vector<double>& values, int position);
     // Sends the refresh message to the spreadsheet, the plotter and the grid.
     void NotifyChannelData();
 
@@ -174,6 +182,8 @@ public:
     long m_locationToSelect = -1;
 
 private:
+    // The plotter and the grid take the channel's new data; the three views are told.
+    void channelWritten(int line, int channel);
     CFileSession* m_session = nullptr;
     int m_sessionIndex = -1;
     std::uint64_t m_cellReads = 0;

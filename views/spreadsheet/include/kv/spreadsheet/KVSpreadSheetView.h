@@ -16,6 +16,7 @@
 
 class CKVSpreadSheetDoc;
 class CSSToolBar;
+class CMenu;
 
 constexpr UINT IDC_SPREADSHEET_GRID = 7005;
 constexpr UINT IDB_SPREADSHEET_IMAGES = 7010;
@@ -25,7 +26,10 @@ constexpr UINT ID_SS_PLOT_CHANNEL = 8773, ID_SS_REMOVE_FROM_PLOT = 8779, ID_SS_G
                ID_SS_DELETE_CHANNEL = 8794, ID_SS_RESTORE_CHANNEL = 8795, ID_SS_DELETE_POINTS = 8782,
                ID_SS_RESTORE_POINTS = 8783, ID_SS_AVERAGE_DATA = 8797, ID_SS_INSERT_POINT = 8808,
                ID_SS_INSERT_POINTS = 8809, ID_SS_SET_DUMMY = 8792, ID_SS_SORT = 8800, ID_SS_FILTERS = 8801,
-               ID_SS_TRANSFORM = 7004;
+               ID_SS_TRANSFORM = 7004, ID_SS_TEST_COMMAND = 8774;
+// The context menus: the column, row and cells popups of one menu.
+constexpr UINT IDR_SS_CONTEXT_MENU = 7006, IDR_SPREADSHEET_TOOLBAR_BITMAP = 7003, IDB_SS_MENU_IMAGES = 7016;
+constexpr int SS_MENU_COLUMN = 0, SS_MENU_ROW = 1, SS_MENU_CELLS = 2;
 
 class KV_EXPORT CKVSpreadSheetView : public CView {
     DECLARE_MESSAGE_MAP()
@@ -65,6 +69,13 @@ public:
     BOOL OnEraseBkgnd(CDC* dc);
     void OnSize(UINT type, int cx, int cy);
     void OnGridClick(NMHDR* hdr, LRESULT* result);
+    // A right-click: the selection moved as the click asks, then the column, row or cells menu.
+    void OnGridRClick(NMHDR* hdr, LRESULT* result);
+    // Which popup a right-click on a cell opens with the grid's selection (SS_MENU_*), -1 for none.
+    int ContextMenuFor(int row, int column, const CCellRange& range) const;
+    // Grays and removes the items of a popup that cannot run on the clicked column or the selection; the row
+    // popup also prepares the record of Delete Point(s).
+    void PreparePopup(CMenu& popup, int which, int column, const CCellRange& range);
     void OnGridSelChanging(NMHDR* hdr, LRESULT* result);
     void OnGridSelExtend(NMHDR* hdr, LRESULT* result);
     LRESULT OnSessionEnd(WPARAM, LPARAM);
@@ -108,6 +119,9 @@ public:
     void OnFilters();
     // Enabled unless the file is open read-only.
     void OnUpdateWhenWritable(CCmdUI* ui);
+    void OnUpdateColumnFormat(CCmdUI* ui);
+    void OnUpdateStatistics(CCmdUI* ui);
+    void OnUpdateAlways(CCmdUI* ui);
     // The document when its file may be written; otherwise the refusal is shown and null returned.
     CKVSpreadSheetDoc* WritableDocument();
     // Rename Channel (8780) and Insert Channel (8781) on the current channel, each with its undo record.
@@ -131,7 +145,7 @@ public:
     BOOL m_formulaCalculatorOpened = FALSE;
     int m_formulaCalculatorState = -1;
     BOOL m_channelDeleteOpened = FALSE;
-    long m_currentGridRow = 0;
+    long m_currentGridRow = 1;  // the grid row of the current location (the first location at the start)
     int m_insertPlace = 0, m_insertType = 0, m_insertLength = 2;
     BOOL m_rowSelectionMode = FALSE;
     std::vector<int> m_applyFlags, m_rowChannels;

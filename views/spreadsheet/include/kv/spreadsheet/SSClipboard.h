@@ -14,8 +14,8 @@ struct KVPastePlan {
     long rows = 0;        // n: the larger of R and the block's size
     long written = 0;     // m: the rows of n inside the line
     // [column][row]: the texts for the channels from the current one on, only columns whose channel exists
-    // and only the rows inside the line.
-    std::vector<std::vector<std::string>> table;
+    // and only the rows inside the line; each a part of the planned text, valid while that text is.
+    std::vector<std::vector<std::string_view>> table;
 };
 
 // first: the block's first location, blockSize its size; lineLocations: locations of the line; position:
