@@ -198,6 +198,8 @@ QWidget* MakeControlWidget(KVCtl kind, const std::string& text, DWORD style, QWi
     case KVCtl::PushButton: {
         const DWORD type = style & BS_TYPEMASK;
         auto* b = type == BS_OWNERDRAW ? MakeOwnerDrawButton(parent) : new QPushButton(t, parent);
+        // An owner-drawn button keeps its caption for its owner to draw.
+        if (type == BS_OWNERDRAW) b->setText(t);
         b->setAutoDefault(false);
         if (type == BS_DEFPUSHBUTTON) b->setDefault(true);
         QObject::connect(b, &QPushButton::clicked, b, [b] { notify(b, BN_CLICKED); });

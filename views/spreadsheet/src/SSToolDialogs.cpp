@@ -3,6 +3,7 @@
 #include "ChannelDeleteDlg.h"
 #include "ColumnFormatDlg.h"
 #include "ColumnWidthDlg.h"
+#include "FormulaCalculatorDlg.h"
 #include "OutlierRemovalDlg.h"
 #include "StatisticsDlg.h"
 #include "kv/spreadsheet/KVSpreadSheetDoc.h"
@@ -23,6 +24,16 @@ void CKVSpreadSheetView::CreateToolDialogs()
             delete dialog;
         }
     }
+    if (!m_formulaCalculator) {
+        // A window of its own, without a parent.
+        auto* dialog = new CFormulaCalculatorDlg(this);
+        if (dialog->Create(IDD_FORMULA_CALCULATOR, nullptr)) {
+            dialog->ShowWindow(SW_HIDE);
+            m_formulaCalculator = dialog;
+        } else {
+            delete dialog;
+        }
+    }
     if (!m_outlierDialog) {
         auto* dialog = new COutlierRemovalDlg(this);
         if (dialog->Create(IDD_OUTLIER_REMOVAL, this)) {
@@ -39,6 +50,11 @@ void CKVSpreadSheetView::DestroyToolDialogs()
     m_statisticsDialog = nullptr;
     delete m_statisticsObject;
     m_statisticsObject = nullptr;
+    if (m_formulaCalculator) {
+        m_formulaCalculator->DestroyWindow();
+        delete m_formulaCalculator;
+        m_formulaCalculator = nullptr;
+    }
     if (m_outlierDialog) {
         m_outlierDialog->DestroyWindow();
         delete m_outlierDialog;
@@ -56,6 +72,26 @@ void CKVSpreadSheetView::OnDeleteChannels()
     if (m_channelDeleteOpened || !m_channelDeleteDialog) return;
     m_channelDeleteDialog->SendMessage(UM_SHOW_CHANNEL_DELETE, 300, 0);
     m_channelDeleteOpened = TRUE;
+}
+
+void CKVSpreadSheetView::OnTransform()
+{
+    auto* dialog = dynamic_cast<CFormulaCalculatorDlg*>(m_formulaCalculator);
+    CKVSpreadSheetDoc* doc = WritableDocument();
+    if (!dialog || !doc) return;
+    dialog->FillResultColumns();
+    dialog->SetFirstRow(static_cast<int>(doc->GetPreviousLocation()) + 1);
+    dialog->SetLastRow(static_cast<int>(doc->GetCurrentLocation()) + 1);
+    dialog->SelectResultColumn(doc->GetCurrentColumnIndex() + 1);
+    dialog->SetRowCount(static_cast<int>(doc->GetRowCount()) - 1);
+    if (CFrameWnd* frame = GetParentFrame()) {
+        CRect place, own;
+        frame->GetWindowRect(&place);
+        dialog->GetWindowRect(&own);
+        dialog->MoveWindow(place.left, place.top, own.Width(), own.Height());
+    }
+    ShowFormulaCalculator(1);
+    m_formulaCalculatorOpened = TRUE;
 }
 
 void CKVSpreadSheetView::OnOutlierRemoval()

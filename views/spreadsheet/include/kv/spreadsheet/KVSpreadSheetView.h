@@ -91,6 +91,8 @@ public:
     void OnColumnWidth();
     void OnColumnFormat();
     void OnStatistics();
+    // Transform (7004): opens the formula calculator on the current block and channel.
+    void OnTransform();
     LRESULT OnDialogClosed(WPARAM, LPARAM);
     // Applies the Value Box text over the current block of the current channel, with undo.
     LRESULT OnApplyCellValue(WPARAM, LPARAM);
