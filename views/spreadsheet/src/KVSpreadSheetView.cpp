@@ -59,6 +59,8 @@ BEGIN_MESSAGE_MAP(CKVSpreadSheetView, CView)
     ON_UPDATE_COMMAND_UI(ID_SS_TRANSFORM, &CKVSpreadSheetView::OnUpdateWhenWritable)
     ON_COMMAND(ID_SS_RENAME_CHANNEL, &CKVSpreadSheetView::OnRenameChannel)
     ON_COMMAND(ID_SS_INSERT_CHANNEL, &CKVSpreadSheetView::OnInsertChannel)
+    ON_COMMAND(ID_SS_PRINT_SELECTION, &CKVSpreadSheetView::OnPrintSelection)
+    ON_MESSAGE(UM_SHOW_TM_CALCULATOR, &CKVSpreadSheetView::OnShowTMCalculator)
 END_MESSAGE_MAP()
 
 namespace {
@@ -109,7 +111,11 @@ CKVSpreadSheetDoc* CKVSpreadSheetView::GetDocument() const
 }
 
 BOOL CKVSpreadSheetView::PreTranslateMessage(MSG* msg) { return CView::PreTranslateMessage(msg); }
-void CKVSpreadSheetView::OnDraw(CDC*) {}
+void CKVSpreadSheetView::OnDraw(CDC* dc)
+{
+    // The grid covers the view on screen: only the printer is drawn on.
+    if (dc && dc->IsPrinting()) PrintPage(dc);
+}
 BOOL CKVSpreadSheetView::OnEraseBkgnd(CDC*) { return 0; }
 
 void CKVSpreadSheetView::OnSize(UINT, int, int)
@@ -132,6 +138,7 @@ void CKVSpreadSheetView::OnInitialUpdate()
     CreateToolDialogs();
     if (m_document) m_document->SetTitle(m_document->GetFileName());
     placeFrame();
+    m_leftMargin = m_rightMargin = m_topMargin = m_bottomMargin = 254;
 }
 
 void CKVSpreadSheetView::placeFrame()
