@@ -181,6 +181,26 @@ TEST_F(PrintFixture, ARangeThatFillsItsPagesEndsOnAPageOfHeadersOnly)
     for (long row : {1L, 2L * rows + 1, 2L * rows + 2, 150L}) EXPECT_FALSE(has(last, view->GetProfileCellText(0, row, 2)));
 }
 
+TEST_F(PrintFixture, ARowRangePastTheLineStopsAtItsLastLocation)
+{
+    OpenWide({{"Short", 30}, {"After", 40}});
+    view->m_printColumnsMode = 1;
+    view->m_printFirstColumn = view->m_printLastColumn = 1;
+    view->m_printRowsMode = 1;
+    view->m_printFirstRow = 25;
+    view->m_printLastRow = 5000;  // set while a longer line was current
+    const std::string pdf = Print("past");
+    const int pages = pdfPages(pdf);
+    ASSERT_EQ(pages, view->m_printLayout.totalPages);
+    std::string all;
+    for (int page = 1; page <= pages; ++page) all += pageText(pdf, page);
+    EXPECT_TRUE(has(all, view->GetProfileCellText(0, 30, 1)));
+    // Nothing of the next line, nor rows the line does not have.
+    EXPECT_FALSE(has(all, view->GetProfileCellText(1, 1, 1)));
+    EXPECT_FALSE(has(all, " 31 "));
+    EXPECT_FALSE(has(all, "\n31 "));
+}
+
 TEST_F(PrintFixture, EveryLineModePrintsEachLineFromItsOwnFirstPage)
 {
     OpenWide({{"North", 5}, {"Middle", 150}, {"Empty", 0}});

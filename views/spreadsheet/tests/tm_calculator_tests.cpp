@@ -358,6 +358,20 @@ TEST_F(CalculatorFixture, CreateInsertsTwoDoubleChannelsAfterTheLaterInputEachTi
     EXPECT_NEAR(eastings[0], Values("UTM_X_(WGS-84)_Z18")[0], 0.1);  // a float channel
 }
 
+TEST_F(CalculatorFixture, InputsMissingEverywhereGiveMissingOutputs)
+{
+    OpenPoints({{kMissing, 10.0}, {kMissing, kMissing}, {kMissing, -3.0}});
+    Run([&](D& dlg) -> std::intptr_t {
+        EXPECT_EQ(Text(dlg, D::IDC_ZONE), "0");  // no longitude to take the zone from
+        Refused(dlg, "Please check the zone number (1 to 60).");
+        Put(dlg, D::IDC_ZONE, "33");
+        Process(dlg);
+        return IDCANCEL;
+    });
+    for (long row = 1; row <= 3; ++row)
+        for (int column : {3, 4}) EXPECT_EQ(view->GetProfileCellText(0, row, column), "*") << row << " " << column;
+}
+
 TEST_F(CalculatorFixture, MissingLibraryOrEntryIsReportedAndTheDialogCloses)
 {
     OpenPoints({{1.0, 2.0}});
