@@ -25,11 +25,12 @@ KVSheetPrintLayout::KVSheetPrintLayout(const KVSheetPrintInput& in) : scale(in.s
     indexRightEdge = x0;
     const int columns = std::max(static_cast<int>(in.columnWidths.size()), in.lastColumn + 1);
     rightEdges.assign(static_cast<std::size_t>(std::max(columns, 1)), x0);
-    pageBounds = {in.firstColumn - 1};
+    const int firstColumn = std::max(in.firstColumn, 1);
+    pageBounds = {firstColumn - 1};
     columnPages = 0;
     const int limit = in.pageWidth - in.rightMargin;
     int x = x0;
-    for (int c = in.firstColumn; c <= in.lastColumn; ++c) {
+    for (int c = firstColumn; c <= in.lastColumn; ++c) {
         x = static_cast<int>(x + width(c) * in.scale + 30);
         // A column that does not fit starts the next page, unless the page holds no column yet: a column
         // wider than the page then has a page of its own.
@@ -41,7 +42,7 @@ KVSheetPrintLayout::KVSheetPrintLayout(const KVSheetPrintInput& in) : scale(in.s
         rightEdges[static_cast<std::size_t>(c)] = x;
     }
     ++columnPages;
-    pageBounds.push_back(std::max(in.lastColumn, in.firstColumn - 1));
+    pageBounds.push_back(std::max(in.lastColumn, firstColumn - 1));
 
     if (in.linesMode == 1) {
         const long rows = std::max(0L, in.lastRow - in.firstRow + 1);

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "kv/testing/run_program.h"
+#include "kv/testing/ui_driver.h"
 #include "kv/ui/commdlg.h"
 #include "kv/ui/view.h"
 #include "ss_program.h"
@@ -121,6 +122,9 @@ TEST_F(PrintFixture, PagesFollowEachSheetOrderWithTheirColumnsAndRows)
     for (int order : {0, 1}) {
         view->m_sheetOrder = order;
         const std::string pdf = Print("order" + std::to_string(order));
+        // Kept for a person to look at.
+        std::filesystem::copy_file(pdf, kvtest::ArtefactPath("spreadsheet-print-order" + std::to_string(order) + ".pdf"),
+                                   std::filesystem::copy_options::overwrite_existing);
         const KVSheetPrintLayout& layout = view->m_printLayout;
         ASSERT_GE(layout.columnPages, 2);
         ASSERT_GE(layout.rowsPerPage, 20);
