@@ -2,6 +2,7 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 
+#include <algorithm>
 #include <cmath>
 
 #include "kv/sys/file_dialog.h"
@@ -154,14 +155,19 @@ BOOL CView::DoPreparePrinting(CPrintInfo* info)
     CPrintDialog dlg(FALSE, PD_ALLPAGES | PD_USEDEVMODECOPIES | PD_NOSELECTION | PD_RETURNDC, this);
     dlg.m_pd.nMinPage = static_cast<WORD>(std::min<UINT>(info->GetMinPage(), 0xFFFF));
     dlg.m_pd.nMaxPage = static_cast<WORD>(std::min<UINT>(info->GetMaxPage(), 0xFFFF));
-    dlg.m_pd.nFromPage = dlg.m_pd.nMinPage;
-    dlg.m_pd.nToPage = dlg.m_pd.nMaxPage;
+    // The range a view preset (its from and to pages) is what the dialog offers.
+    dlg.m_pd.nFromPage = static_cast<WORD>(std::clamp<UINT>(info->GetFromPage(), dlg.m_pd.nMinPage, dlg.m_pd.nMaxPage));
+    dlg.m_pd.nToPage = static_cast<WORD>(std::clamp<UINT>(info->GetToPage(), dlg.m_pd.nFromPage, dlg.m_pd.nMaxPage));
     if (dlg.DoModal() != IDOK) return FALSE;
     if (dlg.m_setup.pdfPath.empty() && dlg.m_setup.printerName.empty()) return FALSE;
     info->m_printer = dlg.m_setup;
     if (dlg.PrintRange()) {
         info->m_nFromPage = std::max<UINT>(dlg.GetFromPage(), info->GetMinPage());
         info->m_nToPage = std::min<UINT>(dlg.GetToPage(), info->GetMaxPage());
+    } else {
+        // All pages: whatever range was preset.
+        info->m_nFromPage = info->GetMinPage();
+        info->m_nToPage = 0xFFFF;
     }
     return TRUE;
 }

@@ -66,6 +66,8 @@ BEGIN_MESSAGE_MAP(CKVSpreadSheetView, CView)
     ON_UPDATE_COMMAND_UI(ID_SS_STATISTICS, &CKVSpreadSheetView::OnUpdateStatistics)
     ON_UPDATE_COMMAND_UI(ID_SS_COLUMN_WIDTH, &CKVSpreadSheetView::OnUpdateAlways)
     ON_UPDATE_COMMAND_UI(ID_SS_TEST_COMMAND, &CKVSpreadSheetView::OnUpdateAlways)
+    ON_COMMAND(ID_SS_PRINT_SELECTION, &CKVSpreadSheetView::OnPrintSelection)
+    ON_MESSAGE(UM_SHOW_TM_CALCULATOR, &CKVSpreadSheetView::OnShowTMCalculator)
 END_MESSAGE_MAP()
 
 namespace {
@@ -116,7 +118,11 @@ CKVSpreadSheetDoc* CKVSpreadSheetView::GetDocument() const
 }
 
 BOOL CKVSpreadSheetView::PreTranslateMessage(MSG* msg) { return CView::PreTranslateMessage(msg); }
-void CKVSpreadSheetView::OnDraw(CDC*) {}
+void CKVSpreadSheetView::OnDraw(CDC* dc)
+{
+    // The grid covers the view on screen: only the printer is drawn on.
+    if (dc && dc->IsPrinting()) PrintPage(dc);
+}
 BOOL CKVSpreadSheetView::OnEraseBkgnd(CDC*) { return 0; }
 
 void CKVSpreadSheetView::OnSize(UINT, int, int)
@@ -139,6 +145,7 @@ void CKVSpreadSheetView::OnInitialUpdate()
     CreateToolDialogs();
     if (m_document) m_document->SetTitle(m_document->GetFileName());
     placeFrame();
+    m_leftMargin = m_rightMargin = m_topMargin = m_bottomMargin = 254;
 }
 
 void CKVSpreadSheetView::placeFrame()

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kv/core/UndoInfo.h"
+#include "kv/spreadsheet/SSPrintLayout.h"
 #include "kv/export.h"
 #include "kv/ui/gdi.h"
 #include "kv/ui/grid.h"
@@ -27,6 +28,7 @@ constexpr UINT ID_SS_PLOT_CHANNEL = 8773, ID_SS_REMOVE_FROM_PLOT = 8779, ID_SS_G
                ID_SS_RESTORE_POINTS = 8783, ID_SS_AVERAGE_DATA = 8797, ID_SS_INSERT_POINT = 8808,
                ID_SS_INSERT_POINTS = 8809, ID_SS_SET_DUMMY = 8792, ID_SS_SORT = 8800, ID_SS_FILTERS = 8801,
                ID_SS_TRANSFORM = 7004, ID_SS_TEST_COMMAND = 8774;
+constexpr UINT ID_SS_PRINT_SELECTION = 2842;
 // The context menus: the column, row and cells popups of one menu.
 constexpr UINT IDR_SS_CONTEXT_MENU = 7006, IDR_SPREADSHEET_TOOLBAR_BITMAP = 7003, IDB_SS_MENU_IMAGES = 7016;
 constexpr int SS_MENU_COLUMN = 0, SS_MENU_ROW = 1, SS_MENU_CELLS = 2;
@@ -43,6 +45,11 @@ public:
     void OnActivateView(BOOL activate, CView* activateView, CView* deactiveView) override;
     void OnUpdate(CView* sender, LPARAM hint, CObject* hintObject) override;
     void OnDraw(CDC* dc) override;
+    // Printing: the print dialog opens on pages 1 to 20; the layout is worked out when printing begins, and
+    // each page is drawn by OnDraw on the printer.
+    BOOL OnPreparePrinting(CPrintInfo* info) override;
+    void OnBeginPrinting(CDC* dc, CPrintInfo* info) override;
+    void OnPrint(CDC* dc, CPrintInfo* info) override;
 
     // ---- offered to the rest of the library
     static std::string GetColumnLetters(int column);
@@ -129,6 +136,10 @@ public:
     // Rename Channel (8780) and Insert Channel (8781) on the current channel, each with its undo record.
     void OnRenameChannel();
     void OnInsertChannel();
+    // Print Selection and Page Margin (2842).
+    void OnPrintSelection();
+    // UM_SHOW_TM_CALCULATOR: wParam 1 opens the Transverse Mercator Calculator modally over this view.
+    LRESULT OnShowTMCalculator(WPARAM wParam, LPARAM);
     // Executes the top undo record of the session and removes it.
     LRESULT OnUndo(WPARAM, LPARAM);
     void ExecuteUndo();
@@ -163,6 +174,25 @@ public:
     CWnd* m_channelDeleteDialog = nullptr;
     // The Statistics window's object, kept while its window comes and goes (m_statisticsDialog while it exists).
     CWnd* m_statisticsObject = nullptr;
+
+    // ---- print settings (the Print Selection dialog edits them)
+    // Margins in tenths of a millimetre from the paper's edges.
+    int m_leftMargin = 254, m_rightMargin = 254, m_topMargin = 254, m_bottomMargin = 254;
+    int m_printRowsMode = 0;     // 0 all rows, 1 the row range
+    int m_printColumnsMode = 0;  // 0 all columns, 1 the column range
+    int m_sheetOrder = 0;        // 0 across, then down; 1 down, then across
+    int m_printLinesMode = 1;    // 0 every line, 1 the current line
+    long m_printFirstRow = 1, m_printLastRow = 1;
+    int m_printFirstColumn = 1, m_printLastColumn = 1;
+    // ---- the layout of the print under way
+    KVSheetPrintLayout m_printLayout;
+    int m_printCurrentPage = 1;
+    int m_printTextHeight = 0;
+    int m_printLineHeight = 0;
+    // The margins of a print in device units of the printer dc (from its printable area's corner).
+    RECT PrintMarginsOn(CDC* dc) const;
+    // Draws the current page of the print onto a printer dc.
+    void PrintPage(CDC* dc);
 
 private:
     void createGrid();
