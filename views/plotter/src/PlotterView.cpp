@@ -86,6 +86,7 @@ void CKVPlotterView::OnInitialUpdate()
     auto* app = static_cast<CKavrelApp*>(AfxGetApp());
     m_trendDlg = new CTrendRemovalDlg(this);
     m_trendDlg->Create(IDD_TREND_REMOVAL, nullptr);
+    m_trendDlg->ShowWindow(SW_HIDE);
     if (app && app->ReloadLine() != -1 && m_frame) m_frame->RestorePlacement();
 }
 
