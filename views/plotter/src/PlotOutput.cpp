@@ -200,5 +200,8 @@ void CKVPlotterView::OnSaveAs()
     if (!CUAC::BrowseFileToSaveGetExt(OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kImageFilter, path,
                                       ProposedImageName(m_doc->m_session->GetFileName()), extension))
         return;
-    ExportImage(ImageSavePath(path, extension));
+    const std::string target = ImageSavePath(path, extension);
+    // The dialog asked about the name as typed; a file under the completed name is asked about too.
+    if (target != path && !CUAC::ConfirmReplace(target)) return;
+    ExportImage(target);
 }

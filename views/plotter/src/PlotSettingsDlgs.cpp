@@ -224,7 +224,13 @@ void CAxesSettingDlg::OnOK()
 
 // ------------------------------------------------------------------------------------------------ Set X Axis
 
-CSetXAxisDlg::CSetXAxisDlg(CKVPlotterView* view) : CDialog(IDD_SET_X_AXIS, view), m_view(view) {}
+CSetXAxisDlg::CSetXAxisDlg(CKVPlotterView* view) : CDialog(IDD_SET_X_AXIS, view), m_view(view)
+{
+    // Closed without Set, the dialog leaves the current X channel.
+    CKVPlotterDoc* doc = view ? view->GetDocument() : nullptr;
+    const int xChannel = doc ? doc->GetCurveChannel(0) : -1;
+    m_result = doc && doc->m_session && xChannel != -1 ? doc->m_session->GetDisplayChanIndex(xChannel) : -1;
+}
 
 void CSetXAxisDlg::DoDataExchange(CDataExchange* dx)
 {
@@ -239,8 +245,7 @@ BOOL CSetXAxisDlg::OnInitDialog()
     m_list.SetItemData(m_list.AddString("N"), static_cast<DWORD_PTR>(-1));
     CKVPlotterDoc* doc = m_view ? m_view->GetDocument() : nullptr;
     CFileSession* session = doc ? doc->m_session : nullptr;
-    const int xChannel = doc ? doc->GetCurveChannel(0) : -1;
-    const int current = session && xChannel != -1 ? session->GetDisplayChanIndex(xChannel) : -1;
+    const int current = m_result;
     if (session)
         for (int i = 0; i < session->GetChannelNumber(); ++i) {
             const int channel = session->GetFileChanIndex(i);
@@ -249,7 +254,6 @@ BOOL CSetXAxisDlg::OnInitDialog()
         }
     for (int i = 0; i < m_list.GetCount(); ++i)
         if (static_cast<int>(m_list.GetItemData(i)) == current) m_list.SetCurSel(i);
-    m_result = current;
     return TRUE;
 }
 

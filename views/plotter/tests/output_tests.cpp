@@ -333,6 +333,21 @@ TEST(PlotOutput, SaveAsProposesTheSurveyNameAndTakesTheFiltersExtension)
             EXPECT_FALSE(std::filesystem::exists(folder + c.typed));
         }
     }
+    // A file under the completed name is not replaced unasked: No keeps it, Yes replaces it.
+    kvtest::WriteBytes(folder + "plot.bmp", "kept");
+    for (int answer : {IDNO, IDYES}) {
+        SCOPED_TRACE(answer);
+        kvtest::Responder r;
+        r.ExpectFileDialog(false, [&](KVFileDialogRequest& q) {
+            q.paths = {folder + "plot"};
+            q.filterIndex = 1;
+            return true;
+        });
+        r.Expect("plot.bmp already exists.\nDo you want to replace it?", answer);
+        run.view->SendMessage(WM_COMMAND, ID_PLOT_SAVE_AS, 0);
+        EXPECT_TRUE(r.Done());
+        EXPECT_EQ(kvtest::ReadBytes(folder + "plot.bmp").substr(0, 2), answer == IDNO ? "ke" : "BM");
+    }
     // A folder that is not there (gone after the dialog): the writer's own text, and no file.
     {
         kvtest::Responder r;
