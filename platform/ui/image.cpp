@@ -16,6 +16,7 @@
 
 #include "kv/ui/dc.h"
 #include "kv/ui/image.h"
+#include "metafile_writer.h"
 #include "ui_private.h"
 
 struct CxImage::Pixels {
@@ -468,10 +469,34 @@ bool CxImage::Create(DWORD width, DWORD height, DWORD bpp, DWORD imageType)
 
 // ------------------------------------------------------------------------------------------ writing
 
+bool CxImage::saveMetafile(const std::string& path)
+{
+    // The picture goes into the metafile as one bitmap over its frame: a Windows metafile for ".wmf", an
+    // enhanced one otherwise.
+    kvui::MetafileSetup setup;
+    kvui::IsMetafileName(path, &setup.windows);
+    setup.path = path;
+    const QImage& img = m_pixels->image;
+    setup.width = img.width();
+    setup.height = img.height();
+    setup.dpi = 96;
+    setup.frame = RECT{0, 0, static_cast<LONG>(std::lround(img.width() * 2540.0 / 96)),
+                       static_cast<LONG>(std::lround(img.height() * 2540.0 / 96))};
+    setup.description = "Kavrel";
+    kvui::MetafileWriter writer(setup);
+    if (!writer.ok() || !writer.writeImage(img)) {
+        const std::string why = writer.error().empty() ? "cannot write " + path : writer.error();
+        return fail("Cannot write " + path + " as " + formatName(CXIMAGE_FORMAT_WMF) + ": " + why + ".");
+    }
+    m_type = CXIMAGE_FORMAT_WMF;
+    return true;
+}
+
 bool CxImage::Save(const std::string& path, DWORD imageType)
 {
     m_error.clear();
     if (!IsValid()) return fail("The image is empty; nothing was written to " + path + ".");
+    if (imageType == CXIMAGE_FORMAT_WMF) return saveMetafile(path);
     const char* q = qtFormat(imageType);
     const char* m = magickFormat(imageType);
     if (!q && !m)

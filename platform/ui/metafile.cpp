@@ -43,6 +43,31 @@ struct Pt {
     long x, y;
 };
 
+// The pixels of an image as the rows of a 24-bit bottom-up DIB, and the header that describes them.
+struct Dib {
+    std::vector<char> bytes;
+    U_BITMAPINFOHEADER header{};
+    bool ok = false;
+    explicit Dib(const QImage& source)
+    {
+        const QImage img = source.convertToFormat(QImage::Format_RGBA8888);
+        if (img.isNull()) return;
+        char* px = nullptr;
+        uint32_t size = 0;
+        PU_RGBQUAD table = nullptr;
+        int tableSize = 0;
+        if (RGBA_to_DIB(&px, &size, &table, &tableSize, reinterpret_cast<const char*>(img.constBits()), img.width(),
+                        img.height(), static_cast<int>(img.bytesPerLine()), U_BCBM_COLOR24, U_CT_NO,
+                        U_ROW_ORDER_INVERT) != 0 || !px)
+            return;
+        bytes.assign(px, px + size);
+        std::free(px);
+        std::free(table);
+        header = bitmapinfoheader_set(img.width(), img.height(), 1, 24, U_BI_RGB, size, 3780, 3780, 0, 0);
+        ok = true;
+    }
+};
+
 // Text in the font of an operation, and its advances in device pixels.
 struct TextRun {
     QString text;
@@ -76,6 +101,8 @@ struct MetafileWriter::Sink {
     virtual void arc(int kind, Pt a, Pt b, Pt start, Pt end) = 0;
     virtual void pixel(Pt p, COLORREF c) = 0;
     virtual void text(Pt p, const TextRun& run, bool opaque, Pt r0, Pt r1) = 0;
+    // A raster picture stretched over the whole frame (a device-independent bitmap of 24 bits per pixel).
+    virtual void image(const QImage& img) = 0;
     virtual bool finish() = 0;
 };
 
@@ -238,6 +265,19 @@ public:
         add(U_EMREOF_set(0, nullptr, m_et));
         return m_ok && emf_finish(m_et, m_eht) == 0;
     }
+    void image(const QImage& img) override
+    {
+        Dib dib(img);
+        if (!dib.ok) {
+            m_ok = false;
+            return;
+        }
+        PU_BITMAPINFO info = bitmapinfo_set(dib.header, nullptr);
+        const U_POINTL size = point32_set(img.width(), img.height());
+        add(U_EMRSTRETCHDIBITS_set(m_bounds, point32_set(0, 0), size, point32_set(0, 0), size, U_DIB_RGB_COLORS,
+                                   U_SRCCOPY, info, static_cast<uint32_t>(dib.bytes.size()), dib.bytes.data()));
+        std::free(info);
+    }
 
 private:
     static U_RECTL boundsOf(const std::vector<Pt>& pts)
@@ -359,6 +399,19 @@ public:
     {
         add(U_WMREOF_set());
         return m_ok && wmf_finish(m_wt) == 0;
+    }
+    void image(const QImage& img) override
+    {
+        Dib dib(img);
+        if (!dib.ok || img.width() > 32767 || img.height() > 32767) {
+            m_ok = false;
+            return;
+        }
+        PU_BITMAPINFO info = bitmapinfo_set(dib.header, nullptr);
+        const U_POINT16 size = point16_set(c16(img.width()), c16(img.height()));
+        add(U_WMRSTRETCHDIB_set(point16_set(0, 0), size, point16_set(0, 0), size, U_DIB_RGB_COLORS, U_SRCCOPY, info,
+                                static_cast<uint32_t>(dib.bytes.size()), dib.bytes.data()));
+        std::free(info);
     }
 
 private:
@@ -586,7 +639,19 @@ bool MetafileWriter::write(const std::vector<KVDrawOp>& ops)
         // Raster copies (bitmaps, image lists) and the themed frames carry no pixels in the list of
         // primitives and are left out of metafiles.
     }
-    const bool written = s.finish();
+    return close();
+}
+
+bool MetafileWriter::writeImage(const QImage& img)
+{
+    if (!m_sink) return false;
+    m_sink->image(img);
+    return close();
+}
+
+bool MetafileWriter::close()
+{
+    const bool written = m_sink->finish();
     delete m_sink;
     m_sink = nullptr;
     if (!written) {

@@ -6,6 +6,8 @@
 
 #include "kv/ui/dc.h"
 
+class QImage;
+
 namespace kvui {
 
 struct MetafileSetup {
@@ -31,10 +33,13 @@ public:
     bool ok() const { return m_ok; }
     // Writes the records of the primitives (device coordinates, MM_TEXT) and the end of the file.
     bool write(const std::vector<KVDrawOp>& ops);
+    // Writes a raster picture over the whole frame and the end of the file.
+    bool writeImage(const QImage& img);
     const std::string& error() const { return m_error; }
     struct Sink;
 
 private:
+    bool close();
     MetafileSetup m_setup;
     std::string m_temp;
     Sink* m_sink = nullptr;

@@ -213,7 +213,7 @@ TEST(Images, FormatsThatCannotBeWrittenAreRefusedWithoutAFile)
 {
     CxImage img;
     paintBands(img, 8, 8, false);
-    for (DWORD type : {CXIMAGE_FORMAT_UNKNOWN, CXIMAGE_FORMAT_WMF, DWORD(42)}) {
+    for (DWORD type : {CXIMAGE_FORMAT_UNKNOWN, DWORD(42)}) {
         SCOPED_TRACE(type);
         const std::string path = kvtest::TestPath("refused.img");
         EXPECT_FALSE(img.Save(path, type));

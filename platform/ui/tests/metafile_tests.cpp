@@ -9,6 +9,7 @@
 #include "kv/testing/run_program.h"
 #include "kv/testing/temp_dir.h"
 #include "kv/ui/dc.h"
+#include "kv/ui/image.h"
 
 namespace {
 
@@ -142,6 +143,33 @@ TEST(Metafiles, MetricMappingsTurnArcsRound)
     meta.Arc(0, 0, 254, -254, 254, -127, 127, 0);
     ASSERT_TRUE(meta.CloseEnhanced());
     EXPECT_TRUE(inOrder(records(path), {"ARC 0 0 96 96 48 0 96 48", "EOF"}));
+}
+
+TEST(Metafiles, ImagesSavedAsMetafilesHoldTheirBitmap)
+{
+    // A white picture with a red top-left pixel, 30 x 20: the metafile kind follows the name, the bitmap fills
+    // the frame, and its rows come back the right way up.
+    CxImage img;
+    ASSERT_TRUE(img.Create(30, 20, 24));
+    for (long y = 0; y < 20; ++y)
+        for (long x = 0; x < 30; ++x) img.SetPixelColor(x, y, RGB(255, 255, 255));
+    img.SetPixelColor(0, 0, RGB(255, 0, 0));
+    const struct {
+        const char* name;
+        const char* header;
+    } cases[] = {{"picture.emf", "HEADER 794 529 frame 0 0 794 529 bounds 0 0 29 19"},
+                 {"picture.WMF", "HEADER 30 20 box 0 0 30 20 units 96"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = kvtest::TestPath(c.name);
+        ASSERT_TRUE(img.Save(path, CXIMAGE_FORMAT_WMF)) << img.GetLastError();
+        EXPECT_TRUE(inOrder(records(path), {c.header, "STRETCHDIB 0 0 30 20 bitmap 30 20 24 top-left ff0000", "EOF"}));
+    }
+    // A folder that does not exist: the writer's text and no file.
+    const std::string missing = kvtest::TestPath("no/such/folder/picture.emf");
+    EXPECT_FALSE(img.Save(missing, CXIMAGE_FORMAT_WMF));
+    EXPECT_NE(std::string(img.GetLastError()).find("cannot"), std::string::npos) << img.GetLastError();
+    EXPECT_FALSE(std::filesystem::exists(missing));
 }
 
 TEST(Metafiles, UnmakeableFilesAreRefusedAndNothingIsLeft)

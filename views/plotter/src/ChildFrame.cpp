@@ -155,28 +155,8 @@ void CKVYPaneView::OnDraw(CDC* dc)
         font.CreateFontIndirect(&m_doc->m_yFont);
         CFont* oldFont = dc->SelectObject(&font);
         dc->SetTextColor(m_doc->m_sameScale ? RGB(0, 0, 0) : m_doc->GetCurveColor(curve));
-        double dmin, dmax;
-        m_doc->GetDisplayExtremes(curve, dmin, dmax);
-        const int q = (m_bottom - m_top) / 4;
-        for (int i = 0; i <= 4; ++i) {
-            const int y = m_bottom - q * i;
-            const double value = dmin + (dmax - dmin) * i * 0.25;
-            dc->MoveTo(m_right, y);
-            dc->LineTo(m_right - 7, y);
-            std::string label;
-            m_doc->FormatCurveValue(curve, value, label);
-            RECT r{m_left, y - m_yFontHeight, m_right - 7, y};
-            dc->DrawText(label, &r, DT_RIGHT | DT_SINGLELINE | DT_NOCLIP);
-        }
-        const std::string title = m_doc->GetCurveName(curve) + "\n" + m_doc->GetCurveUnits(curve);
-        RECT t{0, 0, 0, 0};
-        dc->DrawText(title, &t, DT_CALCRECT | DT_CENTER);
-        const int w = t.right - t.left, h = t.bottom - t.top;
-        t.left = (m_client.right - m_client.left - w) / 2;
-        t.right = t.left + w;
-        t.top = m_bottom + 5;
-        t.bottom = t.top + h;
-        dc->DrawText(title, &t, DT_CENTER);
+        DrawCurveScale(dc, m_doc, curve, m_right, m_bottom, m_top, 7, m_left, m_yFontHeight,
+                       m_client.right - m_client.left);
         dc->SelectObject(oldFont);
     }
     dc->SelectObject(oldPen);

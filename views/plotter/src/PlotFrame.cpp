@@ -92,6 +92,49 @@ void DrawSymbol(CDC* dc, int x, int y, int symbolStyle, int s)
     dc->MoveTo(x, y);
 }
 
+int GetFontTextHeight(CDC* dc, const LOGFONT& lf)
+{
+    CFont font;
+    font.CreateFontIndirect(&lf);
+    CFont* old = dc->SelectObject(&font);
+    const int h = dc->GetTextExtent("1234567890.e+-").cy;
+    dc->SelectObject(old);
+    return h;
+}
+
+std::string CurveScaleTitle(const CKVPlotterDoc* doc, int curve)
+{
+    if (doc->GetCurveChannel(curve) == -1) return "N";
+    return doc->GetCurveName(curve) + "\n" + doc->GetCurveUnits(curve);
+}
+
+void DrawCurveScale(CDC* dc, const CKVPlotterDoc* doc, int curve, int axis, int bottom, int top, int tick,
+                    int labelLeft, int labelHeight, int titleSpan)
+{
+    double dmin, dmax;
+    doc->GetDisplayExtremes(curve, dmin, dmax);
+    const int q = (bottom - top) / 4;
+    for (int i = 0; i <= 4; ++i) {
+        const int y = bottom - q * i;
+        const double value = dmin + (dmax - dmin) * i * 0.25;
+        dc->MoveTo(axis, y);
+        dc->LineTo(axis - tick, y);
+        std::string label;
+        doc->FormatCurveValue(curve, value, label);
+        RECT r{labelLeft, y - labelHeight, axis - tick, y};
+        dc->DrawText(label, &r, DT_RIGHT | DT_SINGLELINE | DT_NOCLIP);
+    }
+    const std::string title = CurveScaleTitle(doc, curve);
+    RECT t{0, 0, 0, 0};
+    dc->DrawText(title, &t, DT_CALCRECT | DT_CENTER);
+    const int w = t.right - t.left, h = t.bottom - t.top;
+    t.left = (titleSpan - w) / 2;
+    t.right = t.left + w;
+    t.top = bottom + 5;
+    t.bottom = t.top + h;
+    dc->DrawText(title, &t, DT_CENTER);
+}
+
 CPlotFrame::CPlotFrame() = default;
 CPlotFrame::~CPlotFrame() = default;
 

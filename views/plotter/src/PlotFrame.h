@@ -19,6 +19,15 @@ std::string FormatAxisNumber(double value, int format, int decimals);
 void CreateStylePen(CPen& pen, int lineStyle, int width, COLORREF color);
 // A symbol of half-size s at (x, y) with the DC's pen and brush; the current position returns to (x, y).
 void DrawSymbol(CDC* dc, int x, int y, int symbolStyle, int s);
+// The height of "1234567890.e+-" in a font on a DC.
+int GetFontTextHeight(CDC* dc, const LOGFONT& font);
+// The title of a curve's Y axis: its name over its units ("N" for location numbers).
+std::string CurveScaleTitle(const CKVPlotterDoc* doc, int curve);
+// The Y axis of a curve upright at x = axis from bottom to top: five ticks of the given length leftwards, their
+// values right-aligned from labelLeft to the ticks' ends in rows labelHeight high, and the title centred in the
+// span from 0 to titleSpan, 5 pixels below the bottom. The DC's font, text colour and pen are used.
+void DrawCurveScale(CDC* dc, const CKVPlotterDoc* doc, int curve, int axis, int bottom, int top, int tick,
+                    int labelLeft, int labelHeight, int titleSpan);
 
 class CPlotFrame {
 public:

@@ -176,7 +176,10 @@ void CKVPlotterDoc::RefreshChannelData(int code)
 void CKVPlotterDoc::CurrentLocationChanged()
 {
     for (CView* v : Views())
-        if (auto* plot = dynamic_cast<CKVPlotterView*>(v)) plot->CheckLayoutLine();
+        if (auto* plot = dynamic_cast<CKVPlotterView*>(v)) {
+            plot->CheckLayoutLine();
+            plot->PassLocationToTrend();
+        }
     UpdateAllViews(nullptr);
 }
 

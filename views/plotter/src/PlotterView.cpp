@@ -4,7 +4,10 @@
 #include <cmath>
 
 #include "ChildFrame.h"
+#include "ChannelStyleDlg.h"
+#include "PlotSettingsDlgs.h"
 #include "PlotterDoc.h"
+#include "TrendRemovalDlg.h"
 #include "kv/app/KavrelApp.h"
 #include "kv/plotter/KVPlotter.h"
 #include "kv/ui/bars.h"
@@ -49,7 +52,13 @@ END_MESSAGE_MAP()
 
 CKVPlotterView::CKVPlotterView() : m_zoomCursor(LoadCursor(nullptr, IDC_PLOT_ZOOM_CURSOR)) {}
 
-CKVPlotterView::~CKVPlotterView() = default;
+CKVPlotterView::~CKVPlotterView()
+{
+    if (m_trendDlg) {
+        m_trendDlg->DestroyWindow();
+        delete m_trendDlg;
+    }
+}
 
 CKVPlotterDoc* CKVPlotterView::GetDocument() const
 {
@@ -75,6 +84,9 @@ void CKVPlotterView::OnInitialUpdate()
     m_plotFrame.m_view = this;
     m_plotFrame.m_fontSize = 12;
     auto* app = static_cast<CKavrelApp*>(AfxGetApp());
+    m_trendDlg = new CTrendRemovalDlg(this);
+    m_trendDlg->Create(IDD_TREND_REMOVAL, nullptr);
+    m_trendDlg->ShowWindow(SW_HIDE);
     if (app && app->ReloadLine() != -1 && m_frame) m_frame->RestorePlacement();
 }
 
@@ -207,18 +219,6 @@ void CKVPlotterView::OnSize(UINT type, int cx, int cy)
     if (m_doc) m_doc->UpdateAllViews(nullptr);
 }
 
-namespace {
-int fontTextHeight(CDC* dc, const LOGFONT& lf)
-{
-    CFont font;
-    font.CreateFontIndirect(&lf);
-    CFont* old = dc->SelectObject(&font);
-    const int h = dc->GetTextExtent("1234567890.e+-").cy;
-    dc->SelectObject(old);
-    return h;
-}
-}  // namespace
-
 void CKVPlotterView::FontLayout(CDC* dc)
 {
     if (!m_doc) return;
@@ -227,8 +227,8 @@ void CKVPlotterView::FontLayout(CDC* dc)
         probe.CreateRecording();
         dc = &probe;
     }
-    const int hX = fontTextHeight(dc, m_doc->m_xFont);
-    const int hY = fontTextHeight(dc, m_doc->m_yFont);
+    const int hX = GetFontTextHeight(dc, m_doc->m_xFont);
+    const int hY = GetFontTextHeight(dc, m_doc->m_yFont);
     m_bottom = m_client.bottom - std::max(2 * hX + 9, hY + 6) - 2;
     m_top = m_client.top + hY + 2;
     m_plotFrame.SetPlotArea(m_left, m_right, m_bottom, m_top);
@@ -240,6 +240,11 @@ void CKVPlotterView::FontLayout(CDC* dc)
 void CKVPlotterView::RefreshXFormat()
 {
     m_plotFrame.RefreshFormat();
+}
+
+void CKVPlotterView::PassLocationToTrend()
+{
+    if (m_trendDlg && m_trendDlg->IsWindowVisible()) m_trendDlg->LocationPicked();
 }
 
 void CKVPlotterView::CheckLayoutLine()
@@ -258,13 +263,15 @@ void CKVPlotterView::OnPaint()
 
 void CKVPlotterView::OnDraw(CDC* dc)
 {
+    if (dc->IsPrinting() || m_exportMode) {
+        drawOutput(dc);
+        return;
+    }
     dc->SetBkColor(RGB(255, 255, 255));
     if (!m_doc || !m_doc->m_extremesValid || !m_doc->m_plotData) return;
     dc->SetBkMode(TRANSPARENT);
     FontLayout(dc);
-    if (m_plotFrame.m_layoutChannel != m_doc->GetCurveChannel(0) ||
-        m_plotFrame.m_layoutLine != (m_doc->m_session ? m_doc->m_session->GetCurrentProfile() : -1))
-        HomeView();
+    if (LayoutStale()) HomeView();
     m_doc->RefreshXWindow();
     if (!m_plotFrame.HasLayout()) return;
     if (m_doc->GetCurveCount() >= 2) drawCurves(dc);
@@ -420,36 +427,46 @@ void CKVPlotterView::ApplyZoom(RECT r)
     m_doc->UpdateAllViews(nullptr);
 }
 
-void CKVPlotterView::AutoYRescale()
+bool CKVPlotterView::visibleIndexRange(long& start, long& end) const
+{
+    const long i1 = m_doc->NearestLocation(m_doc->m_xDisplayMin), i2 = m_doc->NearestLocation(m_doc->m_xDisplayMax);
+    if (i1 < 0 || i2 < 0) return false;
+    start = std::min(i1, i2);
+    end = std::max(i1, i2);
+    return true;
+}
+
+// The fits take the values the drawing shows: deleted locations and missing values are left out.
+bool CKVPlotterView::visibleRange(int c, long start, long end, double& mn, double& mx) const
+{
+    const double* ys = m_doc->CurveData(c);
+    mn = 1e30;
+    mx = -1e30;
+    if (!ys) return false;
+    for (long i = start; i <= end; ++i) {
+        if (m_doc->IsLocationDeleted(i)) continue;
+        const double y = ys[i];
+        if (std::fabs(y - 1e30) <= 1e-4 || std::fabs(y) >= 1e30) continue;
+        mn = std::min(mn, y);
+        mx = std::max(mx, y);
+    }
+    return mn <= mx;
+}
+
+void CKVPlotterView::AutoYRescale(bool recomputeZoomX)
 {
     if (!m_doc || m_doc->GetCurveCount() < 2) return;
     m_doc->RefreshXWindow();
-    long i1 = m_doc->NearestLocation(m_doc->m_xDisplayMin), i2 = m_doc->NearestLocation(m_doc->m_xDisplayMax);
-    if (i1 < 0 || i2 < 0) return;
-    const long start = std::min(i1, i2), end = std::max(i1, i2);
+    long start, end;
+    if (!visibleIndexRange(start, end)) return;
     double xdmin, xdmax;
     m_doc->GetXDataExtremes(m_doc->GetCurveChannel(0), xdmin, xdmax);
-    // The fits take the values the drawing shows: deleted locations and missing values are left out.
-    auto visibleRange = [&](int c, double& mn, double& mx) {
-        const double* ys = m_doc->CurveData(c);
-        mn = 1e30;
-        mx = -1e30;
-        if (!ys) return false;
-        for (long i = start; i <= end; ++i) {
-            if (m_doc->IsLocationDeleted(i)) continue;
-            const double y = ys[i];
-            if (std::fabs(y - 1e30) <= 1e-4 || std::fabs(y) >= 1e30) continue;
-            mn = std::min(mn, y);
-            mx = std::max(mx, y);
-        }
-        return mn <= mx;
-    };
     const int n = m_doc->GetCurveCount();
     if (!m_doc->m_sameScale) {
         const int cur = m_doc->CurrentCurve();
         if (cur < 1) return;
         double mn, mx;
-        if (!visibleRange(cur, mn, mx)) return;
+        if (!visibleRange(cur, start, end, mn, mx)) return;
         double rmin, rmax, dmin, dmax;
         m_doc->GetDataRange(cur, rmin, rmax);
         m_doc->GetDisplayExtremes(cur, dmin, dmax);
@@ -458,7 +475,7 @@ void CKVPlotterView::AutoYRescale()
         const double range = rmax - rmin;
         const double p = std::fabs(range) > 0 ? (mn - dmin) * 100 / range : 0;
         if (std::fabs(mx - mn) > 1e-6) m_zoomY = range / (mx - mn);
-        if (end - start > 0 && xdmax - xdmin > 1e-6) m_zoomX = (xdmax - xdmin) / (end - start);
+        if (recomputeZoomX && end - start > 0 && xdmax - xdmin > 1e-6) m_zoomX = (xdmax - xdmin) / (end - start);
         m_doc->SetDisplayExtremes(cur, mn, mx);
         if (n > 2)
             for (int c = 1; c < n; ++c) {
@@ -473,7 +490,7 @@ void CKVPlotterView::AutoYRescale()
         double mn = 1e30, mx = -1e30, umin = 1e30, umax = -1e30;
         for (int c = 1; c < n; ++c) {
             double a, b;
-            if (visibleRange(c, a, b)) {
+            if (visibleRange(c, start, end, a, b)) {
                 mn = std::min(mn, a);
                 mx = std::max(mx, b);
             }
@@ -484,7 +501,33 @@ void CKVPlotterView::AutoYRescale()
         if (!(mn <= mx)) return;
         for (int c = 1; c < n; ++c) m_doc->SetDisplayExtremes(c, mn, mx);
         if (mx - mn > 1e-6) m_zoomY = (umax - umin) / (mx - mn);
-        if (end > start) m_zoomX = (xdmax - xdmin) / (end - start);
+        if (recomputeZoomX && end > start) m_zoomX = (xdmax - xdmin) / (end - start);
+    }
+    UpdateScrollSizes();
+}
+
+void CKVPlotterView::FitYWindows()
+{
+    if (!m_doc || m_doc->GetCurveCount() < 2) return;
+    if (m_doc->m_sameScale) {
+        AutoYRescale();
+        return;
+    }
+    m_doc->RefreshXWindow();
+    long start, end;
+    if (!visibleIndexRange(start, end)) return;
+    double xdmin, xdmax;
+    m_doc->GetXDataExtremes(m_doc->GetCurveChannel(0), xdmin, xdmax);
+    if (end - start > 1e-6) m_zoomX = (xdmax - xdmin) / (end - start);
+    const int cur = m_doc->CurrentCurve();
+    for (int c = 1; c < m_doc->GetCurveCount(); ++c) {
+        double mn, mx, rmin, rmax;
+        if (!visibleRange(c, start, end, mn, mx)) continue;
+        m_doc->GetDataRange(c, rmin, rmax);
+        mn = std::max(mn, rmin);
+        mx = std::min(mx, rmax);
+        m_doc->SetDisplayExtremes(c, mn, mx);
+        if (c == cur && mx - mn > 1e-6) m_zoomY = (rmax - rmin) / (mx - mn);
     }
     UpdateScrollSizes();
 }
@@ -634,6 +677,7 @@ void CKVPlotterView::OnLButtonDown(UINT, CPoint point)
         SetCapture();
         const long loc = NearestCurveLocation(m_doc->CurrentCurve(), point);
         m_doc->SetCurrentLocation(loc);
+        if (m_trendDlg && m_trendDlg->IsWindowVisible()) m_trendDlg->LocationPicked();
         Invalidate(FALSE);
     }
 }
@@ -770,14 +814,95 @@ void CKVPlotterView::OnUpdateYRescale(CCmdUI* ui)
     ui->SetCheck(m_autoYRescale);
 }
 
-void CKVPlotterView::OnXChannel()
+void CKVPlotterView::OnStyle()
 {
-    m_lastAxisCommand = ID_PLOT_X_CHANNEL;
+    CChannelStyleDlg dlg(this);
+    dlg.DoModal();
 }
 
 void CKVPlotterView::OnXScaling()
 {
-    m_lastAxisCommand = ID_PLOT_X_SCALING;
+    if (!m_doc || !m_doc->m_plotData || m_doc->GetCurveCount() < 1) return;
+    CAxesSettingDlg dlg(this, m_doc);
+    if (dlg.DoModal() == IDOK) {
+        ApplyAxesSetting(dlg);
+    } else {
+        // Fonts chosen in the dialog stay chosen.
+        FontLayout();
+        m_doc->UpdateAllViews(nullptr);
+    }
+}
+
+void CKVPlotterView::ApplyAxesSetting(const CAxesSettingDlg& dlg)
+{
+    if (dlg.m_minChanged || dlg.m_maxChanged) {
+        double dmin, dmax, xdmin, xdmax;
+        m_doc->GetDisplayExtremes(0, dmin, dmax);
+        if (dlg.m_minChanged) dmin = dlg.m_minX;
+        if (dlg.m_maxChanged) dmax = dlg.m_maxX;
+        m_doc->SetDisplayExtremes(0, dmin, dmax);
+        m_doc->RefreshXWindow();
+        m_doc->GetXDataExtremes(m_doc->GetCurveChannel(0), xdmin, xdmax);
+        if (std::fabs(dlg.m_maxX - dlg.m_minX) > 1e-6) m_zoomX = (xdmax - xdmin) / (dlg.m_maxX - dlg.m_minX);
+        if (dlg.m_rescaleY) AutoYRescale(false);
+        m_plotFrame.SetFirstTick(dlg.m_minX);
+        UpdateScrollSizes();
+        SyncScrollPosition();
+    }
+    m_plotFrame.m_decimals = dlg.m_decimals;
+    m_plotFrame.SetIncrement(dlg.m_increment);
+    if (dlg.m_fontSizeChanged) m_plotFrame.m_fontSize = dlg.m_fontSize;
+    m_plotFrame.m_formatInUse = m_plotFrame.m_numberFormat = dlg.m_numberFormat;
+    m_plotFrame.m_autoIncrement = dlg.m_autoIncrement ? TRUE : FALSE;
+    FontLayout();
+    m_doc->UpdateAllViews(nullptr);
+}
+
+void CKVPlotterView::OnXChannel()
+{
+    if (!m_doc || !m_doc->m_plotData) return;
+    CSetXAxisDlg dlg(this);
+    dlg.DoModal();
+    ApplyXChannel(dlg.m_result);
+}
+
+void CKVPlotterView::ApplyXChannel(int displayIndex)
+{
+    m_doc->SetXChannel(displayIndex);
+    m_plotFrame.m_refreshPending = TRUE;
+    HomeView();
+    if (m_trendDlg && m_trendDlg->IsWindowVisible()) m_trendDlg->XChannelChanged(displayIndex);
+}
+
+void CKVPlotterView::OnPanel()
+{
+    if (!m_doc) return;
+    CPanelSettingsDlg dlg(this);
+    if (dlg.DoModal() == IDOK) ApplyPanelSettings(dlg);
+}
+
+void CKVPlotterView::ApplyPanelSettings(const CPanelSettingsDlg& dlg)
+{
+    if ((dlg.m_sameScale != 0) != (m_doc->m_sameScale != 0)) {
+        m_doc->m_sameScale = dlg.m_sameScale ? TRUE : FALSE;
+        FitYWindows();
+        m_doc->UpdateAllViews(nullptr);
+    }
+    const bool on = dlg.m_bySegments != 0;
+    const int count = on ? std::max(1, dlg.m_segmentCount) : 1;
+    if (on != (m_doc->m_segmentsOn != 0) || (on && count != m_doc->m_segmentCount)) {
+        m_doc->m_segmentsOn = on ? TRUE : FALSE;
+        m_doc->m_segmentCount = count;
+        m_doc->m_currentSegment = 0;
+        m_plotFrame.ComputeTicks();
+        m_doc->RefillSegmentList();
+    }
+    Invalidate();
+}
+
+void CKVPlotterView::OnTrend()
+{
+    if (m_trendDlg && !m_trendDlg->IsWindowVisible()) m_trendDlg->Show();
 }
 
 void CKVPlotterView::OnUpdateEnabled(CCmdUI* ui)

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "PlotSettingsDlgs.h"
 #include "plotter_test_util.h"
 #include "kv/testing/ui_driver.h"
 #include "kv/ui/msgmap.h"
@@ -171,17 +172,19 @@ TEST(PlotInteraction, DoubleClicksOnTheTitleBelowAndAbove)
     const RECT t = run.view->m_plotFrame.m_titleRect;
     struct Case {
         CPoint point;
-        UINT command;
+        int dialog;  // 0: none opens
     };
     const Case cases[] = {
-        {CPoint((t.left + t.right) / 2, (t.top + t.bottom) / 2), ID_PLOT_X_CHANNEL},
-        {CPoint(60, run.view->m_bottom + 5), ID_PLOT_X_SCALING},
+        {CPoint((t.left + t.right) / 2, (t.top + t.bottom) / 2), IDD_SET_X_AXIS},
+        {CPoint(60, run.view->m_bottom + 5), IDD_AXES_SETTING},
         {CPoint(60, run.view->m_top - 2), 0},
     };
     for (const Case& c : cases) {
-        run.view->m_lastAxisCommand = 0;
+        SCOPED_TRACE(c.dialog);
+        kvtest::Responder r;
+        if (c.dialog) r.ExpectModal("dialog", c.dialog, [](void*) -> std::intptr_t { return IDCANCEL; });
         kvtest::ClickAt(run.view, c.point, kvtest::None, false, true);
-        EXPECT_EQ(run.view->m_lastAxisCommand, c.command) << c.point.x << "," << c.point.y;
+        EXPECT_TRUE(r.Done()) << c.point.x << "," << c.point.y;
     }
     // Inside the plot: the nearest curve becomes the current channel, its point the current location.
     run.session->SetCurrentChannel(1);

@@ -123,6 +123,25 @@ std::vector<KVDrawOp> PlotterRun::RecordPane()
     return record(pane);
 }
 
+void TypeInto(CWnd* dialog, int id, const std::string& text)
+{
+    auto* edit = dynamic_cast<CEdit*>(dialog->GetDlgItem(id));
+    ASSERT_NE(edit, nullptr) << id;
+    edit->SetFocus();
+    edit->SetSel(0, -1);
+    edit->Clear();
+    if (!text.empty()) kvtest::Type(edit, text);
+}
+
+void ExpectRefusal(CDialog& dialog, int button, const std::string& message)
+{
+    kvtest::Responder says;
+    says.Expect(message, IDOK);
+    kvtest::ClickItem(&dialog, button);
+    EXPECT_TRUE(says.Done()) << message;
+    EXPECT_FALSE(dialog.KVEnded()) << message;
+}
+
 int Count(const std::vector<KVDrawOp>& ops, const std::string& op)
 {
     int n = 0;

@@ -17,6 +17,7 @@
 #include "kv/testing/survey_fixture.h"
 #include "kv/testing/temp_dir.h"
 #include "kv/ui/app.h"
+#include "kv/ui/dialog.h"
 
 namespace kvplottest {
 
@@ -58,5 +59,9 @@ public:
 };
 
 int Count(const std::vector<KVDrawOp>& ops, const std::string& op);
+// Replaces the text of a dialog's edit as the user types it (focus, select all, keys).
+void TypeInto(CWnd* dialog, int id, const std::string& text);
+// A message box with this text is shown for the press of a dialog's button, and the dialog stays.
+void ExpectRefusal(CDialog& dialog, int button, const std::string& message);
 
 }  // namespace kvplottest

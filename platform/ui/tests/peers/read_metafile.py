@@ -27,6 +27,22 @@ def rgb(c):
     return "%02x%02x%02x" % (c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF)
 
 
+def dib(data, at, bits_at=None):
+    """The size, depth and top-left pixel of a device-independent bitmap (an uncompressed 24-bit one)."""
+    if at + 40 > len(data):
+        bad("bitmap header past its record")
+    hsize, w, hgt, planes, bpp, compression = struct.unpack_from("<IiiHHI", data, at)
+    if hsize < 40 or w <= 0 or hgt == 0 or planes != 1 or bpp != 24 or compression != 0:
+        bad("bitmap header %d %d %d %d %d %d" % (hsize, w, hgt, planes, bpp, compression))
+    stride = (w * 3 + 3) // 4 * 4
+    bits = at + hsize if bits_at is None else bits_at
+    if bits + stride * abs(hgt) > len(data):
+        bad("bitmap bits past their record")
+    row = abs(hgt) - 1 if hgt > 0 else 0
+    b, g, r = data[bits + row * stride:bits + row * stride + 3]
+    return "bitmap %d %d %d top-left %02x%02x%02x" % (w, abs(hgt), bpp, r, g, b)
+
+
 def read_emf(data):
     out = []
     pos = 0
@@ -53,6 +69,11 @@ def read_emf(data):
                 [frame[2] - frame[0], frame[3] - frame[1]] + frame + bounds))
         elif kind == 14:
             out.append("EOF")
+        elif kind == 81:
+            xd, yd = i(2, 24)
+            off_bmi, _, off_bits = struct.unpack_from("<III", rec, 48)
+            cxd, cyd = i(2, 72)
+            out.append("STRETCHDIB %d %d %d %d %s" % (xd, yd, cxd, cyd, dib(rec, off_bmi, off_bits)))
         elif kind in (3, 4):
             n = struct.unpack_from("<I", rec, 24)[0]
             pts = i(2 * n, 28)
@@ -192,6 +213,9 @@ def read_wmf(data):
                 bad("text past its record")
             text = p[at:at + n].decode("latin-1")
             out.append("TEXT %d %d %d%s |%s|" % (xx, yy, opaque, extra, text))
+        elif func == 0x0F43:
+            _, _, hs, ws, ys, xs, hd, wd, yd, xd = struct.unpack_from("<IH8h", p, 0)
+            out.append("STRETCHDIB %d %d %d %d %s" % (xd, yd, wd, hd, dib(p, 22)))
         else:
             out.append("RECORD 0x%04x" % func)
         pos += 2 * size

@@ -1,7 +1,9 @@
 #pragma once
 // Raster images read from and written to files by format number, made from bitmaps, drawn on device
 // contexts, and reduced to 256 colours. BMP, JPEG, PNG, TIFF, ICO and WBMP go through Qt; GIF, TGA and
-// PCX through GraphicsMagick. A format that cannot be written is refused with a message and no file.
+// PCX through GraphicsMagick; the metafile number writes the picture as a bitmap inside an enhanced
+// metafile (a Windows metafile for ".wmf"). A format that cannot be written is refused with a message and
+// no file.
 // Pixel rows count from the top.
 #include <cstdint>
 #include <memory>
@@ -37,7 +39,8 @@ public:
     ~CxImage();
 
     bool Load(const std::string& path, DWORD imageType = CXIMAGE_FORMAT_UNKNOWN);
-    // Writes the image in the format given (never the file name's guess); false and a message on failure.
+    // Writes the image in the format given (never the file name's guess; for metafiles only the kind, EMF or
+    // WMF, follows the name); false and a message on failure.
     // The file is replaced only when the whole image was written.
     bool Save(const std::string& path, DWORD imageType);
     // The pixels of a bitmap (24 bits per pixel); the palette is not used.
@@ -101,6 +104,7 @@ private:
     long m_transIndex = -1;
     std::string m_error;
     bool fail(const std::string& text);
+    bool saveMetafile(const std::string& path);
 };
 
 // The octree colour quantiser: colours enter a tree of colorBits levels (one bit of red, green and blue
