@@ -1,5 +1,6 @@
 // The entry points of the library: each constructs its tool's dialog on its own stack, hands it the
 // arguments, runs it modally and reads the outputs back.
+#include "AppendFilesDlg.h"
 #include "MergeFilesDlg.h"
 #include "kv/lineops/LineOps.h"
 
@@ -13,4 +14,10 @@ int MergeFiles(std::string* resultPath, int* nextStep, CWnd* parent)
     return 1;
 }
 
-int AppendFiles(std::string* /*resultPath*/, CWnd* /*parent*/) { return 0; }
+int AppendFiles(std::string* resultPath, CWnd* parent)
+{
+    CAppendFilesDlg dlg(parent);
+    if (dlg.DoModal() != IDOK) return 0;
+    if (resultPath) *resultPath = dlg.m_resultPath;
+    return 1;
+}

@@ -1,5 +1,6 @@
 #include "LinesLinkTableDlg.h"
 
+#include "ToolFiles.h"
 #include "kv/ui/msgmap.h"
 
 namespace {
@@ -28,12 +29,7 @@ void CLinesLinkTableDlg::DoDataExchange(CDataExchange* dx)
 BOOL CLinesLinkTableDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    m_list.SetExtendedStyle(LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
-    RECT r;
-    m_list.GetClientRect(&r);
-    const int width = (r.right - r.left) / 2 - 2;
-    m_list.InsertColumn(0, "Lines: FILE 1", LVCFMT_CENTER, width);
-    m_list.InsertColumn(1, "Lines: FILE 2", LVCFMT_CENTER, width);
+    kvlineops::SetupTwoColumnList(m_list, "Lines: FILE 1", "Lines: FILE 2");
     if (!m_file1Lines || !m_file2Entries || !m_links) return TRUE;
     const std::vector<std::string>& lines1 = *m_file1Lines;
     const std::vector<std::string>& entries = *m_file2Entries;

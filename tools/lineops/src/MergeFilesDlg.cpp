@@ -12,6 +12,7 @@
 #include "MergingModeDlg.h"
 #include "NextStepDlg.h"
 #include "SelectColumnsDlg.h"
+#include "ToolFiles.h"
 #include "kv/core/UAC.h"
 #include "kv/sys/copy.h"
 #include "kv/sys/error.h"
@@ -71,8 +72,6 @@ const KVDialogResource mergeFilesDialog({IDD_MERGE_FILES, "Merge Files", 300, 31
         {IDOK, KVCtl::PushButton, "Merge", 170, 300, 55, 14, BS_DEFPUSHBUTTON | WS_TABSTOP},
         {IDCANCEL, KVCtl::PushButton, "Exit", 238, 300, 55, 14, WS_TABSTOP},
     }});
-
-const char* const kSurveyFilter = "KVT files (*.kvt;*.svy)|*.kvt;*.svy||";
 
 // A new, empty file of a unique name made from pattern (ending in "XXXXXX"); empty when none can be made.
 std::string uniqueFile(std::string pattern)
@@ -369,9 +368,8 @@ void CMergeFilesDlg::DeleteWorkCopy()
 
 void CMergeFilesDlg::OnBrowseFile1()
 {
-    CFileDialog dlg(TRUE, "kvt", nullptr, OFN_FILEMUSTEXIST | OFN_HIDEREADONLY, kSurveyFilter, this);
-    if (dlg.DoModal() != IDOK) return;
-    const std::string path = dlg.GetPathName();
+    std::string path;
+    if (!kvlineops::ChooseSurveyFile(this, path)) return;
     m_pairsSet = false;
     if (MergeMode == MM_UPDATE && CUAC::IsVistaOrLater()) {
         const int access = CUAC::GetUserAccess(path);
@@ -421,11 +419,11 @@ void CMergeFilesDlg::OnBrowseFile1()
 
 void CMergeFilesDlg::OnBrowseFile2()
 {
-    CFileDialog dlg(TRUE, "kvt", nullptr, OFN_FILEMUSTEXIST | OFN_HIDEREADONLY, kSurveyFilter, this);
-    if (dlg.DoModal() != IDOK) return;
+    std::string path;
+    if (!kvlineops::ChooseSurveyFile(this, path)) return;
     m_pairsSet = false;
     m_file2.CloseCurFile();
-    m_file2Path = dlg.GetPathName();
+    m_file2Path = path;
     const bool opened = m_file2.SetFileName(m_file2Path, SVY_READ_ONLY, GetSafeHwnd()) != 0;
     if (!opened) {
         AfxMessageBox("File could not be open");
@@ -449,19 +447,12 @@ void CMergeFilesDlg::OnBrowseResult()
 {
     if (MergeMode != MM_UNION) return;
     std::string path;
-    if (!CUAC::BrowseFileToSave(OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY, "KVT File (*.kvt)|*.kvt||", path)) {
+    if (!kvlineops::ChooseResultFile(path)) {
         m_resultPath.clear();
         SetDlgItemText(IDC_MF_RESULT, m_resultPath);
         UpdateMergeButton();
         return;
     }
-    // The extension of the file name (a dot in a folder's name is not one).
-    const std::size_t slash = path.find_last_of('/');
-    const std::size_t dot = path.find_last_of('.');
-    if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
-        path = path.substr(0, dot) + ".kvt";
-    else
-        path += ".kvt";
     if (sameFile(path, m_file1Path) || sameFile(path, m_file2Path)) {
         AfxMessageBox("The result file must not be one of the files to merge.");
         path.clear();
