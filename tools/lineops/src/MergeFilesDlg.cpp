@@ -294,6 +294,7 @@ void CMergeFilesDlg::OnKeepBounds()
 
 void CMergeFilesDlg::OnAllLines()
 {
+    if (IsWorking()) return;
     m_searchLines = 0;
     enable(IDC_MF_SET_PAIRS, false);
     m_lineLinks.clear();
@@ -302,6 +303,7 @@ void CMergeFilesDlg::OnAllLines()
 
 void CMergeFilesDlg::OnRespectiveLine()
 {
+    if (IsWorking()) return;
     m_searchLines = 1;
     enable(IDC_MF_SET_PAIRS, true);
     if (m_lineLinks.empty()) SetDefaultLinks();
@@ -368,6 +370,8 @@ void CMergeFilesDlg::DeleteWorkCopy()
 
 void CMergeFilesDlg::OnBrowseFile1()
 {
+    // The files are the worker's while it runs.
+    if (IsWorking()) return;
     std::string path;
     if (!kvlineops::ChooseSurveyFile(this, path)) return;
     m_pairsSet = false;
@@ -419,6 +423,7 @@ void CMergeFilesDlg::OnBrowseFile1()
 
 void CMergeFilesDlg::OnBrowseFile2()
 {
+    if (IsWorking()) return;
     std::string path;
     if (!kvlineops::ChooseSurveyFile(this, path)) return;
     m_pairsSet = false;
@@ -445,6 +450,7 @@ void CMergeFilesDlg::OnBrowseFile2()
 
 void CMergeFilesDlg::OnBrowseResult()
 {
+    if (IsWorking()) return;
     if (MergeMode != MM_UNION) return;
     std::string path;
     if (!kvlineops::ChooseResultFile(path)) {
@@ -477,6 +483,7 @@ std::vector<std::string> CMergeFilesDlg::lineNames(CKVFileUtil& file) const
 
 void CMergeFilesDlg::OnSetChannels()
 {
+    if (IsWorking()) return;
     CSelectColumnsDlg dlg(this);
     dlg.m_file1 = &m_file1;
     dlg.m_file2 = &m_file2;
@@ -486,6 +493,7 @@ void CMergeFilesDlg::OnSetChannels()
 
 void CMergeFilesDlg::OnSetPairs()
 {
+    if (IsWorking()) return;
     const std::vector<std::string> lines1 = lineNames(m_file1), lines2 = lineNames(m_file2);
     CLinesLinkTableDlg dlg(this);
     dlg.m_union = 0;
@@ -498,6 +506,7 @@ void CMergeFilesDlg::OnSetPairs()
 
 void CMergeFilesDlg::OnSetMergePairs()
 {
+    if (IsWorking()) return;
     const std::vector<std::string> lines1 = lineNames(m_file1);
     std::vector<std::string> entries = {"*"};
     for (const std::string& n : lineNames(m_file2)) entries.push_back(n);
