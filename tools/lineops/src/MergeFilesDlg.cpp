@@ -210,6 +210,10 @@ bool CMergeFilesDlg::isTextBase(CComboBox& combo, CKVFileUtil& file) const
 
 void CMergeFilesDlg::UpdateMergeButton()
 {
+    if (IsWorking()) {
+        enable(IDOK, false);
+        return;
+    }
     const int b1 = baseChannel(m_base1Combo), b2 = baseChannel(m_base2Combo);
     const bool t1 = isTextBase(m_base1Combo, m_file1), t2 = isTextBase(m_base2Combo, m_file2);
     const bool basic = !m_file1Path.empty() && b1 >= 0 && !m_file2Path.empty() && b2 >= 0 && !m_resultPath.empty() &&
@@ -226,7 +230,7 @@ void CMergeFilesDlg::UpdateMergeButton()
     } else if (m_linePairs) {
         merge = merge && m_pairsSet;
     }
-    enable(IDOK, merge && !IsWorking());
+    enable(IDOK, merge);
 }
 
 void CMergeFilesDlg::UpdatePairsState()

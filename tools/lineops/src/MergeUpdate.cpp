@@ -37,12 +37,13 @@ std::string padded(const char* text, int width, int to)
     return s;
 }
 
-// Where a searched record was found: a match (record of that line), or a kept bracket of sorted positions.
+// Where a searched record was found: a match (its place in the line's sorted keys), or a kept bracket of sorted
+// places.
 struct Found {
     int line = -1;
-    long record = -1;
+    long at = -1;
     long low = -1, high = -1;
-    bool Matched() const { return record >= 0; }
+    bool Matched() const { return at >= 0; }
 };
 
 }  // namespace
@@ -91,19 +92,21 @@ void CMergeEngine::UpdateFile1()
                 const long n = k.Count();
                 if (n == 0) continue;
                 if (textBase) {
-                    const int r = find_index_char_array(n, k.order.data(), k.textPtrs.data(), const_cast<char*>(key.c_str()));
+                    // Searched without the order: the place among the sorted keys comes back (the record is
+                    // order[place]), so that the values can be read in key order.
+                    const int r = find_index_char_array(n, nullptr, k.textPtrs.data(), const_cast<char*>(key.c_str()));
                     if (r >= 0) {
                         found.line = l;
-                        found.record = r;
+                        found.at = r;
                         return found;
                     }
                     continue;
                 }
                 long low = 0, high = n - 1;
-                const int r = find_index_dbl_array(n, k.order.data(), k.numbers.data(), x, m_precision, low, high);
+                const int r = find_index_dbl_array(n, nullptr, k.numbers.data(), x, m_precision, low, high);
                 if (r >= 0 || n == 2 || (low != 0 && high != n - 1)) {
                     found.line = l;
-                    found.record = r;
+                    found.at = r;
                     found.low = low;
                     found.high = high;
                     return found;
@@ -153,9 +156,18 @@ void CMergeEngine::UpdateFile1()
                 else
                     numbers2[l] = readNumbers(m_file2, source, l);
             }
-            auto value2 = [&](int l, long r) {
+            // The numbers in the order of each line's keys.
+            for (int l = 0; l < lines2; ++l) {
+                std::vector<double>& v = numbers2[l];
+                if (v.empty()) continue;
+                std::vector<double> sorted(keys[l].order.size(), kMissing);
+                for (std::size_t j = 0; j < sorted.size(); ++j)
+                    if (static_cast<std::size_t>(keys[l].order[j]) < v.size()) sorted[j] = v[keys[l].order[j]];
+                v.swap(sorted);
+            }
+            auto value2 = [&](int l, long at) {
                 const std::vector<double>& v = numbers2[l];
-                return r >= 0 && static_cast<std::size_t>(r) < v.size() ? v[r] : kMissing;
+                return at >= 0 && static_cast<std::size_t>(at) < v.size() ? v[at] : kMissing;
             };
 
             for (int i = 0; i < lines1 && ok; ++i) {
@@ -197,18 +209,19 @@ void CMergeEngine::UpdateFile1()
                         const std::size_t take = std::min<std::size_t>(w, static_cast<std::size_t>(std::max(0, sourceWidth)));
                         char* cell = texts.data() + static_cast<std::size_t>(k) * w;
                         std::memset(cell, ' ', w);
-                        const std::size_t from = static_cast<std::size_t>(f.record) * static_cast<std::size_t>(sourceWidth);
+                        const std::size_t from = static_cast<std::size_t>(keys[f.line].order[f.at]) *
+                                                 static_cast<std::size_t>(sourceWidth);
                         if (from + take <= t.size()) std::memcpy(cell, t.data() + from, take);
                         continue;
                     }
                     double u;
                     if (f.Matched()) {
-                        u = value2(f.line, f.record);
+                        u = value2(f.line, f.at);
                     } else {
                         if (!interpolate) continue;
                         const LineKeys& lk = keys[f.line];
                         const double kLow = lk.numbers[f.low], kHigh = lk.numbers[f.high];
-                        const double vLow = value2(f.line, lk.order[f.low]), vHigh = value2(f.line, lk.order[f.high]);
+                        const double vLow = value2(f.line, f.low), vHigh = value2(f.line, f.high);
                         if (IsMissing(vLow) || IsMissing(vHigh)) continue;
                         u = kHigh - kLow <= 0.001 ? vLow : vLow + (x - kLow) * (vHigh - vLow) / (kHigh - kLow);
                     }
