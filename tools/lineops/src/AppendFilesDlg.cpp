@@ -228,8 +228,7 @@ void CAppendFilesDlg::OnBrowseFile1()
     if (!kvlineops::ChooseSurveyFile(this, path)) return;
     m_file1Path = path;
     m_file1.CloseCurFile();
-    if (!m_file1.SetFileName(m_file1Path, SVY_READ_ONLY, GetSafeHwnd())) {
-        m_file1.CloseCurFile();
+    if (!kvlineops::OpenWholeSurvey(m_file1, m_file1Path, SVY_READ_ONLY, GetSafeHwnd())) {
         AfxMessageBox("File could not be open");
         m_file1Path.clear();
     } else {
@@ -253,8 +252,7 @@ void CAppendFilesDlg::OnBrowseFile2()
     if (!kvlineops::ChooseSurveyFile(this, path)) return;
     m_file2Path = path;
     m_file2.CloseCurFile();
-    if (!m_file2.SetFileName(m_file2Path, SVY_READ_ONLY, GetSafeHwnd())) {
-        m_file2.CloseCurFile();
+    if (!kvlineops::OpenWholeSurvey(m_file2, m_file2Path, SVY_READ_ONLY, GetSafeHwnd())) {
         AfxMessageBox("File could not be open");
         m_file2Path.clear();
     } else {
@@ -373,8 +371,8 @@ bool CAppendFilesDlg::append()
         path.clear();
         return false;
     };
-    if (!m_file1.SetFileName(m_file1Path, SVY_READ_ONLY, GetSafeHwnd())) return fail(m_file1, m_file1Path);
-    if (!m_file2.SetFileName(m_file2Path, SVY_READ_ONLY, GetSafeHwnd())) return fail(m_file2, m_file2Path);
+    if (!kvlineops::OpenWholeSurvey(m_file1, m_file1Path, SVY_READ_ONLY, GetSafeHwnd())) return fail(m_file1, m_file1Path);
+    if (!kvlineops::OpenWholeSurvey(m_file2, m_file2Path, SVY_READ_ONLY, GetSafeHwnd())) return fail(m_file2, m_file2Path);
     if (m_workPath.empty()) m_workPath = m_resultPath.substr(0, m_resultPath.size() - 1) + "~";
     if (!m_result.SetFileName(m_workPath, SVY_CREATE, GetSafeHwnd())) {
         m_workPath.clear();

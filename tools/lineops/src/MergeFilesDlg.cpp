@@ -392,7 +392,7 @@ void CMergeFilesDlg::OnBrowseFile1()
     bool opened = false;
     if (MergeMode == MM_UPDATE) {
         if (MakeWorkCopy()) {
-            opened = m_file1.SetFileName(m_workCopyPath, SVY_READ_WRITE, GetSafeHwnd()) != 0;
+            opened = kvlineops::OpenWholeSurvey(m_file1, m_workCopyPath, SVY_READ_WRITE, GetSafeHwnd());
             if (!opened) {
                 DeleteFile(m_workCopyPath);
                 m_workCopyPath.clear();
@@ -400,7 +400,7 @@ void CMergeFilesDlg::OnBrowseFile1()
             }
         }
     } else {
-        opened = m_file1.SetFileName(path, SVY_READ_ONLY, GetSafeHwnd()) != 0;
+        opened = kvlineops::OpenWholeSurvey(m_file1, path, SVY_READ_ONLY, GetSafeHwnd());
         if (!opened) AfxMessageBox("File could not be open");
     }
     if (!opened) m_file1.CloseCurFile(), m_file1Path.clear();
@@ -433,7 +433,7 @@ void CMergeFilesDlg::OnBrowseFile2()
     m_pairsSet = false;
     m_file2.CloseCurFile();
     m_file2Path = path;
-    const bool opened = m_file2.SetFileName(m_file2Path, SVY_READ_ONLY, GetSafeHwnd()) != 0;
+    const bool opened = kvlineops::OpenWholeSurvey(m_file2, m_file2Path, SVY_READ_ONLY, GetSafeHwnd());
     if (!opened) {
         AfxMessageBox("File could not be open");
         m_file2.CloseCurFile();

@@ -1,5 +1,8 @@
 #include "ToolFiles.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "kv/core/UAC.h"
 #include "kv/ui/commdlg.h"
 #include "kv/ui/listctrl.h"
@@ -30,6 +33,24 @@ bool ChooseResultFile(std::string& path)
     else
         path += ".kvt";
     return true;
+}
+
+bool OpenWholeSurvey(CKVFileUtil& file, const std::string& path, SVYFileMode mode, HWND owner)
+{
+    file.CloseCurFile();
+    if (!file.SetFileName(path, mode, owner)) {
+        file.CloseCurFile();
+        return false;
+    }
+    const long records = file.GetTotalLocationNum(0);
+    std::int64_t end = 0;
+    for (int c = 0; c < file.GetChannelNumber(); ++c) end = std::max<std::int64_t>(end, file.GetOffset(c, 0, records));
+    try {
+        if (file.file.GetLength() >= end) return true;
+    } catch (const CFileException&) {
+    }
+    file.CloseCurFile();
+    return false;
 }
 
 void SetupTwoColumnList(CListCtrl& list, const char* first, const char* second)

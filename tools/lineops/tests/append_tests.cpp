@@ -216,6 +216,10 @@ TEST(AppendFiles, InputsThatAreNotSurveyFilesAreRefused)
         [] { kvtest::WriteBytes(kvtest::TestPath("text.kvt"), "just some text\n"); return kvtest::TestPath("text.kvt"); }(),
         [] { kvtest::WriteBytes(kvtest::TestPath("empty.kvt"), ""); return kvtest::TestPath("empty.kvt"); }(),
         [] { kvtest::WriteBytes(kvtest::TestPath("half.kvt"), "PROFILES START\nL,2\n"); return kvtest::TestPath("half.kvt"); }(),
+        [&] {
+            truncated.cutData = 3;  // the data section ends inside the last value
+            return truncated.Write(kvtest::TestPath("cut.kvt"));
+        }(),
     };
     for (const std::string& b : bad) {
         SCOPED_TRACE(b);

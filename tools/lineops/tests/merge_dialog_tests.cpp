@@ -474,16 +474,29 @@ TEST(MergeFilesDialog, FieldsAndChoicesItRefuses)
     }, path, next);
     EXPECT_FALSE(std::filesystem::exists(kvtest::TestPath("out.kvt")));
 
-    // A file that cannot be read: its path is emptied.
+    // Files that cannot be read whole: the path is emptied, and no work copy is left.
     kvtest::WriteBytes(kvtest::TestPath("junk.kvt"), "not a survey\n");
-    runMerge(MM_UPDATE, [&](CMergeFilesDlg& d) {
-        chooseFile(d, IDC_MF_BROWSE1, kvtest::TestPath("junk.kvt"), "File could not be open");
-        EXPECT_EQ(d.GetDlgItemText(IDC_MF_FILE1), "");
-        EXPECT_FALSE(d.m_base1Combo.IsWindowEnabled());
-        EXPECT_TRUE(d.m_workCopyPath.empty());
-        chooseFile(d, IDC_MF_BROWSE2, kvtest::TestPath("junk.kvt"), "File could not be open");
-        EXPECT_EQ(d.GetDlgItemText(IDC_MF_FILE2), "");
-    }, path, next);
+    kvtest::SurveyFixture cut;
+    cut.lines = {{"L", 3}};
+    cut.channels = {Num("X", 1, {1, 2, 3})};
+    cut.cutData = 8;
+    for (const std::string& bad : {kvtest::TestPath("junk.kvt"), cut.Write(kvtest::TestPath("cut.kvt"))}) {
+        SCOPED_TRACE(bad);
+        const std::string before = kvtest::ReadBytes(bad);
+        for (int mode : {MM_UPDATE, MM_UNION})
+            runMerge(mode, [&](CMergeFilesDlg& d) {
+                chooseFile(d, IDC_MF_BROWSE1, bad, "File could not be open");
+                EXPECT_EQ(d.GetDlgItemText(IDC_MF_FILE1), "");
+                EXPECT_FALSE(d.m_base1Combo.IsWindowEnabled());
+                EXPECT_TRUE(d.m_workCopyPath.empty());
+                chooseFile(d, IDC_MF_BROWSE2, bad, "File could not be open");
+                EXPECT_EQ(d.GetDlgItemText(IDC_MF_FILE2), "");
+            }, path, next);
+        EXPECT_EQ(kvtest::ReadBytes(bad), before);
+        std::string tmp;
+        CUAC::GetUserKavrelTempDirectory(tmp);
+        EXPECT_TRUE(std::filesystem::is_empty(tmp));
+    }
 }
 
 TEST(MergeFilesEntry, AFailedSaveOfFile1LeavesItAsItWas)

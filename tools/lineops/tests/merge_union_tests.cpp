@@ -98,6 +98,7 @@ TEST(UnionMerge, BasesNotOrderedAlikeWriteNothing)
         {"last equal to first", {1, 2, 1}, {1, 2, 3}},
         {"a step against the direction", {1, 3, 2, 4}, {1, 2, 3}},
         {"a missing value inside", {1, M, 3}, {1, 2, 3}},
+        {"every base value missing", {M, M, M}, {1, 2, 3}},
         {"an empty base", {}, {1, 2}},
     };
     for (const auto& c : cases) {
