@@ -1,0 +1,144 @@
+#pragma once
+// Small survey files for the merge and append tests, the engine run on a worker thread against a recording
+// window, and reading results back through the core.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "MergeEngine.h"
+#include "MergeRead.h"
+#include "kv/core/KVFileUtil.h"
+#include "kv/testing/recording_target.h"
+#include "kv/testing/survey_fixture.h"
+#include "kv/testing/temp_dir.h"
+#include "kv/user_messages.h"
+
+namespace lotest {
+
+constexpr double M = 1e30;
+
+inline kvtest::FixtureChannel Num(const std::string& name, int type, std::vector<double> values, int width = 1)
+{
+    kvtest::FixtureChannel c;
+    c.name = name;
+    c.dataType = type;
+    c.width = width;
+    c.values = std::move(values);
+    return c;
+}
+
+inline kvtest::FixtureChannel Text(const std::string& name, int width, std::vector<std::string> texts)
+{
+    kvtest::FixtureChannel c;
+    c.name = name;
+    c.dataType = 4;
+    c.width = width;
+    c.texts = std::move(texts);
+    return c;
+}
+
+inline std::string Write(const std::string& name, std::vector<kvtest::FixtureLine> lines,
+                         std::vector<kvtest::FixtureChannel> channels)
+{
+    kvtest::SurveyFixture f;
+    f.lines = std::move(lines);
+    f.channels = std::move(channels);
+    return f.Write(kvtest::TestPath(name));
+}
+
+// One line holding every record.
+inline std::string Write1(const std::string& name, std::vector<kvtest::FixtureChannel> channels)
+{
+    const long n = channels.empty() ? 0
+                   : channels[0].dataType == 4 ? static_cast<long>(channels[0].texts.size())
+                                               : static_cast<long>(channels[0].values.size() / std::max(1, channels[0].width));
+    return Write(name, {{"L1", n}}, std::move(channels));
+}
+
+// A survey file read back through the core.
+struct Survey {
+    explicit Survey(const std::string& path) { ok = f.SetFileName(path, SVY_READ_ONLY, nullptr) != 0; }
+    ~Survey() { f.CloseCurFile(); }
+    int Channel(const std::string& name, int nth = 0) const
+    {
+        for (int c = 0; c < f.GetChannelNumber(); ++c)
+            if (f.GetChannelName(c) == name && nth-- == 0) return c;
+        return -1;
+    }
+    std::vector<double> Numbers(const std::string& name, int nth = 0)
+    {
+        return kvlineops::readNumbers(&f, Channel(name, nth));
+    }
+    std::vector<std::string> Texts(const std::string& name)
+    {
+        const int c = Channel(name);
+        const std::vector<char> t = kvlineops::readTexts(&f, c);
+        const std::size_t w = static_cast<std::size_t>(f.GetChannelArraySize(c));
+        std::vector<std::string> out;
+        for (std::size_t at = 0; w && at + w <= t.size(); at += w) out.emplace_back(t.data() + at, w);
+        return out;
+    }
+    std::vector<std::pair<std::string, long>> Lines() const
+    {
+        std::vector<std::pair<std::string, long>> out;
+        for (int l = 0; l < f.GetProfileNumber(); ++l) {
+            std::string name;
+            long n = 0;
+            int mark = 0;
+            f.GetProfileInfo(l, name, n, mark);
+            out.emplace_back(name, n);
+        }
+        return out;
+    }
+    CKVFileUtil f;
+    bool ok = false;
+};
+
+// The keywords the worker sent and posted, in order, with the sent texts.
+struct Outcome {
+    std::vector<std::string> keywords;
+    std::vector<std::string> texts;   // wParam texts of the sent keywords
+    std::string last;                 // the posted keyword that ended the run
+};
+
+// A window that records the worker's texts; it may set the cancel flag at the n-th "MESSAGE".
+class MergeWindow : public kvtest::RecordingTarget {
+public:
+    MergeWindow() { TextParams(UM_TEXT, true, true); }
+    std::atomic<int>* cancel = nullptr;
+    int cancelAtMessage = -1;
+    LRESULT Send(UINT message, WPARAM w, LPARAM l) override
+    {
+        if (message == UM_TEXT && l && std::string(reinterpret_cast<const char*>(l)) == "MESSAGE" && cancel &&
+            ++m_messages == cancelAtMessage)
+            cancel->store(1);
+        return RecordingTarget::Send(message, w, l);
+    }
+    Outcome Result() const
+    {
+        Outcome o;
+        for (const auto& m : Messages(UM_TEXT)) {
+            o.keywords.push_back(m.lText);
+            if (!m.posted) o.texts.push_back(m.wText);
+            else o.last = m.lText;
+        }
+        return o;
+    }
+
+private:
+    int m_messages = 0;
+};
+
+// Runs the engine on its own thread, as the dialog does, and waits for it.
+inline Outcome RunOnWorker(CMergeEngine& engine, MergeWindow& window)
+{
+    engine.m_window = &window;
+    std::thread worker([&] { MergeThreadProc(&engine); });
+    worker.join();
+    return window.Result();
+}
+
+}  // namespace lotest
