@@ -8,6 +8,7 @@
 #include "kv/core/UAC.h"
 #include "kv/lineops/LineOps.h"
 #include "kv/prompt.h"
+#include "kv/sys/file.h"
 #include "kv/sys/file_dialog.h"
 #include "kv/ui/msgmap.h"
 #include "kv/ui/resource.h"
@@ -104,9 +105,12 @@ int selectedRow(CListCtrl& list)
     return rows.empty() ? -1 : rows.front();
 }
 
+// Selects one row, the others not (the lists hold a single selection).
 void selectRow(CListCtrl& list, int row)
 {
     if (row < 0 || row >= list.GetItemCount()) return;
+    for (int other : list.SelectedItems())
+        if (other != row) list.SetItemState(other, 0, LVIS_SELECTED | LVIS_FOCUSED);
     list.SetItemState(row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
     list.EnsureVisible(row, FALSE);
 }
@@ -415,6 +419,17 @@ void CNewKVTFileDlg::OnOK()
 }
 
 bool CNewKVTFileDlg::writeFile(const std::string& path)
+{
+    try {
+        return writeSections(path);
+    } catch (const CFileException&) {
+        if (m_file) m_file->CloseCurFile();
+        std::remove(path.c_str());
+        return false;
+    }
+}
+
+bool CNewKVTFileDlg::writeSections(const std::string& path)
 {
     m_file = std::make_unique<CKVFileUtil>();
     CKVFileUtil& f = *m_file;

@@ -61,6 +61,8 @@ private:
     void moveColumn(int by);
     void moveLine(int by);
     bool checkRows();
+    // Writes the file; false (and no file left) when it could not be written whole.
     bool writeFile(const std::string& path);
+    bool writeSections(const std::string& path);
     CBitmap m_icons[4];
 };
