@@ -58,6 +58,14 @@ StationIndex StationIndex::FromNumbers(const std::vector<double>& ids, const std
         s.m_place[static_cast<std::size_t>(k)] = static_cast<long>(members.size());
         members.push_back(k);
     }
+    // The groups of the neighbouring buckets, found once.
+    s.m_below.assign(s.m_members.size(), -1);
+    s.m_above.assign(s.m_members.size(), -1);
+    for (std::size_t g = 0; g < s.m_members.size(); ++g) {
+        auto below = s.m_byBucket.find(s.m_bucket[g] - 1.0), above = s.m_byBucket.find(s.m_bucket[g] + 1.0);
+        if (below != s.m_byBucket.end()) s.m_below[g] = below->second;
+        if (above != s.m_byBucket.end()) s.m_above[g] = above->second;
+    }
     return s;
 }
 
@@ -74,9 +82,7 @@ long StationIndex::Next(long i, long last) const
     // Numeric: the station may also lie in a neighbouring bucket.
     const double id = m_numbers[static_cast<std::size_t>(i)];
     long best = -1;
-    auto search = [&](int group) {
-        const std::vector<long>& members = m_members[static_cast<std::size_t>(group)];
-        auto it = std::upper_bound(members.begin(), members.end(), i);
+    auto search = [&](const std::vector<long>& members, std::vector<long>::const_iterator it) {
         for (; it != members.end(); ++it) {
             if (*it > last || (best >= 0 && *it >= best)) return;
             if (std::fabs(m_numbers[static_cast<std::size_t>(*it)] - id) < 0.001) {
@@ -85,11 +91,12 @@ long StationIndex::Next(long i, long last) const
             }
         }
     };
-    search(own);
-    const double b = m_bucket[static_cast<std::size_t>(own)];
-    for (double neighbour : {b - 1.0, b + 1.0}) {
-        auto it = m_byBucket.find(neighbour);
-        if (it != m_byBucket.end()) search(it->second);
+    const std::vector<long>& members = m_members[static_cast<std::size_t>(own)];
+    search(members, members.begin() + m_place[static_cast<std::size_t>(i)] + 1);
+    for (int neighbour : {m_below[static_cast<std::size_t>(own)], m_above[static_cast<std::size_t>(own)]}) {
+        if (neighbour < 0) continue;
+        const std::vector<long>& near = m_members[static_cast<std::size_t>(neighbour)];
+        search(near, std::upper_bound(near.begin(), near.end(), i));
     }
     return best;
 }
@@ -169,10 +176,10 @@ std::vector<double> CumulativeDrift(DriftLoops& all, const std::vector<double>& 
         const long nextFirst = all.loops[static_cast<std::size_t>(all.top[t + 1])].first;
         for (long k = loop.last + 1; k <= nextFirst && k < n; ++k) inc[static_cast<std::size_t>(k)] = dt(k) * loop.rate;
     }
-    std::vector<double> drift(static_cast<std::size_t>(n), 0.0);
+    // The cumulative drift, in place of the increments.
     double sum = 0.0;
-    for (long k = 0; k < n; ++k) drift[static_cast<std::size_t>(k)] = sum += inc[static_cast<std::size_t>(k)];
-    return drift;
+    for (double& v : inc) v = sum += v;
+    return inc;
 }
 
 }  // namespace kvlineops

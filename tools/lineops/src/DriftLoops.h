@@ -45,6 +45,7 @@ private:
     std::vector<long> m_place;
     std::vector<std::vector<long>> m_members;
     std::vector<double> m_bucket;  // numeric: the bucket of each group
+    std::vector<int> m_below, m_above;  // numeric: the groups of the buckets beside it (-1: none)
     std::unordered_map<double, int> m_byBucket;
 };
 
