@@ -146,6 +146,7 @@ std::vector<double> CumulativeDrift(DriftLoops& all, const std::vector<double>& 
     // can be evaluated in any order.
     std::vector<long> walk;
     for (DriftLoop& loop : all.loops) {
+        if (loop.first < 0 || loop.last >= n) continue;  // records the data does not have
         walk.clear();
         std::size_t next = 0;
         for (long k = loop.first + 1; k <= loop.last && k < n; ++k) {
@@ -174,6 +175,7 @@ std::vector<double> CumulativeDrift(DriftLoops& all, const std::vector<double>& 
     for (std::size_t t = 0; t + 1 < all.top.size(); ++t) {
         const DriftLoop& loop = all.loops[static_cast<std::size_t>(all.top[t])];
         const long nextFirst = all.loops[static_cast<std::size_t>(all.top[t + 1])].first;
+        if (loop.last >= n) break;
         for (long k = loop.last + 1; k <= nextFirst && k < n; ++k) inc[static_cast<std::size_t>(k)] = dt(k) * loop.rate;
     }
     // The cumulative drift, in place of the increments.
