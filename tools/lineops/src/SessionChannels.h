@@ -1,0 +1,38 @@
+#pragma once
+// What the tools over the open session share: reading a channel of a line as doubles, the channel lists in
+// display order, and the refusal of a session that may not be written.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kv/core/FileSession.h"
+
+class CComboBox;
+class CListBox;
+
+namespace kvlineops {
+
+// The values of a channel over one line (-1: every line), deleted records included, missing as 1e30.
+std::vector<double> ReadDoubles(CFileSession& session, int channel, int line);
+
+// Whether the upper-cased name contains key.
+bool NameHas(const std::string& name, const std::string& key);
+
+// The channels in display order that pass keep, as (file channel index, name).
+struct ListedChannel {
+    int channel;
+    std::string name;
+};
+std::vector<ListedChannel> ChannelsInDisplayOrder(CFileSession& session, const std::function<bool(int)>& keep);
+
+// Fills a combo (a list box) with the channels, each with its file channel index as item data.
+void FillCombo(CComboBox& combo, const std::vector<ListedChannel>& channels);
+void FillList(CListBox& list, const std::vector<ListedChannel>& channels);
+// The item data of the selection; -1 without one.
+int SelectedChannel(const CComboBox& combo);
+
+// A session opened read-only is not written: true (after the message) when it is one.
+bool RefuseReadOnly(CFileSession* session);
+
+}  // namespace kvlineops

@@ -1,0 +1,150 @@
+#!/usr/bin/python3
+"""Independent reference computations for the LineOps tools, written from their rules with numpy.
+
+Reads one JSON object from stdin and writes one JSON object to stdout.
+
+shift: {"tool": "shift", "x": [...], "y": [...], "d": distance, "s": signed shift}
+    -> {"x": [...], "y": [...]}   the track moved along itself in steps of at least d (1e30: missing)
+drift: {"tool": "drift", "ids": [...], "data": [...], "time": [...]}
+    -> {"drift": [...]}           the cumulative drift of each record
+"""
+import json
+import sys
+
+import numpy as np
+
+MISSING = 1e30
+PI = 3.141592653
+
+
+def shift(x, y, d, s):
+    x = np.array(x, dtype=float)
+    y = np.array(y, dtype=float)
+    ok = (np.abs(x - MISSING) > 1e-4) & (np.abs(y - MISSING) > 1e-4)
+    idx = np.flatnonzero(ok)
+    out_x, out_y = x.copy(), y.copy()
+    if idx.size == 0:
+        return out_x, out_y
+    px, py = x[idx], y[idx]
+    # Distance walked from each present point to the next one.
+    seg = np.hypot(np.diff(px), np.diff(py))
+    moves = np.zeros((idx.size, 2))
+    moved = np.zeros(idx.size, dtype=bool)
+    a = 0
+    last = None
+    while a < idx.size:
+        run = np.cumsum(seg[a:])
+        hit = np.flatnonzero(run >= d)
+        if hit.size == 0:
+            if last is not None:
+                moves[a:] = [np.cos(last), np.sin(last)]
+                moved[a:] = True
+            break
+        b = a + 1 + hit[0]
+        dx, dy = px[b] - px[a], py[b] - py[a]
+        # The direction by its quadrant, from the absolute arc tangent.
+        if abs(dx) <= 1e-5:
+            theta = -PI / 2 if dy < 0 else PI / 2
+        else:
+            t = abs(np.arctan(dy / dx))
+            if dy > 0 and dx < 0:
+                theta = PI - t
+            elif dy < 0 and dx < 0:
+                theta = PI + t
+            elif dy < 0 and dx > 0:
+                theta = 2 * PI - t
+            elif dy == 0 and dx < 0:
+                theta = PI
+            else:
+                theta = t
+        moves[a:b] = [np.cos(theta), np.sin(theta)]
+        moved[a:b] = True
+        last = theta
+        a = b
+    out_x[idx[moved]] += s * moves[moved, 0]
+    out_y[idx[moved]] += s * moves[moved, 1]
+    return out_x, out_y
+
+
+def same(ids, i, j):
+    a, b = ids[i], ids[j]
+    if isinstance(a, str):
+        return a == b
+    return abs(a - b) < 0.001
+
+
+def loops_of(ids, usable, first, last):
+    """(first, last, inner loops) of every loop over first..last, the closing reading opening the next one."""
+    out = []
+    i = first
+    while i <= last:
+        j = None
+        if usable[i]:
+            for k in range(i + 1, last + 1):
+                if usable[k] and same(ids, i, k):
+                    j = k
+                    break
+        if j is None:
+            i += 1
+            continue
+        out.append((i, j, loops_of(ids, usable, i + 1, j - 1)))
+        i = j
+    return out
+
+
+def drift(ids, data, time):
+    n = len(data)
+    data = np.array(data, dtype=float)
+    time = np.array(time, dtype=float)
+    missing_id = [(isinstance(v, str) and v.strip() == "") or (not isinstance(v, str) and abs(v - MISSING) <= 1e-5)
+                  for v in ids]
+    timed = np.abs(time - MISSING) > 1e-5
+    usable = [(not missing_id[k]) and abs(data[k] - MISSING) > 1e-5 and timed[k] for k in range(n)]
+    step = np.zeros(n)
+    if n > 1:
+        both = timed[1:] & timed[:-1]
+        step[1:] = np.where(both, time[1:] - np.where(both, time[:-1], 0), 0)
+    inc = np.zeros(n)
+    top = loops_of(ids, usable, 0, n - 1)
+
+    rates = {}
+
+    def evaluate(loop):
+        s, e, inner = loop
+        for sub in inner:
+            evaluate(sub)
+        # The loop's own records: s+1..e less the interior (first, last] of every inner loop.
+        own = np.zeros(n, dtype=bool)
+        own[s + 1:e + 1] = True
+        for fs, fe, _ in inner:
+            own[fs + 1:fe + 1] = False
+        misfit = data[s] - data[e] - sum(data[fs] - data[fe] for fs, fe, _ in inner)
+        t = step[own].sum()
+        if abs(t) <= 1e-5:
+            rates[(s, e)] = 0.0
+            return
+        rate = misfit / t
+        rates[(s, e)] = rate
+        inc[own] = step[own] * rate
+
+    for loop in top:
+        evaluate(loop)
+    for a, b in zip(top, top[1:]):
+        inc[a[1] + 1:b[0] + 1] = step[a[1] + 1:b[0] + 1] * rates[(a[0], a[1])]
+    return np.cumsum(inc)
+
+
+def main():
+    sys.setrecursionlimit(100000)
+    job = json.load(sys.stdin)
+    if job["tool"] == "shift":
+        x, y = shift(job["x"], job["y"], job["d"], job["s"])
+        json.dump({"x": x.tolist(), "y": y.tolist()}, sys.stdout)
+    elif job["tool"] == "drift":
+        json.dump({"drift": drift(job["ids"], job["data"], job["time"]).tolist()}, sys.stdout)
+    else:
+        sys.exit("unknown tool")
+
+
+if __name__ == "__main__":
+    main()

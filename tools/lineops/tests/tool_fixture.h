@@ -1,0 +1,139 @@
+#pragma once
+// Sessions over real survey files for the tools of the open file: written from a fixture, opened the way the
+// program opens them, read back channel by channel; and three recording views with a main frame, for the
+// messages a tool sends to the views.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kv/core/FileSession.h"
+#include "kv/testing/responder.h"
+#include "kv/testing/survey_fixture.h"
+#include "kv/testing/temp_dir.h"
+#include "kv/testing/ui_driver.h"
+#include "kv/ui/app.h"
+#include "kv/ui/doc.h"
+#include "kv/ui/frame.h"
+#include "kv/ui/view.h"
+
+namespace lotest {
+
+constexpr double M = kvtest::kMissing;
+
+inline kvtest::FixtureChannel Numeric(std::string name, int type, std::vector<double> values, std::string units = "")
+{
+    kvtest::FixtureChannel c;
+    c.name = std::move(name);
+    c.units = std::move(units);
+    c.dataType = type;
+    c.values = std::move(values);
+    return c;
+}
+
+inline kvtest::FixtureChannel Text(std::string name, int width, std::vector<std::string> texts)
+{
+    kvtest::FixtureChannel c;
+    c.name = std::move(name);
+    c.dataType = 4;
+    c.width = width;
+    c.texts = std::move(texts);
+    return c;
+}
+
+// A survey written from the fixture and opened in a session (read-only when asked).
+struct Opened {
+    explicit Opened(const kvtest::SurveyFixture& f, bool readOnly = false, const std::string& name = "tool.kvt")
+    {
+        path = f.Write(kvtest::TestPath(name));
+        std::string opened = path;
+        ok = s.Open(OSM_OPEN, nullptr, opened, readOnly ? 1 : 0) == 1;
+        EXPECT_TRUE(ok) << path;
+    }
+    std::string path;
+    bool ok = false;
+    CFileSession s;
+};
+
+inline std::vector<double> Values(CFileSession& s, int channel, int line = -1)
+{
+    long count = 0;
+    double* raw = nullptr;
+    s.FillDblArrTotalChanData(channel, count, raw, 0, line);
+    std::unique_ptr<double[]> owned(raw);
+    return raw ? std::vector<double>(raw, raw + count) : std::vector<double>();
+}
+
+inline std::vector<int> Deleted(CFileSession& s, int line)
+{
+    std::vector<int> out;
+    for (long i = 0; i < s.GetProfileLocationNum(line, 0); ++i) out.push_back(s.IsLocMarkedToDelete(line, i) ? 1 : 0);
+    return out;
+}
+
+inline bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// The channel names in display order.
+inline std::vector<std::string> DisplayNames(CFileSession& s)
+{
+    std::vector<std::string> out;
+    for (int p = 0; p < s.GetChannelNumber(); ++p) out.push_back(s.GetChannelName(s.GetFileChanIndex(p)));
+    return out;
+}
+
+// A view that records the user messages it gets as "name:message,wParam,lParam".
+class RecordingView : public CView {
+public:
+    RecordingView() { m_bAutoDelete = FALSE; }
+    void OnDraw(CDC*) override {}
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message >= WM_USER && message < WM_USER + 100)
+            log->push_back(name + ":" + std::to_string(message - WM_USER) + "," + std::to_string(wParam) + "," +
+                           std::to_string(lParam));
+        return CView::WindowProc(message, wParam, lParam);
+    }
+    std::string name;
+    std::vector<std::string>* log = nullptr;
+};
+
+// One view of a session: a document with a recording view in a frame of its own.
+struct Pane {
+    Pane(const char* name, std::vector<std::string>* log)
+    {
+        frame.Create(nullptr, name);
+        view.name = name;
+        view.log = log;
+        view.Create(nullptr, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 50, 50), &frame, 1);
+        document.m_bAutoDelete = FALSE;
+        document.AddView(&view);
+    }
+    ~Pane() { document.RemoveView(&view); }
+    CFrameWnd frame;
+    RecordingView view;
+    CDocument document;
+};
+
+// A main frame and the spreadsheet, plotter and grid documents of a session.
+struct Views {
+    Views() { main.Create(nullptr, "main"), app.m_pMainWnd = &main; }
+    ~Views() { app.m_pMainWnd = nullptr; }
+    void Attach(CFileSession& s) { bind(s, &ss.document, &plot.document, &grid.document); }
+    void Detach(CFileSession& s) { bind(s, nullptr, nullptr, nullptr); }
+    CWinApp app{"lineops-tests"};
+    std::vector<std::string> log;
+    CFrameWnd main;
+    Pane ss{"ss", &log}, plot{"plot", &log}, grid{"grid", &log};
+
+private:
+    static void bind(CFileSession& s, CDocument* a, CDocument* b, CDocument* c)
+    {
+        s.SetSSDocument(a);
+        s.SetPlotterDocument(b);
+        s.SetGridDocument(c);
+    }
+};
+
+}  // namespace lotest
