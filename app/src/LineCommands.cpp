@@ -146,16 +146,18 @@ void CMainFrame::OnDeletePoints()
     const long low = std::min(session->prevLocation, session->currentLocation);
     const long high = std::max(session->prevLocation, session->currentLocation);
     const std::vector<long> chosen = session->selectedRows;
-    const bool oneByOne = chosen.size() >= 2;
     KVUndoInfo& record = session->undoInfo;
     record.profile = line;
-    if (oneByOne) {
+    if (chosen.size() >= 2) {
         record.undoType = UNDO_DELETE_SELECTED;
         record.prevLocation = -1;
         record.curLocation = -1;
         record.totalChanRow = static_cast<long>(chosen.size());
         record.chanRowIndex = chosen;
         pushUndo(*session, record);
+        session->prevLocation = chosen.front();
+        session->currentLocation = chosen.back();
+        for (long location : chosen) session->MarkLocation(line, location, 1);
     } else {
         record.undoType = UNDO_DELETE_BLOCK;
         record.prevLocation = low;
@@ -173,11 +175,6 @@ void CMainFrame::OnDeletePoints()
         }
         for (long location = low; location <= high; ++location) session->MarkLocation(line, location, 1);
         if (!session->SetNearestCurrentLocation(high, 0)) session->SetNearestCurrentLocation(low, 1);
-    }
-    if (oneByOne) {
-        session->prevLocation = chosen.front();
-        session->currentLocation = chosen.back();
-        for (long location : chosen) session->MarkLocation(line, location, 1);
     }
     session->RefreshViews();
 }
@@ -238,6 +235,11 @@ void CMainFrame::InsertRecords(bool askFirst)
     CKavrelApp* app = KavrelApp();
     CFileSession* session = activeSession();
     if (!app || !session) return;
+    // A read-only session's file is not rewritten; it is refused before any question.
+    if (session->GetFileMode() == SVY_READ_ONLY) {
+        AfxMessageBox("Records cannot be inserted into a file opened read-only.");
+        return;
+    }
     if (CUAC::IsVistaOrLater()) {
         const int access = CUAC::GetUserAccess(session->GetFileName());
         if (access != UAC_FILE_WRITABLE && access != UAC_FOLDER_WRITABLE) {

@@ -681,14 +681,16 @@ TEST(InsertPoints, TheDialogsChoicesAndTheReopen)
 TEST(InsertPoint, ASessionReadOnlyOrAFileTheUserMayNotWriteIsRefused)
 {
     Program p;
-    // A read-only session: refused by the file store, the session stays.
+    // A read-only session: refused before the dialog, the session stays.
     const std::string shown = ExampleSurvey("shown.kvt");
     CFileSession* s = p.Open(shown, 1);
     ASSERT_NE(s, nullptr);
     kvtest::Responder r;
-    r.Expect("Records cannot be inserted into a file opened read-only.", IDOK);
-    p.Command(ID_INSERT_POINT);
-    EXPECT_TRUE(r.Done());
+    for (UINT id : {ID_INSERT_POINT, ID_INSERT_POINTS}) {
+        r.Expect("Records cannot be inserted into a file opened read-only.", IDOK);
+        p.Command(id);
+        EXPECT_TRUE(r.Done());
+    }
     EXPECT_EQ(p.Active(), s);
 
     // A file in a folder the user may not write, tried by a user without the administrator's rights.
