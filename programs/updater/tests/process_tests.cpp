@@ -6,6 +6,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "UpdateLog.h"
@@ -60,8 +61,13 @@ protected:
     std::string starts(bool expectOne)
     {
         const std::string record = program + "/kavrel-started";
+        // A start writes two lines, the second after a grep: wait for both, then a little for a second start.
         const auto end = GetTickCount64() + (expectOne ? 5000 : 300);
-        while (GetTickCount64() < end && !fs::exists(record)) Sleep(10);
+        auto whole = [&] {
+            const std::string text = fs::exists(record) ? kvtest::ReadBytes(record) : std::string();
+            return std::count(text.begin(), text.end(), '\n') >= 2;
+        };
+        while (GetTickCount64() < end && !whole()) Sleep(10);
         Sleep(50);
         return kvtest::ReadBytes(record);
     }
