@@ -159,6 +159,8 @@ public:
 
     // The stored value of a cell in a form that converts back to it exactly ("*" for the missing value).
     std::string GetStoredCellText(int line, int position, long location);
+    // The same for count locations of a line from first on, read in one block.
+    std::vector<std::string> GetStoredColumnTexts(int line, int position, long first, long count);
     // Writes texts of that form back, as stored, into locations of a line in the channel at a display position
     // (locations outside the line are skipped); the plotter, the grid and the three views follow.
     // Pushes the undo record of a change of values: the channel at a display position (and the further display
