@@ -1,5 +1,5 @@
 // The formula calculator's Apply over a large line, run by hand (offscreen):
-//   QT_QPA_PLATFORM=offscreen build/bin/kv_bench_formula [folder for the survey file]
+//   QT_QPA_PLATFORM=offscreen build/bin/kv_bench_formula [folder for the survey file] [locations]
 // One line of 10^7 double locations with the channels A, B and the target T. For "A*2+SIN(B)" and
 // "A*ROW/1000+FROW" the rows of the line are computed and written into T on a warm work copy, from reading the
 // input channels to the written target (the undo record apart: its time and memory are reported on their own).
@@ -35,7 +35,8 @@ double median(std::vector<double> v)
 int main(int argc, char** argv)
 {
     const std::string folder = argc > 1 ? argv[1] : "/tmp";
-    constexpr long kRows = 10000000;
+    const long kRows = argc > 2 ? std::atol(argv[2]) : 10000000;
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
     kvtest::SurveyFixture f;
     f.lines = {{"L1", kRows}};
     for (const char* name : {"A", "B", "T"}) {
@@ -83,6 +84,7 @@ int main(int argc, char** argv)
         }
         std::vector<double> ours;
         for (int run = 0; run < 5; ++run) {
+            std::printf("  run %d\n", run);
             long done = 0;
             calc.m_failedRows.clear();
             const auto t = std::chrono::steady_clock::now();

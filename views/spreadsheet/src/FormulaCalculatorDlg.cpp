@@ -720,10 +720,7 @@ KVUndoInfo CFormulaCalculatorDlg::BuildUndoRecord(const std::vector<int>& lines,
     for (std::size_t k = 0; k < lines.size(); ++k) {
         record.startLocation.push_back({static_cast<int>(starts[k])});
         record.endLocation.push_back({static_cast<int>(ends[k])});
-        std::vector<std::string> texts;
-        texts.reserve(static_cast<std::size_t>(std::max(0L, ends[k] - starts[k] + 1)));
-        for (long row = starts[k]; row <= ends[k]; ++row) texts.push_back(doc->GetStoredCellText(lines[k], column - 1, row - 1));
-        record.cellValue.push_back(std::move(texts));
+        record.cellValue.push_back(doc->GetStoredColumnTexts(lines[k], column - 1, starts[k] - 1, ends[k] - starts[k] + 1));
     }
     return record;
 }

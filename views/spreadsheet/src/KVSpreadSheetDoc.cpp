@@ -541,11 +541,10 @@ void CKVSpreadSheetDoc::MarkSelectedLocations(int mark)
     m_session->RefreshViews();
 }
 
-std::string CKVSpreadSheetDoc::GetStoredCellText(int line, int position, long location)
+namespace {
+// A stored value in a form that converts back to it exactly ("*" for the missing value).
+std::string storedText(const KVCellValue& v)
 {
-    if (!m_session) return {};
-    KVCellValue v;
-    m_session->GetProfileData(line, GetFileChanIndex(position), location, v.f, v.d, v.i, v.l, v.s, v.type);
     switch (v.type) {
     case DT_FLOAT: return storedFloat(v.f);
     case DT_DOUBLE: return storedDouble(v.d);
@@ -555,6 +554,52 @@ std::string CKVSpreadSheetDoc::GetStoredCellText(int line, int position, long lo
     case DT_TEXT: return v.s;
     default: return {};
     }
+}
+}  // namespace
+
+std::string CKVSpreadSheetDoc::GetStoredCellText(int line, int position, long location)
+{
+    if (!m_session) return {};
+    KVCellValue v;
+    m_session->GetProfileData(line, GetFileChanIndex(position), location, v.f, v.d, v.i, v.l, v.s, v.type);
+    return storedText(v);
+}
+
+std::vector<std::string> CKVSpreadSheetDoc::GetStoredColumnTexts(int line, int position, long first, long count)
+{
+    std::vector<std::string> texts;
+    if (!m_session || count <= 0) return texts;
+    texts.reserve(static_cast<std::size_t>(count));
+    const int channel = GetFileChanIndex(position);
+    KVCellValue v;
+    v.type = m_session->GetColumnDataType(channel);
+    const bool numeric = v.type != DT_TEXT && v.type >= DT_FLOAT && v.type <= DT_SHORT;
+    long n = 0;
+    float* f = nullptr;
+    double* d = nullptr;
+    int* i = nullptr;
+    std::int32_t* l = nullptr;
+    char* c = nullptr;
+    // One read of the line's block; cells it does not hold (and channels of other kinds) are read one by one.
+    if (numeric && m_session->GetChannelArraySize(channel) == 1)
+        m_session->FillCorArrTotalChanData(channel, n, f, d, i, l, c, 0, line);
+    for (long k = first; k < first + count; ++k) {
+        if (k < 0 || k >= n || !(f || d || i || l)) {
+            texts.push_back(GetStoredCellText(line, position, k));
+            continue;
+        }
+        if (f) v.f = f[k];
+        if (d) v.d = d[k];
+        if (l) v.l = l[k];
+        if (i) v.i = i[k] == KV_MISSING_INT ? 32767 : i[k];  // short values come widened, missing as the int marker
+        texts.push_back(storedText(v));
+    }
+    delete[] f;
+    delete[] d;
+    delete[] i;
+    delete[] l;
+    delete[] c;
+    return texts;
 }
 
 std::vector<std::string> CKVSpreadSheetDoc::GetStoredCellTexts(int line, int position, const std::vector<long>& locations)

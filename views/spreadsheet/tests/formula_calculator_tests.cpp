@@ -645,3 +645,16 @@ TEST_F(CalculatorFixture, AKeyShowsItsCaptionInItsColourShiftedAndSunkenWhenPres
     caption = "x^2";
     EXPECT_EQ(CKeypadButton::RemoveMnemonic(caption), -1);
 }
+
+TEST_F(CalculatorFixture, TheUndoRecordReadsTheStoredValuesOfALineInOneBlockAsCellByCell)
+{
+    Open(CalculationFixture());
+    for (int position = 0; position < kChannelCount; ++position)
+        for (int line = 0; line < 3; ++line) {
+            SCOPED_TRACE(std::to_string(position) + " " + std::to_string(line));
+            const long n = s->GetProfileLocationNum(line, 0);
+            std::vector<std::string> cells;
+            for (long k = 1; k < n; ++k) cells.push_back(doc->GetStoredCellText(line, position, k));
+            EXPECT_EQ(doc->GetStoredColumnTexts(line, position, 1, n - 1), cells);
+        }
+}

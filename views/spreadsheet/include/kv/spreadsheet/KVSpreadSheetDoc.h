@@ -164,6 +164,8 @@ public:
     std::string GetStoredCellText(int line, int position, long location);
     // The same of several locations of a line in the channel at a display position.
     std::vector<std::string> GetStoredCellTexts(int line, int position, const std::vector<long>& locations);
+    // The same for count locations of a line from first on, read in one block.
+    std::vector<std::string> GetStoredColumnTexts(int line, int position, long first, long count);
     // Pushes the undo record of a change of values: the channel at a display position (and the further display
     // positions, for a change over several columns) over the given locations of a line, previous and current
     // location being the block. Each cell is kept as GetStoredCellText gives it.
