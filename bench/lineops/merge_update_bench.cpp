@@ -3,6 +3,8 @@
 // files, and the whole of it as the dialog does it (work copy, engine, save of file 1, work copy deleted).
 //   kv_bench_merge_update generate <folder> <n>     writes file1.kvt and file2.kvt
 //   kv_bench_merge_update run <folder>              prints the two times
+#include <time.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -22,6 +24,14 @@
 #include "kv/user_messages.h"
 
 namespace {
+
+// CPU seconds of the calling thread (less moved than the wall clock by other work on the machine).
+double threadCpu()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
 
 double seconds(std::chrono::steady_clock::time_point since)
 {
@@ -65,6 +75,7 @@ int run(const std::string& folder)
     const std::string path1 = folder + "/file1.kvt", path2 = folder + "/file2.kvt";
     std::vector<UpdateColumn> columns = {{1, 1, UPD_REPLACE}};
     LineLinkTable links;
+    double cpu = 0;
     auto once = [&](const std::string& work, bool save) {
         CKVFileUtil f1, f2;
         if (!f1.SetFileName(work, SVY_READ_WRITE, nullptr) || !f2.SetFileName(path2, SVY_READ_ONLY, nullptr)) return -1.0;
@@ -80,7 +91,11 @@ int run(const std::string& folder)
         e.m_columns = &columns;
         e.m_links = &links;
         const auto start = std::chrono::steady_clock::now();
-        std::thread worker([&] { MergeThreadProc(&e); });
+        std::thread worker([&] {
+            const double c0 = threadCpu();
+            MergeThreadProc(&e);
+            cpu = threadCpu() - c0;
+        });
         worker.join();
         const double engine = seconds(start);
         if (save && !f1.SaveFile(path1 + ".out", nullptr)) return -1.0;
@@ -93,6 +108,7 @@ int run(const std::string& folder)
     once(work, false);
     KVCopyFile(path1, work, false);
     const double engine = once(work, false);
+    const double engineCpu = cpu;
     // End to end: the work copy in the user's tmp folder, the engine, the save of file 1, the copy deleted.
     const auto start = std::chrono::steady_clock::now();
     std::string tmp;
@@ -103,7 +119,7 @@ int run(const std::string& folder)
     std::filesystem::remove(copy);
     const double whole = seconds(start);
     std::filesystem::remove(path1 + ".out");
-    std::printf("engine: %.3f s, end to end (work copy, engine, save): %.3f s\n", engine, whole);
+    std::printf("engine: %.3f s (cpu %.3f s), end to end (work copy, engine, save): %.3f s\n", engine, engineCpu, whole);
     return engine < 0 ? 1 : 0;
 }
 

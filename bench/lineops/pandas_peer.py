@@ -18,14 +18,15 @@ values2 = 2.0 * keys2 + 1.0
 left = pandas.DataFrame({"KEY": keys1})
 right = pandas.DataFrame({"KEY": keys2, "VALUE": values2})
 
-start = time.perf_counter()
+start, cpu = time.perf_counter(), time.process_time()
 r = right.sort_values("KEY", kind="quicksort")
 asof = pandas.merge_asof(left, r, on="KEY", direction="nearest", tolerance=10.0 ** -precision)
-t_asof = time.perf_counter() - start
+t_asof, c_asof = time.perf_counter() - start, time.process_time() - cpu
 
-start = time.perf_counter()
+start, cpu = time.perf_counter(), time.process_time()
 exact = pandas.merge(left, right, on="KEY", how="left")
-t_exact = time.perf_counter() - start
+t_exact, c_exact = time.perf_counter() - start, time.process_time() - cpu
 
 assert asof["VALUE"].notna().all() and (asof["VALUE"].to_numpy() == 2.0 * keys1 + 1.0).all()
-print(f"pandas n={n}: merge_asof (with the sort) {t_asof:.3f} s, merge on exact keys {t_exact:.3f} s")
+print(f"pandas n={n}: merge_asof (with the sort) {t_asof:.3f} s (cpu {c_asof:.3f} s), "
+      f"merge on exact keys {t_exact:.3f} s (cpu {c_exact:.3f} s)")

@@ -158,6 +158,33 @@ TEST(MergeFilesEntry, UnionEndToEndOpensTheResultAsChosen)
     }
 }
 
+TEST(MergeFilesEntry, AnotherMergeStartsAfresh)
+{
+    const std::string p1 = file1(), p2 = file2(), result = kvtest::TestPath("first.kvt");
+    std::string path = "untouched";
+    int next = -1;
+    EXPECT_EQ(runMerge(MM_UNION, [&](CMergeFilesDlg& d) {
+                  chooseFile(d, IDC_MF_BROWSE1, p1);
+                  chooseFile(d, IDC_MF_BROWSE2, p2);
+                  chooseResult(d, result);
+                  kvtest::Responder next;
+                  expectNextStep(next, CNextStepDlg::AnotherMerge);
+                  mergeAndWait(d);
+                  EXPECT_TRUE(next.Done());
+                  EXPECT_FALSE(d.KVEnded());
+                  for (int id : {IDC_MF_FILE1, IDC_MF_FILE2, IDC_MF_RESULT}) EXPECT_EQ(d.GetDlgItemText(id), "");
+                  EXPECT_FALSE(mergeEnabled(d));
+                  EXPECT_EQ(d.m_base1Combo.GetCount(), 0);
+                  EXPECT_FALSE(d.m_base2Combo.IsWindowEnabled());
+                  EXPECT_FALSE(d.m_file1.IsFileOpen());
+              },
+                       path, next),
+              0);
+    EXPECT_EQ(path, "untouched");
+    Survey s(result);
+    EXPECT_TRUE(s.ok);
+}
+
 TEST(MergeFilesEntry, UpdateReplacesFile1OnlyWhenDone)
 {
     const std::string p1 = lotest::Write1("f1.kvt", {Num("X", 1, {1, 2, 3}), Num("C", 1, {M, M, M})});
