@@ -2,6 +2,7 @@
 // answered by the scripted responder: the checks in order with their texts, what a confirmed dialog changes in the
 // plot, and what a cancelled one keeps.
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "PlotSettingsDlgs.h"
@@ -94,6 +95,17 @@ TEST(AxesSetting, ChecksComeInOrderWithTheirTextsAndTheDialogStays)
     });
     EXPECT_DOUBLE_EQ(run.view->m_plotFrame.m_increment, 1);
     EXPECT_FALSE(run.view->m_plotFrame.m_autoIncrement);
+    // The ends of the decimals' range are taken.
+    for (const char* decimals : {"10", "0"}) {
+        SCOPED_TRACE(decimals);
+        runAxes(run, [&](CAxesSettingDlg& dlg) -> std::intptr_t {
+            TypeInto(&dlg, IDC_AX_DECIMALS, decimals);
+            kvtest::ClickItem(&dlg, IDOK);
+            EXPECT_TRUE(dlg.KVEnded());
+            return IDOK;
+        });
+        EXPECT_EQ(run.view->m_plotFrame.m_decimals, std::atoi(decimals));
+    }
 
     // A channel along X: a window narrower than 1e-6 is refused.
     run.view->ApplyXChannel(0);
@@ -306,6 +318,23 @@ TEST(PanelSettings, SegmentsAndTheCommonScale)
     run.view->SendMessage(WM_COMMAND, ID_PLOT_NEXT_SEGMENT, 0);
     EXPECT_EQ(run.doc->m_currentSegment, 1);
 
+    // The ends of the count's range are taken.
+    for (const char* count : {"1000", "1"}) {
+        SCOPED_TRACE(count);
+        open([&](CPanelSettingsDlg& dlg) -> std::intptr_t {
+            TypeInto(&dlg, IDC_PS_COUNT, count);
+            kvtest::ClickItem(&dlg, IDOK);
+            EXPECT_TRUE(dlg.KVEnded());
+            return IDOK;
+        });
+        EXPECT_EQ(run.doc->m_segmentCount, std::atoi(count));
+        EXPECT_EQ(run.doc->m_currentSegment, 0);
+    }
+    open([&](CPanelSettingsDlg& dlg) -> std::intptr_t {
+        TypeInto(&dlg, IDC_PS_COUNT, "3");
+        kvtest::ClickItem(&dlg, IDOK);
+        return IDOK;
+    });
     // Segments off: one segment, the first; a count left in the disabled field does not matter.
     open([&](CPanelSettingsDlg& dlg) -> std::intptr_t {
         EXPECT_EQ(dlg.GetDlgItemText(IDC_PS_COUNT), "3");
