@@ -270,7 +270,9 @@ TEST(DriftCorrection, KnownLinearDriftIsTakenOutExactly)
     // Corrected readings of each station agree.
     for (std::size_t a = 0; a < ids.size(); ++a)
         for (std::size_t b = a + 1; b < ids.size(); ++b)
-            if (ids[a] == ids[b] && a >= first && b <= last) EXPECT_NEAR(grav[a] + d[a], grav[b] + d[b], 1e-9) << a << "," << b;
+            if (ids[a] == ids[b] && a >= first && b <= last) {
+                EXPECT_NEAR(grav[a] + d[a], grav[b] + d[b], 1e-9) << a << "," << b;
+            }
 }
 
 TEST(DriftCorrection, TimeAndDateAcrossMidnight)

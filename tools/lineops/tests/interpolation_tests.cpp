@@ -74,10 +74,10 @@ TEST(ChannelInterpolation, GroupsDecideWhichGapsAreFilled)
         std::vector<double> g;
     } cases[] = {
         // Line 1 ends in a gap that line 2 closes: only through the file is it filled.
-        {"each line", {{"G"}, "FID"}, {10, 20, 30, M, M, 60, M}},
+        {"each line", {{"G"}, "FID", true, false}, {10, 20, 30, M, M, 60, M}},
         {"through the file", {{"G"}, "FID", true, true}, {10, 20, 30, 40, 50, 60, M}},
         {"record number through the file", {{"G"}, "", true, true}, {10, 20, 30, 40, 50, 60, M}},
-        {"current line only", {{"G"}, "FID", false}, {10, M, 30, M, M, 60, M}},
+        {"current line only", {{"G"}, "FID", false, false}, {10, M, 30, M, M, 60, M}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -103,7 +103,7 @@ TEST(ChannelInterpolation, EqualBaseEndsTakeTheValueBefore)
     f.lines = {{"L1", 5}};
     f.channels = {Numeric("Base", 1, {1, 3, 3, 3, 4}), Numeric("G", 1, {5, 7, M, 9, M})};
     lotest::Opened o(f);
-    EXPECT_EQ(runInterpolation(o.s, {{"G"}, "Base"}), 0);
+    EXPECT_EQ(runInterpolation(o.s, {{"G"}, "Base", true, false}), 0);
     EXPECT_EQ(lotest::Values(o.s, 1), (std::vector<double>{5, 7, 7, 9, M}));
 }
 
@@ -114,7 +114,7 @@ TEST(ChannelInterpolation, StoredValuesKeepEveryDigit)
     const double a = 1.12345678, b = 2.98765432123;
     f.channels = {Numeric("G", 1, {a, M, M, b})};
     lotest::Opened o(f);
-    EXPECT_EQ(runInterpolation(o.s, {{"G"}, ""}), 0);
+    EXPECT_EQ(runInterpolation(o.s, {{"G"}, "", true, false}), 0);
     const std::vector<double> v = lotest::Values(o.s, 0);
     ASSERT_EQ(v.size(), 4u);
     EXPECT_TRUE(lotest::SameBits(v[0], a));
@@ -134,7 +134,7 @@ TEST(ChannelInterpolation, ListsPreselectAndRefreshMessages)
     lotest::Opened o(f);
     lotest::Views views;
     views.Attach(o.s);
-    runInterpolation(o.s, {{"C25", "C3"}, "fid2"}, 0, 25, "", [](CChannelInterpolationDlg& d) {
+    runInterpolation(o.s, {{"C25", "C3"}, "fid2", true, false}, 0, 25, "", [](CChannelInterpolationDlg& d) {
         // Text channels are not offered; the last FID channel is the base; the current channel is selected
         // and at the top of the list.
         EXPECT_EQ(d.m_channels.GetCount(), 62);
@@ -166,13 +166,13 @@ TEST(ChannelInterpolation, RefusalsChangeNothing)
     f.channels = {Numeric("A", 1, {1, M, 3, M}), Numeric("B", 1, {M, M, M, M})};
     lotest::Opened o(f);
     // No FID channel: no base until one is picked.
-    EXPECT_EQ(runInterpolation(o.s, {{"A"}, "none"}, 0, 0, "Set the Base Channel first"), 0);
-    EXPECT_EQ(runInterpolation(o.s, {{}, ""}, 0, 0, "Select Data Channel(s) to interpolate"), 0);
+    EXPECT_EQ(runInterpolation(o.s, {{"A"}, "none", true, false}, 0, 0, "Set the Base Channel first"), 0);
+    EXPECT_EQ(runInterpolation(o.s, {{}, "", true, false}, 0, 0, "Select Data Channel(s) to interpolate"), 0);
     EXPECT_FALSE(o.s.IsFileChanged());
     // An all-missing base or channel, lines of 0 and 1 records: nothing to fill, nothing breaks.
-    EXPECT_EQ(runInterpolation(o.s, {{"A"}, "B"}), 0);
+    EXPECT_EQ(runInterpolation(o.s, {{"A"}, "B", true, false}), 0);
     EXPECT_EQ(lotest::Values(o.s, 0), (std::vector<double>{1, M, 3, M}));
-    EXPECT_EQ(runInterpolation(o.s, {{"B"}, ""}), 0);
+    EXPECT_EQ(runInterpolation(o.s, {{"B"}, "", true, false}), 0);
     EXPECT_EQ(lotest::Values(o.s, 1), (std::vector<double>{M, M, M, M}));
 
     lotest::Opened ro(f, true, "ro.kvt");

@@ -57,10 +57,10 @@ TEST(SortAllByChannel, KeysOrdersAndScope)
         SortChoice choice;
         std::vector<double> v;
     } cases[] = {
-        {"ascending", {"K"}, {20, 30, 10, 50, 40, 70, 80, 60}},
-        {"descending then by V descending", {"P", true, "V", true}, {40, 30, 50, 20, 10, 80, 70, 60}},
-        {"then by V ascending", {"P", false, "V"}, {10, 20, 50, 30, 40, 60, 70, 80}},
-        {"by a text channel", {"T"}, {50, 40, 30, 20, 10, 80, 70, 60}},
+        {"ascending", {"K", false, "", false, false}, {20, 30, 10, 50, 40, 70, 80, 60}},
+        {"descending then by V descending", {"P", true, "V", true, false}, {40, 30, 50, 20, 10, 80, 70, 60}},
+        {"then by V ascending", {"P", false, "V", false, false}, {10, 20, 50, 30, 40, 60, 70, 80}},
+        {"by a text channel", {"T", false, "", false, false}, {50, 40, 30, 20, 10, 80, 70, 60}},
         {"current line only", {"K", true, "", false, true}, {40, 50, 10, 30, 20, 60, 70, 80}},
     };
     for (const auto& c : cases) {
