@@ -218,17 +218,13 @@ TEST_F(MenuFixture, TheRowMenuFollowsTheMarksOfTheRowsAndPreparesTheUndoOfItsDel
 TEST_F(MenuFixture, EveryItemReachesItsCommand)
 {
     Open();
-    // Every command of the three menus has its handler in the view (Transform comes with the formula
-    // calculator, which is not part of this library yet).
+    // Every command of the three menus has its handler in the view.
     CMenu menu;
     ASSERT_TRUE(menu.LoadMenu(IDR_SS_CONTEXT_MENU));
     MenuSeen all;
     collect(menu, all);
     EXPECT_EQ(all.items.size(), 22u);
-    for (UINT id : all.items)
-        if (id != ID_SS_TRANSFORM) {
-            EXPECT_TRUE(view->OnCmdMsg(id, KV_CN_PROBE, nullptr)) << id;
-        }
+    for (UINT id : all.items) EXPECT_TRUE(view->OnCmdMsg(id, KV_CN_PROBE, nullptr)) << id;
 
     // The items that open a dialog open it.
     const struct {
