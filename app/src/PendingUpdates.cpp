@@ -106,11 +106,16 @@ void CKavrelApp::RunUpdateInstallerRole()
     // The answer outlives this process: the waiting role reads it after the installer ended, then removes it.
     // Started with nothing to install (by hand), it leaves nothing behind.
     const bool pending = HasPendingUpdates();
-    auto* memory = new CSharedMemory;
+    // Never destroyed while it holds the answer, and kept where the process can still reach it.
+    static CSharedMemory* memory = nullptr;
+    memory = new CSharedMemory;
     const bool made = BuildUpdateSecurityDescriptor(mode) && memory->Create(UpdateMemoryName(), kUpdateMemorySize);
     const bool installed = InstallPendingUpdates();
     if (made && installed) std::memcpy(memory->Data(), kRunProduct, std::strlen(kRunProduct));
-    if (!made || !pending) delete memory;
+    if (!made || !pending) {
+        delete memory;
+        memory = nullptr;
+    }
 }
 
 bool CKavrelApp::InstallPendingUpdatesFirst()

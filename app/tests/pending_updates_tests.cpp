@@ -80,7 +80,8 @@ TEST(PendingUpdates, AFileThatCannotBeInstalledStopsTheStartAndTheOthersGoIn)
     {
         const std::string name = CSharedMemory::SystemName(CKavrelApp::UpdateMemoryName());
         ::shm_unlink(name.c_str());
-        auto* left = new CSharedMemory;  // left behind, as by a crash
+        static CSharedMemory* left = nullptr;  // left behind, as by a crash (never destroyed)
+        left = new CSharedMemory;
         ASSERT_TRUE(left->Create(CKavrelApp::UpdateMemoryName(), CKavrelApp::kUpdateMemorySize));
         std::memcpy(left->Data(), "runproduct", 10);
     }

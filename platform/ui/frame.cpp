@@ -270,7 +270,12 @@ BOOL CFrameWnd::DestroyWindow()
     std::vector<CView*> views;
     collectViews(Widget(), views);
     m_activeView = nullptr;
-    for (CView* v : views) v->DestroyWindow();
+    for (CView* v : views) {
+        // A child frame's record of its active view goes with the view: the frames' own teardown below still
+        // asks them for it (the title follows the active child while its window is hidden).
+        if (CFrameWnd* f = v->GetParentFrame(); f && f->m_activeView == v) f->m_activeView = nullptr;
+        v->DestroyWindow();
+    }
     if (AfxGetApp() && AfxGetApp()->m_pMainWnd == this) AfxGetApp()->m_pMainWnd = nullptr;
     return CWnd::DestroyWindow();
 }
