@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "FormulaCalculatorDlg.h"
-#include "kv/app/KavrelApp.h"
 #include "kv/spreadsheet/KVSpreadSheetDoc.h"
 #include "kv/spreadsheet/KVSpreadSheetView.h"
 #include "kv/testing/survey_fixture.h"
+#include "open_sheet.h"
 
 namespace {
 double seconds(std::chrono::steady_clock::time_point from)
@@ -49,17 +49,10 @@ int main(int argc, char** argv)
     }
     const std::string survey = f.Write(folder + "/formula-bench.kvt");
 
-    CKavrelApp app;
-    auto* session = new CFileSession;
-    std::string name = survey;
-    if (!session->Open(OSM_OPEN, nullptr, name, 0)) return 2;
-    app.GetSessionList().push_back(session);
-    app.SetActiveIndex(0);
-    CKVSpreadSheetDoc doc;
-    doc.m_bAutoDelete = FALSE;
-    if (!doc.OnNewDocument()) return 2;
-    CKVSpreadSheetView view;
-    view.m_document = &doc;
+    kvbench::OpenSheet sheet;
+    if (!sheet.Open(survey)) return 2;
+    CFileSession* session = sheet.session;
+    CKVSpreadSheetView& view = sheet.view;
     CFormulaCalculatorDlg calc(&view);
     if (!calc.Create(IDD_FORMULA_CALCULATOR, nullptr)) return 2;
     // A warm work copy: every block read once.

@@ -11,11 +11,11 @@
 #include <malloc.h>
 #include <string>
 
-#include "kv/app/KavrelApp.h"
 #include "kv/spreadsheet/KVSpreadSheetDoc.h"
 #include "kv/spreadsheet/KVSpreadSheetView.h"
 #include "kv/spreadsheet/SSClipboard.h"
 #include "kv/testing/survey_fixture.h"
+#include "open_sheet.h"
 
 namespace {
 double seconds(std::chrono::steady_clock::time_point from)
@@ -50,17 +50,11 @@ int main(int argc, char** argv)
     const std::string textPath = folder + "/paste-bench.txt";
     std::ofstream(textPath, std::ios::binary) << text;
 
-    CKavrelApp app;
-    auto* session = new CFileSession;
-    std::string name = survey;
-    if (!session->Open(OSM_OPEN, nullptr, name, 0)) return 2;
-    app.GetSessionList().push_back(session);
-    app.SetActiveIndex(0);
-    CKVSpreadSheetDoc doc;
-    doc.m_bAutoDelete = FALSE;
-    if (!doc.OnNewDocument()) return 2;
-    CKVSpreadSheetView view;
-    view.m_document = &doc;
+    kvbench::OpenSheet sheet;
+    if (!sheet.Open(survey)) return 2;
+    CFileSession* session = sheet.session;
+    CKVSpreadSheetDoc& doc = sheet.doc;
+    CKVSpreadSheetView& view = sheet.view;
     session->SetDisplayCurrentChannel(0);
     session->prevLocation = session->currentLocation = 0;
 
