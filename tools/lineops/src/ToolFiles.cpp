@@ -1,7 +1,17 @@
 #include "ToolFiles.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "ValueConvert.h"
+#include "kv/sys/copy.h"
 
 #include "kv/core/UAC.h"
 #include "kv/ui/commdlg.h"
@@ -51,6 +61,70 @@ bool OpenWholeSurvey(CKVFileUtil& file, const std::string& path, SVYFileMode mod
     }
     file.CloseCurFile();
     return false;
+}
+
+bool SameFile(const std::string& a, const std::string& b)
+{
+    if (a == b) return true;
+    struct stat sa {}, sb {};
+    if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+bool MoveResultFile(const std::string& from, const std::string& to)
+{
+    struct stat st {};
+    if (from.empty() || to.empty() || ::stat(from.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (SameFile(from, to)) return true;
+    if (::rename(from.c_str(), to.c_str()) == 0) return true;
+    if (errno != EXDEV) return false;
+    // Another file system: KVCopyFile writes beside the target and renames over it only when complete.
+    if (!KVCopyFile(from, to, false)) return false;
+    ::unlink(from.c_str());
+    return true;
+}
+
+bool MakeScratchFile(std::string& path)
+{
+    path.clear();
+    std::string folder;
+    if (!CUAC::GetUserKavrelTempDirectory(folder) || folder.empty()) return false;
+    if (folder.back() != '/') folder += '/';
+    std::string pattern = folder + "scratch-XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0) return false;
+    ::close(fd);
+    path = name.data();
+    return true;
+}
+
+bool AppendConverted(CKVFileUtil& out, int dataType, const double* values, std::size_t count)
+{
+    if (count == 0) return true;
+    switch (dataType) {
+    case DT_FLOAT: {
+        std::vector<float> block(count);
+        for (std::size_t i = 0; i < count; ++i) block[i] = StoreFloat(values[i]);
+        return out.WriteHuge(block.data(), count * sizeof(float)) != 0;
+    }
+    case DT_DOUBLE:
+        return out.WriteHuge(values, count * sizeof(double)) != 0;
+    case DT_INT:
+    case DT_LONG: {
+        std::vector<std::int32_t> block(count);
+        for (std::size_t i = 0; i < count; ++i) block[i] = StoreInt32(values[i]);
+        return out.WriteHuge(block.data(), count * sizeof(std::int32_t)) != 0;
+    }
+    case DT_SHORT: {
+        std::vector<short> block(count);
+        for (std::size_t i = 0; i < count; ++i) block[i] = StoreShort(values[i]);
+        return out.WriteHuge(block.data(), count * sizeof(short)) != 0;
+    }
+    default:
+        return true;
+    }
 }
 
 void SetupTwoColumnList(CListCtrl& list, const char* first, const char* second)

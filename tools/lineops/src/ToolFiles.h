@@ -1,6 +1,7 @@
 #pragma once
 // What the file tools' dialogs share: the choice of an input survey file and of a result file, and their lists
 // of two centred columns.
+#include <cstddef>
 #include <string>
 
 #include "kv/core/KVFileUtil.h"
@@ -19,6 +20,19 @@ bool ChooseResultFile(std::string& path);
 // announces (the core reads a file cut short as far as it goes; a tool would write the shortfall into its result).
 // False, with the file closed, otherwise.
 bool OpenWholeSurvey(CKVFileUtil& file, const std::string& path, SVYFileMode mode, HWND owner);
+// True when both paths name one existing file (the same device and inode: links and different spellings of one
+// path included), or when they are the same text.
+bool SameFile(const std::string& a, const std::string& b);
+// Moves a finished result file to the name the user chose, replacing that file in one step: a rename, or across
+// file systems a copy beside the target renamed over it, then the source removed. On failure the target is as it
+// was (an existing one kept), the source stays, and false comes back.
+bool MoveResultFile(const std::string& from, const std::string& to);
+// A new empty file of a unique name in the user's Kavrel "tmp" folder, for scratch data of one run; the caller
+// removes it. False, with an empty path, when it cannot be made.
+bool MakeScratchFile(std::string& path);
+// Appends count computed values (missing 1e30) to the data section of out, each converted to the channel's
+// DataType (see ValueConvert.h); a text channel takes nothing. False when the write failed (shown by the core).
+bool AppendConverted(CKVFileUtil& out, int dataType, const double* values, std::size_t count);
 // Grid lines, whole-row selection and two centred columns of half the list's width each, less 2.
 void SetupTwoColumnList(CListCtrl& list, const char* first, const char* second);
 
