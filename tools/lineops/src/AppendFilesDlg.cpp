@@ -402,12 +402,7 @@ bool CAppendFilesDlg::append()
                                             DataType(m_file1.GetChannelDataType(c)), RecordType(m_file1.GetChannelRecordType(c)),
                                             m_file1.GetChannelArraySize(c), 0, DisplayFormat(m_file1.GetChannelDisplayFormat(c)),
                                             m_file1.GetChannelNumDecPlaces(c), m_file1.GetChannelTemplateFormat(c)) != 0;
-    try {
-        ok = ok && m_result.SaveProfileStructure() && m_result.SaveChannelStructure() && m_result.StartWriteData();
-    } catch (const CFileException& e) {
-        AfxMessageBox(e.GetErrorMessage(), MB_OK | MB_ICONERROR);
-        ok = false;
-    }
+    ok = ok && kvlineops::StartResultData(m_result);
 
     m_progress.SetPos(0);
     const long records2 = m_file2.GetTotalLocationNum(0);
@@ -425,13 +420,10 @@ bool CAppendFilesDlg::append()
                                              : FillMissingBlock(form, records2);
         ok = m_result.WriteHuge(second.data(), second.size()) != 0;
     }
-    try {
-        if (ok) ok = m_result.EndWriteData() != 0;
-    } catch (const CFileException& e) {
-        AfxMessageBox(e.GetErrorMessage(), MB_OK | MB_ICONERROR);
-        ok = false;
-    }
-    if (!m_result.CloseCurFile()) ok = false;
+    if (ok)
+        ok = kvlineops::EndResultData(m_result);
+    else
+        m_result.CloseCurFile();
     m_file1.CloseCurFile();
     m_file2.CloseCurFile();
     if (!ok) {

@@ -63,6 +63,27 @@ bool OpenWholeSurvey(CKVFileUtil& file, const std::string& path, SVYFileMode mod
     return false;
 }
 
+bool StartResultData(CKVFileUtil& out)
+{
+    try {
+        return out.SaveProfileStructure() && out.SaveChannelStructure() && out.StartWriteData();
+    } catch (const CFileException& e) {
+        AfxMessageBox(e.GetErrorMessage(), MB_OK | MB_ICONERROR);
+        return false;
+    }
+}
+
+bool EndResultData(CKVFileUtil& out)
+{
+    bool ok = false;
+    try {
+        ok = out.EndWriteData() != 0;
+    } catch (const CFileException& e) {
+        AfxMessageBox(e.GetErrorMessage(), MB_OK | MB_ICONERROR);
+    }
+    return out.CloseCurFile() && ok;
+}
+
 bool SameFile(const std::string& a, const std::string& b)
 {
     if (a == b) return true;

@@ -20,6 +20,10 @@ bool ChooseResultFile(std::string& path);
 // announces (the core reads a file cut short as far as it goes; a tool would write the shortfall into its result).
 // False, with the file closed, otherwise.
 bool OpenWholeSurvey(CKVFileUtil& file, const std::string& path, SVYFileMode mode, HWND owner);
+// The header sections of a result built in out (lines and channels added), then the start of its data; and the
+// end of the data followed by closing the file. A file error is shown with its text; false then.
+bool StartResultData(CKVFileUtil& out);
+bool EndResultData(CKVFileUtil& out);
 // True when both paths name one existing file (the same device and inode: links and different spellings of one
 // path included), or when they are the same text.
 bool SameFile(const std::string& a, const std::string& b);

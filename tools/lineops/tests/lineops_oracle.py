@@ -7,6 +7,9 @@ shift: {"tool": "shift", "x": [...], "y": [...], "d": distance, "s": signed shif
     -> {"x": [...], "y": [...]}   the track moved along itself in steps of at least d (1e30: missing)
 drift: {"tool": "drift", "ids": [...], "data": [...], "time": [...]}
     -> {"drift": [...]}           the cumulative drift of each record
+stack: {"tool": "stack", "runs": [[...], ...], "k": K, "p": P}
+    -> {"out": [...]}             each run in groups of K blocks of P values, the mean of the present values at
+                                  each place of the blocks (1e30 where none is present), the runs one after another
 """
 import json
 import sys
@@ -134,6 +137,24 @@ def drift(ids, data, time):
     return np.cumsum(inc)
 
 
+def stack(runs, k, p):
+    out = []
+    for run in runs:
+        v = np.array(run, dtype=float)
+        groups = v.size // (k * p)
+        if groups < 1:
+            continue
+        # groups x stacks x places; the places of one group line up along the middle axis.
+        blocks = v[: groups * k * p].reshape(groups, k, p)
+        present = np.abs(blocks - MISSING) > 1e-5
+        counts = present.sum(axis=1)
+        sums = np.where(present, blocks, 0.0).sum(axis=1)
+        means = np.full(counts.shape, MISSING)
+        np.divide(sums, counts, out=means, where=counts > 0)
+        out.extend(means.reshape(-1).tolist())
+    return out
+
+
 def main():
     sys.setrecursionlimit(100000)
     job = json.load(sys.stdin)
@@ -142,6 +163,8 @@ def main():
         json.dump({"x": x.tolist(), "y": y.tolist()}, sys.stdout)
     elif job["tool"] == "drift":
         json.dump({"drift": drift(job["ids"], job["data"], job["time"]).tolist()}, sys.stdout)
+    elif job["tool"] == "stack":
+        json.dump({"out": stack(job["runs"], job["k"], job["p"])}, sys.stdout)
     else:
         sys.exit("unknown tool")
 

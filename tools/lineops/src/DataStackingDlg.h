@@ -1,0 +1,98 @@
+#pragma once
+// Data Stacking: every channel of a survey file is cut into groups of K blocks of P records, and each group gives P
+// records, the mean of the K records at the same place in their blocks. The result is a new survey file written
+// beside the input under the input's name with "~" appended, shown against the input in a plot, and saved under a
+// name the user picks.
+#include <string>
+#include <vector>
+
+#include "ExpandingDlg.h"
+#include "kv/core/KVFileUtil.h"
+#include "kv/ui/controls.h"
+
+class CStackDataView;
+
+constexpr UINT IDD_DATA_STACKING = 1003;
+constexpr int IDC_DS_PLOT = 1018, IDC_DS_DISPLAY_CHANNEL = 1020, IDC_DS_FIDUCIAL = 1021, IDC_DS_STACKS = 1022,
+              IDC_DS_SAMPLINGS = 1023, IDC_DS_SAVE = 1024, IDC_DS_STACK = 1025, IDC_DS_DISPLAY_DATA = 1026,
+              IDC_DS_MARKER = 1027, IDC_DS_TOTAL_POINTS = 1028, IDC_DS_LINES = 1030, IDC_DS_SEGMENT_SPIN = 1031,
+              IDC_DS_SEGMENT = 1032, IDC_DS_SEGMENTS = 1033, IDC_DS_SEPARATE_LINES = 1034, IDC_DS_LINE = 1035,
+              IDC_DS_LINE_SPIN = 1036, IDC_DS_PROGRESS = 1037, IDC_DS_CURSOR = 1039, IDC_DS_START_POINT = 1044,
+              IDC_DS_START_FIDUCIAL = 1045;
+
+namespace kvlineops {
+
+// The stacking of one run of values (missing 1e30): floor(n / (K P)) groups of P outputs, each the mean of the
+// present values among its K terms (1e30 when none is present). Values after the last whole group are dropped.
+std::vector<double> StackRun(const double* values, long n, int stacks, int samplings);
+// The same choice of records for a text channel: each output record is the first of its K terms (width bytes
+// each).
+std::vector<char> StackTextRun(const char* records, long n, int width, int stacks, int samplings);
+// The number of output records of a run of n records.
+long StackedCount(long n, int stacks, int samplings);
+
+}  // namespace kvlineops
+
+class CDataStackingDlg : public CExpandingDlg {
+    DECLARE_MESSAGE_MAP()
+public:
+    explicit CDataStackingDlg(CWnd* parent = nullptr);
+    ~CDataStackingDlg() override;
+    void DoDataExchange(CDataExchange* dx) override;
+    BOOL OnInitDialog() override;
+    void OnCancel() override;
+
+    void OnDisplayDataClicked();
+    void OnStackClicked();
+    void OnParametersChanged();
+    void OnDisplayChannelChanged();
+    void OnFiducialChanged();
+    void OnSaveClicked();
+    void OnSegmentSpin(NMHDR* hdr, LRESULT* result);
+    void OnSegmentChanged();
+    void OnSeparateLinesClicked();
+    void OnLineSpin(NMHDR* hdr, LRESULT* result);
+    void OnLineChanged();
+    LRESULT OnStackCursor(WPARAM wParam, LPARAM lParam);
+    void OnSize(UINT type, int cx, int cy);
+    void OnDestroy();
+
+    // Stacks the input into the "~" file; false when nothing was written.
+    bool Stack();
+    // Moves the result to a name the user picks.
+    void SaveResults();
+
+    CProgressCtrl m_progress;
+    CSpinButtonCtrl m_lineSpin, m_segmentSpin;
+    CComboBox m_line, m_segment, m_fiducial, m_displayChannel;
+    int m_stacks = 0;     // K
+    int m_samplings = 0;  // P
+    int m_displayData = 0;
+    long m_totalPoints = 0;
+    int m_segments = 0;
+    int m_separateLines = 0;
+    int m_lines = 0;
+    std::string m_cursorText;
+    int m_startPoint = 0;
+    double m_startFiducial = 0;
+    CStackDataView* m_view = nullptr;
+    std::string m_inputPath;
+    std::string m_resultPath;
+    CKVFileUtil m_input;
+    CKVFileUtil m_result;
+    BOOL m_unsavedResult = FALSE;
+
+private:
+    int selectedLine() const;
+    bool loadPanes(CComboBox& combo, int isY);
+    void loadFiducial();
+    void loadDisplayChannel();
+    void fillSegments();
+    void showSegment();
+    void reloadPlot();
+    void updateStackButton();
+    void placeView();
+    void applyState();
+    bool writeResult();
+    CWnd* m_plotPlace = nullptr;
+};
