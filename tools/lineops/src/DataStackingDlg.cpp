@@ -94,19 +94,22 @@ long StackedCount(long n, int stacks, int samplings)
 std::vector<double> StackRun(const double* values, long n, int stacks, int samplings)
 {
     const long count = StackedCount(n, stacks, samplings);
-    std::vector<double> out(static_cast<std::size_t>(count), kMissing);
-    const std::size_t P = static_cast<std::size_t>(samplings), KP = static_cast<std::size_t>(stacks) * P;
-    for (std::size_t o = 0; o < out.size(); ++o) {
-        const std::size_t g = o / P, p = o % P;
-        double sum = 0;
-        int present = 0;
-        for (std::size_t s = 0; s < static_cast<std::size_t>(stacks); ++s) {
-            const double v = values[g * KP + s * P + p];
-            if (IsMissing(v)) continue;
-            sum += v;
-            ++present;
-        }
-        if (present) out[o] = sum / present;
+    std::vector<double> out(static_cast<std::size_t>(count));
+    const std::size_t P = static_cast<std::size_t>(samplings), K = static_cast<std::size_t>(stacks);
+    std::vector<int> present(P);
+    // Group by group, the K blocks one after another: the input is read once, in order.
+    for (std::size_t at = 0; at < out.size(); at += P) {
+        double* sum = out.data() + at;
+        std::fill_n(sum, P, 0.0);
+        std::fill(present.begin(), present.end(), 0);
+        const double* block = values + at * K;
+        for (std::size_t s = 0; s < K; ++s, block += P)
+            for (std::size_t p = 0; p < P; ++p)
+                if (!IsMissing(block[p])) {
+                    sum[p] += block[p];
+                    ++present[p];
+                }
+        for (std::size_t p = 0; p < P; ++p) sum[p] = present[p] ? sum[p] / present[p] : kMissing;
     }
     return out;
 }
@@ -246,8 +249,9 @@ int CDataStackingDlg::selectedLine() const
     return m_separateLines ? std::max(m_line.GetCurSel(), 0) : -1;
 }
 
-// The channel chosen in the combo as X or Y of pane 0 (the input) and, with a result open, of pane 1.
-bool CDataStackingDlg::loadPanes(CComboBox& combo, int isY)
+// The channel chosen in the combo as X or Y of pane 0 (the input, unless input is false: it holds that already) and,
+// with a result open, of pane 1.
+bool CDataStackingDlg::loadPanes(CComboBox& combo, int isY, bool input)
 {
     const int sel = combo.GetCurSel();
     if (sel < 0 || !m_input.IsFileOpen()) return false;
@@ -261,24 +265,27 @@ bool CDataStackingDlg::loadPanes(CComboBox& combo, int isY)
         std::unique_ptr<double[]> owned(raw);
         if (raw) m_view->SetData(isY, pane, raw, static_cast<int>(count));
     };
-    put(m_input, 0);
+    if (input) put(m_input, 0);
     if (m_result.IsFileOpen()) put(m_result, 1);
     return true;
 }
 
-void CDataStackingDlg::loadFiducial()
+void CDataStackingDlg::loadFiducial(bool input)
 {
-    if (!loadPanes(m_fiducial, 0)) return;
+    if (!loadPanes(m_fiducial, 0, input)) return;
     m_view->ComputeSegments();
     m_view->Invalidate();
     m_startPoint = 0;
     m_startFiducial = m_view->GetPane(0)->GetX(0);
-    UpdateData(FALSE);
+    // Only these two: what the user typed elsewhere stays.
+    CDataExchange dx(this, FALSE);
+    DDX_Text(&dx, IDC_DS_START_POINT, m_startPoint);
+    DDX_Text(&dx, IDC_DS_START_FIDUCIAL, m_startFiducial);
 }
 
-void CDataStackingDlg::loadDisplayChannel()
+void CDataStackingDlg::loadDisplayChannel(bool input)
 {
-    if (loadPanes(m_displayChannel, 1)) m_view->Invalidate();
+    if (loadPanes(m_displayChannel, 1, input)) m_view->Invalidate();
 }
 
 void CDataStackingDlg::fillSegments()
@@ -551,8 +558,8 @@ bool CDataStackingDlg::Stack()
     m_unsavedResult = TRUE;
     // The result pane starts afresh: a new result may have another number of records.
     if (CStackPlotPane* pane = m_view->GetPane(1)) pane->Clear();
-    loadFiducial();
-    loadDisplayChannel();
+    loadFiducial(false);
+    loadDisplayChannel(false);
     if (CWnd* w = GetDlgItem(IDC_DS_SAVE)) w->EnableWindow(TRUE);
     for (int id : {IDC_DS_SEPARATE_LINES, IDC_DS_STACK})
         if (CWnd* w = GetDlgItem(id)) w->EnableWindow(FALSE);

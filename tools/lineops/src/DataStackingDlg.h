@@ -84,9 +84,9 @@ public:
 
 private:
     int selectedLine() const;
-    bool loadPanes(CComboBox& combo, int isY);
-    void loadFiducial();
-    void loadDisplayChannel();
+    bool loadPanes(CComboBox& combo, int isY, bool input);
+    void loadFiducial(bool input = true);
+    void loadDisplayChannel(bool input = true);
     void fillSegments();
     void showSegment();
     void reloadPlot();

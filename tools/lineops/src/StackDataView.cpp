@@ -44,14 +44,23 @@ void CStackPlotPane::SetRect(int left, int top, int right, int bottom)
 
 void CStackPlotPane::SetCount(int n)
 {
-    m_count = std::max(n, 0);
+    n = std::max(n, 0);
+    // Arrays of another number of points go.
+    if (n != m_count) {
+        m_x.reset();
+        m_y.reset();
+    }
+    m_count = n;
 }
 
 void CStackPlotPane::SetY(const double* values)
 {
-    m_y.reset();
-    if (!values || m_count <= 0) return;
-    m_y = std::make_unique<double[]>(static_cast<std::size_t>(m_count));
+    if (!values || m_count <= 0) {
+        m_y.reset();
+        return;
+    }
+    // The number of points never changes while an array is held: the array is reused.
+    if (!m_y) m_y = std::make_unique_for_overwrite<double[]>(static_cast<std::size_t>(m_count));
     std::memcpy(m_y.get(), values, sizeof(double) * static_cast<std::size_t>(m_count));
     computeYExtremes();
     SetXRange(m_markLow, m_markHigh);
@@ -71,9 +80,11 @@ void CStackPlotPane::computeYExtremes()
 
 void CStackPlotPane::SetX(const double* values)
 {
-    m_x.reset();
-    if (!values || m_count <= 0) return;
-    m_x = std::make_unique<double[]>(static_cast<std::size_t>(m_count));
+    if (!values || m_count <= 0) {
+        m_x.reset();
+        return;
+    }
+    if (!m_x) m_x = std::make_unique_for_overwrite<double[]>(static_cast<std::size_t>(m_count));
     std::memcpy(m_x.get(), values, sizeof(double) * static_cast<std::size_t>(m_count));
     m_xMin = m_xMax = m_x[0];
     for (int i = 1; i < m_count; ++i) {

@@ -251,6 +251,9 @@ TEST(StackPlotView, DataOfAnotherCountIsIgnored)
     plot.view->SetData(1, 2, four.data(), 4);
     plot.view->SetCurveColour(5, 0x123456);
     EXPECT_EQ(plot.view->GetPane(2), nullptr);
+    // A pane given another number of points by hand lets its arrays go.
+    plot.view->GetPane(1)->SetCount(6);
+    EXPECT_EQ(plot.view->GetPane(1)->GetYValues(), nullptr);
     // After Clear every pane takes a new count.
     plot.view->Clear();
     EXPECT_EQ(pane.GetCount(), 0);

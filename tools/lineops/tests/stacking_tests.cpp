@@ -555,7 +555,12 @@ TEST(DataStacking, PlotShowsInputAndResultBySegmentAndLine)
         if (d.m_fiducial.GetCount() != 4) return IDCANCEL;
         EXPECT_EQ(d.m_fiducial.GetLBText(1), "Time_FID");
         EXPECT_EQ(d.m_fiducial.GetCurSel(), 0);
+        // A change of fiducial shows its first value and keeps what was typed.
+        d.SetDlgItemText(IDC_DS_STACKS, "5");
+        d.SetDlgItemText(IDC_DS_SAMPLINGS, "6");
         Select(d.m_fiducial, "Time_FID");
+        EXPECT_EQ(d.GetDlgItemText(IDC_DS_STACKS), "5");
+        EXPECT_EQ(d.GetDlgItemText(IDC_DS_SAMPLINGS), "6");
         CStackDataView& view = *d.m_view;
         EXPECT_EQ(view.GetPane(0)->GetCount(), n);
         EXPECT_EQ(view.GetSegmentCount(), 3);
