@@ -120,17 +120,8 @@ BOOL CHalfSineFlipDlg::OnInitDialog()
     if (m_session->GetRealProfileNumber() == 1)
         if (CWnd* box = GetDlgItem(IDC_HS_LINES_APART)) box->EnableWindow(FALSE);
     // Only channels the copy holds can be converted or give the fiducial: numeric ones not marked deleted.
-    const auto channels = kvlineops::ChannelsInDisplayOrder(*m_session, [this](int c) {
-        return m_session->GetColumnDataType(c) != DT_TEXT && !m_session->IsFileChannelMarkedToDelete(c);
-    });
-    kvlineops::FillCombo(m_fiducial, channels);
-    std::vector<kvlineops::ListedChannel> offered;
-    for (int k = 0; k < static_cast<int>(channels.size()); ++k) {
-        if (kvlineops::NameHas(channels[k].name, "FID")) m_fiducial.SetCurSel(k);
-        else offered.push_back(channels[k]);
-    }
-    kvlineops::FillList(m_channels, offered);
-    if (!offered.empty()) m_channels.SelItemRange(TRUE, 0, m_channels.GetCount() - 1);
+    kvlineops::FillFiducialLists(*m_session, m_fiducial, nullptr, m_channels);
+    if (m_channels.GetCount() > 0) m_channels.SelItemRange(TRUE, 0, m_channels.GetCount() - 1);
     return TRUE;
 }
 

@@ -27,17 +27,9 @@ struct FlipChoice {
     bool apart = false;
 };
 
-int itemOf(CListBox& list, const std::string& name)
-{
-    for (int k = 0; k < list.GetCount(); ++k)
-        if (list.GetText(k) == name) return k;
-    return -1;
-}
-
 void apply(CHalfSineFlipDlg& d, const FlipChoice& c)
 {
-    if (d.m_channels.GetCount() > 0) d.m_channels.SelItemRange(FALSE, 0, d.m_channels.GetCount() - 1);
-    for (const std::string& name : c.channels) d.m_channels.SetSel(itemOf(d.m_channels, name), TRUE);
+    lotest::ChooseItems(d.m_channels, c.channels);
     d.m_fiducial.SetCurSel(c.fiducial == "-" ? -1 : d.m_fiducial.FindStringExact(-1, c.fiducial));
     d.SetDlgItemText(IDC_HS_START, c.start);
     d.SetDlgItemText(IDC_HS_FREQUENCY, c.frequency);
@@ -80,22 +72,12 @@ std::string reference(const std::vector<double>& t, const std::vector<long>& lin
                       const std::vector<std::pair<std::string, std::vector<double>>>& values,
                       const std::vector<std::pair<std::string, int>>& types)
 {
-    std::string counts = "[", typeText = "{";
-    for (std::size_t k = 0; k < lines.size(); ++k) counts += (k ? "," : "") + std::to_string(lines[k]);
-    for (std::size_t k = 0; k < types.size(); ++k)
-        typeText += (k ? ",\"" : "\"") + types[k].first + "\":" + std::to_string(types[k].second);
-    const std::string job = "{\"tool\":\"flip\",\"t\":" + lotest::JsonNumbers(t) + ",\"lines\":" + counts +
-                            "],\"apart\":" + (apart ? "true" : "false") + ",\"s\":" + std::to_string(start) +
-                            ",\"f\":" + frequency + ",\"values\":" + lotest::JsonTable(values) +
-                            ",\"types\":" + typeText + "}}";
+    const std::string job = "{\"tool\":\"flip\",\"t\":" + lotest::JsonNumbers(t) +
+                            ",\"lines\":" + lotest::JsonCounts(lines) + ",\"apart\":" + (apart ? "true" : "false") +
+                            ",\"s\":" + std::to_string(start) + ",\"f\":" + frequency +
+                            ",\"values\":" + lotest::JsonTable(values) + ",\"types\":" + lotest::JsonTypes(types) +
+                            "}";
     return lotest::RunOracle(job);
-}
-
-std::vector<double> ramp(long n, double first, double step)
-{
-    std::vector<double> t(static_cast<std::size_t>(n));
-    for (long i = 0; i < n; ++i) t[i] = first + static_cast<double>(i) * step;
-    return t;
 }
 
 // Twelve samples one second apart: at 0.25 Hz k = 2 whole periods, e = 7 and N = 2 samples per half period.
@@ -103,14 +85,14 @@ kvtest::SurveyFixture twelveSamples()
 {
     kvtest::SurveyFixture f;
     f.lines = {{"L1", 12}};
-    f.channels = {Numeric("FID", 1, ramp(12, 0, 1), "s"),
+    f.channels = {Numeric("FID", 1, lotest::Ramp(12, 0, 1), "s"),
                   Numeric("D", 1, {3, 1, 8, 2, M, 5, 1, 9, 4, 4, 4, 4}),
                   Numeric("F", 0, {0.1, 0.7, 0.3, 0.2, 1, 2, 3, 4, 5, 6, 7, 8}),
                   Numeric("I", 2, {7, 0, 2, 5, 9, 9, 1, 1, 1, 1, 1, 1}),
                   Numeric("L", 3, {2e9, 1, -2e9, 2, 5, 6, 7, 8, 9, 10, 11, 12}),
                   Numeric("S", 5, {30000, -5, -30000, 4, 1, 2, 3, 4, 5, 6, 7, 8}),
                   Numeric("Empty", 1, std::vector<double>(12, M)),
-                  Numeric("Keep", 1, ramp(12, 100, 1)),
+                  Numeric("Keep", 1, lotest::Ramp(12, 100, 1)),
                   lotest::Text("Name", 3, {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l"})};
     return f;
 }
@@ -120,8 +102,8 @@ kvtest::SurveyFixture twelveSamples()
 TEST(HalfSineFlip, HalfPeriodsOfARun)
 {
     using kvlineops::HalfPeriodFault;
-    const std::vector<double> thousandth = ramp(1001, 0, 0.001);
-    std::vector<double> lateEnd = ramp(10, 0, 1);
+    const std::vector<double> thousandth = lotest::Ramp(1001, 0, 0.001);
+    std::vector<double> lateEnd = lotest::Ramp(10, 0, 1);
     lateEnd.back() = M;
     const struct {
         const char* what;
@@ -133,16 +115,16 @@ TEST(HalfSineFlip, HalfPeriodsOfARun)
     } cases[] = {
         // 1001 samples over one second at 50 Hz: 50 periods end at 1.0, the last sample before it is 999.
         {"fifty periods", thousandth, 0, 1.0 / 50.0f, HalfPeriodFault::None, 50, 999, 10},
-        {"twelve samples", ramp(12, 0, 1), 0, 4, HalfPeriodFault::None, 2, 7, 2},
+        {"twelve samples", lotest::Ramp(12, 0, 1), 0, 4, HalfPeriodFault::None, 2, 7, 2},
         // From sample 3 on: 8 seconds left, 2 periods end at 11, e = 10, (10 - 3 + 1) / 4.
-        {"a later start", ramp(12, 0, 1), 3, 4, HalfPeriodFault::None, 2, 10, 2},
-        {"the start before the run", ramp(12, 0, 1), -1, 4, HalfPeriodFault::StartOutside, 0, -1, 0},
-        {"the start past the run", ramp(12, 0, 1), 12, 4, HalfPeriodFault::StartOutside, 0, -1, 0},
+        {"a later start", lotest::Ramp(12, 0, 1), 3, 4, HalfPeriodFault::None, 2, 10, 2},
+        {"the start before the run", lotest::Ramp(12, 0, 1), -1, 4, HalfPeriodFault::StartOutside, 0, -1, 0},
+        {"the start past the run", lotest::Ramp(12, 0, 1), 12, 4, HalfPeriodFault::StartOutside, 0, -1, 0},
         {"an empty run", {}, 0, 4, HalfPeriodFault::StartOutside, 0, -1, 0},
-        {"a period longer than the run", ramp(12, 0, 1), 0, 12, HalfPeriodFault::NoWholePeriod, 0, -1, 0},
-        {"a fiducial that falls", ramp(12, 11, -1), 0, 4, HalfPeriodFault::NoWholePeriod, 0, -1, 0},
-        {"more periods than samples", ramp(12, 0, 1), 0, 0.01, HalfPeriodFault::NoHalfSample, 0, -1, 0},
-        {"a period shorter than two samples", ramp(12, 0, 1), 0, 1.5, HalfPeriodFault::NoHalfSample, 0, -1, 0},
+        {"a period longer than the run", lotest::Ramp(12, 0, 1), 0, 12, HalfPeriodFault::NoWholePeriod, 0, -1, 0},
+        {"a fiducial that falls", lotest::Ramp(12, 11, -1), 0, 4, HalfPeriodFault::NoWholePeriod, 0, -1, 0},
+        {"more periods than samples", lotest::Ramp(12, 0, 1), 0, 0.01, HalfPeriodFault::NoHalfSample, 0, -1, 0},
+        {"a period shorter than two samples", lotest::Ramp(12, 0, 1), 0, 1.5, HalfPeriodFault::NoHalfSample, 0, -1, 0},
         {"no fiducial at the end", lateEnd, 0, 4, HalfPeriodFault::NoFiducial, 0, -1, 0},
         {"no fiducial at all", std::vector<double>(12, M), 0, 4, HalfPeriodFault::NoFiducial, 0, -1, 0},
     };
@@ -174,8 +156,8 @@ TEST(HalfSineFlip, EveryTypeIsConvertedInTheCopyAsTheReferenceHasIt)
     EXPECT_EQ(r.Numbers("I"), (std::vector<double>{2, -2, M, M, 4, 4, M, M, M, M, M, M}));
     EXPECT_EQ(r.Numbers("Empty"), std::vector<double>(12, M));
     // What was not chosen is copied as it is.
-    EXPECT_EQ(r.Numbers("FID"), ramp(12, 0, 1));
-    EXPECT_EQ(r.Numbers("Keep"), ramp(12, 100, 1));
+    EXPECT_EQ(r.Numbers("FID"), lotest::Ramp(12, 0, 1));
+    EXPECT_EQ(r.Numbers("Keep"), lotest::Ramp(12, 100, 1));
 
     std::vector<std::pair<std::string, std::vector<double>>> values;
     std::vector<std::pair<std::string, int>> types;
@@ -199,7 +181,7 @@ TEST(HalfSineFlip, LinesApartOrAsOneRunThroughTheFile)
 {
     // Four lines sampled at 100, 50, none and 200 per second, one after another in time: at 5 Hz each line apart
     // has 10, 5 and 20 samples per half period.
-    std::vector<double> t = ramp(100, 0, 0.01), b = ramp(61, 1.0, 0.02), c = ramp(45, 2.3, 0.005);
+    std::vector<double> t = lotest::Ramp(100, 0, 0.01), b = lotest::Ramp(61, 1.0, 0.02), c = lotest::Ramp(45, 2.3, 0.005);
     t.insert(t.end(), b.begin(), b.end());
     t.insert(t.end(), c.begin(), c.end());
     std::vector<double> v(t.size());
@@ -241,14 +223,14 @@ TEST(HalfSineFlip, TheCopyIsConvertedByItsOwnChannelsLinesAndRecords)
     // New, A, FID, C over the eleven records of L1 that are left.
     kvtest::SurveyFixture f;
     f.lines = {{"L1", 12}, {"L2", 4}};
-    std::vector<double> t = ramp(12, 0, 1), gone = ramp(4, 50, 1);
+    std::vector<double> t = lotest::Ramp(12, 0, 1), gone = lotest::Ramp(4, 50, 1);
     t.insert(t.end(), gone.begin(), gone.end());
-    std::vector<double> a = ramp(16, 1, 1.5), b(16, 7.0), c = ramp(16, 40, -2);
+    std::vector<double> a = lotest::Ramp(16, 1, 1.5), b(16, 7.0), c = lotest::Ramp(16, 40, -2);
     for (std::size_t i = 0; i < a.size(); ++i) a[i] *= static_cast<double>((i % 3) + 1);
     f.channels = {Numeric("A", 1, a), Numeric("FID", 1, t), Numeric("B", 1, b), Numeric("C", 1, c)};
     lotest::Opened o(f);
     o.s.InsertColumn(0, DT_DOUBLE, "New", "");
-    const std::vector<double> fresh = ramp(16, 200, 3);
+    const std::vector<double> fresh = lotest::Ramp(16, 200, 3);
     o.s.WriteProfChanDataToFile(fresh.data(), 16, 4, -1, 0);
     o.s.DeleteFileChannel(2, 1);
     o.s.MarkLocation(0, 3, 1);
@@ -258,7 +240,7 @@ TEST(HalfSineFlip, TheCopyIsConvertedByItsOwnChannelsLinesAndRecords)
     EXPECT_EQ(flipTo(o.s, {{"A"}, "FID", "0", "0.25"}, out,
                      [](CHalfSineFlipDlg& d) {
                          // A deleted channel is in no list: the copy does not hold it.
-                         EXPECT_EQ(itemOf(d.m_channels, "B"), -1);
+                         EXPECT_EQ(lotest::ItemOf(d.m_channels, "B"), -1);
                          EXPECT_EQ(d.m_fiducial.FindStringExact(-1, "B"), -1);
                          EXPECT_EQ(d.m_channels.GetText(0), "New");
                      }),
@@ -282,7 +264,7 @@ TEST(HalfSineFlip, TheCopyIsConvertedByItsOwnChannelsLinesAndRecords)
 TEST(HalfSineFlip, ListsAndDefaultNames)
 {
     kvtest::SurveyFixture f = twelveSamples();
-    f.channels.push_back(Numeric("fid_2", 1, ramp(12, 0, 1)));
+    f.channels.push_back(Numeric("fid_2", 1, lotest::Ramp(12, 0, 1)));
     const struct {
         const char* what;
         std::string folder, file, proposed;

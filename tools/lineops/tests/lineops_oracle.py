@@ -148,9 +148,10 @@ def stored(v, data_type):
     if data_type == 0:
         out = np.where(missing | (np.abs(v) > 3.4028234663852886e38), MISSING, v.astype(np.float32).astype(float))
     elif data_type in (2, 3):
-        out = np.where(missing | ~((v > -2147483649.0) & (v < 2147483648.0)), MISSING, np.trunc(v))
+        # 2147483647 and 32767 are the types' missing markers.
+        out = np.where(missing | ~((v > -2147483649.0) & (v < 2147483647.0)), MISSING, np.trunc(v))
     elif data_type == 5:
-        out = np.where(missing | ~((v >= -32767.0) & (v <= 32767.0)), MISSING, np.trunc(v))
+        out = np.where(missing | ~((v >= -32767.0) & (v < 32767.0)), MISSING, np.trunc(v))
     else:
         out = v
     return out
