@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 
 #include "MergeRead.h"
 #include "SessionChannels.h"
@@ -80,13 +81,11 @@ constexpr double kMaxChannels = 100000;
 
 namespace kvlineops {
 
-BinWalk BinRun(const std::vector<double>& t, const std::vector<double>* values, long first, double period,
-               int windows, std::vector<double>* starts, std::vector<double>* means)
+BinWalk BinRun(const double* t, long n, const double* values, long first, double period, int windows,
+               std::vector<double>* starts, std::vector<double>* means)
 {
     BinWalk walk;
-    const long n = static_cast<long>(t.size());
-    if (n == 0 || first < 0 || windows < 1 || !(period > 0) || !std::isfinite(period)) return walk;
-    if (values && static_cast<long>(values->size()) != n) values = nullptr;
+    if (!t || n <= 0 || first < 0 || windows < 1 || !(period > 0) || !std::isfinite(period)) return walk;
     const bool averaged = values && means;
     std::vector<double> sum(averaged ? static_cast<std::size_t>(windows) : 0);
     std::vector<long> count(sum.size());
@@ -110,8 +109,8 @@ BinWalk BinRun(const std::vector<double>& t, const std::vector<double>* values, 
             }
             if (w < windows) {
                 ++walk.taken;
-                if (averaged && !IsMissing((*values)[i])) {
-                    sum[w] += (*values)[i];
+                if (averaged && !IsMissing(values[i])) {
+                    sum[w] += values[i];
                     ++count[w];
                 }
             }
@@ -127,6 +126,25 @@ BinWalk BinRun(const std::vector<double>& t, const std::vector<double>* values, 
 }
 
 }  // namespace kvlineops
+
+struct CDataBinningDlg::Run {
+    std::unique_ptr<double[]> values;
+    long count = 0;
+};
+
+namespace {
+
+CDataBinningDlg::Run readRun(CFileSession& s, int chan, int line)
+{
+    CDataBinningDlg::Run run;
+    double* raw = nullptr;
+    s.FillDblArrTotalChanData(chan, run.count, raw, 0, line);
+    run.values.reset(raw);
+    if (!raw) run.count = 0;
+    return run;
+}
+
+}  // namespace
 
 BEGIN_MESSAGE_MAP(CDataBinningDlg, CDialog)
     ON_CBN_SELCHANGE(IDC_DB_DISPLAY, &CDataBinningDlg::OnDisplayChanged)
@@ -290,6 +308,14 @@ bool CDataBinningDlg::bin()
         AfxMessageBox("Set the Start point (1 or more)");
         return false;
     }
+    if (!BinChannels(fiducial, chosen)) return false;
+    AfxMessageBox("Done!");
+    return true;
+}
+
+bool CDataBinningDlg::BinChannels(int fiducial, const std::vector<int>& chosen)
+{
+    if (!m_session || chosen.empty() || m_windows < 1 || m_start < 1 || !(m_period > 0)) return false;
     CWaitCursor wait;
     // The groups: every line of the session in file order, or all lines as one.
     std::vector<int> lines;
@@ -303,13 +329,15 @@ bool CDataBinningDlg::bin()
         AfxMessageBox("The result would be too large: lower the Number of Binned Time Windows");
         return false;
     }
-    std::vector<std::vector<double>> times;
+    std::vector<Run> times;
+    std::vector<double> starts;
     std::vector<long> counts;
     long total = 0, taken = 0;
     double width = 0;
     for (int line : lines) {
-        times.push_back(kvlineops::ReadDoubles(*m_session, fiducial, line));
-        const kvlineops::BinWalk walk = kvlineops::BinRun(times.back(), nullptr, m_start - 1, m_period, m_windows);
+        times.push_back(readRun(*m_session, fiducial, line));
+        const kvlineops::BinWalk walk = kvlineops::BinRun(times.back().values.get(), times.back().count, nullptr,
+                                                          m_start - 1, m_period, m_windows, &starts);
         counts.push_back(walk.periods);
         total += walk.periods;
         taken += walk.taken;
@@ -336,34 +364,31 @@ bool CDataBinningDlg::bin()
     }
     m_periodCounts = counts;
     m_windowWidth = width;
-    const bool written = writeResult(chosen, lines, times, scratch, total);
+    const bool written = writeResult(fiducial, chosen, lines, times, starts, scratch);
     std::remove(scratch.c_str());
-    if (!written) return false;
-    AfxMessageBox("Done!");
-    return true;
+    return written;
 }
 
-bool CDataBinningDlg::writeResult(const std::vector<int>& chosen, const std::vector<int>& lines,
-                                  const std::vector<std::vector<double>>& times, const std::string& scratch,
-                                  long total)
+bool CDataBinningDlg::writeResult(int fiducial, const std::vector<int>& chosen, const std::vector<int>& lines,
+                                  const std::vector<Run>& times, const std::vector<double>& starts,
+                                  const std::string& scratch)
 {
-    const int fiducial = kvlineops::SelectedChannel(m_fiducial);
+    const long total = static_cast<long>(starts.size());
     const std::size_t perChannel = static_cast<std::size_t>(total) * static_cast<std::size_t>(m_windows);
     CFile temp;
     try {
         if (!temp.Open(scratch, CFile::modeReadWrite | CFile::typeBinary))
             throw CFileException(CFileException::fileNotFound, 0, scratch);
         // The period starts of every group, then each channel's window means, period after period.
-        std::vector<double> starts;
-        for (const std::vector<double>& t : times)
-            kvlineops::BinRun(t, nullptr, m_start - 1, m_period, m_windows, &starts);
         temp.Write(starts.data(), starts.size() * sizeof(double));
         for (int chan : chosen) {
             std::vector<double> means;
             means.reserve(perChannel);
             for (std::size_t g = 0; g < lines.size(); ++g) {
-                const std::vector<double> v = kvlineops::ReadDoubles(*m_session, chan, lines[g]);
-                kvlineops::BinRun(times[g], &v, m_start - 1, m_period, m_windows, nullptr, &means);
+                const Run v = readRun(*m_session, chan, lines[g]);
+                kvlineops::BinRun(times[g].values.get(), times[g].count,
+                                  v.count == times[g].count ? v.values.get() : nullptr, m_start - 1, m_period,
+                                  m_windows, nullptr, &means);
             }
             temp.Write(means.data(), means.size() * sizeof(double));
         }

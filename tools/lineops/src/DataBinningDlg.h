@@ -29,8 +29,15 @@ struct BinWalk {
     long taken = 0;     // samples that fell into a window
     double width = 0;   // the window width of the last period
 };
-BinWalk BinRun(const std::vector<double>& t, const std::vector<double>* values, long first, double period,
-               int windows, std::vector<double>* starts = nullptr, std::vector<double>* means = nullptr);
+BinWalk BinRun(const double* t, long n, const double* values, long first, double period, int windows,
+               std::vector<double>* starts = nullptr, std::vector<double>* means = nullptr);
+inline BinWalk BinRun(const std::vector<double>& t, const std::vector<double>* values, long first, double period,
+                      int windows, std::vector<double>* starts = nullptr, std::vector<double>* means = nullptr)
+{
+    const bool same = values && values->size() == t.size();
+    return BinRun(t.data(), static_cast<long>(t.size()), same ? values->data() : nullptr, first, period, windows,
+                  starts, means);
+}
 
 }  // namespace kvlineops
 
@@ -49,6 +56,11 @@ public:
     void OnStartChanged();
     void OnBin();
     void OnSaveResult();
+    // Bins the chosen channels (file indexes) against the fiducial with the dialog's start point, period, windows
+    // and lines flag into the "~" result; false after a message.
+    bool BinChannels(int fiducial, const std::vector<int>& chosen);
+    // A channel of one group of records, as the core reads it.
+    struct Run;
 
     CComboBox m_display, m_fiducial;
     CListBox m_channels;
@@ -73,6 +85,6 @@ private:
     void markFirstPeriod();
     void averagePoints();
     bool bin();
-    bool writeResult(const std::vector<int>& chosen, const std::vector<int>& lines,
-                     const std::vector<std::vector<double>>& times, const std::string& scratch, long total);
+    bool writeResult(int fiducial, const std::vector<int>& chosen, const std::vector<int>& lines,
+                     const std::vector<Run>& times, const std::vector<double>& starts, const std::string& scratch);
 };

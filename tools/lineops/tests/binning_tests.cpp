@@ -84,17 +84,17 @@ kvtest::SurveyFixture hundredSeconds()
 {
     kvtest::SurveyFixture f;
     f.lines = {{"L1", 101}};
-    std::vector<double> a(101), b(101), s(101);
+    std::vector<double> a(101), b(101), s(101), n = lotest::Ramp(101, -50, 3);
     for (int i = 0; i < 101; ++i) {
         a[i] = std::sin(i * 0.7) * 50 + i;
         b[i] = 0.1 * i + 0.05;
-        s[i] = i % 2 ? 32000 : 32767 - i;
+        s[i] = i % 2 ? 32000 : 32766 - i;
     }
-    // The first window of the period that starts at 22 holds samples 22 to 26: all missing.
-    for (int i = 22; i <= 26; ++i) a[i] = M;
+    // The first window of the period that starts at 22 holds samples 22 to 26: all missing in each type.
+    for (int i = 22; i <= 26; ++i) a[i] = b[i] = s[i] = n[i] = M;
     a[40] = M;
     f.channels = {Numeric("Time_fid", 1, lotest::Ramp(101, 0, 1), "s"), Numeric("A", 1, a, "nT"), Numeric("B", 0, b),
-                  Numeric("I", 2, lotest::Ramp(101, -50, 3)), Numeric("S", 5, s),
+                  Numeric("I", 2, n), Numeric("S", 5, s),
                   lotest::Text("Name", 2, std::vector<std::string>(101, "x"))};
     return f;
 }
@@ -208,8 +208,8 @@ TEST(DataBinning, TheResultFileAsTheReferenceHasIt)
         // Sums run in another order in the reference: doubles agree to their last digits.
         for (std::size_t p = 0; p < got.size(); ++p) EXPECT_NEAR(got[p], want[p], std::fabs(want[p]) * 1e-12);
     }
-    // The window of missing values only is missing.
-    EXPECT_EQ(r.Numbers("A_W1")[2], M);
+    // The window of missing values only is missing, in every type.
+    for (const char* name : {"A_W1", "B_W1", "I_W1", "S_W1"}) EXPECT_EQ(r.Numbers(name)[2], M) << name;
     // Saved: the "~" result went to the chosen name; no scratch file is left.
     EXPECT_TRUE(kvtest::ReadBytes(o.path + "~").empty());
     EXPECT_EQ(lotest::ScratchFiles(), scratch);
