@@ -270,7 +270,7 @@ void CDataBinningDlg::averagePoints()
     long inside = 0;
     const double* x = pane->GetXValues();
     for (int i = 0; x && i < pane->GetCount(); ++i) inside += x[i] >= low && x[i] <= high;
-    if (m_windows == 0) return;
+    if (m_windows < 1) return;  // no windows to share the points
     m_points = static_cast<int>(std::floor(static_cast<double>(inside) / m_windows + 0.5));
     SetDlgItemText(IDC_DB_POINTS, std::to_string(m_points));
 }
