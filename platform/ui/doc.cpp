@@ -11,10 +11,13 @@
 
 namespace {
 std::mutex g_classMutex;
-std::map<std::string, KVFactory>& classes()
+// Per name, its registrations, oldest first, each with the registration object that made it (none for
+// KVRegisterClass). Never destroyed: registrations of other libraries may end after this library's statics.
+using Registrations = std::vector<std::pair<const void*, KVFactory>>;
+std::map<std::string, Registrations>& classes()
 {
-    static std::map<std::string, KVFactory> c;
-    return c;
+    static auto* c = new std::map<std::string, Registrations>;
+    return *c;
 }
 POSITION positionOf(std::size_t i)
 {
@@ -38,7 +41,34 @@ T* nextIn(const std::vector<T*>& items, POSITION& pos)
 void KVRegisterClass(const std::string& name, KVFactory factory)
 {
     std::lock_guard<std::mutex> lock(g_classMutex);
-    classes()[name] = std::move(factory);
+    classes()[name].emplace_back(nullptr, std::move(factory));
+}
+
+KVClassRegistration::KVClassRegistration(const std::string& n, KVFactory factory) : name(n)
+{
+    std::lock_guard<std::mutex> lock(g_classMutex);
+    classes()[name].emplace_back(this, std::move(factory));
+}
+
+KVClassRegistration::~KVClassRegistration()
+{
+    Registrations gone;
+    {
+        std::lock_guard<std::mutex> lock(g_classMutex);
+        auto it = classes().find(name);
+        if (it == classes().end()) return;
+        Registrations& all = it->second;
+        for (auto r = all.begin(); r != all.end();) {
+            if (r->first == this) {
+                gone.push_back(std::move(*r));
+                r = all.erase(r);
+            } else {
+                ++r;
+            }
+        }
+        if (all.empty()) classes().erase(it);
+    }
+    // The factory ends here, while the code it came from is still loaded.
 }
 
 CCmdTarget* KVCreateObject(const std::string& name)
@@ -47,10 +77,10 @@ CCmdTarget* KVCreateObject(const std::string& name)
     {
         std::lock_guard<std::mutex> lock(g_classMutex);
         auto it = classes().find(name);
-        if (it == classes().end()) return nullptr;
-        f = it->second;
+        if (it == classes().end() || it->second.empty()) return nullptr;
+        f = it->second.back().second;
     }
-    return f();
+    return f ? f() : nullptr;
 }
 
 // -------------------------------------------------------------------------------------------- CDocument

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 
 #include "kv/sys/folders.h"
 #include "kv/sys/process.h"
@@ -236,6 +237,32 @@ TEST(Frames, TemplatesMakeDocumentsFramesAndViewsAndCommandsRouteThroughThem)
     EXPECT_EQ(SurveyDoc::alive, 1);
     EXPECT_EQ(p.main->Children().size(), 1u);
     EXPECT_EQ(p.main->GetActiveDocument(), b);
+}
+
+TEST(Frames, ClassRegistrationsEndWithTheirObjects)
+{
+    auto titled = [](const char* title) {
+        return [title] {
+            auto* d = new CDocument;
+            d->SetTitle(title);
+            return static_cast<CCmdTarget*>(d);
+        };
+    };
+    auto made = [](const char* name) {
+        std::unique_ptr<CCmdTarget> object(KVCreateObject(name));
+        auto* d = dynamic_cast<CDocument*>(object.get());
+        return d ? d->GetTitle() : std::string("none");
+    };
+    KVRegisterClass("RegistrationProbe", titled("lasting"));
+    {
+        // A library's registration, as a plug-in's statics hold it until the plug-in is unloaded.
+        KVClassRegistration plugin("RegistrationProbe", titled("plug-in"));
+        KVClassRegistration only("RegistrationProbeOnly", titled("plug-in only"));
+        EXPECT_EQ(made("RegistrationProbe"), "plug-in");
+        EXPECT_EQ(made("RegistrationProbeOnly"), "plug-in only");
+    }
+    EXPECT_EQ(made("RegistrationProbe"), "lasting");
+    EXPECT_EQ(KVCreateObject("RegistrationProbeOnly"), nullptr);
 }
 
 TEST(Frames, ViewsPrintThroughThePrintDialogAndPreview)

@@ -10,12 +10,13 @@
 
 namespace kvlineops {
 
-// A channel's values as doubles over all lines (deleted records included), missing values as 1e30.
-inline std::vector<double> readNumbers(CKVFileUtil* f, int channel, int line = -1)
+// A channel's values as doubles over all lines (deleted records included unless withoutDeleted is set),
+// missing values as 1e30.
+inline std::vector<double> readNumbers(CKVFileUtil* f, int channel, int line = -1, int withoutDeleted = 0)
 {
     long n = 0;
     double* values = nullptr;
-    f->FillDblArrTotalChanData(channel, n, values, 0, line);
+    f->FillDblArrTotalChanData(channel, n, values, withoutDeleted, line);
     std::vector<double> out(values ? values : nullptr, values ? values + std::max(0L, n) : nullptr);
     delete[] values;
     return out;

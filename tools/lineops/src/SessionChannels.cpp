@@ -54,6 +54,21 @@ void FillList(CListBox& list, const std::vector<ListedChannel>& channels)
     }
 }
 
+void FillFiducialLists(CFileSession& session, CComboBox& fiducial, CComboBox* other, CListBox& list)
+{
+    const auto channels = ChannelsInDisplayOrder(session, [&session](int c) {
+        return session.GetColumnDataType(c) != DT_TEXT && !session.IsFileChannelMarkedToDelete(c);
+    });
+    FillCombo(fiducial, channels);
+    if (other) FillCombo(*other, channels);
+    std::vector<ListedChannel> offered;
+    for (int k = 0; k < static_cast<int>(channels.size()); ++k) {
+        if (NameHas(channels[k].name, "FID")) fiducial.SetCurSel(k);
+        else offered.push_back(channels[k]);
+    }
+    FillList(list, offered);
+}
+
 int SelectedChannel(const CComboBox& combo)
 {
     const int item = combo.GetCurSel();

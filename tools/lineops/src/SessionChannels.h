@@ -29,6 +29,10 @@ std::vector<ListedChannel> ChannelsInDisplayOrder(CFileSession& session, const s
 // Fills a combo (a list box) with the channels, each with its file channel index as item data.
 void FillCombo(CComboBox& combo, const std::vector<ListedChannel>& channels);
 void FillList(CListBox& list, const std::vector<ListedChannel>& channels);
+// The lists of the waveform tools: the numeric channels not marked deleted, in display order, go to the fiducial
+// combo (and to other, when given); the last whose name holds "FID" is selected there and left out of the list,
+// which gets the others.
+void FillFiducialLists(CFileSession& session, CComboBox& fiducial, CComboBox* other, CListBox& list);
 // The item data of the selection; -1 without one.
 int SelectedChannel(const CComboBox& combo);
 

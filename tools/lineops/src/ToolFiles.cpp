@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "ValueConvert.h"
@@ -121,31 +122,55 @@ bool MakeScratchFile(std::string& path)
     return true;
 }
 
+namespace {
+
+// The values as the bytes of the element type; false for a text channel, which takes nothing.
+bool convertedBlock(int dataType, const double* values, std::size_t count, std::vector<unsigned char>& bytes)
+{
+    auto fill = [&](auto store) {
+        using T = decltype(store(0.0));
+        bytes.resize(count * sizeof(T));
+        for (std::size_t i = 0; i < count; ++i) {
+            const T v = store(values[i]);
+            std::memcpy(bytes.data() + i * sizeof(T), &v, sizeof(T));
+        }
+        return true;
+    };
+    switch (dataType) {
+    case DT_FLOAT: return fill([](double v) { return StoreFloat(v); });
+    case DT_DOUBLE: return fill([](double v) { return v; });
+    case DT_INT:
+    case DT_LONG: return fill([](double v) { return StoreInt32(v); });
+    case DT_SHORT: return fill([](double v) { return StoreShort(v); });
+    default: return false;
+    }
+}
+
+}  // namespace
+
 bool AppendConverted(CKVFileUtil& out, int dataType, const double* values, std::size_t count)
 {
     if (count == 0) return true;
-    switch (dataType) {
-    case DT_FLOAT: {
-        std::vector<float> block(count);
-        for (std::size_t i = 0; i < count; ++i) block[i] = StoreFloat(values[i]);
-        return out.WriteHuge(block.data(), count * sizeof(float)) != 0;
-    }
-    case DT_DOUBLE:
-        return out.WriteHuge(values, count * sizeof(double)) != 0;
-    case DT_INT:
-    case DT_LONG: {
-        std::vector<std::int32_t> block(count);
-        for (std::size_t i = 0; i < count; ++i) block[i] = StoreInt32(values[i]);
-        return out.WriteHuge(block.data(), count * sizeof(std::int32_t)) != 0;
-    }
-    case DT_SHORT: {
-        std::vector<short> block(count);
-        for (std::size_t i = 0; i < count; ++i) block[i] = StoreShort(values[i]);
-        return out.WriteHuge(block.data(), count * sizeof(short)) != 0;
-    }
-    default:
-        return true;
-    }
+    std::vector<unsigned char> bytes;
+    if (!convertedBlock(dataType, values, count, bytes)) return true;
+    return out.WriteHuge(bytes.data(), bytes.size()) != 0;
+}
+
+bool WriteConverted(CKVFileUtil& out, int chan, int line, const double* values, std::size_t count)
+{
+    if (count == 0) return true;
+    std::vector<unsigned char> bytes;
+    if (!convertedBlock(out.GetChannelDataType(chan), values, count, bytes)) return true;
+    return out.WriteProfChanDataToFile(bytes.data(), bytes.size(), chan, line, 0) != 0;
+}
+
+std::string WithNewTail(const std::string& path, const std::string& tail, bool orEmpty)
+{
+    const std::size_t slash = path.find_last_of('/');
+    const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+    const std::size_t dot = path.find_last_of('.');
+    if (dot != std::string::npos && dot >= start) return path.substr(0, dot) + tail;
+    return orEmpty ? std::string() : path + tail;
 }
 
 void SetupTwoColumnList(CListCtrl& list, const char* first, const char* second)

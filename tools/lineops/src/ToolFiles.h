@@ -37,6 +37,12 @@ bool MakeScratchFile(std::string& path);
 // Appends count computed values (missing 1e30) to the data section of out, each converted to the channel's
 // DataType (see ValueConvert.h); a text channel takes nothing. False when the write failed (shown by the core).
 bool AppendConverted(CKVFileUtil& out, int dataType, const double* values, std::size_t count);
+// Writes count computed values, converted the same way, over the records of channel chan (a file index of out)
+// from the first record of line (-1: of the whole channel) on. False when the write failed (shown by the core).
+bool WriteConverted(CKVFileUtil& out, int chan, int line, const double* values, std::size_t count);
+// The path up to the last "." of its file name (a dot in a folder's name does not count) with tail in place of
+// the extension; without a "." in the file name the whole path with tail, or "" when orEmpty is set.
+std::string WithNewTail(const std::string& path, const std::string& tail, bool orEmpty = false);
 // Grid lines, whole-row selection and two centred columns of half the list's width each, less 2.
 void SetupTwoColumnList(CListCtrl& list, const char* first, const char* second);
 

@@ -10,7 +10,14 @@ drift: {"tool": "drift", "ids": [...], "data": [...], "time": [...]}
 stack: {"tool": "stack", "runs": [[...], ...], "k": K, "p": P}
     -> {"out": [...]}             each run in groups of K blocks of P values, the mean of the present values at
                                   each place of the blocks (1e30 where none is present), the runs one after another
+flip: {"tool": "flip", "t": [...], "lines": [counts], "apart": bool, "s": start, "f": Hz,
+       "values": {name: [...]}, "types": {name: DataType}}   (values as written, stored by their type first)
+    -> {name: [...], "k": [...], "e": [...], "n": [...]}   each channel as stored (1e30: missing), the half periods
+bin: {"tool": "bin", "t": [...], "lines": [counts], "apart": bool, "start": 1-based, "f": Hz, "windows": N,
+      "values": {name: [...]}, "types": {name: DataType}, "fidType": DataType}
+    -> {"starts": [...], "width": w, "counts": [...], name + "_W" + str(w): [...]}
 """
+import math
 import json
 import sys
 
@@ -155,6 +162,95 @@ def stack(runs, k, p):
     return out
 
 
+def stored(v, data_type):
+    """Values as a channel of the type holds them, read back as doubles (1e30: missing)."""
+    v = np.array(v, dtype=float)
+    missing = np.abs(v - MISSING) <= 1e-5
+    if data_type == 0:
+        out = np.where(missing | (np.abs(v) > 3.4028234663852886e38), MISSING, v.astype(np.float32).astype(float))
+    elif data_type in (2, 3):
+        # 2147483647 and 32767 are the types' missing markers.
+        out = np.where(missing | ~((v > -2147483649.0) & (v < 2147483647.0)), MISSING, np.trunc(v))
+    elif data_type == 5:
+        out = np.where(missing | ~((v >= -32767.0) & (v < 32767.0)), MISSING, np.trunc(v))
+    else:
+        out = v
+    return out
+
+
+def runs_of(lines, apart):
+    """(first, last + 1) of each run of records: every line on its own, or all of them as one."""
+    edges = np.concatenate([[0], np.cumsum(lines)]).astype(int)
+    if apart:
+        return [(a, b) for a, b in zip(edges[:-1], edges[1:]) if b > a]
+    return [(0, int(edges[-1]))]
+
+
+def flip(job):
+    t = np.array(job["t"], dtype=float)
+    s = job["s"]
+    period = 1.0 / np.float32(job["f"]).item()
+    out = {name: np.full(len(v), MISSING) for name, v in job["values"].items()}
+    ks, es, ns = [], [], []
+    for a, b in runs_of(job["lines"], job["apart"]):
+        tr = t[a:b]
+        k = math.trunc((tr[-1] - tr[s]) / period)
+        e = int(np.flatnonzero(tr < tr[s] + k * period).max())
+        n = (e - s + 1) // (2 * k)
+        ks.append(k), es.append(e), ns.append(n)
+        i = np.arange(b - a)
+        first = (i >= s) & (i <= e) & (((i - s) % (2 * n)) < n) & (i + n <= e)
+        for name, v in job["values"].items():
+            v = stored(v[a:b], job["types"][name])
+            partner = np.where(first, i + n, 0)
+            ok = first & (np.abs(v - MISSING) > 1e-5) & (np.abs(v[partner] - MISSING) > 1e-5)
+            run = np.full(b - a, MISSING)
+            run[ok] = (v[ok] - v[partner[ok]]) * 0.5
+            out[name][a:b] = run
+    answer = {name: stored(v, job["types"][name]).tolist() for name, v in out.items()}
+    answer.update({"k": ks, "e": es, "n": ns})
+    return answer
+
+
+def binning(job):
+    t = np.array(job["t"], dtype=float)
+    # The period is kept in single precision, as the dialog shows it.
+    period = float(np.float32(1.0 / np.float32(job["f"]).item()))
+    windows = job["windows"]
+    starts, counts, width = [], [], 0.0
+    means = {name: [] for name in job["values"]}
+    for a, b in runs_of(job["lines"], job["apart"]):
+        tr = t[a:b]
+        i = job["start"] - 1
+        found = 0
+        while i < len(tr) and tr[i] + period < tr[-1]:
+            t0 = tr[i]
+            t1 = t0 + period
+            width = (t1 - t0) / windows
+            # The period's samples: from i up to the first one past its end; each in the window whose upper
+            # boundary it lies below first.
+            end = i + int(np.searchsorted(tr[i:], t1, side="right"))
+            bounds = t0 + (np.arange(windows) + 1) * width
+            w = np.searchsorted(bounds, tr[i:end], side="right")
+            taken = w < windows
+            for name, v in job["values"].items():
+                v = stored(v[a:b][i:end], job["types"][name])
+                present = taken & (np.abs(v - MISSING) > 1e-5)
+                total = np.bincount(w[present], weights=v[present], minlength=windows)
+                number = np.bincount(w[present], minlength=windows)
+                means[name].append(np.where(number > 0, total / np.maximum(number, 1), MISSING))
+            starts.append(t0)
+            found += 1
+            i = end
+        counts.append(found)
+    answer = {"starts": stored(starts, job["fidType"]).tolist(), "width": width, "counts": counts}
+    for name, rows in means.items():
+        table = np.array(rows).reshape(-1, windows)
+        for w in range(windows):
+            answer[name + "_W" + str(w + 1)] = stored(table[:, w], job["types"][name]).tolist()
+    return answer
+
+
 def main():
     sys.setrecursionlimit(100000)
     job = json.load(sys.stdin)
@@ -165,6 +261,10 @@ def main():
         json.dump({"drift": drift(job["ids"], job["data"], job["time"]).tolist()}, sys.stdout)
     elif job["tool"] == "stack":
         json.dump({"out": stack(job["runs"], job["k"], job["p"])}, sys.stdout)
+    elif job["tool"] == "flip":
+        json.dump(flip(job), sys.stdout)
+    elif job["tool"] == "bin":
+        json.dump(binning(job), sys.stdout)
     else:
         sys.exit("unknown tool")
 

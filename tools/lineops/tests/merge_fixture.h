@@ -10,6 +10,7 @@
 
 #include "MergeEngine.h"
 #include "MergeRead.h"
+#include "survey_file.h"
 #include "kv/core/KVFileUtil.h"
 #include "kv/testing/recording_target.h"
 #include "kv/testing/survey_fixture.h"
@@ -57,45 +58,6 @@ inline std::string Write1(const std::string& name, std::vector<kvtest::FixtureCh
                                                : static_cast<long>(channels[0].values.size() / std::max(1, channels[0].width));
     return Write(name, {{"L1", n}}, std::move(channels));
 }
-
-// A survey file read back through the core.
-struct Survey {
-    explicit Survey(const std::string& path) { ok = f.SetFileName(path, SVY_READ_ONLY, nullptr) != 0; }
-    ~Survey() { f.CloseCurFile(); }
-    int Channel(const std::string& name, int nth = 0) const
-    {
-        for (int c = 0; c < f.GetChannelNumber(); ++c)
-            if (f.GetChannelName(c) == name && nth-- == 0) return c;
-        return -1;
-    }
-    std::vector<double> Numbers(const std::string& name, int nth = 0)
-    {
-        return kvlineops::readNumbers(&f, Channel(name, nth));
-    }
-    std::vector<std::string> Texts(const std::string& name)
-    {
-        const int c = Channel(name);
-        const std::vector<char> t = kvlineops::readTexts(&f, c);
-        const std::size_t w = static_cast<std::size_t>(f.GetChannelArraySize(c));
-        std::vector<std::string> out;
-        for (std::size_t at = 0; w && at + w <= t.size(); at += w) out.emplace_back(t.data() + at, w);
-        return out;
-    }
-    std::vector<std::pair<std::string, long>> Lines() const
-    {
-        std::vector<std::pair<std::string, long>> out;
-        for (int l = 0; l < f.GetProfileNumber(); ++l) {
-            std::string name;
-            long n = 0;
-            int mark = 0;
-            f.GetProfileInfo(l, name, n, mark);
-            out.emplace_back(name, n);
-        }
-        return out;
-    }
-    CKVFileUtil f;
-    bool ok = false;
-};
 
 // The keywords the worker sent and posted, in order, with the sent texts.
 struct Outcome {

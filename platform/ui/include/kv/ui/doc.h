@@ -57,12 +57,19 @@ private:
     std::string m_title, m_path;
 };
 
-// Makes objects of a registered class by its name, as the templates make documents, frames and views.
+// Makes objects of a registered class by its name, as the templates make documents, frames and views. The
+// newest registration of a name makes its objects.
 using KVFactory = std::function<CCmdTarget*()>;
 KV_EXPORT void KVRegisterClass(const std::string& name, KVFactory factory);
 KV_EXPORT CCmdTarget* KVCreateObject(const std::string& name);
+// A registration that lasts as long as the object: a library's static one goes when the library is unloaded (so
+// no factory is left pointing into unloaded code), and the registration it covered counts again.
 struct KV_EXPORT KVClassRegistration {
-    KVClassRegistration(const std::string& name, KVFactory factory) { KVRegisterClass(name, std::move(factory)); }
+    KVClassRegistration(const std::string& name, KVFactory factory);
+    ~KVClassRegistration();
+    KVClassRegistration(const KVClassRegistration&) = delete;
+    KVClassRegistration& operator=(const KVClassRegistration&) = delete;
+    std::string name;
 };
 // Registers a class that templates make by name (in the class's source file).
 #define IMPLEMENT_DYNCREATE(theClass, baseClass) \
