@@ -217,6 +217,15 @@ void CStackPlotPane::DrawDivisions(CDC* dc) const
     CPen pen(PS_SOLID, 1, m_frameColour);
     CPen* old = dc->SelectObject(&pen);
     const long long w = m_plotRight - m_plotLeft;
+    if (d > w) {
+        // Lines closer than a pixel fill every inner column: one line per column, whatever the count.
+        for (int x = m_plotLeft + 1; x < m_plotRight; ++x) {
+            dc->MoveTo(x, m_plotTop);
+            dc->LineTo(x, m_plotBottom);
+        }
+        dc->SelectObject(old);
+        return;
+    }
     for (int i = 1; i < d; ++i) {
         // L + i(R − L)/d to the nearest pixel, an exact half down: floor((2n + d − 1) / 2d) of n = Ld + i(R − L).
         const long long n = static_cast<long long>(m_plotLeft) * d + i * w;

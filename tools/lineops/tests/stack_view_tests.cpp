@@ -119,6 +119,7 @@ TEST(StackPlotView, DivisionsLandOnTheNearestPixelWithHalvesDown)
         {115, 7, {24, 39, 53, 67, 81, 96}},  // 10 + 100 i / 7
         {25, 0, {}},                 // 0 is one division: the frame alone
         {25, 1, {}},
+        {25, 2000000000, {11, 12, 13, 14, 15, 16, 17, 18, 19}},  // closer than a pixel: each inner column once
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.divisions);
