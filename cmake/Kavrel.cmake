@@ -15,6 +15,13 @@ function(kv_add_test name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} kvtest_main GTest::gtest GTest::gmock)
   target_compile_definitions(${name} PRIVATE KV_PYTHON="${KV_PYTHON}")
+  # Test code builds quickly: without debug information (a failure names its file and line through the test
+  # macros) and with light optimisation (none under the sanitizers, where the product code runs at -O1).
+  if(KV_SANITIZE)
+    target_compile_options(${name} PRIVATE -O0 -g0)
+  else()
+    target_compile_options(${name} PRIVATE -O1 -g0)
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
