@@ -107,7 +107,7 @@ void CKavrelApp::RunUpdateInstallerRole()
     // Started with nothing to install (by hand), it leaves nothing behind.
     const bool pending = HasPendingUpdates();
     // Never destroyed while it holds the answer, and kept where the process can still reach it.
-    static CSharedMemory* memory = nullptr;
+    static CSharedMemory* volatile memory = nullptr;
     memory = new CSharedMemory;
     const bool made = BuildUpdateSecurityDescriptor(mode) && memory->Create(UpdateMemoryName(), kUpdateMemorySize);
     const bool installed = InstallPendingUpdates();

@@ -491,8 +491,9 @@ void CUpdaterDlg::OnRun()
         // The HELPER starts the main program once this process has ended.
         std::memcpy(m_sharedMemory->Data(), "runproduct", 10);
         // The answer stays readable after this process has ended (the HELPER may not have opened it yet); the
-        // HELPER removes it once read.
-        static CSharedMemory* answer = nullptr;
+        // HELPER removes it once read. The pointer is kept where the leak check finds it (volatile: an optimiser
+        // would drop a store that nothing reads).
+        static CSharedMemory* volatile answer = nullptr;
         answer = m_sharedMemory.release();
     } else {
         CUpdateLog::Instance().Write("File mapping is NULL. Launching from current process.");
