@@ -472,11 +472,7 @@ void CDataBinningDlg::OnSaveResult()
                     OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, "KVT files (*.kvt)|*.kvt|", this);
     if (dlg.DoModal() != IDOK) return;
     const std::string path = dlg.GetPathName();
-    if (kvlineops::SameFile(path, m_fileName) ||
-        (m_session && kvlineops::SameFile(path, m_session->fileAccess.GetKVFileName()))) {
-        AfxMessageBox("The result cannot replace the open survey file: choose another name");
-        return;
-    }
+    if (kvlineops::RefuseSessionFileAsTarget(path, m_session)) return;
     m_result.CloseCurFile();
     if (m_resultPath.empty() || !kvlineops::MoveResultFile(m_resultPath, path)) {
         AfxMessageBox("File could not be saved");

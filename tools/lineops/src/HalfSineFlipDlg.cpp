@@ -214,10 +214,7 @@ bool CHalfSineFlipDlg::convert()
                     OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, "KVT files (*.kvt)|*.kvt|", this);
     if (dlg.DoModal() != IDOK) return false;
     const std::string path = dlg.GetPathName();
-    if (kvlineops::SameFile(path, m_fileName) || kvlineops::SameFile(path, m_session->fileAccess.GetKVFileName())) {
-        AfxMessageBox("The result cannot replace the open survey file: choose another name");
-        return false;
-    }
+    if (kvlineops::RefuseSessionFileAsTarget(path, m_session)) return false;
     std::vector<int> chosen;
     for (int item : picked) chosen.push_back(static_cast<int>(m_channels.GetItemData(item)));
     if (!writeCopy(path, fiducial, chosen)) return false;

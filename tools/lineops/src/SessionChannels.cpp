@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "ToolFiles.h"
 #include "kv/prompt.h"
 #include "kv/ui/controls.h"
 
@@ -79,6 +80,15 @@ bool RefuseReadOnly(CFileSession* session)
 {
     if (!session || session->GetFileMode() != SVY_READ_ONLY) return false;
     AfxMessageBox("There is no active file opened in Read-Write Mode");
+    return true;
+}
+
+bool RefuseSessionFileAsTarget(const std::string& path, CFileSession* session)
+{
+    if (!session ||
+        (!SameFile(path, session->GetFileName()) && !SameFile(path, session->fileAccess.GetKVFileName())))
+        return false;
+    AfxMessageBox("The result cannot replace the open survey file: choose another name");
     return true;
 }
 

@@ -38,5 +38,8 @@ int SelectedChannel(const CComboBox& combo);
 
 // A session opened read-only is not written: true (after the message) when it is one.
 bool RefuseReadOnly(CFileSession* session);
+// A result a tool writes never replaces the session's survey file or its work copy: true (after the message) when
+// path names one of them, by any spelling.
+bool RefuseSessionFileAsTarget(const std::string& path, CFileSession* session);
 
 }  // namespace kvlineops
