@@ -67,20 +67,71 @@ function(kv_version_script target file)
   set_target_properties(${target} PROPERTIES LINK_DEPENDS ${map})
 endfunction()
 
-# kv_add_library(<name> SOURCES <files...> EXPORTS <version script>
+# kv_exports_version_script(<target> <list>)
+# The linker's version script of a product library, written from its interface list (one "kind name" a line, the
+# list the exports check reads): a class or record exports its members, their thunks and its type records, a namespace
+# everything in it, a function its C name and every C++ overload. The library's sources mark what they export,
+# so a pattern that reaches further than the list (a longer name with the same beginning) exports nothing new.
+function(kv_exports_version_script target list)
+  get_filename_component(list ${list} ABSOLUTE)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${list})
+  file(STRINGS ${list} lines)
+  set(c_names)
+  set(cxx_names)
+  foreach(line IN LISTS lines)
+    string(STRIP "${line}" line)
+    if(line STREQUAL "" OR line MATCHES "^#")
+      continue()
+    endif()
+    if(NOT line MATCHES "^(class|record|namespace|function)[ \t]+([^ \t]+)$")
+      message(FATAL_ERROR "${list}: \"${line}\" is not \"class|record|namespace|function <name>\"")
+    endif()
+    set(kind ${CMAKE_MATCH_1})
+    set(name ${CMAKE_MATCH_2})
+    if(kind STREQUAL "function")
+      if(NOT name MATCHES "::")
+        string(APPEND c_names "    ${name};\n")
+      endif()
+      string(APPEND cxx_names "      ${name}*;\n")
+    else()
+      string(APPEND cxx_names "      ${name}::*;\n")
+      # The thunks of its virtual members (in the type records of derived classes of other libraries too).
+      string(APPEND cxx_names "      *thunk?to?${name}::*;\n")
+      if(NOT kind STREQUAL "namespace")
+        foreach(record "typeinfo for" "typeinfo name for" "vtable for" "VTT for")
+          string(APPEND cxx_names "      \"${record} ${name}\";\n")
+        endforeach()
+      endif()
+    endif()
+  endforeach()
+  file(RELATIVE_PATH from ${CMAKE_SOURCE_DIR} ${list})
+  set(script "/* Written by the build from ${from}. */\n{\n  global:\n${c_names}")
+  if(cxx_names)
+    string(APPEND script "    extern \"C++\" {\n${cxx_names}    };\n")
+  endif()
+  string(APPEND script "  local:\n    *;\n};\n")
+  set(map ${CMAKE_CURRENT_BINARY_DIR}/${target}.map)
+  file(CONFIGURE OUTPUT ${map} CONTENT "${script}" @ONLY)
+  kv_version_script(${target} ${map})
+endfunction()
+
+# kv_add_library(<name> SOURCES <files...> EXPORTS <interface list>
 #                [INCLUDE <dirs...>] [INTERNAL_INCLUDE <dirs...>] [PUBLIC <libs...>] [PRIVATE <libs...>]
-#                [OBJECTS <target>] [INTERNAL <target>])
-# A product library whose inner routines are tested: the sources compiled once into an object library (OBJECTS,
-# default <name>Objects); the shared library <name> built from those objects, exporting only what its version
-# script names; and, when tests or benchmarks are built, a static library of the same objects (INTERNAL, default
-# <name>Internal) through which they reach the inner routines. INCLUDE holds the public headers, INTERNAL_INCLUDE
-# those of the inner routines (seen by the library's own sources and by users of the static copy). PUBLIC
-# libraries are part of the interface; PRIVATE ones (static PIC libraries of sources shared with other
-# libraries, say) are linked into the shared library only, and into the static copy for its users.
+#                [OBJECTS <target>] [INTERNAL <target>] [CARRIES <object libraries...>])
+# A product library: the sources compiled once into an object library (OBJECTS, default <name>Objects); the
+# shared library <name> built from those objects, exporting only what its interface list (<name>.exports beside
+# the CMakeLists.txt) names, through a version script written from that list and checked by a test; and, when
+# tests or benchmarks are built, a static library of the same objects (INTERNAL, default <name>Internal) through
+# which they reach the inner routines. INCLUDE holds the public headers, INTERNAL_INCLUDE those of the inner
+# routines (seen by the library's own sources and by users of the static copy). PUBLIC libraries are part of the
+# interface; PRIVATE ones (static PIC libraries of sources shared with other libraries, say) are linked into the
+# shared library only, and into the static copy for its users. CARRIES names object libraries whose objects the
+# library takes in whole (sources compiled once that it exports and other libraries carry hidden).
 function(kv_add_library name)
-  cmake_parse_arguments(L "" "EXPORTS;OBJECTS;INTERNAL" "SOURCES;INCLUDE;INTERNAL_INCLUDE;PUBLIC;PRIVATE" ${ARGN})
+  cmake_parse_arguments(L "" "EXPORTS;OBJECTS;INTERNAL" "SOURCES;INCLUDE;INTERNAL_INCLUDE;PUBLIC;PRIVATE;CARRIES"
+                        ${ARGN})
   if(NOT L_EXPORTS)
-    message(FATAL_ERROR "kv_add_library(${name}): no EXPORTS version script")
+    message(FATAL_ERROR "kv_add_library(${name}): no EXPORTS interface list")
   endif()
   if(NOT L_OBJECTS)
     set(L_OBJECTS ${name}Objects)
@@ -91,15 +142,20 @@ function(kv_add_library name)
 
   add_library(${L_OBJECTS} OBJECT ${L_SOURCES})
   target_include_directories(${L_OBJECTS} PUBLIC ${L_INCLUDE} PRIVATE ${L_INTERNAL_INCLUDE})
-  target_link_libraries(${L_OBJECTS} PUBLIC ${L_PUBLIC} PRIVATE ${L_PRIVATE})
+  target_link_libraries(${L_OBJECTS} PUBLIC ${L_PUBLIC} PRIVATE ${L_PRIVATE} ${L_CARRIES})
+  set(objects $<TARGET_OBJECTS:${L_OBJECTS}>)
+  foreach(carried IN LISTS L_CARRIES)
+    list(APPEND objects $<TARGET_OBJECTS:${carried}>)
+  endforeach()
 
-  add_library(${name} SHARED $<TARGET_OBJECTS:${L_OBJECTS}>)
+  add_library(${name} SHARED ${objects})
   target_include_directories(${name} PUBLIC ${L_INCLUDE})
   target_link_libraries(${name} PUBLIC ${L_PUBLIC} PRIVATE ${L_PRIVATE})
-  kv_version_script(${name} ${L_EXPORTS})
+  kv_exports_version_script(${name} ${L_EXPORTS})
+  kv_check_exports(${name} ${L_EXPORTS})
 
   if(KV_BUILD_TESTS OR KV_BUILD_BENCH OR KV_FUZZ)
-    add_library(${L_INTERNAL} STATIC $<TARGET_OBJECTS:${L_OBJECTS}>)
+    add_library(${L_INTERNAL} STATIC ${objects})
     target_include_directories(${L_INTERNAL} PUBLIC ${L_INCLUDE} ${L_INTERNAL_INCLUDE})
     target_link_libraries(${L_INTERNAL} PUBLIC ${L_PUBLIC} ${L_PRIVATE})
   endif()
@@ -107,7 +163,8 @@ endfunction()
 
 # kv_check_every_folder_built()
 # A configure error naming every CMakeLists.txt of the source tree that no add_subdirectory brought in. Build
-# folders inside the tree (those holding a CMakeCache.txt) and hidden folders are not part of it.
+# folders inside the tree (those holding a CMakeCache.txt), hidden folders and the small trees of the build's own
+# tests (inside a folder named fixtures, each configured by its test) are not part of it.
 function(kv_check_every_folder_built)
   set(built ${CMAKE_SOURCE_DIR})
   set(queue ${CMAKE_SOURCE_DIR})
@@ -127,6 +184,9 @@ function(kv_check_every_folder_built)
     file(GLOB_RECURSE lists LIST_DIRECTORIES false ${folder}/CMakeLists.txt)
     foreach(file IN LISTS lists)
       get_filename_component(dir ${file} DIRECTORY)
+      if(dir MATCHES "/fixtures/")
+        continue()
+      endif()
       if(NOT dir IN_LIST built)
         file(RELATIVE_PATH name ${CMAKE_SOURCE_DIR} ${file})
         list(APPEND unbuilt ${name})
@@ -144,13 +204,14 @@ endfunction()
 # A test that the product library exports what its list (beside it, one "kind name" a line) names and nothing
 # else of ours. The library also joins the check that no name of ours is defined by two product libraries.
 function(kv_check_exports target list)
+  get_filename_component(list ${list} ABSOLUTE)
   set_property(GLOBAL APPEND PROPERTY KV_PRODUCT_LIBRARIES ${target})
   if(NOT KV_BUILD_TESTS)
     return()
   endif()
   add_test(NAME ${target}.ExportsOnlyItsInterface
     COMMAND ${KV_PYTHON} ${CMAKE_SOURCE_DIR}/cmake/check_exports.py $<TARGET_FILE:${target}>
-            ${CMAKE_CURRENT_SOURCE_DIR}/${list})
+            ${list})
 endfunction()
 
 # kv_add_window_test(<name> PROGRAM <target> EXPECT_TITLE <title> [ARGS <args...>] [KEYS <xdotool keys>]
@@ -183,4 +244,66 @@ function(kv_add_window_test name)
   if(W_WILL_FAIL)
     set_tests_properties(${name} PROPERTIES WILL_FAIL TRUE)
   endif()
+endfunction()
+
+# kv_check_each_source_once()
+# A configure error naming every source file that two targets of the build list: a source is compiled once, into
+# one library, and whoever else needs it links that library (a static PIC library for the ones several shared
+# libraries carry, each its own copy). A test's stand-in built in several variants, each with definitions of its
+# own, is marked as such (kv_source_variant) and left out.
+function(kv_check_each_source_once)
+  set(dirs ${CMAKE_SOURCE_DIR})
+  set(queue ${CMAKE_SOURCE_DIR})
+  while(queue)
+    list(POP_FRONT queue dir)
+    get_property(subs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    list(APPEND dirs ${subs})
+    list(APPEND queue ${subs})
+  endwhile()
+  set(seen)
+  set(twice)
+  foreach(dir IN LISTS dirs)
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+      get_target_property(type ${target} TYPE)
+      if(type STREQUAL "INTERFACE_LIBRARY" OR type STREQUAL "UTILITY")
+        continue()
+      endif()
+      get_target_property(variant ${target} KV_SOURCE_VARIANT)
+      if(variant)
+        continue()
+      endif()
+      get_target_property(sources ${target} SOURCES)
+      get_target_property(source_dir ${target} SOURCE_DIR)
+      if(NOT sources)
+        continue()
+      endif()
+      foreach(source IN LISTS sources)
+        if(source MATCHES "^\\$<" OR NOT source MATCHES "\\.(c|cc|cpp|cxx)$")
+          continue()
+        endif()
+        get_filename_component(path ${source} ABSOLUTE BASE_DIR ${source_dir})
+        string(MAKE_C_IDENTIFIER "${path}" key)
+        if(DEFINED kv_source_${key})
+          file(RELATIVE_PATH name ${CMAKE_SOURCE_DIR} ${path})
+          list(APPEND twice "${name} (${kv_source_${key}} and ${target})")
+        else()
+          set(kv_source_${key} ${target})
+        endif()
+      endforeach()
+    endforeach()
+  endforeach()
+  if(twice)
+    list(JOIN twice "\n  " names)
+    message(FATAL_ERROR "A source file is listed in two targets, and would be compiled twice:\n  ${names}\n"
+                        "Compile it into one library and link that library where it is needed.")
+  endif()
+endfunction()
+
+# kv_source_variant(<target> <definitions...>)
+# The target compiles sources that other targets compile too, with the definitions given here: a variant of a
+# test's stand-in or test program (one with an entry point missing, say), not a second copy of product code.
+function(kv_source_variant target)
+  target_compile_definitions(${target} PRIVATE ${ARGN})
+  set_target_properties(${target} PROPERTIES KV_SOURCE_VARIANT TRUE)
 endfunction()

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "GridToolBar.h"
-#include "kv/app/ProgressBar.h"
+#include "kv/uikit/GridToolBar.h"
+#include "kv/uikit/ProgressBar.h"
 #include "kv/sys/library.h"
 #include "kv/ui/frame.h"
 #ifdef KV_HAVE_SPREADSHEET

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "../src/GridToolBar.h"
+#include "kv/uikit/GridToolBar.h"
 #include "kv/testing/temp_dir.h"
 #include "kv/testing/ui_driver.h"
 #include "kv/ui/app.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <utility>
 
-#include "SizingDialog.h"
+#include "kv/uikit/SizingDialog.h"
 
 class CExpandingDlg : public CSizingDialog {
 public:

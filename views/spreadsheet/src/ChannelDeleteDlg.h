@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "ChannelCheckList.h"
-#include "SizingDialog.h"
+#include "kv/uikit/SizingDialog.h"
 #include "kv/ui/gdi.h"
 
 class CKVSpreadSheetView;

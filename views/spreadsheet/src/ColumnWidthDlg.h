@@ -2,7 +2,7 @@
 // COLUMN WIDTH: one pixel width for the spreadsheet columns of the channels checked in the list. Modal and
 // resizable; it fills the view's apply flags and row channels (display positions), the command sizes the grid.
 #include "ChannelCheckList.h"
-#include "SizingDialog.h"
+#include "kv/uikit/SizingDialog.h"
 
 class CKVSpreadSheetView;
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "FormulaParser.h"
-#include "kv/app/ProgressBar.h"
+#include "kv/uikit/ProgressBar.h"
 #include "kv/core/FileSession.h"
 #include "kv/ui/dialog.h"
 

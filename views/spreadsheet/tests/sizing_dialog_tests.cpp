@@ -4,7 +4,7 @@
 
 #include <QImage>
 
-#include "SizingDialog.h"
+#include "kv/uikit/SizingDialog.h"
 #include "kv/testing/ui_driver.h"
 #include "kv/ui/app.h"
 #include "kv/ui/dc.h"

@@ -1,6 +1,7 @@
 #pragma once
-// The value-and-label sort. label_sort.cpp is exported by the core library and compiled, hidden, into the
-// numeric libraries that carry the same sort without linking the core (they define KV_LABEL_SORT_HIDDEN).
+// The value-and-label sort. label_sort.cpp is compiled once: the core library exports it, and the numeric
+// libraries that carry the same sort without linking the core link its static copy, local to each of them.
+// (KV_LABEL_SORT_HIDDEN declares it without the export mark.)
 #include <cstdint>
 #include <vector>
 

@@ -3,9 +3,9 @@
 // of row pointers (element (i, j) is A[i][j], indices from 0, each row a contiguous run of doubles owned by
 // the caller).
 //
-// A library that carries the decomposition or the polynomial fit in its own build compiles svd_core.cpp (and
-// polynomial.cpp) from numeric/linalg/svdsolve with KV_SVDSOLVE_HIDDEN defined, so that nothing of it is
-// exported from that library.
+// A library that carries the decomposition or the polynomial fit in its own build links kv_svd_local (svd_core.cpp
+// and polynomial.cpp, compiled once), which its version script keeps local. (KV_SVDSOLVE_HIDDEN declares them
+// without the export mark.)
 //
 // Failures: dsvd answers 0 and writes "#rows must be > #cols \n" or "No convergence after 30,000! iterations \n"
 // to the standard error stream. Every solver below checks the decomposition: when it fails, its outputs are

@@ -1,7 +1,7 @@
 #pragma once
-// Fourier transforms on caller-owned arrays. fourier.cpp is exported by the filter library and compiled,
-// hidden, into the libraries that carry the same transform without linking it (they define
-// KV_FOURIER_HIDDEN).
+// Fourier transforms on caller-owned arrays. fourier.cpp is compiled once: the filter library exports it, and
+// the libraries that carry the same transform without linking it link its static copy, local to each of them.
+// (KV_FOURIER_HIDDEN declares it without the export mark.)
 //
 // Conventions: coefficient j of a transform with sign s is sum_k x[k] * exp(+i*s*2*pi*j*k/n); +1 is the
 // forward transform, -1 the inverse. The in-place transforms take one-based interleaved complex arrays

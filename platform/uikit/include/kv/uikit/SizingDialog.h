@@ -1,8 +1,8 @@
 #pragma once
 // The base of the resizable dialogs: each registered control keeps the distances of its top-left and
 // bottom-right corners to two anchor points given as percentages of the client area, the bottom-right corner
-// carries a size grip, and the dialog cannot be made smaller than it opened. The same source is compiled into
-// every library that has such dialogs (hidden there, so each library keeps its own copy).
+// carries a size grip, and the dialog cannot be made smaller than it opened. Every library that has such dialogs
+// links kv_uikit privately (hidden there, so each library keeps its own copy).
 #include <vector>
 
 #include "kv/ui/dialog.h"

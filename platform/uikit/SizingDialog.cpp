@@ -1,4 +1,4 @@
-#include "SizingDialog.h"
+#include "kv/uikit/SizingDialog.h"
 
 #include <cctype>
 #include <cstring>

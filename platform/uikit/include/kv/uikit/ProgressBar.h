@@ -1,16 +1,16 @@
 #pragma once
 // A progress bar inside one pane of the main window's status bar, with a message written into the pane to the
 // left of the bar. The main frame drives one through UM_STATUS_PROGRESS; the spreadsheet's formula calculator,
-// the grid view, the magnetics tools and the map viewer make their own on the same status bar.
+// the grid view, the magnetics tools and the map viewer make their own on the same status bar. Each of them
+// carries its own copy (kv_uikit, linked privately and hidden).
 #include <string>
 
-#include "kv/export.h"
 #include "kv/ui/bars.h"
 #include "kv/ui/controls.h"
 
 constexpr COLORREF CLR_DEFAULT = 0xFF000000;
 
-class KV_EXPORT CProgressBar : public CProgressCtrl {
+class CProgressBar : public CProgressCtrl {
     DECLARE_MESSAGE_MAP()
 public:
     CProgressBar();

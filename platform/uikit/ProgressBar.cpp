@@ -1,4 +1,4 @@
-#include "kv/app/ProgressBar.h"
+#include "kv/uikit/ProgressBar.h"
 
 #include <QEvent>
 #include <QFontMetrics>

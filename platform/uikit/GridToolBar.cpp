@@ -1,4 +1,4 @@
-#include "GridToolBar.h"
+#include "kv/uikit/GridToolBar.h"
 
 #include <vector>
 
