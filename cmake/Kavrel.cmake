@@ -69,8 +69,8 @@ endfunction()
 
 # kv_exports_version_script(<target> <list>)
 # The linker's version script of a product library, written from its interface list (one "kind name" a line, the
-# list the exports check reads): a class or record exports its members, their thunks and its type records, a namespace
-# everything in it, a function its C name and every C++ overload. The library's sources mark what they export,
+# list the exports check reads): a class or record exports its members, their thunks and its type records, a
+# namespace all of those of everything in it, a function its C name and every C++ overload. The library's sources mark what they export,
 # so a pattern that reaches further than the list (a longer name with the same beginning) exports nothing new.
 function(kv_exports_version_script target list)
   get_filename_component(list ${list} ABSOLUTE)
@@ -94,14 +94,12 @@ function(kv_exports_version_script target list)
       endif()
       string(APPEND cxx_names "      ${name}*;\n")
     else()
-      string(APPEND cxx_names "      ${name}::*;\n")
-      # The thunks of its virtual members (in the type records of derived classes of other libraries too).
-      string(APPEND cxx_names "      *thunk?to?${name}::*;\n")
+      # Its members, the thunks of its virtual members (in the type records of derived classes of other
+      # libraries as well) and its type records; for a namespace, those of everything in it.
       if(NOT kind STREQUAL "namespace")
-        foreach(record "typeinfo for" "typeinfo name for" "vtable for" "VTT for")
-          string(APPEND cxx_names "      \"${record} ${name}\";\n")
-        endforeach()
+        string(APPEND cxx_names "      *for?${name};\n")
       endif()
+      string(APPEND cxx_names "      ${name}::*;\n      *thunk?to?${name}::*;\n      *for?${name}::*;\n")
     endif()
   endforeach()
   file(RELATIVE_PATH from ${CMAKE_SOURCE_DIR} ${list})
