@@ -19,12 +19,13 @@
 #include "kv/core/FileSession.h"
 #include "kv/sys/file_dialog.h"
 #include "kv/sys/folders.h"
+#include "kv/ui/automation.h"
 #include "kv/ui/commdlg.h"
 #include "kv/ui/doc.h"
-#include "kv/ui/automation.h"
 #include "kv/ui/help.h"
 #include "kv/ui/resource.h"
 #include "kv/user_messages.h"
+#include "view_host.h"
 #include "view_libraries.h"
 
 namespace {
@@ -110,7 +111,10 @@ BEGIN_MESSAGE_MAP(CKavrelApp, CWinApp)
     ON_UPDATE_COMMAND_UI(ID_FILE_IMPORT, &CKavrelApp::OnUpdateFileImport)
 END_MESSAGE_MAP()
 
-CKavrelApp::CKavrelApp() : CWinApp("Kavrel") {}
+CKavrelApp::CKavrelApp() : CWinApp("Kavrel"), m_viewHost(KVMakeProgramViewHost(*this))
+{
+    KVSetViewHost(m_viewHost.get());
+}
 
 CKavrelApp::~CKavrelApp()
 {
@@ -317,10 +321,10 @@ void CKavrelApp::ReopenFile(const std::string& name, long location)
         else
             session->PlotCurrentColumn();
     }
-    if (m_reloadGridX != -1 && m_reloadGridY != -1) {
+    if (m_gridPreset.x != -1 && m_gridPreset.y != -1) {
         sendToMainFrame(ID_SHOW_GRID);
-        m_reloadGridX = -1;
-        m_reloadGridY = -1;
+        m_gridPreset.x = -1;
+        m_gridPreset.y = -1;
     }
     session->SetCurrentProfile(m_reloadLine);
     session->SetCurrentLocation(location);

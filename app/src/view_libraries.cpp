@@ -2,17 +2,15 @@
 
 #include <dlfcn.h>
 
-#include <string>
+#include <initializer_list>
 
 namespace {
 using Initializer = void (*)();
 
-// The initialiser under its plain name or as the C++ function without arguments.
+// The initialiser of that name, as a view library exports it (with C linkage); null when no library has it.
 Initializer find(const char* name)
 {
-    if (void* plain = dlsym(RTLD_DEFAULT, name)) return reinterpret_cast<Initializer>(plain);
-    const std::string mangled = "_Z" + std::to_string(std::char_traits<char>::length(name)) + name + "v";
-    return reinterpret_cast<Initializer>(dlsym(RTLD_DEFAULT, mangled.c_str()));
+    return reinterpret_cast<Initializer>(dlsym(RTLD_DEFAULT, name));
 }
 }  // namespace
 

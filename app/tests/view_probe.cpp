@@ -1,5 +1,5 @@
-// Two of the three view initialisers, as view libraries export them (one under its plain name, one as a C++
-// function), recording the order of their calls; the spreadsheet's is missing, as a library not yet built.
+// Two of the three view initialisers, as view libraries export them (plain names with C linkage), recording the
+// order of their calls; the spreadsheet's is missing, as a library not yet built.
 #include <string>
 #include <vector>
 
@@ -16,7 +16,7 @@ KV_EXPORT_C void InitKVPlotter()
     KVProbeViewCalls().push_back("plotter");
 }
 
-KV_EXPORT void InitKVGrid()
+KV_EXPORT_C void InitKVGrid()
 {
     KVProbeViewCalls().push_back("grid");
 }

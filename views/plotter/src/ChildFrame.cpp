@@ -4,9 +4,9 @@
 
 #include "PlotterDoc.h"
 #include "PlotterView.h"
-#include "kv/app/KavrelApp.h"
 #include "kv/plotter/KVPlotter.h"
 #include "kv/ui/msgmap.h"
+#include "kv/ui/view_host.h"
 #include "kv/user_messages.h"
 
 // The frame is made by name; the name carries the library's prefix so that it meets no other view's frame.
@@ -91,9 +91,9 @@ void CChildFrame::OnPlotStyle()
 
 void CChildFrame::RestorePlacement()
 {
-    auto* app = static_cast<CKavrelApp*>(AfxGetApp());
-    if (!app) return;
-    WINDOWPLACEMENT p = app->PlotterPlacement();
+    CViewHost* host = KVGetViewHost();
+    if (!host) return;
+    WINDOWPLACEMENT p = host->SavedPlacement(KVViewKind::Plotter);
     p.flags = 0;
     p.showCmd = SW_SHOWNORMAL;
     if (p.rcNormalPosition.top < 0) p.rcNormalPosition.top = 0;
@@ -164,8 +164,8 @@ void CKVYPaneView::OnDraw(CDC* dc)
 
 void CKVYPaneView::SavePlacement()
 {
-    auto* app = static_cast<CKavrelApp*>(AfxGetApp());
-    if (!app || !m_frame) return;
+    CViewHost* host = KVGetViewHost();
+    if (!host || !m_frame) return;
     WINDOWPLACEMENT p;
     m_frame->GetWindowPlacement(&p);
     // To be restored maximised (the flag, or a frame shown maximised now).
@@ -176,7 +176,7 @@ void CKVYPaneView::SavePlacement()
         client.bottom = client.top + static_cast<int>((client.bottom - client.top) * 0.92);
         p.rcNormalPosition = client;
     }
-    app->PlotterPlacement() = p;
+    host->SavedPlacement(KVViewKind::Plotter) = p;
 }
 
 LRESULT CKVYPaneView::OnSessionEnd(WPARAM, LPARAM)

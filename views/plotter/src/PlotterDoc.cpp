@@ -5,11 +5,11 @@
 #include <cstring>
 
 #include "PlotterView.h"
-#include "kv/app/KavrelApp.h"
 #include "kv/core/KVDateTime.h"
 #include "kv/plotter/KVPlotter.h"
 #include "kv/ui/frame.h"
 #include "kv/ui/view.h"
+#include "kv/ui/view_host.h"
 
 static KVClassRegistration kvRegisterPlotterDoc("KVPlotter.CKVPlotterDoc",
                                                 [] { return static_cast<CCmdTarget*>(new CKVPlotterDoc); });
@@ -62,8 +62,8 @@ CKVPlotterDoc::~CKVPlotterDoc() = default;
 BOOL CKVPlotterDoc::OnNewDocument()
 {
     if (!CDocument::OnNewDocument()) return FALSE;
-    auto* app = static_cast<CKavrelApp*>(AfxGetApp());
-    CFileSession* session = app ? app->GetActiveSession() : nullptr;
+    CViewHost* host = KVGetViewHost();
+    CFileSession* session = host ? host->GetActiveSession() : nullptr;
     if (!session) return FALSE;
     Bind(session);
     return TRUE;

@@ -3,18 +3,17 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ChildFrame.h"
 #include "ChannelStyleDlg.h"
+#include "ChildFrame.h"
 #include "PlotSettingsDlgs.h"
 #include "PlotterDoc.h"
 #include "TrendRemovalDlg.h"
-#include "kv/app/KavrelApp.h"
 #include "kv/plotter/KVPlotter.h"
 #include "kv/ui/bars.h"
 #include "kv/ui/frame.h"
 #include "kv/ui/msgmap.h"
+#include "kv/ui/view_host.h"
 #include "kv/user_messages.h"
-
 
 BEGIN_MESSAGE_MAP(CKVPlotterView, CScrollView)
     ON_WM_SIZE()
@@ -83,19 +82,18 @@ void CKVPlotterView::OnInitialUpdate()
     m_plotFrame.m_doc = m_doc;
     m_plotFrame.m_view = this;
     m_plotFrame.m_fontSize = 12;
-    auto* app = static_cast<CKavrelApp*>(AfxGetApp());
+    CViewHost* host = KVGetViewHost();
     m_trendDlg = new CTrendRemovalDlg(this);
     m_trendDlg->Create(IDD_TREND_REMOVAL, nullptr);
     m_trendDlg->ShowWindow(SW_HIDE);
-    if (app && app->ReloadLine() != -1 && m_frame) m_frame->RestorePlacement();
+    if (host && host->ReloadLine() != -1 && m_frame) m_frame->RestorePlacement();
 }
 
 void CKVPlotterView::OnActivateView(BOOL activate, CView* activateView, CView* deactiveView)
 {
     if (activate) {
         if (m_doc && m_doc->m_session) m_doc->RefillSegmentList();
-        if (CWnd* main = AfxGetMainWnd())
-            main->SendMessage(UM_VIEW_COMMAND, 0, reinterpret_cast<LPARAM>("ActivatePlotterView"));
+        if (CViewHost* host = KVGetViewHost()) host->ViewActivated(KVViewKind::Plotter);
     }
     CScrollView::OnActivateView(activate, activateView, deactiveView);
 }
@@ -685,8 +683,8 @@ void CKVPlotterView::OnLButtonDown(UINT, CPoint point)
 void CKVPlotterView::OnMouseMove(UINT, CPoint point)
 {
     Default();
-    if (auto* main = dynamic_cast<CFrameWnd*>(AfxGetMainWnd()))
-        if (auto* bar = dynamic_cast<CStatusBar*>(main->GetControlBar(AFX_IDW_STATUS_BAR)))
+    if (CViewHost* host = KVGetViewHost())
+        if (CStatusBar* bar = host->GetStatusBar())
             for (int i = 1; i <= 3 && i < bar->GetCount(); ++i) bar->SetPaneText(i, "");
     if (m_capturing && m_mode == 2) {
         CClientDC dc(this);

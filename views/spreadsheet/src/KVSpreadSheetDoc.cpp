@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <memory>
 
-#include "program.h"
 #include "kv/core/KVDateTime.h"
 #include "kv/core/UAC.h"
 #include "kv/lineops/LineOps.h"
@@ -17,6 +16,7 @@
 #include "kv/sys/library.h"
 #include "kv/ui/frame.h"
 #include "kv/ui/view.h"
+#include "kv/ui/view_host.h"
 #include "kv/user_messages.h"
 
 IMPLEMENT_DYNCREATE(CKVSpreadSheetDoc, CDocument)
@@ -57,11 +57,11 @@ void CKVSpreadSheetDoc::SetTitle(const std::string& title) { CDocument::SetTitle
 BOOL CKVSpreadSheetDoc::OnNewDocument()
 {
     if (!CDocument::OnNewDocument()) return FALSE;
-    CKavrelApp* app = KVProgram();
-    CFileSession* session = app ? app->GetActiveSession() : nullptr;
+    CViewHost* host = KVGetViewHost();
+    CFileSession* session = host ? host->GetActiveSession() : nullptr;
     if (!session) return FALSE;
     m_session = session;
-    m_sessionIndex = app->GetActiveIndex();
+    m_sessionIndex = host->GetActiveIndex();
     return TRUE;
 }
 
@@ -92,9 +92,9 @@ void CKVSpreadSheetDoc::CloseDocument() { CDocument::OnCloseDocument(); }
 bool CKVSpreadSheetDoc::HasLiveSession() const
 {
     if (!m_session) return false;
-    CKavrelApp* app = KVProgram();
-    if (!app) return true;
-    const std::vector<CFileSession*>& sessions = app->GetSessionList();
+    CViewHost* host = KVGetViewHost();
+    if (!host) return true;
+    const std::vector<CFileSession*>& sessions = host->GetSessionList();
     return std::find(sessions.begin(), sessions.end(), m_session) != sessions.end();
 }
 
@@ -321,8 +321,8 @@ void CKVSpreadSheetDoc::SetCurrentColumn(int column)
 
 int CKVSpreadSheetDoc::GetActiveSessionIndex()
 {
-    CKavrelApp* app = KVProgram();
-    return app ? app->GetActiveIndex() : -1;
+    CViewHost* host = KVGetViewHost();
+    return host ? host->GetActiveIndex() : -1;
 }
 
 BOOL CKVSpreadSheetDoc::IsSpreadSheetShown() const { return m_session ? m_session->GetSSShowStatus() : FALSE; }
@@ -705,23 +705,22 @@ void CKVSpreadSheetDoc::InsertDataRecords(int line, int location, int count, std
 
 void CKVSpreadSheetDoc::ReloadFile(std::string path)
 {
-    CKavrelApp* app = KVProgram();
-    if (!m_session || !app) return;
-    std::vector<int>& channels = app->GetReloadChannels();
+    CViewHost* host = KVGetViewHost();
+    if (!m_session || !host) return;
+    std::vector<int>& channels = host->ReloadChannels();
     channels.clear();
     if (const CPlotterAppData* plot = m_session->GetPlotterAppData())
         for (int curve = 0; curve < plot->GetCurveNumber(); ++curve)
             if (plot->GetChannelIndex(curve) != -1) channels.push_back(plot->GetChannelIndex(curve));
+    KVGridChannelPreset& preset = host->GridChannelPreset();
     if (const CGridAppData* grid = m_session->GetGridAppData()) {
-        app->ReloadGridDataChannel() = grid->GetDataChannelIndex();
-        app->ReloadGridXChannel() = grid->GetXChannelIndex();
-        app->ReloadGridYChannel() = grid->GetYChannelIndex();
+        preset.data = grid->GetDataChannelIndex();
+        preset.x = grid->GetXChannelIndex();
+        preset.y = grid->GetYChannelIndex();
     } else {
-        app->ReloadGridDataChannel() = 0;
-        app->ReloadGridXChannel() = -1;
-        app->ReloadGridYChannel() = -1;
+        preset = {0, -1, -1};
     }
-    app->ReloadLine() = m_session->currentProfile;
+    host->ReloadLine() = m_session->currentProfile;
     const long location = m_session->currentLocation;
     // This document may be gone after the first message; only the copies above are used from here on.
     CWnd* main = AfxGetMainWnd();

@@ -6,11 +6,11 @@
 #include <cmath>
 #include <cstdio>
 
-#include "program.h"
 #include "kv/core/KVDateTime.h"
 #include "kv/spreadsheet/KVSpreadSheetDoc.h"
 #include "kv/spreadsheet/SSToolBar.h"
 #include "kv/ui/app.h"
+#include "kv/ui/view_host.h"
 #include "kv/user_messages.h"
 
 IMPLEMENT_DYNCREATE(CKVSpreadSheetView, CView)
@@ -151,10 +151,10 @@ void CKVSpreadSheetView::OnInitialUpdate()
 void CKVSpreadSheetView::placeFrame()
 {
     CFrameWnd* frame = GetParentFrame();
-    CKavrelApp* app = KVProgram();
-    if (!frame || !app || !m_document) return;
-    if (app->ReloadLine() != -1) {
-        frame->SetWindowPlacement(&app->SpreadsheetPlacement());
+    CViewHost* host = KVGetViewHost();
+    if (!frame || !host || !m_document) return;
+    if (host->ReloadLine() != -1) {
+        frame->SetWindowPlacement(&host->SavedPlacement(KVViewKind::SpreadSheet));
         return;
     }
     // The view's client as the frame's default size gives it: a frame not laid out yet holds a smaller view.
@@ -274,13 +274,13 @@ LRESULT CKVSpreadSheetView::FillCell(GV_ITEM& item)
 {
     CKVSpreadSheetDoc* doc = GetDocument();
     if (!doc || item.row >= m_rowCount) return 0;
-    CKavrelApp* app = KVProgram();
+    CViewHost* host = KVGetViewHost();
     const long cur = doc->GetCurrentLocation() + 1, prev = doc->GetPreviousLocation() + 1;
     const int cc = doc->GetCurrentColumnIndex() + 1;
     const int row = item.row, column = item.col;
     const bool inBlock = row >= std::min(prev, cur) && row <= std::max(prev, cur);
-    if (app) {
-        item.lfFont = app->GetSpreadsheetFont();
+    if (host) {
+        item.lfFont = host->GetSpreadsheetFont();
         item.mask |= GVIF_FONT;
     }
     if ((column == 0 && inBlock) || (row == 0 && column == cc)) {
@@ -296,8 +296,8 @@ LRESULT CKVSpreadSheetView::FillCell(GV_ITEM& item)
             item.mask |= GVIF_IMAGE;
         }
     }
-    if (app) {
-        item.crFgClr = app->GetSpreadsheetFontColor();
+    if (host) {
+        item.crFgClr = host->GetSpreadsheetFontColor();
         item.mask |= GVIF_FGCLR;
     }
     if (row == 0) {
@@ -551,8 +551,7 @@ void CKVSpreadSheetView::OnActivateView(BOOL activate, CView* activateView, CVie
             if (main->MDIGetActive() == child) return;
         }
         SyncToolbar();
-        if (CWnd* main = AfxGetMainWnd())
-            main->SendMessage(UM_VIEW_COMMAND, 0, reinterpret_cast<LPARAM>("ActivateSpreadSheetView"));
+        if (CViewHost* host = KVGetViewHost()) host->ViewActivated(KVViewKind::SpreadSheet);
     }
     CView::OnActivateView(activate, activateView, deactiveView);
 }
@@ -561,10 +560,10 @@ void CKVSpreadSheetView::OnActivateView(BOOL activate, CView* activateView, CVie
 
 LRESULT CKVSpreadSheetView::OnSessionEnd(WPARAM, LPARAM)
 {
-    CKavrelApp* app = KVProgram();
+    CViewHost* host = KVGetViewHost();
     CFrameWnd* frame = GetParentFrame();
-    if (app && frame) {
-        WINDOWPLACEMENT& placement = app->SpreadsheetPlacement();
+    if (host && frame) {
+        WINDOWPLACEMENT& placement = host->SavedPlacement(KVViewKind::SpreadSheet);
         frame->GetWindowPlacement(&placement);
         if (frame->IsZoomed()) placement.flags = kRestoreToMaximized;
         if (placement.flags == kRestoreToMaximized) {

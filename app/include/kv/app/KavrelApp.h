@@ -2,8 +2,8 @@
 // The application object of Kavrel. It owns the list of open sessions and the index of the active one, runs the
 // start-up, and keeps the state the view libraries share with the program: their documents take the active
 // session from here, the spreadsheet reads its font, a view about to be reopened leaves its frame placement and
-// the channels to show again. Every member the views use has an accessor below; the program itself is
-// AfxGetApp() cast to this class (KavrelApp()).
+// the channels to show again. The views reach it through the view host the object registers while it lives
+// (kv/ui/view_host.h); the program itself is AfxGetApp() cast to this class (KavrelApp()).
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -12,6 +12,7 @@
 #include "kv/export.h"
 #include "kv/ui/app.h"
 #include "kv/ui/gdi.h"
+#include "kv/ui/view_host.h"
 #include "kv/ui/wnd.h"
 
 class CFileSession;
@@ -51,9 +52,10 @@ public:
     // The help file path (the program path with the extension ".chm"; the import library reads it).
     const std::string& GetHelpFilePath() const { return m_pszHelpFilePath; }
     std::vector<int>& GetReloadChannels() { return m_reloadChannels; }
-    int& ReloadGridDataChannel() { return m_reloadGridData; }
-    int& ReloadGridXChannel() { return m_reloadGridX; }
-    int& ReloadGridYChannel() { return m_reloadGridY; }
+    KVGridChannelPreset& GridChannelPreset() { return m_gridPreset; }
+    int& ReloadGridDataChannel() { return m_gridPreset.data; }
+    int& ReloadGridXChannel() { return m_gridPreset.x; }
+    int& ReloadGridYChannel() { return m_gridPreset.y; }
     int& ReloadLine() { return m_reloadLine; }
     WINDOWPLACEMENT& SpreadsheetPlacement() { return m_ssPlacement; }
     WINDOWPLACEMENT& PlotterPlacement() { return m_plotPlacement; }
@@ -155,10 +157,13 @@ private:
     std::string m_registryKeyPath = "SOFTWARE\\Zolvar Quentis\\Kavrel";
     std::string m_programFolder;
     std::vector<int> m_reloadChannels;
-    int m_reloadGridData = -1, m_reloadGridX = -1, m_reloadGridY = -1, m_reloadLine = -1;
+    KVGridChannelPreset m_gridPreset;
+    int m_reloadLine = -1;
     WINDOWPLACEMENT m_ssPlacement{}, m_plotPlacement{}, m_gridPlacement{};
     std::vector<KVProcessingGroup> m_groups;
     bool m_automation = false;
+    // What the view libraries see of this object, registered from construction to destruction.
+    std::unique_ptr<CViewHost> m_viewHost;
 };
 
 // The running program's application object (null when none exists).

@@ -28,7 +28,7 @@ public:
 };
 
 // Registers the plotter's document template with the application.
-KV_EXPORT void InitKVPlotter();
+KV_EXPORT_C void InitKVPlotter();
 // Loads the toolbar's buttons; with createCombo the segment list is made in place of its button.
 KV_EXPORT void LoadKVPlotterTool(CKVPlotterToolBar* toolbar, int createCombo);
 // The document keeps the toolbar and fills its segment list.

@@ -1,0 +1,70 @@
+#pragma once
+// A stand-in of the program for view libraries tested without it: the sessions, the state kept across a reopen
+// and the font a test sets, the frame's status bar and view toolbars it hands over, and every call the views
+// make of the program written down in order. It registers itself while it lives.
+#include <string>
+#include <vector>
+
+#include "kv/ui/bars.h"
+#include "kv/ui/view_host.h"
+
+namespace kvtest {
+
+class StandInViewHost : public CViewHost {
+public:
+    StandInViewHost() { KVSetViewHost(this); }
+
+    std::vector<CFileSession*> sessions;
+    int activeIndex = -1;
+    int reloadLine = -1;
+    std::vector<int> reloadChannels;
+    KVGridChannelPreset gridPreset;
+    WINDOWPLACEMENT placements[3]{};
+    LOGFONT font;
+    COLORREF fontColor = 0;
+    CStatusBar* statusBar = nullptr;
+    CToolBar* toolBars[3]{};
+    // "activated <view>", "started <view>", "current line", "grid image <bitmap> <index> <colour>".
+    std::vector<std::string> calls;
+
+    static const char* Name(KVViewKind view)
+    {
+        switch (view) {
+        case KVViewKind::SpreadSheet: return "spreadsheet";
+        case KVViewKind::Plotter: return "plotter";
+        case KVViewKind::Grid: return "grid";
+        }
+        return "?";
+    }
+
+    const std::vector<CFileSession*>& GetSessionList() const override { return sessions; }
+    int GetActiveIndex() const override { return activeIndex; }
+    int& ReloadLine() override { return reloadLine; }
+    std::vector<int>& ReloadChannels() override { return reloadChannels; }
+    KVGridChannelPreset& GridChannelPreset() override { return gridPreset; }
+    WINDOWPLACEMENT& SavedPlacement(KVViewKind view) override { return placements[static_cast<int>(view)]; }
+    LOGFONT GetSpreadsheetFont() const override { return font; }
+    COLORREF GetSpreadsheetFontColor() const override { return fontColor; }
+    CStatusBar* GetStatusBar() override { return statusBar; }
+    CToolBar* GetViewToolBar(KVViewKind view) override { return toolBars[static_cast<int>(view)]; }
+    BOOL ReplaceGridButtonImage(UINT bitmapId, int imageIndex, COLORREF transparent) override
+    {
+        calls.push_back("grid image " + std::to_string(bitmapId) + " " + std::to_string(imageIndex) + " " +
+                        std::to_string(transparent));
+        return toolBars[static_cast<int>(KVViewKind::Grid)] != nullptr;
+    }
+    BOOL GetViewToolBarButtonRect(KVViewKind view, UINT commandId, RECT* rect) override
+    {
+        CToolBar* bar = GetViewToolBar(view);
+        if (!bar || !rect) return FALSE;
+        const int index = bar->CommandToIndex(commandId);
+        if (index < 0) return FALSE;
+        bar->GetItemRect(index, rect);
+        return TRUE;
+    }
+    void ViewActivated(KVViewKind view) override { calls.push_back(std::string("activated ") + Name(view)); }
+    void StartView(KVViewKind view) override { calls.push_back(std::string("started ") + Name(view)); }
+    void ShowCurrentLine() override { calls.push_back("current line"); }
+};
+
+}  // namespace kvtest
