@@ -79,7 +79,7 @@ std::string reference(const std::vector<double>& t, const std::vector<long>& lin
                              ",\"fidType\":" + std::to_string(fidType) + "}");
 }
 
-// 101 seconds of samples one second apart: at 0.1 Hz and two windows the Part-sized example.
+// 101 seconds of samples one second apart: at 0.1 Hz and two windows, nine periods of two windows of five seconds.
 kvtest::SurveyFixture hundredSeconds()
 {
     kvtest::SurveyFixture f;
