@@ -75,6 +75,14 @@ inline std::vector<int> Deleted(CFileSession& s, int line)
 
 inline bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
+// The file index of the channel shown as name; -1 when none is.
+inline int ChannelIndex(CFileSession& s, const std::string& name)
+{
+    for (int p = 0; p < s.GetChannelNumber(); ++p)
+        if (s.GetChannelName(s.GetFileChanIndex(p)) == name) return s.GetFileChanIndex(p);
+    return -1;
+}
+
 // The channel names in display order.
 inline std::vector<std::string> DisplayNames(CFileSession& s)
 {
