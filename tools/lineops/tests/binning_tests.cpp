@@ -195,7 +195,7 @@ TEST(DataBinning, TheResultFileAsTheReferenceHasIt)
     EXPECT_EQ(done.periodCounts, std::vector<long>{9});
     EXPECT_EQ(done.windowWidth, 5);
 
-    lotest::Survey r(done.path);
+    kvtest::SurveyReadBack r(done.path);
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(r.Names(), (std::vector<std::string>{"Time_fid", "Window_Width", "A_W1", "A_W2", "B_W1", "B_W2", "I_W1",
                                                    "I_W2", "S_W1", "S_W2"}));
@@ -268,7 +268,7 @@ TEST(DataBinning, LinesApartGiveEachLineItsPeriods)
         std::vector<long> periods;
         for (const auto& line : c.lines) periods.push_back(line.second);
         EXPECT_EQ(done.periodCounts, periods);
-        lotest::Survey r(done.path);
+        kvtest::SurveyReadBack r(done.path);
         ASSERT_TRUE(r.ok);
         EXPECT_EQ(r.Lines(), c.lines);
         const std::string answer = reference(t, counts, choice, DT_DOUBLE, {{"Mag", v}}, {{"Mag", DT_FLOAT}});
@@ -498,7 +498,7 @@ TEST(DataBinning, SaveResultReplacesTheChosenFileOnlyWhenItCan)
         EXPECT_TRUE(kvtest::ReadBytes(result).empty());
     });
     EXPECT_EQ(kvtest::ReadBytes(path), bytes);
-    lotest::Survey r(existing);
+    kvtest::SurveyReadBack r(existing);
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(r.Lines(), (std::vector<std::pair<std::string, long>>{{"LINE1", 9}}));
 
@@ -591,7 +591,7 @@ TEST(DataBinning, TheEntryResolvesAndKeepsTheUnsavedResult)
         EXPECT_EQ(bin(&o.s, 0, 1, nullptr), 0);
     }
     // Exit keeps the "~" result beside the survey file.
-    lotest::Survey r(o.path + "~");
+    kvtest::SurveyReadBack r(o.path + "~");
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(r.Lines(), (std::vector<std::pair<std::string, long>>{{"LINE1", 9}}));
     dlclose(lib);

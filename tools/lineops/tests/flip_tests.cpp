@@ -164,7 +164,7 @@ TEST(HalfSineFlip, EveryTypeIsConvertedInTheCopyAsTheReferenceHasIt)
     const std::vector<std::string> chosen = {"D", "F", "I", "L", "S", "Empty"};
     EXPECT_EQ(kvlineops::RunHalfSineFlip(o.s, settingsOf(o.s, "FID", chosen, 0, 0.25f, out)), KVToolStatus::Done);
 
-    lotest::Survey r(out);
+    kvtest::SurveyReadBack r(out);
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(r.Names(), (std::vector<std::string>{"FID", "D", "F", "I", "L", "S", "Empty", "Keep", "Name"}));
     EXPECT_EQ(r.Lines(), (std::vector<std::pair<std::string, long>>{{"L1", 12}}));
@@ -220,7 +220,7 @@ TEST(HalfSineFlip, LinesApartOrAsOneRunThroughTheFile)
             reference(t, counts, apart, 3, "5", {{"Mag", v}, {"Flt", v}}, {{"Mag", 1}, {"Flt", 0}});
         if (apart) EXPECT_EQ(lotest::JsonArray(answer, "n"), (std::vector<double>{10, 5, 20}));
         else EXPECT_EQ(lotest::JsonArray(answer, "n").size(), 1u);
-        lotest::Survey r(out);
+        kvtest::SurveyReadBack r(out);
         ASSERT_TRUE(r.ok);
         EXPECT_EQ(r.Numbers("Mag"), lotest::JsonArray(answer, "Mag"));
         EXPECT_EQ(r.Numbers("Flt"), lotest::JsonArray(answer, "Flt"));
@@ -338,7 +338,7 @@ TEST(HalfSineFlip, TheCopyIsConvertedByItsOwnChannelsLinesAndRecords)
                          EXPECT_EQ(d.m_channels.GetText(0), "New");
                      }),
               1);
-    lotest::Survey r(out);
+    kvtest::SurveyReadBack r(out);
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(r.Names(), (std::vector<std::string>{"New", "A", "FID", "C"}));
     EXPECT_EQ(r.Lines(), (std::vector<std::pair<std::string, long>>{{"L1", 11}}));
@@ -495,7 +495,7 @@ TEST(HalfSineFlip, TheEntryResolvesAndReplacesAChosenFileOnlyWhenDone)
         });
         EXPECT_EQ(flip(&o.s, 0, 1, nullptr), 1);
     }
-    lotest::Survey r(out);
+    kvtest::SurveyReadBack r(out);
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(r.Numbers("D"), (std::vector<double>{-2.5, -0.5, M, M, M, -2, M, M, M, M, M, M}));
     dlclose(lib);

@@ -134,7 +134,7 @@ TEST(DataStacking, MeansOfTheStacksPerLineOrThroughTheFile)
         CKVFileUtil file;
         ASSERT_TRUE(kvlineops::OpenWholeSurvey(file, input.path, SVY_READ_ONLY, nullptr));
         EXPECT_EQ(kvlineops::RunDataStacking(file, {c.k, c.p, c.separate}, result), KVToolStatus::Done);
-        lotest::Survey r(result);
+        kvtest::SurveyReadBack r(result);
         ASSERT_TRUE(r.ok);
         EXPECT_EQ(r.Lines(), c.resultLines);
         EXPECT_EQ(r.Numbers("V"), c.out);
@@ -263,7 +263,7 @@ TEST(DataStacking, EveryChannelTypeKeepsItsTypeAndTextTakesTheFirstTerm)
             CKVFileUtil whole;
             EXPECT_TRUE(kvlineops::OpenWholeSurvey(whole, result, SVY_READ_ONLY, nullptr));
         }
-        lotest::Survey r(result);
+        kvtest::SurveyReadBack r(result);
         ASSERT_TRUE(r.ok);
         ASSERT_EQ(r.f.GetChannelNumber(), 6);
         for (int c = 0; c < 6; ++c) {
@@ -302,7 +302,7 @@ TEST(DataStacking, ComputedValuesMeetTheRuleOfTheirType)
         ASSERT_TRUE(out.EndWriteData());
         ASSERT_TRUE(out.CloseCurFile());
     }
-    lotest::Survey r(path);
+    kvtest::SurveyReadBack r(path);
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(r.Numbers("F"), (std::vector<double>{double(0.1f), M, 70000, double(-40000.7f), 2.5e9, double(-2.9f), 32767.5}));
     EXPECT_EQ(r.Numbers("D"), v);
@@ -462,7 +462,7 @@ TEST(DataStacking, ClosingAsksToSaveAndDropsTheTildeFile)
         EXPECT_EQ(Exists(tilde), c.tildeStays);
         EXPECT_EQ(Exists(saved), c.savedMade);
         if (c.savedMade) {
-            lotest::Survey back(saved);
+            kvtest::SurveyReadBack back(saved);
             EXPECT_EQ(back.Numbers("V"), (std::vector<double>{2.5, 3.5, 4.5, 8.5, 9.5, 10.5}));
         }
         EXPECT_EQ(Slurp(input.path), inputBytes);
@@ -538,7 +538,7 @@ TEST(DataStacking, SaveResultsReplacesTheChosenFileInOneStep)
         return IDCANCEL;  // saved: no question, and the saved file stays
     });
     EXPECT_EQ(answer, 0);
-    lotest::Survey back(target);
+    kvtest::SurveyReadBack back(target);
     ASSERT_TRUE(back.ok);
     EXPECT_EQ(back.Numbers("V"), (std::vector<double>{2.5, 3.5, 4.5, 8.5, 9.5, 10.5}));
     EXPECT_EQ(Slurp(input.path), inputBytes);
