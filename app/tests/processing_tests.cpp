@@ -10,6 +10,7 @@
 
 #include "../src/ProcessingMenu.h"
 #include "app_test_util.h"
+#include "kv/testing/recording_view.h"
 #include "kv/ui/doc.h"
 #include "kv/ui/view.h"
 #include "kv/user_messages.h"
@@ -25,23 +26,6 @@ std::string pointer(const void* p)
     std::snprintf(text, sizeof text, "%p", p);
     return text;
 }
-
-// A view that writes down the user messages it gets and its updates, as "<name>:<message>,<wParam>,<lParam>".
-class RecordingView : public CView {
-public:
-    RecordingView() { m_bAutoDelete = FALSE; }
-    void OnDraw(CDC*) override {}
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
-    {
-        if (message >= WM_USER && message < WM_USER + 100)
-            log->push_back(name + ":" + std::to_string(message - WM_USER) + "," + std::to_string(wParam) + "," +
-                           std::to_string(static_cast<long>(lParam)));
-        return CView::WindowProc(message, wParam, lParam);
-    }
-    void OnUpdate(CView*, LPARAM, CObject*) override { log->push_back(name + ":update"); }
-    std::string name;
-    std::vector<std::string>* log = nullptr;
-};
 
 // The program with the example survey open for writing, its three views recording what they get.
 struct Tools {
@@ -60,7 +44,7 @@ struct Tools {
     CFileSession* session = nullptr;  // the one the recording documents belong to
     std::vector<std::string> views;
     CFrameWnd frames[3];
-    RecordingView recorders[3];
+    kvtest::RecordingView recorders[3];
     CDocument documents[3];
 
     Tools()
@@ -71,6 +55,7 @@ struct Tools {
             frames[k].Create(nullptr, names[k]);
             recorders[k].name = names[k];
             recorders[k].log = &views;
+            recorders[k].updates = true;
             recorders[k].Create(nullptr, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 50, 50), &frames[k], 1);
             documents[k].m_bAutoDelete = FALSE;
             documents[k].AddView(&recorders[k]);

@@ -6,10 +6,11 @@
 
 #include "../src/FileManagerDlg.h"
 #include "app_test_util.h"
+#include "kv/testing/recording_view.h"
+#include "kv/testing/ui_driver.h"
 #include "kv/ui/doc.h"
 #include "kv/ui/view.h"
 #include "kv/user_messages.h"
-#include "kv/testing/ui_driver.h"
 #include "survey_test_util.h"
 
 using kvapptest::AppRun;
@@ -94,32 +95,24 @@ TEST(SessionList, ClosingTheSecondOfThreeWhileTheThirdIsActive)
     run.app->CloseSession(0);
 }
 
-// A spreadsheet view that keeps the refresh notices it gets, each with its session's index at that moment.
-class RecordingView : public CView {
-    DECLARE_MESSAGE_MAP()
-public:
-    void OnDraw(CDC*) override {}
-    LRESULT OnRefresh(WPARAM w, LPARAM l)
-    {
-        notices.push_back({static_cast<int>(w), static_cast<int>(l)});
-        return 0;
-    }
-    std::vector<std::pair<int, int>> notices;
-};
-BEGIN_MESSAGE_MAP(RecordingView, CView)
-    ON_MESSAGE(UM_REFRESH_CHANNEL_DATA, &RecordingView::OnRefresh)
-END_MESSAGE_MAP()
+// The refresh notices a spreadsheet view got, each with its session's index at that moment.
+std::vector<std::pair<int, int>> refreshes(const kvtest::RecordingView& view)
+{
+    std::vector<std::pair<int, int>> out;
+    for (const auto& n : view.Notices(UM_REFRESH_CHANNEL_DATA))
+        out.push_back({static_cast<int>(n.wParam), static_cast<int>(n.lParam)});
+    return out;
+}
 
 TEST(SessionList, LaterSpreadsheetsAreToldThatTheirSessionMovesDown)
 {
     Opened run(3);
     std::vector<std::unique_ptr<CDocument>> docs;
-    std::vector<RecordingView*> views;
+    std::vector<kvtest::RecordingView*> views;
     for (int i = 0; i < 3; ++i) {
         docs.push_back(std::make_unique<CDocument>());
         docs.back()->m_bAutoDelete = FALSE;
-        auto* view = new RecordingView;
-        view->m_bAutoDelete = false;
+        auto* view = new kvtest::RecordingView;
         ASSERT_TRUE(view->Create(nullptr, {}, WS_CHILD, CRect(0, 0, 50, 50), run.Frame(), 100 + i, nullptr));
         docs.back()->AddView(view);
         run.S(i)->SetSSDocument(docs.back().get());
@@ -127,17 +120,17 @@ TEST(SessionList, LaterSpreadsheetsAreToldThatTheirSessionMovesDown)
     }
     run.app->CloseSession(1);
     // The closed one and the later one (now at index 1) hear of it; the earlier one does not.
-    EXPECT_TRUE(views[0]->notices.empty());
-    EXPECT_EQ(views[1]->notices, (std::vector<std::pair<int, int>>{{1, 0}}));
-    EXPECT_EQ(views[2]->notices, (std::vector<std::pair<int, int>>{{1, 0}}));
+    EXPECT_TRUE(refreshes(*views[0]).empty());
+    EXPECT_EQ(refreshes(*views[1]), (std::vector<std::pair<int, int>>{{1, 0}}));
+    EXPECT_EQ(refreshes(*views[2]), (std::vector<std::pair<int, int>>{{1, 0}}));
     // Of the last two, the one closed first is told; the only one left then is not.
     run.app->CloseSession(0);
-    EXPECT_EQ(views[0]->notices.size(), 1u);
-    EXPECT_EQ(views[2]->notices.size(), 2u);
+    EXPECT_EQ(refreshes(*views[0]).size(), 1u);
+    EXPECT_EQ(refreshes(*views[2]).size(), 2u);
     run.app->CloseSession(0);
-    EXPECT_EQ(views[2]->notices.size(), 2u);
+    EXPECT_EQ(refreshes(*views[2]).size(), 2u);
     EXPECT_EQ(run.app->GetActiveIndex(), -1);
-    for (RecordingView* v : views) {
+    for (kvtest::RecordingView* v : views) {
         v->DestroyWindow();
         delete v;
     }

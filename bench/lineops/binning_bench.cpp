@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "DataBinningDlg.h"
+#include "DataBinning.h"
 #include "kv/core/FileSession.h"
 #include "kv/testing/survey_fixture.h"
 
@@ -65,19 +65,17 @@ double baseline(CFileSession& s, std::size_t resultValues, const std::string& ou
 
 double binning(CFileSession& s, const std::string& path, long& periods)
 {
-    CDataBinningDlg dlg;
-    dlg.m_session = &s;
-    dlg.m_fileName = path;
-    dlg.m_start = 1;
-    dlg.m_frequency = kFrequency;
-    dlg.m_period = static_cast<float>(1.0 / kFrequency);
-    dlg.m_windows = kWindows;
+    kvlineops::DataBinningSettings settings;
+    settings.fiducial = 0;
+    settings.channels = {1};
+    settings.frequency = kFrequency;
+    settings.windows = kWindows;
     const double t0 = now();
-    const bool done = dlg.BinChannels(0, {1});
+    const kvlineops::DataBinningResult result = kvlineops::RunDataBinning(s, settings);
     const double t = now() - t0;
     periods = 0;
-    for (long c : dlg.m_periodCounts) periods += c;
-    if (!done) std::fprintf(stderr, "binning failed\n");
+    for (long c : result.periodCounts) periods += c;
+    if (result.status != KVToolStatus::Done) std::fprintf(stderr, "binning failed\n");
     std::filesystem::remove(path + "~");
     return t;
 }

@@ -11,6 +11,7 @@
 #include "kv/core/PercentDialog.h"
 #include "kv/core/UAC.h"
 #include "kv/testing/responder.h"
+#include "kv/testing/survey_readback.h"
 #include "kv/testing/temp_dir.h"
 #include "session_test_util.h"
 #include "survey_test_util.h"
@@ -29,35 +30,6 @@ FixtureChannel text(std::vector<std::string> texts)
     c.texts = std::move(texts);
     return c;
 }
-
-struct Read {
-    explicit Read(const std::string& path) { EXPECT_EQ(f.SetFileName(path, SVY_READ_ONLY, nullptr), 1); }
-    std::vector<std::string> names()
-    {
-        std::vector<std::string> n;
-        for (auto& p : f.profiles) n.push_back(p.name + ":" + std::to_string(p.locationNum));
-        return n;
-    }
-    std::vector<double> values(int c)
-    {
-        long n = 0;
-        double* v = nullptr;
-        f.FillDblArrTotalChanData(c, n, v, 0, -1);
-        std::vector<double> out(v, v + n);
-        delete[] v;
-        return out;
-    }
-    std::string texts(int c)
-    {
-        long n = 0;
-        char* b = nullptr;
-        f.FillCharArrTotalChanData(c, n, b, 0, -1);
-        std::string out(b, static_cast<std::size_t>(n * f.GetChannelArraySize(c)));
-        delete[] b;
-        return out;
-    }
-    CKVFileUtil f;
-};
 
 std::string userTmp()
 {
@@ -93,16 +65,16 @@ TEST(BreakLines, PiecesByIntegerKeyInFileOrderAndSorted)
     // The open session keeps its unsaved edits flagged.
     EXPECT_EQ(o.s.IsFileChanged(), 1);
     {
-        Read r(out);
-        EXPECT_EQ(r.names(), (std::vector<std::string>{"1:2", "2:3", "1:1", "0:1", "*:1", "3:1", "1:1"}));
+        kvtest::SurveyReadBack r(out);
+        EXPECT_EQ(r.LineCounts(), (std::vector<std::string>{"1:2", "2:3", "1:1", "0:1", "*:1", "3:1", "1:1"}));
         // A short at the edge of its range is copied as stored.
-        EXPECT_EQ(r.values(0)[0], -32767);
+        EXPECT_EQ(r.Numbers(0)[0], -32767);
     }
     ASSERT_EQ(o.s.SeparateProfiles(out, 1, 1), 1);
-    Read r(out);
-    EXPECT_EQ(r.names(), (std::vector<std::string>{"0:1", "1:2", "1:1", "1:1", "2:3", "3:1", "*:1"}));
-    EXPECT_EQ(r.values(0), (std::vector<double>{7, -32767, 2, 6, 10, 3, 4, 5, 9, 8}));
-    EXPECT_EQ(r.texts(2).substr(0, 16), std::string("b1      a1      "));
+    kvtest::SurveyReadBack r(out);
+    EXPECT_EQ(r.LineCounts(), (std::vector<std::string>{"0:1", "1:2", "1:1", "1:1", "2:3", "3:1", "*:1"}));
+    EXPECT_EQ(r.Numbers(0), (std::vector<double>{7, -32767, 2, 6, 10, 3, 4, 5, 9, 8}));
+    EXPECT_EQ(r.TextBytes(2).substr(0, 16), std::string("b1      a1      "));
     // The source file is never the target.
     EXPECT_EQ(o.s.SeparateProfiles(o.path, 1, 0), 0);
     std::vector<KVProfileStruct> noLines;
@@ -121,18 +93,18 @@ TEST(BreakLines, DisplayOrderAndDeletedChannels)
     o.s.InsertColumn(0, DT_DOUBLE, "N", "");
     ASSERT_EQ(o.s.SeparateProfiles(out, 1, 0), 1);
     {
-        Read r(out);
-        EXPECT_EQ(r.names(), (std::vector<std::string>{"1:1", "2:2"}));
+        kvtest::SurveyReadBack r(out);
+        EXPECT_EQ(r.LineCounts(), (std::vector<std::string>{"1:1", "2:2"}));
         ASSERT_EQ(r.f.GetChannelNumber(), 3);
         EXPECT_EQ(r.f.GetChannelName(0), "N");
-        EXPECT_EQ(r.values(1), (std::vector<double>{5, 5, 6}));
+        EXPECT_EQ(r.Numbers(1), (std::vector<double>{5, 5, 6}));
     }
     o.s.DeleteFileChannel(0, 1);  // the copy keeps N and K
     ASSERT_EQ(o.s.SeparateProfiles(out, 1, 0), 1);
-    Read r(out);
-    EXPECT_EQ(r.names(), (std::vector<std::string>{"1:1", "2:2"}));
+    kvtest::SurveyReadBack r(out);
+    EXPECT_EQ(r.LineCounts(), (std::vector<std::string>{"1:1", "2:2"}));
     EXPECT_EQ(r.f.GetChannelNumber(), 2);
-    EXPECT_EQ(r.values(1), (std::vector<double>{1, 2, 2}));
+    EXPECT_EQ(r.Numbers(1), (std::vector<double>{1, 2, 2}));
     // A deleted channel cannot break the lines.
     EXPECT_EQ(o.s.SeparateProfiles(out, 0, 0), 0);
 }
@@ -164,8 +136,8 @@ TEST(BreakLines, TemporaryCopiesAreUniqueAndGoAndFailuresLeaveNothing)
     EXPECT_EQ(o.s.MergeProfiles(nowhere, lines, sources), 0);
     EXPECT_FALSE(std::filesystem::exists(kvtest::TestPath("missing")));
     // The open file is as it was.
-    Read r(o.path);
-    EXPECT_EQ(r.names(), (std::vector<std::string>{"A:3"}));
+    kvtest::SurveyReadBack r(o.path);
+    EXPECT_EQ(r.LineCounts(), (std::vector<std::string>{"A:3"}));
 }
 
 TEST(MergeLines, DeletedLocationsAndChannelsAreLeftOut)
@@ -182,11 +154,11 @@ TEST(MergeLines, DeletedLocationsAndChannelsAreLeftOut)
     const std::string out = kvtest::TestPath("merged.kvt");
     ASSERT_EQ(o.s.MergeProfiles(out, lines, sources), 1);
     EXPECT_EQ(o.s.IsFileChanged(), 1);
-    Read r(out);
-    EXPECT_EQ(r.names(), (std::vector<std::string>{"AB:4", "C:1"}));
+    kvtest::SurveyReadBack r(out);
+    EXPECT_EQ(r.LineCounts(), (std::vector<std::string>{"AB:4", "C:1"}));
     ASSERT_EQ(r.f.GetChannelNumber(), 2);
-    EXPECT_EQ(r.values(0), (std::vector<double>{-32767, 2, 3, 5, 6}));  // shorts as stored
-    EXPECT_EQ(r.texts(1), std::string("a       b       c       e       f       "));
+    EXPECT_EQ(r.Numbers(0), (std::vector<double>{-32767, 2, 3, 5, 6}));  // shorts as stored
+    EXPECT_EQ(r.TextBytes(1), std::string("a       b       c       e       f       "));
 }
 
 TEST(InsertRecords, PlacesAndMissingBlocks)
@@ -219,13 +191,13 @@ TEST(InsertRecords, PlacesAndMissingBlocks)
             EXPECT_EQ(o.s.IsFileChanged(), 0);
             EXPECT_EQ(o.s.SaveFile(nullptr), 0);  // the work copy is gone
         }
-        Read r(kvtest::TestPath("src.kvt"));
-        EXPECT_EQ(r.names(), c.names);
-        EXPECT_EQ(r.values(0), c.expected);
+        kvtest::SurveyReadBack r(kvtest::TestPath("src.kvt"));
+        EXPECT_EQ(r.LineCounts(), c.names);
+        EXPECT_EQ(r.Numbers(0), c.expected);
         // Shorts, stored ones at the edge of the range included, are copied as stored; inserted records are
         // missing shorts and blank texts (8 characters each).
-        const auto shorts = r.values(1);
-        const std::string t = r.texts(2);
+        const auto shorts = r.Numbers(1);
+        const std::string t = r.TextBytes(2);
         ASSERT_EQ(shorts.size(), c.expected.size());
         ASSERT_EQ(t.size(), 8 * c.expected.size());
         for (std::size_t k = 0, stored = 0; k < c.expected.size(); ++k) {
@@ -252,8 +224,8 @@ TEST(InsertRecords, DeletedLocationShiftsThePlaceAndReadOnlyIsRefused)
         o.s.MarkLocation(0, 1, 1);
         std::vector<int> none;
         ASSERT_EQ(o.s.AddDataRecord(0, 4, 1, 1, none), 1);
-        Read r(o.path);
-        EXPECT_EQ(r.values(0), (std::vector<double>{1, 3, 4, 1e30, 5}));
+        kvtest::SurveyReadBack r(o.path);
+        EXPECT_EQ(r.Numbers(0), (std::vector<double>{1, 3, 4, 1e30, 5}));
     }
     Opened o(f, 1);
     const std::string before = kvtest::ReadBytes(o.path);
@@ -276,9 +248,9 @@ TEST(InsertRecords, ListedLinesAreTheSessionsLinesAndTheTemporaryFileIsUnique)
     o.s.MarkProfileRealIndex(0, 1);
     std::vector<int> chosen = {2};
     ASSERT_EQ(o.s.AddDataRecord(-2, 1, 1, 1, chosen), 1);
-    Read r(o.path);
-    EXPECT_EQ(r.names(), (std::vector<std::string>{"B:2", "C:3"}));
-    EXPECT_EQ(r.values(0), (std::vector<double>{3, 4, 5, 1e30, 6}));
+    kvtest::SurveyReadBack r(o.path);
+    EXPECT_EQ(r.LineCounts(), (std::vector<std::string>{"B:2", "C:3"}));
+    EXPECT_EQ(r.Numbers(0), (std::vector<double>{3, 4, 5, 1e30, 6}));
     EXPECT_EQ(kvtest::ReadBytes(users), "the user's own");
     // Nothing is left in the temporary folder but the user's file: the work copy went too.
     EXPECT_EQ(EntriesOf(userTmp()), std::vector<std::string>{"Temp.kvt"});
@@ -330,8 +302,8 @@ TEST(InsertRecords, RefusalsAndFailuresLeaveTheSurveyFileAsItWas)
         return out.str();
     });
     EXPECT_EQ(got, "1 0 0 1 1 1");
-    Read r(path);
-    EXPECT_EQ(r.values(0), (std::vector<double>{1, 1e30, 3}));
+    kvtest::SurveyReadBack r(path);
+    EXPECT_EQ(r.Numbers(0), (std::vector<double>{1, 1e30, 3}));
 }
 
 TEST(InsertRecords, AFullDiskInAnyStepLeavesTheSurveyFileAsItWas)
@@ -367,9 +339,9 @@ TEST(InsertRecords, AFullDiskInAnyStepLeavesTheSurveyFileAsItWas)
         EXPECT_EQ(kvtest::ReadBytes(o.path), original);
         // The session goes on: with room again the same insert goes through.
         ASSERT_EQ(o.s.AddDataRecord(0, 10, 100, 1, none), 1);
-        Read r(o.path);
-        EXPECT_EQ(r.names(), (std::vector<std::string>{"A:500", "B:400"}));
-        const std::vector<double> v = r.values(0);
+        kvtest::SurveyReadBack r(o.path);
+        EXPECT_EQ(r.LineCounts(), (std::vector<std::string>{"A:500", "B:400"}));
+        const std::vector<double> v = r.Numbers(0);
         ASSERT_EQ(v.size(), 900u);
         EXPECT_EQ(v[9], 9);
         EXPECT_EQ(v[10], 1e30);

@@ -15,6 +15,7 @@
 #include "kv/sys/error.h"
 #include "kv/sys/folders.h"
 #include "kv/testing/recording_target.h"
+#include "kv/testing/recording_view.h"
 #include "kv/testing/responder.h"
 #include "kv/ui/doc.h"
 #include "kv/ui/view.h"
@@ -117,17 +118,13 @@ void editWorkCopy(CFileSession& s)
     s.changed = TRUE;
 }
 
-class EndRecordingView : public CView {
-public:
-    EndRecordingView() { m_bAutoDelete = FALSE; }
-    void OnDraw(CDC*) override {}
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
-    {
-        if (message == UM_SESSION_END) ends.push_back({wParam, lParam});
-        return CView::WindowProc(message, wParam, lParam);
-    }
-    std::vector<std::pair<WPARAM, LPARAM>> ends;
-};
+// The session-end notices a view got.
+std::vector<std::pair<WPARAM, LPARAM>> endsOf(const kvtest::RecordingView& view)
+{
+    std::vector<std::pair<WPARAM, LPARAM>> out;
+    for (const auto& n : view.Notices(UM_SESSION_END)) out.push_back({n.wParam, n.lParam});
+    return out;
+}
 
 }  // namespace
 
@@ -426,7 +423,7 @@ TEST(SessionLifecycle, EndTellsTheSpreadsheetView)
     const std::string path = writeSurvey();
     CDocument document;
     document.m_bAutoDelete = FALSE;
-    EndRecordingView view;
+    kvtest::RecordingView view;
     view.CreateMessageOnly();
     document.AddView(&view);
     {
@@ -437,8 +434,7 @@ TEST(SessionLifecycle, EndTellsTheSpreadsheetView)
         s.ssCreated = TRUE;
         EXPECT_EQ(s.GetSSDocument(), &document);
     }
-    ASSERT_EQ(view.ends.size(), 1u);
-    EXPECT_EQ(view.ends[0], (std::pair<WPARAM, LPARAM>{0, 0}));
+    EXPECT_EQ(endsOf(view), (std::vector<std::pair<WPARAM, LPARAM>>{{0, 0}}));
     EXPECT_TRUE(EntriesOf(tmpFolder()).empty());
     // A session without documents sends nothing and still removes its copy.
     {
@@ -447,7 +443,7 @@ TEST(SessionLifecycle, EndTellsTheSpreadsheetView)
         ASSERT_EQ(s.Open(OSM_OPEN, nullptr, p, 0), 1);
         EXPECT_EQ(EntriesOf(tmpFolder()).size(), 1u);
     }
-    EXPECT_EQ(view.ends.size(), 1u);
+    EXPECT_EQ(endsOf(view).size(), 1u);
     EXPECT_TRUE(EntriesOf(tmpFolder()).empty());
 }
 

@@ -9,6 +9,7 @@
 
 #include "kv/core/FileSession.h"
 #include "kv/prompt.h"
+#include "kv/testing/recording_view.h"
 #include "kv/testing/responder.h"
 #include "kv/testing/temp_dir.h"
 #include "kv/ui/app.h"
@@ -69,23 +70,6 @@ Cell cellOf(CFileSession& s, int line, int channel, long location)
     return c;
 }
 
-// A view that records the messages it gets.
-class RecordingView : public CView {
-public:
-    RecordingView() { m_bAutoDelete = FALSE; }
-    void OnDraw(CDC*) override {}
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
-    {
-        if (message >= WM_USER && message < WM_USER + 100) log->push_back(name + ":" + std::to_string(message - WM_USER) + "," +
-                                                                          std::to_string(wParam) + "," +
-                                                                          std::to_string(lParam));
-        return CView::WindowProc(message, wParam, lParam);
-    }
-    void OnUpdate(CView*, LPARAM, CObject*) override { log->push_back(name + ":update"); }
-    std::string name;
-    std::vector<std::string>* log = nullptr;
-};
-
 class RecordingFrame : public CFrameWnd {
 public:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
@@ -115,6 +99,7 @@ struct Views {
             frames[k].ShowWindow(SW_SHOW);
             views[k].name = names[k];
             views[k].log = &log;
+            views[k].updates = true;
             views[k].Create(nullptr, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 50, 50), &frames[k], 1);
             documents[k].m_bAutoDelete = FALSE;
             documents[k].AddView(&views[k]);
@@ -136,7 +121,7 @@ struct Views {
     std::vector<std::string> log;
     RecordingFrame main;
     CFrameWnd frames[3];
-    RecordingView views[3];
+    kvtest::RecordingView views[3];
     CDocument documents[3];
 };
 

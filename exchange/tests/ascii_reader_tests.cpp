@@ -13,6 +13,7 @@
 #include "kv/sys/folders.h"
 #include "kv/testing/responder.h"
 #include "kv/testing/survey_fixture.h"
+#include "kv/testing/survey_readback.h"
 #include "kv/testing/temp_dir.h"
 
 using namespace kvx;
@@ -60,32 +61,9 @@ struct Reader {
     }
 };
 
-struct Survey {
-    CKVFileUtil f;
-    Survey() { EXPECT_EQ(f.SetFileName(kvtest::TestPath("out.kvt"), SVY_READ_ONLY, nullptr), 1); }
-    std::vector<double> values(int channel)
-    {
-        long n = 0;
-        double* v = nullptr;
-        f.FillDblArrTotalChanData(channel, n, v, 0, -1);
-        std::vector<double> out(v, v + n);
-        delete[] v;
-        return out;
-    }
-    std::string text(int channel, long location)
-    {
-        float fv;
-        double d;
-        int i;
-        std::int32_t l;
-        std::string s;
-        DataType t;
-        long at = location;
-        int line = 0;
-        while (line < f.GetProfileNumber() && at >= f.GetProfileLocationNum(line, 0)) at -= f.GetProfileLocationNum(line++, 0);
-        f.GetData(channel, line, at, fv, d, i, l, s, t);
-        return s;
-    }
+// The reader's output read back.
+struct Survey : kvtest::SurveyReadBack {
+    Survey() : SurveyReadBack(kvtest::TestPath("out.kvt")) { }
 };
 using Names = std::vector<std::string>;
 using Values = std::vector<double>;
@@ -124,7 +102,7 @@ TEST(AsciiReader, LinesFromALabelColumn)
     EXPECT_EQ(r.lines(), (Names{"A:3", "B:1", "A:1"}));
     Survey s;
     EXPECT_EQ(s.f.GetChannelNumber(), 2);  // the label column is not imported
-    EXPECT_EQ(s.values(1), (Values{10, 11, 12, 13, 14}));
+    EXPECT_EQ(s.Numbers(1), (Values{10, 11, 12, 13, 14}));
 }
 
 TEST(AsciiReader, RowsToSkipAreNeitherCountedNorImported)
@@ -134,7 +112,7 @@ TEST(AsciiReader, RowsToSkipAreNeitherCountedNorImported)
     ASSERT_EQ(r.import(3), 1);
     EXPECT_EQ(r.lines(), (Names{"7:3"}));
     Survey s;
-    EXPECT_EQ(s.values(0), (Values{300, 1, 4}));
+    EXPECT_EQ(s.Numbers(0), (Values{300, 1, 4}));
 }
 
 TEST(AsciiReader, ValuesByType)
@@ -152,15 +130,15 @@ TEST(AsciiReader, ValuesByType)
     t[5].width = 3;
     ASSERT_EQ(r.import(0), 1);
     Survey s;
-    EXPECT_EQ(s.values(0), (Values{1, 1e30, -1}));
-    EXPECT_EQ(s.values(1), (Values{1, 1e30, -12}));
-    EXPECT_EQ(s.values(2), (Values{1, 1e30, 7}));
-    EXPECT_EQ(s.values(3), (Values{1, 12, 1e30}));
-    EXPECT_EQ(s.values(4), (Values{1, 1e30, 12.5}));
+    EXPECT_EQ(s.Numbers(0), (Values{1, 1e30, -1}));
+    EXPECT_EQ(s.Numbers(1), (Values{1, 1e30, -12}));
+    EXPECT_EQ(s.Numbers(2), (Values{1, 1e30, 7}));
+    EXPECT_EQ(s.Numbers(3), (Values{1, 12, 1e30}));
+    EXPECT_EQ(s.Numbers(4), (Values{1, 1e30, 12.5}));
     // Blank-separated: the quoted blank splits; quotes go; texts are padded.
-    EXPECT_EQ(s.text(5, 0), "x  ");
-    EXPECT_EQ(s.text(5, 1), "a  ");
-    EXPECT_EQ(s.text(5, 2), "q  ");
+    EXPECT_EQ(s.Texts(5)[0], "x  ");
+    EXPECT_EQ(s.Texts(5)[1], "a  ");
+    EXPECT_EQ(s.Texts(5)[2], "q  ");
 }
 
 TEST(AsciiReader, CsvTokensAndQuotedBlanks)
@@ -172,8 +150,8 @@ TEST(AsciiReader, CsvTokensAndQuotedBlanks)
     t[3].width = 3;
     ASSERT_EQ(r.import(0), 1);
     Survey s;
-    EXPECT_EQ(s.values(1), (Values{1e30, 2}));
-    EXPECT_EQ(s.text(3, 0), "a b");
+    EXPECT_EQ(s.Numbers(1), (Values{1e30, 2}));
+    EXPECT_EQ(s.Texts(3)[0], "a b");
 }
 
 TEST(AsciiReader, DatesTimesAndDegrees)
@@ -185,12 +163,12 @@ TEST(AsciiReader, DatesTimesAndDegrees)
     ASSERT_EQ(t[2].displayFormat, DF_GEOGRAPHIC);
     ASSERT_EQ(r.import(0), 1);
     Survey s;
-    const Values dates = s.values(0);
+    const Values dates = s.Numbers(0);
     EXPECT_NEAR(dates[0], 2003 + 132.0 / 365, 1e-9);
-    const Values times = s.values(1);
+    const Values times = s.Numbers(1);
     EXPECT_NEAR(times[0], 10.5 + 15.25 / 3600, 1e-12);  // two decimals of the seconds
     EXPECT_NEAR(times[1], 10.5 + 15.0 / 3600, 1e-12);
-    const Values degrees = s.values(2);
+    const Values degrees = s.Numbers(2);
     EXPECT_NEAR(degrees[0], 45.5, 1e-12);
     EXPECT_NEAR(degrees[1], -45.5, 1e-12);
 }
@@ -213,8 +191,8 @@ TEST(AsciiReader, BadSourcesEndInAValueOrAMessage)
         for (auto& e : r.r.Channels()) e.dataType = DT_DOUBLE;
         ASSERT_EQ(r.import(0), 1) << c.name;
         Survey s;
-        EXPECT_EQ(s.values(0), c.first) << c.name;
-        EXPECT_EQ(s.values(1).size(), c.first.size()) << c.name;
+        EXPECT_EQ(s.Numbers(0), c.first) << c.name;
+        EXPECT_EQ(s.Numbers(1).size(), c.first.size()) << c.name;
     }
 }
 

@@ -10,6 +10,7 @@
 #include "kv/testing/file_limit.h"
 #include "kv/testing/responder.h"
 #include "kv/testing/survey_fixture.h"
+#include "kv/testing/survey_readback.h"
 #include "kv/testing/temp_dir.h"
 #include "kv/testing/ui_driver.h"
 #include "kv/ui/controls.h"
@@ -82,28 +83,6 @@ struct Import {
     }
 };
 
-struct Opened {
-    CKVFileUtil f;
-    explicit Opened(const std::string& path) { EXPECT_EQ(f.SetFileName(path, SVY_READ_ONLY, nullptr), 1); }
-    std::vector<double> values(int channel, int line = -1)
-    {
-        long n = 0;
-        double* v = nullptr;
-        f.FillDblArrTotalChanData(channel, n, v, 0, line);
-        std::vector<double> out(v, v + n);
-        delete[] v;
-        return out;
-    }
-    std::string lineName(int line)
-    {
-        std::string name;
-        long count = 0;
-        int deleted = 0;
-        f.GetProfileInfo(line, name, count, deleted);
-        return name + ":" + std::to_string(count);
-    }
-};
-
 std::string tmpFolder()
 {
     return KVUserKavrelTempFolder(true);
@@ -119,14 +98,14 @@ TEST(ImportSession, AsciiXyzBecomesASurveyFileWithItsLines)
     std::string path;
     ASSERT_EQ(im.run(&path), 1);
     EXPECT_EQ(path, im.target);
-    Opened o(im.target);
+    kvtest::SurveyReadBack o(im.target);
     ASSERT_EQ(o.f.GetProfileNumber(), 2);
-    EXPECT_EQ(o.lineName(0), "10:2");
-    EXPECT_EQ(o.lineName(1), "20:1");
+    EXPECT_EQ(o.LineCount(0), "10:2");
+    EXPECT_EQ(o.LineCount(1), "20:1");
     EXPECT_EQ(o.f.GetChannelName(2), "Ch3");
-    EXPECT_EQ(o.values(0), (std::vector<double>{1, 4, 7}));
-    EXPECT_EQ(o.values(1), (std::vector<double>{2, 5, 1e30}));
-    EXPECT_EQ(o.values(2), (std::vector<double>{3.5, 6.5, 9.5}));
+    EXPECT_EQ(o.Numbers(0), (std::vector<double>{1, 4, 7}));
+    EXPECT_EQ(o.Numbers(1), (std::vector<double>{2, 5, 1e30}));
+    EXPECT_EQ(o.Numbers(2), (std::vector<double>{3.5, 6.5, 9.5}));
     // Nothing of the import is left behind.
     EXPECT_TRUE(entries(tmpFolder()).empty());
     EXPECT_EQ(entries(kvtest::TestDir()), (std::vector<std::string>{"out.kvt", "survey.xyz"}));
@@ -173,13 +152,13 @@ TEST(ImportSession, CsvOxmAndCg5SourcesGoThroughTheColumnReader)
         im.target = kvtest::TestPath(std::string(c.name) + ".kvt");
         im.expect(c.format);
         ASSERT_EQ(im.run(), 1) << c.name;
-        Opened o(im.target);
+        kvtest::SurveyReadBack o(im.target);
         EXPECT_EQ(o.f.GetChannelNumber(), 3) << c.name;
         if (!c.first.empty()) {
-            EXPECT_EQ(o.values(0), c.first) << c.name;
+            EXPECT_EQ(o.Numbers(0), c.first) << c.name;
         }
         if (c.format == 8 && std::string(c.name) == "a.csv") {
-            EXPECT_EQ(o.values(1), (std::vector<double>{1e30, 5}));
+            EXPECT_EQ(o.Numbers(1), (std::vector<double>{1e30, 5}));
         }
         if (c.format == 9) {
             EXPECT_EQ(o.f.GetChannelDisplayFormat(0), DF_DATE);

@@ -11,6 +11,7 @@
 #include "kv/exchange/zqf_reader.h"
 #include "kv/sys/folders.h"
 #include "kv/testing/responder.h"
+#include "kv/testing/survey_readback.h"
 #include "kv/testing/temp_dir.h"
 #include "test_files.h"
 
@@ -73,28 +74,6 @@ std::string number(float v)
     s << v;
     return s.str();
 }
-
-struct Opened {
-    CKVFileUtil f;
-    explicit Opened(const std::string& path) { EXPECT_EQ(f.SetFileName(path, SVY_READ_ONLY, nullptr), 1); }
-    std::vector<double> values(int channel)
-    {
-        long n = 0;
-        double* v = nullptr;
-        f.FillDblArrTotalChanData(channel, n, v, 0, -1);
-        std::vector<double> out(v, v + n);
-        delete[] v;
-        return out;
-    }
-    std::string line(int l)
-    {
-        std::string name;
-        long count = 0;
-        int deleted = 0;
-        f.GetProfileInfo(l, name, count, deleted);
-        return name + ":" + std::to_string(count);
-    }
-};
 
 // An import through the engine; the message the responder gets, when one is expected.
 int import(const std::string& bytes, const std::string& message = "")
@@ -197,10 +176,10 @@ TEST(ZqfImport, LinesInterpolationAndChannels)
     };
     // Bytes after the last whole record are ignored.
     ASSERT_EQ(import(zqf(kChannels, records, "abc")), 1);
-    Opened o(kvtest::TestPath("survey.kvt"));
+    kvtest::SurveyReadBack o(kvtest::TestPath("survey.kvt"));
     ASSERT_EQ(o.f.GetProfileNumber(), 2);
-    EXPECT_EQ(o.line(0), "A:9");
-    EXPECT_EQ(o.line(1), "B:5");
+    EXPECT_EQ(o.LineCount(0), "A:9");
+    EXPECT_EQ(o.LineCount(1), "B:5");
     std::vector<std::string> names;
     for (int c = 0; c < o.f.GetChannelNumber(); ++c) names.push_back(o.f.GetChannelName(c));
     EXPECT_EQ(names, (std::vector<std::string>{"line", "mag", "depth", "cnt_1", "cnt_2", "cnt_3", "raw", "TREND"}));
@@ -212,17 +191,17 @@ TEST(ZqfImport, LinesInterpolationAndChannels)
     // Two samples on four locations: sample 0, the mean, sample 1, the mean with the next record's sample 0; the
     // last record of a line gives its sample 0 only. The float is stored as it was, not rounded.
     const double f = 0.1234567f;
-    EXPECT_EQ(o.values(1), (std::vector<double>{1, 1.5, 2, 2.5, 3, 4, 5, 5 + (f - 5) / 2, f,
-                                                10, 15, 20, 25, 30}));
+    EXPECT_EQ(o.Numbers(1), (std::vector<double>{1, 1.5, 2, 2.5, 3, 4, 5, 5 + (f - 5) / 2, f, 10, 15, 20, 25, 30}));
     // Four samples, each on its own location, scaled and offset.
-    EXPECT_EQ(o.values(2), (std::vector<double>{60, 60.5, 61, 61.5, 110, 110.5, 111, 111.5, 160,
-                                                210, 210.5, 211, 211.5, 260}));
+    EXPECT_EQ(o.Numbers(2),
+              (std::vector<double>{60, 60.5, 61, 61.5, 110, 110.5, 111, 111.5, 160, 210, 210.5, 211, 211.5, 260}));
     // Array elements at the first location of an interval, -1 at the others.
-    EXPECT_EQ(o.values(3), (std::vector<double>{10, -1, -1, -1, 20, -1, -1, -1, 30, 40, -1, -1, -1, 50}));
-    EXPECT_EQ(o.values(5), (std::vector<double>{12, -1, -1, -1, 22, -1, -1, -1, 32, 42, -1, -1, -1, 52}));
+    EXPECT_EQ(o.Numbers(3), (std::vector<double>{10, -1, -1, -1, 20, -1, -1, -1, 30, 40, -1, -1, -1, 50}));
+    EXPECT_EQ(o.Numbers(5), (std::vector<double>{12, -1, -1, -1, 22, -1, -1, -1, 32, 42, -1, -1, -1, 52}));
     // Without scale the values stay as they were read; with scale 2 and offset 1.
-    EXPECT_EQ(o.values(6), (std::vector<double>{-1, 0.5, 2, 3.5, 5, 5.25, 5.5, 5.75, 6, 7, -26.75, -60.5, -94.25, -128}));
-    EXPECT_EQ(o.values(7), std::vector<double>(14, 15));
+    EXPECT_EQ(o.Numbers(6),
+              (std::vector<double>{-1, 0.5, 2, 3.5, 5, 5.25, 5.5, 5.75, 6, 7, -26.75, -60.5, -94.25, -128}));
+    EXPECT_EQ(o.Numbers(7), std::vector<double>(14, 15));
     long n = 0;
     char* block = nullptr;
     o.f.FillCharArrTotalChanData(0, n, block, 0, -1);
@@ -239,10 +218,10 @@ TEST(ZqfImport, WithoutALineChannelOneUnnamedLine)
     r2.put(std::int32_t{2});
     r3.put(std::int32_t{-3});
     ASSERT_EQ(import(zqf("v,1,li,,,,\r\nn,4,as,,,,\r\n", {r1.text("x", 4), r2.text("y", 4), r3.text("z", 4)})), 1);
-    Opened o(kvtest::TestPath("survey.kvt"));
+    kvtest::SurveyReadBack o(kvtest::TestPath("survey.kvt"));
     ASSERT_EQ(o.f.GetProfileNumber(), 1);
-    EXPECT_EQ(o.line(0), ":3");
-    EXPECT_EQ(o.values(0), (std::vector<double>{1, 2, -3}));
+    EXPECT_EQ(o.LineCount(0), ":3");
+    EXPECT_EQ(o.Numbers(0), (std::vector<double>{1, 2, -3}));
 }
 
 TEST(ZqfImport, FilesThatCannotBeImported)

@@ -73,77 +73,6 @@ std::string periodText(float period)
     return text;
 }
 
-// Results with more values than this, or with more channels than kMaxChannels, are refused.
-constexpr double kMaxValues = 1e8;
-constexpr double kMaxChannels = 100000;
-
-}  // namespace
-
-namespace kvlineops {
-
-BinWalk BinRun(const double* t, long n, const double* values, long first, double period, int windows,
-               std::vector<double>* starts, std::vector<double>* means)
-{
-    BinWalk walk;
-    if (!t || n <= 0 || first < 0 || windows < 1 || !(period > 0) || !std::isfinite(period)) return walk;
-    const bool averaged = values && means;
-    std::vector<double> sum(averaged ? static_cast<std::size_t>(windows) : 0);
-    std::vector<long> count(sum.size());
-    long i = first;
-    // Each period takes at least its first sample, so the walk ends whatever order the fiducial values have.
-    while (i < n && t[i] + period < t[n - 1]) {
-        const double t0 = t[i], t1 = t0 + period, dt = (t1 - t0) / windows;
-        std::fill(sum.begin(), sum.end(), 0.0);
-        std::fill(count.begin(), count.end(), 0L);
-        // The window of a sample: the first (from the current one on) whose upper boundary lies above it. The
-        // division finds it but for rounding, which the comparisons then settle.
-        auto below = [&](int k) { return t[i] < t0 + (k + 1) * dt; };
-        int w = dt > 0 ? 0 : windows;
-        do {
-            if (w < windows && !below(w)) {
-                const double guess = std::floor((t[i] - t0) / dt);
-                int k = guess >= windows ? windows : std::max(w + 1, static_cast<int>(std::max(guess, 0.0)));
-                while (k > w + 1 && below(k - 1)) --k;
-                while (k < windows && !below(k)) ++k;
-                w = k;
-            }
-            if (w < windows) {
-                ++walk.taken;
-                if (averaged && !IsMissing(values[i])) {
-                    sum[w] += values[i];
-                    ++count[w];
-                }
-            }
-            ++i;
-        } while (i < n && t[i] <= t1);
-        if (starts) starts->push_back(t0);
-        if (averaged)
-            for (int k = 0; k < windows; ++k) means->push_back(count[k] > 0 ? sum[k] / count[k] : kMissing);
-        walk.width = dt;
-        ++walk.periods;
-    }
-    return walk;
-}
-
-}  // namespace kvlineops
-
-struct CDataBinningDlg::Run {
-    std::unique_ptr<double[]> values;
-    long count = 0;
-};
-
-namespace {
-
-CDataBinningDlg::Run readRun(CFileSession& s, int chan, int line)
-{
-    CDataBinningDlg::Run run;
-    double* raw = nullptr;
-    s.FillDblArrTotalChanData(chan, run.count, raw, 0, line);
-    run.values.reset(raw);
-    if (!raw) run.count = 0;
-    return run;
-}
-
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CDataBinningDlg, CDialog)
@@ -158,7 +87,7 @@ END_MESSAGE_MAP()
 
 CDataBinningDlg::CDataBinningDlg(CWnd* parent) : CDialog(IDD_DATA_BINNING, parent) {}
 
-CDataBinningDlg::~CDataBinningDlg() { m_result.CloseCurFile(); }
+CDataBinningDlg::~CDataBinningDlg() = default;
 
 void CDataBinningDlg::DoDataExchange(CDataExchange* dx)
 {
@@ -283,186 +212,31 @@ void CDataBinningDlg::OnBin()
 bool CDataBinningDlg::bin()
 {
     if (!m_session) return false;
-    std::vector<int> chosen;
-    for (int item : m_channels.GetSelItems()) chosen.push_back(static_cast<int>(m_channels.GetItemData(item)));
-    if (chosen.empty()) {
+    kvlineops::DataBinningSettings settings;
+    for (int item : m_channels.GetSelItems())
+        settings.channels.push_back(static_cast<int>(m_channels.GetItemData(item)));
+    // Asked before the fields are read, so that an empty choice is named first.
+    if (settings.channels.empty()) {
         AfxMessageBox("Select Channel(s) to bin");
         return false;
     }
     if (!UpdateData(TRUE)) return false;
-    const int fiducial = kvlineops::SelectedChannel(m_fiducial);
-    if (fiducial < 0) {
-        AfxMessageBox("Set Fiducial channel");
-        return false;
-    }
-    m_period = static_cast<float>(1.0 / m_frequency);
-    if (!(m_frequency > 0) || !std::isfinite(m_period) || !(m_period > 0)) {
-        AfxMessageBox("Set Base Frequency");
-        return false;
-    }
-    if (m_windows < 1) {
-        AfxMessageBox("Set the Number of Binned Time Windows (1 or more)");
-        return false;
-    }
-    if (m_start < 1) {
-        AfxMessageBox("Set the Start point (1 or more)");
-        return false;
-    }
-    if (!BinChannels(fiducial, chosen)) return false;
-    AfxMessageBox("Done!");
-    return true;
-}
-
-bool CDataBinningDlg::BinChannels(int fiducial, const std::vector<int>& chosen)
-{
-    if (!m_session || chosen.empty() || m_windows < 1 || m_start < 1 || !(m_period > 0)) return false;
+    m_period = kvlineops::BinningPeriod(m_frequency);
+    settings.fiducial = kvlineops::SelectedChannel(m_fiducial);
+    settings.start = m_start;
+    settings.frequency = m_frequency;
+    settings.windows = m_windows;
+    settings.linesApart = m_linesApart != 0;
+    KVToolProgress progress;
+    progress.window = GetSafeHwnd();
     CWaitCursor wait;
-    // The groups: every line of the session in file order, or all lines as one.
-    std::vector<int> lines;
-    if (m_linesApart)
-        for (int l = 0; l < m_session->GetRealProfileNumber(); ++l) lines.push_back(l);
-    else
-        lines.push_back(-1);
-    // The periods come from the fiducial alone: counted first, so that nothing is written for a bad choice.
-    const double channels = static_cast<double>(m_windows) * static_cast<double>(chosen.size());
-    if (channels > kMaxChannels) {
-        AfxMessageBox("The result would be too large: lower the Number of Binned Time Windows");
-        return false;
-    }
-    std::vector<Run> times;
-    std::vector<double> starts;
-    std::vector<long> counts;
-    long total = 0, taken = 0;
-    double width = 0;
-    for (int line : lines) {
-        times.push_back(readRun(*m_session, fiducial, line));
-        const kvlineops::BinWalk walk = kvlineops::BinRun(times.back().values.get(), times.back().count, nullptr,
-                                                          m_start - 1, m_period, m_windows, &starts);
-        counts.push_back(walk.periods);
-        total += walk.periods;
-        taken += walk.taken;
-        if (walk.periods > 0) width = walk.width;
-    }
-    if (total == 0) {
-        AfxMessageBox("No whole period was found: check the Start point and the Base Frequency");
-        return false;
-    }
-    // Each period's first sample falls into its first window unless the period is lost in the fiducial's
-    // precision.
-    if (taken < total) {
-        AfxMessageBox("The Base Time Period is too short for the fiducial values: check the Base Frequency");
-        return false;
-    }
-    if (channels * static_cast<double>(total) > kMaxValues) {
-        AfxMessageBox("The result would be too large: lower the Number of Binned Time Windows");
-        return false;
-    }
-    std::string scratch;
-    if (!kvlineops::MakeScratchFile(scratch)) {
-        AfxMessageBox("File could not be created");
-        return false;
-    }
-    m_periodCounts = counts;
-    m_windowWidth = width;
-    const bool written = writeResult(fiducial, chosen, lines, times, starts, scratch);
-    std::remove(scratch.c_str());
-    return written;
-}
-
-bool CDataBinningDlg::writeResult(int fiducial, const std::vector<int>& chosen, const std::vector<int>& lines,
-                                  const std::vector<Run>& times, const std::vector<double>& starts,
-                                  const std::string& scratch)
-{
-    const long total = static_cast<long>(starts.size());
-    const std::size_t perChannel = static_cast<std::size_t>(total) * static_cast<std::size_t>(m_windows);
-    CFile temp;
-    try {
-        if (!temp.Open(scratch, CFile::modeReadWrite | CFile::typeBinary))
-            throw CFileException(CFileException::fileNotFound, 0, scratch);
-        // The period starts of every group, then each channel's window means, period after period.
-        temp.Write(starts.data(), starts.size() * sizeof(double));
-        for (int chan : chosen) {
-            std::vector<double> means;
-            means.reserve(perChannel);
-            for (std::size_t g = 0; g < lines.size(); ++g) {
-                const Run v = readRun(*m_session, chan, lines[g]);
-                kvlineops::BinRun(times[g].values.get(), times[g].count,
-                                  v.count == times[g].count ? v.values.get() : nullptr, m_start - 1, m_period,
-                                  m_windows, nullptr, &means);
-            }
-            temp.Write(means.data(), means.size() * sizeof(double));
-        }
-    } catch (const CFileException&) {
-        temp.Abort();
-        AfxMessageBox("File could not be created");
-        return false;
-    }
-
-    m_result.CloseCurFile();
-    m_resultPath = m_fileName + "~";
-    auto fail = [&] {
-        m_result.CloseCurFile();
-        std::remove(m_resultPath.c_str());
+    const kvlineops::DataBinningResult result = kvlineops::RunDataBinning(*m_session, settings, progress);
+    if (result.status == KVToolStatus::Done)
+        m_resultPath = result.path;
+    else if (result.removed)
         m_resultPath.clear();
-        temp.Abort();
-        AfxMessageBox("File could not be created");
-        return false;
-    };
-    if (!m_result.SetFileName(m_resultPath, SVY_CREATE, GetSafeHwnd())) return fail();
-    bool ok = true;
-    if (lines.size() == 1 && lines[0] == -1) {
-        ok = m_result.AddProfileToStructure("LINE1", total) != 0;
-    } else {
-        for (std::size_t g = 0; ok && g < lines.size(); ++g)
-            ok = m_result.AddProfileToStructure(m_session->GetProfileName(lines[g]), m_periodCounts[g]) != 0;
-    }
-    const DataType fidType = m_session->GetColumnDataType(fiducial);
-    ok = ok && m_result.AddChannelToStructure(m_session->GetChannelName(fiducial), m_session->GetChannelUnits(fiducial),
-                                              fidType, m_session->GetChannelRecordType(fiducial),
-                                              m_session->GetChannelArraySize(fiducial), 0,
-                                              m_session->GetChannelDisplayFormat(fiducial),
-                                              m_session->GetChannelNumDecPlaces(fiducial),
-                                              m_session->GetChannelTemplateFormat(fiducial));
-    ok = ok && m_result.AddChannelToStructure("Window_Width", "sec", DT_DOUBLE, RT_NUMERIC, 1, 0, DF_NOT_GIVEN, -1, -1);
-    for (std::size_t c = 0; ok && c < chosen.size(); ++c) {
-        const int chan = chosen[c];
-        for (int w = 1; ok && w <= m_windows; ++w) {
-            char name[32];
-            std::snprintf(name, sizeof name, "_W%d", w);
-            ok = m_result.AddChannelToStructure(m_session->GetChannelName(chan) + name,
-                                                m_session->GetChannelUnits(chan), m_session->GetColumnDataType(chan),
-                                                m_session->GetChannelRecordType(chan),
-                                                m_session->GetChannelArraySize(chan), 0, DF_NOT_GIVEN, -1, -1) != 0;
-        }
-    }
-    ok = ok && m_result.SaveProfileStructure() && m_result.SaveChannelStructure() && m_result.StartWriteData();
-    if (!ok) return fail();
-
-    try {
-        std::vector<double> block(static_cast<std::size_t>(total), kvlineops::kMissing);
-        temp.SeekToBegin();
-        temp.Read(block.data(), block.size() * sizeof(double));
-        ok = kvlineops::AppendConverted(m_result, fidType, block.data(), block.size());
-        std::fill(block.begin(), block.end(), m_windowWidth);
-        ok = ok && kvlineops::AppendConverted(m_result, DT_DOUBLE, block.data(), block.size());
-        std::vector<double> means(perChannel);
-        for (std::size_t c = 0; ok && c < chosen.size(); ++c) {
-            // A value that cannot be read back stays missing.
-            std::fill(means.begin(), means.end(), kvlineops::kMissing);
-            temp.Seek(static_cast<std::int64_t>((static_cast<std::size_t>(total) + c * perChannel) * sizeof(double)),
-                      CFile::begin);
-            temp.Read(means.data(), means.size() * sizeof(double));
-            const int type = m_session->GetColumnDataType(chosen[c]);
-            for (int w = 0; ok && w < m_windows; ++w) {
-                for (long p = 0; p < total; ++p) block[p] = means[static_cast<std::size_t>(p) * m_windows + w];
-                ok = kvlineops::AppendConverted(m_result, type, block.data(), block.size());
-            }
-        }
-    } catch (const CFileException&) {
-        ok = false;
-    }
-    if (!ok || !m_result.EndWriteData() || !m_result.CloseCurFile()) return fail();
-    temp.Abort();
+    if (result.status != KVToolStatus::Done) return false;
+    AfxMessageBox("Done!");
     return true;
 }
 
@@ -473,7 +247,6 @@ void CDataBinningDlg::OnSaveResult()
     if (dlg.DoModal() != IDOK) return;
     const std::string path = dlg.GetPathName();
     if (kvlineops::RefuseSessionFileAsTarget(path, m_session)) return;
-    m_result.CloseCurFile();
     if (m_resultPath.empty() || !kvlineops::MoveResultFile(m_resultPath, path)) {
         AfxMessageBox("File could not be saved");
         return;

@@ -82,53 +82,6 @@ bool endsWithTilde(const std::string& path)
 
 }  // namespace
 
-namespace kvlineops {
-
-long StackedCount(long n, int stacks, int samplings)
-{
-    if (n <= 0 || stacks < 1 || samplings < 1) return 0;
-    const long long block = static_cast<long long>(stacks) * samplings;
-    return static_cast<long>(n / block * samplings);
-}
-
-std::vector<double> StackRun(const double* values, long n, int stacks, int samplings)
-{
-    const long count = StackedCount(n, stacks, samplings);
-    std::vector<double> out(static_cast<std::size_t>(count));
-    const std::size_t P = static_cast<std::size_t>(samplings), K = static_cast<std::size_t>(stacks);
-    std::vector<int> present(P);
-    // Group by group, the K blocks one after another: the input is read once, in order.
-    for (std::size_t at = 0; at < out.size(); at += P) {
-        double* sum = out.data() + at;
-        std::fill_n(sum, P, 0.0);
-        std::fill(present.begin(), present.end(), 0);
-        const double* block = values + at * K;
-        for (std::size_t s = 0; s < K; ++s, block += P)
-            for (std::size_t p = 0; p < P; ++p)
-                if (!IsMissing(block[p])) {
-                    sum[p] += block[p];
-                    ++present[p];
-                }
-        for (std::size_t p = 0; p < P; ++p) sum[p] = present[p] ? sum[p] / present[p] : kMissing;
-    }
-    return out;
-}
-
-std::vector<char> StackTextRun(const char* records, long n, int width, int stacks, int samplings)
-{
-    const long count = StackedCount(n, stacks, samplings);
-    const std::size_t w = static_cast<std::size_t>(std::max(width, 0));
-    std::vector<char> out(static_cast<std::size_t>(count) * w);
-    const std::size_t P = static_cast<std::size_t>(samplings), KP = static_cast<std::size_t>(stacks) * P;
-    for (std::size_t o = 0; o < static_cast<std::size_t>(count); ++o) {
-        const std::size_t g = o / P, p = o % P;
-        std::copy_n(records + (g * KP + p) * w, w, out.data() + o * w);
-    }
-    return out;
-}
-
-}  // namespace kvlineops
-
 BEGIN_MESSAGE_MAP(CDataStackingDlg, CExpandingDlg)
     ON_BN_CLICKED(IDC_DS_DISPLAY_DATA, &CDataStackingDlg::OnDisplayDataClicked)
     ON_BN_CLICKED(IDC_DS_STACK, &CDataStackingDlg::OnStackClicked)
@@ -454,98 +407,30 @@ void CDataStackingDlg::OnStackClicked()
     Stack();
 }
 
-bool CDataStackingDlg::writeResult()
-{
-    const int K = m_stacks, P = m_samplings;
-    bool ok = true;
-    const int lines = m_input.GetProfileNumber();
-    if (m_separateLines) {
-        for (int l = 0; l < lines && ok; ++l) {
-            std::string name;
-            long n = 0;
-            int mark = 0;
-            m_input.GetProfileInfo(l, name, n, mark);
-            ok = m_result.AddProfileToStructure(name, kvlineops::StackedCount(n, K, P)) != 0;
-        }
-    } else {
-        ok = m_result.AddProfileToStructure("LINE1", kvlineops::StackedCount(m_input.GetTotalLocationNum(0), K, P)) != 0;
-    }
-    const int channels = m_input.GetChannelNumber();
-    for (int c = 0; c < channels && ok; ++c)
-        ok = m_result.AddChannelToStructure(m_input.GetChannelName(c), m_input.GetChannelUnits(c),
-                                            DataType(m_input.GetChannelDataType(c)),
-                                            RecordType(m_input.GetChannelRecordType(c)), m_input.GetChannelArraySize(c), 0,
-                                            DisplayFormat(m_input.GetChannelDisplayFormat(c)),
-                                            m_input.GetChannelNumDecPlaces(c), m_input.GetChannelTemplateFormat(c)) != 0;
-    ok = ok && kvlineops::StartResultData(m_result);
-
-    CWaitCursor wait;
-    m_progress.SetPos(0);
-    std::vector<int> runs;
-    if (m_separateLines)
-        for (int l = 0; l < lines; ++l) runs.push_back(l);
-    else
-        runs.push_back(-1);
-    for (int c = 0; c < channels && ok; ++c) {
-        const int type = m_input.GetChannelDataType(c);
-        for (int line : runs) {
-            long count = 0;
-            if (type == DT_TEXT) {
-                char* raw = nullptr;
-                m_input.FillCharArrTotalChanData(c, count, raw, 0, line);
-                std::unique_ptr<char[]> owned(raw);
-                if (!raw) continue;
-                const std::vector<char> block =
-                    kvlineops::StackTextRun(raw, count, m_input.GetChannelArraySize(c), K, P);
-                ok = block.empty() || m_result.WriteHuge(block.data(), block.size()) != 0;
-            } else {
-                double* raw = nullptr;
-                m_input.FillDblArrTotalChanData(c, count, raw, 0, line);
-                std::unique_ptr<double[]> owned(raw);
-                if (!raw) continue;
-                const std::vector<double> block = kvlineops::StackRun(raw, count, K, P);
-                ok = kvlineops::AppendConverted(m_result, type, block.data(), block.size());
-            }
-            if (!ok) break;
-        }
-        m_progress.SetPos(static_cast<int>(std::trunc((c + 1) * 100.0 / channels)));
-    }
-    m_progress.SetPos(0);
-    if (!ok) {
-        m_result.CloseCurFile();
-        return false;
-    }
-    return kvlineops::EndResultData(m_result);
-}
-
 bool CDataStackingDlg::Stack()
 {
     if (!UpdateData(TRUE)) return false;
-    if (!m_input.IsFileOpen() || m_stacks < 1 || m_samplings < 1) return false;
-    // Stacks longer than every run would give a file without a single record.
-    long records = 0;
-    if (m_separateLines)
-        for (int l = 0; l < m_input.GetProfileNumber(); ++l)
-            records += kvlineops::StackedCount(m_input.GetProfileLocationNum(l, 0), m_stacks, m_samplings);
-    else
-        records = kvlineops::StackedCount(m_input.GetTotalLocationNum(0), m_stacks, m_samplings);
-    if (records == 0) {
-        AfxMessageBox("The stacks are longer than the data: Number of Stacks times Number of Samplings in Stack "
-                      "exceeds the number of points");
-        return false;
-    }
+    kvlineops::DataStackingSettings settings;
+    settings.stacks = m_stacks;
+    settings.samplings = m_samplings;
+    settings.separateLines = m_separateLines != 0;
+    // Checked before the last result is let go: a refusal keeps it.
+    if (!kvlineops::CheckDataStacking(m_input, settings)) return false;
 
     m_result.CloseCurFile();
     m_unsavedResult = FALSE;
     m_resultPath = m_inputPath + "~";
-    if (!m_result.SetFileName(m_resultPath, SVY_CREATE, GetSafeHwnd())) {
-        m_result.CloseCurFile();
-        AfxMessageBox("File could not be open");
-        m_resultPath.clear();
-        return false;
+    KVToolProgress progress;
+    progress.window = GetSafeHwnd();
+    progress.step = [this](int percent) {
+        m_progress.SetPos(percent);
+    };
+    KVToolStatus status;
+    {
+        CWaitCursor wait;
+        status = kvlineops::RunDataStacking(m_input, settings, m_resultPath, progress);
     }
-    if (!writeResult()) {
-        DeleteFile(m_resultPath);
+    if (status != KVToolStatus::Done) {
         m_resultPath.clear();
         return false;
     }

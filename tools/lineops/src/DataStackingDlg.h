@@ -1,11 +1,11 @@
 #pragma once
-// Data Stacking: every channel of a survey file is cut into groups of K blocks of P records, and each group gives P
-// records, the mean of the K records at the same place in their blocks. The result is a new survey file written
-// beside the input under the input's name with "~" appended, shown against the input in a plot, and saved under a
-// name the user picks.
+// The Data Stacking dialog: K and P for kvlineops::RunDataStacking (DataStacking.h), which writes the result beside
+// the input under the input's name with "~" appended; the result shown against the input in a plot, and saved
+// under a name the user picks.
 #include <string>
 #include <vector>
 
+#include "DataStacking.h"
 #include "ExpandingDlg.h"
 #include "kv/core/KVFileUtil.h"
 #include "kv/ui/controls.h"
@@ -19,19 +19,6 @@ constexpr int IDC_DS_PLOT = 1018, IDC_DS_DISPLAY_CHANNEL = 1020, IDC_DS_FIDUCIAL
               IDC_DS_SEGMENT = 1032, IDC_DS_SEGMENTS = 1033, IDC_DS_SEPARATE_LINES = 1034, IDC_DS_LINE = 1035,
               IDC_DS_LINE_SPIN = 1036, IDC_DS_PROGRESS = 1037, IDC_DS_CURSOR = 1039, IDC_DS_START_POINT = 1044,
               IDC_DS_START_FIDUCIAL = 1045;
-
-namespace kvlineops {
-
-// The stacking of one run of values (missing 1e30): floor(n / (K P)) groups of P outputs, each the mean of the
-// present values among its K terms (1e30 when none is present). Values after the last whole group are dropped.
-std::vector<double> StackRun(const double* values, long n, int stacks, int samplings);
-// The same choice of records for a text channel: each output record is the first of its K terms (width bytes
-// each).
-std::vector<char> StackTextRun(const char* records, long n, int width, int stacks, int samplings);
-// The number of output records of a run of n records.
-long StackedCount(long n, int stacks, int samplings);
-
-}  // namespace kvlineops
 
 class CDataStackingDlg : public CExpandingDlg {
     DECLARE_MESSAGE_MAP()
@@ -93,6 +80,5 @@ private:
     void updateStackButton();
     void placeView();
     void applyState();
-    bool writeResult();
     CWnd* m_plotPlace = nullptr;
 };

@@ -15,7 +15,6 @@
 
 using lotest::M;
 using lotest::Num;
-using lotest::Survey;
 using lotest::Text;
 
 namespace {
@@ -146,7 +145,7 @@ TEST(AppendFiles, LineLayoutsPartnersAndUnpairedChannels)
         std::string path = "untouched";
         EXPECT_EQ(runAppend({p1, p2, result, c.layout, nullptr}, path), 1);
         EXPECT_EQ(path, result);
-        Survey s(result);
+        kvtest::SurveyReadBack s(result);
         ASSERT_TRUE(s.ok);
         EXPECT_EQ(s.Lines(), c.lines);
         ASSERT_EQ(s.f.GetChannelNumber(), 3);  // file 1's channels only; "x" has no row

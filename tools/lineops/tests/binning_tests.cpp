@@ -1,13 +1,16 @@
-// Data binning on real sessions: the period and window walk, the result file read back through the core and
-// matched by the numpy reference, lines apart or as one, the lists and the plot of the first period, Save Result
-// and the refusals; the scratch file never outlives a Bin.
+// Data binning on real sessions: the period and window walk, the run's result file read back through the core and
+// matched by the numpy reference, lines apart or as one, its steps and its stop, the dialog's fields as the run's
+// settings, the lists and the plot of the first period, Save Result and the refusals; the scratch file never
+// outlives a Bin.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
 
+#include "DataBinning.h"
 #include "DataBinningDlg.h"
 #include "StackDataView.h"
 #include "kv/lineops/LineOps.h"
@@ -19,6 +22,7 @@ using lotest::Numeric;
 
 namespace {
 
+// What the user types and picks in the dialog.
 struct BinChoice {
     std::vector<std::string> channels;  // chosen by name
     std::string fiducial;               // by name; "-" for none
@@ -68,18 +72,36 @@ void binTo(CFileSession& s, const BinChoice& c, const std::string& path)
     }), 0);
 }
 
-std::string reference(const std::vector<double>& t, const std::vector<long>& lines, const BinChoice& c, int fidType,
+// The run's settings over the channels of the session named.
+kvlineops::DataBinningSettings settingsOf(CFileSession& s, const std::string& fiducial,
+                                          const std::vector<std::string>& channels, int start, float frequency,
+                                          int windows, bool apart = false)
+{
+    kvlineops::DataBinningSettings b;
+    b.fiducial = lotest::ChannelIndex(s, fiducial);
+    for (const std::string& name : channels) b.channels.push_back(lotest::ChannelIndex(s, name));
+    b.start = start;
+    b.frequency = frequency;
+    b.windows = windows;
+    b.linesApart = apart;
+    return b;
+}
+
+std::string reference(const std::vector<double>& t, const std::vector<long>& lines,
+                      const kvlineops::DataBinningSettings& b, int fidType,
                       const std::vector<std::pair<std::string, std::vector<double>>>& values,
                       const std::vector<std::pair<std::string, int>>& types)
 {
-    return lotest::RunOracle("{\"tool\":\"bin\",\"t\":" + lotest::JsonNumbers(t) +
-                             ",\"lines\":" + lotest::JsonCounts(lines) + ",\"apart\":" + (c.apart ? "true" : "false") +
-                             ",\"start\":" + c.start + ",\"f\":" + c.frequency + ",\"windows\":" + c.windows +
-                             ",\"values\":" + lotest::JsonTable(values) + ",\"types\":" + lotest::JsonTypes(types) +
-                             ",\"fidType\":" + std::to_string(fidType) + "}");
+    char frequency[32];
+    std::snprintf(frequency, sizeof frequency, "%.9g", static_cast<double>(b.frequency));
+    return lotest::RunOracle(
+        "{\"tool\":\"bin\",\"t\":" + lotest::JsonNumbers(t) + ",\"lines\":" + lotest::JsonCounts(lines) +
+        ",\"apart\":" + (b.linesApart ? "true" : "false") + ",\"start\":" + std::to_string(b.start) + ",\"f\":" +
+        frequency + ",\"windows\":" + std::to_string(b.windows) + ",\"values\":" + lotest::JsonTable(values) +
+        ",\"types\":" + lotest::JsonTypes(types) + ",\"fidType\":" + std::to_string(fidType) + "}");
 }
 
-// 101 seconds of samples one second apart: at 0.1 Hz and two windows the Part-sized example.
+// 101 seconds of samples one second apart: at 0.1 Hz and two windows, nine periods of two windows of five seconds.
 kvtest::SurveyFixture hundredSeconds()
 {
     kvtest::SurveyFixture f;
@@ -165,11 +187,15 @@ TEST(DataBinning, TheResultFileAsTheReferenceHasIt)
     const kvtest::SurveyFixture f = hundredSeconds();
     lotest::Opened o(f);
     const std::set<std::string> scratch = lotest::ScratchFiles();
-    const std::string out = kvtest::TestPath("binned.kvt");
-    const BinChoice c{{"A", "B", "I", "S"}, "Time_fid", "1", "0.1", "2"};
-    binTo(o.s, c, out);
+    const kvlineops::DataBinningSettings c = settingsOf(o.s, "Time_fid", {"A", "B", "I", "S"}, 1, 0.1f, 2);
+    const kvlineops::DataBinningResult done = kvlineops::RunDataBinning(o.s, c);
+    ASSERT_EQ(done.status, KVToolStatus::Done);
+    EXPECT_EQ(done.path, o.path + "~");
+    EXPECT_FALSE(done.removed);
+    EXPECT_EQ(done.periodCounts, std::vector<long>{9});
+    EXPECT_EQ(done.windowWidth, 5);
 
-    lotest::Survey r(out);
+    kvtest::SurveyReadBack r(done.path);
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(r.Names(), (std::vector<std::string>{"Time_fid", "Window_Width", "A_W1", "A_W2", "B_W1", "B_W2", "I_W1",
                                                    "I_W2", "S_W1", "S_W2"}));
@@ -210,8 +236,7 @@ TEST(DataBinning, TheResultFileAsTheReferenceHasIt)
     }
     // The window of missing values only is missing, in every type.
     for (const char* name : {"A_W1", "B_W1", "I_W1", "S_W1"}) EXPECT_EQ(r.Numbers(name)[2], M) << name;
-    // Saved: the "~" result went to the chosen name; no scratch file is left.
-    EXPECT_TRUE(kvtest::ReadBytes(o.path + "~").empty());
+    // No scratch file is left.
     EXPECT_EQ(lotest::ScratchFiles(), scratch);
     EXPECT_FALSE(o.s.IsFileChanged());
 }
@@ -237,10 +262,13 @@ TEST(DataBinning, LinesApartGiveEachLineItsPeriods)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.apart ? "lines apart" : "one run");
         lotest::Opened o(f);
-        const std::string out = kvtest::TestPath(c.apart ? "apart.kvt" : "one.kvt");
-        const BinChoice choice{{"Mag"}, "FID", "1", "0.1", "3", c.apart};
-        binTo(o.s, choice, out);
-        lotest::Survey r(out);
+        const kvlineops::DataBinningSettings choice = settingsOf(o.s, "FID", {"Mag"}, 1, 0.1f, 3, c.apart);
+        const kvlineops::DataBinningResult done = kvlineops::RunDataBinning(o.s, choice);
+        ASSERT_EQ(done.status, KVToolStatus::Done);
+        std::vector<long> periods;
+        for (const auto& line : c.lines) periods.push_back(line.second);
+        EXPECT_EQ(done.periodCounts, periods);
+        kvtest::SurveyReadBack r(done.path);
         ASSERT_TRUE(r.ok);
         EXPECT_EQ(r.Lines(), c.lines);
         const std::string answer = reference(t, counts, choice, DT_DOUBLE, {{"Mag", v}}, {{"Mag", DT_FLOAT}});
@@ -253,6 +281,88 @@ TEST(DataBinning, LinesApartGiveEachLineItsPeriods)
         }
         EXPECT_EQ(r.Numbers("Window_Width"), std::vector<double>(60, static_cast<float>(1 / 0.1f) / 3.0));
     }
+}
+
+TEST(DataBinning, TheDialogBinsWhatItsFieldsSay)
+{
+    // The file the dialog's Bin leaves, saved, is the one the run writes from the same settings.
+    kvtest::SurveyFixture f = hundredSeconds();
+    f.lines = {{"L1", 60}, {"L2", 41}};
+    const struct {
+        BinChoice typed;
+        int start;
+        float frequency;
+        int windows;
+    } cases[] = {
+        {{{"A", "S"}, "Time_fid", "1", "0.1", "2"}, 1, 0.1f, 2},
+        {{{"B", "I"}, "Time_fid", "3", "0.2", "4", true}, 3, 0.2f, 4},
+        {{{"A"}, "Time_fid", "2", "0.125", "7"}, 2, 0.125f, 7},
+    };
+    lotest::Opened o(f);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.frequency);
+        const std::string saved = kvtest::TestPath("from-dialog-" + c.typed.windows + ".kvt");
+        binTo(o.s, c.typed, saved);
+        EXPECT_TRUE(kvtest::ReadBytes(o.path + "~").empty());
+        const kvlineops::DataBinningResult done = kvlineops::RunDataBinning(
+            o.s, settingsOf(o.s, c.typed.fiducial, c.typed.channels, c.start, c.frequency, c.windows, c.typed.apart));
+        ASSERT_EQ(done.status, KVToolStatus::Done);
+        const std::string bytes = kvtest::ReadBytes(saved);
+        EXPECT_FALSE(bytes.empty());
+        EXPECT_EQ(kvtest::ReadBytes(done.path), bytes);
+    }
+}
+
+TEST(DataBinning, TheRunReportsItsStepsAndStopsWhenAsked)
+{
+    lotest::Opened o(hundredSeconds());
+    const std::set<std::string> scratch = lotest::ScratchFiles();
+    const std::string result = o.path + "~";
+    const kvlineops::DataBinningSettings settings = settingsOf(o.s, "Time_fid", {"A", "B"}, 1, 0.1f, 2);
+    // A step per channel binned and per channel written, from 0 to 100.
+    std::vector<int> steps;
+    KVToolProgress progress;
+    progress.step = [&](int percent) {
+        steps.push_back(percent);
+    };
+    ASSERT_EQ(kvlineops::RunDataBinning(o.s, settings, progress).status, KVToolStatus::Done);
+    EXPECT_EQ(steps, (std::vector<int>{0, 25, 50, 75, 100}));
+    const std::string earlier = kvtest::ReadBytes(result);
+    ASSERT_FALSE(earlier.empty());
+
+    // Stopped while binning, the earlier result stays; stopped while writing, the result begun is removed. No
+    // message either way, no scratch file left.
+    const struct {
+        int at;  // the question that answers yes: 1 and 2 come before each channel is binned, 3 and 4 before each
+                 // is written
+        bool removed;
+    } cases[] = {{1, false}, {2, false}, {3, true}, {4, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.at);
+        kvtest::WriteBytes(result, earlier);
+        int asked = 0;
+        progress.cancel = [&] {
+            return ++asked == c.at;
+        };
+        kvtest::Responder silent;
+        const kvlineops::DataBinningResult stopped = kvlineops::RunDataBinning(o.s, settings, progress);
+        EXPECT_EQ(stopped.status, KVToolStatus::Cancelled);
+        EXPECT_EQ(stopped.removed, c.removed);
+        EXPECT_EQ(stopped.path, "");
+        EXPECT_EQ(kvtest::ReadBytes(result), c.removed ? "" : earlier);
+        EXPECT_EQ(lotest::ScratchFiles(), scratch);
+    }
+
+    // A refusal writes nothing and says why.
+    kvlineops::DataBinningSettings none = settings;
+    none.channels.clear();
+    std::remove(result.c_str());
+    kvtest::Responder r;
+    r.Expect("Select Channel(s) to bin", IDOK);
+    EXPECT_EQ(kvlineops::RunDataBinning(o.s, none).status, KVToolStatus::Refused);
+    EXPECT_TRUE(r.Done());
+    EXPECT_TRUE(kvtest::ReadBytes(result).empty());
+    EXPECT_FALSE(o.s.IsFileChanged());
 }
 
 TEST(DataBinning, ListsThePlotAndItsFirstPeriod)
@@ -388,7 +498,7 @@ TEST(DataBinning, SaveResultReplacesTheChosenFileOnlyWhenItCan)
         EXPECT_TRUE(kvtest::ReadBytes(result).empty());
     });
     EXPECT_EQ(kvtest::ReadBytes(path), bytes);
-    lotest::Survey r(existing);
+    kvtest::SurveyReadBack r(existing);
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(r.Lines(), (std::vector<std::pair<std::string, long>>{{"LINE1", 9}}));
 
@@ -481,7 +591,7 @@ TEST(DataBinning, TheEntryResolvesAndKeepsTheUnsavedResult)
         EXPECT_EQ(bin(&o.s, 0, 1, nullptr), 0);
     }
     // Exit keeps the "~" result beside the survey file.
-    lotest::Survey r(o.path + "~");
+    kvtest::SurveyReadBack r(o.path + "~");
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(r.Lines(), (std::vector<std::pair<std::string, long>>{{"LINE1", 9}}));
     dlclose(lib);

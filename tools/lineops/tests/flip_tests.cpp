@@ -1,6 +1,7 @@
-// The half-sine flip on real sessions: the half periods of a run, the conversion of every channel type read back
-// from the written copy and matched by the numpy reference, lines apart or as one run, a session whose display
-// order, deleted channels, lines and records differ from its file, the default names, and the refusals.
+// The half-sine flip on real sessions: the half periods of a run, the run's conversion of every channel type read
+// back from the written copy and matched by the numpy reference, lines apart or as one run, its steps and its stop,
+// the dialog's fields as the run's settings, a session whose display order, deleted channels, lines and records
+// differ from its file, the default names, and the refusals.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -8,6 +9,7 @@
 #include <cmath>
 #include <functional>
 
+#include "HalfSineFlip.h"
 #include "HalfSineFlipDlg.h"
 #include "kv/lineops/LineOps.h"
 #include "kv/sys/folders.h"
@@ -19,6 +21,7 @@ using lotest::Numeric;
 
 namespace {
 
+// What the user types and picks in the dialog.
 struct FlipChoice {
     std::vector<std::string> channels;  // chosen by name
     std::string fiducial;               // by name; "-" for none
@@ -64,6 +67,21 @@ int flipTo(CFileSession& s, const FlipChoice& c, const std::string& path,
     const int result = runFlip(s, c, [&](kvtest::Responder& r) { r.ExpectSaveFile(path); }, &ended, look);
     EXPECT_TRUE(ended);
     return result;
+}
+
+// The run's settings over the channels of the session named, written to target.
+kvlineops::HalfSineFlipSettings settingsOf(CFileSession& s, const std::string& fiducial,
+                                           const std::vector<std::string>& channels, int start, float frequency,
+                                           const std::string& target, bool apart = false)
+{
+    kvlineops::HalfSineFlipSettings h;
+    h.fiducial = lotest::ChannelIndex(s, fiducial);
+    for (const std::string& name : channels) h.channels.push_back(lotest::ChannelIndex(s, name));
+    h.start = start;
+    h.frequency = frequency;
+    h.linesApart = apart;
+    h.target = target;
+    return h;
 }
 
 // The reference's answer for the values of the run as the copy holds them.
@@ -144,9 +162,9 @@ TEST(HalfSineFlip, EveryTypeIsConvertedInTheCopyAsTheReferenceHasIt)
     lotest::Opened o(f);
     const std::string out = kvtest::TestPath("out.kvt");
     const std::vector<std::string> chosen = {"D", "F", "I", "L", "S", "Empty"};
-    EXPECT_EQ(flipTo(o.s, {chosen, "FID", "0", "0.25"}, out), 1);
+    EXPECT_EQ(kvlineops::RunHalfSineFlip(o.s, settingsOf(o.s, "FID", chosen, 0, 0.25f, out)), KVToolStatus::Done);
 
-    lotest::Survey r(out);
+    kvtest::SurveyReadBack r(out);
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(r.Names(), (std::vector<std::string>{"FID", "D", "F", "I", "L", "S", "Empty", "Keep", "Name"}));
     EXPECT_EQ(r.Lines(), (std::vector<std::pair<std::string, long>>{{"L1", 12}}));
@@ -196,12 +214,13 @@ TEST(HalfSineFlip, LinesApartOrAsOneRunThroughTheFile)
         SCOPED_TRACE(apart ? "lines apart" : "one run");
         lotest::Opened o(f);
         const std::string out = kvtest::TestPath(apart ? "apart.kvt" : "through.kvt");
-        EXPECT_EQ(flipTo(o.s, {{"Mag", "Flt"}, "Time_fid", "3", "5", apart}, out), 1);
+        EXPECT_EQ(kvlineops::RunHalfSineFlip(o.s, settingsOf(o.s, "Time_fid", {"Mag", "Flt"}, 3, 5, out, apart)),
+                  KVToolStatus::Done);
         const std::string answer =
             reference(t, counts, apart, 3, "5", {{"Mag", v}, {"Flt", v}}, {{"Mag", 1}, {"Flt", 0}});
         if (apart) EXPECT_EQ(lotest::JsonArray(answer, "n"), (std::vector<double>{10, 5, 20}));
         else EXPECT_EQ(lotest::JsonArray(answer, "n").size(), 1u);
-        lotest::Survey r(out);
+        kvtest::SurveyReadBack r(out);
         ASSERT_TRUE(r.ok);
         EXPECT_EQ(r.Numbers("Mag"), lotest::JsonArray(answer, "Mag"));
         EXPECT_EQ(r.Numbers("Flt"), lotest::JsonArray(answer, "Flt"));
@@ -215,6 +234,80 @@ TEST(HalfSineFlip, LinesApartOrAsOneRunThroughTheFile)
             first += n;
         }
     }
+}
+
+TEST(HalfSineFlip, TheDialogConvertsWhatItsFieldsSay)
+{
+    // The copy the dialog's OK writes is the one the run writes from the same settings.
+    kvtest::SurveyFixture f = twelveSamples();
+    f.lines = {{"L1", 8}, {"L2", 4}};
+    const struct {
+        FlipChoice typed;
+        int start;
+        float frequency;
+    } cases[] = {
+        {{{"D", "S"}, "FID", "0", "0.25"}, 0, 0.25f},
+        {{{"F", "I", "L"}, "Keep", "1", "0.5", true}, 1, 0.5f},
+        {{{"Keep"}, "FID", "2", "0.2"}, 2, 0.2f},
+    };
+    lotest::Opened o(f);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.frequency);
+        const std::string fromDialog = kvtest::TestPath("dialog-" + c.typed.start + ".kvt");
+        const std::string fromRun = kvtest::TestPath("run-" + c.typed.start + ".kvt");
+        EXPECT_EQ(flipTo(o.s, c.typed, fromDialog), 1);
+        EXPECT_EQ(kvlineops::RunHalfSineFlip(o.s, settingsOf(o.s, c.typed.fiducial, c.typed.channels, c.start,
+                                                             c.frequency, fromRun, c.typed.apart)),
+                  KVToolStatus::Done);
+        const std::string bytes = kvtest::ReadBytes(fromDialog);
+        EXPECT_FALSE(bytes.empty());
+        EXPECT_EQ(kvtest::ReadBytes(fromRun), bytes);
+    }
+}
+
+TEST(HalfSineFlip, TheRunReportsItsStepsAndStopsWhenAsked)
+{
+    lotest::Opened o(twelveSamples());
+    const std::set<std::string> scratch = lotest::ScratchFiles();
+    const std::string target = kvtest::TestPath("target.kvt");
+    const kvlineops::HalfSineFlipSettings settings = settingsOf(o.s, "FID", {"D", "F", "I", "L"}, 0, 0.25f, target);
+    // A step per channel converted.
+    std::vector<int> steps;
+    KVToolProgress progress;
+    progress.step = [&](int percent) {
+        steps.push_back(percent);
+    };
+    ASSERT_EQ(kvlineops::RunHalfSineFlip(o.s, settings, progress), KVToolStatus::Done);
+    EXPECT_EQ(steps, (std::vector<int>{25, 50, 75, 100}));
+
+    // Stopped before any channel or before the last: the target is as it was, no scratch copy is left, nothing is
+    // shown.
+    for (int at : {1, 4}) {
+        SCOPED_TRACE(at);
+        kvtest::WriteBytes(target, "kept");
+        int asked = 0;
+        progress.cancel = [&] {
+            return ++asked == at;
+        };
+        kvtest::Responder silent;
+        EXPECT_EQ(kvlineops::RunHalfSineFlip(o.s, settings, progress), KVToolStatus::Cancelled);
+        EXPECT_EQ(kvtest::ReadBytes(target), "kept");
+        EXPECT_EQ(lotest::ScratchFiles(), scratch);
+    }
+
+    // The session's own file and its work copy are refused as the target, whoever calls.
+    for (const std::string& own : {o.path, o.s.fileAccess.GetKVFileName()}) {
+        SCOPED_TRACE(own);
+        const std::string bytes = kvtest::ReadBytes(own);
+        kvlineops::HalfSineFlipSettings over = settings;
+        over.target = own;
+        kvtest::Responder r;
+        r.Expect("The result cannot replace the open survey file: choose another name", IDOK);
+        EXPECT_EQ(kvlineops::RunHalfSineFlip(o.s, over), KVToolStatus::Refused);
+        EXPECT_TRUE(r.Done());
+        EXPECT_EQ(kvtest::ReadBytes(own), bytes);
+    }
+    EXPECT_FALSE(o.s.IsFileChanged());
 }
 
 TEST(HalfSineFlip, TheCopyIsConvertedByItsOwnChannelsLinesAndRecords)
@@ -245,7 +338,7 @@ TEST(HalfSineFlip, TheCopyIsConvertedByItsOwnChannelsLinesAndRecords)
                          EXPECT_EQ(d.m_channels.GetText(0), "New");
                      }),
               1);
-    lotest::Survey r(out);
+    kvtest::SurveyReadBack r(out);
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(r.Names(), (std::vector<std::string>{"New", "A", "FID", "C"}));
     EXPECT_EQ(r.Lines(), (std::vector<std::pair<std::string, long>>{{"L1", 11}}));
@@ -402,7 +495,7 @@ TEST(HalfSineFlip, TheEntryResolvesAndReplacesAChosenFileOnlyWhenDone)
         });
         EXPECT_EQ(flip(&o.s, 0, 1, nullptr), 1);
     }
-    lotest::Survey r(out);
+    kvtest::SurveyReadBack r(out);
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(r.Numbers("D"), (std::vector<double>{-2.5, -0.5, M, M, M, -2, M, M, M, M, M, M}));
     dlclose(lib);

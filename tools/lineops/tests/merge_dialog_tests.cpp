@@ -21,7 +21,6 @@
 
 using lotest::M;
 using lotest::Num;
-using lotest::Survey;
 using lotest::Text;
 
 namespace {
@@ -147,7 +146,7 @@ TEST(MergeFilesEntry, UnionEndToEndOpensTheResultAsChosen)
                   c.result);
         EXPECT_EQ(path, c.result ? result : "untouched");
         EXPECT_EQ(next, c.next);
-        Survey s(result);
+        kvtest::SurveyReadBack s(result);
         ASSERT_TRUE(s.ok);
         EXPECT_EQ(s.Numbers("A"), (std::vector<double>{10, M, 30, M, 50}));
         // Only the result is left in its folder: no work file.
@@ -181,7 +180,7 @@ TEST(MergeFilesEntry, AnotherMergeStartsAfresh)
                        path, next),
               0);
     EXPECT_EQ(path, "untouched");
-    Survey s(result);
+    kvtest::SurveyReadBack s(result);
     EXPECT_TRUE(s.ok);
 }
 
@@ -230,7 +229,7 @@ TEST(MergeFilesEntry, UpdateReplacesFile1OnlyWhenDone)
     EXPECT_EQ(path, p1);
     EXPECT_EQ(next, 1);
     EXPECT_NE(kvtest::ReadBytes(p1), before);
-    Survey s(p1);
+    kvtest::SurveyReadBack s(p1);
     EXPECT_EQ(s.Numbers("C"), (std::vector<double>{M, 20, 30}));
 }
 

@@ -10,10 +10,10 @@
 
 #include "MergeEngine.h"
 #include "MergeRead.h"
-#include "survey_file.h"
 #include "kv/core/KVFileUtil.h"
 #include "kv/testing/recording_target.h"
 #include "kv/testing/survey_fixture.h"
+#include "kv/testing/survey_readback.h"
 #include "kv/testing/temp_dir.h"
 #include "kv/user_messages.h"
 

@@ -9,7 +9,6 @@
 
 using lotest::M;
 using lotest::Num;
-using lotest::Survey;
 using lotest::Text;
 
 namespace {
@@ -61,7 +60,7 @@ TEST(UnionMerge, TheExampleWithAndWithoutInterpolation)
         // Progress: the base, then each channel with its share of all channels of both files.
         const std::vector<std::string> sent = {"X", "File 1: A", "25", "File 2: B", "50"};
         EXPECT_EQ(o.texts, sent);
-        Survey s(u.resultPath);
+        kvtest::SurveyReadBack s(u.resultPath);
         ASSERT_TRUE(s.ok);
         EXPECT_EQ(s.Lines(), (std::vector<std::pair<std::string, long>>{{"LINE1", 5}}));
         ASSERT_EQ(s.f.GetChannelNumber(), 3);
@@ -84,7 +83,7 @@ TEST(UnionMerge, PrecisionZeroJoinsValuesWithinOne)
     EXPECT_EQ(u.Run().last, "DONE");
     // 5 and 6 differ by exactly the tolerance: two records.
     EXPECT_EQ(u.e.m_codes, (std::vector<MergeCode>{0, 2, 0, 1}));
-    Survey s(u.resultPath);
+    kvtest::SurveyReadBack s(u.resultPath);
     EXPECT_EQ(s.Numbers("X"), (std::vector<double>{1, 2, 5, 6}));
 }
 
@@ -119,7 +118,7 @@ TEST(UnionMerge, TwoDescendingFilesGiveOneDescendingSequence)
     UnionRun u(lotest::Write1("f1.kvt", {Num("X", 1, {9, 5, 1}), Num("A", 1, {90, 50, 10})}),
                lotest::Write1("f2.kvt", {Num("X", 1, {8, 5, 0})}));
     EXPECT_EQ(u.Run().last, "DONE");
-    Survey s(u.resultPath);
+    kvtest::SurveyReadBack s(u.resultPath);
     EXPECT_EQ(s.Numbers("X"), (std::vector<double>{9, 8, 5, 1, 0}));
     EXPECT_EQ(s.Numbers("A"), (std::vector<double>{90, M, 50, 10, M}));
 }
@@ -143,7 +142,7 @@ TEST(UnionMerge, SplitsTheResultIntoLinesOfNRecords)
         u.e.m_lineBounds = 0;
         u.e.m_splitSize = 100;
         EXPECT_EQ(u.Run().last, "DONE");
-        Survey s(u.resultPath);
+        kvtest::SurveyReadBack s(u.resultPath);
         EXPECT_EQ(s.Lines(), c.lines);
         EXPECT_EQ(long(s.Numbers("X").size()), c.records);
     }
@@ -159,7 +158,7 @@ TEST(UnionMerge, KeepsTheBoundsOfFile1Lines)
     u.e.m_keepOneLine = false;
     u.e.m_lineBounds = 1;
     EXPECT_EQ(u.Run().last, "DONE");
-    Survey s(u.resultPath);
+    kvtest::SurveyReadBack s(u.resultPath);
     // The file-2 record before file 1's first is not written; each of the others is in exactly one line.
     EXPECT_EQ(s.Lines(), (std::vector<std::pair<std::string, long>>{{"A", 5}, {"E", 0}, {"B", 4}}));
     EXPECT_EQ(s.Numbers("X"), (std::vector<double>{10, 20, 25, 30, 40, 50, 55, 60, 70}));
@@ -175,7 +174,7 @@ TEST(UnionMerge, ValuesThatTheirTypeCannotHoldAreStoredMissing)
                lotest::Write1("f2.kvt", {Num("X", 1, {2, 70000})}));
     u.e.m_interpolate = true;
     EXPECT_EQ(u.Run().last, "DONE");
-    Survey s(u.resultPath);
+    kvtest::SurveyReadBack s(u.resultPath);
     EXPECT_EQ(s.Numbers("X"), (std::vector<double>{1, 2, 3, M}));
     EXPECT_EQ(s.Numbers("I"), (std::vector<double>{10, 10, 11, M}));
 }
@@ -185,7 +184,7 @@ TEST(UnionMerge, TextChannelsTakeTheirRecordsOrBlanks)
     UnionRun u(lotest::Write1("f1.kvt", {Num("X", 1, {1, 3}), Text("S", 3, {"abc", "def"})}),
                lotest::Write1("f2.kvt", {Num("X", 1, {2, 3}), Text("T", 2, {"xy", "zw"})}));
     EXPECT_EQ(u.Run().last, "DONE");
-    Survey s(u.resultPath);
+    kvtest::SurveyReadBack s(u.resultPath);
     EXPECT_EQ(s.Texts("S"), (std::vector<std::string>{"abc", "   ", "def"}));
     EXPECT_EQ(s.Texts("T"), (std::vector<std::string>{"  ", "xy", "zw"}));
 }
@@ -206,7 +205,7 @@ TEST(UnionMerge, LinePairsMergeLineByLine)
         u.e.m_keepOneLine = oneLine;
         u.e.m_interpolate = true;
         EXPECT_EQ(u.Run().last, "DONE");
-        Survey s(u.resultPath);
+        kvtest::SurveyReadBack s(u.resultPath);
         if (oneLine)
             EXPECT_EQ(s.Lines(), (std::vector<std::pair<std::string, long>>{{"LINE1", 8}}));
         else

@@ -7,7 +7,6 @@
 
 using lotest::M;
 using lotest::Num;
-using lotest::Survey;
 using lotest::Text;
 
 namespace {
@@ -70,7 +69,7 @@ TEST(UpdateMerge, TheModesOnPresentAndMissingValues)
                     lotest::Write1("f2.kvt", {Num("X", 1, {3, 1, 2}), Num("U", 1, {M, 20, 20})}));
         u.columns = {{c.target, 1, c.mode}};
         EXPECT_EQ(u.Run(), "DONE");
-        Survey s(u.savedPath);
+        kvtest::SurveyReadBack s(u.savedPath);
         EXPECT_EQ(s.Numbers(c.target < 0 ? "U" : "C"), c.c);
         if (c.target >= 0) EXPECT_EQ(s.f.GetChannelNumber(), 2);
     }
@@ -83,7 +82,7 @@ TEST(UpdateMerge, MatchesWithinThePrecision)
     u.e.m_precision = 2;
     u.columns = {{1, 1, UPD_REPLACE}};
     EXPECT_EQ(u.Run(), "DONE");
-    Survey s(u.savedPath);
+    kvtest::SurveyReadBack s(u.savedPath);
     EXPECT_EQ(s.Numbers("C"), (std::vector<double>{7, M}));
 }
 
@@ -93,7 +92,7 @@ TEST(UpdateMerge, IntegerTargetsTruncateAndRefuseWhatTheyCannotHold)
                 lotest::Write1("f2.kvt", {Num("X", 1, {1, 2, 3, 4}), Num("U", 1, {7.9, M, 70000, -7.9})}));
     u.columns = {{1, 1, UPD_REPLACE}, {2, 1, UPD_REPLACE}};
     EXPECT_EQ(u.Run(), "DONE");
-    Survey s(u.savedPath);
+    kvtest::SurveyReadBack s(u.savedPath);
     EXPECT_EQ(s.Numbers("I"), (std::vector<double>{7, M, 70000, -7}));
     EXPECT_EQ(s.Numbers("S"), (std::vector<double>{7, M, M, -7}));
     float f;
@@ -125,7 +124,7 @@ TEST(UpdateMerge, InterpolatesBetweenTheNearestKeys)
             u.e.m_interpolateNotFound = interpolate;
             u.columns = {{1, 1, UPD_REPLACE}};
             EXPECT_EQ(u.Run(), "DONE");
-            Survey s(u.savedPath);
+            kvtest::SurveyReadBack s(u.savedPath);
             std::vector<double> want = c.expected;
             if (!interpolate)
                 for (std::size_t k = 0; k < want.size(); ++k)
@@ -139,7 +138,7 @@ TEST(UpdateMerge, InterpolatesBetweenTheNearestKeys)
     u.e.m_interpolateNotFound = true;
     u.columns = {{1, 1, UPD_REPLACE}};
     EXPECT_EQ(u.Run(), "DONE");
-    Survey s(u.savedPath);
+    kvtest::SurveyReadBack s(u.savedPath);
     EXPECT_EQ(s.Numbers("C"), std::vector<double>{1});
 }
 
@@ -154,7 +153,7 @@ TEST(UpdateMerge, AllLinesStopsAtTheFirstLineThatBracketsTheKey)
         u.e.m_interpolateNotFound = interpolate;
         u.columns = {{1, 1, UPD_REPLACE}};
         EXPECT_EQ(u.Run(), "DONE");
-        Survey s(u.savedPath);
+        kvtest::SurveyReadBack s(u.savedPath);
         EXPECT_EQ(s.Numbers("C"), (std::vector<double>{interpolate ? 150 : M, 300}));
     }
 }
@@ -167,7 +166,7 @@ TEST(UpdateMerge, RespectiveLinesSearchOnlyTheLinkedLine)
     u.links = {1, 0};
     u.columns = {{1, 1, UPD_REPLACE}};
     EXPECT_EQ(u.Run(), "DONE");
-    Survey s(u.savedPath);
+    kvtest::SurveyReadBack s(u.savedPath);
     EXPECT_EQ(s.Numbers("C"), (std::vector<double>{20, 10}));
 }
 
@@ -177,7 +176,7 @@ TEST(UpdateMerge, TwoColumnsOnOneTargetWorkOneAfterTheOther)
                 lotest::Write1("f2.kvt", {Num("X", 1, {1, 2}), Num("U", 1, {10, 20}), Num("V", 1, {30, M})}));
     u.columns = {{1, 1, UPD_REPLACE}, {1, 2, UPD_AVERAGE}};
     EXPECT_EQ(u.Run(), "DONE");
-    Survey s(u.savedPath);
+    kvtest::SurveyReadBack s(u.savedPath);
     EXPECT_EQ(s.Numbers("C"), (std::vector<double>{20, 20}));
 }
 
@@ -187,7 +186,7 @@ TEST(UpdateMerge, TextKeysArePaddedAndCaseSensitive)
                 lotest::Write1("f2.kvt", {Text("S", 4, {"CD", "AB"}), Num("U", 1, {4, 5}), Text("N", 3, {"xyz", "uvw"})}));
     u.columns = {{1, 1, UPD_REPLACE}, {2, 2, UPD_REPLACE}, {-1, 2, UPD_NEW_CHANNEL}};
     EXPECT_EQ(u.Run(), "DONE");
-    Survey s(u.savedPath);
+    kvtest::SurveyReadBack s(u.savedPath);
     EXPECT_EQ(s.Numbers("C"), (std::vector<double>{5, M, 4}));
     EXPECT_EQ(s.Texts("T"), (std::vector<std::string>{"uvw  ", "     ", "xyz  "}));
     EXPECT_EQ(s.Texts("N"), (std::vector<std::string>{"uvw", "   ", "xyz"}));
@@ -203,7 +202,7 @@ TEST(UpdateMerge, ANewChannelCopiesTheSourceHeader)
     UpdateRun u(lotest::Write1("f1.kvt", {Num("X", 1, {1, 2})}), lotest::Write1("f2.kvt", {Num("X", 1, {5, 2}), u2}));
     u.columns = {{-1, 1, UPD_NEW_CHANNEL}};
     EXPECT_EQ(u.Run(), "DONE");
-    Survey s(u.savedPath);
+    kvtest::SurveyReadBack s(u.savedPath);
     const int c = s.Channel("Time");
     ASSERT_EQ(c, 1);
     EXPECT_EQ(s.f.GetChannelUnits(c), "h");

@@ -1,7 +1,7 @@
-// Data Stacking through its entry and its dialog on real survey files: the formula per line or through the file
-// (checked against the numpy script too), the channel types, text channels, the "~" result, Save Results, the
-// closing question, the compact and extended states, the plot and the refusals. Results are read back through the
-// core.
+// Data stacking on real survey files: the run's formula per line or through the file (checked against the numpy
+// script too), its steps and its stop; through the entry and the dialog the fields as the run's settings, the
+// channel types, text channels, the "~" result, Save Results, the closing question, the compact and extended
+// states, the plot and the refusals. Results are read back through the core.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -16,14 +16,15 @@
 #include <functional>
 #include <memory>
 
+#include "DataStacking.h"
 #include "DataStackingDlg.h"
 #include "StackDataView.h"
 #include "ToolFiles.h"
 #include "kv/lineops/LineOps.h"
-#include "oracle.h"
 #include "kv/testing/responder.h"
 #include "kv/testing/ui_driver.h"
 #include "merge_fixture.h"
+#include "oracle.h"
 
 using lotest::M;
 using lotest::Num;
@@ -129,14 +130,11 @@ TEST(DataStacking, MeansOfTheStacksPerLineOrThroughTheFile)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Input input(Lines(c.lines, c.v));
-            std::string result = "untouched";
-        const int answer = RunStacking(input.path, result, [&](CDataStackingDlg& d) -> std::intptr_t {
-            EXPECT_TRUE(StackWith(d, std::to_string(c.k), std::to_string(c.p), c.separate));
-            return IDOK;
-        });
-        EXPECT_EQ(answer, 1);
-        EXPECT_EQ(result, input.path + "~");
-        lotest::Survey r(result);
+        const std::string result = kvtest::TestPath("stacked.kvt");
+        CKVFileUtil file;
+        ASSERT_TRUE(kvlineops::OpenWholeSurvey(file, input.path, SVY_READ_ONLY, nullptr));
+        EXPECT_EQ(kvlineops::RunDataStacking(file, {c.k, c.p, c.separate}, result), KVToolStatus::Done);
+        kvtest::SurveyReadBack r(result);
         ASSERT_TRUE(r.ok);
         EXPECT_EQ(r.Lines(), c.resultLines);
         EXPECT_EQ(r.Numbers("V"), c.out);
@@ -166,6 +164,79 @@ TEST(DataStacking, MeansOfTheStacksPerLineOrThroughTheFile)
     }
 }
 
+TEST(DataStacking, TheDialogStacksWhatItsFieldsSay)
+{
+    // The "~" result the dialog hands back is the file the run writes from the same settings.
+    Input input(Lines({{"A", 7}, {"B", 9}}, Ramp(16)));
+    const struct {
+        const char *k, *p;
+        bool separate;
+        kvlineops::DataStackingSettings settings;
+    } cases[] = {
+        {"2", "3", false, {2, 3, false}},
+        {"2", "3", true, {2, 3, true}},
+        {" 3 ", "1", true, {3, 1, true}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.k) + " " + c.p + (c.separate ? " apart" : ""));
+        std::string result;
+        EXPECT_EQ(RunStacking(input.path, result,
+                              [&](CDataStackingDlg& d) -> std::intptr_t {
+                                  EXPECT_TRUE(StackWith(d, c.k, c.p, c.separate));
+                                  return IDOK;
+                              }),
+                  1);
+        const std::string bytes = Slurp(result);
+        EXPECT_FALSE(bytes.empty());
+        const std::string direct = kvtest::TestPath("direct.kvt");
+        CKVFileUtil file;
+        ASSERT_TRUE(kvlineops::OpenWholeSurvey(file, input.path, SVY_READ_ONLY, nullptr));
+        EXPECT_EQ(kvlineops::RunDataStacking(file, c.settings, direct), KVToolStatus::Done);
+        EXPECT_EQ(Slurp(direct), bytes);
+    }
+}
+
+TEST(DataStacking, TheRunReportsItsStepsAndStopsWhenAsked)
+{
+    kvtest::SurveyFixture f = Lines({{"A", 12}}, Ramp(12));
+    f.channels.push_back(Num("W", 0, Ramp(12, 5)));
+    f.channels.push_back(lotest::Text("T", 2, std::vector<std::string>(12, "ab")));
+    Input input(f);
+    CKVFileUtil file;
+    ASSERT_TRUE(kvlineops::OpenWholeSurvey(file, input.path, SVY_READ_ONLY, nullptr));
+    const std::string result = kvtest::TestPath("stacked.kvt");
+    // 0 before the first channel, the share done after each, 0 at the end: as the dialog's progress bar shows it.
+    std::vector<int> steps;
+    KVToolProgress progress;
+    progress.step = [&](int percent) {
+        steps.push_back(percent);
+    };
+    ASSERT_EQ(kvlineops::RunDataStacking(file, {2, 3, false}, result, progress), KVToolStatus::Done);
+    EXPECT_EQ(steps, (std::vector<int>{0, 25, 50, 75, 100, 0}));
+
+    // Stopped before the first channel or the last: no result is left, nothing is shown.
+    for (int at : {1, 4}) {
+        SCOPED_TRACE(at);
+        int asked = 0;
+        progress.cancel = [&] {
+            return ++asked == at;
+        };
+        kvtest::Responder silent;
+        EXPECT_EQ(kvlineops::RunDataStacking(file, {2, 3, false}, result, progress), KVToolStatus::Cancelled);
+        EXPECT_FALSE(Exists(result));
+    }
+
+    // Settings the dialog never passes are refused without a word; stacks longer than the data with their message.
+    kvtest::Responder r;
+    for (const kvlineops::DataStackingSettings bad :
+         {kvlineops::DataStackingSettings{0, 3, false}, kvlineops::DataStackingSettings{2, -1, true}})
+        EXPECT_EQ(kvlineops::RunDataStacking(file, bad, result), KVToolStatus::Refused);
+    r.ExpectContaining("longer than the data", IDOK);
+    EXPECT_EQ(kvlineops::RunDataStacking(file, {7, 2, false}, result), KVToolStatus::Refused);
+    EXPECT_TRUE(r.Done());
+    EXPECT_FALSE(Exists(result));
+}
+
 TEST(DataStacking, EveryChannelTypeKeepsItsTypeAndTextTakesTheFirstTerm)
 {
     // Pairs stacked (K = 2, P = 1): the mean of each pair, stored in the channel's own type.
@@ -192,7 +263,7 @@ TEST(DataStacking, EveryChannelTypeKeepsItsTypeAndTextTakesTheFirstTerm)
             CKVFileUtil whole;
             EXPECT_TRUE(kvlineops::OpenWholeSurvey(whole, result, SVY_READ_ONLY, nullptr));
         }
-        lotest::Survey r(result);
+        kvtest::SurveyReadBack r(result);
         ASSERT_TRUE(r.ok);
         ASSERT_EQ(r.f.GetChannelNumber(), 6);
         for (int c = 0; c < 6; ++c) {
@@ -231,7 +302,7 @@ TEST(DataStacking, ComputedValuesMeetTheRuleOfTheirType)
         ASSERT_TRUE(out.EndWriteData());
         ASSERT_TRUE(out.CloseCurFile());
     }
-    lotest::Survey r(path);
+    kvtest::SurveyReadBack r(path);
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(r.Numbers("F"), (std::vector<double>{double(0.1f), M, 70000, double(-40000.7f), 2.5e9, double(-2.9f), 32767.5}));
     EXPECT_EQ(r.Numbers("D"), v);
@@ -391,7 +462,7 @@ TEST(DataStacking, ClosingAsksToSaveAndDropsTheTildeFile)
         EXPECT_EQ(Exists(tilde), c.tildeStays);
         EXPECT_EQ(Exists(saved), c.savedMade);
         if (c.savedMade) {
-            lotest::Survey back(saved);
+            kvtest::SurveyReadBack back(saved);
             EXPECT_EQ(back.Numbers("V"), (std::vector<double>{2.5, 3.5, 4.5, 8.5, 9.5, 10.5}));
         }
         EXPECT_EQ(Slurp(input.path), inputBytes);
@@ -467,7 +538,7 @@ TEST(DataStacking, SaveResultsReplacesTheChosenFileInOneStep)
         return IDCANCEL;  // saved: no question, and the saved file stays
     });
     EXPECT_EQ(answer, 0);
-    lotest::Survey back(target);
+    kvtest::SurveyReadBack back(target);
     ASSERT_TRUE(back.ok);
     EXPECT_EQ(back.Numbers("V"), (std::vector<double>{2.5, 3.5, 4.5, 8.5, 9.5, 10.5}));
     EXPECT_EQ(Slurp(input.path), inputBytes);

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "kv/sys/folders.h"
+#include "kv/testing/survey_readback.h"
 #include "kv/ui/controls.h"
 #include "oracle.h"
-#include "survey_file.h"
 
 namespace lotest {
 

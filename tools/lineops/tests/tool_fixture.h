@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kv/core/FileSession.h"
+#include "kv/testing/recording_view.h"
 #include "kv/testing/responder.h"
 #include "kv/testing/survey_fixture.h"
 #include "kv/testing/temp_dir.h"
@@ -75,6 +76,14 @@ inline std::vector<int> Deleted(CFileSession& s, int line)
 
 inline bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
+// The file index of the channel shown as name; -1 when none is.
+inline int ChannelIndex(CFileSession& s, const std::string& name)
+{
+    for (int p = 0; p < s.GetChannelNumber(); ++p)
+        if (s.GetChannelName(s.GetFileChanIndex(p)) == name) return s.GetFileChanIndex(p);
+    return -1;
+}
+
 // The channel names in display order.
 inline std::vector<std::string> DisplayNames(CFileSession& s)
 {
@@ -82,39 +91,6 @@ inline std::vector<std::string> DisplayNames(CFileSession& s)
     for (int p = 0; p < s.GetChannelNumber(); ++p) out.push_back(s.GetChannelName(s.GetFileChanIndex(p)));
     return out;
 }
-
-// A view that records the user messages it gets as "name:message,wParam,lParam".
-class RecordingView : public CView {
-public:
-    RecordingView() { m_bAutoDelete = FALSE; }
-    void OnDraw(CDC*) override {}
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
-    {
-        if (message >= WM_USER && message < WM_USER + 100)
-            log->push_back(name + ":" + std::to_string(message - WM_USER) + "," + std::to_string(wParam) + "," +
-                           std::to_string(lParam));
-        return CView::WindowProc(message, wParam, lParam);
-    }
-    std::string name;
-    std::vector<std::string>* log = nullptr;
-};
-
-// One view of a session: a document with a recording view in a frame of its own.
-struct Pane {
-    Pane(const char* name, std::vector<std::string>* log)
-    {
-        frame.Create(nullptr, name);
-        view.name = name;
-        view.log = log;
-        view.Create(nullptr, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 50, 50), &frame, 1);
-        document.m_bAutoDelete = FALSE;
-        document.AddView(&view);
-    }
-    ~Pane() { document.RemoveView(&view); }
-    CFrameWnd frame;
-    RecordingView view;
-    CDocument document;
-};
 
 // A main frame and the spreadsheet, plotter and grid documents of a session.
 struct Views {
@@ -125,7 +101,7 @@ struct Views {
     CWinApp app{"lineops-tests"};
     std::vector<std::string> log;
     CFrameWnd main;
-    Pane ss{"ss", &log}, plot{"plot", &log}, grid{"grid", &log};
+    kvtest::RecordingPane ss{"ss", &log}, plot{"plot", &log}, grid{"grid", &log};
 
 private:
     static void bind(CFileSession& s, CDocument* a, CDocument* b, CDocument* c)

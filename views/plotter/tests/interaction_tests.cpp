@@ -4,10 +4,11 @@
 #include <cmath>
 
 #include "PlotSettingsDlgs.h"
-#include "plotter_test_util.h"
+#include "kv/testing/recording_view.h"
 #include "kv/testing/ui_driver.h"
 #include "kv/ui/msgmap.h"
 #include "kv/user_messages.h"
+#include "plotter_test_util.h"
 
 using namespace kvplottest;
 
@@ -31,22 +32,11 @@ void Command(CWnd* wnd, UINT id)
     wnd->SendMessage(WM_COMMAND, id, 0);
 }
 
-// A view of a stand-in document that keeps the messages its window receives, as the spreadsheet's and the
-// grid's first views receive them from the core.
-class ListeningView : public CView {
-public:
-    void OnDraw(CDC*) override {}
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
-    {
-        received.push_back(message);
-        return CView::WindowProc(message, wParam, lParam);
-    }
-    std::vector<UINT> received;
-};
-
+// A recording view of a stand-in document, as the spreadsheet's and the grid's first views receive the core's
+// notices.
 struct Listener {
     CDocument document;
-    ListeningView* view = new ListeningView;
+    kvtest::RecordingView* view = new kvtest::RecordingView;
     explicit Listener(CWnd* parent)
     {
         view->m_bAutoDelete = false;
@@ -60,12 +50,7 @@ struct Listener {
         view->DestroyWindow();
         delete view;
     }
-    int Count(UINT message) const
-    {
-        int n = 0;
-        for (UINT m : view->received) n += m == message;
-        return n;
-    }
+    int Count(UINT message) const { return static_cast<int>(view->Notices(message).size()); }
 };
 
 }  // namespace

@@ -206,8 +206,8 @@ void COutlierRemovalDlg::OnOK()
     if (!m_session) return;
     readControls();
     double minimum = 0, maximum = 0;
-    // A limit that is on must be a number: the Part's reading of anything else as 0 would blank every negative
-    // value (or every positive one) without a way back.
+    // A limit that is on must be a number: reading anything else as 0 would blank every negative value (or every
+    // positive one) without a way back.
     if ((m_minimumOn && !leadingNumber(m_minimumText, minimum)) || (m_maximumOn && !leadingNumber(m_maximumText, maximum))) {
         AfxMessageBox("Incorrect Value!");
         return;
