@@ -592,9 +592,9 @@ void CStatusBar::OnUpdateCmdUI(CCmdTarget* target, BOOL)
 CDialogBar::CDialogBar() = default;
 CDialogBar::~CDialogBar() = default;
 
-BOOL CDialogBar::Create(CWnd* parent, UINT templateId, UINT style, UINT id)
+BOOL CDialogBar::Create(CWnd* parent, UINT templateId, UINT style, UINT id, const void* library)
 {
-    const KVDialogTemplate* t = KVFindDialog(static_cast<int>(templateId));
+    const KVDialogTemplate* t = KVFindDialog(static_cast<int>(templateId), library);
     if (!t) return FALSE;
     auto* tb = new QToolBar(parent ? parent->Widget() : nullptr);
     tb->setMovable(false);
@@ -605,7 +605,10 @@ BOOL CDialogBar::Create(CWnd* parent, UINT templateId, UINT style, UINT id)
     content->setFixedSize(m_units.X(t->cx), m_units.Y(t->cy));
     tb->addWidget(content);
     KVAdopt(tb, parent, id, style | WS_CHILD, true);
-    kvui::BuildControls(*t, content, font, m_units);
+    {
+        const kvui::ResourceLibraryScope pictures(library);
+        kvui::BuildControls(*t, content, font, m_units);
+    }
     if (auto* f = dynamic_cast<CFrameWnd*>(parent)) f->AddBar(this, style);
     return TRUE;
 }

@@ -8,6 +8,15 @@
 #include "kv/ui/msgmap.h"
 #include "ui_private.h"
 
+#include <dlfcn.h>
+
+#include <map>
+
+#include "kv/ui/app.h"
+#include "kv/ui/dialog.h"
+#include "kv/ui/frame.h"
+#include "kv/ui/view.h"
+
 CObject::~CObject() = default;
 CCmdTarget::~CCmdTarget() = default;
 
@@ -15,6 +24,62 @@ const KVMessageMap* CCmdTarget::GetThisMessageMap()
 {
     static const KVMessageMap map{nullptr, {}};
     return &map;
+}
+
+namespace {
+std::mutex g_mapsMutex;
+std::map<const KVMessageMap* (*)(), const void*>& messageMaps()
+{
+    static std::map<const KVMessageMap* (*)(), const void*> m;
+    return m;
+}
+
+// Whether a class's commands come to it through the frame's routing: views, frames, the application and the
+// targets that are no window (documents); dialogs and other windows get theirs from their own controls.
+bool routed(const KVMessageMap* map)
+{
+    const KVMessageMap* const view = CView::GetThisMessageMap();
+    const KVMessageMap* const frame = CFrameWnd::GetThisMessageMap();
+    const KVMessageMap* const app = CWinApp::GetThisMessageMap();
+    const KVMessageMap* const wnd = CWnd::GetThisMessageMap();
+    for (const KVMessageMap* m = map; m; m = m->base ? m->base() : nullptr) {
+        if (m == view || m == frame || m == app) return true;
+        if (m == wnd) return false;
+    }
+    return true;
+}
+}  // namespace
+
+void KVRegisterMessageMap(const KVMessageMap* (*map)(), const void* library)
+{
+    std::lock_guard<std::mutex> lock(g_mapsMutex);
+    messageMaps()[map] = library;
+}
+
+void KVUnregisterMessageMap(const KVMessageMap* (*map)())
+{
+    std::lock_guard<std::mutex> lock(g_mapsMutex);
+    messageMaps().erase(map);
+}
+
+std::vector<KVRoutedCommands> KVRoutedCommandIds()
+{
+    std::map<const KVMessageMap* (*)(), const void*> maps;
+    {
+        std::lock_guard<std::mutex> lock(g_mapsMutex);
+        maps = messageMaps();
+    }
+    std::vector<KVRoutedCommands> out;
+    for (const auto& [get, library] : maps) {
+        const KVMessageMap* map = get();
+        if (!routed(map)) continue;
+        Dl_info info{};
+        const std::string name = dladdr(library, &info) && info.dli_fname ? info.dli_fname : "";
+        for (const KVMessageEntry& e : map->entries)
+            if (e.kind == KVMessageEntry::Command || e.kind == KVMessageEntry::CommandRange)
+                out.push_back({name, e.id, e.kind == KVMessageEntry::Command ? e.id : e.idLast});
+    }
+    return out;
 }
 
 const KVMessageEntry* CCmdTarget::FindEntry(KVMessageEntry::Kind kind, UINT message, int code, UINT id) const

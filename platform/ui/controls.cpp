@@ -207,10 +207,25 @@ QWidget* MakeControlWidget(KVCtl kind, const std::string& text, DWORD style, QWi
         break;
     }
     case KVCtl::CheckBox: {
-        auto* c = new QCheckBox(t, parent);
         const DWORD type = style & BS_TYPEMASK;
-        c->setTristate(type == BS_3STATE || type == BS_AUTO3STATE);
         const bool automatic = type == BS_AUTOCHECKBOX || type == BS_AUTO3STATE || type == BS_PUSHBUTTON;
+        if (style & BS_PUSHLIKE) {
+            // A push-like check box is a button that stays down while checked.
+            auto* b = new QPushButton(t, parent);
+            b->setCheckable(true);
+            b->setAutoDefault(false);
+            QObject::connect(b, &QPushButton::clicked, b, [b, automatic](bool checked) {
+                if (!automatic) {
+                    QSignalBlocker block(b);
+                    b->setChecked(!checked);
+                }
+                notify(b, BN_CLICKED);
+            });
+            w = b;
+            break;
+        }
+        auto* c = new QCheckBox(t, parent);
+        c->setTristate(type == BS_3STATE || type == BS_AUTO3STATE);
         if (style & BS_LEFTTEXT) c->setLayoutDirection(Qt::RightToLeft);
         QObject::connect(c, &QCheckBox::clicked, c, [c, automatic](bool checked) {
             // A plain check box leaves its state to the owner.
@@ -298,6 +313,8 @@ QWidget* MakeControlWidget(KVCtl kind, const std::string& text, DWORD style, QWi
                             : style & LBS_MULTIPLESEL ? QAbstractItemView::MultiSelection
                                                       : QAbstractItemView::SingleSelection);
         l->setUniformItemSizes(true);
+        // A list scrolls sideways only once it is given a horizontal extent.
+        l->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         QObject::connect(l, &QListWidget::itemSelectionChanged, l, [l] { notify(l, LBN_SELCHANGE); });
         QObject::connect(l, &QListWidget::itemDoubleClicked, l, [l] { notify(l, LBN_DBLCLK); });
         w = l;
@@ -515,6 +532,33 @@ void CButton::SetBitmap(CBitmap* bitmap)
         b->setIcon(QIcon(QPixmap::fromImage(img)));
         b->setIconSize(img.size());
     }
+}
+
+HICON CButton::SetIcon(HICON icon)
+{
+    const HICON old = m_icon;
+    m_icon = icon;
+    auto* b = as<QAbstractButton>(this);
+    // Only push buttons and push-like check boxes show a picture.
+    if (!b || !qobject_cast<QPushButton*>(b)) return old;
+    if (!b->property("kvtext").isValid()) b->setProperty("kvtext", b->text());
+    if (icon) {
+        b->setIcon(QIcon(QPixmap::fromImage(icon->image)));
+        b->setIconSize(icon->image.size());
+        if (m_style & BS_ICON) b->setText(QString());
+    } else {
+        b->setIcon(QIcon());
+        b->setText(b->property("kvtext").toString());
+    }
+    return old;
+}
+
+LRESULT CButton::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == BM_SETIMAGE && wParam == IMAGE_ICON)
+        return reinterpret_cast<LRESULT>(SetIcon(reinterpret_cast<HICON>(lParam)));
+    if (message == BM_GETIMAGE && wParam == IMAGE_ICON) return reinterpret_cast<LRESULT>(m_icon);
+    return CWnd::DefWindowProc(message, wParam, lParam);
 }
 
 void CButton::Click()
@@ -1001,6 +1045,33 @@ int CListBox::GetItemRect(int index, RECT* rect) const
     const QRect r = l->visualItemRect(l->item(index));
     *rect = CRect(r.left(), r.top(), r.right() + 1, r.bottom() + 1);
     return 0;
+}
+
+void CListBox::SetHorizontalExtent(int extent)
+{
+    auto* l = as<QListWidget>(this);
+    if (!l) return;
+    l->setProperty("kvhextent", std::max(0, extent));
+    l->setUniformItemSizes(extent <= 0);
+    l->setHorizontalScrollBarPolicy(extent > 0 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    l->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    l->doItemsLayout();
+}
+
+int CListBox::GetHorizontalExtent() const
+{
+    auto* l = as<QListWidget>(this);
+    return l ? l->property("kvhextent").toInt() : 0;
+}
+
+LRESULT CListBox::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == LB_SETHORIZONTALEXTENT) {
+        SetHorizontalExtent(static_cast<int>(wParam));
+        return 0;
+    }
+    if (message == LB_GETHORIZONTALEXTENT) return GetHorizontalExtent();
+    return CWnd::DefWindowProc(message, wParam, lParam);
 }
 
 int CListBox::SetCaretIndex(int index, BOOL scroll)

@@ -387,7 +387,10 @@ BEGIN_MESSAGE_MAP(CDialog, CWnd)
     ON_COMMAND(IDCANCEL, &CDialog::KVOnCancel)
 END_MESSAGE_MAP()
 
-CDialog::CDialog(UINT templateId, CWnd* parent) : m_templateId(templateId), m_pParentWnd(parent) {}
+CDialog::CDialog(UINT templateId, CWnd* parent, const void* library)
+    : m_templateId(templateId), m_pParentWnd(parent), m_library(library)
+{
+}
 
 CDialog::~CDialog()
 {
@@ -402,7 +405,7 @@ void CDialog::SetTemplate(const KVDialogTemplate& dialog)
 
 const KVDialogTemplate* CDialog::Template() const
 {
-    return m_ownTemplate ? m_ownTemplate.get() : KVFindDialog(static_cast<int>(m_templateId));
+    return m_ownTemplate ? m_ownTemplate.get() : KVFindDialog(static_cast<int>(m_templateId), m_library);
 }
 
 bool CDialog::build(QWidget* parentWidget, bool asChild)
@@ -453,6 +456,8 @@ bool CDialog::build(QWidget* parentWidget, bool asChild)
         kvui::InstallWindowFrame(this);
     }
 
+    // The pictures its statics name are the dialog's library's first.
+    const kvui::ResourceLibraryScope pictures(m_library);
     kvui::BuildControls(*t, w, font, m_units);
     return true;
 }
@@ -624,7 +629,7 @@ void CDialog::SetDefID(UINT id)
 BEGIN_MESSAGE_MAP(CPropertyPage, CDialog)
 END_MESSAGE_MAP()
 
-CPropertyPage::CPropertyPage(UINT templateId, UINT) : CDialog(templateId, nullptr)
+CPropertyPage::CPropertyPage(UINT templateId, UINT, const void* library) : CDialog(templateId, nullptr, library)
 {
     if (const KVDialogTemplate* t = Template()) m_caption = t->caption;
 }

@@ -317,9 +317,9 @@ BOOL CBitmap::CreateBitmap(int width, int height, UINT, UINT bpp, const void* bi
     return TRUE;
 }
 
-BOOL CBitmap::LoadBitmap(UINT resourceId)
+BOOL CBitmap::LoadBitmap(UINT resourceId, const void* library)
 {
-    QImage img = kvui::BitmapImage(static_cast<int>(resourceId));
+    QImage img = kvui::BitmapImage(static_cast<int>(resourceId), library);
     if (img.isNull()) return FALSE;
     auto i = std::make_unique<Image>();
     i->image = img.convertToFormat(QImage::Format_RGB32);
@@ -634,21 +634,33 @@ bool CImageList::GetImage(int index, CBitmap& out) const
 
 namespace {
 std::mutex g_bitmapMutex;
-std::map<int, QImage>& bitmaps()
+struct BitmapTables {
+    std::map<const void*, std::map<int, QImage>> byLibrary;
+    std::map<int, QImage> process;  // the last registration of each id
+};
+BitmapTables& bitmaps()
 {
-    static std::map<int, QImage> b;
+    static BitmapTables b;
     return b;
+}
+void storeBitmap(int id, const QImage& img, const void* library)
+{
+    const void* key = kvui::ResourceLibrary(library);
+    std::lock_guard<std::mutex> lock(g_bitmapMutex);
+    auto& own = bitmaps().byLibrary[key];
+    auto it = own.find(id);
+    if (it != own.end() && it->second != img) kvui::NoteDuplicate(key, "bitmap", static_cast<UINT>(id));
+    own[id] = img;
+    bitmaps().process[id] = img;
 }
 }  // namespace
 
-void KVRegisterBitmapFile(int id, const std::string& path)
+void KVRegisterBitmapFile(int id, const std::string& path, const void* library)
 {
-    QImage img(kvui::ToQ(path));
-    std::lock_guard<std::mutex> lock(g_bitmapMutex);
-    bitmaps()[id] = img;
+    storeBitmap(id, QImage(kvui::ToQ(path)), library);
 }
 
-void KVRegisterBitmap(int id, int width, int height, const std::vector<COLORREF>& pixels)
+void KVRegisterBitmap(int id, int width, int height, const std::vector<COLORREF>& pixels, const void* library)
 {
     QImage img(std::max(1, width), std::max(1, height), QImage::Format_RGB32);
     img.fill(Qt::black);
@@ -657,22 +669,28 @@ void KVRegisterBitmap(int id, int width, int height, const std::vector<COLORREF>
             const std::size_t i = std::size_t(y) * width + x;
             if (i < pixels.size()) img.setPixel(x, y, qRgb(GetRValue(pixels[i]), GetGValue(pixels[i]), GetBValue(pixels[i])));
         }
-    std::lock_guard<std::mutex> lock(g_bitmapMutex);
-    bitmaps()[id] = img;
+    storeBitmap(id, img, library);
 }
 
-bool KVHasBitmap(int id)
+bool KVHasBitmap(int id, const void* library)
 {
-    return !kvui::BitmapImage(id).isNull();
+    return !kvui::BitmapImage(id, library).isNull();
 }
 
-QImage kvui::BitmapImage(int id)
+QImage kvui::BitmapImage(int id, const void* library)
 {
+    if (!library) library = CurrentResourceLibrary();
+    const void* key = library ? ResourceLibrary(library) : nullptr;
     {
         std::lock_guard<std::mutex> lock(g_bitmapMutex);
-        auto it = bitmaps().find(id);
-        if (it != bitmaps().end()) return it->second;
+        auto lib = bitmaps().byLibrary.find(key);
+        if (lib != bitmaps().byLibrary.end()) {
+            auto it = lib->second.find(id);
+            if (it != lib->second.end()) return it->second;
+        }
+        auto it = bitmaps().process.find(id);
+        if (it != bitmaps().process.end()) return it->second;
     }
     // A bitmap of the libraries' image resources (a file per id).
-    return kvui::ResourceImage(KVResourceKind::Bitmap, static_cast<UINT>(id));
+    return kvui::ResourceImage(KVResourceKind::Bitmap, static_cast<UINT>(id), library);
 }

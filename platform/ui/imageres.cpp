@@ -6,6 +6,7 @@
 
 #include <map>
 #include <mutex>
+#include <tuple>
 
 #include "kv/ui/app.h"
 #include "kv/ui/resource.h"
@@ -14,24 +15,43 @@
 
 namespace {
 std::mutex g_mutex;
-std::map<std::pair<int, UINT>, KVImageResource>& rows()
+using RowKey = std::tuple<const void*, int, UINT>;  // library (null: the process's table), kind, id
+std::map<RowKey, KVImageResource>& rows()
 {
-    static std::map<std::pair<int, UINT>, KVImageResource> r;
+    static std::map<RowKey, KVImageResource> r;
     return r;
 }
-std::map<std::pair<int, UINT>, std::unique_ptr<KVIcon>>& loaded()
+struct Loaded {
+    std::unique_ptr<KVIcon> icon;
+    std::string file;
+    std::vector<std::unique_ptr<KVIcon>> retired;
+};
+std::map<RowKey, std::unique_ptr<Loaded>>& loaded()
 {
-    static std::map<std::pair<int, UINT>, std::unique_ptr<KVIcon>> l;
+    static std::map<RowKey, std::unique_ptr<Loaded>> l;
     return l;
 }
 
-bool findRow(KVResourceKind kind, UINT id, KVImageResource& out)
+bool sameRow(const KVImageResource& a, const KVImageResource& b)
 {
+    return a.kind == b.kind && a.file == b.file && a.width == b.width && a.height == b.height && a.hotX == b.hotX &&
+           a.hotY == b.hotY;
+}
+
+// The row of an id, the library's own first; key names the table it was found in.
+bool findRow(KVResourceKind kind, UINT id, const void* library, KVImageResource& out, RowKey& key)
+{
+    if (!library) library = kvui::CurrentResourceLibrary();
+    const void* lib = library ? kvui::ResourceLibrary(library) : nullptr;
     std::lock_guard<std::mutex> lock(g_mutex);
-    auto it = rows().find({int(kind), id});
-    if (it == rows().end()) return false;
-    out = it->second;
-    return true;
+    for (const void* table : {lib, static_cast<const void*>(nullptr)}) {
+        auto it = rows().find({table, int(kind), id});
+        if (it == rows().end()) continue;
+        out = it->second;
+        key = it->first;
+        return true;
+    }
+    return false;
 }
 
 QImage readImage(const std::string& path, int width, int height)
@@ -47,12 +67,16 @@ QImage readImage(const std::string& path, int width, int height)
 }
 }  // namespace
 
-void KVRegisterImageResources(const std::string& folder, const std::vector<KVImageResource>& table)
+void KVRegisterImageResources(const std::string& folder, const std::vector<KVImageResource>& table, const void* library)
 {
+    const void* lib = kvui::ResourceLibrary(library);
     std::lock_guard<std::mutex> lock(g_mutex);
     for (KVImageResource row : table) {
         row.file = folder.empty() || row.file.empty() || row.file[0] == '/' ? row.file : folder + "/" + row.file;
-        rows()[{int(row.kind), row.id}] = row;
+        auto it = rows().find({lib, int(row.kind), row.id});
+        if (it != rows().end() && !sameRow(it->second, row)) kvui::NoteDuplicate(lib, "picture", row.id);
+        rows()[{lib, int(row.kind), row.id}] = row;
+        rows()[{nullptr, int(row.kind), row.id}] = row;
     }
 }
 
@@ -60,7 +84,8 @@ std::vector<KVImageResource> KVImageResources()
 {
     std::lock_guard<std::mutex> lock(g_mutex);
     std::vector<KVImageResource> out;
-    for (const auto& [key, row] : rows()) out.push_back(row);
+    for (const auto& [key, row] : rows())
+        if (std::get<0>(key)) out.push_back(row);
     return out;
 }
 
@@ -89,22 +114,24 @@ std::vector<std::string> KVCheckImageResources(const std::vector<KVImageResource
 }
 
 namespace kvui {
-QImage ResourceImage(KVResourceKind kind, UINT id)
+QImage ResourceImage(KVResourceKind kind, UINT id, const void* library)
 {
     KVImageResource row;
-    if (!findRow(kind, id, row)) return {};
+    RowKey key;
+    if (!findRow(kind, id, library, row, key)) return {};
     return readImage(row.file, row.width, row.height);
 }
 
 // The icon or cursor of a registered id, read once and kept while the program runs.
-HICON ResourceIcon(KVResourceKind kind, UINT id)
+HICON ResourceIcon(KVResourceKind kind, UINT id, const void* library)
 {
     KVImageResource row;
-    if (!findRow(kind, id, row)) return nullptr;
+    RowKey key;
+    if (!findRow(kind, id, library, row, key)) return nullptr;
     {
         std::lock_guard<std::mutex> lock(g_mutex);
-        auto it = loaded().find({int(kind), id});
-        if (it != loaded().end()) return it->second.get();
+        auto it = loaded().find(key);
+        if (it != loaded().end() && it->second->file == row.file) return it->second->icon.get();
     }
     const QImage img = readImage(row.file, row.width, row.height);
     if (img.isNull()) return nullptr;
@@ -114,9 +141,15 @@ HICON ResourceIcon(KVResourceKind kind, UINT id)
     icon->hotY = row.hotY;
     icon->icon = kind == KVResourceKind::Icon;
     std::lock_guard<std::mutex> lock(g_mutex);
-    auto& slot = loaded()[{int(kind), id}];
-    if (!slot) slot = std::move(icon);
-    return slot.get();
+    auto& slot = loaded()[key];
+    if (!slot) slot = std::make_unique<Loaded>();
+    // An icon handed out stays valid while the program runs, even when its id is registered again.
+    if (!slot->icon || slot->file != row.file) {
+        if (slot->icon) slot->retired.push_back(std::move(slot->icon));
+        slot->icon = std::move(icon);
+        slot->file = row.file;
+    }
+    return slot->icon.get();
 }
 
 bool ResourceCursor(int id, QCursor& out)
@@ -128,9 +161,9 @@ bool ResourceCursor(int id, QCursor& out)
 }
 }  // namespace kvui
 
-HICON LoadIcon(void*, UINT id)
+HICON LoadIcon(void*, UINT id, const void* library)
 {
-    return kvui::ResourceIcon(KVResourceKind::Icon, id);
+    return kvui::ResourceIcon(KVResourceKind::Icon, id, library);
 }
 
 POINT KVCursorHotSpot(HCURSOR cursor)

@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 
@@ -244,10 +245,31 @@ CMenu* CMenu::GetSubMenu(int position) const
 
 BOOL CMenu::SetMenuItemBitmaps(UINT item, UINT flags, CBitmap* unchecked, CBitmap*)
 {
-    Item* it = find(item, flags);
-    if (!it) return FALSE;
-    it->image = unchecked;
-    return TRUE;
+    if (flags & MF_BYPOSITION) {
+        Item* it = find(item, flags);
+        if (!it) return FALSE;
+        it->image = unchecked;
+        return TRUE;
+    }
+    // A picture given by command belongs to the command: every entry of it shows it, in whichever popup.
+    bool found = false;
+    std::vector<CMenu*> pending{this};
+    std::vector<const CMenu*> seen;
+    while (!pending.empty()) {
+        CMenu* m = pending.back();
+        pending.pop_back();
+        if (std::find(seen.begin(), seen.end(), m) != seen.end()) continue;
+        seen.push_back(m);
+        for (Item& i : m->m_items) {
+            if (i.popupRef)
+                pending.push_back(i.popupRef);
+            else if (!i.separator && i.id == item) {
+                i.image = unchecked;
+                found = true;
+            }
+        }
+    }
+    return found ? TRUE : FALSE;
 }
 
 void CMenu::KVUpdateRecentFiles()

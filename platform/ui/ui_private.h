@@ -162,12 +162,29 @@ QWidget* MakeControlWidget(KVCtl kind, const std::string& text, DWORD style, QWi
 QFont DialogFont(const std::string& name, int pointSize);
 // The family that stands for a Windows font name.
 QString FamilyFor(const std::string& name);
-// A bitmap resource, or a null image.
-QImage BitmapImage(int id);
+// The library an address lies in (the base address it is loaded at), the key of its resource tables.
+const void* ResourceLibrary(const void* address);
+// Records an id registered twice with different contents in one library's table.
+void NoteDuplicate(const void* library, const char* table, UINT id);
+// The library whose pictures a lookup without one of its own reads first: the dialog being built.
+const void* CurrentResourceLibrary();
+class ResourceLibraryScope {
+public:
+    explicit ResourceLibraryScope(const void* library);
+    ~ResourceLibraryScope();
+    ResourceLibraryScope(const ResourceLibraryScope&) = delete;
+    ResourceLibraryScope& operator=(const ResourceLibraryScope&) = delete;
+
+private:
+    const void* m_previous;
+};
+// A bitmap resource, or a null image; the library's own first (by default the current one), then the process's.
+QImage BitmapImage(int id, const void* library = nullptr);
 // The image of a registered image resource (null when none is registered or its file cannot be read), the
-// icon or cursor made of it (kept by the registry), and the cursor as Qt draws it.
-QImage ResourceImage(KVResourceKind kind, UINT id);
-HICON ResourceIcon(KVResourceKind kind, UINT id);
+// icon or cursor made of it (kept by the registry), and the cursor as Qt draws it. The library's own row
+// first (by default the current one), then the process's.
+QImage ResourceImage(KVResourceKind kind, UINT id, const void* library = nullptr);
+HICON ResourceIcon(KVResourceKind kind, UINT id, const void* library = nullptr);
 bool ResourceCursor(int id, class QCursor& out);
 // Strips the mnemonic ampersands of a label text ("&&" stays one "&").
 QString PlainLabel(const QString& text);

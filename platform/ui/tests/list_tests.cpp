@@ -3,6 +3,8 @@
 
 #include <QHeaderView>
 #include <QImage>
+#include <QListWidget>
+#include <QScrollBar>
 #include <QTest>
 #include <QTreeView>
 
@@ -12,7 +14,9 @@
 
 #include "kv/testing/ui_driver.h"
 #include "kv/ui/app.h"
+#include "kv/ui/controls.h"
 #include "kv/ui/dialog.h"
+#include "kv/ui/frame.h"
 #include "kv/ui/listctrl.h"
 
 namespace {
@@ -291,3 +295,46 @@ TEST(HeadingImages, EachHeadingShowsItsImageAndAClickCanChangeIt)
 }
 
 }  // namespace
+
+// A list box scrolls sideways only once it has a horizontal extent, and then only when an entry is wider than
+// the box; the extent is set by the call or by its message.
+TEST(ListBoxes, AWideEntryScrollsSidewaysOnceTheListHasAnExtent)
+{
+    CFrameWnd* frame = new CFrameWnd;
+    ASSERT_TRUE(frame->Create(nullptr, "Lists"));
+    frame->ShowWindow(SW_SHOW);
+    const std::string wide(80, 'W');
+    struct Case {
+        const char* what;
+        int extent;
+        bool byMessage;
+        std::vector<std::string> entries;
+        bool bar;
+    };
+    const Case cases[] = {
+        {"no extent, a wide entry", 0, false, {"Grav", wide}, false},
+        {"an extent, a wide entry", 200, false, {"Grav", wide}, true},
+        {"an extent by message, a wide entry", 200, true, {"Grav", wide}, true},
+        {"an extent, narrow entries", 200, false, {"Grav", "Mag"}, false},
+    };
+    UINT id = 930;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CListBox list;
+        ASSERT_TRUE(list.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL, CRect(4, 4, 124, 124), frame, id++));
+        if (c.byMessage)
+            list.SendMessage(LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(c.extent), 0);
+        else if (c.extent)
+            list.SetHorizontalExtent(c.extent);
+        EXPECT_EQ(list.GetHorizontalExtent(), c.extent);
+        EXPECT_EQ(list.SendMessage(LB_GETHORIZONTALEXTENT, 0, 0), c.extent);
+        // The list is filled after the extent is set, as the tools fill theirs.
+        list.ResetContent();
+        for (const std::string& e : c.entries) list.AddString(e);
+        KVPumpMessages();
+        auto* q = static_cast<QListWidget*>(list.Widget());
+        EXPECT_EQ(q->horizontalScrollBar()->isVisible(), c.bar);
+        EXPECT_EQ(q->horizontalScrollBar()->maximum() > 0, c.bar);
+    }
+    frame->DestroyWindow();
+}

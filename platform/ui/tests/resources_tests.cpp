@@ -1,8 +1,10 @@
 // Image resources by id: the table of files, the loaders that read them, and what becomes of bad files.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QPixmap>
+#include <QPushButton>
 
 #include "kv/testing/temp_dir.h"
 #include "kv/ui/app.h"
@@ -74,6 +76,55 @@ TEST(Resources, BitmapsIconsAndCursorsLoadByTheirIds)
     SetCursor(cross);
     EXPECT_EQ(KVCurrentCursor(), int(IDC_CROSSHAIR));
     SetCursor(LoadCursor(nullptr, IDC_ARROW));
+    frame->DestroyWindow();
+}
+
+// A push button and a push-like check box show an icon, a BS_ICON one in place of its text; BM_SETIMAGE does
+// what SetIcon does, and taking the icon away brings the text back. A check box of the usual kind shows none.
+TEST(Resources, ButtonsShowTheirIcons)
+{
+    CFrameWnd* frame = new CFrameWnd;
+    ASSERT_TRUE(frame->Create(nullptr, "Buttons"));
+    HICON icon = LoadIcon(nullptr, IDI_SURVEY);
+    ASSERT_NE(icon, nullptr);
+    struct Case {
+        const char* what;
+        DWORD style;
+        bool shows;
+        const char* text;  // while the icon is shown
+    };
+    const Case cases[] = {
+        {"icon push button", BS_PUSHBUTTON | BS_ICON, true, ""},
+        {"push button with its text", BS_PUSHBUTTON, true, "Browse"},
+        {"push-like check box", BS_AUTOCHECKBOX | BS_PUSHLIKE | BS_ICON, true, ""},
+        {"check box", BS_AUTOCHECKBOX, false, "Browse"},
+    };
+    UINT id = 910;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CButton b;
+        ASSERT_TRUE(b.Create("Browse", WS_CHILD | WS_VISIBLE | c.style, CRect(4, 4, 60, 44), frame, id++));
+        auto* q = static_cast<QAbstractButton*>(b.Widget());
+        EXPECT_EQ(b.SendMessage(BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon)), 0);
+        EXPECT_EQ(b.SendMessage(BM_GETIMAGE, IMAGE_ICON, 0), reinterpret_cast<LRESULT>(icon));
+        EXPECT_EQ(q->text().toStdString(), c.text);
+        ASSERT_EQ(!q->icon().isNull(), c.shows);
+        if (c.shows) EXPECT_EQ(q->icon().pixmap(32, 32).toImage().pixel(16, 16) & 0xFFFFFF, qRgb(200, 0, 0) & 0xFFFFFF);
+        EXPECT_EQ(b.SetIcon(nullptr), icon);
+        EXPECT_TRUE(q->icon().isNull());
+        EXPECT_EQ(q->text().toStdString(), "Browse");
+    }
+    // The push-like check box is a button that stays down while checked.
+    CButton pushLike;
+    ASSERT_TRUE(pushLike.Create("Pin", WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX | BS_PUSHLIKE, CRect(4, 50, 60, 70),
+                                frame, 920));
+    ASSERT_NE(qobject_cast<QPushButton*>(pushLike.Widget()), nullptr);
+    pushLike.Click();
+    EXPECT_EQ(pushLike.GetCheck(), BST_CHECKED);
+    EXPECT_TRUE(static_cast<QPushButton*>(pushLike.Widget())->isDown() ||
+                static_cast<QPushButton*>(pushLike.Widget())->isChecked());
+    pushLike.Click();
+    EXPECT_EQ(pushLike.GetCheck(), BST_UNCHECKED);
     frame->DestroyWindow();
 }
 

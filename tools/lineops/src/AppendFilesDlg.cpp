@@ -21,26 +21,33 @@ namespace {
 
 constexpr DWORD kPath = ES_AUTOHSCROLL | ES_READONLY | WS_BORDER | WS_TABSTOP;
 
-const KVDialogResource appendFilesDialog({IDD_APPEND_FILES, "Append Files", 280, 250, "MS Sans Serif", 8,
-                                          WS_CAPTION | WS_SYSMENU | DS_MODALFRAME,
-    {
-        {-1, KVCtl::Static, "File 1 :", 7, 9, 34, 10},
-        {IDC_AF_FILE1, KVCtl::Edit, "", 44, 7, 204, 13, kPath},
-        {IDC_AF_BROWSE1, KVCtl::PushButton, "...", 252, 7, 20, 13, WS_TABSTOP},
-        {-1, KVCtl::Static, "File 2 :", 7, 27, 34, 10},
-        {IDC_AF_FILE2, KVCtl::Edit, "", 44, 25, 204, 13, kPath},
-        {IDC_AF_BROWSE2, KVCtl::PushButton, "...", 252, 25, 20, 13, WS_TABSTOP},
-        {IDC_AF_LIST, KVCtl::ListView, "", 7, 45, 266, 110, LVS_REPORT | LVS_SINGLESEL | WS_BORDER | WS_TABSTOP},
-        {IDC_AF_ONE_LINE, KVCtl::RadioButton, "Merge data in one line", 7, 162, 120, 10,
-         BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP},
-        {IDC_AF_SEPARATE_LINES, KVCtl::RadioButton, "Keep data in different lines", 140, 162, 130, 10, BS_AUTORADIOBUTTON},
-        {-1, KVCtl::Static, "Result :", 7, 181, 34, 10, WS_GROUP},
-        {IDC_AF_RESULT, KVCtl::Edit, "", 44, 179, 204, 13, kPath},
-        {IDC_AF_BROWSE_RESULT, KVCtl::PushButton, "...", 252, 179, 20, 13, WS_TABSTOP},
-        {IDC_AF_PROGRESS, KVCtl::Progress, "", 7, 200, 266, 8, PBS_SMOOTH},
-        {IDOK, KVCtl::PushButton, "Append", 150, 229, 55, 14, BS_DEFPUSHBUTTON | WS_TABSTOP},
-        {IDCANCEL, KVCtl::PushButton, "Exit", 217, 229, 55, 14, WS_TABSTOP},
-    }});
+const KVDialogResource appendFilesDialog(
+    {IDD_APPEND_FILES,
+     "Append Files",
+     280,
+     250,
+     "MS Sans Serif",
+     8,
+     WS_CAPTION | WS_SYSMENU | DS_MODALFRAME,
+     {
+         {-1, KVCtl::Static, "File 1 :", 7, 9, 34, 10},
+         {IDC_AF_FILE1, KVCtl::Edit, "", 44, 7, 204, 13, kPath},
+         {IDC_AF_BROWSE1, KVCtl::PushButton, "...", 252, 7, 20, 13, BS_ICON | WS_TABSTOP},
+         {-1, KVCtl::Static, "File 2 :", 7, 27, 34, 10},
+         {IDC_AF_FILE2, KVCtl::Edit, "", 44, 25, 204, 13, kPath},
+         {IDC_AF_BROWSE2, KVCtl::PushButton, "...", 252, 25, 20, 13, BS_ICON | WS_TABSTOP},
+         {IDC_AF_LIST, KVCtl::ListView, "", 7, 45, 266, 110, LVS_REPORT | LVS_SINGLESEL | WS_BORDER | WS_TABSTOP},
+         {IDC_AF_ONE_LINE, KVCtl::RadioButton, "Merge data in one line", 7, 162, 120, 10,
+          BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP},
+         {IDC_AF_SEPARATE_LINES, KVCtl::RadioButton, "Keep data in different lines", 140, 162, 130, 10,
+          BS_AUTORADIOBUTTON},
+         {-1, KVCtl::Static, "Result :", 7, 181, 34, 10, WS_GROUP},
+         {IDC_AF_RESULT, KVCtl::Edit, "", 44, 179, 204, 13, kPath},
+         {IDC_AF_BROWSE_RESULT, KVCtl::PushButton, "...", 252, 179, 20, 13, BS_ICON | WS_TABSTOP},
+         {IDC_AF_PROGRESS, KVCtl::Progress, "", 7, 200, 266, 8, PBS_SMOOTH},
+         {IDOK, KVCtl::PushButton, "Append", 150, 229, 55, 14, BS_DEFPUSHBUTTON | WS_TABSTOP},
+         {IDCANCEL, KVCtl::PushButton, "Exit", 217, 229, 55, 14, WS_TABSTOP},
+     }});
 
 std::string upper(std::string s)
 {
@@ -190,6 +197,7 @@ BOOL CAppendFilesDlg::OnInitDialog()
     CDialog::OnInitDialog();
     m_progress.ShowWindow(SW_HIDE);
     m_progress.SetRange(0, 100);
+    kvlineops::ShowBrowsePicture(*this, {IDC_AF_BROWSE1, IDC_AF_BROWSE2, IDC_AF_BROWSE_RESULT});
     kvlineops::SetupTwoColumnList(m_list, "File 1", "File 2");
     UpdateAppendButton();
     return TRUE;

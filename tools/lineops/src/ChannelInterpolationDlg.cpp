@@ -81,6 +81,7 @@ void CChannelInterpolationDlg::DoDataExchange(CDataExchange* dx)
 BOOL CChannelInterpolationDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
+    m_channels.SetHorizontalExtent(200);
     fillLists();
     OnAllLinesClicked();
     OnUseNClicked();

@@ -104,6 +104,7 @@ void CDataBinningDlg::DoDataExchange(CDataExchange* dx)
 BOOL CDataBinningDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
+    m_channels.SetHorizontalExtent(200);
     // The plot takes the place of its frame.
     CRect place(0, 0, 100, 100);
     if (CWnd* frame = GetDlgItem(IDC_DB_PLOT)) {

@@ -57,6 +57,7 @@ void CHalfSineFlipDlg::DoDataExchange(CDataExchange* dx)
 BOOL CHalfSineFlipDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
+    m_channels.SetHorizontalExtent(200);
     if (!m_session) return TRUE;
     m_fileName = m_session->GetFileName();
     if (m_session->GetRealProfileNumber() == 1)

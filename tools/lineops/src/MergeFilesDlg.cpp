@@ -27,51 +27,59 @@ constexpr DWORD kEdit = ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP;
 constexpr DWORD kPath = kEdit | ES_READONLY;
 constexpr DWORD kCombo = CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP;
 
-const KVDialogResource mergeFilesDialog({IDD_MERGE_FILES, "Merge Files", 300, 318, "MS Sans Serif", 8,
-                                         WS_CAPTION | WS_SYSMENU | DS_MODALFRAME,
-    {
-        {-1, KVCtl::Static, "File 1 :", 7, 9, 30, 10},
-        {IDC_MF_FILE1, KVCtl::Edit, "", 40, 7, 228, 13, kPath},
-        {IDC_MF_BROWSE1, KVCtl::PushButton, "...", 272, 7, 20, 13, WS_TABSTOP},
-        {-1, KVCtl::Static, "Base channel of File 1 :", 40, 26, 90, 10},
-        {IDC_MF_BASE1, KVCtl::ComboBox, "", 134, 24, 134, 100, kCombo},
-        {-1, KVCtl::Static, "File 2 :", 7, 47, 30, 10},
-        {IDC_MF_FILE2, KVCtl::Edit, "", 40, 45, 228, 13, kPath},
-        {IDC_MF_BROWSE2, KVCtl::PushButton, "...", 272, 45, 20, 13, WS_TABSTOP},
-        {-1, KVCtl::Static, "Base channel of File 2 :", 40, 64, 90, 10},
-        {IDC_MF_BASE2, KVCtl::ComboBox, "", 134, 62, 134, 100, kCombo},
-        {-1, KVCtl::Static, "Precision (digits after the point) :", 40, 84, 120, 10},
-        {IDC_MF_PRECISION, KVCtl::Edit, "", 164, 82, 30, 13, kEdit},
+const KVDialogResource mergeFilesDialog(
+    {IDD_MERGE_FILES,
+     "Merge Files",
+     300,
+     318,
+     "MS Sans Serif",
+     8,
+     WS_CAPTION | WS_SYSMENU | DS_MODALFRAME,
+     {
+         {-1, KVCtl::Static, "File 1 :", 7, 9, 30, 10},
+         {IDC_MF_FILE1, KVCtl::Edit, "", 40, 7, 228, 13, kPath},
+         {IDC_MF_BROWSE1, KVCtl::PushButton, "...", 272, 7, 20, 13, BS_ICON | WS_TABSTOP},
+         {-1, KVCtl::Static, "Base channel of File 1 :", 40, 26, 90, 10},
+         {IDC_MF_BASE1, KVCtl::ComboBox, "", 134, 24, 134, 100, kCombo},
+         {-1, KVCtl::Static, "File 2 :", 7, 47, 30, 10},
+         {IDC_MF_FILE2, KVCtl::Edit, "", 40, 45, 228, 13, kPath},
+         {IDC_MF_BROWSE2, KVCtl::PushButton, "...", 272, 45, 20, 13, BS_ICON | WS_TABSTOP},
+         {-1, KVCtl::Static, "Base channel of File 2 :", 40, 64, 90, 10},
+         {IDC_MF_BASE2, KVCtl::ComboBox, "", 134, 62, 134, 100, kCombo},
+         {-1, KVCtl::Static, "Precision (digits after the point) :", 40, 84, 120, 10},
+         {IDC_MF_PRECISION, KVCtl::Edit, "", 164, 82, 30, 13, kEdit},
 
-        {IDC_MF_UNION_GROUP, KVCtl::GroupBox, "Union of Files", 7, 100, 286, 96},
-        {IDC_MF_INTERPOLATE, KVCtl::CheckBox, "Interpolate Channels", 15, 112, 120, 10, BS_AUTOCHECKBOX | WS_TABSTOP},
-        {IDC_MF_KEEP_ONE_LINE, KVCtl::CheckBox, "Keep data in One Line", 15, 125, 120, 10, BS_AUTOCHECKBOX | WS_TABSTOP},
-        {IDC_MF_SPLIT_AT, KVCtl::RadioButton, "Split Data into Lines at", 15, 138, 100, 10,
-         BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP},
-        {IDC_MF_KEEP_BOUNDS, KVCtl::RadioButton, "Keep Bounds of File 1 Lines", 15, 151, 120, 10, BS_AUTORADIOBUTTON},
-        {IDC_MF_SPLIT_N, KVCtl::Edit, "", 118, 136, 36, 13, kEdit | WS_GROUP},
-        {IDC_MF_POINTS, KVCtl::Static, "points", 158, 138, 30, 10},
-        {IDC_MF_PAIRS_LABEL, KVCtl::Static, "Set the pairs of lines in several profiles :", 15, 166, 150, 10},
-        {IDC_MF_SET_MERGE_PAIRS, KVCtl::PushButton, "Set Merge Pairs of Lines", 168, 164, 118, 14, WS_TABSTOP},
-        {-1, KVCtl::Static, "Result :", 15, 182, 30, 10},
-        {IDC_MF_RESULT, KVCtl::Edit, "", 48, 180, 214, 13, kPath},
-        {IDC_MF_BROWSE_RESULT, KVCtl::PushButton, "...", 266, 180, 20, 13, WS_TABSTOP},
+         {IDC_MF_UNION_GROUP, KVCtl::GroupBox, "Union of Files", 7, 100, 286, 96},
+         {IDC_MF_INTERPOLATE, KVCtl::CheckBox, "Interpolate Channels", 15, 112, 120, 10, BS_AUTOCHECKBOX | WS_TABSTOP},
+         {IDC_MF_KEEP_ONE_LINE, KVCtl::CheckBox, "Keep data in One Line", 15, 125, 120, 10,
+          BS_AUTOCHECKBOX | WS_TABSTOP},
+         {IDC_MF_SPLIT_AT, KVCtl::RadioButton, "Split Data into Lines at", 15, 138, 100, 10,
+          BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP},
+         {IDC_MF_KEEP_BOUNDS, KVCtl::RadioButton, "Keep Bounds of File 1 Lines", 15, 151, 120, 10, BS_AUTORADIOBUTTON},
+         {IDC_MF_SPLIT_N, KVCtl::Edit, "", 118, 136, 36, 13, kEdit | WS_GROUP},
+         {IDC_MF_POINTS, KVCtl::Static, "points", 158, 138, 30, 10},
+         {IDC_MF_PAIRS_LABEL, KVCtl::Static, "Set the pairs of lines in several profiles :", 15, 166, 150, 10},
+         {IDC_MF_SET_MERGE_PAIRS, KVCtl::PushButton, "Set Merge Pairs of Lines", 168, 164, 118, 14, WS_TABSTOP},
+         {-1, KVCtl::Static, "Result :", 15, 182, 30, 10},
+         {IDC_MF_RESULT, KVCtl::Edit, "", 48, 180, 214, 13, kPath},
+         {IDC_MF_BROWSE_RESULT, KVCtl::PushButton, "...", 266, 180, 20, 13, BS_ICON | WS_TABSTOP},
 
-        {IDC_MF_UPDATE_GROUP, KVCtl::GroupBox, "Update Data of File 1", 7, 200, 286, 72},
-        {IDC_MF_SET_CHANNELS, KVCtl::PushButton, "Set Channels", 15, 213, 70, 14, WS_TABSTOP},
-        {IDC_MF_INTERP_NOT_FOUND, KVCtl::CheckBox, "Interpolate if Value is not Found", 100, 215, 150, 10,
-         BS_AUTOCHECKBOX | WS_TABSTOP},
-        {IDC_MF_SEARCH_GROUP, KVCtl::GroupBox, "Search for update", 15, 231, 270, 36},
-        {IDC_MF_ALL_LINES, KVCtl::RadioButton, "in All Lines", 23, 244, 70, 10, BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP},
-        {IDC_MF_RESPECTIVE, KVCtl::RadioButton, "in Respective Line", 96, 244, 80, 10, BS_AUTORADIOBUTTON},
-        {IDC_MF_SET_PAIRS, KVCtl::PushButton, "Set Pairs of Lines", 190, 242, 88, 14, WS_GROUP | WS_TABSTOP},
+         {IDC_MF_UPDATE_GROUP, KVCtl::GroupBox, "Update Data of File 1", 7, 200, 286, 72},
+         {IDC_MF_SET_CHANNELS, KVCtl::PushButton, "Set Channels", 15, 213, 70, 14, WS_TABSTOP},
+         {IDC_MF_INTERP_NOT_FOUND, KVCtl::CheckBox, "Interpolate if Value is not Found", 100, 215, 150, 10,
+          BS_AUTOCHECKBOX | WS_TABSTOP},
+         {IDC_MF_SEARCH_GROUP, KVCtl::GroupBox, "Search for update", 15, 231, 270, 36},
+         {IDC_MF_ALL_LINES, KVCtl::RadioButton, "in All Lines", 23, 244, 70, 10,
+          BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP},
+         {IDC_MF_RESPECTIVE, KVCtl::RadioButton, "in Respective Line", 96, 244, 80, 10, BS_AUTORADIOBUTTON},
+         {IDC_MF_SET_PAIRS, KVCtl::PushButton, "Set Pairs of Lines", 190, 242, 88, 14, WS_GROUP | WS_TABSTOP},
 
-        {IDC_MF_PROGRESS_TEXT, KVCtl::Static, "", 7, 278, 286, 10},
-        {IDC_MF_PROGRESS, KVCtl::Progress, "", 7, 290, 286, 8, PBS_SMOOTH},
-        {IDC_MF_PERCENT, KVCtl::Static, "", 7, 302, 40, 10},
-        {IDOK, KVCtl::PushButton, "Merge", 170, 300, 55, 14, BS_DEFPUSHBUTTON | WS_TABSTOP},
-        {IDCANCEL, KVCtl::PushButton, "Exit", 238, 300, 55, 14, WS_TABSTOP},
-    }});
+         {IDC_MF_PROGRESS_TEXT, KVCtl::Static, "", 7, 278, 286, 10},
+         {IDC_MF_PROGRESS, KVCtl::Progress, "", 7, 290, 286, 8, PBS_SMOOTH},
+         {IDC_MF_PERCENT, KVCtl::Static, "", 7, 302, 40, 10},
+         {IDOK, KVCtl::PushButton, "Merge", 170, 300, 55, 14, BS_DEFPUSHBUTTON | WS_TABSTOP},
+         {IDCANCEL, KVCtl::PushButton, "Exit", 238, 300, 55, 14, WS_TABSTOP},
+     }});
 
 // A new, empty file of a unique name made from pattern (ending in "XXXXXX"); empty when none can be made.
 std::string uniqueFile(std::string pattern)
@@ -158,6 +166,7 @@ BOOL CMergeFilesDlg::OnInitDialog()
     MergeMode = mode.m_mode == 0 ? MM_UNION : MM_UPDATE;
     m_progress.SetRange(0, 100);
     showProgress(false);
+    kvlineops::ShowBrowsePicture(*this, {IDC_MF_BROWSE1, IDC_MF_BROWSE2, IDC_MF_BROWSE_RESULT});
     EnableByMode();
     UpdateMergeButton();
     return TRUE;

@@ -15,10 +15,25 @@
 #include "kv/sys/copy.h"
 
 #include "kv/core/UAC.h"
+#include "kv/sys/folders.h"
+#include "kv/ui/app.h"
 #include "kv/ui/commdlg.h"
+#include "kv/ui/controls.h"
 #include "kv/ui/listctrl.h"
+#include "kv/ui/resource.h"
 
 namespace kvlineops {
+
+void ShowBrowsePicture(CWnd& dialog, std::initializer_list<int> buttons)
+{
+    KVRegisterImageResources(KVJoinPath(KVJoinPath(KVProgramFolder(), "resources"), "LineOps"),
+                             {{IDI_BROWSE, KVResourceKind::Icon, "icon-1001.svg", 16, 16}});
+    HICON icon = LoadIcon(nullptr, IDI_BROWSE);
+    if (!icon) return;
+    for (int id : buttons)
+        if (CWnd* button = dialog.GetDlgItem(id))
+            button->SendMessage(BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon));
+}
 
 bool ChooseSurveyFile(CWnd* parent, std::string& path)
 {

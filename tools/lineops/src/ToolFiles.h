@@ -6,10 +6,18 @@
 
 #include "kv/core/KVFileUtil.h"
 
+#include <initializer_list>
+
 class CWnd;
 class CListCtrl;
 
 namespace kvlineops {
+
+// The picture of the browse buttons (an open folder), one of the library's pictures in the program folder's
+// "resources/LineOps".
+constexpr unsigned IDI_BROWSE = 1001;
+// The browse buttons of a dialog show that picture in place of their text.
+void ShowBrowsePicture(CWnd& dialog, std::initializer_list<int> buttons);
 
 // The open dialog of survey files (".kvt", ".svy"; the file must exist). False when cancelled.
 bool ChooseSurveyFile(CWnd* parent, std::string& path);

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QPushButton>
 #include <filesystem>
 
+#include "AppendFilesDlg.h"
 #include "LinesLinkTableDlg.h"
 #include "MergeFilesDlg.h"
 #include "MergingModeDlg.h"
@@ -98,6 +100,46 @@ std::string file1() { return lotest::Write1("f1.kvt", {Num("X", 1, {1, 3, 5}), N
 std::string file2() { return lotest::Write1("f2.kvt", {Num("T", 1, {2, 3, 4}), Num("B", 2, {200, 300, 400})}); }
 
 }  // namespace
+
+// The browse buttons of Merge Files and Append Files show the folder picture in place of their "...".
+void expectBrowsePictures(CDialog& d, std::initializer_list<int> buttons)
+{
+    for (int id : buttons) {
+        SCOPED_TRACE(id);
+        auto* b = qobject_cast<QPushButton*>(d.GetDlgItem(id)->Widget());
+        ASSERT_NE(b, nullptr);
+        EXPECT_FALSE(b->icon().isNull());
+        EXPECT_EQ(b->text().toStdString(), "");
+        // The folder's yellow stands out of the grey button face.
+        const QImage shown = b->grab().toImage();
+        int yellow = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x) {
+                const QColor c = shown.pixelColor(x, y);
+                yellow += c.red() > 200 && c.green() > 140 && c.blue() < 120;
+            }
+        EXPECT_GT(yellow, 20);
+    }
+}
+
+TEST(FileToolDialogs, TheBrowseButtonsShowTheFolderPicture)
+{
+    std::string path;
+    int nextStep = 0;
+    runMerge(
+        MM_UNION,
+        [](CMergeFilesDlg& d) {
+            expectBrowsePictures(d, {IDC_MF_BROWSE1, IDC_MF_BROWSE2, IDC_MF_BROWSE_RESULT});
+        },
+        path, nextStep);
+    kvtest::Responder r;
+    r.ExpectDialog<CAppendFilesDlg>(IDD_APPEND_FILES, [](CAppendFilesDlg& d) -> std::intptr_t {
+        expectBrowsePictures(d, {IDC_AF_BROWSE1, IDC_AF_BROWSE2, IDC_AF_BROWSE_RESULT});
+        return IDCANCEL;
+    });
+    AppendFiles(&path, nullptr);
+    EXPECT_TRUE(r.Done());
+}
 
 TEST(MergeFilesEntry, CancelInMergingModeShowsNoMergeDialog)
 {

@@ -10,6 +10,7 @@
 
 #include "kv/sys/process.h"
 #include "kv/sys/profile.h"
+#include "kv/ui/library_mark.h"
 #include "kv/ui/wnd.h"
 
 class CDocTemplate;
@@ -151,8 +152,9 @@ KV_EXPORT HCURSOR LoadCursor(void* instance, int cursorId);
 KV_EXPORT HCURSOR SetCursor(HCURSOR cursor);
 // The hot spot of a cursor of the image resources ((0, 0) for the system's).
 KV_EXPORT POINT KVCursorHotSpot(HCURSOR cursor);
-// An icon of the image resources, kept while the program runs (not to be destroyed); null for none.
-KV_EXPORT HICON LoadIcon(void* instance, UINT id);
+// An icon of the image resources (the calling library's first), kept while the program runs (not to be
+// destroyed); null for none.
+KV_EXPORT HICON LoadIcon(void* instance, UINT id, const void* library = KV_THIS_LIBRARY);
 // The cursor set last (for tests).
 KV_EXPORT int KVCurrentCursor();
 

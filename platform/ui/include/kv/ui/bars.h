@@ -175,7 +175,8 @@ class KV_EXPORT CDialogBar : public CControlBar {
 public:
     CDialogBar();
     ~CDialogBar() override;
-    BOOL Create(CWnd* parent, UINT templateId, UINT style, UINT id);
+    // The table is looked up in the calling library's first.
+    BOOL Create(CWnd* parent, UINT templateId, UINT style, UINT id, const void* library = KV_THIS_LIBRARY);
     void OnUpdateCmdUI(CCmdTarget* target, BOOL disableIfNoHandler) override;
     const KVDialogUnits& Units() const { return m_units; }
 

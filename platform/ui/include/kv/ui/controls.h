@@ -12,6 +12,10 @@ class CBitmap;
 
 constexpr int CB_ERR = -1, LB_ERR = -1, CB_ERRSPACE = -2;
 constexpr int BST_UNCHECKED = 0, BST_CHECKED = 1, BST_INDETERMINATE = 2;
+// Control messages.
+constexpr UINT BM_GETIMAGE = 0x00F6, BM_SETIMAGE = 0x00F7, LB_GETHORIZONTALEXTENT = 0x0193,
+               LB_SETHORIZONTALEXTENT = 0x0194;
+constexpr WPARAM IMAGE_BITMAP = 0, IMAGE_ICON = 1;
 
 // Creates a control of a kind as a child of parent (the common part of every control's Create).
 KV_EXPORT BOOL KVCreateControl(CWnd& control, KVCtl kind, const std::string& text, DWORD style, const RECT& rect,
@@ -38,8 +42,19 @@ public:
     UINT GetButtonStyle() const { return m_style & BS_TYPEMASK; }
     void SetButtonStyle(UINT style, BOOL redraw = TRUE);
     void SetBitmap(CBitmap* bitmap);
+    // A push button or a push-like check box shows an icon (LoadIcon's, or one made): a BS_ICON button the icon
+    // alone, another beside its text; null takes it away. Returns the one shown before. BM_SETIMAGE with
+    // IMAGE_ICON does the same.
+    HICON SetIcon(HICON icon);
+    HICON GetIcon() const { return m_icon; }
     // A user's click: the parent gets BN_CLICKED (a disabled button does nothing).
     void Click();
+
+protected:
+    LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    HICON m_icon = nullptr;
 };
 
 class KV_EXPORT CEdit : public CWnd {
@@ -120,6 +135,14 @@ public:
     int GetItemRect(int index, RECT* rect) const;
     int GetTopIndex() const;
     int SetTopIndex(int index);
+    // The width in pixels the list can be scrolled across: with one set, every entry's width counts and the
+    // list scrolls sideways when an entry is wider than the box (a list without one never does).
+    // LB_SETHORIZONTALEXTENT and LB_GETHORIZONTALEXTENT do the same.
+    void SetHorizontalExtent(int extent);
+    int GetHorizontalExtent() const;
+
+protected:
+    LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 };
 
 class KV_EXPORT CProgressCtrl : public CWnd {

@@ -58,7 +58,8 @@ public:
     // The base class a test's typed dialog expectation converts through.
     using KVModalBase = CDialog;
 
-    explicit CDialog(UINT templateId = 0, CWnd* parent = nullptr);
+    // The table is looked up in the library the dialog is made in first (library, the caller's by default).
+    explicit CDialog(UINT templateId = 0, CWnd* parent = nullptr, const void* library = KV_THIS_LIBRARY);
     ~CDialog() override;
 
     // Runs modally: builds the window, OnInitDialog, then waits for EndDialog (a test's responder answers
@@ -102,6 +103,7 @@ protected:
     bool build(QWidget* parent, bool asChild);
     UINT m_templateId;
     CWnd* m_pParentWnd;
+    const void* m_library;
     bool m_modal = false;
     bool m_ended = false;
     INT_PTR m_result = -1;
@@ -125,7 +127,7 @@ class CPropertySheet;
 class KV_EXPORT CPropertyPage : public CDialog {
     DECLARE_MESSAGE_MAP()
 public:
-    explicit CPropertyPage(UINT templateId, UINT captionId = 0);
+    explicit CPropertyPage(UINT templateId, UINT captionId = 0, const void* library = KV_THIS_LIBRARY);
     virtual BOOL OnSetActive();
     virtual BOOL OnKillActive();
     virtual BOOL OnApply();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kv/sys/types.h"
+#include "kv/ui/library_mark.h"
 
 class CDC;
 
@@ -139,7 +140,8 @@ public:
     BOOL CreateCompatibleBitmap(CDC* dc, int width, int height);
     // Bits as rows of 32-bit pixels (bpp 32), 24-bit (bpp 24, rows padded to 4 bytes) or 1-bit.
     BOOL CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits);
-    BOOL LoadBitmap(UINT resourceId);
+    // The calling library's bitmap first, then the process's.
+    BOOL LoadBitmap(UINT resourceId, const void* library = KV_THIS_LIBRARY);
     // Reads an image file (BMP, PNG, JPEG, GIF, TIFF …).
     BOOL LoadFile(const std::string& path);
     int GetBitmap(BITMAP* info) const;

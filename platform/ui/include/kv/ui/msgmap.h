@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "kv/ui/library_mark.h"
 #include "kv/ui/messages.h"
 
 class CCmdTarget;
@@ -88,13 +89,39 @@ public:                                                        \
     const KVMessageMap* GetMessageMap() const override { return GetThisMessageMap(); } \
 private:
 
+// Every class's map is known by the library that defines it, from the moment the library is loaded (until it
+// unloads), so that a check can see which command ids each library handles.
+KV_EXPORT void KVRegisterMessageMap(const KVMessageMap* (*map)(), const void* library);
+KV_EXPORT void KVUnregisterMessageMap(const KVMessageMap* (*map)());
+// A command id range that a class of a library handles where the frame routes commands (views, documents,
+// frames, the application): not dialogs, whose commands are their controls'.
+struct KVRoutedCommands {
+    std::string library;  // its file
+    UINT first, last;
+};
+KV_EXPORT std::vector<KVRoutedCommands> KVRoutedCommandIds();
+namespace kvui {
+template <const KVMessageMap* (*Map)()>
+struct KV_HIDDEN MessageMapRecord {
+    struct Record {
+        Record() { KVRegisterMessageMap(Map, KV_THIS_LIBRARY); }
+        ~Record() { KVUnregisterMessageMap(Map); }
+    };
+    static Record record;
+};
+template <const KVMessageMap* (*Map)()>
+typename MessageMapRecord<Map>::Record MessageMapRecord<Map>::record;
+}  // namespace kvui
+
+// clang-format off
 #define BEGIN_MESSAGE_MAP(theClass, baseClass)                 \
     const KVMessageMap* theClass::GetThisMessageMap()          \
     {                                                          \
         using ThisClass [[maybe_unused]] = theClass;           \
         using TheBaseClass = baseClass;                        \
+        (void)&kvui::MessageMapRecord<&theClass::GetThisMessageMap>::record; \
         static const KVMessageMap map{&TheBaseClass::GetThisMessageMap, {
-
+// clang-format on
 #define END_MESSAGE_MAP()                                      \
         }};                                                    \
         return &map;                                           \

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kv/sys/types.h"
+#include "kv/ui/library_mark.h"
 
 // Control kinds of a table row.
 enum class KVCtl {
@@ -18,9 +19,9 @@ enum class KVCtl {
 
 // Button styles (the kind PushButton, CheckBox or RadioButton takes its variant from them).
 constexpr DWORD BS_PUSHBUTTON = 0x0, BS_DEFPUSHBUTTON = 0x1, BS_CHECKBOX = 0x2, BS_AUTOCHECKBOX = 0x3,
-                BS_RADIOBUTTON = 0x4, BS_3STATE = 0x5, BS_AUTO3STATE = 0x6, BS_GROUPBOX = 0x7,
-                BS_AUTORADIOBUTTON = 0x9, BS_OWNERDRAW = 0xB, BS_TYPEMASK = 0xF, BS_LEFTTEXT = 0x20,
-                BS_BITMAP = 0x80, BS_PUSHLIKE = 0x1000, BS_MULTILINE = 0x2000;
+                BS_RADIOBUTTON = 0x4, BS_3STATE = 0x5, BS_AUTO3STATE = 0x6, BS_GROUPBOX = 0x7, BS_AUTORADIOBUTTON = 0x9,
+                BS_OWNERDRAW = 0xB, BS_TYPEMASK = 0xF, BS_LEFTTEXT = 0x20, BS_ICON = 0x40, BS_BITMAP = 0x80,
+                BS_PUSHLIKE = 0x1000, BS_MULTILINE = 0x2000;
 // Edit styles.
 constexpr DWORD ES_LEFT = 0x0, ES_CENTER = 0x1, ES_RIGHT = 0x2, ES_MULTILINE = 0x4, ES_UPPERCASE = 0x8,
                 ES_LOWERCASE = 0x10, ES_PASSWORD = 0x20, ES_AUTOVSCROLL = 0x40, ES_AUTOHSCROLL = 0x80,
@@ -65,11 +66,31 @@ struct KVDialogTemplate {
     std::vector<KVControlTemplate> controls;
 };
 
-// Registers a table; a dialog's source file does it once with a static KVDialogResource.
-KV_EXPORT void KVRegisterDialog(const KVDialogTemplate& dialog);
-KV_EXPORT const KVDialogTemplate* KVFindDialog(int id);
-struct KV_EXPORT KVDialogResource {
-    explicit KVDialogResource(const KVDialogTemplate& dialog) { KVRegisterDialog(dialog); }
+// Tables per library (kv/ui/library_mark.h): two libraries may use the same id for different dialogs, strings
+// or pictures; each finds its own first, and the table of the whole process (the last registration of an id)
+// only after it.
+
+// The library a mark (or any address inside a library) belongs to: its file name, empty for none.
+KV_EXPORT std::string KVResourceLibraryName(const void* library);
+// The ids registered twice with different contents in one library's table, one text per fault naming the
+// library, the table and the id; empty when each library's tables are in order.
+KV_EXPORT std::vector<std::string> KVResourceDuplicates();
+
+// Registers a table; a dialog's source file does it once with a static KVDialogResource (which takes the
+// table back out of its library's when the library unloads).
+KV_EXPORT void KVRegisterDialog(const KVDialogTemplate& dialog, const void* library = KV_THIS_LIBRARY);
+KV_EXPORT void KVUnregisterDialog(int id, const void* library);
+// The library's own table first, then the process's.
+KV_EXPORT const KVDialogTemplate* KVFindDialog(int id, const void* library = KV_THIS_LIBRARY);
+struct KV_HIDDEN KVDialogResource {
+    explicit KVDialogResource(const KVDialogTemplate& dialog) : id(dialog.id)
+    {
+        KVRegisterDialog(dialog, KV_THIS_LIBRARY);
+    }
+    ~KVDialogResource() { KVUnregisterDialog(id, KV_THIS_LIBRARY); }
+    KVDialogResource(const KVDialogResource&) = delete;
+    KVDialogResource& operator=(const KVDialogResource&) = delete;
+    int id;
 };
 
 // The dialog base units of a font (average character width, character height in pixels) and the
@@ -84,29 +105,30 @@ KV_EXPORT KVDialogUnits KVDialogUnitsOf(const std::string& fontName, int pointSi
 
 // Bitmap resources (row images, toolbar strips) by id: an image file, or pixels given in code (rows top
 // down, each pixel a COLORREF).
-KV_EXPORT void KVRegisterBitmapFile(int id, const std::string& path);
-KV_EXPORT void KVRegisterBitmap(int id, int width, int height, const std::vector<COLORREF>& pixels);
-KV_EXPORT bool KVHasBitmap(int id);
+KV_EXPORT void KVRegisterBitmapFile(int id, const std::string& path, const void* library = KV_THIS_LIBRARY);
+KV_EXPORT void KVRegisterBitmap(int id, int width, int height, const std::vector<COLORREF>& pixels,
+                                const void* library = KV_THIS_LIBRARY);
+KV_EXPORT bool KVHasBitmap(int id, const void* library = KV_THIS_LIBRARY);
 
 // The string table: texts by id. A command's text is its status-bar prompt, then after "\n" its tooltip; a
 // document template's text holds its names separated by "\n". The layer carries the framework's idle text
 // (57345, "Ready") until a program registers its own.
 constexpr UINT AFX_IDS_APP_TITLE = 0xE000, AFX_IDS_IDLEMESSAGE = 0xE001;
-KV_EXPORT void KVRegisterString(UINT id, const std::string& text);
-struct KV_EXPORT KVStringResource {
+KV_EXPORT void KVRegisterString(UINT id, const std::string& text, const void* library = KV_THIS_LIBRARY);
+struct KV_HIDDEN KVStringResource {
     KVStringResource(std::initializer_list<std::pair<UINT, std::string>> strings)
     {
-        for (const auto& [id, text] : strings) KVRegisterString(id, text);
+        for (const auto& [id, text] : strings) KVRegisterString(id, text, KV_THIS_LIBRARY);
     }
 };
-// The text of id; false (and an empty text) when none is registered.
-KV_EXPORT bool KVLoadString(UINT id, std::string& text);
-KV_EXPORT std::string KVLoadString(UINT id);
+// The text of id, the library's own first; false (and an empty text) when none is registered.
+KV_EXPORT bool KVLoadString(UINT id, std::string& text, const void* library = KV_THIS_LIBRARY);
+KV_EXPORT std::string KVLoadString(UINT id, const void* library = KV_THIS_LIBRARY);
 // The framework's form: copies at most size - 1 bytes and a terminating zero; the length copied, 0 for none.
-KV_EXPORT int LoadString(void* instance, UINT id, char* buffer, int size);
+KV_EXPORT int LoadString(void* instance, UINT id, char* buffer, int size, const void* library = KV_THIS_LIBRARY);
 // The part of a command's text before "\n" (the prompt) or after it (the tooltip: none without a "\n").
-KV_EXPORT std::string KVCommandPrompt(UINT id);
-KV_EXPORT std::string KVCommandTip(UINT id);
+KV_EXPORT std::string KVCommandPrompt(UINT id, const void* library = KV_THIS_LIBRARY);
+KV_EXPORT std::string KVCommandTip(UINT id, const void* library = KV_THIS_LIBRARY);
 
 // Image resources: bitmaps (and toolbar strips), icons and cursors that the program names by id, one image
 // file per id (PNG, BMP, ICO). Each library registers its table once, with the folder its files lie in;
@@ -120,11 +142,12 @@ struct KVImageResource {
     int width = 0, height = 0;
     int hotX = 0, hotY = 0;  // cursors
 };
-KV_EXPORT void KVRegisterImageResources(const std::string& folder, const std::vector<KVImageResource>& table);
-struct KV_EXPORT KVImageResourceTable {
+KV_EXPORT void KVRegisterImageResources(const std::string& folder, const std::vector<KVImageResource>& table,
+                                        const void* library = KV_THIS_LIBRARY);
+struct KV_HIDDEN KVImageResourceTable {
     KVImageResourceTable(const std::string& folder, const std::vector<KVImageResource>& table)
     {
-        KVRegisterImageResources(folder, table);
+        KVRegisterImageResources(folder, table, KV_THIS_LIBRARY);
     }
 };
 // Every registered row, its file as a full path.
