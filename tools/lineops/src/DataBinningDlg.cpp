@@ -4,13 +4,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <memory>
 
-#include "MergeRead.h"
 #include "SessionChannels.h"
 #include "StackDataView.h"
 #include "ToolFiles.h"
-#include "ValueConvert.h"
 #include "kv/lineops/LineOps.h"
 #include "kv/prompt.h"
 #include "kv/ui/app.h"

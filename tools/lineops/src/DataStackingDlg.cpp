@@ -10,7 +10,6 @@
 
 #include "StackDataView.h"
 #include "ToolFiles.h"
-#include "ValueConvert.h"
 #include "kv/lineops/LineOps.h"
 #include "kv/sys/copy.h"
 #include "kv/ui/app.h"

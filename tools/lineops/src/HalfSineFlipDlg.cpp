@@ -1,13 +1,7 @@
 #include "HalfSineFlipDlg.h"
 
-#include <cmath>
-#include <cstdio>
-#include <memory>
-
-#include "MergeRead.h"
 #include "SessionChannels.h"
 #include "ToolFiles.h"
-#include "ValueConvert.h"
 #include "kv/lineops/LineOps.h"
 #include "kv/prompt.h"
 #include "kv/ui/app.h"
