@@ -14,6 +14,7 @@
 #include "PendingUpdates.h"
 #include "kv/app/KavrelApp.h"
 #include "kv/prompt.h"
+#include "kv/sys/copy.h"
 #include "kv/sys/process.h"
 #include "kv/sys/shared_memory.h"
 
@@ -36,22 +37,7 @@ std::vector<fs::path> pendingFiles(const std::string& folder)
 // Copies from over to, whole or not at all: the copy is written beside the target and renamed over it.
 bool installOne(const fs::path& from, const fs::path& to)
 {
-    std::error_code ec;
-    const fs::path staged = to.parent_path() / ("." + to.filename().string() + ".installing");
-    fs::remove(staged, ec);
-    if (!fs::copy_file(from, staged, fs::copy_options::overwrite_existing, ec)) return false;
-    const auto perms = fs::status(from, ec).permissions();
-    if (!ec) fs::permissions(staged, perms, ec);
-    const int fd = ::open(staged.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-    if (std::rename(staged.c_str(), to.c_str()) != 0) {
-        fs::remove(staged, ec);
-        return false;
-    }
-    return true;
+    return KVCopyFile(from.string(), to.string());
 }
 }  // namespace
 

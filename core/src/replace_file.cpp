@@ -1,11 +1,8 @@
 #include "replace_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <vector>
 
@@ -33,22 +30,6 @@ std::string baseOf(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-unsigned currentUmask()
-{
-    const mode_t m = ::umask(0);
-    ::umask(m);
-    return m;
-}
-
-// Makes a rename inside the folder durable.
-void syncFolder(const std::string& folder)
-{
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
 }  // namespace
 
 std::string createSiblingFile(const std::string& path, const char* tag)
@@ -67,48 +48,35 @@ std::string createSiblingFile(const std::string& path, const char* tag)
 
 ReplacingFile::~ReplacingFile()
 {
-    if (!m_committed && !m_temp.empty()) {
-        m_file.Abort();
-        ::unlink(m_temp.c_str());
-    }
+    if (!m_committed) m_file.Abort();
     m_guard.Abort();
 }
 
 void ReplacingFile::Begin(const std::string& target)
 {
-    m_target = target;
-    struct stat st{};
-    if (::stat(target.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) fail(EISDIR, target);
-        // The new file goes beside the file itself, not beside a link to it.
-        char resolved[PATH_MAX];
-        if (::realpath(target.c_str(), resolved)) m_target = resolved;
-        m_mode = st.st_mode & 07777;
-        CFileException e;
-        if (!m_guard.Open(m_target, CFile::modeRead | CFile::shareDenyWrite | CFile::typeBinary, &e) &&
-            e.m_cause == CFileException::sharingViolation)
-            throw e;
-    } else {
-        m_mode = 0666u & ~currentUmask();
-    }
-    m_temp = createSiblingFile(m_target, "save");
+    if (!m_copy.Open(target)) fail(errno, target);
+    // The copy goes beside the file itself, not beside a link to it.
+    m_target = m_copy.Target();
+    m_temp = m_copy.CopyPath();
     CFileException e;
+    if (::access(m_target.c_str(), F_OK) == 0 &&
+        !m_guard.Open(m_target, CFile::modeRead | CFile::shareDenyWrite | CFile::typeBinary, &e) &&
+        e.m_cause == CFileException::sharingViolation) {
+        m_copy.Cancel();
+        throw e;
+    }
     if (!m_file.Open(m_temp, CFile::modeWrite | CFile::shareExclusive | CFile::typeBinary, &e)) {
-        ::unlink(m_temp.c_str());
-        m_temp.clear();
+        m_copy.Cancel();
         throw e;
     }
 }
 
 void ReplacingFile::Commit()
 {
-    if (::fchmod(m_file.Descriptor(), static_cast<mode_t>(m_mode)) != 0) fail(errno, m_temp);
-    m_file.Flush();
     m_file.Close();
-    CFile::Rename(m_temp, m_target);
+    if (!m_copy.Commit()) fail(errno, m_temp);
     m_committed = true;
     m_guard.Abort();
-    syncFolder(folderOf(m_target));
 }
 
 }  // namespace kvcore

@@ -4,6 +4,7 @@
 // was, whatever fails on the way.
 #include <string>
 
+#include "kv/sys/atomic_file.h"
 #include "kv/sys/file.h"
 
 namespace kvcore {
@@ -21,16 +22,17 @@ public:
     void Begin(const std::string& target);
     // The new file, open for writing in binary mode.
     CStdioFile& File() { return m_file; }
-    // Flushes the new file to disk, gives it the target's permissions and renames it over the target.
+    // Flushes the new file to disk, gives it the target's permissions, renames it over the target and flushes the
+    // folder.
     // Throws CFileException; the target is then untouched.
     void Commit();
 
 private:
     std::string m_target;
     std::string m_temp;
+    kvsys::AtomicFile m_copy;
     CStdioFile m_file;
     CFile m_guard;  // holds the existing target against exclusive openers while the new file is written
-    unsigned m_mode = 0;
     bool m_committed = false;
 };
 

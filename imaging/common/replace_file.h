@@ -1,6 +1,6 @@
 #pragma once
-// Writing a whole file so that the old one survives any failure: the bytes go to a temporary file in the
-// target's folder, which then replaces the target. Compiled into each imaging library on its own.
+// Writing a whole file so that the old one survives any failure (through the atomic writer), reading one whole, and
+// numbers in the C locale. Compiled into each imaging library on its own.
 #include <string>
 
 namespace kvimaging {

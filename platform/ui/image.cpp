@@ -6,14 +6,15 @@
 #include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QSaveFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
 
+#include "kv/sys/atomic_file.h"
 #include "kv/ui/dc.h"
 #include "kv/ui/image.h"
 #include "metafile_writer.h"
@@ -534,9 +535,8 @@ bool CxImage::Save(const std::string& path, DWORD imageType)
             return fail("Cannot write " + path + " as " + formatName(imageType) + ": " + e.what() + ".");
         }
     }
-    QSaveFile file(kvui::ToQ(path));
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        return fail("Cannot write " + path + ": " + kvui::FromQ(file.errorString()) + ".");
+    if (!kvsys::WriteFileAtomically(path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))))
+        return fail("Cannot write " + path + ": " + std::strerror(errno) + ".");
     m_type = imageType;
     return true;
 }

@@ -427,11 +427,15 @@ private:
 
 MetafileWriter::MetafileWriter(const MetafileSetup& setup) : m_setup(setup)
 {
-    m_temp = setup.path + ".kvpart";
-    Sink* sink = setup.windows ? static_cast<Sink*>(new WmfSink(m_temp)) : new EmfSink(m_temp);
+    if (!m_file.Open(setup.path)) {
+        m_error = "cannot create " + setup.path;
+        return;
+    }
+    const std::string& copy = m_file.CopyPath();
+    Sink* sink = setup.windows ? static_cast<Sink*>(new WmfSink(copy)) : new EmfSink(copy);
     if (!sink->ok()) {
         delete sink;
-        std::remove(m_temp.c_str());
+        m_file.Cancel();
         m_error = "cannot create " + setup.path;
         return;
     }
@@ -442,10 +446,7 @@ MetafileWriter::MetafileWriter(const MetafileSetup& setup) : m_setup(setup)
 
 MetafileWriter::~MetafileWriter()
 {
-    if (m_sink) {
-        delete m_sink;
-        std::remove(m_temp.c_str());
-    }
+    delete m_sink;
 }
 
 namespace {
@@ -654,13 +655,8 @@ bool MetafileWriter::close()
     const bool written = m_sink->finish();
     delete m_sink;
     m_sink = nullptr;
-    if (!written) {
-        std::remove(m_temp.c_str());
-        m_error = "cannot write " + m_setup.path;
-        return false;
-    }
-    if (std::rename(m_temp.c_str(), m_setup.path.c_str()) != 0) {
-        std::remove(m_temp.c_str());
+    if (!written) m_file.Cancel();
+    if (!written || !m_file.Commit()) {
         m_error = "cannot write " + m_setup.path;
         return false;
     }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "kv/sys/atomic_file.h"
 #include "kv/ui/dc.h"
 
 class QImage;
@@ -24,7 +25,7 @@ bool IsMetafileName(const std::string& path, bool* windows);
 
 class MetafileWriter {
 public:
-    // Opens the file (in fact a temporary one beside it, renamed over it when the whole file was written);
+    // Opens the file (in fact a copy beside it, which replaces it when the whole file was written);
     // ok() tells whether it could be made.
     explicit MetafileWriter(const MetafileSetup& setup);
     ~MetafileWriter();
@@ -41,7 +42,7 @@ public:
 private:
     bool close();
     MetafileSetup m_setup;
-    std::string m_temp;
+    kvsys::AtomicFile m_file;
     Sink* m_sink = nullptr;
     bool m_ok = false;
     std::string m_error;

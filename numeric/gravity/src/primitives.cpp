@@ -2,22 +2,19 @@
 // zero-volume test, and the primitive files, read, checked, cleaned and written through a file beside them.
 #include "primitives.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <limits>
 #include <memory>
 #include <new>
-#include <random>
 
 #include "kv/gravity/grav_reduce.h"
+#include "kv/sys/atomic_file.h"
 
 namespace kvgrav {
 
@@ -311,53 +308,9 @@ bool ReadPrimitiveFile(const std::string& path, std::vector<Primitive>& out)
 namespace {
 
 // Writes bytes into a fresh file beside the target and renames it over the target once all of it is on disk.
-bool ReplaceFile(std::string path, const std::string& bytes)
+bool ReplaceFile(const std::string& path, const std::string& bytes)
 {
-    if (path.empty()) return false;
-    struct stat st {};
-    bool exists = ::lstat(path.c_str(), &st) == 0;
-    if (exists && S_ISLNK(st.st_mode)) {
-        // Rewrite the file the link names and keep the link.
-        std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
-        if (!real) return false;
-        path = real.get();
-        exists = ::stat(path.c_str(), &st) == 0;
-    }
-    if (exists && !S_ISREG(st.st_mode)) return false;
-
-    const std::size_t slash = path.find_last_of('/');
-    const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (base.size() > 100) base.resize(100);
-
-    thread_local std::mt19937_64 random(std::random_device{}() ^
-                                        (static_cast<std::uint64_t>(::getpid()) << 32) ^
-                                        static_cast<std::uint64_t>(std::time(nullptr)));
-    std::string temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        char suffix[24];
-        std::snprintf(suffix, sizeof suffix, ".%016llx", static_cast<unsigned long long>(random()));
-        temp = dir + "/." + base + suffix + ".tmp";
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) return false;
-    }
-    if (fd < 0) return false;
-
-    bool ok = true;
-    std::size_t done = 0;
-    while (ok && done < bytes.size()) {
-        const ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (w > 0) done += static_cast<std::size_t>(w);
-        else if (w < 0 && errno == EINTR) continue;
-        else ok = false;
-    }
-    if (ok && exists) ok = ::fchmod(fd, st.st_mode & 07777) == 0;
-    if (ok) ok = ::fsync(fd) == 0;
-    if (::close(fd) != 0) ok = false;
-    if (ok) ok = ::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) ::unlink(temp.c_str());
-    return ok;
+    return kvsys::WriteFileAtomically(path, bytes);
 }
 
 void AppendFloat(std::string& s, double v)

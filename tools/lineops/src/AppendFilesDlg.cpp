@@ -12,6 +12,7 @@
 #include "ValueConvert.h"
 #include "kv/core/KVDateTime.h"
 #include "kv/core/UAC.h"
+#include "kv/sys/atomic_file.h"
 #include "kv/sys/copy.h"
 #include "kv/sys/error.h"
 #include "kv/ui/commdlg.h"
@@ -439,7 +440,7 @@ bool CAppendFilesDlg::append()
         return false;
     }
     // One rename replaces the result; when it fails, the result stays as it was.
-    if (std::rename(m_workPath.c_str(), m_resultPath.c_str()) != 0) {
+    if (!kvsys::MoveFileOver(m_workPath, m_resultPath)) {
         const std::string why = KVErrorText(static_cast<DWORD>(errno));
         dropWorkFile();
         MessageBox(why, "Error", MB_OK | MB_ICONERROR);

@@ -14,6 +14,7 @@
 #include "SelectColumnsDlg.h"
 #include "ToolFiles.h"
 #include "kv/core/UAC.h"
+#include "kv/sys/atomic_file.h"
 #include "kv/sys/copy.h"
 #include "kv/sys/error.h"
 #include "kv/sys/folders.h"
@@ -650,7 +651,7 @@ LRESULT CMergeFilesDlg::OnUserText(WPARAM wParam, LPARAM lParam)
         } else {
             m_result.CloseCurFile();
             errno = 0;
-            if (std::rename(m_resultWork.c_str(), m_resultPath.c_str()) != 0) {
+            if (!kvsys::MoveFileOver(m_resultWork, m_resultPath)) {
                 const std::string why = KVErrorText(static_cast<DWORD>(errno));
                 endWork();
                 MessageBox(why, "Error", MB_OK | MB_ICONERROR);

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "ValueConvert.h"
-#include "kv/sys/copy.h"
+#include "kv/sys/atomic_file.h"
 
 #include "kv/core/UAC.h"
 #include "kv/sys/folders.h"
@@ -113,12 +113,7 @@ bool MoveResultFile(const std::string& from, const std::string& to)
     struct stat st {};
     if (from.empty() || to.empty() || ::stat(from.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
     if (SameFile(from, to)) return true;
-    if (::rename(from.c_str(), to.c_str()) == 0) return true;
-    if (errno != EXDEV) return false;
-    // Another file system: KVCopyFile writes beside the target and renames over it only when complete.
-    if (!KVCopyFile(from, to, false)) return false;
-    ::unlink(from.c_str());
-    return true;
+    return kvsys::MoveFileOver(from, to);
 }
 
 bool MakeScratchFile(std::string& path)

@@ -35,9 +35,10 @@ bool EndResultData(CKVFileUtil& out);
 // True when both paths name one existing file (the same device and inode: links and different spellings of one
 // path included), or when they are the same text.
 bool SameFile(const std::string& a, const std::string& b);
-// Moves a finished result file to the name the user chose, replacing that file in one step: a rename, or across
-// file systems a copy beside the target renamed over it, then the source removed. On failure the target is as it
-// was (an existing one kept), the source stays, and false comes back.
+// Moves a finished result file to the name the user chose, replacing that file in one step: flushed to disk and
+// renamed, or across file systems a copy beside the target renamed over it, then the source removed. The result
+// keeps the permissions of the file it replaces. On failure the target is as it was (an existing one kept), the
+// source stays, and false comes back.
 bool MoveResultFile(const std::string& from, const std::string& to);
 // A new empty file of a unique name in the user's Kavrel "tmp" folder, for scratch data of one run; the caller
 // removes it. False, with an empty path, when it cannot be made.

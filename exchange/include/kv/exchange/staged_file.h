@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "kv/sys/atomic_file.h"
+
 namespace kvx {
 
 class CStagedFile {
@@ -23,7 +25,8 @@ public:
     // Buffered writes; a failed write throws CFileException.
     void Write(const void* bytes, std::size_t n);
     void Write(std::string_view text) { Write(text.data(), text.size()); }
-    // Writes what is buffered, flushes the file to disk, closes it and renames it over the target.
+    // Writes what is buffered, flushes the file to disk, closes it, renames it over the target and flushes the
+    // folder.
     bool Commit();
     // The system's text for the last failure.
     const std::string& ErrorText() const { return m_error; }
@@ -33,7 +36,7 @@ private:
     bool fail(int error);
     std::string m_target;
     std::string m_staged;
-    int m_fd = -1;
+    kvsys::AtomicFile m_file;
     std::vector<char> m_buffer;
     std::size_t m_used = 0;
     std::string m_error;
