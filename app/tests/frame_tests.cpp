@@ -127,6 +127,24 @@ TEST(MainFrame, MenuItemsShowTheirToolbarPictures)
     CBitmap* open = imageOf(frame->m_docMenu, 57601);
     ASSERT_NE(open, nullptr);
     EXPECT_EQ(open->GetSize(), CSize(16, 15));
+
+    // A picture belongs to its command: "Derivatives By FFT" stands in the gravity and in the magnetics popup,
+    // and both entries show it.
+    std::vector<CBitmap*> fft;
+    std::vector<CMenu*> stack{&frame->m_docMenu};
+    while (!stack.empty()) {
+        CMenu* m = stack.back();
+        stack.pop_back();
+        for (const CMenu::Item& item : m->Items()) {
+            if (item.popupRef)
+                stack.push_back(item.popupRef);
+            else if (item.id == 2832)
+                fft.push_back(item.image);
+        }
+    }
+    ASSERT_EQ(fft.size(), 2u);
+    EXPECT_NE(fft[0], nullptr);
+    EXPECT_EQ(fft[0], fft[1]);
 }
 
 TEST(MainFrame, TheKeysOfTheFrame)

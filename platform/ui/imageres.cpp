@@ -21,14 +21,12 @@ std::map<RowKey, KVImageResource>& rows()
     static std::map<RowKey, KVImageResource> r;
     return r;
 }
-struct Loaded {
-    std::unique_ptr<KVIcon> icon;
-    std::string file;
-    std::vector<std::unique_ptr<KVIcon>> retired;
-};
-std::map<RowKey, std::unique_ptr<Loaded>>& loaded()
+// The icons and cursors read, one per file (and size and hot spot): the same picture registered by several
+// libraries, or again, is one icon.
+using IconKey = std::tuple<int, std::string, int, int, int, int>;
+std::map<IconKey, std::unique_ptr<KVIcon>>& loaded()
 {
-    static std::map<RowKey, std::unique_ptr<Loaded>> l;
+    static std::map<IconKey, std::unique_ptr<KVIcon>> l;
     return l;
 }
 
@@ -126,12 +124,13 @@ QImage ResourceImage(KVResourceKind kind, UINT id, const void* library)
 HICON ResourceIcon(KVResourceKind kind, UINT id, const void* library)
 {
     KVImageResource row;
-    RowKey key;
-    if (!findRow(kind, id, library, row, key)) return nullptr;
+    RowKey found;
+    if (!findRow(kind, id, library, row, found)) return nullptr;
+    const IconKey key{int(kind), row.file, row.width, row.height, row.hotX, row.hotY};
     {
         std::lock_guard<std::mutex> lock(g_mutex);
         auto it = loaded().find(key);
-        if (it != loaded().end() && it->second->file == row.file) return it->second->icon.get();
+        if (it != loaded().end()) return it->second.get();
     }
     const QImage img = readImage(row.file, row.width, row.height);
     if (img.isNull()) return nullptr;
@@ -142,14 +141,8 @@ HICON ResourceIcon(KVResourceKind kind, UINT id, const void* library)
     icon->icon = kind == KVResourceKind::Icon;
     std::lock_guard<std::mutex> lock(g_mutex);
     auto& slot = loaded()[key];
-    if (!slot) slot = std::make_unique<Loaded>();
-    // An icon handed out stays valid while the program runs, even when its id is registered again.
-    if (!slot->icon || slot->file != row.file) {
-        if (slot->icon) slot->retired.push_back(std::move(slot->icon));
-        slot->icon = std::move(icon);
-        slot->file = row.file;
-    }
-    return slot->icon.get();
+    if (!slot) slot = std::move(icon);
+    return slot.get();
 }
 
 bool ResourceCursor(int id, QCursor& out)

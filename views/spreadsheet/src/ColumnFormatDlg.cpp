@@ -1,4 +1,5 @@
 #include "ColumnFormatDlg.h"
+#include "pictures.h"
 
 #include <memory>
 
@@ -15,21 +16,28 @@ namespace {
 constexpr UINT_PTR kSelectTimer = 1;
 const char* const kDecimalsLabel = "Decimal Digits \n(After Decimal Point)";
 
-const KVDialogResource columnFormatDialog({IDD_COLUMN_FORMAT, "Column Format", 200, 262, "MS Sans Serif", 8,
-                                           WS_CAPTION | WS_SYSMENU,
-    {
-        {-1, KVCtl::Static, "Data Type:", 7, 9, 45, 10},
-        {IDC_CF_TYPE, KVCtl::Edit, "", 55, 7, 138, 12, ES_READONLY | WS_BORDER},
-        {-1, KVCtl::GroupBox, "Data Display Format", 7, 24, 186, 76},
-        {IDC_CF_FORMAT, KVCtl::ComboBox, "", 14, 36, 172, 60, CBS_DROPDOWNLIST | WS_TABSTOP},
-        {IDC_CF_DECIMALS_LABEL, KVCtl::Static, kDecimalsLabel, 14, 54, 100, 18},
-        {IDC_CF_DECIMALS, KVCtl::Edit, "", 120, 56, 66, 12, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP},
-        {-1, KVCtl::Static, "Template Format:", 14, 78, 60, 10},
-        {IDC_CF_TEMPLATE, KVCtl::ComboBox, "", 76, 76, 110, 80, CBS_DROPDOWNLIST | WS_TABSTOP},
-        {IDC_CF_LIST, KVCtl::ListView, "", 7, 106, 186, 128, LVS_REPORT | LVS_SHOWSELALWAYS | WS_BORDER | WS_TABSTOP},
-        {IDOK, KVCtl::PushButton, "&Apply", 43, 241, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP},
-        {IDCANCEL, KVCtl::PushButton, "&Exit", 107, 241, 50, 14, WS_TABSTOP},
-    }});
+const KVDialogResource columnFormatDialog(
+    {IDD_COLUMN_FORMAT,
+     "Column Format",
+     200,
+     262,
+     "MS Sans Serif",
+     8,
+     WS_CAPTION | WS_SYSMENU,
+     {
+         {-1, KVCtl::Static, "Data Type:", 7, 9, 45, 10},
+         {IDC_CF_TYPE, KVCtl::Edit, "", 55, 7, 138, 12, ES_READONLY | WS_BORDER},
+         {-1, KVCtl::GroupBox, "Data Display Format", 7, 24, 186, 76},
+         {IDC_CF_FORMAT, KVCtl::ComboBox, "", 14, 36, 172, 60, CBS_DROPDOWNLIST | WS_TABSTOP},
+         {IDC_CF_DECIMALS_LABEL, KVCtl::Static, kDecimalsLabel, 14, 54, 100, 18},
+         {IDC_CF_DECIMALS, KVCtl::Edit, "", 120, 56, 66, 12, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP},
+         {-1, KVCtl::Static, "Template Format:", 14, 78, 60, 10},
+         {IDC_CF_TEMPLATE, KVCtl::ComboBox, "", 76, 76, 110, 80, CBS_DROPDOWNLIST | WS_TABSTOP},
+         {IDC_CF_LIST, KVCtl::ListView, "", 7, 106, 186, 128, LVS_REPORT | LVS_SHOWSELALWAYS | WS_BORDER | WS_TABSTOP},
+         {-1, KVCtl::Static, "#7019", 7, 238, 20, 20, SS_ICON},
+         {IDOK, KVCtl::PushButton, "&Apply", 43, 241, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP},
+         {IDCANCEL, KVCtl::PushButton, "&Exit", 107, 241, 50, 14, WS_TABSTOP},
+     }});
 
 const char* typeText(int type)
 {
@@ -55,7 +63,10 @@ BEGIN_MESSAGE_MAP(CColumnFormatDlg, CDialog)
     ON_CBN_SELCHANGE(IDC_CF_TEMPLATE, &CColumnFormatDlg::OnTemplateChanged)
 END_MESSAGE_MAP()
 
-CColumnFormatDlg::CColumnFormatDlg(CKVSpreadSheetView* view) : CDialog(IDD_COLUMN_FORMAT, view), m_view(view) {}
+CColumnFormatDlg::CColumnFormatDlg(CKVSpreadSheetView* view) : CDialog(IDD_COLUMN_FORMAT, view), m_view(view)
+{
+    KVRegisterSpreadSheetPictures();
+}
 
 void CColumnFormatDlg::DoDataExchange(CDataExchange* dx)
 {

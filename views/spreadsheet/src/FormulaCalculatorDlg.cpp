@@ -1,6 +1,7 @@
 // The Formula Calculator dialog: its template and keypad, the editing of the formula, the formula files, and
 // what Check Formula and Apply do with the open file.
 #include "FormulaCalculatorDlg.h"
+#include "pictures.h"
 
 #include <algorithm>
 #include <cmath>
@@ -107,7 +108,7 @@ std::vector<KVControlTemplate> calculatorControls()
     for (int i = 0; i < 26; ++i)
         c.push_back({IDC_FC_FIRST_LETTER + i, KVCtl::PushButton, std::string(1, static_cast<char>('A' + i)),
                      12 + (i % 13) * 19, 256 + (i / 13) * 11, 18, 10, key});
-    c.push_back({-1, KVCtl::Static, "", 7, 280, 20, 14, SS_ICON});
+    c.push_back({-1, KVCtl::Static, "#7014", 7, 280, 20, 14, SS_ICON});
     c.push_back({IDC_FC_APPLY_ALL, KVCtl::PushButton, "Apply All", 120, 281, 45, 14, WS_TABSTOP});
     c.push_back({IDOK, KVCtl::PushButton, "&Apply", 168, 281, 45, 14, BS_DEFPUSHBUTTON | WS_TABSTOP});
     c.push_back({IDCANCEL, KVCtl::PushButton, "&Exit", 219, 281, 45, 14, WS_TABSTOP});
@@ -232,6 +233,7 @@ END_MESSAGE_MAP()
 
 CFormulaCalculatorDlg::CFormulaCalculatorDlg(CKVSpreadSheetView* view) : CDialog(IDD_FORMULA_CALCULATOR, nullptr), m_view(view)
 {
+    KVRegisterSpreadSheetPictures();
     for (const KeyDef& k : kKeys) m_keyIds.push_back(k.id);
     for (int i = 0; i < 26; ++i) m_keyIds.push_back(IDC_FC_FIRST_LETTER + i);
     m_keyIds.push_back(IDC_FC_SAVE);

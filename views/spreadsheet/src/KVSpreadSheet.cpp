@@ -66,7 +66,10 @@ void KVRegisterSpreadSheetPictures()
     // The Statistics window's pin (unpinned, pinned) and its picture.
     KVRegisterImageResources(folder, {{IDI_STATISTICS_UNPINNED, KVResourceKind::Icon, "icon-5143.svg", 16, 16},
                                       {IDI_STATISTICS_PINNED, KVResourceKind::Icon, "icon-5144.svg", 16, 16},
-                                      {IDI_STATISTICS_PICTURE, KVResourceKind::Icon, "icon-7015.svg", 32, 32}});
+                                      {IDI_STATISTICS_PICTURE, KVResourceKind::Icon, "icon-7015.svg", 32, 32},
+                                      {IDI_RENAME_CHANNEL, KVResourceKind::Icon, "icon-7018.svg", 32, 32},
+                                      {IDI_FORMULA_CALCULATOR, KVResourceKind::Icon, "icon-7014.svg", 32, 32},
+                                      {IDI_COLUMN_FORMAT, KVResourceKind::Icon, "icon-7019.svg", 32, 32}});
 }
 
 void InitKVSpreadSheet()

@@ -1,6 +1,7 @@
 // The Rename Channel and Insert Channel dialogs, and the spreadsheet commands that open them and record their
 // undo entries.
 #include "kv/spreadsheet/SSChannelDialogs.h"
+#include "pictures.h"
 
 #include "kv/core/KVFileUtil.h"
 #include "kv/spreadsheet/KVSpreadSheetDoc.h"
@@ -13,26 +14,26 @@ namespace {
 constexpr DWORD kEdit = ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP;
 constexpr DWORD kRadio = BS_AUTORADIOBUTTON | WS_TABSTOP;
 
-const KVDialogResource renameChannel(KVDialogTemplate{
-    CRenameChannelDlg::IDD,
-    "Rename Channel",
-    187,
-    106,
-    "MS Sans Serif",
-    8,
-    DS_MODALFRAME | WS_SYSMENU,
-    {
-        {-1, KVCtl::GroupBox, "", 7, 4, 173, 72},
-        {-1, KVCtl::Static, "Channel:", 14, 18, 32, 8, SS_LEFT},
-        {CRenameChannelDlg::IDC_CHANNEL, KVCtl::Edit, "", 50, 15, 122, 13, kEdit | ES_READONLY},
-        {-1, KVCtl::Static, "Name:", 14, 36, 32, 8, SS_LEFT},
-        {CRenameChannelDlg::IDC_NAME, KVCtl::Edit, "", 50, 33, 122, 13, kEdit},
-        {-1, KVCtl::Static, "Units:", 14, 54, 32, 8, SS_LEFT},
-        {CRenameChannelDlg::IDC_UNITS, KVCtl::Edit, "", 50, 51, 122, 13, kEdit},
-        {-1, KVCtl::Static, "", 7, 82, 20, 20, SS_ICON},
-        {IDOK, KVCtl::PushButton, "&Apply", 72, 85, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP},
-        {IDCANCEL, KVCtl::PushButton, "&Exit", 130, 85, 50, 14, WS_TABSTOP},
-    }});
+const KVDialogResource renameChannel(
+    KVDialogTemplate{CRenameChannelDlg::IDD,
+                     "Rename Channel",
+                     187,
+                     106,
+                     "MS Sans Serif",
+                     8,
+                     DS_MODALFRAME | WS_SYSMENU,
+                     {
+                         {-1, KVCtl::GroupBox, "", 7, 4, 173, 72},
+                         {-1, KVCtl::Static, "Channel:", 14, 18, 32, 8, SS_LEFT},
+                         {CRenameChannelDlg::IDC_CHANNEL, KVCtl::Edit, "", 50, 15, 122, 13, kEdit | ES_READONLY},
+                         {-1, KVCtl::Static, "Name:", 14, 36, 32, 8, SS_LEFT},
+                         {CRenameChannelDlg::IDC_NAME, KVCtl::Edit, "", 50, 33, 122, 13, kEdit},
+                         {-1, KVCtl::Static, "Units:", 14, 54, 32, 8, SS_LEFT},
+                         {CRenameChannelDlg::IDC_UNITS, KVCtl::Edit, "", 50, 51, 122, 13, kEdit},
+                         {-1, KVCtl::Static, "#7018", 7, 82, 20, 20, SS_ICON},
+                         {IDOK, KVCtl::PushButton, "&Apply", 72, 85, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP},
+                         {IDCANCEL, KVCtl::PushButton, "&Exit", 130, 85, 50, 14, WS_TABSTOP},
+                     }});
 
 const KVDialogResource insertChannel(KVDialogTemplate{
     CInsertChannelDlg::IDD,
@@ -78,7 +79,10 @@ void push(CFileSession& s, KVUndoInfo record)
 
 // ------------------------------------------------------------------------------------------------ Rename Channel
 
-CRenameChannelDlg::CRenameChannelDlg(CWnd* parent) : CDialog(IDD, parent) {}
+CRenameChannelDlg::CRenameChannelDlg(CWnd* parent) : CDialog(IDD, parent)
+{
+    KVRegisterSpreadSheetPictures();
+}
 
 BOOL CRenameChannelDlg::OnInitDialog()
 {
