@@ -1,5 +1,7 @@
 #pragma once
 // Files of the importer tests: fixtures written into the test folder and outputs read back whole.
+#include <gtest/gtest.h>
+
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -37,6 +39,8 @@ inline ReadBack ReadSurvey(const std::string& path)
     CKVFileUtil o;
     r.opened = o.SetFileName(path, SVY_READ_ONLY, nullptr) == 1;
     if (!r.opened) return r;
+    // What an import writes holds exactly the data its header describes.
+    EXPECT_EQ(o.GetOpenWarning(), "") << path;
     for (int l = 0; l < o.GetProfileNumber(); ++l) {
         std::string name;
         long count = 0;
