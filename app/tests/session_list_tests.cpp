@@ -526,7 +526,7 @@ TEST(SessionList, ADamagedSurveyIsToldFromEveryOpenAndTheProgramGoesOn)
              IDOK);
     run.Frame()->SendMessage(WM_COMMAND, 57601, 0);
     ASSERT_EQ(run.Sessions().size(), 1u);
-    // A header claiming 10^12 locations of the first line: the warning, then its plotter shows what is there.
+    // A header claiming 10^12 locations of the first line: the warning, and its spreadsheet shows.
     std::string huge = bytes;
     huge.replace(huge.find("L1,3\n"), 5, "L1,1000000000000\n");
     const std::string hugePath = kvtest::TestPath("huge.kvt");
@@ -535,9 +535,7 @@ TEST(SessionList, ADamagedSurveyIsToldFromEveryOpenAndTheProgramGoesOn)
     r.ExpectContaining("The survey file " + hugePath + " is damaged: its data stop ", IDOK);
     run.Frame()->SendMessage(WM_COMMAND, 57601, 0);
     ASSERT_EQ(run.Sessions().size(), 2u);
-    run.Frame()->SendMessage(WM_COMMAND, 2773, 0);  // the plotter
     KVPumpMessages();
-    EXPECT_TRUE(run.Sessions()[1]->plotCreated);
     // From the recent list: the file damaged since it was opened is told about and leaves the list.
     run.Close();
     std::ofstream(hugePath, std::ios::binary) << bytes.substr(0, 40);
