@@ -91,9 +91,8 @@ void CAsciiImportSettings::splitPreview()
     const auto& lines = *previewLines;
     const std::size_t first = static_cast<std::size_t>(rowsToSkip);
     // The first row's tokens give the column count; a line is split once (preview lines may be very long).
-    columnCount = lines.empty() || first < lines.size()
-                      ? 0
-                      : static_cast<int>(tokensOf(lines[lines.size() - 1]).size());
+    columnCount = lines.empty() || first < lines.size() ? 0
+                                                        : static_cast<int>(tokensOf(lines[lines.size() - 1]).size());
     previewRows.clear();
     for (std::size_t i = first; i < lines.size(); ++i) {
         auto tokens = tokensOf(lines[i]);
