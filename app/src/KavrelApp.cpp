@@ -253,9 +253,20 @@ int CKavrelApp::OpenSurveyFile(int mode, HWND owner, std::string name, int readO
     }
     const std::string lastPath = GetProfileString("LastPath", "KVT");
     if (name.empty() && !askSurveyFile(owner, lastPath, name)) return 0;
-    if (!session->Open(static_cast<OpenSaveMode>(mode), owner, name, readOnly)) return 0;
+    const int opened = session->Open(static_cast<OpenSaveMode>(mode), owner, name, readOnly);
+    tellSurveyDamage(*session, name, opened != 0);
+    if (!opened) return 0;
     addSession(std::move(session), name);
     return 1;
+}
+
+void CKavrelApp::tellSurveyDamage(const CFileSession& session, const std::string& name, bool opened)
+{
+    // A failed copy has shown the system's text already; only what the reader found is told here.
+    const std::string what = opened ? session.fileAccess.GetOpenWarning() : session.fileAccess.GetOpenProblem();
+    if (!what.empty())
+        AfxMessageBox("The survey file " + name + " is damaged: " + what,
+                      MB_OK | (opened ? MB_ICONEXCLAMATION : MB_ICONERROR));
 }
 
 void CKavrelApp::addSession(std::unique_ptr<CFileSession> session, const std::string& name)
@@ -283,10 +294,9 @@ void CKavrelApp::OnOpenRecentFile(UINT id)
         m_reloadLine = -1;
         auto session = std::make_unique<CFileSession>();
         std::string name = path;
-        if (session->Open(OSM_OPEN, mainHwnd(), name, 0)) {
-            addSession(std::move(session), name);
-            opened = true;
-        }
+        opened = session->Open(OSM_OPEN, mainHwnd(), name, 0) != 0;
+        tellSurveyDamage(*session, path, opened);
+        if (opened) addSession(std::move(session), name);
     }
     if (!opened && index < m_pRecentFileList->Count()) {
         m_pRecentFileList->Remove(index);

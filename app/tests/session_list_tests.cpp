@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "../src/FileManagerDlg.h"
 #include "app_test_util.h"
@@ -481,3 +483,65 @@ TEST(FileManager, HideAllHidesEveryFileAndEachSessionOffersToClose)
 }
 
 }  // namespace
+
+TEST(SessionList, ADamagedSurveyIsToldFromEveryOpenAndTheProgramGoesOn)
+{
+    const std::string sound = WriteSurvey("sound.kvt");
+    std::string bytes;
+    {
+        std::ifstream in(sound, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    // Cut inside the line section, and cut four bytes into the data's end.
+    const std::string cut = kvtest::TestPath("cut.kvt"), shortData = kvtest::TestPath("short.kvt");
+    std::ofstream(cut, std::ios::binary) << bytes.substr(0, 20);
+    std::ofstream(shortData, std::ios::binary) << bytes.substr(0, bytes.size() - 9 - 4);
+    const std::string refused = "The survey file " + cut +
+                                " is damaged: its header has no line \"PROFILES END\" (the file may be cut short).";
+
+    // From the command line: the message, then the program without a file.
+    kvtest::Responder r;
+    r.Expect(refused, IDOK);
+    AppRun run({cut});
+    ASSERT_TRUE(run.started);
+    EXPECT_TRUE(run.Sessions().empty());
+    EXPECT_TRUE(kvapptest::WorkCopies().empty());
+    // From File > Open: the same one message.
+    r.ExpectOpenFile({cut});
+    r.Expect(refused, IDOK);
+    run.Frame()->SendMessage(WM_COMMAND, 57601, 0);
+    EXPECT_TRUE(run.Sessions().empty());
+    // A file whose data stop early opens, with one warning saying where.
+    r.ExpectOpenFile({shortData});
+    r.Expect("The survey file " + shortData +
+                 " is damaged: its data stop 4 bytes before the end its header gives, in channel \"Gravity\" at "
+                 "location 2 of line \"L2\"; the values from there on read as missing.",
+             IDOK);
+    run.Frame()->SendMessage(WM_COMMAND, 57601, 0);
+    ASSERT_EQ(run.Sessions().size(), 1u);
+    // A header claiming 10^12 locations of the first line: the warning, and its spreadsheet shows.
+    std::string huge = bytes;
+    huge.replace(huge.find("L1,3\n"), 5, "L1,1000000000000\n");
+    const std::string hugePath = kvtest::TestPath("huge.kvt");
+    std::ofstream(hugePath, std::ios::binary) << huge;
+    r.ExpectOpenFile({hugePath});
+    r.ExpectContaining("The survey file " + hugePath + " is damaged: its data stop ", IDOK);
+    run.Frame()->SendMessage(WM_COMMAND, 57601, 0);
+    ASSERT_EQ(run.Sessions().size(), 2u);
+    KVPumpMessages();
+    // From the recent list: the file damaged since it was opened is told about and leaves the list.
+    run.Close();
+    std::ofstream(hugePath, std::ios::binary) << bytes.substr(0, 40);
+    r.ExpectContaining("The last opened file is " + hugePath, IDNO);
+    r.ExpectModal("menu", 0, [](void*) -> std::intptr_t { return 0; });
+    AppRun again;
+    ASSERT_EQ((*again.app->m_pRecentFileList)[0], hugePath);
+    r.ExpectContaining("The survey file " + hugePath + " is damaged: its header has no line", IDOK);
+    again.Frame()->SendMessage(WM_COMMAND, 57616, 0);
+    EXPECT_TRUE(again.Sessions().empty());
+    ASSERT_EQ(again.app->m_pRecentFileList->Count(), 1);
+    EXPECT_EQ((*again.app->m_pRecentFileList)[0], shortData);
+    // The program goes on: a sound file opens without a word.
+    ASSERT_TRUE(again.app->OpenSurveyFile(OSM_OPEN, nullptr, sound, 0));
+    EXPECT_EQ(again.Sessions().size(), 1u);
+}

@@ -132,7 +132,11 @@ TEST(StartUp, AFileThatCannotBeOpenedLeavesTheProgramUpWithoutASession)
     for (const std::string& file : {foreign, missing, folder}) {
         SCOPED_TRACE(file);
         kvtest::Responder r;
-        // The session reports what it can tell; a file that is no survey file is refused without a word.
+        // The session reports what it can tell; a file that is no survey file is refused saying why.
+        if (file == foreign)
+            r.Expect("The survey file " + foreign +
+                         " is damaged: its header has no line \"PROFILES START\" (the file may be cut short).",
+                     IDOK);
         if (file == missing) r.ExpectContaining("No such file", IDOK);
         if (file == folder) r.ExpectContaining("Is a directory", IDOK);
         AppRun run({file});

@@ -154,6 +154,17 @@ void widenInPlace(To* data, long count, Convert convert)
     }
 }
 
+// How many of `wanted` elements of elemBytes bytes, read from the start of line (of the channel for -1), the
+// file holds whole: a read never asks for room for more than that, whatever the header claims.
+long elementsInFile(const CKVFileUtil& f, int chan, int line, long wanted, long elemBytes)
+{
+    if (wanted <= 0 || elemBytes <= 0) return 0;
+    const std::int64_t left = f.file.GetLength() - f.GetOffset(chan, line, 0);
+    if (left <= 0) return 0;
+    const std::int64_t held = left / elemBytes;
+    return held < wanted ? static_cast<long>(held) : wanted;
+}
+
 }  // namespace
 
 long CKVFileUtil::GetOffset(int chan, int line, long location) const
@@ -175,7 +186,10 @@ int CKVFileUtil::GetData(int chan, int line, long location, float& f, double& d,
     if (chan < 0 || chan >= static_cast<int>(channels.size())) return 0;
     const KVChannelStruct& c = channels[chan];
     type = c.dataType;
-    file.Seek(GetOffset(chan, line, location), CFile::begin);
+    // A cell past the end of the file keeps its missing value (a seek there may be refused by the system).
+    const std::int64_t offset = GetOffset(chan, line, location);
+    if (offset >= file.GetLength()) return 1;
+    file.Seek(offset, CFile::begin);
     switch (c.dataType) {
     case DT_FLOAT: {
         float v;
@@ -199,7 +213,10 @@ int CKVFileUtil::GetData(int chan, int line, long location, float& f, double& d,
         break;
     }
     case DT_TEXT: {
-        std::string text(static_cast<std::size_t>(c.arraySize > 0 ? c.arraySize : 0), '\0');
+        // A width the file cannot hold reads only what is there.
+        const std::int64_t left = file.GetLength() - offset;
+        const std::int64_t width = c.arraySize > 0 ? c.arraySize : 0;
+        std::string text(static_cast<std::size_t>(std::max<std::int64_t>(0, std::min(width, left))), '\0');
         text.resize(file.Read(text.data(), text.size()));
         s = text;
         break;
@@ -217,17 +234,26 @@ short CKVFileUtil::GetShortData(int value)
 std::size_t CKVFileUtil::ReadHuge(void* buffer, std::size_t byteCount, int chan, int line, long location)
 {
     if (!validChannel(*this, chan)) return 0;
-    file.Seek(GetOffset(chan, line, line == -1 ? 0 : location), CFile::begin);
+    const std::int64_t offset = GetOffset(chan, line, line == -1 ? 0 : location);
+    if (offset >= file.GetLength()) return 0;
+    file.Seek(offset, CFile::begin);
     return file.Read(buffer, byteCount);
 }
 
 void CKVFileUtil::FillDblArrTotalChanData(int chan, long& count, double*& values, int withoutDeleted, int line)
 {
     count = validChannel(*this, chan) ? locationsOf(*this, line) : 0;
+    if (count > 0) {
+        // The array holds what the file can: for a text channel its whole locations.
+        const KVChannelStruct& c = channels[chan];
+        count = c.dataType != DT_TEXT ? elementsInFile(*this, chan, line, count, KVElementSize(c.dataType))
+                                      : elementsInFile(*this, chan, line, count, locationBytes(c));
+    }
     values = count > 0 ? new double[static_cast<std::size_t>(count)] : nullptr;
     if (!values) return;
+    // The element type decides how a value reads, whatever record type the header gives.
     const KVChannelStruct& c = channels[chan];
-    const int size = c.recordType == RT_NUMERIC ? KVElementSize(c.dataType) : 0;
+    const int size = c.dataType != DT_TEXT ? KVElementSize(c.dataType) : 0;
     long read = 0;
     switch (size ? c.dataType : DT_TEXT) {
     case DT_FLOAT:
@@ -271,7 +297,8 @@ void CKVFileUtil::FillCorArrTotalChanData(int chan, long& count, float*& f, doub
     const KVChannelStruct& c = channels[chan];
     const long width = elementsPerLocation(c);
     count = locationsOf(*this, line);
-    const long n = count * width;
+    const int elemBytes = KVElementSize(c.dataType);
+    const long n = elemBytes > 0 ? elementsInFile(*this, chan, line, count * width, elemBytes) : count * width;
     long read = 0;
     auto finish = [&](auto* data) {
         count = withoutDeleted ? compact(*this, data, read, width, line) : read;
@@ -316,7 +343,11 @@ void CKVFileUtil::FillCharArrTotalChanData(int chan, long& count, char*& block, 
     block = nullptr;
     count = locationsOf(*this, line);
     if (!validChannel(*this, chan) || channels[chan].dataType != DT_TEXT) return;
-    const long n = count * elementsPerLocation(channels[chan]);
+    // Only the locations wholly in the file are given: a count the file cannot hold is cut to them.
+    const long width = elementsPerLocation(channels[chan]);
+    count = elementsInFile(*this, chan, line, count, width);
+    const long n = count * width;
+    if (n <= 0) return;
     block = new char[static_cast<std::size_t>(n)];
     const long read = readElements(*this, block, n, 1, chan, line);
     // What lies past the end of a short file reads as blanks, the missing text.

@@ -32,7 +32,11 @@ public:
             m_texts.resize(static_cast<std::size_t>(n));
             for (long k = 0; k < n; ++k) {
                 char* t = m_storage.data() + k * (width + 1);
-                if (block) std::memcpy(t, block + k * width, static_cast<std::size_t>(width));
+                // Locations past the end of a short file sort as blanks, the missing text.
+                if (block && k < count)
+                    std::memcpy(t, block + k * width, static_cast<std::size_t>(width));
+                else
+                    std::memset(t, ' ', static_cast<std::size_t>(width));
                 m_texts[k] = t;
             }
             delete[] block;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "kv/core/helpers.h"
 #include "kv/user_messages.h"
@@ -84,6 +85,50 @@ bool mulChecked(long a, long b, long& out)
     return !__builtin_mul_overflow(a, b, &out);
 }
 
+std::string quoted(const std::string& text)
+{
+    return "\"" + text + "\"";
+}
+
+// Where the data of a file whose data section is shorter than its header describes stop: the channel, the
+// line and the location (counted from 1 within its line) of the first value that is not wholly in the file.
+std::string whereDataStop(const CKVFileUtil& f, long length)
+{
+    for (const KVChannelStruct& c : f.channels) {
+        const long bytes = locationBytes(c);
+        if (bytes <= 0 || c.dataOffset + bytes * totalLocations(f) <= length) continue;
+        long location = length > c.dataOffset ? (length - c.dataOffset) / bytes : 0;
+        for (const KVProfileStruct& p : f.profiles) {
+            if (location < p.locationNum)
+                return "channel " + quoted(c.name) + " at location " + std::to_string(location + 1) + " of line " +
+                       quoted(p.name);
+            location -= p.locationNum;
+        }
+    }
+    return "its last channel";
+}
+
+// Compares the file's length with the data its header describes: the values must all be there, and nothing
+// but one "DATA END" line may follow them.
+std::string checkDataSection(CKVFileUtil& f, long dataEnd)
+{
+    const long length = static_cast<long>(f.file.GetLength());
+    if (length < dataEnd)
+        return "its data stop " + std::to_string(dataEnd - length) + " bytes before the end its header gives, in " +
+               whereDataStop(f, length) + "; the values from there on read as missing.";
+    const long tail = length - dataEnd;
+    if (tail == 0) return {};
+    static const char kEnd[] = "DATA END\r\n";
+    if (tail <= static_cast<long>(sizeof kEnd - 1)) {
+        char bytes[sizeof kEnd] = {};
+        f.file.Seek(dataEnd, CFile::begin);
+        const std::size_t got = f.file.Read(bytes, static_cast<std::size_t>(tail));
+        const std::string after(bytes, got);
+        if (after == "DATA END" || after == "DATA END\n" || after == "DATA END\r\n") return {};
+    }
+    return std::to_string(tail) + " bytes follow the data its header describes; the values may be shifted.";
+}
+
 bool readProfileSection(CKVFileUtil& f)
 {
     bool inside = false, ok = true;
@@ -98,6 +143,7 @@ bool readProfileSection(CKVFileUtil& f)
         if (fields.size() < 2) return true;
         const long count = toNumber(fields[1]);
         if (count < 0) {
+            f.openProblem = "line " + quoted(fields[0]) + " has a negative number of locations.";
             ok = false;
             return false;
         }
@@ -109,11 +155,15 @@ bool readProfileSection(CKVFileUtil& f)
     return ok;
 }
 
-bool readChannelSection(CKVFileUtil& f)
+bool readChannelSection(CKVFileUtil& f, long& dataEnd)
 {
+    const std::string tooLarge = "its header describes more data than a file can hold.";
     long total = 0;
     for (const auto& p : f.profiles)
-        if (!addChecked(total, p.locationNum, total)) return false;
+        if (!addChecked(total, p.locationNum, total)) {
+            f.openProblem = tooLarge;
+            return false;
+        }
 
     bool inside = false, ok = true;
     long offset = f.dataStart;
@@ -138,8 +188,14 @@ bool readChannelSection(CKVFileUtil& f)
         // Records this reader cannot place safely: unknown element types, negative widths, numeric
         // channels of more than one element, text channels without text records.
         const bool text = dataType == DT_TEXT;
-        if (dataType < 0 || dataType > 5 || c.arraySize < 0 || (!text && c.arraySize != 1) ||
-            (text && recordType == RT_NUMERIC)) {
+        const std::string channel = "channel " + quoted(c.name);
+        if (dataType < 0 || dataType > 5)
+            f.openProblem = channel + " has the unknown data type " + std::to_string(dataType) + ".";
+        else if (c.arraySize < 0 || (!text && c.arraySize != 1))
+            f.openProblem = channel + " has the width " + std::to_string(c.arraySize) + ".";
+        else if (text && recordType == RT_NUMERIC)
+            f.openProblem = "text " + channel + " has the record type of a numeric channel.";
+        if (!f.openProblem.empty()) {
             ok = false;
             return false;
         }
@@ -149,12 +205,14 @@ bool readChannelSection(CKVFileUtil& f)
         long block = 0;
         if (!mulChecked(KVElementSize(dataType), elementsPerLocation(c), block) || !mulChecked(block, total, block) ||
             !addChecked(offset, block, offset)) {
+            f.openProblem = tooLarge;
             ok = false;
             return false;
         }
         f.channels.push_back(c);
         return true;
     });
+    dataEnd = offset;
     return ok;
 }
 
@@ -176,6 +234,8 @@ int CKVFileUtil::SetFileName(std::string path, SVYFileMode mode, HWND progressWi
 {
     fileName = path;
     fileMode = mode;
+    openProblem.clear();
+    openWarning.clear();
     if (path.empty()) return 0;
     unsigned flags = CFile::typeBinary;
     switch (mode) {
@@ -195,7 +255,8 @@ int CKVFileUtil::SetFileName(std::string path, SVYFileMode mode, HWND progressWi
     fileOpen = 1;
     if (mode != SVY_CREATE) {
         const std::size_t firstLine = profiles.size(), firstChannel = channels.size();
-        if (!readProfileSection(*this) || !readChannelSection(*this)) {
+        long dataEnd = 0;
+        if (!readProfileSection(*this) || !readChannelSection(*this, dataEnd)) {
             // A header this reader cannot place leaves the object closed.
             profiles.resize(firstLine);
             locationMarks.resize(firstLine);
@@ -205,6 +266,7 @@ int CKVFileUtil::SetFileName(std::string path, SVYFileMode mode, HWND progressWi
             return 0;
         }
         FillDisplayChannelIndexArray();
+        openWarning = checkDataSection(*this, dataEnd);
     }
     return 1;
 }
@@ -214,20 +276,22 @@ int CKVFileUtil::CheckFile(HWND progressWindow)
     if (!file.IsOpen() || fileMode == SVY_CREATE) return 0;
     const long savedStart = dataStart;
     dataStart = 0;
-    auto pass = [&](const char* first, const char* second) {
-        bool a = false, b = second == nullptr;
-        scanHeader(*this, [&](const std::string& line) {
-            a = a || contains(line, first);
-            if (second) b = b || contains(line, second);
-            return !(a && b);
-        });
-        return a && b;
-    };
-    if (!pass(kProfilesStart, kProfilesEnd) || !pass(kChannelsStart, kChannelsEnd)) {
+    const long length = file.GetLength();
+    auto refuse = [&](const char* marker) {
+        openProblem = length == 0 ? std::string("the file is empty.")
+                                  : "its header has no line " + quoted(marker) + " (the file may be cut short).";
         dataStart = savedStart;
         return 0;
+    };
+    for (const auto& section : {std::pair{kProfilesStart, kProfilesEnd}, std::pair{kChannelsStart, kChannelsEnd}}) {
+        bool a = false, b = false;
+        scanHeader(*this, [&](const std::string& line) {
+            a = a || contains(line, section.first);
+            b = b || contains(line, section.second);
+            return !(a && b);
+        });
+        if (!a || !b) return refuse(a ? section.second : section.first);
     }
-    const long length = file.GetLength();
     bool found = false;
     long start = 0;
     char percent[32];
@@ -242,10 +306,7 @@ int CKVFileUtil::CheckFile(HWND progressWindow)
         }
         return true;
     });
-    if (!found) {
-        dataStart = savedStart;
-        return 0;
-    }
+    if (!found) return refuse(kDataStart);
     dataStart = start;
     return 1;
 }
@@ -278,6 +339,14 @@ void CKVFileUtil::SaveFileAs(std::string) {}
 // ---------------------------------------------------------------------------------- header accessors
 
 int CKVFileUtil::GetFileMode() const { return fileMode; }
+std::string CKVFileUtil::GetOpenProblem() const
+{
+    return openProblem;
+}
+std::string CKVFileUtil::GetOpenWarning() const
+{
+    return openWarning;
+}
 int CKVFileUtil::IsFileOpen() const { return fileOpen; }
 std::string CKVFileUtil::GetKVFileName() const { return fileName; }
 int CKVFileUtil::GetProfileNumber() const { return static_cast<int>(profiles.size()); }

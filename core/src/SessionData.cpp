@@ -146,6 +146,13 @@ public:
             }
     }
 
+    // n values that are all missing, counted without being looked at.
+    void AddMissing(long n)
+    {
+        m_count += n;
+        m_missing += n;
+    }
+
     void Finish(KVStatistics& out) const
     {
         out = KVStatistics{};
@@ -539,8 +546,7 @@ void CFileSession::GetStatisticsTotal(int channel, KVStatistics& out)
     StatisticsSum sum;
     if (channel >= 0 && channel < fileAccess.GetChannelNumber()) {
         const KVChannelStruct& c = fileAccess.channels[static_cast<std::size_t>(channel)];
-        const bool numeric = c.recordType == RT_NUMERIC && c.dataType != DT_TEXT && c.dataType >= DT_FLOAT &&
-                             c.dataType <= DT_SHORT;
+        const bool numeric = c.dataType != DT_TEXT && c.dataType >= DT_FLOAT && c.dataType <= DT_SHORT;
         const long size = numeric ? KVElementSize(c.dataType) : 0;
         const std::unique_ptr<double[]> values(new double[static_cast<std::size_t>(kReadBlock)]);
         const std::unique_ptr<char[]> raw(new char[static_cast<std::size_t>(kReadBlock * std::max(size, 1L))]);
@@ -553,7 +559,18 @@ void CFileSession::GetStatisticsTotal(int channel, KVStatistics& out)
             if (line.markedToDelete || line.locationNum <= 0) continue;
             const std::vector<std::int32_t>* marks =
                 l < fileAccess.locationMarks.size() ? &fileAccess.locationMarks[l] : nullptr;
-            if (numeric) fileAccess.file.Seek(c.dataOffset + start * size, CFile::begin);
+            if (!numeric) {
+                // A text channel reads as missing values throughout: they are counted, not read (a header may
+                // claim more locations than any file holds).
+                long kept = line.locationNum;
+                if (marks)
+                    for (std::int32_t mark : *marks) kept -= mark != 0;
+                sum.AddMissing(kept);
+                continue;
+            }
+            const std::int64_t offset = c.dataOffset + start * size;
+            if (offset >= fileAccess.file.GetLength()) break;  // the data section ends before this line
+            fileAccess.file.Seek(offset, CFile::begin);
             for (long at = 0; at < line.locationNum && !ended; at += kReadBlock) {
                 long m = std::min(kReadBlock, line.locationNum - at);
                 if (numeric) {

@@ -216,6 +216,8 @@ TEST(SurveyFormat, FilesWithoutAllMarkersOrWithUnplaceableRecordsAreNotOpened)
             EXPECT_EQ(f.IsFileOpen(), 0) << c.what;
             EXPECT_EQ(f.GetChannelNumber(), 0) << c.what;
             EXPECT_EQ(f.GetProfileNumber(), 0) << c.what;
+            // What is wrong is kept for the program to tell.
+            EXPECT_NE(f.GetOpenProblem(), "") << c.what;
         }
     }
     // After refusing, nothing holds the file: it can be opened exclusively again.

@@ -81,6 +81,13 @@ std::string tabsAsBlanks(const std::string& line)
 
 // ------------------------------------------------------------------------------------------------ preview
 
+std::string CGridView::PreviewCellText(const std::string& token)
+{
+    // The grid lays out and measures what it shows: a token of a line without breaks may be as long as the file.
+    if (token.size() <= kShownChars) return token;
+    return token.substr(0, kShownChars) + "...";
+}
+
 BEGIN_MESSAGE_MAP(CGridView, CWnd)
     ON_NOTIFY(NM_CLICK, IDC_GRID, &CGridView::OnGridClick)
     ON_WM_SIZE()
@@ -120,7 +127,8 @@ void CGridView::Fill(const std::vector<std::vector<std::string>>* rows, const st
     if (rows)
         for (std::size_t r = 0; r < rows->size(); ++r)
             for (int c = 0; c < columns && c < static_cast<int>((*rows)[r].size()); ++c)
-                m_grid.SetItemText(static_cast<int>(r) + 1, c, (*rows)[r][static_cast<std::size_t>(c)]);
+                m_grid.SetItemText(static_cast<int>(r) + 1, c,
+                                   PreviewCellText((*rows)[r][static_cast<std::size_t>(c)]));
     m_grid.AutoSizeColumns(GVS_BOTH);
     SelectColumn(0);
 }
@@ -128,7 +136,10 @@ void CGridView::Fill(const std::vector<std::vector<std::string>>* rows, const st
 void CGridView::putLabels()
 {
     for (int c = 0; c < m_columns; ++c)
-        m_grid.SetItemText(0, c, m_labels && c < static_cast<int>(m_labels->size()) ? (*m_labels)[static_cast<std::size_t>(c)] : "");
+        m_grid.SetItemText(0, c,
+                           m_labels && c < static_cast<int>(m_labels->size())
+                               ? PreviewCellText((*m_labels)[static_cast<std::size_t>(c)])
+                               : "");
 }
 
 void CGridView::Refresh()
@@ -228,7 +239,7 @@ void CAsciiImportDlg::fillHeaderList()
     if (!list) return;
     const int selected = list->GetCurSel(), top = list->GetTopIndex();
     list->ResetContent();
-    for (const auto& line : settings.headerLines) list->AddString(tabsAsBlanks(line));
+    for (const auto& line : settings.headerLines) list->AddString(tabsAsBlanks(CGridView::PreviewCellText(line)));
     if (selected >= 0 && selected < list->GetCount()) list->SetCurSel(selected);
     if (top >= 0 && top < list->GetCount()) list->SetTopIndex(top);
 }

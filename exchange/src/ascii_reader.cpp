@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "kv/core/KVFileUtil.h"
 #include "kv/core/helpers.h"
@@ -71,10 +72,12 @@ void CAsciiFileReader::readPreview(const std::function<bool(std::string_view, st
     while (static_cast<int>(m_preview.size()) < 40 && m_source.Next(line, after)) {
         line = trimmedTail(line);
         if (line.empty() || !take(line, kept)) continue;
-        m_preview.push_back(kept);
+        m_preview.push_back(std::move(kept));
         m_previewPositions.push_back(after);
     }
     m_previewLimit = static_cast<int>(m_preview.size());
+    // The preview holds its lines now: a buffer a long line grew goes before the analysis copies them.
+    m_source.Shrink();
 }
 
 int CAsciiFileReader::ImportColumns(CKVFileUtil* out)

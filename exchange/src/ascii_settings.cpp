@@ -89,11 +89,18 @@ std::vector<std::string> CAsciiImportSettings::tokensOf(const std::string& line)
 void CAsciiImportSettings::splitPreview()
 {
     const auto& lines = *previewLines;
-    columnCount = lines.empty() ? 0 : static_cast<int>(tokensOf(lines[std::min<std::size_t>(rowsToSkip, lines.size() - 1)]).size());
+    const std::size_t first = static_cast<std::size_t>(rowsToSkip);
+    // The first row's tokens give the column count; a line is split once (preview lines may be very long).
+    columnCount = lines.empty() || first < lines.size() ? 0
+                                                        : static_cast<int>(tokensOf(lines[lines.size() - 1]).size());
     previewRows.clear();
-    for (std::size_t i = static_cast<std::size_t>(rowsToSkip); i < lines.size(); ++i) {
+    for (std::size_t i = first; i < lines.size(); ++i) {
         auto tokens = tokensOf(lines[i]);
-        for (auto& t : tokens) t = std::string(StripQuotes(t));
+        if (i == first) columnCount = static_cast<int>(tokens.size());
+        for (auto& t : tokens) {
+            const auto stripped = StripQuotes(t);
+            if (stripped.size() != t.size()) t = std::string(stripped);
+        }
         previewRows.push_back(std::move(tokens));
     }
 }

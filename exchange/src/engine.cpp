@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <new>
 
 #include "kv/core/KVFileUtil.h"
 #include "kv/core/UAC.h"
@@ -79,6 +80,8 @@ int guarded(Body body)
 {
     try {
         return body();
+    } catch (const std::bad_alloc&) {
+        AfxMessageBox("Not enough memory.", MB_OK | MB_ICONSTOP);
     } catch (const std::exception& e) {
         AfxMessageBox(e.what(), MB_OK | MB_ICONSTOP);
     } catch (...) {

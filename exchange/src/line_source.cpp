@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -51,6 +52,13 @@ void CLineSource::Seek(std::int64_t position)
     m_eof = false;
 }
 
+void CLineSource::Shrink()
+{
+    if (m_buffer.size() <= kBlock) return;
+    Seek(m_bufferPos + static_cast<std::int64_t>(m_begin));
+    std::vector<char>(kBlock).swap(m_buffer);
+}
+
 bool CLineSource::fill()
 {
     // Keeps the unread part, then reads behind it; a line longer than the buffer grows it.
@@ -60,7 +68,15 @@ bool CLineSource::fill()
         m_end -= m_begin;
         m_begin = 0;
     }
-    if (m_end == m_buffer.size()) m_buffer.resize(m_buffer.size() * 2);
+    if (m_end == m_buffer.size()) {
+        // Doubles, but never far past what the file still holds: a line as long as the file takes about its
+        // size once, not twice.
+        const std::int64_t left = m_length - m_bufferPos - static_cast<std::int64_t>(m_end);
+        std::size_t grown = m_buffer.size() * 2;
+        if (left >= 0 && static_cast<std::uint64_t>(left) + kBlock < grown - m_buffer.size())
+            grown = m_buffer.size() + static_cast<std::size_t>(left) + kBlock;
+        m_buffer.resize(grown);
+    }
     for (;;) {
         const ssize_t n = ::pread(m_fd, m_buffer.data() + m_end, m_buffer.size() - m_end,
                                   m_bufferPos + static_cast<std::int64_t>(m_end));
@@ -103,6 +119,33 @@ bool CLineSource::Next(std::string_view& line, std::int64_t& after)
             return true;
         }
         scanned = m_begin + kept;
+    }
+}
+
+bool CLineSource::NextPrefix(std::string& prefix, std::size_t limit)
+{
+    prefix.clear();
+    if (m_fd < 0) return false;
+    bool any = false, whole = true;
+    for (;;) {
+        if (m_begin == m_end && (m_eof || !fill())) {
+            if (any && whole && !prefix.empty() && prefix.back() == '\r') prefix.pop_back();
+            return any;
+        }
+        any = true;
+        const char* start = m_buffer.data() + m_begin;
+        const std::size_t available = m_end - m_begin;
+        const void* lf = std::memchr(start, '\n', available);
+        const std::size_t length = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - start) : available;
+        const std::size_t room = limit - std::min(limit, prefix.size());
+        if (length > room) whole = false;
+        prefix.append(start, std::min(length, room));
+        if (lf) {
+            m_begin += length + 1;
+            if (whole && !prefix.empty() && prefix.back() == '\r') prefix.pop_back();
+            return true;
+        }
+        m_begin = m_end;  // all of it taken: the buffer is filled again from its start, never grown
     }
 }
 

@@ -73,13 +73,15 @@ int CAsciiFileReader::OpenSeaSpyFile(const std::string& source)
 
 int CAsciiFileReader::CheckSeaSpyFormat()
 {
+    // Only the start of each line is held: a file that is no log (one without line breaks, a binary file) is
+    // refused without being loaded whole. A record is far shorter than the part looked at.
+    constexpr std::size_t kRecordStart = 64 * 1024;
     m_source.Seek(0);
-    std::string_view line;
-    std::int64_t after = 0;
-    while (m_source.Next(line, after)) {
+    std::string line;
+    while (m_source.NextPrefix(line, kRecordStart)) {
         if (line.empty() || line[0] != '*') continue;
-        if (line.find("F[") == std::string_view::npos || line.find("R[") == std::string_view::npos) return 0;
-        SeaSpyMode = line.find("x:") != std::string_view::npos ? 2 : 1;
+        if (line.find("F[") == std::string::npos || line.find("R[") == std::string::npos) return 0;
+        SeaSpyMode = line.find("x:") != std::string::npos ? 2 : 1;
         return 1;
     }
     return 0;

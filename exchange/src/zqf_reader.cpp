@@ -273,14 +273,18 @@ int CZqfFileRead::GetZqfDataChannels(std::string& message)
         message = "The ZQF file " + m_zqfFile + " cannot be opened.";
         return 0;
     }
+    // The header is kept only up to a bound: a file without its end mark, or with a header no survey has, is
+    // refused without being loaded whole.
     std::string header;
+    long long length = 0;
     bool ended = false;
     char buffer[65536];
     std::size_t got;
     while (!ended && (got = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
         const void* mark = std::memchr(buffer, 26, got);
         const std::size_t take = mark ? static_cast<std::size_t>(static_cast<const char*>(mark) - buffer) : got;
-        header.append(buffer, take);
+        if (header.size() + take <= kMaxHeaderBytes) header.append(buffer, take);
+        length += static_cast<long long>(take);
         ended = mark != nullptr;
     }
     std::fclose(f);
@@ -288,7 +292,12 @@ int CZqfFileRead::GetZqfDataChannels(std::string& message)
         message = "The ZQF file has no end of its header (the byte 26).";
         return 0;
     }
-    m_headerLength = static_cast<long long>(header.size()) + 1;
+    if (length > static_cast<long long>(kMaxHeaderBytes)) {
+        message = "The ZQF file cannot be imported: its header is longer than " +
+                  std::to_string(kMaxHeaderBytes >> 20) + " MB.";
+        return 0;
+    }
+    m_headerLength = length + 1;
     return ParseHeader(header, message);
 }
 

@@ -2,10 +2,18 @@
 
 #include <QImage>
 
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
 #include "kv/exchange/ascii_dlg.h"
+#include "kv/exchange/ascii_reader.h"
 #include "kv/exchange/engine.h"
 #include "kv/exchange/progress_dlg.h"
+#include "kv/testing/peak_memory.h"
 #include "kv/testing/responder.h"
+#include "kv/testing/temp_dir.h"
 #include "kv/testing/ui_driver.h"
 #include "kv/ui/app.h"
 #include "kv/ui/help.h"
@@ -259,4 +267,36 @@ TEST(AsciiImportDialog, HelpOpensTheTextImportPage)
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_NE(opened[0].find("/ascii_import.htm"), std::string::npos) << opened[0];
     EXPECT_EQ(opened[0].rfind("file://", 0), 0u) << opened[0];
+}
+
+TEST(AsciiImportDialog, AFileOfOneLineWithoutABreakShowsCutInThePreview)
+{
+    // 64 MB of zero bytes without a line feed: one line, one token as long as the file.
+    const std::string path = kvtest::TestPath("one-line.txt");
+    std::ofstream(path, std::ios::binary).close();
+    const std::uintmax_t size = std::uintmax_t(64) << 20;
+    std::filesystem::resize_file(path, size);
+    const long grown = kvtest::PeakGrowthKb([&] {
+        CAsciiFileReader reader;
+        ASSERT_EQ(reader.OpenAsciiFile(path), 1);
+        ASSERT_EQ(reader.PreviewLines().size(), 1u);
+        EXPECT_EQ(reader.PreviewLines()[0].size(), size);  // the analysis reads the line whole
+        CAsciiImportDlg dlg;
+        dlg.SetChannelTable(&reader.Channels());
+        dlg.SetPreviewLines(&reader.PreviewLines());
+        dlg.AnalysePreview();
+        kvtest::Responder r;
+        r.ExpectDialog<CAsciiImportDlg>(IDD_ASCII_IMPORT, [](CAsciiImportDlg& d) -> std::intptr_t {
+            GV_ITEM item;
+            d.Preview().Grid().GetCell(1, 0, item);
+            EXPECT_LE(item.strText.size(), CGridView::kShownChars + 3);
+            EXPECT_EQ(item.strText.substr(item.strText.size() - 3), "...");
+            return IDCANCEL;
+        });
+        EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    });
+    // The line is held by the reader's buffer, the preview and the analysis' copies while they split it: about
+    // five times its size at the peak (it was eight before the preview cut its cells).
+    EXPECT_LT(grown, long(6 * (size >> 10))) << "kB at the peak";
+    std::filesystem::remove(path);
 }

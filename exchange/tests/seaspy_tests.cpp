@@ -8,6 +8,7 @@
 #include "kv/exchange/ascii_reader.h"
 #include "kv/exchange/engine.h"
 #include "kv/sys/folders.h"
+#include "kv/testing/peak_memory.h"
 #include "kv/testing/responder.h"
 #include "kv/testing/temp_dir.h"
 #include "test_files.h"
@@ -149,4 +150,18 @@ TEST(SeaSpyImport, BadLogs)
     EXPECT_EQ(r.channels[4][1], 1e30);
     EXPECT_EQ(r.channels[13][1], 1e30);
     EXPECT_TRUE(fs::is_empty(KVUserKavrelTempFolder(true)));
+}
+
+TEST(SeaSpyImport, AFileWithoutLineBreaksIsRefusedWithoutBeingLoaded)
+{
+    // 128 MB of zero bytes: one line, far longer than any record.
+    const std::string path = kvtest::TestPath("one-line.mag");
+    kvtest::WriteTestFile("one-line.mag", "");
+    fs::resize_file(path, std::uintmax_t(128) << 20);
+    const long grown = kvtest::PeakGrowthKb([&] {
+        CAsciiFileReader reader;
+        EXPECT_EQ(reader.OpenSeaSpyFile(path), 0);
+        EXPECT_EQ(reader.SeaSpyMode, -1);
+    });
+    EXPECT_LT(grown, 16L * 1024) << "kB at the peak";
 }

@@ -4,12 +4,14 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "kv/core/KVFileUtil.h"
 #include "kv/exchange/engine.h"
 #include "kv/exchange/zqf_reader.h"
 #include "kv/sys/folders.h"
+#include "kv/testing/peak_memory.h"
 #include "kv/testing/responder.h"
 #include "kv/testing/survey_readback.h"
 #include "kv/testing/temp_dir.h"
@@ -259,4 +261,40 @@ TEST(ZqfImport, FilesThatCannotBeImported)
             EXPECT_TRUE(e.path().filename().string()[0] == '.' || e.path().filename() == "survey.p01") << c.what;
     }
     EXPECT_TRUE(fs::is_empty(KVUserKavrelTempFolder(true)));
+}
+
+namespace {
+// The header pass alone.
+struct HeaderPass : CZqfFileRead {
+    using CZqfFileRead::CZqfFileRead;
+    using CZqfFileRead::GetZqfDataChannels;
+};
+}  // namespace
+
+TEST(ZqfReader, AHeaderWithoutItsEndOrPastTheBoundIsRefusedWithoutBeingLoaded)
+{
+    // Sparse files of zero bytes: one without the end mark, one whose mark comes after 17 MB.
+    const std::string none = kvtest::TestPath("none.zqf"), late = kvtest::TestPath("late.zqf");
+    std::ofstream(none, std::ios::binary).close();
+    fs::resize_file(none, std::uintmax_t(128) << 20);
+    {
+        std::ofstream out(late, std::ios::binary);
+        out.seekp((std::streamoff(17) << 20) - 1);
+        out.put('\x1a');
+    }
+    struct Case {
+        std::string path, message;
+    } cases[] = {
+        {none, "The ZQF file has no end of its header (the byte 26)."},
+        {late, "The ZQF file cannot be imported: its header is longer than 16 MB."},
+    };
+    for (const Case& c : cases) {
+        std::string message;
+        const long grown = kvtest::PeakGrowthKb([&] {
+            HeaderPass reader(c.path, kvtest::TestPath("out.kvt"));
+            EXPECT_EQ(reader.GetZqfDataChannels(message), 0) << c.path;
+        });
+        EXPECT_EQ(message, c.message);
+        EXPECT_LT(grown, 40L * 1024) << c.path << ": kB at the peak";
+    }
 }

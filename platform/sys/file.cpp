@@ -415,6 +415,8 @@ std::int64_t CStdioFile::GetPosition() const
 std::int64_t CStdioFile::GetLength() const
 {
     std::int64_t onDisk = CFile::GetLength();
+    // Bytes still buffered may lengthen the file; a seek past the end alone does not.
+    if (m_wlen == 0) return onDisk;
     std::int64_t end = m_filePos + static_cast<std::int64_t>(m_wlen);
     return end > onDisk ? end : onDisk;
 }

@@ -11,6 +11,8 @@ SurveyReadBack::SurveyReadBack(const std::string& path, bool mayFail)
 {
     ok = f.SetFileName(path, SVY_READ_ONLY, nullptr) == 1;
     if (!mayFail) EXPECT_TRUE(ok) << "the core does not read " << path;
+    // What the suite writes holds exactly the data its header describes.
+    if (ok && !mayFail) EXPECT_EQ(f.GetOpenWarning(), "") << path;
 }
 
 SurveyReadBack::~SurveyReadBack()
@@ -105,6 +107,8 @@ ReadBack ReadSurvey(const std::string& path)
     SurveyReadBack s(path, true);
     r.opened = s.ok;
     if (!r.opened) return r;
+    // What an import writes holds exactly the data its header describes.
+    EXPECT_EQ(s.f.GetOpenWarning(), "") << path;
     r.lines = s.LineCounts();
     r.names = s.Names();
     for (int c = 0; c < s.f.GetChannelNumber(); ++c) r.channels.push_back(s.Numbers(c));

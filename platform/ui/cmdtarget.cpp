@@ -1,7 +1,9 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include <exception>
 #include <mutex>
+#include <new>
 #include <set>
 
 #include "kv/prompt.h"
@@ -129,9 +131,27 @@ bool CCmdTarget::OnCmdMsg(UINT id, int code, void* extra)
     return true;
 }
 
+namespace {
+
+// Whether the exception being handled is a failed allocation, whose own text names only its type.
+bool handlingOutOfMemory()
+{
+    try {
+        if (const std::exception_ptr e = std::current_exception()) std::rethrow_exception(e);
+    } catch (const std::bad_alloc&) {
+        return true;
+    } catch (...) {
+    }
+    return false;
+}
+
+}  // namespace
+
 void kvui::ReportHandlerException(const char* text, ReportMode mode)
 {
-    const std::string shown = text && *text ? text : "An unexpected error ended the command.";
+    const std::string shown = handlingOutOfMemory() ? std::string("Not enough memory.")
+                              : text && *text       ? std::string(text)
+                                                    : std::string("An unexpected error ended the command.");
     if (mode != ReportMode::Now) {
         static std::mutex m;
         static std::set<std::string> seen;

@@ -39,6 +39,10 @@ TEST(StdioFile, PositionsStayTrueAcrossMixedReadsWritesAndSeeks)
     f.Seek(0, CFile::end);
     f.WriteString("\nZ");
     EXPECT_EQ(f.GetLength(), 18);
+    // A seek past the end, and a read there, leave the length as it is.
+    f.Seek(1000, CFile::begin);
+    EXPECT_EQ(f.Read(buf, 2), 0u);
+    EXPECT_EQ(f.GetLength(), 18);
     f.Close();
     EXPECT_EQ(kvtest::ReadBytes(path), "012XY56789abcdef\nZ");
 }

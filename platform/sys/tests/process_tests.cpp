@@ -130,7 +130,9 @@ TEST(StartedPrograms, WhatCannotBeStartedIsRefused)
 
 TEST(ProcessList, AProgramNamedKavrelIsListedOnlyWhileItRuns)
 {
-    const std::string kavrel = kvtest::TestPath("Kavrel");
+    // A name of its own (another Kavrel may run on the machine), short enough for the system's process names.
+    const std::string own = "Kavrel" + std::to_string(getpid());
+    const std::string kavrel = kvtest::TestPath(own);
     std::filesystem::copy_file(kChild, kavrel);
     const std::string flag = kvtest::TestPath("end");
     SHELLEXECUTEINFO info;
@@ -140,13 +142,17 @@ TEST(ProcessList, AProgramNamedKavrelIsListedOnlyWhileItRuns)
     info.lpParameters = parameters.c_str();
     ASSERT_TRUE(ShellExecuteEx(&info));
 
-    // Its pid: the newest process named Kavrel whose handle still runs.
+    // Its pid: the one process of that name.
     DWORD pid = 0;
+    int listed = 0;
     for (const KVProcessEntry& p : KVListProcesses())
-        if (p.name == "Kavrel") pid = std::max(pid, p.pid);
-    ASSERT_NE(pid, 0u);
-    EXPECT_TRUE(KVIsProgramRunning("kavrel.EXE"));
-    EXPECT_TRUE(KVIsProgramRunning("Kavrel"));
+        if (p.name == own) {
+            pid = p.pid;
+            ++listed;
+        }
+    ASSERT_EQ(listed, 1);
+    EXPECT_TRUE(KVIsProgramRunning("kavrel" + own.substr(6) + ".EXE"));
+    EXPECT_TRUE(KVIsProgramRunning(own));
 
     // The same through the process status calls.
     std::vector<DWORD> ids(4096);
@@ -157,8 +163,8 @@ TEST(ProcessList, AProgramNamedKavrelIsListedOnlyWhileItRuns)
     HANDLE q = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid);
     ASSERT_NE(q, nullptr);
     char name[64] = {};
-    EXPECT_EQ(GetModuleBaseName(q, nullptr, name, sizeof name), 6u);
-    EXPECT_STREQ(name, "Kavrel");
+    EXPECT_EQ(GetModuleBaseName(q, nullptr, name, sizeof name), own.size());
+    EXPECT_STREQ(name, own.c_str());
     char small[4] = {};
     EXPECT_EQ(GetModuleBaseName(q, nullptr, small, sizeof small), 3u) << "cut to the buffer";
     EXPECT_STREQ(small, "Kav");
@@ -168,7 +174,8 @@ TEST(ProcessList, AProgramNamedKavrelIsListedOnlyWhileItRuns)
     kvtest::WriteBytes(flag, "");
     ASSERT_EQ(WaitForSingleObject(info.hProcess, 10000), WAIT_OBJECT_0);
     CloseHandle(info.hProcess);
-    EXPECT_FALSE(listedAs(pid, "Kavrel"));
+    EXPECT_FALSE(listedAs(pid, own));
+    EXPECT_FALSE(KVIsProgramRunning(own));
     EXPECT_EQ(OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, pid), nullptr);
     // Our own process is there under the name of its executable.
     EXPECT_TRUE(listedAs(DWORD(getpid()), "kvsys_process_tests"));

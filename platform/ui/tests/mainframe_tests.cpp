@@ -24,7 +24,8 @@
 
 namespace {
 constexpr UINT IDR_MAINFRAME = 128, IDR_SURVEY = 129, IDR_GRID = 140;
-constexpr UINT ID_THROW = 2901, ID_AFTER = 2902, UM_THROW = WM_USER + 60, UM_NESTED = WM_USER + 61;
+constexpr UINT ID_THROW = 2901, ID_AFTER = 2902, ID_OUT_OF_MEMORY = 2903, UM_THROW = WM_USER + 60,
+               UM_NESTED = WM_USER + 61;
 
 std::vector<std::string> g_log;
 
@@ -128,6 +129,7 @@ public:
     void OnThrow() { throw std::runtime_error("The survey file is locked by another program."); }
     void OnUpdateThrow(CCmdUI*) { throw std::runtime_error("The channel list is being rebuilt."); }
     void OnAfter() { g_log.push_back("after"); }
+    void OnOutOfMemory() { throw std::bad_alloc(); }
     LRESULT OnThrowMessage(WPARAM, LPARAM) { throw std::out_of_range("Line 12 does not exist."); }
     LRESULT OnNested(WPARAM, LPARAM)
     {
@@ -144,6 +146,7 @@ BEGIN_MESSAGE_MAP(MainFrame, CMDIFrameWnd)
     ON_COMMAND(ID_THROW, &MainFrame::OnThrow)
     ON_UPDATE_COMMAND_UI(ID_THROW, &MainFrame::OnUpdateThrow)
     ON_COMMAND(ID_AFTER, &MainFrame::OnAfter)
+    ON_COMMAND(ID_OUT_OF_MEMORY, &MainFrame::OnOutOfMemory)
     ON_MESSAGE(UM_THROW, &MainFrame::OnThrowMessage)
     ON_MESSAGE(UM_NESTED, &MainFrame::OnNested)
 END_MESSAGE_MAP()
@@ -534,6 +537,11 @@ TEST(Exceptions, AnEscapingExceptionShowsOneBoxAndTheNextCommandRuns)
     p.main->SendMessage(WM_COMMAND, ID_THROW);
     p.main->SendMessage(WM_COMMAND, ID_AFTER);
     EXPECT_EQ(g_log, std::vector<std::string>{"after"});
+    // A failed allocation says so in words, not by the exception's type name.
+    responder.Expect("Not enough memory.", IDOK);
+    p.main->SendMessage(WM_COMMAND, ID_OUT_OF_MEMORY);
+    p.main->SendMessage(WM_COMMAND, ID_AFTER);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"after", "after"}));
 
     // A message handler's exception ends that handler only: its sender goes on with 0 as the answer.
     responder.Expect("Line 12 does not exist.", IDOK);
@@ -543,8 +551,9 @@ TEST(Exceptions, AnEscapingExceptionShowsOneBoxAndTheNextCommandRuns)
     responder.Expect("The survey file is locked by another program.", IDOK);
     p.main->PostMessage(WM_COMMAND, ID_THROW);
     p.main->PostMessage(WM_COMMAND, ID_AFTER);
-    KVPumpUntil([] { return g_log.back() == "after"; });
-    EXPECT_EQ(responder.Seen().size(), 3u);
+    KVPumpUntil([] { return g_log.size() == 4; });
+    EXPECT_EQ(g_log.back(), "after");
+    EXPECT_EQ(responder.Seen().size(), 4u);
 
     // An update-UI handler that throws at every idle turn shows its box once; its item keeps the default.
     responder.Expect("The channel list is being rebuilt.", IDOK);
@@ -554,7 +563,7 @@ TEST(Exceptions, AnEscapingExceptionShowsOneBoxAndTheNextCommandRuns)
         ui.DoUpdate(p.main, true);
         EXPECT_TRUE(ui.enabled);
     }
-    EXPECT_EQ(responder.Seen().size(), 4u);
+    EXPECT_EQ(responder.Seen().size(), 5u);
 
     // A paint that throws shows its box after the paint, not inside it.
     responder.Expect("The plot cannot be drawn.", IDOK);
@@ -562,9 +571,9 @@ TEST(Exceptions, AnEscapingExceptionShowsOneBoxAndTheNextCommandRuns)
     painter.Create(nullptr, {}, WS_CHILD, CRect(0, 0, 40, 40), p.main, 3001);
     painter.Invalidate();
     painter.UpdateWindow();
-    EXPECT_EQ(responder.Seen().size(), 4u);
-    KVPumpUntil([&] { return responder.Seen().size() == 5u; });
     EXPECT_EQ(responder.Seen().size(), 5u);
+    KVPumpUntil([&] { return responder.Seen().size() == 6u; });
+    EXPECT_EQ(responder.Seen().size(), 6u);
 }
 
 TEST(PrintPreview, ShowsInTheMainFrameAndACloseEndsOnlyThePreview)

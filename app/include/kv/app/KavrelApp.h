@@ -145,6 +145,9 @@ protected:
     // A session whose file was opened joins the list as the active one: its spreadsheet is shown, its file goes
     // first in the recent files and is the last path.
     void addSession(std::unique_ptr<CFileSession> session, const std::string& name);
+    // After an open of the survey file name: why the file was refused, or what is wrong with the data of the
+    // file that opened; nothing for a sound file or a failure already shown.
+    static void tellSurveyDamage(const CFileSession& session, const std::string& name, bool opened);
     // Builds the Processing menu's group table (the groups of the tool commands).
     void buildProcessingGroups();
 

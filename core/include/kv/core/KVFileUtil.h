@@ -70,6 +70,12 @@ public:
     int SetFileName(std::string path, SVYFileMode mode, HWND progressWindow);
     // Recognises the open file as a survey file and sets dataStart; 0 at once in create mode.
     int CheckFile(HWND progressWindow);
+    // What is wrong with the file the last open refused as a survey file (its header cannot be read); empty
+    // after a successful open and when the file itself could not be opened.
+    std::string GetOpenProblem() const;
+    // What is wrong with the data section of a file that opened: it ends before the data its header describes,
+    // or more than the closing "DATA END" line follows them. Empty for a sound file.
+    std::string GetOpenWarning() const;
     // Closes the file and frees the records; 0 when the last buffered bytes could not be written out.
     int CloseCurFile();
     // Closes, then deletes the file from disk unless it was opened read-only.
@@ -227,5 +233,7 @@ public:
     int fileMode;
     std::vector<KVProfileStruct> profiles;
     std::vector<KVChannelStruct> channels;
+    std::string openProblem;
+    std::string openWarning;
 
 };

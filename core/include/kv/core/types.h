@@ -2,8 +2,9 @@
 // Enumerations and missing-value markers shared by every library that handles survey data.
 #include <cstdint>
 
-// Element type of a channel.
-enum DataType {
+// Element type of a channel. The enumerations a file's header fills are held as int, so that a number read
+// from a damaged header is a value of them, whatever it is.
+enum DataType : int {
     DT_FLOAT = 0,   // 4-byte IEEE float
     DT_DOUBLE = 1,  // 8-byte IEEE double
     DT_INT = 2,     // 32-bit signed
@@ -13,7 +14,7 @@ enum DataType {
 };
 
 // How a channel's values are shown.
-enum DisplayFormat {
+enum DisplayFormat : int {
     DF_NOT_GIVEN = -1,
     DF_FIXED = 0,
     DF_SCIENTIFIC = 1,
@@ -23,7 +24,7 @@ enum DisplayFormat {
 };
 
 // Kind of a channel's records.
-enum RecordType {
+enum RecordType : int {
     RT_NOT_GIVEN = -1,  // no such channel
     RT_NUMERIC = 0,
     RT_TEXT = 1,

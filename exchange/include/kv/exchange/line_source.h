@@ -21,9 +21,14 @@ public:
     std::int64_t Length() const { return m_length; }
     // The next reads start at a byte position.
     void Seek(std::int64_t position);
+    // Gives back a buffer that a long line made large; the next read goes on where the last one stopped.
+    void Shrink();
     // The next line; false at the end. after is the position just after the line's line feed (or the end).
     // A read error throws CFileException.
     bool Next(std::string_view& line, std::int64_t& after);
+    // The next line's first bytes, at most limit of them (without a carriage return before the line feed when
+    // the whole line fits); the rest of the line is passed over without being held. False at the end.
+    bool NextPrefix(std::string& prefix, std::size_t limit);
 
 private:
     bool fill();

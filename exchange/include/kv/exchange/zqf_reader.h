@@ -40,6 +40,8 @@ public:
     // exceed kMaxInterpolation.
     static long long InterpolationCount(const std::vector<ZqfChannelInfo>& channels);
     static constexpr long long kMaxInterpolation = 1000000;
+    // The longest text header read.
+    static constexpr std::size_t kMaxHeaderBytes = std::size_t(16) << 20;
     // Bytes of one sample of a type code ("*" for arrays ignored), 0 for a code outside the table.
     static int WidthOf(std::string_view type);
 
