@@ -1,0 +1,32 @@
+#pragma once
+// The resource ids of MagTools: its dialogs, their controls and its icon. The tools' own ids lie in
+// 13000..13099; the IGRF calculator keeps the ids of its long-standing dialog template (1023 and its controls).
+#include "kv/message.h"
+
+// IGRF calculator.
+constexpr UINT IDD_IGRF_CALCULATOR = 1023;
+constexpr int IDC_IGRF_PROGRESS = 13003, IDC_IGRF_CALENDAR = 13001, IDC_IGRF_LATITUDE = 1157, IDC_IGRF_LONGITUDE = 1156,
+              IDC_IGRF_ALTITUDE = 1158, IDC_IGRF_NS = 1056, IDC_IGRF_EW = 1055, IDC_IGRF_INTENSITY = 1172,
+              IDC_IGRF_DECLINATION = 1171, IDC_IGRF_INCLINATION = 1170, IDC_IGRF_ALT_VALUE = 1163,
+              IDC_IGRF_MERIDIAN = 1060, IDC_IGRF_DAY = 1063, IDC_IGRF_MONTH = 1062, IDC_IGRF_YEAR = 1061,
+              IDC_IGRF_ZONE = 1059, IDC_IGRF_ALT_CHANNEL = 1161, IDC_IGRF_ALT_FIXED = 1162, IDC_IGRF_GEODETIC = 1165,
+              IDC_IGRF_GEOCENTRIC = 1166, IDC_IGRF_LATLON = 1149, IDC_IGRF_UTM = 1150, IDC_IGRF_OVERWRITE = 1168,
+              IDC_IGRF_CREATE = 1169, IDC_IGRF_ZONE_MODE = 1057, IDC_IGRF_MERIDIAN_MODE = 1153,
+              IDC_IGRF_DECL_NAME = 1174, IDC_IGRF_INTENS_NAME = 1175, IDC_IGRF_INCL_NAME = 1173,
+              IDC_IGRF_LON_LABEL = 1154, IDC_IGRF_LAT_LABEL = 1155, IDC_IGRF_ALT_GROUP = 1160;
+constexpr UINT IDI_MAG_CALENDAR = 13002;
+
+// Calendar.
+constexpr UINT IDD_MAG_CALENDAR = 13001;
+constexpr int IDC_CAL_MONTH = 13002;
+
+// Derivatives by FFT.
+constexpr UINT IDD_FFT_DERIVATIVES = 13005;
+
+// Magnetic compensation.
+constexpr UINT IDD_MAG_COMPENSATION = 13006;
+constexpr int IDC_MC_FLUX_X = 13046, IDC_MC_FLUX_Y = 13047, IDC_MC_FLUX_Z = 13048, IDC_MC_UTM_X = 13049,
+              IDC_MC_UTM_Y = 13050, IDC_MC_SENSOR_COUNT = 13036, IDC_MC_DC = 13051, IDC_MC_LOAD = 13052,
+              IDC_MC_CALCULATE = 13053, IDC_MC_EXIT = 13054;
+// The lists of sensors 1 to 10.
+constexpr int kMcSensorIds[10] = {13045, 13037, 13039, 13040, 13041, 13035, 13044, 13043, 13042, 13038};
