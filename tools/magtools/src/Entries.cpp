@@ -1,8 +1,8 @@
 // The entry points of the library: each runs its tool's dialog modally over the caller's session.
+#include "DerivativesFFTDlg.h"
 #include "IGRFCalculatorDlg.h"
 #include "MagCompensationDlg.h"
 #include "kv/magtools/MagTools.h"
-#include "kv/prompt.h"
 
 int IGRFCalculator(CFileSession* session, int position, CWnd* parent)
 {
@@ -19,8 +19,12 @@ int MagCompensation(CFileSession* session, CWnd* parent)
     return dlg.DoModal() == IDOK ? 1 : 0;
 }
 
-int DerivativesFFT(CFileSession*, CWnd*, int*, int*)
+int DerivativesFFT(CFileSession* session, CWnd* parent, int* nodesU, int* nodesV)
 {
-    AfxMessageBox("Derivatives by FFT is not available in this version.");
-    return 0;
+    CDerivativesFFTDlg dlg(parent);
+    dlg.m_session = session;
+    if (dlg.DoModal() != IDOK) return 0;
+    if (nodesU) *nodesU = dlg.m_nodesU;
+    if (nodesV) *nodesV = dlg.m_nodesV;
+    return 1;
 }

@@ -13,6 +13,7 @@ extern "C" {
 KV_EXPORT int IGRFCalculator(CFileSession* session, int position, CWnd* parent);
 // The magnetic compensation; 0 when the dialog ends with "Exit", 1 after a completed run.
 KV_EXPORT int MagCompensation(CFileSession* session, CWnd* parent);
-// The FFT derivatives; the two node counts the main frame keeps between runs are not read.
+// The FFT derivatives; the final node counts go back through nodesU and nodesV (their values on entry are not
+// read). 0 when the dialog is cancelled.
 KV_EXPORT int DerivativesFFT(CFileSession* session, CWnd* parent, int* nodesU, int* nodesV);
 }
