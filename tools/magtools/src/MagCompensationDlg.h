@@ -6,7 +6,7 @@
 
 #include "CompCoefficients.h"
 #include "MagChannels.h"
-#include "kv/app/ProgressBar.h"
+#include "kv/uikit/ProgressBar.h"
 #include "kv/core/FileSession.h"
 #include "kv/ui/controls.h"
 #include "kv/ui/dialog.h"
