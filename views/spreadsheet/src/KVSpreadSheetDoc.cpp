@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "program.h"
+#include "kv/core/SessionChannels.h"
 #include "kv/core/KVDateTime.h"
 #include "kv/core/UAC.h"
 #include "kv/lineops/LineOps.h"
@@ -712,10 +713,11 @@ void CKVSpreadSheetDoc::ReloadFile(std::string path)
     if (const CPlotterAppData* plot = m_session->GetPlotterAppData())
         for (int curve = 0; curve < plot->GetCurveNumber(); ++curve)
             if (plot->GetChannelIndex(curve) != -1) channels.push_back(plot->GetChannelIndex(curve));
+    // The grid's channels as the rewritten file will show them (the preset holds display positions).
     if (const CGridAppData* grid = m_session->GetGridAppData()) {
-        app->ReloadGridDataChannel() = grid->GetDataChannelIndex();
-        app->ReloadGridXChannel() = grid->GetXChannelIndex();
-        app->ReloadGridYChannel() = grid->GetYChannelIndex();
+        app->ReloadGridDataChannel() = RewrittenChannelIndex(*m_session, grid->GetDataChannelIndex());
+        app->ReloadGridXChannel() = RewrittenChannelIndex(*m_session, grid->GetXChannelIndex());
+        app->ReloadGridYChannel() = RewrittenChannelIndex(*m_session, grid->GetYChannelIndex());
     } else {
         app->ReloadGridDataChannel() = 0;
         app->ReloadGridXChannel() = -1;
