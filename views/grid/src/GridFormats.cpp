@@ -106,9 +106,13 @@ std::vector<GeosoftProblem> ReadGeosoftHeader(const unsigned char* bytes, std::s
         h.dv *= kFootInMetres;
     }
     const bool countsOk = h.ne >= 2 && h.nv >= 2;
-    // The size in 64 bits: counts claiming more nodes than any file holds are found here, before anything is made.
-    if (countsOk && h.es > 0 && std::int64_t(h.ne) * h.nv * h.es + std::int64_t(kGeosoftHeaderSize) > fileLength)
-        problems.push_back(GeosoftProblem::Compressed);
+    // Counts claiming more values than the file holds are found here, before anything is made (the node count fits
+    // in 64 bits; its bytes are compared by division, whatever ES claims).
+    if (countsOk && h.es > 0) {
+        const std::int64_t nodes = std::int64_t(h.ne) * h.nv;
+        const std::int64_t room = fileLength - std::int64_t(kGeosoftHeaderSize);
+        if (room < 0 || nodes > room / h.es) problems.push_back(GeosoftProblem::Compressed);
+    }
     if (h.es != 2 && h.es != 4) problems.push_back(GeosoftProblem::BadElementSize);
     if (h.sf != 1 && h.sf != -1 && h.sf != 2) problems.push_back(GeosoftProblem::BadStorage);
     if (!countsOk) problems.push_back(GeosoftProblem::BadCounts);

@@ -356,6 +356,7 @@ TEST(GridFiles, BadFilesAreRefusedAndThePreviousGridStays)
         {"grd mid-value", false, geosoft(4, 2, 3, 2, 1, 1, 22), {compressed}},
         {"grd 1028 short", false, geosoft(1028, 2, 3, 2, 1, 1, 20), {compressed}},
         {"grd 2^31 values", false, geosoft(4, 2, 65536, 32768, 1, 1, 24), {compressed}},
+        {"grd huge ES", false, geosoft(1 << 30, 2, 1 << 30, 1 << 30, 1, 1, 24), {compressed, invalid}},
         {"grd negative", false, geosoft(4, 2, -3, -2, 1, 1, 24), {invalid}},
         {"grd one row", false, geosoft(4, 2, 6, 1, 1, 1, 24), {invalid}},
         {"grd ES 0", false, geosoft(0, 2, 3, 2, 1, 1, 24), {invalid}},
