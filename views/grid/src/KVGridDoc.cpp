@@ -38,19 +38,28 @@ void minMax(const std::vector<double>& values, double& min, double& max)
     }
 }
 
-// The clipped range over the collected values (sorted here); the range stays when nothing was collected.
+// The clipped range over the collected values: the entries at trunc(n x fraction) and trunc(n x (1 - fraction))
+// of the values in ascending order (an index past the end takes the last); the range stays when nothing was
+// collected. The two entries are selected in place, which gives what a full sort would.
 void clipRange(std::vector<double>& in, double fraction, double& min, double& max)
 {
     if (in.empty()) return;
-    std::sort(in.begin(), in.end());
     const auto n = static_cast<double>(in.size());
-    const auto pick = [&](double position) {
-        auto k = static_cast<std::size_t>(std::max(0.0, position));
-        return in[std::min(k, in.size() - 1)];
+    const auto index = [&](double position) {
+        const auto k = static_cast<std::size_t>(std::max(0.0, position));
+        return std::min(k, in.size() - 1);
     };
-    const double low = pick(n * fraction), high = pick(n * (1 - fraction));
-    min = low;
-    max = high;
+    const std::size_t low = index(n * fraction), high = index(n * (1 - fraction));
+    std::nth_element(in.begin(), in.begin() + static_cast<std::ptrdiff_t>(low), in.end());
+    const double lowValue = in[low];
+    const auto at = [&](std::size_t k) {
+        return in.begin() + static_cast<std::ptrdiff_t>(k);
+    };
+    if (high > low) std::nth_element(at(low + 1), at(high), in.end());
+    if (high < low) std::nth_element(in.begin(), at(high), at(low));
+    const double highValue = in[high];
+    min = lowValue;
+    max = highValue;
 }
 
 }  // namespace
