@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -26,6 +27,8 @@ constexpr char kSaveFilter[] =
     "Grid Files (*.tgq)|*.tgq|Geosoft  (*.grd)|*.grd|Surfer text file (*.grd)|*.grd|All Files (*.*)|*.*||";
 // Nodes moved per write.
 constexpr long kChunk = 1L << 15;
+// Value bytes read at once.
+constexpr std::int64_t kReadBlock = 1 << 16;
 
 // Every grid file is written here: beside the target, then renamed over it.
 bool writeGridFile(const std::string& path, const std::function<bool(kvgrid::FileSink&)>& body)
@@ -140,14 +143,20 @@ BOOL CKVGridDoc::ReadGeosoftFile(const char* path)
                           : withPath("<%s> Invalid header. Source file may be corrupted", path));
     if (!problems.empty()) return FALSE;
     // The values are within the file (the header checks said so): what is made is bounded by its size.
-    const std::int64_t bytes = kvgrid::GeosoftValueBytes(h);
-    std::vector<unsigned char> values(static_cast<std::size_t>(bytes));
-    if (!file.readAt(values.data(), values.size(), kvgrid::kGeosoftHeaderSize)) return FALSE;
     const long count = static_cast<long>(h.ne) * h.nv;
-    std::unique_ptr<double[]> x(new double[static_cast<std::size_t>(count)]);
-    std::unique_ptr<double[]> y(new double[static_cast<std::size_t>(count)]);
-    std::unique_ptr<double[]> z(new double[static_cast<std::size_t>(count)]);
-    kvgrid::DecodeGeosoftNodes(h, values.data(), x.get(), y.get(), z.get());
+    std::unique_ptr<double[]> x(NewGridNodes(count)), y(NewGridNodes(count)), z(NewGridNodes(count));
+    // A few rows at a time: their values stay in the cache while they are decoded.
+    const std::int64_t rowBytes = std::int64_t(h.ne) * h.es;
+    const std::int32_t rowsPerBlock = static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(kReadBlock / rowBytes, 1, h.nv));
+    std::unique_ptr<unsigned char[]> block(new unsigned char[static_cast<std::size_t>(rowsPerBlock * rowBytes)]);
+    for (std::int32_t row = 0; row < h.nv; row += rowsPerBlock) {
+        const std::int32_t rows = std::min(rowsPerBlock, h.nv - row);
+        if (!file.readAt(block.get(), static_cast<std::size_t>(rows * rowBytes),
+                         static_cast<off_t>(kvgrid::kGeosoftHeaderSize + row * rowBytes)))
+            return FALSE;
+        kvgrid::DecodeGeosoftNodes(h, block.get(), x.get(), y.get(), z.get(), row, rows);
+    }
     SetNodes(x.release(), y.release(), z.release(), count);
     const kvgrid::GridDescription g = kvgrid::GeosoftDescription(h);
     if (!m_pGridding) m_pGridding = new CKVGridding(this);

@@ -126,30 +126,41 @@ std::int64_t GeosoftValueBytes(const GeosoftHeader& h)
     return std::int64_t(h.ne) * h.nv * h.es;
 }
 
-void DecodeGeosoftNodes(const GeosoftHeader& h, const unsigned char* values, double* x, double* y, double* z)
+namespace {
+template <class Raw, class Value>
+void decodeRows(const GeosoftHeader& h, const unsigned char* values, double* x, double* y, double* z,
+                std::int32_t firstRow, std::int32_t rows, Value value)
 {
     const float a = static_cast<float>(h.rot * kDegreesToRadians);
     const float de = static_cast<float>(h.de), dv = static_cast<float>(h.dv);
     const double c = std::cos(static_cast<double>(a)), s = std::sin(static_cast<double>(a));
     const unsigned char* p = values;
-    std::int64_t k = 0;
-    for (std::int32_t j = 0; j < h.nv; ++j) {
+    std::int64_t k = std::int64_t(firstRow) * h.ne;
+    for (std::int32_t j = firstRow; j < firstRow + rows; ++j) {
         const double v = static_cast<double>(j) * dv;
         for (std::int32_t i = 0; i < h.ne; ++i, ++k) {
             const double u = static_cast<double>(i) * de;
             x[k] = u * c - v * s + h.x0;
             y[k] = u * s + h.y0 + v * c;
-            double value;
-            if (h.es == 2) {
-                const auto raw = get<std::int16_t>(p);
-                value = raw == kGeosoftShortDummy ? kBlank : static_cast<float>(raw / h.zmult + h.zbase);
-            } else {
-                const auto raw = get<float>(p);
-                value = static_cast<float>(raw / h.zmult + h.zbase);
-            }
-            z[k] = std::isnan(value) || std::fabs(value) > 1e30 ? kBlank : value;
+            const double d = value(get<Raw>(p));
+            z[k] = std::isnan(d) || std::fabs(d) > 1e30 ? kBlank : d;
         }
     }
+}
+}  // namespace
+
+void DecodeGeosoftNodes(const GeosoftHeader& h, const unsigned char* values, double* x, double* y, double* z,
+                        std::int32_t firstRow, std::int32_t rows)
+{
+    if (rows < 0) rows = h.nv - firstRow;
+    if (h.es == 2)
+        decodeRows<std::int16_t>(h, values, x, y, z, firstRow, rows, [&](std::int16_t raw) {
+            return raw == kGeosoftShortDummy ? kBlank
+                                             : static_cast<double>(static_cast<float>(raw / h.zmult + h.zbase));
+        });
+    else
+        decodeRows<float>(h, values, x, y, z, firstRow, rows,
+                          [&](float raw) { return static_cast<double>(static_cast<float>(raw / h.zmult + h.zbase)); });
 }
 
 GridDescription GeosoftDescription(const GeosoftHeader& h)

@@ -76,8 +76,10 @@ std::vector<GeosoftProblem> ReadGeosoftHeader(const unsigned char* bytes, std::s
 // The byte count of the values of a header that passed.
 std::int64_t GeosoftValueBytes(const GeosoftHeader& h);
 // The nodes of a header that passed from its values (GeosoftValueBytes of them): X, Y and Z of NE x NV nodes, U
-// fastest; dummies, values beyond 1e30 and values that are not numbers are blank.
-void DecodeGeosoftNodes(const GeosoftHeader& h, const unsigned char* values, double* x, double* y, double* z);
+// fastest; dummies, values beyond 1e30 and values that are not numbers are blank. Given rows, only the rows from
+// firstRow on are decoded, from the values of those rows, into nodes firstRow x NE on of the whole arrays.
+void DecodeGeosoftNodes(const GeosoftHeader& h, const unsigned char* values, double* x, double* y, double* z,
+                        std::int32_t firstRow = 0, std::int32_t rows = -1);
 // What the nodes describe: bounds 0 to (NE - 1) x DE and 0 to (NV - 1) x DV about node 0, the rotation.
 GridDescription GeosoftDescription(const GeosoftHeader& h);
 // The 512 header bytes as this program writes them.
