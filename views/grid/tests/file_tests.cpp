@@ -196,6 +196,49 @@ TEST(GridFiles, WhatIsWrittenReadsBackIntoTheDocumentAndTheGridObject)
     }
 }
 
+TEST(GridFiles, GridsOfManyBlocksReadBackNodeForNode)
+{
+    // More nodes than either reader moves at once, rows that do not fill the last block, blanks late in the file.
+    const int nU = 301, nV = 227;
+    NodeGrid g = MakeGrid(nU, nV, 1000, 2000, 10, 20, 30, [](int i, int j) {
+        return (i == 300 && j == 226) || (i == 5 && j == 150) ? 1e30 : i - 7.0 * j + 0.25;
+    });
+    Doc d(g);
+    ASSERT_TRUE(d.doc.WriteTGQFile(path("many.tgq").c_str()));
+    ASSERT_TRUE(d.doc.WriteGeosoftFile(path("many.grd").c_str()));
+    const long count = long(nU) * nV;
+    Doc tgq;
+    ASSERT_TRUE(tgq.doc.ReadTGQFile(path("many.tgq").c_str()));
+    ASSERT_EQ(tgq.doc.GetNodeCount(), count);
+    Doc geo;
+    ASSERT_TRUE(geo.doc.ReadGeosoftFile(path("many.grd").c_str()));
+    ASSERT_EQ(geo.doc.GetNodeCount(), count);
+    long wrong = 0;
+    for (long k = 0; k < count; ++k) {
+        const auto at = static_cast<std::size_t>(k);
+        wrong += tgq.doc.m_pNodeX[k] != g.x[at] || tgq.doc.m_pNodeY[k] != g.y[at] || tgq.doc.m_pNodeZ[k] != g.z[at];
+        wrong += std::fabs(geo.doc.m_pNodeX[k] - g.x[at]) > 1e-3 || std::fabs(geo.doc.m_pNodeY[k] - g.y[at]) > 1e-3 ||
+                 geo.doc.m_pNodeZ[k] != (g.z[at] >= 1e20 ? 1e30 : double(float(g.z[at])));
+    }
+    EXPECT_EQ(wrong, 0);
+    // The same grid with 2-byte values, the short dummy in the last block.
+    std::string shorts = kvtest::ReadBytes(path("many.grd")).substr(0, 512);
+    const std::int32_t es = 2;
+    std::memcpy(&shorts[0], &es, sizeof es);
+    for (long k = 0; k < count; ++k) {
+        const std::int16_t raw = k == count - 2 ? std::int16_t(-32767) : std::int16_t(k % 20000 - 10000);
+        shorts.append(reinterpret_cast<const char*>(&raw), sizeof raw);
+    }
+    kvtest::WriteBytes(path("many2.grd"), shorts);
+    ASSERT_TRUE(geo.doc.ReadGeosoftFile(path("many2.grd").c_str()));
+    ASSERT_EQ(geo.doc.GetNodeCount(), count);
+    wrong = 0;
+    for (long k = 0; k < count; ++k)
+        wrong += geo.doc.m_pNodeZ[k] != (k == count - 2 ? 1e30 : double(k % 20000 - 10000)) ||
+                 std::fabs(geo.doc.m_pNodeY[k] - g.y[static_cast<std::size_t>(k)]) > 1e-3;
+    EXPECT_EQ(wrong, 0);
+}
+
 TEST(GridFiles, TheCoreAndTheGridViewReadEachOthersGridFiles)
 {
     const NodeGrid g = fixture(30);
