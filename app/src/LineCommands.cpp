@@ -15,6 +15,7 @@
 #include "MainFrm.h"
 #include "MergeProfilesDlg.h"
 #include "kv/app/KavrelApp.h"
+#include "kv/core/SessionChannels.h"
 #include "kv/core/FileSession.h"
 #include "kv/core/UAC.h"
 
@@ -267,10 +268,11 @@ void CMainFrame::InsertRecords(bool askFirst)
     if (const CPlotterAppData* plot = session->GetPlotterAppData())
         for (int curve = 0; curve < plot->GetCurveNumber(); ++curve)
             if (plot->GetChannelIndex(curve) != -1) channels.push_back(plot->GetChannelIndex(curve));
+    // The grid's channels as the rewritten file will show them (the preset holds display positions).
     const CGridAppData* grid = session->GetGridAppData();
-    app->ReloadGridDataChannel() = grid ? grid->GetDataChannelIndex() : 0;
-    app->ReloadGridXChannel() = grid ? grid->GetXChannelIndex() : -1;
-    app->ReloadGridYChannel() = grid ? grid->GetYChannelIndex() : -1;
+    app->ReloadGridDataChannel() = grid ? RewrittenChannelIndex(*session, grid->GetDataChannelIndex()) : 0;
+    app->ReloadGridXChannel() = grid ? RewrittenChannelIndex(*session, grid->GetXChannelIndex()) : -1;
+    app->ReloadGridYChannel() = grid ? RewrittenChannelIndex(*session, grid->GetYChannelIndex()) : -1;
     app->ReloadLine() = session->currentProfile;
     const std::string name = session->GetFileName();
     const long kept = session->currentLocation;

@@ -13,6 +13,9 @@
 #ifdef KV_HAVE_SPREADSHEET
 #include "kv/spreadsheet/KVSpreadSheet.h"
 #endif
+#ifdef KV_HAVE_GRID
+#include "kv/grid/KVGrid.h"
+#endif
 
 namespace {
 

@@ -1,5 +1,7 @@
 #include "kv/core/KVGridFile.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -16,8 +18,11 @@ constexpr char kMagic[] = "G2.1";
 // The magic line, then two ints, nine doubles and a float.
 constexpr long kHeaderSize = 89;
 constexpr long kNodeSize = 24;
-// Nodes moved per read or write.
-constexpr long kNodesPerChunk = 1L << 16;
+// Nodes moved per read or write: the interleaved block stays in the cache while it is spread over the arrays.
+constexpr long kNodesPerChunk = 1L << 12;
+// The large page of the machine's memory.
+constexpr std::uintptr_t kLargePage = std::uintptr_t(2) << 20;
+constexpr std::uintptr_t kPage = 4096;
 
 struct Header {
     std::int32_t nU = 0, nV = 0;
@@ -51,9 +56,22 @@ void unknownFormat()
 
 }  // namespace
 
+double* NewGridNodes(std::int64_t count)
+{
+    const std::size_t bytes = static_cast<std::size_t>(count) * sizeof(double);
+    auto* nodes = new double[static_cast<std::size_t>(count)];
+    // Filling a fresh array costs a page fault per page: the large pages inside it make them 512 times fewer, and
+    // the pages are made in one call rather than one fault at a time. Only advice; the array stays what new[] made.
+    const auto begin = reinterpret_cast<std::uintptr_t>(nodes), end = begin + bytes;
+    const auto from = (begin + kLargePage - 1) & ~(kLargePage - 1), to = end & ~(kLargePage - 1);
+    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+    const auto first = (begin + kPage - 1) & ~(kPage - 1), last = end & ~(kPage - 1);
+    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+    return nodes;
+}
+
 int ReadTGFFile(std::string path, int& nU, int& nV, double& uMin, double& uMax, double& vMin, double& vMax,
-                double& xCenter, double& yCenter, float& angle, double& radius, double*& X, double*& Y,
-                double*& Z)
+                double& xCenter, double& yCenter, float& angle, double& radius, double*& X, double*& Y, double*& Z)
 {
     CFile file;
     if (!file.Open(path, CFile::modeRead | CFile::shareDenyWrite | CFile::typeBinary)) return 0;
@@ -87,21 +105,24 @@ int ReadTGFFile(std::string path, int& nU, int& nV, double& uMin, double& uMax, 
         }
         std::unique_ptr<double[]> x, y, z;
         if (nodes > 0) {
-            x.reset(new double[static_cast<std::size_t>(nodes)]);
-            y.reset(new double[static_cast<std::size_t>(nodes)]);
-            z.reset(new double[static_cast<std::size_t>(nodes)]);
-            std::unique_ptr<double[]> chunk(new double[static_cast<std::size_t>(3 * kNodesPerChunk)]);
+            x.reset(NewGridNodes(nodes));
+            y.reset(NewGridNodes(nodes));
+            z.reset(NewGridNodes(nodes));
+            double chunk[3 * kNodesPerChunk];
             for (std::int64_t k = 0; k < nodes; k += kNodesPerChunk) {
                 const std::int64_t n = std::min<std::int64_t>(kNodesPerChunk, nodes - k);
                 const std::size_t bytes = static_cast<std::size_t>(n * kNodeSize);
-                if (file.Read(chunk.get(), bytes) != bytes) {
+                if (file.Read(chunk, bytes) != bytes) {
                     unknownFormat();
                     return 0;
                 }
+                double* const xk = x.get() + k;
+                double* const yk = y.get() + k;
+                double* const zk = z.get() + k;
                 for (std::int64_t j = 0; j < n; ++j) {
-                    x[k + j] = chunk[3 * j];
-                    y[k + j] = chunk[3 * j + 1];
-                    z[k + j] = chunk[3 * j + 2];
+                    xk[j] = chunk[3 * j];
+                    yk[j] = chunk[3 * j + 1];
+                    zk[j] = chunk[3 * j + 2];
                 }
             }
         }
@@ -127,8 +148,8 @@ int ReadTGFFile(std::string path, int& nU, int& nV, double& uMin, double& uMax, 
     }
 }
 
-int SaveTGFFile(std::string path, int nU, int nV, double uMin, double uMax, double vMin, double vMax,
-                double xCenter, double yCenter, float angle, double radius, double* X, double* Y, double* Z)
+int SaveTGFFile(std::string path, int nU, int nV, double uMin, double uMax, double vMin, double vMax, double xCenter,
+                double yCenter, float angle, double radius, double* X, double* Y, double* Z)
 {
     if (nU < 0 || nV < 0) return 0;
     const std::int64_t nodes = std::int64_t(nU) * nV;

@@ -58,6 +58,11 @@ CDocument* CFileSession::GetPlotterDocument() const { return plotterDocument; }
 void CFileSession::SetGridDocument(CDocument* document)
 {
     gridDocument = document;
+    // A grid document that goes takes its grid data with it: a new grid starts anew.
+    if (!document) {
+        gridAppData.reset();
+        return;
+    }
     gridAppData = std::make_unique<CGridAppData>(this);
     gridAppData->Initialize();
 }

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "kv/core/SessionChannels.h"
 #include "kv/core/KVDateTime.h"
 #include "kv/core/UAC.h"
 #include "kv/lineops/LineOps.h"
@@ -713,10 +714,11 @@ void CKVSpreadSheetDoc::ReloadFile(std::string path)
         for (int curve = 0; curve < plot->GetCurveNumber(); ++curve)
             if (plot->GetChannelIndex(curve) != -1) channels.push_back(plot->GetChannelIndex(curve));
     KVGridChannelPreset& preset = host->GridChannelPreset();
+    // The grid's channels as the rewritten file will show them (the preset holds display positions).
     if (const CGridAppData* grid = m_session->GetGridAppData()) {
-        preset.data = grid->GetDataChannelIndex();
-        preset.x = grid->GetXChannelIndex();
-        preset.y = grid->GetYChannelIndex();
+        preset.data = RewrittenChannelIndex(*m_session, grid->GetDataChannelIndex());
+        preset.x = RewrittenChannelIndex(*m_session, grid->GetXChannelIndex());
+        preset.y = RewrittenChannelIndex(*m_session, grid->GetYChannelIndex());
     } else {
         preset = {0, -1, -1};
     }

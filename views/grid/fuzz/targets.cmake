@@ -1,0 +1,9 @@
+# libFuzzer targets, built only by scripts/fuzz (clang with -fsanitize=fuzzer).
+# The Geosoft header checks and value decoding on bytes.
+add_executable(fuzz_grid_geosoft ${CMAKE_CURRENT_LIST_DIR}/fuzz_grid_geosoft.cpp)
+target_link_libraries(fuzz_grid_geosoft PRIVATE kvgrid_formats kvsys)
+target_link_options(fuzz_grid_geosoft PRIVATE -fsanitize=fuzzer)
+# The core's "G2.1" reader, which the grid document reads through.
+add_executable(fuzz_grid_tgq ${CMAKE_CURRENT_LIST_DIR}/fuzz_grid_tgq.cpp)
+target_link_libraries(fuzz_grid_tgq PRIVATE KVUtil)
+target_link_options(fuzz_grid_tgq PRIVATE -fsanitize=fuzzer)

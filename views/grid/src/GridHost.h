@@ -1,0 +1,36 @@
+#pragma once
+// Everything the grid view asks of the program, in one place: the active session, the grid channel preset, the
+// main window and the status-bar progress control.
+#include <memory>
+
+#include "kv/sys/types.h"
+
+class CFileSession;
+class CProgressBar;
+class CWnd;
+
+namespace kvgridhost {
+
+// The session the program has active; null when none is.
+CFileSession* ActiveSession();
+// The channels (display positions) the next grid document starts with, each -1 when not preset.
+void GetChannelPreset(int& data, int& x, int& y);
+// The program's main window; null when there is none.
+CWnd* MainWindow();
+// UM_VIEW_COMMAND with the text to the main window.
+void SendViewCommand(const char* text);
+
+// The status-bar progress control, for as long as the object lives.
+class Progress {
+public:
+    Progress(const char* text, int sizePercent, int maxValue, BOOL smooth, int pane);
+    ~Progress();
+    Progress(const Progress&) = delete;
+    Progress& operator=(const Progress&) = delete;
+    void Step();
+
+private:
+    std::unique_ptr<CProgressBar> m_bar;
+};
+
+}  // namespace kvgridhost

@@ -1,0 +1,152 @@
+#include "grid_test_util.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "kv/grid/KVGrid.h"
+#include "kv/testing/ui_driver.h"
+#include "kv/ui/app.h"
+#include "kv/ui/controls.h"
+
+namespace kvgridtest {
+
+// The program's binding of the grid view takes the same copy of the library as the tests.
+[[maybe_unused]] static void (*const kInit)() = &InitKVGrid;
+
+kvtest::SurveyFixture MagFixture()
+{
+    kvtest::SurveyFixture f;
+    f.lines = {{"L1", 3}, {"L2", 2}, {"L3", 4}};
+    const double m = kvtest::kMissing;
+    auto channel = [](const std::string& name, std::vector<double> v) {
+        kvtest::FixtureChannel c;
+        c.name = name;
+        c.units = "u";
+        c.values = std::move(v);
+        return c;
+    };
+    f.channels.push_back(channel("LINE", {1, 1, 1, 2, 2, 3, 3, 3, 3}));
+    f.channels.push_back(channel("EASTING", {100, 110, 120, 500, 510, 200, 210, 220, 230}));
+    f.channels.push_back(channel("NORTHING", {0, 0, 0, 900, 900, 50, 50, 50, 50}));
+    f.channels.push_back(channel("MAGX", {10, 20, 30, 1000, 2000, 40, m, 60, 70}));
+    f.channels.push_back(channel("MAGY", {5, 5, 5, 5, 5, 6, 6, 6, 6}));
+    kvtest::FixtureChannel note;
+    note.name = "NOTE";
+    note.dataType = 4;
+    note.width = 4;
+    note.texts = std::vector<std::string>(9, "ok");
+    f.channels.push_back(note);
+    return f;
+}
+
+GridRun::GridRun(const std::string& file, int dataChannel)
+{
+    app = std::make_unique<CKavrelApp>();
+    app->m_startPauseMs = 0;
+    app->SetCommandLine({file});
+    if (!app->InitInstance() || app->GetSessionList().empty()) {
+        ADD_FAILURE() << "the survey was not opened";
+        return;
+    }
+    session = app->GetSessionList().front();
+    app->SetActiveIndex(0);
+    session->SetCurrentChannel(dataChannel);
+    Pump();
+}
+
+GridRun::~GridRun()
+{
+    if (!app) return;
+    if (CWnd* main = app->m_pMainWnd; main && main->GetSafeHwnd()) main->SendMessage(WM_CLOSE);
+    KVPumpMessages();
+    app.reset();
+}
+
+void GridRun::Pump()
+{
+    for (int i = 0; i < 3; ++i) KVPumpMessages();
+}
+
+CKVGridDoc* GridRun::StartGrid(std::function<std::intptr_t(CSetChannelsDlg&)> answer)
+{
+    if (!session) return nullptr;
+    if (answer)
+        responder.ExpectDialog<CSetChannelsDlg>(IDD_SET_CHANNELS, std::move(answer));
+    else
+        responder.ExpectDialog<CSetChannelsDlg>(IDD_SET_CHANNELS, [](CSetChannelsDlg&) { return IDCANCEL; });
+    session->BeReadyToGrid();
+    Pump();
+    doc = dynamic_cast<CKVGridDoc*>(session->GetGridDocument());
+    return doc;
+}
+
+CKVGridDoc* GridRun::StartGridWithPreset(int data, int x, int y)
+{
+    if (!session) return nullptr;
+    app->ReloadGridDataChannel() = data;
+    app->ReloadGridXChannel() = x;
+    app->ReloadGridYChannel() = y;
+    session->BeReadyToGrid();
+    Pump();
+    doc = dynamic_cast<CKVGridDoc*>(session->GetGridDocument());
+    return doc;
+}
+
+void Choose(CSetChannelsDlg& dialog, int box, const std::string& name)
+{
+    auto* combo = dynamic_cast<CComboBox*>(dialog.GetDlgItem(box));
+    ASSERT_NE(combo, nullptr);
+    const int item = combo->FindStringExact(-1, name);
+    ASSERT_GE(item, 0) << name;
+    combo->SetCurSel(item);
+    dialog.SendMessage(WM_COMMAND, MAKEWPARAM(box, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo->GetSafeHwnd()));
+}
+
+std::string Selected(CSetChannelsDlg& dialog, int box)
+{
+    auto* combo = dynamic_cast<CComboBox*>(dialog.GetDlgItem(box));
+    if (!combo || combo->GetCurSel() < 0) return "";
+    std::string text;
+    combo->GetLBText(combo->GetCurSel(), text);
+    return text;
+}
+
+NodeGrid MakeGrid(int nU, int nV, double x0, double y0, double du, double dv, float angle,
+                  const std::function<double(int, int)>& value)
+{
+    NodeGrid g;
+    g.nU = nU;
+    g.nV = nV;
+    g.uMin = 0;
+    g.uMax = (nU - 1) * du;
+    g.vMin = 0;
+    g.vMax = (nV - 1) * dv;
+    g.xc = x0;
+    g.yc = y0;
+    g.angle = angle;
+    const double a = angle * 0.017453292522222223, c = std::cos(a), s = std::sin(a);
+    for (int j = 0; j < nV; ++j)
+        for (int i = 0; i < nU; ++i) {
+            const double u = i * du, v = j * dv;
+            g.x.push_back(u * c - v * s + x0);
+            g.y.push_back(u * s + v * c + y0);
+            g.z.push_back(value(i, j));
+        }
+    return g;
+}
+
+void Install(CKVGridDoc& doc, const NodeGrid& g)
+{
+    const std::size_t n = g.x.size();
+    auto copy = [n](const std::vector<double>& v) {
+        auto* p = new double[n];
+        std::memcpy(p, v.data(), n * sizeof(double));
+        return p;
+    };
+    doc.SetNodes(copy(g.x), copy(g.y), copy(g.z), static_cast<long>(n));
+    if (!doc.m_pGridding) doc.m_pGridding = new CKVGridding(&doc);
+    doc.m_pGridding->SetGridFromFile(g.uMin, g.uMax, g.vMin, g.vMax, g.nU, g.nV, g.xc, g.yc, g.angle, g.radius);
+    doc.m_bHasGrid = TRUE;
+}
+
+}  // namespace kvgridtest

@@ -1,0 +1,63 @@
+#pragma once
+// The program with a survey file open and its grid document made the way the main frame makes it.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "GridIds.h"
+#include "SetChannelsDlg.h"
+#include "kv/app/KavrelApp.h"
+#include "kv/core/FileSession.h"
+#include "kv/grid/KVGridDoc.h"
+#include "kv/grid/KVGridding.h"
+#include "kv/testing/responder.h"
+#include "kv/testing/survey_fixture.h"
+#include "kv/testing/temp_dir.h"
+
+namespace kvgridtest {
+
+// LINE, EASTING, NORTHING, MAGX, MAGY (doubles) and NOTE (text) over three lines of 3, 2 and 4 locations.
+kvtest::SurveyFixture MagFixture();
+
+class GridRun {
+public:
+    // Opens the file in the program with the data channel current (a file index).
+    GridRun(const std::string& file, int dataChannel);
+    ~GridRun();
+    GridRun(const GridRun&) = delete;
+    GridRun& operator=(const GridRun&) = delete;
+
+    // The road of a first grid: the session asks the main frame, which makes the document through the template.
+    // The Set Channels dialog, when it comes, is answered by answer (nothing set: Cancel).
+    CKVGridDoc* StartGrid(std::function<std::intptr_t(CSetChannelsDlg&)> answer = {});
+    // The same with the channel preset (display positions): no dialog.
+    CKVGridDoc* StartGridWithPreset(int data, int x, int y);
+    void Pump();
+
+    kvtest::Responder responder;
+    std::unique_ptr<CKavrelApp> app;
+    CFileSession* session = nullptr;
+    CKVGridDoc* doc = nullptr;
+};
+
+// Picks the item of a box whose text is name (as the user does: the selection changes and the box says so).
+void Choose(CSetChannelsDlg& dialog, int box, const std::string& name);
+std::string Selected(CSetChannelsDlg& dialog, int box);
+
+// A grid handed to a document as a reader would: nodes and their description.
+struct NodeGrid {
+    int nU = 0, nV = 0;
+    double uMin = 0, uMax = 0, vMin = 0, vMax = 0, xc = 0, yc = 0;
+    float angle = 0;
+    double radius = 0;
+    std::vector<double> x, y, z;
+};
+// nU x nV nodes at spacing du, dv from (x0, y0), rotated by angle degrees about node 0, values from value(i, j).
+NodeGrid MakeGrid(int nU, int nV, double x0, double y0, double du, double dv, float angle,
+                  const std::function<double(int, int)>& value);
+void Install(CKVGridDoc& doc, const NodeGrid& g);
+
+}  // namespace kvgridtest
