@@ -1,30 +1,25 @@
 #include "GridHost.h"
 
-#include "kv/app/KavrelApp.h"
-#include "kv/app/ProgressBar.h"
+#include "kv/uikit/ProgressBar.h"
+#include "kv/ui/view_host.h"
+#include "kv/ui/wnd.h"
 #include "kv/user_messages.h"
 
 namespace kvgridhost {
 
-namespace {
-CKavrelApp* program()
-{
-    return static_cast<CKavrelApp*>(AfxGetApp());
-}
-}  // namespace
-
 CFileSession* ActiveSession()
 {
-    CKavrelApp* app = program();
-    return app ? app->GetActiveSession() : nullptr;
+    CViewHost* host = KVGetViewHost();
+    return host ? host->GetActiveSession() : nullptr;
 }
 
 void GetChannelPreset(int& data, int& x, int& y)
 {
-    CKavrelApp* app = program();
-    data = app ? app->ReloadGridDataChannel() : -1;
-    x = app ? app->ReloadGridXChannel() : -1;
-    y = app ? app->ReloadGridYChannel() : -1;
+    CViewHost* host = KVGetViewHost();
+    const KVGridChannelPreset preset = host ? host->GridChannelPreset() : KVGridChannelPreset{};
+    data = preset.data;
+    x = preset.x;
+    y = preset.y;
 }
 
 CWnd* MainWindow()

@@ -1,7 +1,8 @@
 #pragma once
 // The resource and control ids of the grid view. The numbers the program and the other views know are fixed;
-// the ids the grid view chooses for itself come from its own range, kGridOwnIdFirst to kGridOwnIdLast.
+// the ids the grid view chooses for itself come from its range of the id ledger (kvids::kGrid).
 #include "kv/sys/types.h"
+#include "kv/ui/id_ledger.h"
 
 // The document template, its string, the toolbar and its bitmap.
 constexpr UINT IDR_KVGRID = 15000;
@@ -14,7 +15,7 @@ constexpr UINT ID_GRID_CHANGE_CHANNELS = 32800, ID_GRID_POINTING = 32793, ID_GRI
                ID_GRID_ZOOM_OUT = 32797, ID_GRID_COLOUR_SCALE = 32802;
 
 // The grid view's own ids.
-constexpr int kGridOwnIdFirst = 15900, kGridOwnIdLast = 15999;
+constexpr int kGridOwnIdFirst = kvids::kGrid.first, kGridOwnIdLast = kvids::kGrid.last;
 // The static texts of the Set Channels dialog.
 constexpr int IDC_SC_X_LABEL = kGridOwnIdFirst, IDC_SC_Y_LABEL = kGridOwnIdFirst + 1,
               IDC_SC_DATA_LABEL = kGridOwnIdFirst + 2;
