@@ -1,0 +1,60 @@
+#pragma once
+// The map viewer's view: the raster drawn at a zoom factor fitted to the window, the markers of the registered
+// points, the overlays burnt into a raster, and the image commands (grey scale, resize, registration).
+#include <string>
+
+#include "kv/ui/image.h"
+#include "kv/ui/view.h"
+
+class CZQGeoMapDoc;
+
+class CZQGeoMapView : public CScrollView {
+    DECLARE_MESSAGE_MAP()
+public:
+    CZQGeoMapView();
+    ~CZQGeoMapView() override;
+    CZQGeoMapDoc* GetDocument() const;
+
+    void OnDraw(CDC* dc) override;
+    void OnInitialUpdate() override;
+
+    // The state after a load: zoom fitted to the window, no points, no grey, no extent.
+    void ResetView();
+    // Re-applies the recorded fit mode (nothing when none is recorded).
+    void RefitZoom();
+    // Overlays burnt into a raster: the drawn objects, and the markers of the registered points.
+    void BurnObjects(CxImage& image);
+    void BurnRegisteredPoints(CxImage& image);
+    // A line from (x1, y1) to (x2, y2) and a symbol in the box of two corners, burnt through a mask.
+    static void BurnLine(CxImage& image, int x1, int y1, int x2, int y2, int style, int width, COLORREF colour);
+    static void BurnSymbol(CxImage& image, int x1, int y1, int x2, int y2, int shape, COLORREF colour);
+    static int PenStyleFromIndex(int index);
+    // Client position to raster pixel.
+    CPoint ClientToImage(CPoint client) const;
+
+    float Zoom() const { return m_zoom; }
+    int FitMode() const { return m_fitMode; }
+
+    void OnGrayScale();
+    void OnImageModify();
+    void OnImageRegister();
+    void OnClearPoints();
+    void OnFitClient();
+    void OnFitWidth();
+    void OnFitHeight();
+    void OnSize(UINT type, int cx, int cy);
+    LRESULT OnDrawToDC(WPARAM wParam, LPARAM lParam);
+    LRESULT OnImageSizeEdited(WPARAM wParam, LPARAM lParam);
+
+private:
+    void fit(int mode);
+    void applyZoom();
+    void drawMarker(CDC* dc, int column, int row) const;
+    void refreshClientSize();
+    float m_zoom = 1.0f;
+    int m_fitMode = -1;
+    int m_presetIndex = -1;
+    CSize m_client;
+    CPoint m_zoomCentre;
+    CPoint m_pick;
+};
