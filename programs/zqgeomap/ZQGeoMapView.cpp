@@ -290,6 +290,15 @@ void CZQGeoMapView::OnFitHeight()
     fit(16);
 }
 
+void CZQGeoMapView::SetZoom(float zoom)
+{
+    if (!(zoom > 0) || !std::isfinite(zoom)) return;
+    m_zoom = zoom;
+    m_fitMode = -1;
+    applyZoom();
+    Invalidate();
+}
+
 void CZQGeoMapView::RefitZoom()
 {
     if (m_fitMode == 14 || m_fitMode == 15 || m_fitMode == 16) fit(m_fitMode);
@@ -385,8 +394,19 @@ void CZQGeoMapView::OnClearPoints()
     Invalidate();
 }
 
-LRESULT CZQGeoMapView::OnImageSizeEdited(WPARAM, LPARAM)
+LRESULT CZQGeoMapView::OnImageSizeEdited(WPARAM, LPARAM lParam)
 {
-    OnImageModify();
+    // Enter in one size box writes the other one, keeping the raster's aspect ratio.
+    CZQGeoMapDoc* doc = GetDocument();
+    CMainFrame* frame = mainFrame();
+    if (!doc || !doc->m_pImage || !frame) return 0;
+    const double w = doc->m_pImage->GetWidth(), h = doc->m_pImage->GetHeight();
+    if (lParam == 1) {
+        const int width = frame->SizeEditValue(ID_WIDTH_VALUE);
+        frame->UpdateSizeEdits(width, int(std::trunc(width / w * h)));
+    } else if (lParam == 2) {
+        const int height = frame->SizeEditValue(ID_HEIGHT_VALUE);
+        frame->UpdateSizeEdits(int(std::trunc(height / h * w)), height);
+    }
     return 0;
 }

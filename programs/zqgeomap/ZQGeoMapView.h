@@ -33,6 +33,8 @@ public:
     CPoint ClientToImage(CPoint client) const;
 
     float Zoom() const { return m_zoom; }
+    // A zoom factor of its own (no fit mode recorded), applied and repainted.
+    void SetZoom(float zoom);
     int FitMode() const { return m_fitMode; }
 
     void OnGrayScale();

@@ -2,8 +2,11 @@
 // second raster, closing the map window, and Save As Raster by the extension chosen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,6 +19,7 @@
 #include "kv/sys/file_dialog.h"
 #include "kv/testing/responder.h"
 #include "kv/testing/temp_dir.h"
+#include "kv/ui/dc.h"
 #include "kv/ui/image.h"
 
 namespace fs = std::filesystem;
@@ -284,6 +288,296 @@ TEST(Frame, SaveAsRasterByTheExtension)
         EXPECT_FALSE(run.Frame()->OnSaveAsRaster());
         EXPECT_FALSE(fs::exists(folder + "/pic." + ext));
     }
+}
+
+// A program with one raster of w x h open in its map window.
+struct Opened : MapRun {
+    Opened(int w, int h)
+    {
+        path = makeRaster(TestPath("view/map.png"), w, h);
+        kvtest::Responder start;
+        start.Expect(CZQGeoMapApp::Instructions(), IDOK);
+        start.ExpectOpenFile({path});
+        EXPECT_TRUE(Start());
+        view = Doc() ? Doc()->m_pView : nullptr;
+    }
+    std::string path;
+    CZQGeoMapView* view = nullptr;
+};
+
+std::vector<std::uint32_t> pixelsOf(const CxImage& image)
+{
+    std::vector<std::uint32_t> out;
+    for (DWORD r = 0; r < image.GetHeight(); ++r)
+        for (DWORD c = 0; c < image.GetWidth(); ++c) {
+            const RGBQUAD q = image.GetPixelColor(long(c), long(r), false);
+            out.push_back((std::uint32_t(q.rgbRed) << 16) | (std::uint32_t(q.rgbGreen) << 8) | q.rgbBlue);
+        }
+    return out;
+}
+
+TEST(View, FitsTheWindowAndRefitsOnAResize)
+{
+    Opened run(400, 300);
+    ASSERT_NE(run.view, nullptr);
+    EXPECT_EQ(run.view->FitMode(), 14);
+    CMDIChildWnd* child = run.Frame()->MDIGetActive();
+    ASSERT_NE(child, nullptr);
+    for (const CSize size : {CSize(500, 420), CSize(260, 500)}) {
+        child->MoveWindow(0, 0, size.cx, size.cy);
+        KVPumpMessages();
+        CRect client;
+        run.view->GetClientRect(&client);
+        ASSERT_GT(client.Width(), 0);
+        EXPECT_FLOAT_EQ(run.view->Zoom(), std::min(client.Width() / 400.0f, client.Height() / 300.0f)) << size.cx;
+    }
+    // A zoom of its own is kept through a resize.
+    run.view->SetZoom(2.0f);
+    child->MoveWindow(0, 0, 480, 400);
+    KVPumpMessages();
+    EXPECT_FLOAT_EQ(run.view->Zoom(), 2.0f);
+}
+
+TEST(View, MarkersOfTheRegisteredPoints)
+{
+    Opened run(400, 300);
+    ASSERT_NE(run.view, nullptr);
+    struct Case {
+        float zoom;
+        std::vector<int> ellipse, across, down;
+    };
+    // Point (50, 40): radius trunc(5 zoom) and arm trunc(0.6 r), each at least 1.
+    const Case cases[] = {{1.0f, {45, 35, 55, 45}, {47, 40, 53, 40}, {50, 37, 50, 43}},
+                          {0.1f, {4, 3, 6, 5}, {4, 4, 6, 4}, {5, 3, 5, 5}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.zoom);
+        run.Doc()->m_points = {{50, 40, 1, 2}};
+        run.view->SetZoom(c.zoom);
+        CDC dc;
+        ASSERT_TRUE(dc.CreateRecording(600, 400));
+        std::vector<KVDrawOp> ops;
+        dc.StartRecording(&ops);
+        run.view->OnDraw(&dc);
+        dc.StopRecording();
+        std::vector<std::vector<int>> ellipses, segments;
+        for (const KVDrawOp& op : ops) {
+            if (op.op == "Ellipse") ellipses.push_back(op.args);
+            if (op.op == "LineTo") {
+                segments.push_back(op.args);  // from, to
+                EXPECT_EQ(op.penColor, RGB(255, 0, 0));
+            }
+        }
+        ASSERT_EQ(ellipses.size(), 1u);
+        EXPECT_EQ(ellipses[0], c.ellipse);
+        ASSERT_EQ(segments.size(), 2u);
+        EXPECT_EQ(segments[0], c.across);
+        EXPECT_EQ(segments[1], c.down);
+    }
+}
+
+TEST(View, GrayScaleTwiceRestoresTheColours)
+{
+    Opened run(30, 20);
+    CZQGeoMapDoc* doc = run.Doc();
+    ASSERT_NE(doc, nullptr);
+    const std::vector<std::uint32_t> colours = pixelsOf(*doc->m_pImage);
+    run.view->OnGrayScale();
+    EXPECT_TRUE(doc->m_bGrayScale);
+    for (std::uint32_t p : pixelsOf(*doc->m_pImage)) {
+        ASSERT_EQ(p & 0xFF, (p >> 8) & 0xFF);
+        ASSERT_EQ(p & 0xFF, (p >> 16) & 0xFF);
+    }
+    run.view->OnGrayScale();
+    EXPECT_FALSE(doc->m_bGrayScale);
+    EXPECT_EQ(pixelsOf(*doc->m_pImage), colours);
+}
+
+TEST(View, ImageModifyKeepsTheAspectRatioOfTheWidthTyped)
+{
+    Opened run(400, 300);
+    CZQGeoMapDoc* doc = run.Doc();
+    ASSERT_NE(doc, nullptr);
+    run.Frame()->SizeEdit(ID_WIDTH_VALUE)->SetWindowText("200");
+    run.view->SendMessage(UM_IMAGE_SIZE_EDITED, 0, 1);
+    EXPECT_EQ(run.Box(ID_HEIGHT_VALUE), "150");
+    run.view->OnImageModify();
+    EXPECT_EQ(doc->m_pImage->GetWidth(), 200u);
+    EXPECT_EQ(doc->m_pImage->GetHeight(), 150u);
+    EXPECT_EQ(run.Box(ID_WIDTH_VALUE), "200");
+    // The height box the same way; and a width box of 0 is refused, the sizes shown again.
+    run.Frame()->SizeEdit(ID_HEIGHT_VALUE)->SetWindowText("75");
+    run.view->SendMessage(UM_IMAGE_SIZE_EDITED, 0, 2);
+    EXPECT_EQ(run.Box(ID_WIDTH_VALUE), "100");
+    run.Frame()->SizeEdit(ID_WIDTH_VALUE)->SetWindowText("0");
+    kvtest::Responder responder;
+    responder.Expect(kWrongParametersMessage, IDOK);
+    run.view->OnImageModify();
+    EXPECT_EQ(doc->m_pImage->GetWidth(), 200u);
+    EXPECT_EQ(run.Box(ID_WIDTH_VALUE), "200");
+    EXPECT_EQ(run.Box(ID_HEIGHT_VALUE), "150");
+}
+
+TEST(View, RegistrationNeedsThreePointsAndARefusalKeepsThem)
+{
+    Opened run(40, 30);
+    CZQGeoMapDoc* doc = run.Doc();
+    ASSERT_NE(doc, nullptr);
+    doc->m_points = {{0, 0, 0, 0}, {10, 0, 10, 0}};
+    {
+        kvtest::Responder responder;
+        responder.Expect("Please enter at least 3 points, it will be available !", IDOK);
+        run.view->OnImageRegister();
+    }
+    EXPECT_EQ(doc->m_points.size(), 2u);
+    // Collinear: refused, the raster and the points stay.
+    doc->m_points.push_back({20, 0, 20, 0});
+    const CxImage* before = doc->m_pImage.get();
+    const std::vector<std::uint32_t> pixels = pixelsOf(*doc->m_pImage);
+    {
+        kvtest::Responder responder;
+        responder.Expect(kWrongParametersMessage, IDOK);
+        run.view->OnImageRegister();
+    }
+    EXPECT_EQ(doc->m_pImage.get(), before);
+    EXPECT_EQ(pixelsOf(*doc->m_pImage), pixels);
+    EXPECT_EQ(doc->m_points.size(), 3u);
+    // Good points: a new raster, the points gone, the extent set.
+    doc->m_points = {{0, 0, 100, 200}, {40, 0, 140, 200}, {0, 30, 100, 170}};
+    run.view->OnImageRegister();
+    EXPECT_NE(doc->m_pImage.get(), before);
+    EXPECT_TRUE(doc->m_points.empty());
+    EXPECT_EQ(doc->m_fMinX, 100);
+    EXPECT_EQ(doc->m_fMaxY, 200);
+    EXPECT_EQ(doc->m_dCellSize, 1.0);
+}
+
+// The burnt pixels of one colour, as (column, row).
+std::set<std::pair<int, int>> burnt(const CxImage& image, COLORREF colour)
+{
+    std::set<std::pair<int, int>> at;
+    for (DWORD r = 0; r < image.GetHeight(); ++r)
+        for (DWORD c = 0; c < image.GetWidth(); ++c) {
+            const RGBQUAD q = image.GetPixelColor(long(c), long(r), false);
+            if (RGB(q.rgbRed, q.rgbGreen, q.rgbBlue) == colour) at.insert({int(c), int(r)});
+        }
+    return at;
+}
+
+CxImage white(int w, int h)
+{
+    CxImage image;
+    image.Create(DWORD(w), DWORD(h), 24);
+    for (int r = 0; r < h; ++r)
+        for (int c = 0; c < w; ++c) image.SetPixelColor(c, r, RGB(255, 255, 255));
+    return image;
+}
+
+TEST(Burns, LinesInEachDirectionStayInTheirBox)
+{
+    struct Case {
+        int x1, y1, x2, y2;
+        bool fallsToTheRight;  // rows grow with columns (in raster rows, counted down)
+    };
+    // The mask is laid with its left column on min x and its bottom row on max y.
+    const Case cases[] = {
+        {2, 3, 12, 9, true},  // right and down
+        {2, 9, 12, 3, false},  // right and up
+        {12, 3, 2, 9, false},  // left and down
+        {12, 9, 2, 3, true},  // left and up
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.x1) + "," + std::to_string(c.y1) + " to " + std::to_string(c.x2) + "," +
+                     std::to_string(c.y2));
+        CxImage image = white(16, 12);
+        CZQGeoMapView::BurnLine(image, c.x1, c.y1, c.x2, c.y2, 1, 1, RGB(0, 0, 255));
+        const auto at = burnt(image, RGB(0, 0, 255));
+        ASSERT_FALSE(at.empty());
+        for (const auto& [col, row] : at) {
+            EXPECT_GE(col, 2);
+            EXPECT_LT(col, 12);
+            EXPECT_GT(row, 9 - 6);
+            EXPECT_LE(row, 9);
+        }
+        // The segment runs from one corner of the box to the opposite one: compare the mean rows of its halves.
+        double left = 0, right = 0;
+        int nl = 0, nr = 0;
+        for (const auto& [col, row] : at) (col < 7 ? (left += row, ++nl) : (right += row, ++nr));
+        ASSERT_GT(nl, 0);
+        ASSERT_GT(nr, 0);
+        EXPECT_EQ(left / nl < right / nr, c.fallsToTheRight);
+        EXPECT_GE(std::fabs(left / nl - right / nr), 1.5);
+        // Nothing else changed colour.
+        EXPECT_EQ(burnt(image, RGB(255, 255, 255)).size() + at.size(), 16u * 12u);
+    }
+    // A dashed line leaves gaps that a solid one fills.
+    CxImage solid = white(40, 6), dashed = white(40, 6);
+    CZQGeoMapView::BurnLine(solid, 0, 2, 39, 3, 1, 1, RGB(0, 0, 255));
+    CZQGeoMapView::BurnLine(dashed, 0, 2, 39, 3, 2, 1, RGB(0, 0, 255));
+    EXPECT_LT(burnt(dashed, RGB(0, 0, 255)).size(), burnt(solid, RGB(0, 0, 255)).size());
+}
+
+TEST(Burns, SymbolsBySizeAndShape)
+{
+    // Size 0 burns nothing; a filled square burns its whole box.
+    for (int size : {0, 1, 2, 17}) {
+        SCOPED_TRACE(size);
+        CxImage image = white(30, 30);
+        CZQGeoMapView::BurnSymbol(image, 5, 5, 5 + size, 5 + size, 5, RGB(255, 0, 0));
+        const auto at = burnt(image, RGB(255, 0, 0));
+        EXPECT_EQ(at.size(), std::size_t(size * size));
+        for (const auto& [c, r] : at) {
+            EXPECT_GE(c, 5);
+            EXPECT_LT(c, 5 + size);
+            EXPECT_GT(r, 5 + size - size - 1);
+            EXPECT_LE(r, 5 + size);
+        }
+    }
+    // Shape 0 and unknown shapes burn the upright cross of shape 7; shape 8 the rotated one.
+    auto shape = [](int s) {
+        CxImage image = white(30, 30);
+        CZQGeoMapView::BurnSymbol(image, 5, 5, 22, 22, s, RGB(0, 128, 0));
+        return burnt(image, RGB(0, 128, 0));
+    };
+    const auto cross = shape(7);
+    EXPECT_FALSE(cross.empty());
+    EXPECT_EQ(shape(0), cross);
+    EXPECT_EQ(shape(42), cross);
+    EXPECT_NE(shape(8), cross);
+    // The outlines leave their middle untouched, the filled ones cover it.
+    for (int s : {1, 2, 3}) EXPECT_FALSE(shape(s).count({13, 14})) << s;
+    for (int s : {4, 5, 6}) EXPECT_TRUE(shape(s).count({13, 14})) << s;
+}
+
+TEST(Burns, RegisteredPointsAreBurntIntoASavedCopyOnly)
+{
+    Opened run(40, 40);
+    CZQGeoMapDoc* doc = run.Doc();
+    ASSERT_NE(doc, nullptr);
+    *doc->m_pImage = white(40, 40);
+    doc->m_points = {{20, 20, 0, 0}};
+    const std::string out = TestPath("view/marked.bmp");
+    ASSERT_TRUE(doc->SaveRaster(out, CXIMAGE_FORMAT_BMP));
+    // The raster shown keeps no marker.
+    EXPECT_EQ(burnt(*doc->m_pImage, RGB(255, 255, 255)).size(), 1600u);
+    CxImage saved(out, CXIMAGE_FORMAT_BMP);
+    ASSERT_TRUE(saved.IsValid());
+    const auto red = burnt(saved, RGB(255, 0, 0));
+    // The cross of the lines (15, 20)-(26, 20) and (19, 15)-(19, 25), drawn inside their masks one pixel in from
+    // the mask's left and top, the end pixel left out: row 20 from column 16 to 24, column 20 from row 17 to 24.
+    std::set<std::pair<int, int>> cross;
+    for (int c = 16; c <= 24; ++c) cross.insert({c, 20});
+    for (int r = 17; r <= 24; ++r) cross.insert({20, r});
+    EXPECT_EQ(red, cross);
+    // The black circle of the box (12, 12) to (28, 28).
+    const auto black = burnt(saved, RGB(0, 0, 0));
+    ASSERT_FALSE(black.empty());
+    for (const auto& [c, r] : black) {
+        EXPECT_GE(c, 12);
+        EXPECT_LT(c, 28);
+        EXPECT_GT(r, 12);
+        EXPECT_LE(r, 28);
+    }
+    EXPECT_FALSE(black.count({20, 20}));
 }
 
 TEST(Frame, ExtensionRule)
