@@ -88,8 +88,9 @@ BOOL CZQGeoMapApp::InitInstance()
     CxImage::SetPixelLimit(kPixelLimit, kSideLimit);
     SetRegistryKey("Local AppWizard-Generated Applications");
     LoadStdProfileSettings(8);
-    AddDocTemplate(new CMultiDocTemplate(IDR_ZQGEOMAP, RUNTIME_CLASS(CZQGeoMapDoc), RUNTIME_CLASS(CChildFrame),
-                                         RUNTIME_CLASS(CZQGeoMapView)));
+    m_template = std::make_unique<CMultiDocTemplate>(IDR_ZQGEOMAP, RUNTIME_CLASS(CZQGeoMapDoc),
+                                                     RUNTIME_CLASS(CChildFrame), RUNTIME_CLASS(CZQGeoMapView));
+    AddDocTemplate(m_template.get());
     auto* frame = new CMainFrame;
     m_pMainWnd = frame;
     if (!frame->LoadFrame(IDR_ZQGEOMAP, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE)) {

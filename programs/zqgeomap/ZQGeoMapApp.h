@@ -1,8 +1,10 @@
 #pragma once
 // The map viewer's application object: start-up, the recent-file list, Help and About.
+#include <memory>
 #include <string>
 
 #include "kv/ui/app.h"
+#include "kv/ui/doc.h"
 
 class CMainFrame;
 
@@ -28,4 +30,8 @@ public:
     // The largest raster the program reads, makes or resamples, and its largest side.
     static constexpr long long kPixelLimit = 100000000;
     static constexpr long long kSideLimit = 100000000;
+
+private:
+    // The one document template, owned by the application.
+    std::unique_ptr<CMultiDocTemplate> m_template;
 };

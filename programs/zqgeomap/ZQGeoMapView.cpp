@@ -183,6 +183,19 @@ void CZQGeoMapView::BurnRegisteredPoints(CxImage& image)
     }
 }
 
+void CZQGeoMapView::EstimateExtentFromPoints()
+{
+    CZQGeoMapDoc* doc = GetDocument();
+    if (!doc) return;
+    doc->m_bGeoReferenced = FALSE;
+    const PointExtent e = EstimateExtent(doc->m_points, doc->m_nImageWidth, doc->m_nImageHeight);
+    doc->m_fMinX = e.minX;
+    doc->m_fMinY = e.minY;
+    doc->m_fMaxX = e.maxX;
+    doc->m_fMaxY = e.maxY;
+    doc->m_bGeoReferenced = e.georeferenced;
+}
+
 CPoint CZQGeoMapView::ClientToImage(CPoint client) const
 {
     const CPoint s = GetScrollPosition();

@@ -29,6 +29,8 @@ public:
     static void BurnLine(CxImage& image, int x1, int y1, int x2, int y2, int style, int width, COLORREF colour);
     static void BurnSymbol(CxImage& image, int x1, int y1, int x2, int y2, int shape, COLORREF colour);
     static int PenStyleFromIndex(int index);
+    // The document's provisional extent and its flag from the registered points (after they were edited).
+    void EstimateExtentFromPoints();
     // Client position to raster pixel.
     CPoint ClientToImage(CPoint client) const;
 

@@ -204,6 +204,45 @@ TEST(Frame, RecentChoicesOpenByTheirExtension)
         EXPECT_TRUE(responder.Done());
     }
     EXPECT_EQ((*run.app->m_pRecentFileList)[0], png);
+    // Entries no file can have: a very long one and one that is not UTF-8.
+    for (const std::string odd : {folder + "/" + std::string(10000, 'a') + ".png", folder + "/\xff\xfe\x80.map"}) {
+        run.app->AddToRecentFileList(odd);
+        kvtest::Responder responder;
+        responder.Expect("The file: " + odd + " doesn't exist.", IDOK);
+        run.app->OnRecentFile(ID_RECENT_FIRST);
+        EXPECT_TRUE(responder.Done());
+        EXPECT_EQ((*run.app->m_pRecentFileList)[0], png);
+    }
+    // Side files with sizes and extents that are no georeference: refused with the map file's message, or opened
+    // with what they say; the raster open before stays when they are refused.
+    const struct {
+        const char* name;
+        std::string text;
+        bool opens;
+    } sides[] = {
+        {"zero.pgw", "0\n0\n0\n0\n0\n0\n", true},       {"nan.pgw", "nan\n0\n0\n-1\n0\n0\n", false},
+        {"huge.pgw", "1e400\n0\n0\n-1\n0\n0\n", false}, {"far.map", "17; -1e12;-1e12;1e12;1e12;1.0;" + png, true},
+        {"nan.map", "17; nan;0;1;1;1.0;" + png, false}, {"empty.map", "", false},
+    };
+    for (const auto& side : sides) {
+        SCOPED_TRACE(side.name);
+        const std::string path = folder + "/" + side.name;
+        std::string text = side.text;
+        // A world file names its raster by its own name.
+        if (std::string(side.name).find(".pgw") != std::string::npos)
+            fs::copy_file(png,
+                          folder + "/" + std::string(side.name).substr(0, std::string(side.name).size() - 4) + ".png",
+                          fs::copy_options::overwrite_existing);
+        kvtest::WriteBytes(path, text);
+        CZQGeoMapDoc* before = run.Doc();
+        kvtest::Responder responder;
+        if (!side.opens) responder.Expect("Couldn't find the map file : \n", IDOK);
+        EXPECT_EQ(bool(run.Frame()->OpenGeoMapFile(path)), side.opens);
+        EXPECT_TRUE(responder.Done());
+        ASSERT_NE(run.Doc(), nullptr);
+        if (!side.opens) EXPECT_EQ(run.Doc(), before);
+        EXPECT_TRUE(run.Doc()->m_bLoaded);
+    }
     // The list is kept in the program's settings file.
     EXPECT_NE(kvtest::ReadBytes(settingsFile()).find("File1=" + png + "\n"), std::string::npos)
         << kvtest::ReadBytes(settingsFile());
@@ -373,6 +412,26 @@ TEST(View, MarkersOfTheRegisteredPoints)
         EXPECT_EQ(segments[0], c.across);
         EXPECT_EQ(segments[1], c.down);
     }
+}
+
+TEST(View, TheProvisionalExtentFromThePoints)
+{
+    Opened run(400, 300);
+    CZQGeoMapDoc* doc = run.Doc();
+    ASSERT_NE(doc, nullptr);
+    doc->m_points = {{100, 50, 1100, 5000}, {300, 250, 1500, 4600}};
+    run.view->EstimateExtentFromPoints();
+    EXPECT_EQ(doc->m_fMinX, 900);
+    EXPECT_EQ(doc->m_fMaxX, 1700);
+    EXPECT_EQ(doc->m_fMaxY, 5100);
+    EXPECT_EQ(doc->m_fMinY, 4500);
+    EXPECT_TRUE(doc->m_bGeoReferenced);
+    // Two points of one column: no scale in X, the flag cleared.
+    doc->m_points = {{7, 0, 100, 100}, {7, 90, 200, 10}};
+    run.view->EstimateExtentFromPoints();
+    EXPECT_FALSE(doc->m_bGeoReferenced);
+    EXPECT_EQ(doc->m_fMinX, 0);
+    EXPECT_EQ(doc->m_fMaxX, 0);
 }
 
 TEST(View, GrayScaleTwiceRestoresTheColours)
