@@ -39,3 +39,12 @@ constexpr UINT ID_PANE_X = 61446, ID_PANE_Y = 61447, ID_PANE_Z = 61448;
 constexpr UINT UM_MAP_WINDOW_CLOSED = WM_USER + 20;
 // The image toolbar tells the active view that Enter was pressed in its Width (lParam 1) or Height (2) box.
 constexpr UINT UM_IMAGE_SIZE_EDITED = WM_USER + 100;
+
+// Dialogs and their controls.
+constexpr UINT IDD_EDIT_POINTS = 139;
+constexpr UINT IDC_POINT_LIST = 1002, IDC_DELETE_POINT = 1003, IDC_SHOW_POINT = 1004;
+constexpr UINT IDD_DRAW_STYLE = 143;
+constexpr UINT IDC_LINE_STYLE = 1020, IDC_LINE_WIDTH = 1021, IDC_SYMBOL_SHAPE = 1023, IDC_SYMBOL_SIZE = 1024,
+               IDC_SAMPLE = 1025, IDC_LINE_COLOR = 1026, IDC_SYMBOL_COLOR = 1027;
+constexpr UINT IDD_ANNOTATION = 144;
+constexpr UINT IDC_FONT = 1028, IDC_ANNOTATION_TEXT = 1041;

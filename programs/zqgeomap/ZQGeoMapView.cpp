@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "DrawStyleDlg.h"
+#include "EditPointsDlg.h"
 #include "MainFrm.h"
 #include "ZQGeoMapDoc.h"
 #include "ZQGeoMapIds.h"
@@ -18,6 +20,8 @@ ON_COMMAND(ID_IMAGE_MODIFY, &CZQGeoMapView::OnImageModify)
 ON_COMMAND(ID_IMAGE_REGISTER, &CZQGeoMapView::OnImageRegister)
 ON_COMMAND(ID_CREATE_NEW_IMAGE, &CZQGeoMapView::OnImageRegister)
 ON_COMMAND(ID_CLEAR_POINTS, &CZQGeoMapView::OnClearPoints)
+ON_COMMAND(ID_EDIT_POINTS, &CZQGeoMapView::OnEditPoints)
+ON_COMMAND(ID_DRAW_OPTION, &CZQGeoMapView::OnDrawOption)
 ON_COMMAND(ID_FIT_CLIENT, &CZQGeoMapView::OnFitClient)
 ON_COMMAND(ID_FIT_WIDTH, &CZQGeoMapView::OnFitWidth)
 ON_COMMAND(ID_FIT_HEIGHT, &CZQGeoMapView::OnFitHeight)
@@ -28,7 +32,38 @@ END_MESSAGE_MAP()
 IMPLEMENT_DYNCREATE(CZQGeoMapView, CScrollView)
 
 CZQGeoMapView::CZQGeoMapView() = default;
-CZQGeoMapView::~CZQGeoMapView() = default;
+CZQGeoMapView::~CZQGeoMapView()
+{
+    if (CEditPointsDlg* dialog = m_pEditPointsDlg) {
+        m_pEditPointsDlg = nullptr;
+        dialog->DestroyWindow();
+    }
+}
+
+void CZQGeoMapView::OnEditPoints()
+{
+    if (m_pEditPointsDlg) return;
+    auto* dialog = new CEditPointsDlg(this);
+    if (!dialog->Create(IDD_EDIT_POINTS, this)) {
+        delete dialog;
+        return;
+    }
+    m_pEditPointsDlg = dialog;
+    dialog->CenterWindow();
+    dialog->ShowWindow(SW_SHOW);
+    dialog->Refresh();
+}
+
+void CZQGeoMapView::ForgetEditPointsDialog(CEditPointsDlg* dialog)
+{
+    if (m_pEditPointsDlg == dialog) m_pEditPointsDlg = nullptr;
+}
+
+void CZQGeoMapView::OnDrawOption()
+{
+    CDrawStyleDlg dialog(this);
+    dialog.DoModal();
+}
 
 CZQGeoMapDoc* CZQGeoMapView::GetDocument() const
 {
@@ -404,6 +439,7 @@ void CZQGeoMapView::OnClearPoints()
     CZQGeoMapDoc* doc = GetDocument();
     if (!doc) return;
     doc->m_points.clear();
+    if (m_pEditPointsDlg) m_pEditPointsDlg->Refresh();
     Invalidate();
 }
 

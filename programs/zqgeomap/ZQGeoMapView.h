@@ -6,6 +6,7 @@
 #include "kv/ui/image.h"
 #include "kv/ui/view.h"
 
+class CEditPointsDlg;
 class CZQGeoMapDoc;
 
 class CZQGeoMapView : public CScrollView {
@@ -43,6 +44,11 @@ public:
     void OnImageModify();
     void OnImageRegister();
     void OnClearPoints();
+    // The modeless table of the points (one at a time) and the style of new objects.
+    void OnEditPoints();
+    void OnDrawOption();
+    CEditPointsDlg* EditPointsDialog() const { return m_pEditPointsDlg; }
+    void ForgetEditPointsDialog(CEditPointsDlg* dialog);
     void OnFitClient();
     void OnFitWidth();
     void OnFitHeight();
@@ -61,4 +67,5 @@ private:
     CSize m_client;
     CPoint m_zoomCentre;
     CPoint m_pick;
+    CEditPointsDlg* m_pEditPointsDlg = nullptr;
 };

@@ -21,22 +21,12 @@
 #include "kv/testing/temp_dir.h"
 #include "kv/ui/dc.h"
 #include "kv/ui/image.h"
+#include "map_run.h"
 
 namespace fs = std::filesystem;
 using kvtest::TestPath;
 
 namespace {
-
-std::string makeRaster(const std::string& path, int w, int h, DWORD type = CXIMAGE_FORMAT_PNG)
-{
-    fs::create_directories(fs::path(path).parent_path());
-    CxImage image;
-    EXPECT_TRUE(image.Create(DWORD(w), DWORD(h), 24));
-    for (int r = 0; r < h; ++r)
-        for (int c = 0; c < w; ++c) image.SetPixelColor(c, r, RGB(c * 3 % 256, r * 5 % 256, 90));
-    EXPECT_TRUE(image.Save(path, type)) << image.GetLastError();
-    return path;
-}
 
 std::string settingsFile()
 {
@@ -50,28 +40,6 @@ void writeRecent(const std::vector<std::string>& files)
     for (std::size_t i = 0; i < files.size(); ++i) text += "File" + std::to_string(i + 1) + "=" + files[i] + "\n";
     kvtest::WriteBytes(settingsFile(), text);
 }
-
-class MapRun {
-public:
-    explicit MapRun(std::vector<std::string> args = {})
-    {
-        app = std::make_unique<CZQGeoMapApp>();
-        app->SetCommandLine(std::move(args));
-    }
-    ~MapRun() { Close(); }
-    bool Start() { return app->InitInstance() != 0; }
-    CMainFrame* Frame() const { return app->MainFrame(); }
-    CZQGeoMapDoc* Doc() const { return Frame() ? Frame()->m_pCurrentDoc : nullptr; }
-    std::string Box(UINT id) const { return Frame()->SizeEdit(id)->GetWindowText(); }
-    void Close()
-    {
-        if (!app) return;
-        if (CWnd* main = app->m_pMainWnd; main && main->GetSafeHwnd()) main->SendMessage(WM_CLOSE);
-        KVPumpMessages();
-        app.reset();
-    }
-    std::unique_ptr<CZQGeoMapApp> app;
-};
 
 TEST(Frame, FirstStartShowsTheInstructionsThenTheOpenDialog)
 {
@@ -328,21 +296,6 @@ TEST(Frame, SaveAsRasterByTheExtension)
         EXPECT_FALSE(fs::exists(folder + "/pic." + ext));
     }
 }
-
-// A program with one raster of w x h open in its map window.
-struct Opened : MapRun {
-    Opened(int w, int h)
-    {
-        path = makeRaster(TestPath("view/map.png"), w, h);
-        kvtest::Responder start;
-        start.Expect(CZQGeoMapApp::Instructions(), IDOK);
-        start.ExpectOpenFile({path});
-        EXPECT_TRUE(Start());
-        view = Doc() ? Doc()->m_pView : nullptr;
-    }
-    std::string path;
-    CZQGeoMapView* view = nullptr;
-};
 
 std::vector<std::uint32_t> pixelsOf(const CxImage& image)
 {
