@@ -109,8 +109,13 @@ CEdit* CMainFrame::SizeEdit(UINT id)
 
 void CMainFrame::UpdateSizeEdits(int width, int height)
 {
+    // A box and its caption can be used while they show a size.
     m_widthEdit.SetWindowText(width > 0 ? std::to_string(width) : std::string());
+    m_widthEdit.EnableWindow(width > 0 ? TRUE : FALSE);
+    m_widthLabel.EnableWindow(width > 0 ? TRUE : FALSE);
     m_heightEdit.SetWindowText(height > 0 ? std::to_string(height) : std::string());
+    m_heightEdit.EnableWindow(height > 0 ? TRUE : FALSE);
+    m_heightLabel.EnableWindow(height > 0 ? TRUE : FALSE);
 }
 
 int CMainFrame::SizeEditValue(UINT id) const

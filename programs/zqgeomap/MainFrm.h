@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "ImageToolBar.h"
 #include "kv/ui/bars.h"
 #include "kv/ui/controls.h"
 #include "kv/ui/frame.h"
@@ -40,7 +41,7 @@ private:
     BOOL CreateToolbarEdits();
     BOOL openGeoMap(std::string path, bool addToRecent);
     CStatusBar m_wndStatusBar;
-    CToolBar m_wndToolBar;
+    CImageToolBar m_wndToolBar;
     CEdit m_zoomEdit, m_widthLabel, m_widthEdit, m_heightLabel, m_heightEdit;
 };
 

@@ -19,6 +19,7 @@
 #include "kv/sys/file_dialog.h"
 #include "kv/testing/responder.h"
 #include "kv/testing/temp_dir.h"
+#include "kv/testing/ui_driver.h"
 #include "kv/ui/dc.h"
 #include "kv/ui/image.h"
 #include "map_run.h"
@@ -427,6 +428,37 @@ TEST(View, ImageModifyKeepsTheAspectRatioOfTheWidthTyped)
     EXPECT_EQ(doc->m_pImage->GetWidth(), 200u);
     EXPECT_EQ(run.Box(ID_WIDTH_VALUE), "200");
     EXPECT_EQ(run.Box(ID_HEIGHT_VALUE), "150");
+}
+
+TEST(View, EnterInASizeBoxWritesTheOtherAndTheKeyGoesOn)
+{
+    Opened run(400, 300);
+    ASSERT_NE(run.view, nullptr);
+    CEdit* width = run.Frame()->SizeEdit(ID_WIDTH_VALUE);
+    CEdit* height = run.Frame()->SizeEdit(ID_HEIGHT_VALUE);
+    CEdit* zoom = run.Frame()->SizeEdit(ID_ZOOM_VALUE);
+    ASSERT_TRUE(width && height);
+    EXPECT_TRUE(width->IsWindowEnabled());
+    width->SetWindowText("200");
+    width->SetFocus();
+    kvtest::PressKey(width, VK_RETURN);
+    KVPumpMessages();
+    EXPECT_EQ(run.Box(ID_HEIGHT_VALUE), "150");
+    // The box keeps its text: the key was not taken from it.
+    EXPECT_EQ(run.Box(ID_WIDTH_VALUE), "200");
+    height->SetWindowText("30");
+    height->SetFocus();
+    kvtest::PressKey(height, VK_RETURN);
+    KVPumpMessages();
+    EXPECT_EQ(run.Box(ID_WIDTH_VALUE), "40");
+    // Enter elsewhere on the toolbar posts nothing.
+    width->SetWindowText("80");
+    if (zoom) {
+        zoom->EnableWindow(TRUE);
+        kvtest::PressKey(zoom, VK_RETURN);
+        KVPumpMessages();
+    }
+    EXPECT_EQ(run.Box(ID_HEIGHT_VALUE), "30");
 }
 
 TEST(View, RegistrationNeedsThreePointsAndARefusalKeepsThem)
