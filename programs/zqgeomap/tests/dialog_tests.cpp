@@ -1,11 +1,13 @@
 // The dialogs of the map view offscreen: the table of the registered points (editing in place, deleting, Show
-// Point, OK and Cancel), the draw style with its sample, and the annotation's text and font.
+// Point, OK and Cancel), the draw style with its sample, and the annotation's text and font; the frame of a
+// drawn object.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "AnnotationDlg.h"
+#include "DrawObject.h"
 #include "DrawStyleDlg.h"
 #include "EditPointsDlg.h"
 #include "SampleView.h"
@@ -397,4 +399,26 @@ TEST(Annotation, TheTextAndTheFontWithItsColour)
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
     EXPECT_EQ(dlg.m_crText, RGB(0, 128, 0));
     EXPECT_EQ(dlg.m_logFont.lfHeight, -20);
+}
+
+TEST(DrawObject, TheFrameFollowsTheCornersExceptOnAPrinter)
+{
+    CDrawObject object;
+    EXPECT_EQ(object.tracker.m_nHandleSize, 5);
+    object.x1 = 10;
+    object.y1 = 20;
+    object.x2 = 110;
+    object.y2 = 70;
+    CDC screen;
+    ASSERT_TRUE(screen.CreateRecording(200, 200));
+    object.SyncTracker(&screen);
+    EXPECT_EQ(object.tracker.m_rect, CRect(10, 20, 110, 70));
+    KVPrinterSetup setup;
+    setup.pdfPath = kvtest::TestPath("objects/page.pdf");
+    std::filesystem::create_directories(std::filesystem::path(setup.pdfPath).parent_path());
+    CDC printer;
+    ASSERT_TRUE(printer.CreatePrinterDC(setup));
+    object.x2 = 300;
+    object.SyncTracker(&printer);
+    EXPECT_EQ(object.tracker.m_rect, CRect(10, 20, 110, 70));
 }
