@@ -201,9 +201,16 @@ void CZQGeoMapView::BurnSymbol(CxImage& image, int x1, int y1, int x2, int y2, i
     layMask(image, mask, w, h, std::min(x1, x2), std::max(y1, y2), colour);
 }
 
-void CZQGeoMapView::BurnObjects(CxImage&)
+void CZQGeoMapView::BurnObjects(CxImage& image)
 {
-    // Drawn objects are not kept by this view: there is nothing to burn.
+    // Lines and symbols; the image layer has no text burn, so annotations are not burnt.
+    for (const auto& object : m_objects) {
+        const CDrawObject& o = *object;
+        if (o.kind == CDrawObject::Line)
+            BurnLine(image, o.x1, o.y1, o.x2, o.y2, o.lineStyle, o.size, o.colour);
+        else if (o.kind == CDrawObject::Point)
+            BurnSymbol(image, o.x1, o.y1, o.x2, o.y2, o.symbol, o.colour);
+    }
 }
 
 void CZQGeoMapView::BurnRegisteredPoints(CxImage& image)
@@ -267,6 +274,21 @@ void CZQGeoMapView::OnDraw(CDC* dc)
     if (doc->m_pImage && doc->m_pImage->IsValid())
         doc->m_pImage->Draw(dc, 0, 0, long(std::trunc(doc->m_pImage->GetWidth() * m_zoom)),
                             long(std::trunc(doc->m_pImage->GetHeight() * m_zoom)), nullptr, false);
+    // The drawn lines, each object's frame following it.
+    auto at = [this](int v) {
+        return int(std::trunc(v * m_zoom));
+    };
+    for (const auto& object : m_objects) {
+        CDrawObject& o = *object;
+        if (o.kind == CDrawObject::Line) {
+            CPen pen(PenStyleFromIndex(o.lineStyle), int(std::trunc(o.size * m_zoom)), o.colour);
+            CPen* old = dc->SelectObject(&pen);
+            dc->MoveTo(at(o.x1), at(o.y1));
+            dc->LineTo(at(o.x2), at(o.y2));
+            dc->SelectObject(old);
+        }
+        o.SyncTracker(dc);
+    }
     for (const RegisteredPoint& p : doc->m_points) drawMarker(dc, p.column, p.row);
     if (m_pick.x > 0 && m_pick.y > 0) drawMarker(dc, m_pick.x, m_pick.y);
 }
@@ -367,6 +389,7 @@ void CZQGeoMapView::ResetView()
         if (CMainFrame* frame = mainFrame()) frame->UpdateSizeEdits(doc->m_nImageWidth, doc->m_nImageHeight);
         doc->m_points.clear();
         doc->m_bGrayScale = FALSE;
+        m_objects.clear();
     }
     applyZoom();
     m_pick = CPoint(0, 0);

@@ -1,7 +1,11 @@
 #pragma once
 // The map viewer's view: the raster drawn at a zoom factor fitted to the window, the markers of the registered
 // points, the overlays burnt into a raster, and the image commands (grey scale, resize, registration).
+#include <memory>
 #include <string>
+#include <vector>
+
+#include "DrawObject.h"
 
 #include "kv/ui/image.h"
 #include "kv/ui/view.h"
@@ -39,6 +43,8 @@ public:
     // A zoom factor of its own (no fit mode recorded), applied and repainted.
     void SetZoom(float zoom);
     int FitMode() const { return m_fitMode; }
+    // The objects drawn over the raster, in drawing order.
+    std::vector<std::unique_ptr<CDrawObject>> m_objects;
 
     void OnGrayScale();
     void OnImageModify();

@@ -624,6 +624,60 @@ TEST(Burns, RegisteredPointsAreBurntIntoASavedCopyOnly)
     EXPECT_FALSE(black.count({20, 20}));
 }
 
+TEST(Burns, DrawnObjectsAreBurntIntoASavedCopyAndGoWithANewRaster)
+{
+    Opened run(40, 40);
+    CZQGeoMapDoc* doc = run.Doc();
+    ASSERT_NE(doc, nullptr);
+    *doc->m_pImage = white(40, 40);
+    auto line = std::make_unique<CDrawObject>();
+    line->kind = CDrawObject::Line;
+    line->x1 = 4, line->y1 = 10, line->x2 = 30, line->y2 = 10;
+    line->lineStyle = 1, line->size = 1, line->colour = RGB(0, 0, 255);
+    auto point = std::make_unique<CDrawObject>();
+    point->kind = CDrawObject::Point;
+    point->x1 = 20, point->y1 = 20, point->x2 = 30, point->y2 = 30;
+    point->symbol = 5, point->colour = RGB(255, 0, 0);
+    run.view->m_objects.push_back(std::move(line));
+    run.view->m_objects.push_back(std::move(point));
+    const std::string out = TestPath("view/objects.bmp");
+    ASSERT_TRUE(doc->SaveRaster(out, CXIMAGE_FORMAT_BMP));
+    EXPECT_EQ(burnt(*doc->m_pImage, RGB(255, 255, 255)).size(), 1600u);
+    CxImage saved(out, CXIMAGE_FORMAT_BMP);
+    ASSERT_TRUE(saved.IsValid());
+    const auto blue = burnt(saved, RGB(0, 0, 255));
+    ASSERT_FALSE(blue.empty());
+    for (const auto& [c, r] : blue) {
+        EXPECT_GE(c, 4);
+        EXPECT_LE(c, 30);
+        EXPECT_NEAR(r, 10, 1);
+    }
+    const auto red = burnt(saved, RGB(255, 0, 0));
+    ASSERT_FALSE(red.empty());
+    for (const auto& [c, r] : red) {
+        EXPECT_GE(c, 20);
+        EXPECT_LE(c, 30);
+        EXPECT_GE(r, 20);
+        EXPECT_LE(r, 30);
+    }
+    // On the screen the line is drawn at the zoom and its frame follows it.
+    run.view->SetZoom(2.0f);
+    CDC dc;
+    ASSERT_TRUE(dc.CreateRecording(200, 200));
+    std::vector<KVDrawOp> ops;
+    dc.StartRecording(&ops);
+    run.view->OnDraw(&dc);
+    dc.StopRecording();
+    std::vector<std::vector<int>> blueSegments;
+    for (const KVDrawOp& op : ops)
+        if (op.op == "LineTo" && op.penColor == RGB(0, 0, 255)) blueSegments.push_back(op.args);
+    EXPECT_EQ(blueSegments, (std::vector<std::vector<int>>{{8, 20, 60, 20}}));
+    EXPECT_EQ(run.view->m_objects[1]->tracker.m_rect, CRect(20, 20, 30, 30));
+    // A new raster takes the objects away.
+    run.view->ResetView();
+    EXPECT_TRUE(run.view->m_objects.empty());
+}
+
 TEST(Frame, ExtensionRule)
 {
     const std::pair<const char*, bool> cases[] = {
