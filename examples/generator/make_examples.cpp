@@ -1,5 +1,6 @@
 // Writes the two example surveys shipped with Kavrel from their models (see examples/README.md):
-//   make_examples <folder>   writes <folder>/gravity-lines.kvt and <folder>/magnetic-lines.kvt.
+//   make_examples <folder>   writes <folder>/gravity-lines.kvt and <folder>/magnetic-lines.kvt, and a small map of
+//   the gravity survey's area, <folder>/gravity-area.bmp with its world file gravity-area.bpw.
 // The noise comes from std::mt19937_64 with fixed seeds and our own Box-Muller transform, so every run writes
 // the same files.
 #include <cmath>
@@ -209,6 +210,74 @@ Survey magneticSurvey()
     return s;
 }
 
+// The map of the gravity survey's area: 10 m pixels from (451900, 5411900) to (454100, 5412500); a pale ground,
+// grid lines every 500 m, the stations of the five lines and the outline of the buried block. A 24-bit BMP
+// (rows bottom up, padded to 4 bytes) and its world file (the top-left pixel's centre).
+bool writeAreaMap(const std::string& bmpPath, const std::string& worldPath)
+{
+    constexpr int W = 220, H = 60;
+    constexpr double x0 = 451900, y1 = 5412500, cell = 10;
+    std::vector<std::uint32_t> px(std::size_t(W) * H, 0xF2EEDC);
+    auto put = [&](double x, double y, std::uint32_t colour) {
+        const int c = int(std::floor((x - x0) / cell)), r = int(std::floor((y1 - y) / cell));
+        if (c >= 0 && c < W && r >= 0 && r < H) px[std::size_t(r) * W + c] = colour;
+    };
+    for (double x = 452000; x <= 454000; x += 500)
+        for (double y = y1 - cell / 2; y > y1 - H * cell; y -= cell) put(x + 1, y, 0xB4B4B4);
+    for (double y = 5412000; y <= 5412500; y += 500)
+        for (double x = x0 + cell / 2; x < x0 + W * cell; x += cell) put(x, y + 1, 0xB4B4B4);
+    for (int line = 0; line < 5; ++line)
+        for (int s = 0; s < 81; ++s) put(452000 + 25.0 * s + 1, 5412000 + 100.0 * line + 1, 0x202060);
+    // The block: 200 m east-west, 300 m north-south, centred 1000 m east and 200 m north of the first station.
+    for (double x = 452900; x <= 453100; x += cell / 2) {
+        put(x, 5412050 + 1, 0xC02020);
+        put(x, 5412350 - 1, 0xC02020);
+    }
+    for (double y = 5412050; y <= 5412350; y += cell / 2) {
+        put(452900 + 1, y, 0xC02020);
+        put(453100 - 1, y, 0xC02020);
+    }
+    const int stride = (W * 3 + 3) & ~3;
+    const std::uint32_t dataSize = std::uint32_t(stride) * H, fileSize = 54 + dataSize;
+    std::string bmp(54, '\0');
+    auto u32 = [&](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) bmp[at + i] = char((v >> (8 * i)) & 0xFF);
+    };
+    auto u16 = [&](std::size_t at, std::uint16_t v) {
+        bmp[at] = char(v & 0xFF);
+        bmp[at + 1] = char(v >> 8);
+    };
+    bmp[0] = 'B', bmp[1] = 'M';
+    u32(2, fileSize);
+    u32(10, 54);
+    u32(14, 40);
+    u32(18, W);
+    u32(22, H);
+    u16(26, 1);
+    u16(28, 24);
+    u32(34, dataSize);
+    u32(38, 3780);
+    u32(42, 3780);
+    for (int r = H - 1; r >= 0; --r) {
+        std::string row(std::size_t(stride), '\0');
+        for (int c = 0; c < W; ++c) {
+            const std::uint32_t v = px[std::size_t(r) * W + c];
+            row[std::size_t(c) * 3] = char(v & 0xFF);
+            row[std::size_t(c) * 3 + 1] = char((v >> 8) & 0xFF);
+            row[std::size_t(c) * 3 + 2] = char((v >> 16) & 0xFF);
+        }
+        bmp += row;
+    }
+    FILE* f = std::fopen(bmpPath.c_str(), "wb");
+    if (!f) return false;
+    const bool wrote = std::fwrite(bmp.data(), 1, bmp.size(), f) == bmp.size();
+    if (std::fclose(f) != 0 || !wrote) return false;
+    FILE* w = std::fopen(worldPath.c_str(), "wb");
+    if (!w) return false;
+    const int n = std::fprintf(w, "%.1f\n0.0\n0.0\n%.1f\n%.1f\n%.1f\n", cell, -cell, x0 + cell / 2, y1 - cell / 2);
+    return std::fclose(w) == 0 && n > 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -231,6 +300,10 @@ int main(int argc, char** argv)
     }
     if (!writeSurvey(magnetic, magneticSurvey())) {
         std::fprintf(stderr, "make_examples: %s could not be written\n", magnetic.c_str());
+        return 1;
+    }
+    if (!writeAreaMap(folder + "/gravity-area.bmp", folder + "/gravity-area.bpw")) {
+        std::fprintf(stderr, "make_examples: the map of the gravity area could not be written\n");
         return 1;
     }
     return 0;

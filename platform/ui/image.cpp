@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <unordered_map>
 
@@ -27,9 +28,10 @@ struct CxImage::Pixels {
 
 namespace {
 
-// The largest image read or made: beyond it a file is refused rather than allocated.
-constexpr qint64 kMaxPixels = 1ll << 26;
-constexpr int kMaxSide = 1 << 16;
+// The largest image read or made: beyond it a file is refused rather than allocated. A program may set its own
+// (CxImage::SetPixelLimit).
+qint64 kMaxPixels = 1ll << 26;
+qint64 kMaxSide = 1 << 16;
 
 // GraphicsMagick installs its own handlers for libtiff's messages, which Qt's TIFF reader shares; they
 // expect GraphicsMagick's own state and abort the program when Qt's reader reports a damaged TIFF. Every
@@ -66,12 +68,10 @@ void initMagick()
 {
     KeepTiffHandlers keep;
     static std::once_flag once;
-    std::call_once(once, [] {
-        Magick::InitializeMagick(nullptr);
-        MagickLib::SetMagickResourceLimit(MagickLib::PixelsResource, kMaxPixels);
-        MagickLib::SetMagickResourceLimit(MagickLib::WidthResource, kMaxSide);
-        MagickLib::SetMagickResourceLimit(MagickLib::HeightResource, kMaxSide);
-    });
+    std::call_once(once, [] { Magick::InitializeMagick(nullptr); });
+    MagickLib::SetMagickResourceLimit(MagickLib::PixelsResource, kMaxPixels);
+    MagickLib::SetMagickResourceLimit(MagickLib::WidthResource, kMaxSide);
+    MagickLib::SetMagickResourceLimit(MagickLib::HeightResource, kMaxSide);
 }
 
 // The Qt format name of a format number, or null when Qt does not handle it.
@@ -363,7 +363,7 @@ bool readWithMagick(const QByteArray& bytes, const char* format, QImage& out, bo
             error = "the image has no pixels";
             return false;
         }
-        if (qint64(w) * h > kMaxPixels) {
+        if (qint64(w) * h > kMaxPixels || qint64(w) > kMaxSide || qint64(h) > kMaxSide) {
             error = "the image is too large";
             return false;
         }
@@ -386,6 +386,17 @@ bool readWithMagick(const QByteArray& bytes, const char* format, QImage& out, bo
 }
 
 }  // namespace
+
+void CxImage::SetPixelLimit(long long pixels, long long side)
+{
+    kMaxPixels = std::max<long long>(1, pixels);
+    kMaxSide = std::clamp<long long>(side, 1, std::numeric_limits<int>::max());
+    // Qt refuses to decode an image whose pixels need more than its allocation limit (in megabytes); true-colour
+    // images take 4 bytes a pixel.
+    const long long megabytes = (kMaxPixels * 4 + (1 << 20) - 1) / (1 << 20) + 1;
+    QImageReader::setAllocationLimit(int(std::min<long long>(megabytes, std::numeric_limits<int>::max())));
+    initMagick();
+}
 
 bool CxImage::Load(const std::string& path, DWORD imageType)
 {
@@ -443,7 +454,7 @@ bool CxImage::Create(DWORD width, DWORD height, DWORD bpp, DWORD imageType)
     Destroy();
     m_error.clear();
     m_type = imageType;
-    if (width == 0 || height == 0 || width > DWORD(kMaxSide) || height > DWORD(kMaxSide) ||
+    if (width == 0 || height == 0 || qint64(width) > kMaxSide || qint64(height) > kMaxSide ||
         qint64(width) * height > kMaxPixels)
         return fail("Cannot make an image of " + std::to_string(width) + " x " + std::to_string(height) + " pixels.");
     if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24) return fail("Images have 1, 4, 8 or 24 bits per pixel.");

@@ -91,6 +91,10 @@ public:
 
     // The format number of a file name's extension ("bmp" 1 … "wbmp" 9, "wmf"/"emf" 10, else 0), lower-cased.
     static DWORD TypeOfExtension(const std::string& path);
+    // The largest image read or made, in pixels and along either side (by default 2^26 pixels and 65536 a side):
+    // a larger file is refused before its pixels are allocated. A program that works on larger rasters sets its
+    // own at start-up; it holds for every image of the process.
+    static void SetPixelLimit(long long pixels, long long side);
     // The layer's pixels.
     struct Pixels;
     Pixels* KVPixels() const { return m_pixels.get(); }

@@ -1,0 +1,50 @@
+#pragma once
+// The map viewer's resource and command ids (the program's own range, 100 to 32818) and its user messages.
+#include "kv/message.h"
+
+// Resources.
+constexpr UINT IDD_ABOUTBOX = 100;
+constexpr UINT IDR_ZQGEOMAP = 129;  // menu, icon, title and document template
+constexpr UINT IDR_IMAGE_TOOLBAR = 134;
+constexpr UINT IDR_ZOOM_MENU = 162;
+
+// Commands of the File menu.
+constexpr UINT ID_OPEN_RASTER = 57601;  // the framework's Open
+constexpr UINT ID_OPEN_GEOMAP = 32771;
+constexpr UINT ID_SAVE_AS_RASTER = 32794;
+constexpr UINT ID_SAVE_AS_GEOMAP = 32795;
+constexpr UINT ID_HELP_TOPICS = 32818;
+// The framework's.
+constexpr UINT ID_FILE_PRINT_CMD = 57607, ID_FILE_PRINT_PREVIEW_CMD = 57609, ID_FILE_PRINT_SETUP_CMD = 57606;
+constexpr UINT ID_RECENT_FIRST = 57616, ID_RECENT_LAST = 57631;
+constexpr UINT ID_EXIT = 57665, ID_ABOUT = 57664;
+
+// View commands.
+constexpr UINT ID_ZOOM_IN = 15772, ID_ZOOM_OUT = 32773, ID_ACTUAL_SIZE = 32774, ID_GRAY_SCALE = 32782,
+               ID_IMAGE_MOVE = 32777;
+constexpr UINT ID_DRAW_LINE = 32778, ID_DRAW_POINT = 32779, ID_ANNOTATION = 32780, ID_DRAW_OPTION = 32781;
+constexpr UINT ID_EDIT_POINTS = 32783, ID_SHIFT_COORDINATES = 32784, ID_CLEAR_POINTS = 32785;
+constexpr UINT ID_IMAGE_MODIFY = 32786, ID_IMAGE_REGISTER = 32787, ID_CREATE_NEW_IMAGE = 32788;
+constexpr UINT ID_UNDO_DRAW = 32793;
+constexpr UINT ID_FIT_CLIENT = 32808, ID_FIT_WIDTH = 32812, ID_FIT_HEIGHT = 32813;
+
+// The toolbar's boxes (placeholders of the toolbar).
+constexpr UINT ID_ZOOM_VALUE = 32810, ID_ZOOM_SELECTION = 32811;
+constexpr UINT ID_WIDTH_LABEL = 32789, ID_WIDTH_VALUE = 32790, ID_HEIGHT_LABEL = 32791, ID_HEIGHT_VALUE = 32792;
+
+// Status-bar panes.
+constexpr UINT ID_PANE_X = 61446, ID_PANE_Y = 61447, ID_PANE_Z = 61448;
+
+// The child frame tells the main frame that the map window closes (no parameters).
+constexpr UINT UM_MAP_WINDOW_CLOSED = WM_USER + 20;
+// The image toolbar tells the active view that Enter was pressed in its Width (lParam 1) or Height (2) box.
+constexpr UINT UM_IMAGE_SIZE_EDITED = WM_USER + 100;
+
+// Dialogs and their controls.
+constexpr UINT IDD_EDIT_POINTS = 139;
+constexpr UINT IDC_POINT_LIST = 1002, IDC_DELETE_POINT = 1003, IDC_SHOW_POINT = 1004;
+constexpr UINT IDD_DRAW_STYLE = 143;
+constexpr UINT IDC_LINE_STYLE = 1020, IDC_LINE_WIDTH = 1021, IDC_SYMBOL_SHAPE = 1023, IDC_SYMBOL_SIZE = 1024,
+               IDC_SAMPLE = 1025, IDC_LINE_COLOR = 1026, IDC_SYMBOL_COLOR = 1027;
+constexpr UINT IDD_ANNOTATION = 144;
+constexpr UINT IDC_FONT = 1028, IDC_ANNOTATION_TEXT = 1041;

@@ -1,0 +1,484 @@
+#include "ZQGeoMapView.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "DrawStyleDlg.h"
+#include "EditPointsDlg.h"
+#include "MainFrm.h"
+#include "ZQGeoMapDoc.h"
+#include "ZQGeoMapIds.h"
+#include "kv/imaging/zqimage.h"
+#include "kv/prompt.h"
+#include "kv/ui/frame.h"
+
+BEGIN_MESSAGE_MAP(CZQGeoMapView, CScrollView)
+ON_WM_SIZE()
+ON_COMMAND(ID_GRAY_SCALE, &CZQGeoMapView::OnGrayScale)
+ON_COMMAND(ID_IMAGE_MODIFY, &CZQGeoMapView::OnImageModify)
+ON_COMMAND(ID_IMAGE_REGISTER, &CZQGeoMapView::OnImageRegister)
+ON_COMMAND(ID_CREATE_NEW_IMAGE, &CZQGeoMapView::OnImageRegister)
+ON_COMMAND(ID_CLEAR_POINTS, &CZQGeoMapView::OnClearPoints)
+ON_COMMAND(ID_EDIT_POINTS, &CZQGeoMapView::OnEditPoints)
+ON_COMMAND(ID_DRAW_OPTION, &CZQGeoMapView::OnDrawOption)
+ON_COMMAND(ID_FIT_CLIENT, &CZQGeoMapView::OnFitClient)
+ON_COMMAND(ID_FIT_WIDTH, &CZQGeoMapView::OnFitWidth)
+ON_COMMAND(ID_FIT_HEIGHT, &CZQGeoMapView::OnFitHeight)
+ON_MESSAGE(UM_DRAW_TO_DC, &CZQGeoMapView::OnDrawToDC)
+ON_MESSAGE(UM_IMAGE_SIZE_EDITED, &CZQGeoMapView::OnImageSizeEdited)
+END_MESSAGE_MAP()
+
+IMPLEMENT_DYNCREATE(CZQGeoMapView, CScrollView)
+
+CZQGeoMapView::CZQGeoMapView() = default;
+CZQGeoMapView::~CZQGeoMapView()
+{
+    if (CEditPointsDlg* dialog = m_pEditPointsDlg) {
+        m_pEditPointsDlg = nullptr;
+        dialog->DestroyWindow();
+    }
+}
+
+void CZQGeoMapView::OnEditPoints()
+{
+    if (m_pEditPointsDlg) return;
+    auto* dialog = new CEditPointsDlg(this);
+    if (!dialog->Create(IDD_EDIT_POINTS, this)) {
+        delete dialog;
+        return;
+    }
+    m_pEditPointsDlg = dialog;
+    dialog->CenterWindow();
+    dialog->ShowWindow(SW_SHOW);
+    dialog->Refresh();
+}
+
+void CZQGeoMapView::ForgetEditPointsDialog(CEditPointsDlg* dialog)
+{
+    if (m_pEditPointsDlg == dialog) m_pEditPointsDlg = nullptr;
+}
+
+void CZQGeoMapView::OnDrawOption()
+{
+    CDrawStyleDlg dialog(this);
+    dialog.DoModal();
+}
+
+CZQGeoMapDoc* CZQGeoMapView::GetDocument() const
+{
+    return dynamic_cast<CZQGeoMapDoc*>(m_pDocument);
+}
+
+namespace {
+CMainFrame* mainFrame()
+{
+    CWinApp* app = AfxGetApp();
+    return app ? dynamic_cast<CMainFrame*>(app->m_pMainWnd) : nullptr;
+}
+
+// Lays a mask (white where drawn) on the raster with its left column on left and its bottom row on bottom.
+void layMask(CxImage& image, CBitmap& mask, int w, int h, int left, int bottom, COLORREF colour)
+{
+    std::vector<std::uint8_t> bits(std::size_t(w) * h * 4);
+    mask.GetBitmapBits(DWORD(bits.size()), bits.data());
+    RGBQUAD q{};
+    q.rgbRed = GetRValue(colour);
+    q.rgbGreen = GetGValue(colour);
+    q.rgbBlue = GetBValue(colour);
+    const long W = long(image.GetWidth()), H = long(image.GetHeight());
+    for (int y = 0; y < h; ++y) {
+        const long row = bottom - (h - 1) + y;
+        if (row < 0 || row >= H) continue;
+        for (int x = 0; x < w; ++x) {
+            const long col = left + x;
+            if (col < 0 || col >= W) continue;
+            if (bits[(std::size_t(y) * w + x) * 4] != 0) image.SetPixelColor(col, row, q);
+        }
+    }
+}
+}  // namespace
+
+int CZQGeoMapView::PenStyleFromIndex(int index)
+{
+    switch (index) {
+    case 2: return PS_DASH;
+    case 3: return PS_DOT;
+    case 4: return PS_DASHDOT;
+    default: return PS_SOLID;
+    }
+}
+
+void CZQGeoMapView::BurnLine(CxImage& image, int x1, int y1, int x2, int y2, int style, int width, COLORREF colour)
+{
+    const int w = std::max(std::abs(x2 - x1), 2), h = std::max(std::abs(y2 - y1), 2);
+    CBitmap mask;
+    if (!mask.CreateCompatibleBitmap(nullptr, w, h)) return;
+    {
+        CDC dc;
+        dc.CreateCompatibleDC(nullptr);
+        CBitmap* old = dc.SelectObject(&mask);
+        dc.FillSolidRect(0, 0, w, h, RGB(0, 0, 0));
+        CPen pen;
+        CPen* oldPen = pen.CreatePen(PenStyleFromIndex(style), width, RGB(255, 255, 255))
+                           ? dc.SelectObject(&pen)
+                           : static_cast<CPen*>(dc.SelectStockObject(BLACK_PEN));
+        dc.SetBkColor(RGB(0, 0, 0));
+        dc.SetBkMode(OPAQUE);
+        if (x1 < x2 && y1 < y2) {
+            dc.MoveTo(1, 1);
+            dc.LineTo(w - 1, h - 1);
+        } else if (x1 < x2) {
+            dc.MoveTo(1, h - 1);
+            dc.LineTo(w - 1, 1);
+        } else if (y1 < y2) {
+            dc.MoveTo(w - 1, 1);
+            dc.LineTo(1, h - 1);
+        } else {
+            dc.MoveTo(w - 1, h - 1);
+            dc.LineTo(1, 1);
+        }
+        dc.SelectObject(oldPen);
+        dc.SelectObject(old);
+    }
+    layMask(image, mask, w, h, std::min(x1, x2), std::max(y1, y2), colour);
+}
+
+void CZQGeoMapView::BurnSymbol(CxImage& image, int x1, int y1, int x2, int y2, int shape, COLORREF colour)
+{
+    const int w = std::abs(x2 - x1), h = std::abs(y2 - y1);
+    if (w <= 0 || h <= 0) return;
+    CBitmap mask;
+    if (!mask.CreateCompatibleBitmap(nullptr, w, h)) return;
+    {
+        CDC dc;
+        dc.CreateCompatibleDC(nullptr);
+        CBitmap* old = dc.SelectObject(&mask);
+        dc.FillSolidRect(0, 0, w, h, RGB(0, 0, 0));
+        CPen pen(PS_SOLID, 1, RGB(255, 255, 255));
+        CBrush brush;
+        brush.CreateSolidBrush(RGB(255, 255, 255));
+        CPen* oldPen = dc.SelectObject(&pen);
+        CBrush* oldBrush = dc.SelectObject(&brush);
+        const POINT romb[4] = {{w / 2, 1}, {w - w / 4 - 1, h / 2}, {w / 2, h - 1}, {w / 4, h / 2}};
+        switch (shape) {
+        case 1: {
+            CGdiObject* hollow = dc.SelectStockObject(NULL_BRUSH);
+            dc.Ellipse(0, 0, w, h);
+            (void)hollow;
+            break;
+        }
+        case 2: {
+            const POINT square[5] = {{1, 1}, {w - 1, 1}, {w - 1, h - 1}, {1, h - 1}, {1, 1}};
+            dc.Polyline(square, 5);
+            break;
+        }
+        case 3: {
+            const POINT closed[5] = {romb[0], romb[1], romb[2], romb[3], romb[0]};
+            dc.Polyline(closed, 5);
+            break;
+        }
+        case 4: dc.Ellipse(0, 0, w, h); break;
+        case 5: dc.FillSolidRect(0, 0, w, h, RGB(255, 255, 255)); break;
+        case 6: dc.Polygon(romb, 4); break;
+        case 8:
+            dc.MoveTo(0, 0);
+            dc.LineTo(w, h);
+            dc.MoveTo(w, 0);
+            dc.LineTo(0, h);
+            break;
+        default:
+            dc.MoveTo(w / 2, 0);
+            dc.LineTo(w / 2, h);
+            dc.MoveTo(0, h / 2);
+            dc.LineTo(w, h / 2);
+            break;
+        }
+        dc.SelectObject(oldBrush);
+        dc.SelectObject(oldPen);
+        dc.SelectObject(old);
+    }
+    layMask(image, mask, w, h, std::min(x1, x2), std::max(y1, y2), colour);
+}
+
+void CZQGeoMapView::BurnObjects(CxImage& image)
+{
+    // Lines and symbols; the image layer has no text burn, so annotations are not burnt.
+    for (const auto& object : m_objects) {
+        const CDrawObject& o = *object;
+        if (o.kind == CDrawObject::Line)
+            BurnLine(image, o.x1, o.y1, o.x2, o.y2, o.lineStyle, o.size, o.colour);
+        else if (o.kind == CDrawObject::Point)
+            BurnSymbol(image, o.x1, o.y1, o.x2, o.y2, o.symbol, o.colour);
+    }
+}
+
+void CZQGeoMapView::BurnRegisteredPoints(CxImage& image)
+{
+    CZQGeoMapDoc* doc = GetDocument();
+    if (!doc) return;
+    for (const RegisteredPoint& p : doc->m_points) {
+        const int px = p.column, py = p.row;
+        BurnLine(image, px - 5, py, px + 6, py, 1, 1, RGB(255, 0, 0));
+        BurnLine(image, px - 1, py - 5, px - 1, py + 5, 1, 1, RGB(255, 0, 0));
+        BurnSymbol(image, px - 8, py - 8, px + 8, py + 8, 1, RGB(0, 0, 0));
+    }
+}
+
+void CZQGeoMapView::EstimateExtentFromPoints()
+{
+    CZQGeoMapDoc* doc = GetDocument();
+    if (!doc) return;
+    doc->m_bGeoReferenced = FALSE;
+    const PointExtent e = EstimateExtent(doc->m_points, doc->m_nImageWidth, doc->m_nImageHeight);
+    doc->m_fMinX = e.minX;
+    doc->m_fMinY = e.minY;
+    doc->m_fMaxX = e.maxX;
+    doc->m_fMaxY = e.maxY;
+    doc->m_bGeoReferenced = e.georeferenced;
+}
+
+CPoint CZQGeoMapView::ClientToImage(CPoint client) const
+{
+    const CPoint s = GetScrollPosition();
+    return CPoint(int(std::trunc((client.x + s.x) / m_zoom)), int(std::trunc((client.y + s.y) / m_zoom)));
+}
+
+void CZQGeoMapView::drawMarker(CDC* dc, int column, int row) const
+{
+    const int r = std::max(1, int(std::trunc(m_zoom * 5)));
+    const int a = std::max(1, int(std::trunc(r * 0.6)));
+    const int cx = int(std::trunc(column * m_zoom)), cy = int(std::trunc(row * m_zoom));
+    dc->Ellipse(cx - r, cy - r, cx + r, cy + r);
+    CPen red(PS_SOLID, 1, RGB(255, 0, 0));
+    CPen* old = dc->SelectObject(&red);
+    dc->MoveTo(cx - a, cy);
+    dc->LineTo(cx + a, cy);
+    dc->MoveTo(cx, cy - a);
+    dc->LineTo(cx, cy + a);
+    dc->SelectObject(old);
+}
+
+void CZQGeoMapView::OnDraw(CDC* dc)
+{
+    CZQGeoMapDoc* doc = GetDocument();
+    if (!doc) return;
+    if (dc->IsPrinting()) {
+        if (!doc->m_pImage) return;
+        CxImage copy(*doc->m_pImage);
+        BurnObjects(copy);
+        BurnRegisteredPoints(copy);
+        copy.Draw(dc, 0, 0, long(std::trunc(copy.GetWidth() * m_zoom)), long(std::trunc(copy.GetHeight() * m_zoom)));
+        return;
+    }
+    if (doc->m_pImage && doc->m_pImage->IsValid())
+        doc->m_pImage->Draw(dc, 0, 0, long(std::trunc(doc->m_pImage->GetWidth() * m_zoom)),
+                            long(std::trunc(doc->m_pImage->GetHeight() * m_zoom)), nullptr, false);
+    // The drawn lines, each object's frame following it.
+    auto at = [this](int v) {
+        return int(std::trunc(v * m_zoom));
+    };
+    for (const auto& object : m_objects) {
+        CDrawObject& o = *object;
+        if (o.kind == CDrawObject::Line) {
+            CPen pen(PenStyleFromIndex(o.lineStyle), int(std::trunc(o.size * m_zoom)), o.colour);
+            CPen* old = dc->SelectObject(&pen);
+            dc->MoveTo(at(o.x1), at(o.y1));
+            dc->LineTo(at(o.x2), at(o.y2));
+            dc->SelectObject(old);
+        }
+        o.SyncTracker(dc);
+    }
+    for (const RegisteredPoint& p : doc->m_points) drawMarker(dc, p.column, p.row);
+    if (m_pick.x > 0 && m_pick.y > 0) drawMarker(dc, m_pick.x, m_pick.y);
+}
+
+LRESULT CZQGeoMapView::OnDrawToDC(WPARAM wParam, LPARAM)
+{
+    if (auto* dc = reinterpret_cast<CDC*>(wParam)) OnDraw(dc);
+    return 0;
+}
+
+void CZQGeoMapView::OnInitialUpdate()
+{
+    CScrollView::OnInitialUpdate();
+    ResetView();
+}
+
+void CZQGeoMapView::refreshClientSize()
+{
+    CRect r;
+    GetClientRect(&r);
+    m_client = CSize(r.Width(), r.Height());
+}
+
+void CZQGeoMapView::applyZoom()
+{
+    refreshClientSize();
+    CZQGeoMapDoc* doc = GetDocument();
+    if (!doc || !doc->m_pImage || !doc->m_pImage->IsValid()) return;
+    const int W = int(std::trunc(doc->m_pImage->GetWidth() * m_zoom));
+    const int H = int(std::trunc(doc->m_pImage->GetHeight() * m_zoom));
+    SetScrollSizes(MM_TEXT, CSize(W, H));
+    const int cx = int(std::trunc(m_zoomCentre.x * m_zoom)), cy = int(std::trunc(m_zoomCentre.y * m_zoom));
+    CPoint pos(W < m_client.cx || cx < m_client.cx / 2 ? 0 : cx - m_client.cx / 2,
+               H < m_client.cy || cy < m_client.cy / 2 ? 0 : cy - m_client.cy / 2);
+    pos.x = std::max(0, pos.x);
+    pos.y = std::max(0, pos.y);
+    if (m_zoom > 0.99f && m_zoom < 1.01f) pos = CPoint(0, 0);
+    ScrollToPosition(pos);
+}
+
+void CZQGeoMapView::fit(int mode)
+{
+    refreshClientSize();
+    CZQGeoMapDoc* doc = GetDocument();
+    if (!doc || !doc->m_pImage || !doc->m_pImage->IsValid()) return;
+    m_zoomCentre = CPoint(0, 0);
+    const float w = float(doc->m_pImage->GetWidth()), h = float(doc->m_pImage->GetHeight());
+    float zoom = mode == 15   ? m_client.cx / w
+                 : mode == 16 ? m_client.cy / h
+                              : std::min(m_client.cx / w, m_client.cy / h);
+    // An empty client area gives no zoom: the current one is kept.
+    if (zoom > 0 && std::isfinite(zoom)) m_zoom = zoom;
+    m_fitMode = mode;
+    m_presetIndex = -1;
+    applyZoom();
+    Invalidate();
+}
+
+void CZQGeoMapView::OnFitClient()
+{
+    fit(14);
+}
+void CZQGeoMapView::OnFitWidth()
+{
+    fit(15);
+}
+void CZQGeoMapView::OnFitHeight()
+{
+    fit(16);
+}
+
+void CZQGeoMapView::SetZoom(float zoom)
+{
+    if (!(zoom > 0) || !std::isfinite(zoom)) return;
+    m_zoom = zoom;
+    m_fitMode = -1;
+    applyZoom();
+    Invalidate();
+}
+
+void CZQGeoMapView::RefitZoom()
+{
+    if (m_fitMode == 14 || m_fitMode == 15 || m_fitMode == 16) fit(m_fitMode);
+}
+
+void CZQGeoMapView::OnSize(UINT type, int cx, int cy)
+{
+    CScrollView::OnSize(type, cx, cy);
+    refreshClientSize();
+}
+
+void CZQGeoMapView::ResetView()
+{
+    CZQGeoMapDoc* doc = GetDocument();
+    m_zoom = 1.0f;
+    refreshClientSize();
+    if (doc) {
+        if (CMainFrame* frame = mainFrame()) frame->UpdateSizeEdits(doc->m_nImageWidth, doc->m_nImageHeight);
+        doc->m_points.clear();
+        doc->m_bGrayScale = FALSE;
+        m_objects.clear();
+    }
+    applyZoom();
+    m_pick = CPoint(0, 0);
+    if (doc) m_zoomCentre = CPoint(doc->m_nImageWidth / 2, doc->m_nImageHeight / 2);
+    m_presetIndex = -1;
+    m_fitMode = 14;
+    RefitZoom();
+    if (doc) doc->m_fMinX = doc->m_fMinY = doc->m_fMaxX = doc->m_fMaxY = 0;
+}
+
+void CZQGeoMapView::OnGrayScale()
+{
+    CZQGeoMapDoc* doc = GetDocument();
+    if (!doc || !doc->m_pImage) return;
+    doc->m_bGrayScale = !doc->m_bGrayScale;
+    if (doc->m_bGrayScale)
+        doc->m_pImage->GrayScale();
+    else if (doc->m_pOriginal)
+        doc->m_pImage->Copy(*doc->m_pOriginal, true, true, true);
+    Invalidate();
+}
+
+void CZQGeoMapView::OnImageModify()
+{
+    CZQGeoMapDoc* doc = GetDocument();
+    CMainFrame* frame = mainFrame();
+    if (!doc || !doc->m_pImage || !frame) return;
+    const int oldW = int(doc->m_pImage->GetWidth()), oldH = int(doc->m_pImage->GetHeight());
+    int w = frame->SizeEditValue(ID_WIDTH_VALUE), h;
+    if (w != oldW) {
+        h = int(std::trunc(double(w) / oldW * oldH));
+    } else {
+        h = frame->SizeEditValue(ID_HEIGHT_VALUE);
+        w = int(std::trunc(double(h) / oldH * oldW));
+    }
+    doc->m_nImageWidth = w;
+    doc->m_nImageHeight = h;
+    const CxImage* before = doc->m_pImage.get();
+    doc->ModifyImage();
+    if (doc->m_pImage.get() == before) {
+        // Refused: the size stays the raster's own.
+        doc->m_nImageWidth = oldW;
+        doc->m_nImageHeight = oldH;
+        frame->UpdateSizeEdits(oldW, oldH);
+    }
+    doc->m_fMaxZoom = doc->GetMaxZoom();
+}
+
+void CZQGeoMapView::OnImageRegister()
+{
+    CZQGeoMapDoc* doc = GetDocument();
+    if (!doc) return;
+    if (doc->m_points.size() < 3) {
+        AfxMessageBox("Please enter at least 3 points, it will be available !");
+        return;
+    }
+    if (!doc->m_pImage) return;
+    // The objects are burnt into a copy that the resampling reads: a refusal leaves the raster as it was.
+    CxImage copy(*doc->m_pImage);
+    BurnObjects(copy);
+    doc->m_bModifyMode = FALSE;
+    doc->ComputeRegistration();
+    doc->Resample(&copy);
+    doc->m_fMaxZoom = doc->GetMaxZoom();
+    Invalidate();
+}
+
+void CZQGeoMapView::OnClearPoints()
+{
+    CZQGeoMapDoc* doc = GetDocument();
+    if (!doc) return;
+    doc->m_points.clear();
+    if (m_pEditPointsDlg) m_pEditPointsDlg->Refresh();
+    Invalidate();
+}
+
+LRESULT CZQGeoMapView::OnImageSizeEdited(WPARAM, LPARAM lParam)
+{
+    // Enter in one size box writes the other one, keeping the raster's aspect ratio.
+    CZQGeoMapDoc* doc = GetDocument();
+    CMainFrame* frame = mainFrame();
+    if (!doc || !doc->m_pImage || !frame) return 0;
+    const double w = doc->m_pImage->GetWidth(), h = doc->m_pImage->GetHeight();
+    if (lParam == 1) {
+        const int width = frame->SizeEditValue(ID_WIDTH_VALUE);
+        frame->UpdateSizeEdits(width, int(std::trunc(width / w * h)));
+    } else if (lParam == 2) {
+        const int height = frame->SizeEditValue(ID_HEIGHT_VALUE);
+        frame->UpdateSizeEdits(int(std::trunc(height / h * w)), height);
+    }
+    return 0;
+}

@@ -1,0 +1,65 @@
+#pragma once
+// The program offscreen for the tests: a raster written for it, the application started and closed, and a
+// program with one raster open in its map window.
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "MainFrm.h"
+#include "ZQGeoMapApp.h"
+#include "ZQGeoMapDoc.h"
+#include "ZQGeoMapView.h"
+#include "kv/testing/responder.h"
+#include "kv/testing/temp_dir.h"
+#include "kv/ui/image.h"
+
+inline std::string makeRaster(const std::string& path, int w, int h, DWORD type = CXIMAGE_FORMAT_PNG)
+{
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    CxImage image;
+    EXPECT_TRUE(image.Create(DWORD(w), DWORD(h), 24));
+    for (int r = 0; r < h; ++r)
+        for (int c = 0; c < w; ++c) image.SetPixelColor(c, r, RGB(c * 3 % 256, r * 5 % 256, 90));
+    EXPECT_TRUE(image.Save(path, type)) << image.GetLastError();
+    return path;
+}
+
+class MapRun {
+public:
+    explicit MapRun(std::vector<std::string> args = {})
+    {
+        app = std::make_unique<CZQGeoMapApp>();
+        app->SetCommandLine(std::move(args));
+    }
+    ~MapRun() { Close(); }
+    bool Start() { return app->InitInstance() != 0; }
+    CMainFrame* Frame() const { return app->MainFrame(); }
+    CZQGeoMapDoc* Doc() const { return Frame() ? Frame()->m_pCurrentDoc : nullptr; }
+    std::string Box(UINT id) const { return Frame()->SizeEdit(id)->GetWindowText(); }
+    void Close()
+    {
+        if (!app) return;
+        if (CWnd* main = app->m_pMainWnd; main && main->GetSafeHwnd()) main->SendMessage(WM_CLOSE);
+        KVPumpMessages();
+        app.reset();
+    }
+    std::unique_ptr<CZQGeoMapApp> app;
+};
+
+// A program with one raster of w x h open in its map window.
+struct Opened : MapRun {
+    Opened(int w, int h)
+    {
+        path = makeRaster(kvtest::TestPath("view/map.png"), w, h);
+        kvtest::Responder start;
+        start.Expect(CZQGeoMapApp::Instructions(), IDOK);
+        start.ExpectOpenFile({path});
+        EXPECT_TRUE(Start());
+        view = Doc() ? Doc()->m_pView : nullptr;
+    }
+    std::string path;
+    CZQGeoMapView* view = nullptr;
+};
