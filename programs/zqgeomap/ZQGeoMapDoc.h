@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "GeoReference.h"
-#include "kv/app/ProgressBar.h"
+#include "kv/uikit/ProgressBar.h"
 #include "kv/ui/doc.h"
 #include "kv/ui/gdi.h"
 #include "kv/ui/image.h"
