@@ -215,7 +215,8 @@ TEST(ProductLibraries, ImagingNamesAreFound)
           "_Z19SaveRasterToMapFileRNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEER7MapInfo"}},
     };
     for (const auto& [library, symbols] : names)
-        for (const char* symbol : symbols) EXPECT_NE(All().Find<void*>(library, symbol), nullptr) << library << " " << symbol;
+        for (const char* symbol : symbols)
+            EXPECT_NE(All().Find<void*>(library, symbol), nullptr) << library << " " << symbol;
     auto inRange = All().Find<int (*)(std::uint32_t)>("ColorScale", "ColorInRange");
     ASSERT_NE(inRange, nullptr);
     EXPECT_EQ(inRange(121), 1);

@@ -21,17 +21,20 @@ const KVDialogResource breakLines(KVDialogTemplate{
         {IDC_BL_FILE, KVCtl::Edit, "", 14, 21, 200, 14, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP},
         {IDC_BL_BROWSE, KVCtl::PushButton, "Browser", 221, 21, 50, 14, WS_TABSTOP},
         {-1, KVCtl::GroupBox, "Channel for breaking lines", 7, 48, 271, 42},
-        {IDC_BL_CHANNEL, KVCtl::ComboBox, "", 14, 64, 120, 50, CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL | WS_TABSTOP},
+        {IDC_BL_CHANNEL, KVCtl::ComboBox, "", 14, 64, 120, 50,
+         CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL | WS_TABSTOP},
         {IDC_BL_SORT, KVCtl::CheckBox, "Sort the selected break", 145, 66, 126, 10, BS_AUTOCHECKBOX | WS_TABSTOP},
     }});
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CBreakLinesDlg, CDialog)
-    ON_BN_CLICKED(IDC_BL_BROWSE, &CBreakLinesDlg::OnBrowse)
-    ON_BN_CLICKED(IDC_BL_SORT, &CBreakLinesDlg::OnSortClicked)
+ON_BN_CLICKED(IDC_BL_BROWSE, &CBreakLinesDlg::OnBrowse)
+ON_BN_CLICKED(IDC_BL_SORT, &CBreakLinesDlg::OnSortClicked)
 END_MESSAGE_MAP()
 
-CBreakLinesDlg::CBreakLinesDlg(CWnd* parent) : CDialog(IDD, parent) {}
+CBreakLinesDlg::CBreakLinesDlg(CWnd* parent) : CDialog(IDD, parent)
+{
+}
 
 void CBreakLinesDlg::DoDataExchange(CDataExchange* dx)
 {

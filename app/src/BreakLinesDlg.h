@@ -22,7 +22,7 @@ public:
     void OnSortClicked();
 
     CFileSession* m_session = nullptr;  // set before the modal run; not owned
-    int m_channel = -1;                 // file index of the chosen channel, after OK
+    int m_channel = -1;  // file index of the chosen channel, after OK
     std::vector<int> m_channelIndexes;  // per item of the list: the file index it stands for
     CComboBox m_channelList;
     std::string m_newFile;

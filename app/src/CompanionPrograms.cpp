@@ -47,7 +47,8 @@ void CKavrelApp::StartCompanionProgram(const std::string& name)
     std::string path = GetProfileString("ExeLocs", name);
     if (path.empty()) path = joined(m_programFolder, name);
     if (path.empty() || ::access(path.c_str(), R_OK) != 0) {
-        if (AfxMessageBox("Cannot locate " + name + ".exe \nWould you like to browse for it!", MB_YESNO | MB_ICONQUESTION) != IDYES)
+        if (AfxMessageBox("Cannot locate " + name + ".exe \nWould you like to browse for it!",
+                          MB_YESNO | MB_ICONQUESTION) != IDYES)
             return;
         BrowseForProgram(path);
     }
@@ -69,7 +70,8 @@ void CKavrelApp::OnKavrelHelp()
 {
     // The help is the installed folder of pages; its start page is opened when it is there.
     std::error_code ec;
-    if (m_pszHelpFilePath.empty() || !std::filesystem::exists(joined(m_pszHelpFilePath, "what_is_kavrel.htm"), ec)) return;
+    if (m_pszHelpFilePath.empty() || !std::filesystem::exists(joined(m_pszHelpFilePath, "what_is_kavrel.htm"), ec))
+        return;
     HtmlHelp(nullptr, (m_pszHelpFilePath + "::/html/what_is_kavrel.htm").c_str(), HH_DISPLAY_TOPIC, 0);
 }
 

@@ -10,24 +10,25 @@
 
 namespace {
 constexpr int kListWidth = 245, kListHeight = 127, kIconX = 270, kIconY = 96;
-const KVDialogResource fileManager(KVDialogTemplate{
-    CFileManagerDlg::IDD,
-    "File Manager",
-    316,
-    152,
-    "MS Sans Serif",
-    8,
-    DS_MODALFRAME,
-    {
-        {IDOK, KVCtl::PushButton, "OK", 259, 131, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP},
-        {-1, KVCtl::Static, "Select File:", 7, 7, 60, 8, SS_LEFT},
-        {IDC_FM_ACTIVATE, KVCtl::PushButton, "&Activate", 259, 18, 50, 14, WS_TABSTOP},
-        {IDC_FM_CLOSE, KVCtl::PushButton, "&Close", 259, 36, 50, 14, WS_TABSTOP},
-        {IDC_FM_HIDE, KVCtl::PushButton, "&Hide", 259, 54, 50, 14, WS_TABSTOP},
-        {IDC_FM_HIDE_ALL, KVCtl::PushButton, "Hi&de All", 259, 72, 50, 14, WS_TABSTOP},
-        {IDC_FM_LIST, KVCtl::ListView, "", 7, 18, kListWidth, kListHeight, LVS_REPORT | LVS_SHOWSELALWAYS | WS_BORDER | WS_TABSTOP},
-        {-1, KVCtl::Static, "", kIconX, kIconY, 21, 20, SS_ICON},
-    }});
+const KVDialogResource
+    fileManager(KVDialogTemplate{CFileManagerDlg::IDD,
+                                 "File Manager",
+                                 316,
+                                 152,
+                                 "MS Sans Serif",
+                                 8,
+                                 DS_MODALFRAME,
+                                 {
+                                     {IDOK, KVCtl::PushButton, "OK", 259, 131, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP},
+                                     {-1, KVCtl::Static, "Select File:", 7, 7, 60, 8, SS_LEFT},
+                                     {IDC_FM_ACTIVATE, KVCtl::PushButton, "&Activate", 259, 18, 50, 14, WS_TABSTOP},
+                                     {IDC_FM_CLOSE, KVCtl::PushButton, "&Close", 259, 36, 50, 14, WS_TABSTOP},
+                                     {IDC_FM_HIDE, KVCtl::PushButton, "&Hide", 259, 54, 50, 14, WS_TABSTOP},
+                                     {IDC_FM_HIDE_ALL, KVCtl::PushButton, "Hi&de All", 259, 72, 50, 14, WS_TABSTOP},
+                                     {IDC_FM_LIST, KVCtl::ListView, "", 7, 18, kListWidth, kListHeight,
+                                      LVS_REPORT | LVS_SHOWSELALWAYS | WS_BORDER | WS_TABSTOP},
+                                     {-1, KVCtl::Static, "", kIconX, kIconY, 21, 20, SS_ICON},
+                                 }});
 
 bool anyShown(const CFileSession* s)
 {
@@ -52,13 +53,15 @@ void hideViews(CKavrelApp& app, const std::vector<CFileSession*>& which)
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CFileManagerDlg, CDialog)
-    ON_BN_CLICKED(IDC_FM_ACTIVATE, &CFileManagerDlg::OnActivate)
-    ON_BN_CLICKED(IDC_FM_CLOSE, &CFileManagerDlg::OnCloseFiles)
-    ON_BN_CLICKED(IDC_FM_HIDE, &CFileManagerDlg::OnHide)
-    ON_BN_CLICKED(IDC_FM_HIDE_ALL, &CFileManagerDlg::OnHideAll)
+ON_BN_CLICKED(IDC_FM_ACTIVATE, &CFileManagerDlg::OnActivate)
+ON_BN_CLICKED(IDC_FM_CLOSE, &CFileManagerDlg::OnCloseFiles)
+ON_BN_CLICKED(IDC_FM_HIDE, &CFileManagerDlg::OnHide)
+ON_BN_CLICKED(IDC_FM_HIDE_ALL, &CFileManagerDlg::OnHideAll)
 END_MESSAGE_MAP()
 
-CFileManagerDlg::CFileManagerDlg(CWnd* parent) : CDialog(IDD, parent) {}
+CFileManagerDlg::CFileManagerDlg(CWnd* parent) : CDialog(IDD, parent)
+{
+}
 
 void CFileManagerDlg::DoDataExchange(CDataExchange* dx)
 {

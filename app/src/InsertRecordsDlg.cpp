@@ -30,7 +30,9 @@ const KVDialogResource insertRecords(KVDialogTemplate{
     }});
 }  // namespace
 
-CInsertRecordsDlg::CInsertRecordsDlg(CWnd* parent) : CDialog(IDD, parent) {}
+CInsertRecordsDlg::CInsertRecordsDlg(CWnd* parent) : CDialog(IDD, parent)
+{
+}
 
 void CInsertRecordsDlg::DoDataExchange(CDataExchange* dx)
 {

@@ -20,8 +20,8 @@ public:
 
     CFileSession* m_session = nullptr;  // set before the modal run; not owned
     BOOL m_confirmed = FALSE;
-    int m_lines = -1;     // 0 all lines, 1 the current line
+    int m_lines = -1;  // 0 all lines, 1 the current line
     int m_position = -1;  // 0 before, 1 after the location
-    int m_count = 0;      // 1 to 10000
-    int m_location = 0;   // the current location counted from 1
+    int m_count = 0;  // 1 to 10000
+    int m_location = 0;  // the current location counted from 1
 };

@@ -92,23 +92,23 @@ LOGFONT KVMessageFont()
 }
 
 BEGIN_MESSAGE_MAP(CKavrelApp, CWinApp)
-    ON_COMMAND(ID_FILE_OPEN, &CKavrelApp::OnFileOpen)
-    ON_COMMAND(ID_FILE_IMPORT, &CKavrelApp::OnFileImport)
-    ON_COMMAND_RANGE(ID_FILE_MRU_FIRST, ID_FILE_MRU_LAST, &CKavrelApp::OnOpenRecentFile)
-    ON_COMMAND(ID_FILE_SAVE_KVT, &CKavrelApp::OnFileSave)
-    ON_COMMAND(ID_FILE_SAVE_AS_KVT, &CKavrelApp::OnFileSaveAs)
-    ON_COMMAND(ID_FILE_CLOSE_KVT, &CKavrelApp::OnFileClose)
-    ON_COMMAND(ID_FILE_MANAGER, &CKavrelApp::OnFileManager)
-    ON_COMMAND(ID_SPREADSHEET_FONT, &CKavrelApp::OnSpreadsheetFont)
-    ON_COMMAND(ID_APP_ABOUT, &CKavrelApp::OnAppAbout)
-    ON_COMMAND(2805, &CKavrelApp::OnMapCalibration)
-    ON_COMMAND(2814, &CKavrelApp::OnXyzFileUtilities)
-    ON_COMMAND(ID_HELP_FINDER, &CKavrelApp::OnKavrelHelp)
-    ON_COMMAND(2848, &CKavrelApp::OnCheckForUpdates)
-    ON_COMMAND(ID_APP_EXIT, &CKavrelApp::OnAppExit)
-    ON_UPDATE_COMMAND_UI(ID_FILE_SAVE_KVT, &CKavrelApp::OnUpdateFileSave)
-    ON_UPDATE_COMMAND_UI(ID_FILE_SAVE_AS_KVT, &CKavrelApp::OnUpdateFileSaveAs)
-    ON_UPDATE_COMMAND_UI(ID_FILE_IMPORT, &CKavrelApp::OnUpdateFileImport)
+ON_COMMAND(ID_FILE_OPEN, &CKavrelApp::OnFileOpen)
+ON_COMMAND(ID_FILE_IMPORT, &CKavrelApp::OnFileImport)
+ON_COMMAND_RANGE(ID_FILE_MRU_FIRST, ID_FILE_MRU_LAST, &CKavrelApp::OnOpenRecentFile)
+ON_COMMAND(ID_FILE_SAVE_KVT, &CKavrelApp::OnFileSave)
+ON_COMMAND(ID_FILE_SAVE_AS_KVT, &CKavrelApp::OnFileSaveAs)
+ON_COMMAND(ID_FILE_CLOSE_KVT, &CKavrelApp::OnFileClose)
+ON_COMMAND(ID_FILE_MANAGER, &CKavrelApp::OnFileManager)
+ON_COMMAND(ID_SPREADSHEET_FONT, &CKavrelApp::OnSpreadsheetFont)
+ON_COMMAND(ID_APP_ABOUT, &CKavrelApp::OnAppAbout)
+ON_COMMAND(2805, &CKavrelApp::OnMapCalibration)
+ON_COMMAND(2814, &CKavrelApp::OnXyzFileUtilities)
+ON_COMMAND(ID_HELP_FINDER, &CKavrelApp::OnKavrelHelp)
+ON_COMMAND(2848, &CKavrelApp::OnCheckForUpdates)
+ON_COMMAND(ID_APP_EXIT, &CKavrelApp::OnAppExit)
+ON_UPDATE_COMMAND_UI(ID_FILE_SAVE_KVT, &CKavrelApp::OnUpdateFileSave)
+ON_UPDATE_COMMAND_UI(ID_FILE_SAVE_AS_KVT, &CKavrelApp::OnUpdateFileSaveAs)
+ON_UPDATE_COMMAND_UI(ID_FILE_IMPORT, &CKavrelApp::OnUpdateFileImport)
 END_MESSAGE_MAP()
 
 CKavrelApp::CKavrelApp() : CWinApp("Kavrel"), m_viewHost(KVMakeProgramViewHost(*this))
@@ -185,8 +185,10 @@ BOOL CKavrelApp::InitInstance()
     m_pMainWnd = frame;
     if (!frame->LoadFrame(IDR_MAINFRAME, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE)) {
         m_pMainWnd = nullptr;
-        if (frame->GetSafeHwnd()) frame->DestroyWindow();
-        else delete frame;
+        if (frame->GetSafeHwnd())
+            frame->DestroyWindow();
+        else
+            delete frame;
         return FALSE;
     }
     for (CDocTemplate* t : DocTemplates()) t->m_mainFrame = frame;

@@ -15,8 +15,8 @@
 #include "MainFrm.h"
 #include "MergeProfilesDlg.h"
 #include "kv/app/KavrelApp.h"
-#include "kv/core/SessionChannels.h"
 #include "kv/core/FileSession.h"
+#include "kv/core/SessionChannels.h"
 #include "kv/core/UAC.h"
 
 namespace {
@@ -282,9 +282,15 @@ void CMainFrame::InsertRecords(bool askFirst)
     app->ReopenFile(name, kept);
 }
 
-void CMainFrame::OnInsertPoint() { InsertRecords(false); }
+void CMainFrame::OnInsertPoint()
+{
+    InsertRecords(false);
+}
 
-void CMainFrame::OnInsertPoints() { InsertRecords(true); }
+void CMainFrame::OnInsertPoints()
+{
+    InsertRecords(true);
+}
 
 LRESULT CMainFrame::OnInsertPointsMessage(WPARAM, LPARAM)
 {
@@ -346,7 +352,9 @@ void CMainFrame::OnMergeLines()
     }
     std::vector<KVProfileStruct> lines;
     for (std::size_t k = 0; k < sources.size();) {
-        const auto at = [&](std::size_t i) { return static_cast<std::size_t>(sources[i]); };
+        const auto at = [&](std::size_t i) {
+            return static_cast<std::size_t>(sources[i]);
+        };
         KVProfileStruct line(names[at(k)], counts[at(k)], 0);
         std::size_t next = k + 1;
         if (groups[k] != 0)
@@ -363,12 +371,16 @@ void CMainFrame::OnMergeLines()
 
 void CMainFrame::OnTMCalculator()
 {
-    if (CFileSession* session = activeSession()) session->SendMessageToApp(APP_SPREADSHEET, UM_SHOW_TM_CALCULATOR, 1, 0);
+    if (CFileSession* session = activeSession())
+        session->SendMessageToApp(APP_SPREADSHEET, UM_SHOW_TM_CALCULATOR, 1, 0);
 }
 
 // ------------------------------------------------------------------------------------------------ update rules
 
-void CMainFrame::OnUpdateSessionCommand(CCmdUI* ui) { ui->Enable(activeSession() != nullptr); }
+void CMainFrame::OnUpdateSessionCommand(CCmdUI* ui)
+{
+    ui->Enable(activeSession() != nullptr);
+}
 
 void CMainFrame::OnUpdateCutLine(CCmdUI* ui)
 {
@@ -394,7 +406,10 @@ void CMainFrame::OnUpdateUndo(CCmdUI* ui)
     ui->Enable(session && session->GetUndoInfoIndex() != 0);
 }
 
-void CMainFrame::OnUpdateEarlierLine(CCmdUI* ui) { ui->Enable(activeSession() && m_lineCombo.GetCurSel() > 0); }
+void CMainFrame::OnUpdateEarlierLine(CCmdUI* ui)
+{
+    ui->Enable(activeSession() && m_lineCombo.GetCurSel() > 0);
+}
 
 void CMainFrame::OnUpdateLaterLine(CCmdUI* ui)
 {

@@ -47,17 +47,20 @@ bool nameCanBeStored(const std::string& name)
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CLineInfoDlg, CDialog)
-    ON_WM_CLOSE()
-    ON_WM_TIMER()
-    ON_NOTIFY(NM_CLICK, IDC_LI_LIST, &CLineInfoDlg::OnClickList)
-    ON_NOTIFY(NM_DBLCLK, IDC_LI_LIST, &CLineInfoDlg::OnDblClickList)
-    ON_BN_CLICKED(IDC_LI_SET_NAME, &CLineInfoDlg::OnSetName)
-    ON_BN_CLICKED(IDC_LI_DELETE, &CLineInfoDlg::OnDeleteRestore)
+ON_WM_CLOSE()
+ON_WM_TIMER()
+ON_NOTIFY(NM_CLICK, IDC_LI_LIST, &CLineInfoDlg::OnClickList)
+ON_NOTIFY(NM_DBLCLK, IDC_LI_LIST, &CLineInfoDlg::OnDblClickList)
+ON_BN_CLICKED(IDC_LI_SET_NAME, &CLineInfoDlg::OnSetName)
+ON_BN_CLICKED(IDC_LI_DELETE, &CLineInfoDlg::OnDeleteRestore)
 END_MESSAGE_MAP()
 
 CLineInfoDlg::CLineInfoDlg(CFileSession* session, CWnd* parent)
-    : CDialog(IDD, parent), m_session(session), m_currentLine(session ? session->currentProfile : -1),
-      m_firstSelected(m_currentLine), m_lastSelected(m_currentLine)
+    : CDialog(IDD, parent),
+      m_session(session),
+      m_currentLine(session ? session->currentProfile : -1),
+      m_firstSelected(m_currentLine),
+      m_lastSelected(m_currentLine)
 {
 }
 
@@ -176,7 +179,10 @@ void CLineInfoDlg::ShowTotals()
     SetDlgItemText(IDC_LI_TOTAL_POINTS, std::to_string(m_totalPoints));
 }
 
-int CLineInfoDlg::firstSelectedRow() const { return m_lineList.GetNextItem(-1, LVNI_SELECTED); }
+int CLineInfoDlg::firstSelectedRow() const
+{
+    return m_lineList.GetNextItem(-1, LVNI_SELECTED);
+}
 
 void CLineInfoDlg::enableName(bool on)
 {
@@ -213,8 +219,10 @@ void CLineInfoDlg::OnClickList(NMHDR* hdr, LRESULT* result)
     CWnd* deleteButton = GetDlgItem(IDC_LI_DELETE);
     if (m_shiftPressed) {
         if (clicked < 0) return;
-        if (m_lastSelected <= clicked) m_lastSelected = clicked;
-        else m_firstSelected = clicked;
+        if (m_lastSelected <= clicked)
+            m_lastSelected = clicked;
+        else
+            m_firstSelected = clicked;
         selectOnly(m_firstSelected, m_lastSelected);
         if (m_firstSelected == m_lastSelected) {
             SetDlgItemText(IDC_LI_NAME, m_lines[static_cast<std::size_t>(m_firstSelected)].name);
@@ -323,6 +331,12 @@ void CLineInfoDlg::endWithoutUndo()
     CDialog::OnOK();
 }
 
-void CLineInfoDlg::OnCancel() { endWithoutUndo(); }
+void CLineInfoDlg::OnCancel()
+{
+    endWithoutUndo();
+}
 
-void CLineInfoDlg::OnClose() { endWithoutUndo(); }
+void CLineInfoDlg::OnClose()
+{
+    endWithoutUndo();
+}

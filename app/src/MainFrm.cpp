@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "ProcessingMenu.h"
 #include "LineCommands.h"
+#include "ProcessingMenu.h"
 #include "SplashWnd.h"
 #include "app_resources.h"
 #include "kv/app/KavrelApp.h"
@@ -15,23 +15,23 @@
 #include "kv/user_messages.h"
 
 BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWnd)
-    ON_WM_CREATE()
-    ON_WM_CLOSE()
-    KV_MAINFRAME_LINE_COMMANDS
-    ON_MESSAGE(UM_STATUS_PROGRESS, &CMainFrame::OnStatusProgress)
-    ON_MESSAGE(UM_VIEWS_CHANGED, &CMainFrame::OnViewsChanged)
-    ON_MESSAGE(UM_CLOSE_ACTIVE_FILE, &CMainFrame::OnCloseActiveFile)
-    ON_MESSAGE(UM_OPEN_FILE, &CMainFrame::OnOpenFile)
-    ON_MESSAGE(UM_VIEW_COMMAND, &CMainFrame::OnViewCommand)
-    ON_MESSAGE(WM_IDLEUPDATECMDUI, &CMainFrame::OnIdleUpdate)
-    ON_COMMAND(2771, &CMainFrame::OnShowSpreadsheet)
-    ON_COMMAND(2773, &CMainFrame::OnShowPlotter)
-    ON_COMMAND(2774, &CMainFrame::OnShowGrid)
-    ON_UPDATE_COMMAND_UI(2771, &CMainFrame::OnUpdateShowSpreadsheet)
-    ON_UPDATE_COMMAND_UI(2773, &CMainFrame::OnUpdateShowPlotter)
-    ON_UPDATE_COMMAND_UI(2774, &CMainFrame::OnUpdateShowGrid)
-    ON_CBN_SELCHANGE(ID_LINE_COMBO, &CMainFrame::OnLineComboChange)
-    KV_PROCESSING_COMMAND_ENTRIES
+ON_WM_CREATE()
+ON_WM_CLOSE()
+KV_MAINFRAME_LINE_COMMANDS
+ON_MESSAGE(UM_STATUS_PROGRESS, &CMainFrame::OnStatusProgress)
+ON_MESSAGE(UM_VIEWS_CHANGED, &CMainFrame::OnViewsChanged)
+ON_MESSAGE(UM_CLOSE_ACTIVE_FILE, &CMainFrame::OnCloseActiveFile)
+ON_MESSAGE(UM_OPEN_FILE, &CMainFrame::OnOpenFile)
+ON_MESSAGE(UM_VIEW_COMMAND, &CMainFrame::OnViewCommand)
+ON_MESSAGE(WM_IDLEUPDATECMDUI, &CMainFrame::OnIdleUpdate)
+ON_COMMAND(2771, &CMainFrame::OnShowSpreadsheet)
+ON_COMMAND(2773, &CMainFrame::OnShowPlotter)
+ON_COMMAND(2774, &CMainFrame::OnShowGrid)
+ON_UPDATE_COMMAND_UI(2771, &CMainFrame::OnUpdateShowSpreadsheet)
+ON_UPDATE_COMMAND_UI(2773, &CMainFrame::OnUpdateShowPlotter)
+ON_UPDATE_COMMAND_UI(2774, &CMainFrame::OnUpdateShowGrid)
+ON_CBN_SELCHANGE(ID_LINE_COMBO, &CMainFrame::OnLineComboChange)
+KV_PROCESSING_COMMAND_ENTRIES
 END_MESSAGE_MAP()
 
 namespace {
@@ -213,7 +213,8 @@ void CMainFrame::loadMenuImages(CMenu& menu, const std::vector<UINT>& toolbars)
             for (int y = 0; y < 15 && y < size.cy; ++y)
                 for (int x = 0; x < 16; ++x)
                     cut[static_cast<std::size_t>(y * 16 + x)] =
-                        pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(size.cx) + static_cast<std::size_t>(x0 + x)];
+                        pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(size.cx) +
+                               static_cast<std::size_t>(x0 + x)];
             auto picture = std::make_unique<CBitmap>();
             picture->CreateBitmap(16, 15, 1, 32, cut.data());
             if (menu.SetMenuItemBitmaps(id, MF_BYCOMMAND, picture.get())) m_menuImages.push_back(std::move(picture));

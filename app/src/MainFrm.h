@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "kv/uikit/GridToolBar.h"
-#include "kv/uikit/ProgressBar.h"
 #include "kv/sys/library.h"
 #include "kv/ui/frame.h"
+#include "kv/uikit/GridToolBar.h"
+#include "kv/uikit/ProgressBar.h"
 #ifdef KV_HAVE_SPREADSHEET
 #include "kv/spreadsheet/SSToolBar.h"
 #endif

@@ -8,32 +8,32 @@
 #include "kv/ui/app.h"
 
 namespace {
-const KVDialogResource mergeProfiles(KVDialogTemplate{
-    CMergeProfilesDlg::IDD,
-    "Merge Profiles",
-    342,
-    209,
-    "MS Sans Serif",
-    8,
-    DS_MODALFRAME,
-    {
-        {IDOK, KVCtl::PushButton, "OK", 285, 166, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP},
-        {IDCANCEL, KVCtl::PushButton, "Cancel", 285, 186, 50, 14, WS_TABSTOP},
-        {-1, KVCtl::GroupBox, "Existing Lines", 7, 7, 140, 150},
-        {-1, KVCtl::GroupBox, "New Lines", 195, 7, 140, 150},
-        {IDC_MP_EXISTING, KVCtl::ListBox, "", 14, 19, 126, 132,
-         LBS_MULTIPLESEL | LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP},
-        {IDC_MP_NEW, KVCtl::ListBox, "", 202, 19, 126, 132,
-         LBS_MULTIPLESEL | LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP},
-        {IDC_MP_ALL_RIGHT, KVCtl::PushButton, ">>", 152, 30, 38, 14, WS_TABSTOP},
-        {IDC_MP_RIGHT, KVCtl::PushButton, ">", 152, 50, 38, 14, WS_TABSTOP},
-        {IDC_MP_LEFT, KVCtl::PushButton, "<", 152, 70, 38, 14, WS_TABSTOP},
-        {IDC_MP_ALL_LEFT, KVCtl::PushButton, "<<", 152, 90, 38, 14, WS_TABSTOP},
-        {IDC_MP_MERGE, KVCtl::PushButton, "Merge", 152, 118, 38, 14, WS_TABSTOP},
-        {-1, KVCtl::GroupBox, "New KVT File", 7, 162, 266, 40},
-        {IDC_MP_FILE, KVCtl::Edit, "", 14, 178, 196, 14, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP},
-        {IDC_MP_BROWSE, KVCtl::PushButton, "Browser", 216, 178, 50, 14, WS_TABSTOP},
-    }});
+const KVDialogResource mergeProfiles(
+    KVDialogTemplate{CMergeProfilesDlg::IDD,
+                     "Merge Profiles",
+                     342,
+                     209,
+                     "MS Sans Serif",
+                     8,
+                     DS_MODALFRAME,
+                     {
+                         {IDOK, KVCtl::PushButton, "OK", 285, 166, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP},
+                         {IDCANCEL, KVCtl::PushButton, "Cancel", 285, 186, 50, 14, WS_TABSTOP},
+                         {-1, KVCtl::GroupBox, "Existing Lines", 7, 7, 140, 150},
+                         {-1, KVCtl::GroupBox, "New Lines", 195, 7, 140, 150},
+                         {IDC_MP_EXISTING, KVCtl::ListBox, "", 14, 19, 126, 132,
+                          LBS_MULTIPLESEL | LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP},
+                         {IDC_MP_NEW, KVCtl::ListBox, "", 202, 19, 126, 132,
+                          LBS_MULTIPLESEL | LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP},
+                         {IDC_MP_ALL_RIGHT, KVCtl::PushButton, ">>", 152, 30, 38, 14, WS_TABSTOP},
+                         {IDC_MP_RIGHT, KVCtl::PushButton, ">", 152, 50, 38, 14, WS_TABSTOP},
+                         {IDC_MP_LEFT, KVCtl::PushButton, "<", 152, 70, 38, 14, WS_TABSTOP},
+                         {IDC_MP_ALL_LEFT, KVCtl::PushButton, "<<", 152, 90, 38, 14, WS_TABSTOP},
+                         {IDC_MP_MERGE, KVCtl::PushButton, "Merge", 152, 118, 38, 14, WS_TABSTOP},
+                         {-1, KVCtl::GroupBox, "New KVT File", 7, 162, 266, 40},
+                         {IDC_MP_FILE, KVCtl::Edit, "", 14, 178, 196, 14, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP},
+                         {IDC_MP_BROWSE, KVCtl::PushButton, "Browser", 216, 178, 50, 14, WS_TABSTOP},
+                     }});
 
 // Only this row of the list selected (none when the list is empty); the caret goes with it.
 void selectRow(CListBox& list, int row)
@@ -44,7 +44,10 @@ void selectRow(CListBox& list, int row)
     list.SetCaretIndex(row);
 }
 
-int limitToRows(int row, const CListBox& list) { return std::max(0, std::min(row, list.GetCount() - 1)); }
+int limitToRows(int row, const CListBox& list)
+{
+    return std::max(0, std::min(row, list.GetCount() - 1));
+}
 
 // The rows an action takes: the selected rows after a Shift or Ctrl click, else the row with the caret.
 std::vector<int> chosenRows(const CListBox& list, const CMergeProfilesDlg::ListState& state)
@@ -61,18 +64,20 @@ std::vector<int> chosenRows(const CListBox& list, const CMergeProfilesDlg::ListS
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CMergeProfilesDlg, CDialog)
-    ON_BN_CLICKED(IDC_MP_RIGHT, &CMergeProfilesDlg::OnMoveRight)
-    ON_LBN_DBLCLK(IDC_MP_EXISTING, &CMergeProfilesDlg::OnMoveRight)
-    ON_BN_CLICKED(IDC_MP_MERGE, &CMergeProfilesDlg::OnMerge)
-    ON_BN_CLICKED(IDC_MP_LEFT, &CMergeProfilesDlg::OnMoveLeft)
-    ON_LBN_DBLCLK(IDC_MP_NEW, &CMergeProfilesDlg::OnMoveLeft)
-    ON_BN_CLICKED(IDC_MP_ALL_LEFT, &CMergeProfilesDlg::OnAllLeft)
-    ON_BN_CLICKED(IDC_MP_BROWSE, &CMergeProfilesDlg::OnBrowse)
-    ON_LBN_SELCHANGE(IDC_MP_EXISTING, &CMergeProfilesDlg::OnExistingSelChange)
-    ON_LBN_SELCHANGE(IDC_MP_NEW, &CMergeProfilesDlg::OnNewSelChange)
+ON_BN_CLICKED(IDC_MP_RIGHT, &CMergeProfilesDlg::OnMoveRight)
+ON_LBN_DBLCLK(IDC_MP_EXISTING, &CMergeProfilesDlg::OnMoveRight)
+ON_BN_CLICKED(IDC_MP_MERGE, &CMergeProfilesDlg::OnMerge)
+ON_BN_CLICKED(IDC_MP_LEFT, &CMergeProfilesDlg::OnMoveLeft)
+ON_LBN_DBLCLK(IDC_MP_NEW, &CMergeProfilesDlg::OnMoveLeft)
+ON_BN_CLICKED(IDC_MP_ALL_LEFT, &CMergeProfilesDlg::OnAllLeft)
+ON_BN_CLICKED(IDC_MP_BROWSE, &CMergeProfilesDlg::OnBrowse)
+ON_LBN_SELCHANGE(IDC_MP_EXISTING, &CMergeProfilesDlg::OnExistingSelChange)
+ON_LBN_SELCHANGE(IDC_MP_NEW, &CMergeProfilesDlg::OnNewSelChange)
 END_MESSAGE_MAP()
 
-CMergeProfilesDlg::CMergeProfilesDlg(CWnd* parent) : CDialog(IDD, parent) {}
+CMergeProfilesDlg::CMergeProfilesDlg(CWnd* parent) : CDialog(IDD, parent)
+{
+}
 
 void CMergeProfilesDlg::SetLineNames(const std::vector<std::string>& names)
 {
@@ -140,9 +145,15 @@ void CMergeProfilesDlg::selectionRule(CListBox& list, ListState& state)
     if (state.shift || state.ctrl) state.selected = list.GetSelItems();
 }
 
-void CMergeProfilesDlg::OnExistingSelChange() { selectionRule(m_existingList, m_existingState); }
+void CMergeProfilesDlg::OnExistingSelChange()
+{
+    selectionRule(m_existingList, m_existingState);
+}
 
-void CMergeProfilesDlg::OnNewSelChange() { selectionRule(m_newList, m_newState); }
+void CMergeProfilesDlg::OnNewSelChange()
+{
+    selectionRule(m_newList, m_newState);
+}
 
 void CMergeProfilesDlg::appendNewLine(std::unique_ptr<KVMergeNewLine> line)
 {

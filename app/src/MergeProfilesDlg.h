@@ -8,14 +8,13 @@
 #include "kv/ui/dialog.h"
 
 constexpr int IDC_MP_EXISTING = 1102, IDC_MP_NEW = 1103, IDC_MP_ALL_RIGHT = 1104, IDC_MP_RIGHT = 1105,
-              IDC_MP_LEFT = 1106, IDC_MP_ALL_LEFT = 1107, IDC_MP_MERGE = 1108, IDC_MP_FILE = 1109,
-              IDC_MP_BROWSE = 1110;
+              IDC_MP_LEFT = 1106, IDC_MP_ALL_LEFT = 1107, IDC_MP_MERGE = 1108, IDC_MP_FILE = 1109, IDC_MP_BROWSE = 1110;
 
 // A line of the open file as the dialog offers it.
 struct KVMergeLineEntry {
     std::string name;
     int placed = 0;  // 1 once the line belongs to a new line
-    int index = 0;   // the line's file index
+    int index = 0;  // the line's file index
 };
 
 // A line of the new file: the line entries that form it, in the order they were taken.

@@ -31,7 +31,8 @@ std::string KVChosenSurveyName(const std::string& path)
 bool KVIsSameFile(const std::string& a, const std::string& b)
 {
     if (a.empty() || b.empty()) return false;
-    struct stat sa{}, sb{};
+    struct stat sa {
+    }, sb{};
     if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0)
         return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
     std::error_code ea, eb;

@@ -79,7 +79,8 @@ bool CKavrelApp::InstallPendingUpdates()
             fs::remove(file, ec);  // a file that stays is copied again at the next start
             continue;
         }
-        MessageBox(nullptr, "Could not install file " + file.string() + "\nPlease move this file to the BIN directory manually",
+        MessageBox(nullptr,
+                   "Could not install file " + file.string() + "\nPlease move this file to the BIN directory manually",
                    "Installation of updates failed", MB_OK | MB_ICONERROR);
         all = false;
     }
@@ -111,9 +112,11 @@ bool CKavrelApp::InstallPendingUpdatesFirst()
     // A segment a crashed installer left must not answer for this one.
     ::shm_unlink(system.c_str());
     const std::string folder = PendingUpdateFolder();
-    const std::string failed = "The updates waiting in " + folder + " could not be installed: their installer did not start.";
+    const std::string failed = "The updates waiting in " + folder +
+                               " could not be installed: their installer did not start.";
     CProcess installer;
-    if (!installer.Start(m_programFolder + (m_programFolder.empty() || m_programFolder.back() == '/' ? "" : "/") + "Kavrel",
+    if (!installer.Start(m_programFolder + (m_programFolder.empty() || m_programFolder.back() == '/' ? "" : "/") +
+                             "Kavrel",
                          {"-copy"})) {
         AfxMessageBox(failed, MB_OK | MB_ICONERROR);
         return false;

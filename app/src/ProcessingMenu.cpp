@@ -77,7 +77,7 @@ std::vector<std::int32_t> groupItems(int id)
 // A library loaded for one command and freed when the command ends.
 class CommandLibrary {
 public:
-    explicit CommandLibrary(const char* file) : m_module(LoadLibrary(file)) {}
+    explicit CommandLibrary(const char* file) : m_module(LoadLibrary(file)) { }
     ~CommandLibrary()
     {
         if (m_module) FreeLibrary(m_module);
@@ -231,8 +231,10 @@ void CMainFrame::AppendProcessingItem(CMenu& popup, int code)
 {
     const KVProcessingItem* item = KVProcessingItemOf(code);
     if (!item) return;
-    if (!item->text) popup.AppendMenu(MF_SEPARATOR);
-    else popup.AppendMenu(MF_STRING, item->command, item->text);
+    if (!item->text)
+        popup.AppendMenu(MF_SEPARATOR);
+    else
+        popup.AppendMenu(MF_STRING, item->command, item->text);
 }
 
 void CMainFrame::BuildProcessingMenu()
@@ -264,7 +266,8 @@ void CMainFrame::BuildProcessingMenu()
         } else if (const int count = app->GetProcessingGroupItemCount(id); count > 0) {
             CMenu* popup = keep(std::make_unique<CMenu>());
             popup->CreatePopupMenu();
-            for (int item = 0; item < count; ++item) AppendProcessingItem(*popup, app->GetProcessingGroupItem(index, item));
+            for (int item = 0; item < count; ++item)
+                AppendProcessingItem(*popup, app->GetProcessingGroupItem(index, item));
             m_processingMenu.AppendMenu(MF_POPUP, reinterpret_cast<UINT_PTR>(popup), app->GetProcessingGroupTitle(id));
         }
     }
@@ -300,7 +303,8 @@ void CMainFrame::OnMergeFiles()
 void CMainFrame::OnAppendFiles()
 {
     CommandLibrary library(kLineOps);
-    auto append = library.Bind<AppendFilesProc>(kLineOpsMissing, "AppendFiles", "Function to append files was not found");
+    auto append = library.Bind<AppendFilesProc>(kLineOpsMissing, "AppendFiles",
+                                                "Function to append files was not found");
     if (!append) return;
     std::string result;
     if (!append(&result, this)) return;
@@ -322,7 +326,8 @@ void CMainFrame::OnStackData()
     CommandLibrary library(kLineOps);
     auto stack = library.Bind<StackDataProc>(kLineOpsMissing, "StackData", "Function to stack the data not found");
     if (!stack) return;
-    CFileDialog dialog(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, "KVT files (*.kvt)|*.kvt|", this);
+    CFileDialog dialog(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, "KVT files (*.kvt)|*.kvt|",
+                       this);
     dialog.m_ofn.lpstrTitle = "Open KVT file";
     if (dialog.DoModal() != IDOK) return;
     std::string result;
@@ -362,7 +367,8 @@ void CMainFrame::OnBinData()
 void CMainFrame::OnShiftCoordinates()
 {
     CommandLibrary library(kLineOps);
-    auto shift = library.Bind<CoordShiftProc>(kLineOpsMissing, "CoordShift", "Function to shift the coordinates was not found");
+    auto shift = library.Bind<CoordShiftProc>(kLineOpsMissing, "CoordShift",
+                                              "Function to shift the coordinates was not found");
     if (!shift) return;
     if (CFileSession* s = sessionForTool(); s && shift(s, this)) updateSpreadsheetViews(*s);
 }
@@ -370,7 +376,8 @@ void CMainFrame::OnShiftCoordinates()
 void CMainFrame::OnSortAllByChannel()
 {
     CommandLibrary library(kLineOps);
-    auto sort = library.Bind<SortAllByChannelProc>(kLineOpsMissing, "SortAllByChannel", "Sorfing function was not found");
+    auto sort = library.Bind<SortAllByChannelProc>(kLineOpsMissing, "SortAllByChannel",
+                                                   "Sorfing function was not found");
     if (!sort) return;
     CFileSession* s = sessionForTool();
     if (!s) return;
@@ -386,7 +393,8 @@ void CMainFrame::OnSortAllByChannel()
 void CMainFrame::OnDriftCorrection()
 {
     CommandLibrary library(kLineOps);
-    auto drift = library.Bind<DriftCorrectionProc>(kLineOpsMissing, "DriftCorrection", "Drift correction function was not found");
+    auto drift = library.Bind<DriftCorrectionProc>(kLineOpsMissing, "DriftCorrection",
+                                                   "Drift correction function was not found");
     if (!drift) return;
     CFileSession* s = sessionForTool();
     if (!s || !drift(s, s->GetCurrentProfile(), s->GetCurrentChannel(), this)) return;
@@ -408,7 +416,8 @@ void CMainFrame::OnFilters()
 
 void CMainFrame::OnGravityCorrection()
 {
-    auto correct = gravityEntry<GravCorrectionProc>(*this, "GravCorrection", "Function to correct the gravity was not found");
+    auto correct = gravityEntry<GravCorrectionProc>(*this, "GravCorrection",
+                                                    "Function to correct the gravity was not found");
     if (!correct) return;
     if (CFileSession* s = sessionForTool(); s && correct(s, this)) updateSpreadsheetViews(*s);
 }
@@ -455,9 +464,11 @@ void CMainFrame::OnLocalTerrainCorrection()
 void CMainFrame::OnIGRFCalculator()
 {
     CommandLibrary library(kMagTools);
-    auto igrf = library.Bind<IGRFCalculatorProc>(kMagToolsMissing, "IGRFCalculator", "Function to calculate IGRF was not found");
+    auto igrf = library.Bind<IGRFCalculatorProc>(kMagToolsMissing, "IGRFCalculator",
+                                                 "Function to calculate IGRF was not found");
     if (!igrf) return;
-    if (CFileSession* s = sessionForTool(); s && igrf(s, s->GetDisplayCurrentChanIndex(), this)) updateSpreadsheetViews(*s);
+    if (CFileSession* s = sessionForTool(); s && igrf(s, s->GetDisplayCurrentChanIndex(), this))
+        updateSpreadsheetViews(*s);
 }
 
 void CMainFrame::OnMagCompensation()

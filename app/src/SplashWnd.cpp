@@ -10,8 +10,8 @@ BOOL CSplashWindow::s_enabled = FALSE;
 CSplashWindow* CSplashWindow::s_current = nullptr;
 
 BEGIN_MESSAGE_MAP(CSplashWindow, CWnd)
-    ON_WM_PAINT()
-    ON_WM_TIMER()
+ON_WM_PAINT()
+ON_WM_TIMER()
 END_MESSAGE_MAP()
 
 CSplashWindow::~CSplashWindow()
@@ -78,26 +78,28 @@ void CSplashWindow::PostNcDestroy()
 // ------------------------------------------------------------------------------------------------ About
 
 namespace {
-const KVDialogResource aboutBox(KVDialogTemplate{
-    CAboutDlg::IDD,
-    "About Kavrel",
-    358,
-    170,
-    "MS Sans Serif",
-    8,
-    DS_MODALFRAME,
-    {
-        {1008, KVCtl::Static, "", 275, 25, 67, 18, SS_LEFT},
-        {-1, KVCtl::Static, "", 6, 6, 263, 116, SS_ETCHEDFRAME},
-        {IDOK, KVCtl::PushButton, "OK", 292, 148, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP},
-    }});
+const KVDialogResource
+    aboutBox(KVDialogTemplate{CAboutDlg::IDD,
+                              "About Kavrel",
+                              358,
+                              170,
+                              "MS Sans Serif",
+                              8,
+                              DS_MODALFRAME,
+                              {
+                                  {1008, KVCtl::Static, "", 275, 25, 67, 18, SS_LEFT},
+                                  {-1, KVCtl::Static, "", 6, 6, 263, 116, SS_ETCHEDFRAME},
+                                  {IDOK, KVCtl::PushButton, "OK", 292, 148, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP},
+                              }});
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CAboutDlg, CDialog)
-    ON_WM_PAINT()
+ON_WM_PAINT()
 END_MESSAGE_MAP()
 
-CAboutDlg::CAboutDlg() : CDialog(IDD) {}
+CAboutDlg::CAboutDlg() : CDialog(IDD)
+{
+}
 
 BOOL CAboutDlg::OnInitDialog()
 {

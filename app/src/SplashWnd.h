@@ -19,7 +19,7 @@ public:
     void OnTimer(UINT_PTR id);
     void PostNcDestroy() override;
 
-    CBitmap m_picture;       // 524 x 318
+    CBitmap m_picture;  // 524 x 318
     CBitmap m_versionLabel;  // 110 x 20, drawn with AND
     int m_labelX = 395, m_labelY = 93;
 

@@ -40,14 +40,18 @@ CDocTemplate* CMainFrame::FindTemplate(const char* name) const
     if (!app) return nullptr;
     for (CDocTemplate* t : app->DocTemplates()) {
         std::string docName;
-        if (t->GetDocString(docName, CDocTemplate::docName) && !docName.empty() && docName.find(name) != std::string::npos)
+        if (t->GetDocString(docName, CDocTemplate::docName) && !docName.empty() &&
+            docName.find(name) != std::string::npos)
             return t;
     }
     // No view of another kind stands in for one whose library is missing.
     return nullptr;
 }
 
-void CMainFrame::EnableLineSelector(BOOL enable) { m_lineCombo.EnableWindow(enable); }
+void CMainFrame::EnableLineSelector(BOOL enable)
+{
+    m_lineCombo.EnableWindow(enable);
+}
 
 // ------------------------------------------------------------------------------------------------ views
 
@@ -185,8 +189,9 @@ void CMainFrame::ShowViewToolBar(int kind)
     if (!wanted.bar) return;
     const bool first = !wanted.created;
     if (first) {
-        if (!wanted.bar->CreateEx(this, TBSTYLE_FLAT, WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_GRIPPER | CBRS_TOOLTIPS |
-                                                          CBRS_FLYBY | CBRS_SIZE_DYNAMIC))
+        if (!wanted.bar->CreateEx(this, TBSTYLE_FLAT,
+                                  WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_GRIPPER | CBRS_TOOLTIPS | CBRS_FLYBY |
+                                      CBRS_SIZE_DYNAMIC))
             return;
         // Docked at the top in a row of its own, below the main toolbar.
         if (auto* window = qobject_cast<QMainWindow*>(Widget())) window->addToolBarBreak(Qt::TopToolBarArea);
@@ -220,19 +225,29 @@ LRESULT CMainFrame::OnViewCommand(WPARAM, LPARAM lParam)
 {
     const char* text = reinterpret_cast<const char*>(lParam);
     if (!text) return 0;
-    auto has = [text](const char* word) { return std::strstr(text, word) != nullptr; };
+    auto has = [text](const char* word) {
+        return std::strstr(text, word) != nullptr;
+    };
     if (has("ActivateSpreadSheetView") || has("ActivatePlotterView") || has("ActivateGridView")) {
         SelectSessionOfActiveView();
         FillLineCombo();
     }
-    if (has("ActivateSpreadSheetView")) ShowViewToolBar(0);
-    else if (has("ActivatePlotterView")) ShowViewToolBar(1);
-    else if (has("ActivateGridView")) ShowViewToolBar(2);
-    else if (has("NoApplicationView")) ShowViewToolBar(-1);
-    else if (has("StartPlotter")) OnShowPlotter();
-    else if (has("StartGrid")) OnShowGrid();
-    else if (has("SetCurrentProfileToList")) SelectCurrentLineInCombo();
-    else return 0;
+    if (has("ActivateSpreadSheetView"))
+        ShowViewToolBar(0);
+    else if (has("ActivatePlotterView"))
+        ShowViewToolBar(1);
+    else if (has("ActivateGridView"))
+        ShowViewToolBar(2);
+    else if (has("NoApplicationView"))
+        ShowViewToolBar(-1);
+    else if (has("StartPlotter"))
+        OnShowPlotter();
+    else if (has("StartGrid"))
+        OnShowGrid();
+    else if (has("SetCurrentProfileToList"))
+        SelectCurrentLineInCombo();
+    else
+        return 0;
     return 1;
 }
 
@@ -246,7 +261,8 @@ void CMainFrame::SelectSessionOfActiveView()
     for (std::size_t i = 0; i < sessions.size(); ++i) {
         CFileSession* s = sessions[i];
         CDocument* ss = s->GetSSDocument();
-        const bool mine = active && (ss == active || s->GetPlotterDocument() == active || s->GetGridDocument() == active);
+        const bool mine = active &&
+                          (ss == active || s->GetPlotterDocument() == active || s->GetGridDocument() == active);
         if (!ss) continue;
         if (mine) app->SetActiveIndex(static_cast<int>(i));
 #ifdef KV_HAVE_SPREADSHEET

@@ -1,8 +1,8 @@
 #include "automation.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QCoreApplication>
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -39,7 +39,7 @@ void KVQuitOnTermination()
         [[maybe_unused]] const ssize_t n = ::read(g_pipe[0], &c, 1);
         if (CWinApp* app = AfxGetApp()) app->Quit(0);
     });
-    struct sigaction action{};
+    struct sigaction action { };
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;

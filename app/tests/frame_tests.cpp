@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <sstream>
 
+#include "app_test_util.h"
 #include "kv/testing/ui_driver.h"
 #include "kv/ui/accel.h"
 #include "kv/ui/resource.h"
 #include "kv/ui/view.h"
-#include "app_test_util.h"
 #include "kv/user_messages.h"
 
 using kvapptest::AppRun;
@@ -17,12 +17,11 @@ using kvapptest::WriteSurvey;
 
 namespace {
 
-const char* const kTools =
-    "&Tools\n"
-    "  Files\n    &Merge Files 2798\n    &Append Files 2819\n"
-    "  Coordinates\n    Transverse Mercator Calculator 2807\n    Shift Coordinates 2816\n"
-    "  Data Channels\n    Interpolate Channels 2801\n    Sort all by Channel 2820\n"
-    "  Lines\n    Break Lines 2845\n    Merge Lines 2846\n";
+const char* const kTools = "&Tools\n"
+                           "  Files\n    &Merge Files 2798\n    &Append Files 2819\n"
+                           "  Coordinates\n    Transverse Mercator Calculator 2807\n    Shift Coordinates 2816\n"
+                           "  Data Channels\n    Interpolate Channels 2801\n    Sort all by Channel 2820\n"
+                           "  Lines\n    Break Lines 2845\n    Merge Lines 2846\n";
 const char* const kProcessing =
     "&Processing\n"
     "  Gravity Data Processing\n"
@@ -112,8 +111,10 @@ TEST(MainFrame, MenuItemsShowTheirToolbarPictures)
             CMenu* m = stack.back();
             stack.pop_back();
             for (const CMenu::Item& item : m->Items()) {
-                if (item.popupRef) stack.push_back(item.popupRef);
-                else if (item.id == id) return item.image;
+                if (item.popupRef)
+                    stack.push_back(item.popupRef);
+                else if (item.id == id)
+                    return item.image;
             }
         }
         return nullptr;
@@ -186,10 +187,11 @@ TEST(MainFrame, ToolbarLineSelectorAndStatusBar)
     r.ExpectFileDialogCancel(true);
     AppRun run;
     CMainFrame* frame = run.Frame();
-    const std::vector<UINT> buttons = {2825, 57601, 2784, 2783, 0,    2771, 2773, 2774, 0,    2780, 2781, 2782, 0,
-                                       2843, 2844,  0,    2834, 0,    2805, 0,    2776, 2838, 2836, 2775, 2837, 2839};
+    const std::vector<UINT> buttons = {2825, 57601, 2784, 2783, 0, 2771, 2773, 2774, 0,    2780, 2781, 2782, 0,
+                                       2843, 2844,  0,    2834, 0, 2805, 0,    2776, 2838, 2836, 2775, 2837, 2839};
     ASSERT_EQ(frame->m_wndToolBar.GetCount(), static_cast<int>(buttons.size()));
-    for (int i = 0; i < frame->m_wndToolBar.GetCount(); ++i) EXPECT_EQ(frame->m_wndToolBar.GetItemID(i), buttons[i]) << i;
+    for (int i = 0; i < frame->m_wndToolBar.GetCount(); ++i)
+        EXPECT_EQ(frame->m_wndToolBar.GetItemID(i), buttons[i]) << i;
     // The line selector: 120 pixels wide, its list 200 pixels below, disabled until a view is active.
     EXPECT_EQ(frame->m_lineCombo.GetDlgCtrlID(), 2775);
     EXPECT_EQ(frame->m_lineComboRect.right - frame->m_lineComboRect.left, 120);

@@ -5,12 +5,12 @@
 
 #include <vector>
 
-#include "kv/uikit/GridToolBar.h"
 #include "kv/testing/temp_dir.h"
 #include "kv/testing/ui_driver.h"
 #include "kv/ui/app.h"
 #include "kv/ui/frame.h"
 #include "kv/ui/resource.h"
+#include "kv/uikit/GridToolBar.h"
 
 namespace {
 
@@ -45,8 +45,8 @@ struct Bar {
     {
         KVRegisterBitmap(kStrip, 64, 15, strip());
         KVRegisterBitmap(kTool, 16, 15, tool());
-        KVRegisterToolBar(KVToolBarTemplate{static_cast<int>(kToolBar), static_cast<int>(kStrip), 16, 15,
-                                            {32901, 32902, 32903, 32904}, {}});
+        KVRegisterToolBar(KVToolBarTemplate{
+            static_cast<int>(kToolBar), static_cast<int>(kStrip), 16, 15, {32901, 32902, 32903, 32904}, {}});
         EXPECT_TRUE(frame->Create(nullptr, "grid toolbar", WS_OVERLAPPEDWINDOW, CRect(0, 0, 400, 120)));
         EXPECT_TRUE(bar.CreateEx(frame) && bar.LoadToolBar(kToolBar));
         frame->AddBar(&bar, CBRS_TOP);
@@ -71,7 +71,10 @@ struct Bar {
     }
 };
 
-QRgb rgb(COLORREF c) { return qRgb(GetRValue(c), GetGValue(c), GetBValue(c)); }
+QRgb rgb(COLORREF c)
+{
+    return qRgb(GetRValue(c), GetGValue(c), GetBValue(c));
+}
 
 }  // namespace
 

@@ -61,7 +61,7 @@ std::string SmallSurvey(const std::vector<kvtest::FixtureLine>& lines, const std
 class SpreadsheetStandIn : public CView {
     DECLARE_MESSAGE_MAP()
 public:
-    void OnDraw(CDC*) override {}
+    void OnDraw(CDC*) override { }
     LRESULT OnUndo(WPARAM, LPARAM)
     {
         undoLines.push_back(session ? session->currentProfile : -2);
@@ -77,8 +77,8 @@ public:
     std::vector<std::pair<int, int>> calculator;
 };
 BEGIN_MESSAGE_MAP(SpreadsheetStandIn, CView)
-    ON_MESSAGE(UM_UNDO, &SpreadsheetStandIn::OnUndo)
-    ON_MESSAGE(UM_SHOW_TM_CALCULATOR, &SpreadsheetStandIn::OnCalculator)
+ON_MESSAGE(UM_UNDO, &SpreadsheetStandIn::OnUndo)
+ON_MESSAGE(UM_SHOW_TM_CALCULATOR, &SpreadsheetStandIn::OnCalculator)
 END_MESSAGE_MAP()
 
 // The program, started as on a first run whose open dialog was cancelled.
@@ -185,7 +185,8 @@ std::vector<std::string> lineNames(const CFileSession& s)
     std::vector<KVProfileStruct> lines;
     s.GetProfileList(lines);
     std::vector<std::string> out;
-    for (const KVProfileStruct& l : lines) out.push_back(l.name + (l.markedToDelete ? "(x)" : "") + ":" + std::to_string(l.locationNum));
+    for (const KVProfileStruct& l : lines)
+        out.push_back(l.name + (l.markedToDelete ? "(x)" : "") + ":" + std::to_string(l.locationNum));
     return out;
 }
 
@@ -217,10 +218,10 @@ TEST(LineNavigation, TheButtonsWalkTheShownLinesOnly)
     EXPECT_EQ(p.SelectorItems(), (std::vector<std::string>{"L100", "L120", "L140"}));
     const struct {
         UINT command;
-        int line;                // current and selected afterwards
-        bool earlier, later;     // Previous/First, Next/Last enabled afterwards
+        int line;  // current and selected afterwards
+        bool earlier, later;  // Previous/First, Next/Last enabled afterwards
     } steps[] = {
-        {ID_NEXT_LINE, 2, true, true},  {ID_NEXT_LINE, 4, true, false}, {ID_NEXT_LINE, 4, true, false},
+        {ID_NEXT_LINE, 2, true, true},     {ID_NEXT_LINE, 4, true, false},  {ID_NEXT_LINE, 4, true, false},
         {ID_PREVIOUS_LINE, 2, true, true}, {ID_FIRST_LINE, 0, false, true}, {ID_PREVIOUS_LINE, 0, false, true},
         {ID_LAST_LINE, 4, true, false},
     };
@@ -278,8 +279,8 @@ TEST(CutLine, UndoJoinsThePartsAgainAndShowsTheFirst)
     s->MarkLocation(1, 50, 1);
     EXPECT_TRUE(p.Enabled(ID_CUT_LINE));
     p.Command(ID_CUT_LINE);
-    EXPECT_EQ(lineNames(*s), (std::vector<std::string>{"L100:81", "L110:30", "L110_1:51", "L120:81", "L130:81",
-                                                       "L140:81"}));
+    EXPECT_EQ(lineNames(*s),
+              (std::vector<std::string>{"L100:81", "L110:30", "L110_1:51", "L120:81", "L130:81", "L140:81"}));
     EXPECT_EQ(s->currentProfile, 2);
     EXPECT_EQ(s->currentLocation, 0);
     EXPECT_EQ(s->prevLocation, 0);
@@ -418,8 +419,8 @@ TEST(DeletePoints, ADeletionExtendsOnlyTheLastBlockDeletionOfItsLineFromTheSameS
         const char* what;
         int type, line;
         long from, to;  // the last record's block
-        int records;    // on the stack afterwards
-        long high;      // of the top record
+        int records;  // on the stack afterwards
+        long high;  // of the top record
     } cases[] = {
         {"a longer block of the line from the same start", UNDO_DELETE_BLOCK, 1, 10, 14, 1, 14},
         {"a shorter block of the line from the same start", UNDO_DELETE_BLOCK, 1, 10, 10, 1, 11},
@@ -502,8 +503,13 @@ TEST(Undo, ARecordOfTheSpreadsheetGoesToItOnTheRecordsLine)
         int type;
         int line;  // current when the spreadsheet is asked
     } cases[] = {
-        {UNDO_DELETE_BLOCK, 3}, {UNDO_DELETE_SELECTED, 3}, {UNDO_CHANNEL_VALUES, 3}, {UNDO_CHANNEL_RANGES, 3},
-        {UNDO_RENAME_CHANNEL, 0}, {UNDO_DISPLAY_FORMAT, 0}, {-1, 0},  // the last: an empty stack
+        {UNDO_DELETE_BLOCK, 3},
+        {UNDO_DELETE_SELECTED, 3},
+        {UNDO_CHANNEL_VALUES, 3},
+        {UNDO_CHANNEL_RANGES, 3},
+        {UNDO_RENAME_CHANNEL, 0},
+        {UNDO_DISPLAY_FORMAT, 0},
+        {-1, 0},  // the last: an empty stack
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type);
@@ -646,7 +652,8 @@ TEST(InsertPoints, TheDialogsChoicesAndTheReopen)
     selectBlock(*s, 3, 0, 0);
     kvtest::Responder r;
     // Cancelled, or No to the question: the session stays as it was.
-    r.ExpectDialog<CInsertRecordsDlg>(CInsertRecordsDlg::IDD, [](CInsertRecordsDlg&) -> std::intptr_t { return IDCANCEL; });
+    r.ExpectDialog<CInsertRecordsDlg>(CInsertRecordsDlg::IDD,
+                                      [](CInsertRecordsDlg&) -> std::intptr_t { return IDCANCEL; });
     p.Command(ID_INSERT_POINTS);
     r.ExpectDialog<CInsertRecordsDlg>(CInsertRecordsDlg::IDD, [&](CInsertRecordsDlg&) -> std::intptr_t {
         r.Expect(kInsertQuestion, IDNO);

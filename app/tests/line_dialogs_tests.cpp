@@ -87,7 +87,10 @@ std::vector<std::string> rowsOf(const CListBox& list)
     return out;
 }
 
-bool enabled(CDialog& dlg, int id) { return dlg.GetDlgItem(id)->IsWindowEnabled() != FALSE; }
+bool enabled(CDialog& dlg, int id)
+{
+    return dlg.GetDlgItem(id)->IsWindowEnabled() != FALSE;
+}
 
 // Each dialog's table: its caption, size and font, and the controls with their kinds and texts.
 TEST(LineDialogResources, EachTableHasTheCaptionSizeFontAndControls)
@@ -103,24 +106,55 @@ TEST(LineDialogResources, EachTableHasTheCaptionSizeFontAndControls)
         int cx, cy;
         std::vector<Control> controls;
     } cases[] = {
-        {133, "Line Info", 318, 154,
-         {{1, KVCtl::PushButton, "OK"}, {2, KVCtl::PushButton, "Cancel"}, {1002, KVCtl::ListView, ""},
-          {1005, KVCtl::Edit, ""}, {1006, KVCtl::PushButton, "Set Name"}, {1007, KVCtl::Edit, ""},
-          {1008, KVCtl::Edit, ""}, {1014, KVCtl::PushButton, "Delete/Restore Selected Lines"}}},
-        {179, "Merge Profiles", 342, 209,
-         {{1, KVCtl::PushButton, "OK"}, {2, KVCtl::PushButton, "Cancel"}, {1102, KVCtl::ListBox, ""},
-          {1103, KVCtl::ListBox, ""}, {1104, KVCtl::PushButton, ">>"}, {1105, KVCtl::PushButton, ">"},
-          {1106, KVCtl::PushButton, "<"}, {1107, KVCtl::PushButton, "<<"}, {1108, KVCtl::PushButton, "Merge"},
-          {1109, KVCtl::Edit, ""}, {1110, KVCtl::PushButton, "Browser"}}},
-        {178, "Break Lines", 285, 119,
-         {{1, KVCtl::PushButton, "OK"}, {2, KVCtl::PushButton, "Cancel"}, {1099, KVCtl::Edit, ""},
-          {1100, KVCtl::PushButton, "Browser"}, {1101, KVCtl::ComboBox, ""},
+        {133,
+         "Line Info",
+         318,
+         154,
+         {{1, KVCtl::PushButton, "OK"},
+          {2, KVCtl::PushButton, "Cancel"},
+          {1002, KVCtl::ListView, ""},
+          {1005, KVCtl::Edit, ""},
+          {1006, KVCtl::PushButton, "Set Name"},
+          {1007, KVCtl::Edit, ""},
+          {1008, KVCtl::Edit, ""},
+          {1014, KVCtl::PushButton, "Delete/Restore Selected Lines"}}},
+        {179,
+         "Merge Profiles",
+         342,
+         209,
+         {{1, KVCtl::PushButton, "OK"},
+          {2, KVCtl::PushButton, "Cancel"},
+          {1102, KVCtl::ListBox, ""},
+          {1103, KVCtl::ListBox, ""},
+          {1104, KVCtl::PushButton, ">>"},
+          {1105, KVCtl::PushButton, ">"},
+          {1106, KVCtl::PushButton, "<"},
+          {1107, KVCtl::PushButton, "<<"},
+          {1108, KVCtl::PushButton, "Merge"},
+          {1109, KVCtl::Edit, ""},
+          {1110, KVCtl::PushButton, "Browser"}}},
+        {178,
+         "Break Lines",
+         285,
+         119,
+         {{1, KVCtl::PushButton, "OK"},
+          {2, KVCtl::PushButton, "Cancel"},
+          {1099, KVCtl::Edit, ""},
+          {1100, KVCtl::PushButton, "Browser"},
+          {1101, KVCtl::ComboBox, ""},
           {1111, KVCtl::CheckBox, "Sort the selected break"}}},
-        {177, "Insert data record(s)", 173, 189,
-         {{1, KVCtl::PushButton, "OK"}, {2, KVCtl::PushButton, "Cancel"}, {1093, KVCtl::RadioButton, "All Lines"},
-          {1094, KVCtl::RadioButton, "Current Line"}, {1095, KVCtl::Edit, ""},
+        {177,
+         "Insert data record(s)",
+         173,
+         189,
+         {{1, KVCtl::PushButton, "OK"},
+          {2, KVCtl::PushButton, "Cancel"},
+          {1093, KVCtl::RadioButton, "All Lines"},
+          {1094, KVCtl::RadioButton, "Current Line"},
+          {1095, KVCtl::Edit, ""},
           {1096, KVCtl::RadioButton, "Insert before the location"},
-          {1097, KVCtl::RadioButton, "Insert after the location"}, {1098, KVCtl::Edit, ""}}},
+          {1097, KVCtl::RadioButton, "Insert after the location"},
+          {1098, KVCtl::Edit, ""}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.caption);
@@ -350,8 +384,8 @@ TEST(LineInfo, OkMakesTheChosenLineOrTheNearestShownOneCurrent)
     } cases[] = {
         {{2, 3}, 3, 1},  // every later line deleted: the nearest earlier shown one
         {{1, 2}, 1, 3},  // the first shown line after it
-        {{}, 2, 2},      // a shown line is made current
-        {{}, -1, 0},     // no row: the current line stays
+        {{}, 2, 2},  // a shown line is made current
+        {{}, -1, 0},  // no row: the current line stays
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.row);
@@ -360,8 +394,10 @@ TEST(LineInfo, OkMakesTheChosenLineOrTheNearestShownOneCurrent)
         CLineInfoDlg dlg(&run.session);
         kvtest::Responder r;
         r.ExpectDialog<CLineInfoDlg>(CLineInfoDlg::IDD, [&](CLineInfoDlg& d) -> std::intptr_t {
-            if (c.row >= 0) kvtest::ClickAt(&d.m_lineList, rowPoint(d.m_lineList, c.row));
-            else d.m_lineList.SetItemState(0, 0, LVIS_SELECTED);
+            if (c.row >= 0)
+                kvtest::ClickAt(&d.m_lineList, rowPoint(d.m_lineList, c.row));
+            else
+                d.m_lineList.SetItemState(0, 0, LVIS_SELECTED);
             return IDOK;
         });
         EXPECT_EQ(dlg.DoModal(), IDOK);
@@ -376,11 +412,8 @@ TEST(LineInfo, SetNameRenamesTheLineAndRefusesANameTheFileCannotHold)
         std::string name;
         bool accepted;
     } cases[] = {
-        {"North 1", true},
-        {"", true},  // an empty name is taken
-        {"N,1", false},
-        {"N\n1", false},
-        {"N\r1", false},
+        {"North 1", true}, {"", true},  // an empty name is taken
+        {"N,1", false},    {"N\n1", false}, {"N\r1", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -421,8 +454,10 @@ TEST(LineInfo, TheCloseBoxKeepsTheChangesAndRecordsNoUndoStep)
             d.SetDlgItemText(IDC_LI_NAME, "");
             kvtest::Type(d.GetDlgItem(IDC_LI_NAME), "East");
             kvtest::ClickItem(&d, IDC_LI_SET_NAME);
-            if (escape) kvtest::PressKey(&d, VK_ESCAPE);
-            else d.SendMessage(WM_CLOSE);
+            if (escape)
+                kvtest::PressKey(&d, VK_ESCAPE);
+            else
+                d.SendMessage(WM_CLOSE);
             EXPECT_TRUE(d.KVEnded());
             return IDOK;
         });

@@ -50,7 +50,10 @@ const Binding kBindings[] = {
     {2826, "GravTools", "GravityTerrainCorrection", kGravity, "Function was not found"},
     {2828, "GravTools", "LocalGravityTerrainCorrection", kGravity, "Function was not found"},
     // The error code is the layer's for a library file that is not there.
-    {2827, "GravTools", "RegionalTopoGrid", {"Error code 2", "Unable to load gravity correction module"},
+    {2827,
+     "GravTools",
+     "RegionalTopoGrid",
+     {"Error code 2", "Unable to load gravity correction module"},
      "Function was not found"},
     {2830, "MagTools", "IGRFCalculator", kMagnetics, "Function to calculate IGRF was not found"},
     {2831, "MagTools", "MagCompensation", kMagnetics, "Function to MagCompensation was not found"},

@@ -148,8 +148,11 @@ TEST(ProcessingMenu, TheGroupTableOfTheStart)
         std::string title;
         std::vector<int> items;
     } groups[] = {
-        {0, "Gravity Data Processing", {12}}, {1, "Magnetic Data Processing", {9, 10, 11}}, {2, "Filters", {}},
-        {3, "Drift", {}},                      {4, "Stack Utilities", {1, 3}},
+        {0, "Gravity Data Processing", {12}},
+        {1, "Magnetic Data Processing", {9, 10, 11}},
+        {2, "Filters", {}},
+        {3, "Drift", {}},
+        {4, "Stack Utilities", {1, 3}},
     };
     for (int index = 0; index < 5; ++index) {
         const auto& g = groups[index];
@@ -176,24 +179,23 @@ TEST(ProcessingMenu, TheGroupTableOfTheStart)
 TEST(ProcessingMenu, ThePopupItsSubmenusAndWhereItStands)
 {
     Tools t;
-    const std::string expected =
-        "Gravity Data Processing\n"
-        "  Corrections\n"
-        "    Latitude, Free Air, Tide, Bouguer 2817\n"
-        "    Create Regional Topography Grid 2827\n"
-        "    Regional Terrain Correction 2826\n"
-        "    Local Terrain Correction 2828\n"
-        "    Absolute Gravity Calculation 2823\n"
-        "  Derivatives By FFT 2832\n"
-        "Magnetic Data Processing\n"
-        "  IGRF Calculator 2830\n"
-        "  Magnetic Compensation 2831\n"
-        "  Derivatives By FFT 2832\n"
-        "Filters 2799\n"
-        "Drift Correction 2822\n"
-        "Stack Utilities\n"
-        "  Stack Data 2800\n"
-        "  Bin Data 2811\n";
+    const std::string expected = "Gravity Data Processing\n"
+                                 "  Corrections\n"
+                                 "    Latitude, Free Air, Tide, Bouguer 2817\n"
+                                 "    Create Regional Topography Grid 2827\n"
+                                 "    Regional Terrain Correction 2826\n"
+                                 "    Local Terrain Correction 2828\n"
+                                 "    Absolute Gravity Calculation 2823\n"
+                                 "  Derivatives By FFT 2832\n"
+                                 "Magnetic Data Processing\n"
+                                 "  IGRF Calculator 2830\n"
+                                 "  Magnetic Compensation 2831\n"
+                                 "  Derivatives By FFT 2832\n"
+                                 "Filters 2799\n"
+                                 "Drift Correction 2822\n"
+                                 "Stack Utilities\n"
+                                 "  Stack Data 2800\n"
+                                 "  Bin Data 2811\n";
     EXPECT_EQ(kvapptest::DumpMenu(t.frame->m_processingMenu), expected);
     // The gravity popup, its corrections, the magnetics and the stack popups belong to the frame.
     EXPECT_EQ(t.frame->m_processingSubmenus.size(), 4u);
@@ -236,8 +238,8 @@ TEST(ProcessingMenu, UpdateRules)
 {
     Tools t;
     const std::vector<UINT> always = {2798, 2800, 2819, 2825};
-    const std::vector<UINT> session = {2799, 2801, 2806, 2816, 2817, 2820, 2822, 2823,
-                                       2826, 2827, 2828, 2830, 2831, 2832};
+    const std::vector<UINT> session = {2799, 2801, 2806, 2816, 2817, 2820, 2822,
+                                       2823, 2826, 2827, 2828, 2830, 2831, 2832};
     auto check = [&](bool sessionTools, const char* state) {
         SCOPED_TRACE(state);
         for (UINT id : always) EXPECT_TRUE(t.Enabled(id)) << id;

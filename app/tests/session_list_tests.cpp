@@ -54,12 +54,12 @@ TEST(SessionList, TheActiveSessionAfterTheViewsChanged)
         bool noView;  // "NoApplicationView" goes to the frame
     };
     const Case cases[] = {
-        {{"spg", "s", "-", "p"}, 0, 0, false},   // all three views shown: it stays
-        {{"s", "-", "p", "g"}, 1, 3, false},     // walks up; the last one showing a view wins
-        {{"s", "p", "-", "-"}, 2, 0, false},     // none above: walks down, the lowest wins
-        {{"-", "-", "-", "-"}, 2, 2, true},      // none at all
+        {{"spg", "s", "-", "p"}, 0, 0, false},  // all three views shown: it stays
+        {{"s", "-", "p", "g"}, 1, 3, false},  // walks up; the last one showing a view wins
+        {{"s", "p", "-", "-"}, 2, 0, false},  // none above: walks down, the lowest wins
+        {{"-", "-", "-", "-"}, 2, 2, true},  // none at all
         {{"-", "g", "-", "s"}, 0, 3, false},
-        {{"s", "s", "s", "s"}, 3, 3, false},     // the active one shows a view itself
+        {{"s", "s", "s", "s"}, 3, 3, false},  // the active one shows a view itself
     };
     Opened run(4);
     ASSERT_EQ(run.Sessions().size(), 4u);
@@ -194,8 +194,8 @@ TEST(SessionList, AnImportAddsNoSessionUntilItsFileIsOpened)
     Opened run(1);
     const std::string imported = kvtest::TestPath("imported.kvt");
     setenv("KV_STANDIN_IMPORT", imported.c_str(), 1);
-    const std::string question =
-        "Import succeeded!\nThe imported file is " + imported + "\nDo you want to open the file ?";
+    const std::string question = "Import succeeded!\nThe imported file is " + imported +
+                                 "\nDo you want to open the file ?";
     {
         kvtest::Responder r;
         r.Expect(question, IDNO);
@@ -471,9 +471,9 @@ TEST(FileManager, HideAllHidesEveryFileAndEachSessionOffersToClose)
         r.Expect(offer, IDNO);
         r.Expect(offer, IDNO);
         kvtest::ClickItem(&dlg, IDC_FM_HIDE_ALL);
-        for (int i = 0; i < 3; ++i) EXPECT_EQ(dlg.m_fileList.GetItemImage(i), i == run.app->GetActiveIndex()
-                                                                                    ? CFileManagerDlg::ImageActive
-                                                                                    : CFileManagerDlg::ImageHidden);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(dlg.m_fileList.GetItemImage(i),
+                      i == run.app->GetActiveIndex() ? CFileManagerDlg::ImageActive : CFileManagerDlg::ImageHidden);
         return IDOK;
     });
     run.Frame()->SendMessage(WM_COMMAND, 2783, 0);

@@ -5,16 +5,16 @@
 
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 
 #include "../src/SplashWnd.h"
 #include "../src/view_libraries.h"
 #include "app_test_util.h"
 #include "kv/sys/folders.h"
-#include "kv/ui/doc.h"
 #include "kv/testing/ui_driver.h"
 #include "kv/ui/commdlg.h"
+#include "kv/ui/doc.h"
 
 std::vector<std::string>& KVProbeViewCalls();
 
@@ -232,7 +232,9 @@ TEST(StartUp, TheSplashGoesByItselfAfterThreeQuartersOfASecond)
     ASSERT_TRUE(kvtest::RenderToPng(splash, png));
     CBitmap shot;
     ASSERT_TRUE(shot.LoadFile(png));
-    auto andOf = [](COLORREF a, COLORREF b) { return a & b & 0xFFFFFF; };
+    auto andOf = [](COLORREF a, COLORREF b) {
+        return a & b & 0xFFFFFF;
+    };
     int letters = 0;
     for (int y = 0; y < 20; ++y)
         for (int x = 0; x < 110; ++x) {
@@ -305,10 +307,20 @@ TEST(SpreadsheetFont, AStoredValueOfTheWrongSizeOrAnUnreadableProfileGivesTheDef
         std::function<void(CKavrelApp&)> spoil;
     };
     const Case cases[] = {
-        {"short font", [](CKavrelApp& a) { a.WriteProfileBinary("", "SS_Font", "abcdefgh", 8); }},
-        {"long colour", [](CKavrelApp& a) { a.WriteProfileBinary("", "SS_Font_Color", "abcdefgh", 8); }},
-        {"not hex", [](CKavrelApp& a) { a.WriteProfileString("", "SS_Font", "zz-not-bytes"); }},
-        {"unreadable", [](CKavrelApp& a) {
+        {"short font",
+         [](CKavrelApp& a) {
+             a.WriteProfileBinary("", "SS_Font", "abcdefgh", 8);
+         }},
+        {"long colour",
+         [](CKavrelApp& a) {
+             a.WriteProfileBinary("", "SS_Font_Color", "abcdefgh", 8);
+         }},
+        {"not hex",
+         [](CKavrelApp& a) {
+             a.WriteProfileString("", "SS_Font", "zz-not-bytes");
+         }},
+        {"unreadable",
+         [](CKavrelApp& a) {
              std::filesystem::remove(a.Profile().Path());
              std::filesystem::create_directories(a.Profile().Path());
          }},

@@ -108,11 +108,11 @@ STANDIN_ENTRY int StackData(std::string inputPath, std::string* resultPath, CWnd
     return fileResult(resultPath);
 }
 
-#define STANDIN_LINE_TOOL(entry)                                                                      \
-    STANDIN_ENTRY int entry(CFileSession* session, int line, int channel, CWnd* parent)               \
-    {                                                                                                 \
-        record(sessionCall(#entry, session, parent) + " " + std::to_string(line) + " " + std::to_string(channel)); \
-        return result();                                                                              \
+#define STANDIN_LINE_TOOL(entry)                                                                                       \
+    STANDIN_ENTRY int entry(CFileSession* session, int line, int channel, CWnd* parent)                                \
+    {                                                                                                                  \
+        record(sessionCall(#entry, session, parent) + " " + std::to_string(line) + " " + std::to_string(channel));     \
+        return result();                                                                                               \
     }
 STANDIN_LINE_TOOL(ChannelInterpolation)
 STANDIN_LINE_TOOL(HalfSineFlip)
@@ -136,23 +136,23 @@ STANDIN_ENTRY int DoFilterTool(CFileSession* session)
 #endif
 
 #ifdef KV_STANDIN_GRAVTOOLS
-#define STANDIN_GRAVITY_TOOL(entry)                                                                   \
-    STANDIN_ENTRY int entry(CFileSession* session, CWnd* parent)                                      \
-    {                                                                                                 \
-        record(sessionCall(#entry, session, parent));                                                 \
-        return result();                                                                              \
+#define STANDIN_GRAVITY_TOOL(entry)                                                                                    \
+    STANDIN_ENTRY int entry(CFileSession* session, CWnd* parent)                                                       \
+    {                                                                                                                  \
+        record(sessionCall(#entry, session, parent));                                                                  \
+        return result();                                                                                               \
     }
 STANDIN_GRAVITY_TOOL(GravCorrection)
 STANDIN_GRAVITY_TOOL(AbsGravityCalculation)
 STANDIN_GRAVITY_TOOL(RegionalTopoGrid)
 
-#define STANDIN_TERRAIN_TOOL(entry)                                                                   \
-    STANDIN_ENTRY int entry(CFileSession* session, CWnd* parent, int* newChannel)                     \
-    {                                                                                                 \
-        record(sessionCall(#entry, session, parent) + " " + std::to_string(*newChannel));             \
-        const int answer = result();                                                                  \
-        if (answer) *newChannel = number("KV_TOOL_CHANNEL", 7);                                       \
-        return answer;                                                                                \
+#define STANDIN_TERRAIN_TOOL(entry)                                                                                    \
+    STANDIN_ENTRY int entry(CFileSession* session, CWnd* parent, int* newChannel)                                      \
+    {                                                                                                                  \
+        record(sessionCall(#entry, session, parent) + " " + std::to_string(*newChannel));                              \
+        const int answer = result();                                                                                   \
+        if (answer) *newChannel = number("KV_TOOL_CHANNEL", 7);                                                        \
+        return answer;                                                                                                 \
     }
 STANDIN_TERRAIN_TOOL(GravityTerrainCorrection)
 STANDIN_TERRAIN_TOOL(LocalGravityTerrainCorrection)
@@ -173,7 +173,8 @@ STANDIN_ENTRY int MagCompensation(CFileSession* session, CWnd* parent)
 
 STANDIN_ENTRY int DerivativesFFT(CFileSession* session, CWnd* parent, int* nodesU, int* nodesV)
 {
-    record(sessionCall("DerivativesFFT", session, parent) + " " + std::to_string(*nodesU) + " " + std::to_string(*nodesV));
+    record(sessionCall("DerivativesFFT", session, parent) + " " + std::to_string(*nodesU) + " " +
+           std::to_string(*nodesV));
     const int answer = result();
     if (const char* nodes = std::getenv("KV_TOOL_NODES"); nodes && answer) std::sscanf(nodes, "%d %d", nodesU, nodesV);
     return answer;

@@ -43,7 +43,7 @@ double cpuSeconds()
 std::string ensureFile(const std::string& folder, const std::string& name, int channels, int lines, long perLine)
 {
     const std::string path = folder + "/" + name;
-    struct stat st{};
+    struct stat st { };
     if (stat(path.c_str(), &st) != 0)
         writeDoubleSurvey(path, channels, lines, perLine,
                           [](int c, long k) { return c == 1 && k % 1000 == 7 ? 1e30 : (k % 1000) * 0.5 - 200.0; });
@@ -106,8 +106,8 @@ void statistics(const std::string& folder, long n, int runs)
                     "   ratio %.2f (target 2.00)\n",
                     channel == 0 ? "no missing value     " : "1 in 1000 missing    ", b, g, median(statCpu),
                     b > 0 ? g / b : 0);
-        std::printf("    cached call %.6f s; count %ld, missing %ld, mean %.4f, sd %.4f\n", cached, st.count, st.missing,
-                    st.mean, st.standardDeviation);
+        std::printf("    cached call %.6f s; count %ld, missing %ld, mean %.4f, sd %.4f\n", cached, st.count,
+                    st.missing, st.mean, st.standardDeviation);
     }
 }
 
@@ -115,10 +115,12 @@ void splitJoin(const std::string& folder, long perLine, int runs)
 {
     std::printf("split and join of one line at its middle, plotter and grid registered, %d runs (medians)\n", runs);
     // The same line in larger and larger files, then a line a tenth as long.
-    const std::pair<int, long> files[] = {{1, perLine}, {10, perLine}, {40, perLine}, {10, perLine / 10}, {40, perLine / 10}};
+    const std::pair<int, long> files[] = {
+        {1, perLine}, {10, perLine}, {40, perLine}, {10, perLine / 10}, {40, perLine / 10}};
     for (const auto& [lines, length] : files) {
-        const std::string path = ensureFile(
-            folder, "kv_bench_split_" + std::to_string(lines) + "x" + std::to_string(length) + ".kvt", 1, lines, length);
+        const std::string path =
+            ensureFile(folder, "kv_bench_split_" + std::to_string(lines) + "x" + std::to_string(length) + ".kvt", 1,
+                       lines, length);
         CFileSession s;
         if (!openReadOnly(s, path)) std::exit(1);
         CDocument plot, grid;

@@ -21,7 +21,7 @@ int main(int argc, char** argv)
     const int runs = argc > 3 ? std::atoi(argv[3]) : 5;
     const int channels = 10, lines = 1000;
     const long perLine = megabytes * 1000000L / (8L * channels * lines);
-    struct stat st{};
+    struct stat st { };
     if (stat(path.c_str(), &st) != 0)
         writeDoubleSurvey(path, channels, lines, perLine, [](int c, long k) { return c * 1e6 + k * 0.5; });
 

@@ -22,7 +22,7 @@ int main(int argc, char** argv)
     const std::string saved = folder + "/kv_bench_save_out.kvt";
     const int channels = 10, lines = 1000;
     const long perLine = megabytes * 1000000L / (8L * channels * lines);
-    struct stat st{};
+    struct stat st { };
     if (stat(source.c_str(), &st) != 0)
         writeDoubleSurvey(source, channels, lines, perLine, [](int c, long k) { return c * 1e7 + k * 0.25; });
 

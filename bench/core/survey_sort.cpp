@@ -37,7 +37,8 @@ void writeKeys(const std::string& path, long start, long n, unsigned seed)
     std::vector<double> keys(static_cast<std::size_t>(n));
     for (auto& k : keys) k = u(rng);
     const int fd = open(path.c_str(), O_WRONLY);
-    if (fd < 0 || pwrite(fd, keys.data(), keys.size() * 8, start) != static_cast<ssize_t>(keys.size() * 8)) std::exit(1);
+    if (fd < 0 || pwrite(fd, keys.data(), keys.size() * 8, start) != static_cast<ssize_t>(keys.size() * 8))
+        std::exit(1);
     close(fd);
 }
 
@@ -68,7 +69,7 @@ int main(int argc, char** argv)
     const long n = argc > 2 ? std::atol(argv[2]) : 10000000L;
     const int runs = argc > 3 ? std::atoi(argv[3]) : 5;
     const std::string path = folder + "/kv_bench_sort_" + std::to_string(n) + ".kvt";
-    struct stat st{};
+    struct stat st { };
     if (stat(path.c_str(), &st) != 0)
         writeDoubleSurvey(path, kChannels, 1, n, [](int c, long k) { return c * 1e8 + double(k); });
     const long start = dataStart(path);
@@ -94,6 +95,7 @@ int main(int argc, char** argv)
     const double b = median(baseTimes), s = median(sortTimes);
     std::printf("one line of %ld locations, %d double channels (%.0f MB); %d runs\n", n, kChannels,
                 n * 8.0 * kChannels / 1e6, runs);
-    std::printf("std::sort + permutation in memory: %.3f s   SortByChannel: %.3f s   ratio %.2f\n", b, s, b > 0 ? s / b : 0);
+    std::printf("std::sort + permutation in memory: %.3f s   SortByChannel: %.3f s   ratio %.2f\n", b, s,
+                b > 0 ? s / b : 0);
     return 0;
 }

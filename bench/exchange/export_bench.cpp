@@ -39,7 +39,8 @@ int survey(const std::string& path, double megabytes, int channels, int lines, i
     if (!f.SetFileName(path, SVY_CREATE, nullptr)) return 1;
     for (int l = 0; l < lines; ++l) f.AddProfileToStructure("L" + std::to_string(l + 1), perLine);
     for (int c = 0; c < channels; ++c)
-        f.AddChannelToStructure("C" + std::to_string(c), "", static_cast<DataType>(type), RT_NUMERIC, 1, 0, DF_FIXED, 3, -1);
+        f.AddChannelToStructure("C" + std::to_string(c), "", static_cast<DataType>(type), RT_NUMERIC, 1, 0, DF_FIXED, 3,
+                                -1);
     if (!f.SaveProfileStructure() || !f.SaveChannelStructure() || !f.StartWriteData()) return 1;
     std::vector<double> d(static_cast<std::size_t>(perLine));
     std::vector<std::int16_t> s(static_cast<std::size_t>(perLine));
@@ -48,10 +49,12 @@ int survey(const std::string& path, double megabytes, int channels, int lines, i
         for (int l = 0; l < lines; ++l) {
             for (long k = 0; k < perLine; ++k) {
                 state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-                d[static_cast<std::size_t>(k)] = static_cast<double>(state >> 11) / 9007199254740992.0 * 20000.0 - 10000.0;
+                d[static_cast<std::size_t>(k)] = static_cast<double>(state >> 11) / 9007199254740992.0 * 20000.0 -
+                                                 10000.0;
                 s[static_cast<std::size_t>(k)] = static_cast<std::int16_t>(state >> 50);
             }
-            if (type == DT_SHORT ? !f.WriteHuge(s.data(), s.size() * 2) : !f.WriteHuge(d.data(), d.size() * 8)) return 1;
+            if (type == DT_SHORT ? !f.WriteHuge(s.data(), s.size() * 2) : !f.WriteHuge(d.data(), d.size() * 8))
+                return 1;
         }
     if (!f.EndWriteData()) return 1;
     return f.CloseCurFile() ? 0 : 1;
@@ -69,7 +72,7 @@ int xyz(const std::string& path, const std::string& out)
     const auto t = std::chrono::steady_clock::now();
     const int done = x.Write(positions, false, false, false);
     const double s = since(t);
-    struct stat st{};
+    struct stat st { };
     ::stat(out.c_str(), &st);
     std::printf("xyz export: %s, %.3f s, %.1f MB of text, %.1f MB/s\n", done ? "done" : "FAILED", s, st.st_size / 1e6,
                 st.st_size / 1e6 / s);
@@ -79,7 +82,7 @@ int xyz(const std::string& path, const std::string& out)
 int write(const std::string& from, const std::string& to)
 {
     const int in = ::open(from.c_str(), O_RDONLY);
-    struct stat st{};
+    struct stat st { };
     if (in < 0 || ::fstat(in, &st) != 0) return 1;
     void* bytes = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_SHARED | MAP_POPULATE, in, 0);
     if (bytes == MAP_FAILED) return 1;
@@ -87,7 +90,8 @@ int write(const std::string& from, const std::string& to)
     const auto t = std::chrono::steady_clock::now();
     std::size_t done = 0;
     while (done < static_cast<std::size_t>(st.st_size)) {
-        const ssize_t n = ::write(out, static_cast<const char*>(bytes) + done, static_cast<std::size_t>(st.st_size) - done);
+        const ssize_t n = ::write(out, static_cast<const char*>(bytes) + done,
+                                  static_cast<std::size_t>(st.st_size) - done);
         if (n <= 0) return 1;
         done += static_cast<std::size_t>(n);
     }

@@ -13,13 +13,14 @@
 #include <string>
 #include <vector>
 
-#include "kv/filters/zuduzuvado.h"
 #include "filters_internal.h"
+#include "kv/filters/zuduzuvado.h"
 #include "spatial_reference.h"
 
 namespace {
 
-std::vector<double> Random(std::size_t n, unsigned seed) {
+std::vector<double> Random(std::size_t n, unsigned seed)
+{
     std::mt19937_64 gen(seed);
     std::uniform_real_distribution<double> dist(-1.0, 1.0);
     std::vector<double> v(n);
@@ -27,17 +28,21 @@ std::vector<double> Random(std::size_t n, unsigned seed) {
     return v;
 }
 
-void BM_Transform(benchmark::State& state) {
+void BM_Transform(benchmark::State& state)
+{
     const unsigned long n = 1ul << state.range(0);
     std::vector<double> data = Random(2 * n + 1, 1);
     for (auto _ : state) {
         Export_Fourier_Transform_1D_Double(data.data(), n, 1);
         benchmark::DoNotOptimize(data.data());
     }
-    state.counters["ns_per_point"] = benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_point"] = benchmark::Counter(static_cast<double>(n),
+                                                        benchmark::Counter::kIsIterationInvariantRate |
+                                                            benchmark::Counter::kInvert);
 }
 
-void BM_TransformFftw(benchmark::State& state) {
+void BM_TransformFftw(benchmark::State& state)
+{
     const int n = 1 << state.range(0);
     fftw_complex* data = fftw_alloc_complex(n);
     fftw_plan plan = fftw_plan_dft_1d(n, data, data, FFTW_BACKWARD, FFTW_MEASURE);
@@ -47,13 +52,16 @@ void BM_TransformFftw(benchmark::State& state) {
         fftw_execute(plan);
         benchmark::DoNotOptimize(data);
     }
-    state.counters["ns_per_point"] = benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_point"] = benchmark::Counter(static_cast<double>(n),
+                                                        benchmark::Counter::kIsIterationInvariantRate |
+                                                            benchmark::Counter::kInvert);
     fftw_destroy_plan(plan);
     fftw_free(data);
 }
 
 // Running median of 10^6 samples, half width w.
-void BM_RunningMedian(benchmark::State& state) {
+void BM_RunningMedian(benchmark::State& state)
+{
     const int n = 1000000;
     const int w = static_cast<int>(state.range(0));
     std::vector<double> in = Random(n, 2), out(n);
@@ -66,7 +74,8 @@ void BM_RunningMedian(benchmark::State& state) {
 // A survey line of n points, about one unit apart, with a few dummies.
 struct Line {
     std::vector<double> x, y, v;
-    explicit Line(int n) : x(n), y(n), v(Random(n, 3)) {
+    explicit Line(int n) : x(n), y(n), v(Random(n, 3))
+    {
         const std::vector<double> step = Random(n, 4), turn = Random(n, 5);
         double heading = 0;
         for (int i = 1; i < n; ++i) {
@@ -84,40 +93,43 @@ constexpr const char* kSpatialNames[] = {"mean along the line", "median along th
                                          "mean in the plane",   "median in the plane",   "Gaussian in the plane"};
 constexpr double kRadius = 10.0, kSigma = 3.0;
 
-void SpatialWindowed(int kind, Line& line, double* out) {
+void SpatialWindowed(int kind, Line& line, double* out)
+{
     double* x = line.x.data();
     double* y = line.y.data();
     double* v = line.v.data();
     const int n = static_cast<int>(line.v.size());
     switch (kind) {
-        case 0: Export_Mean_Filter_Spatial_Distance(x, y, v, n, kRadius, out); break;
-        case 1: Export_One_Dimensinal_Median_Filter_Spatial_Distance(x, y, v, n, kRadius, out); break;
-        case 2: Export_Gaussian_Filter_Spatial_Distance(x, y, v, n, kSigma, kRadius, out); break;
-        case 3: Export_Two_Dimensinal_Mean_Filter_Spatial_Distance(x, y, v, n, kRadius, out); break;
-        case 4: Export_Two_Dimensinal_Median_Filter_Spatial_Distance(x, y, v, n, kRadius, out); break;
-        default: Export_2D_Gaussian_Filter_Spatial_Distance(x, y, v, n, kSigma, kRadius, out); break;
+    case 0: Export_Mean_Filter_Spatial_Distance(x, y, v, n, kRadius, out); break;
+    case 1: Export_One_Dimensinal_Median_Filter_Spatial_Distance(x, y, v, n, kRadius, out); break;
+    case 2: Export_Gaussian_Filter_Spatial_Distance(x, y, v, n, kSigma, kRadius, out); break;
+    case 3: Export_Two_Dimensinal_Mean_Filter_Spatial_Distance(x, y, v, n, kRadius, out); break;
+    case 4: Export_Two_Dimensinal_Median_Filter_Spatial_Distance(x, y, v, n, kRadius, out); break;
+    default: Export_2D_Gaussian_Filter_Spatial_Distance(x, y, v, n, kSigma, kRadius, out); break;
     }
 }
 
 // The pair loops; along the line they take the cumulative distance (the line has no coincident points, so
 // the merge changes nothing).
-void SpatialPairLoop(int kind, const Line& line, const std::vector<double>& d, double* out) {
+void SpatialPairLoop(int kind, const Line& line, const std::vector<double>& d, double* out)
+{
     const double* x = line.x.data();
     const double* y = line.y.data();
     const double* v = line.v.data();
     const int n = static_cast<int>(line.v.size());
     switch (kind) {
-        case 0: zdz::reference::MeanAlongLine(d, v, kRadius, out); break;
-        case 1: zdz::reference::MedianAlongLine(d, v, kRadius, out); break;
-        case 2: zdz::reference::GaussianAlongLine(d, v, kSigma, kRadius, out); break;
-        case 3: zdz::reference::MeanPlane(x, y, v, n, kRadius, out); break;
-        case 4: zdz::reference::MedianPlane(x, y, v, n, kRadius, out); break;
-        default: zdz::reference::GaussianPlane(x, y, v, n, kSigma, kRadius, out); break;
+    case 0: zdz::reference::MeanAlongLine(d, v, kRadius, out); break;
+    case 1: zdz::reference::MedianAlongLine(d, v, kRadius, out); break;
+    case 2: zdz::reference::GaussianAlongLine(d, v, kSigma, kRadius, out); break;
+    case 3: zdz::reference::MeanPlane(x, y, v, n, kRadius, out); break;
+    case 4: zdz::reference::MedianPlane(x, y, v, n, kRadius, out); break;
+    default: zdz::reference::GaussianPlane(x, y, v, n, kSigma, kRadius, out); break;
     }
 }
 
 // range(0): the filter (kSpatialNames); range(1): the number of points; range(2): 0 windowed, 1 pair loop.
-void BM_Spatial(benchmark::State& state) {
+void BM_Spatial(benchmark::State& state)
+{
     const int kind = static_cast<int>(state.range(0));
     const int n = static_cast<int>(state.range(1));
     Line line(n);
@@ -134,7 +146,8 @@ void BM_Spatial(benchmark::State& state) {
 }
 
 // Checks once that each windowed filter gives the pair loop's bits on a line of n points.
-void SpatialMatchesPairLoops(int n) {
+void SpatialMatchesPairLoops(int n)
+{
     Line line(n);
     const std::vector<double> d = zdz::CumulativeDistance(line.x.data(), line.y.data(), n);
     std::vector<double> a(n), b(n);
@@ -148,7 +161,8 @@ void SpatialMatchesPairLoops(int n) {
 
 // The running median against sorting every window afresh (the rule as written), on the first n samples of
 // the benchmark's series.
-void MedianMatchesWindowSort(int n, int w) {
+void MedianMatchesWindowSort(int n, int w)
+{
     std::vector<double> in = Random(1000000, 2);
     in.resize(n);
     std::vector<double> src = in, out(n), window;
@@ -166,7 +180,8 @@ void MedianMatchesWindowSort(int n, int w) {
 }
 
 // Accuracy of the transform: RMS error against a long-double direct transform, in units of eps * log2 N.
-double TransformAccuracy(int logn) {
+double TransformAccuracy(int logn)
+{
     const std::size_t n = std::size_t{1} << logn;
     const std::vector<double> src = Random(2 * n + 1, 6);
     std::vector<double> data = src;
@@ -193,13 +208,22 @@ double TransformAccuracy(int logn) {
 
 BENCHMARK(BM_Transform)->DenseRange(10, 20, 1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TransformFftw)->DenseRange(10, 20, 1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_RunningMedian)->Arg(1)->Arg(3)->Arg(10)->Arg(30)->Arg(100)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RunningMedian)
+    ->Arg(1)
+    ->Arg(3)
+    ->Arg(10)
+    ->Arg(30)
+    ->Arg(100)
+    ->Arg(300)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Spatial)
     ->ArgsProduct({{0, 1, 2, 3, 4, 5}, {100000}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     benchmark::Initialize(&argc, argv);
     SpatialMatchesPairLoops(100000);
     MedianMatchesWindowSort(1000000, 3);

@@ -30,8 +30,14 @@ void* operator new(std::size_t size)
 // The replacement pair allocates with malloc and frees with free; the compiler cannot see that they match.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
 #pragma GCC diagnostic pop
 
 namespace {
@@ -203,8 +209,8 @@ void BM_TopoCorrectionDensityStations(benchmark::State& state)
                                    elevation.data(), nullptr);
         density.assign(static_cast<std::size_t>(nx) * ny, 2.67);
     }
-    const kvgrav::StationGrid grid{xAxis[0], xAxis[nx - 1], yAxis[0], yAxis[ny - 1], nx, ny, elevation.data(),
-                                   density.data()};
+    const kvgrav::StationGrid grid{xAxis[0], xAxis[nx - 1],    yAxis[0],      yAxis[ny - 1], nx,
+                                   ny,       elevation.data(), density.data()};
     double zoneLongitude = 0;
     for (double lo : s.lon) zoneLongitude += lo;
     zoneLongitude /= static_cast<double>(s.lon.size());
@@ -259,8 +265,8 @@ void BM_TopoCorrectionNativeGrid(benchmark::State& state)
     for (auto _ : state) {
         const double x = u(rng), y = u(rng);
         double c = 0;
-        benchmark::DoNotOptimize(Export_TOPOCORRECTION(1, 100, 22000, 0, 108000, 0, 108000, n, n, z.data(),
-                                                       rho.data(), x, y, gravbench::Terrain(x, y), c, nullptr));
+        benchmark::DoNotOptimize(Export_TOPOCORRECTION(1, 100, 22000, 0, 108000, 0, 108000, n, n, z.data(), rho.data(),
+                                                       x, y, gravbench::Terrain(x, y), c, nullptr));
         ++stations;
     }
     state.counters["stations/s"] = benchmark::Counter(stations, benchmark::Counter::kIsRate);

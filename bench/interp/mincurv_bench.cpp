@@ -26,10 +26,10 @@
 #include <thread>
 #include <vector>
 
+#include "bench_field.h"
 #include "kv/interp/point_sets.h"
 #include "kv/interp/profile_interp.h"
 #include "kv/interp/scatter_fit.h"
-#include "bench_field.h"
 #include "minc.h"
 
 namespace {
@@ -39,7 +39,10 @@ double Since(Clock::time_point t)
     return std::chrono::duration<double>(Clock::now() - t).count();
 }
 
-float Field(double x, double y, double size) { return float(kvbench::Field(x, y, size)); }
+float Field(double x, double y, double size)
+{
+    return float(kvbench::Field(x, y, size));
+}
 
 // Survey lines along y, spaced `lines` across [0, size], with `perLine` readings each and a little jitter.
 struct Survey {
@@ -83,8 +86,8 @@ Ours RunOurs(Survey& s, double size, int nodes, float tolerance, int maxIteratio
     int status = 0;
     const auto t0 = Clock::now();
     const double c0 = Cpu(RUSAGE_SELF);
-    Interp_2D_3D_MinCurv_no_grad(int(s.x.size()), s.x.data(), s.y.data(), s.z.data(), s.v.data(), kMinimumCurvature,
-                                 &g, &level, r.grid.data(), &status, tolerance, maxIterations, r.iterations, nullptr);
+    Interp_2D_3D_MinCurv_no_grad(int(s.x.size()), s.x.data(), s.y.data(), s.z.data(), s.v.data(), kMinimumCurvature, &g,
+                                 &level, r.grid.data(), &status, tolerance, maxIterations, r.iterations, nullptr);
     r.seconds = Since(t0);
     r.cpu = Cpu(RUSAGE_SELF) - c0;
     r.timings = scatterfit::LastMincTimings();
@@ -153,7 +156,8 @@ int Speed(int points, int nodes, bool vector, const std::string& compareWith, bo
     scatterfit::MincVectorSearch(vector);
     const double size = 100000.0;
     const int lines = int(std::sqrt(points / 4.0));
-    Survey s = Lines(lines, points / lines, size, [](double x, double y) { return Field(x, y, 100000.0); }, 9);
+    Survey s = Lines(
+        lines, points / lines, size, [](double x, double y) { return Field(x, y, 100000.0); }, 9);
     const auto [lo, hi] = std::minmax_element(s.v.begin(), s.v.end());
     const float tolerance = float((*hi - *lo) * 0.001);
     const int maxIterations = 250;
@@ -221,8 +225,9 @@ int Tiled(int nodes, int targets, int repeats)
             v.push_back(Field(step * i, step * j, step * side));
         }
     const double extent = step * side;
-    Survey s = Lines(int(std::sqrt(targets / 4.0)), targets / int(std::sqrt(targets / 4.0)), extent * 0.98,
-                     [](double, double) { return 0.0f; }, 3);
+    Survey s = Lines(
+        int(std::sqrt(targets / 4.0)), targets / int(std::sqrt(targets / 4.0)), extent * 0.98,
+        [](double, double) { return 0.0f; }, 3);
     for (auto& f : s.x) f += 500000.0f + float(extent * 0.01);
     for (auto& f : s.y) f += 7000000.0f + float(extent * 0.01);
     const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
@@ -235,9 +240,9 @@ int Tiled(int nodes, int targets, int repeats)
             setenv("KV_NUMERIC_THREADS", std::to_string(threads).c_str(), 1);
             float origin[2] = {500000.0f, 7000000.0f};
             Export_Interp_From_Profiles_To_ProfilesFormalLargeGridInfo(step, step, 0.0f, origin, int(s.x.size()),
-                                                                       s.x.data(), s.y.data(), s.z.data(),
-                                                                       out.data(), 1.0f, int(x.size()), x.data(),
-                                                                       y.data(), z.data(), v.data(), nullptr);
+                                                                       s.x.data(), s.y.data(), s.z.data(), out.data(),
+                                                                       1.0f, int(x.size()), x.data(), y.data(),
+                                                                       z.data(), v.data(), nullptr);
         });
     };
     auto global = [&] {
@@ -245,9 +250,9 @@ int Tiled(int nodes, int targets, int repeats)
             std::vector<float*> cells;
             for (float& f : v) cells.push_back(&f);
             float* o = out.data();
-            Interp_From_Profiles_To_ProfilesNoGridInfo(int(s.x.size()), s.x.data(), s.y.data(), s.z.data(), &o,
-                                                       1.0f, int(x.size()), x.data(), y.data(), z.data(),
-                                                       cells.data(), nullptr);
+            Interp_From_Profiles_To_ProfilesNoGridInfo(int(s.x.size()), s.x.data(), s.y.data(), s.z.data(), &o, 1.0f,
+                                                       int(x.size()), x.data(), y.data(), z.data(), cells.data(),
+                                                       nullptr);
         });
     };
     std::vector<int> counts = {1, 2, 4};
@@ -296,6 +301,9 @@ int main(int argc, char** argv)
     if (mode == "tiled")
         return Tiled(argc > 2 ? std::atoi(argv[2]) : 2000000, argc > 3 ? std::atoi(argv[3]) : 1000000,
                      argc > 4 ? std::atoi(argv[4]) : 5);
-    std::fprintf(stderr, "usage: %s speed|ours [points] [nodes] [scalar|vector] [save:FILE|FILE] | tiled [nodes] [targets] [runs]\n", argv[0]);
+    std::fprintf(
+        stderr,
+        "usage: %s speed|ours [points] [nodes] [scalar|vector] [save:FILE|FILE] | tiled [nodes] [targets] [runs]\n",
+        argv[0]);
     return 2;
 }

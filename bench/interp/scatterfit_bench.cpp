@@ -33,7 +33,10 @@ using DT = CGAL::Delaunay_triangulation_2<K>;
 using Point = K::Point_2;
 using Clock = std::chrono::steady_clock;
 
-double Seconds(Clock::time_point a) { return std::chrono::duration<double>(Clock::now() - a).count(); }
+double Seconds(Clock::time_point a)
+{
+    return std::chrono::duration<double>(Clock::now() - a).count();
+}
 
 // Survey lines with jitter: lines along x, nearly parallel, in UTM-like coordinates.
 struct Survey {
@@ -109,8 +112,8 @@ double ProcessCpu()
     return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
 }
 
-LoopTimes GridLoop(Store& st, const std::vector<float>& val, int nu, int nv, float gx0, float gx1, float gy0,
-                   float gy1, int threads)
+LoopTimes GridLoop(Store& st, const std::vector<float>& val, int nu, int nv, float gx0, float gx1, float gy0, float gy1,
+                   int threads)
 {
     LoopTimes r;
     std::vector<float> sarea(1000), dsarea(2000), dxy(2000), dz(1000);
@@ -151,10 +154,11 @@ double CgalNodes(const DT& dt, const std::map<Point, K::FT, K::Less_xy_2>& value
             hint = dt.locate(p, hint);
             auto res = CGAL::natural_neighbor_coordinates_2(dt, p, std::back_inserter(coords), hint);
             if (!res.third) continue;
-            const auto c1 = CGAL::sibson_c1_interpolation(
-                coords.begin(), coords.end(), res.second, p,
-                CGAL::Data_access<std::map<Point, K::FT, K::Less_xy_2>>(values),
-                CGAL::Data_access<std::map<Point, K::Vector_2, K::Less_xy_2>>(grads), CGAL::Interpolation_traits_2<K>());
+            const auto c1 =
+                CGAL::sibson_c1_interpolation(coords.begin(), coords.end(), res.second, p,
+                                              CGAL::Data_access<std::map<Point, K::FT, K::Less_xy_2>>(values),
+                                              CGAL::Data_access<std::map<Point, K::Vector_2, K::Less_xy_2>>(grads),
+                                              CGAL::Interpolation_traits_2<K>());
             checksum += c1.first;
         }
     }
@@ -258,8 +262,8 @@ int main(int argc, char** argv)
                          &status, nullptr);
     const double eN = Seconds(t), cN = ProcessCpu() - c;
     const bool sameOut = std::memcmp(out1.data(), outN.data(), out1.size() * sizeof(float)) == 0;
-    std::printf("entry point, end to end 1 thread %8.3f s (status %d)   %d threads %8.3f s (status %d)   output %s\n", e1,
-                status1, cores, eN, status, sameOut ? "bit-identical" : "DIFFERENT");
+    std::printf("entry point, end to end 1 thread %8.3f s (status %d)   %d threads %8.3f s (status %d)   output %s\n",
+                e1, status1, cores, eN, status, sameOut ? "bit-identical" : "DIFFERENT");
     std::printf("                        processor time 1 thread %8.3f s   %d threads %8.3f s\n", c1, cores, cN);
     return 0;
 }

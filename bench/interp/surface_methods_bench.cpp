@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "bench_field.h"
 #include "kv/interp/scatter_fit.h"
 #include "kv/interp/surface_fit.h"
-#include "bench_field.h"
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -81,7 +81,8 @@ int main(int argc, char** argv)
     std::mt19937 rng(2024);
     std::uniform_real_distribution<double> d(0.0, size), h(-20.0, 20.0);
     std::vector<double> xd, yd, vd;
-    for (auto [cx, cy] : {std::pair{0.0, 0.0}, {size, 0.0}, {0.0, size}, {size, size}}) xd.push_back(cx), yd.push_back(cy);
+    for (auto [cx, cy] : {std::pair{0.0, 0.0}, {size, 0.0}, {0.0, size}, {size, size}})
+        xd.push_back(cx), yd.push_back(cy);
     while (int(xd.size()) < n) xd.push_back(d(rng)), yd.push_back(d(rng));
     std::vector<float> x, y, z, v;
     for (int i = 0; i < n; ++i) {
@@ -129,14 +130,15 @@ int main(int argc, char** argv)
     std::vector<double> ours(std::size_t(nodes) * nodes);
     int code = 0;
     const Timing t = Best(repeats, [&] {
-        code = ScatterSurfaceFit(n, xd.data(), yd.data(), vd.data(), nodes, nodes, axis.data(), axis.data(), ours.data());
+        code = ScatterSurfaceFit(n, xd.data(), yd.data(), vd.data(), nodes, nodes, axis.data(), axis.data(),
+                                 ours.data());
     });
     std::printf("%-44s %10.3f %10.3f   result %d\n", "surface fit, double-precision export", t.wall, t.cpu, code);
 
     char dir[] = "/tmp/interp_surface_benchXXXXXX";
     if (!mkdtemp(dir)) return 1;
-    const std::string in = std::string(dir) + "/points", ax = std::string(dir) + "/axes", res = std::string(dir) + "/out",
-                      script = std::string(dir) + "/peer.py";
+    const std::string in = std::string(dir) + "/points", ax = std::string(dir) + "/axes",
+                      res = std::string(dir) + "/out", script = std::string(dir) + "/peer.py";
     {
         std::vector<double> pts;
         for (int i = 0; i < n; ++i) pts.insert(pts.end(), {xd[i], yd[i], vd[i]});

@@ -45,7 +45,8 @@ void Dgesvd(benchmark::State& state)
     const std::vector<double> rowMajor = RandomRowMajor(m, n);
     std::vector<double> source(rowMajor.size());
     for (int i = 0; i < m; ++i)
-        for (int j = 0; j < n; ++j) source[static_cast<std::size_t>(j) * m + i] = rowMajor[static_cast<std::size_t>(i) * n + j];
+        for (int j = 0; j < n; ++j)
+            source[static_cast<std::size_t>(j) * m + i] = rowMajor[static_cast<std::size_t>(i) * n + j];
     std::vector<double> a(source.size()), s(static_cast<std::size_t>(n)), u(static_cast<std::size_t>(m) * n),
         vt(static_cast<std::size_t>(n) * n);
     int info = 0, query = -1;
@@ -55,7 +56,8 @@ void Dgesvd(benchmark::State& state)
     std::vector<double> work(static_cast<std::size_t>(lwork));
     for (auto _ : state) {
         a = source;
-        dgesvd_("S", "A", &m, &n, a.data(), &m, s.data(), u.data(), &m, vt.data(), &n, work.data(), &lwork, &info, 1, 1);
+        dgesvd_("S", "A", &m, &n, a.data(), &m, s.data(), u.data(), &m, vt.data(), &n, work.data(), &lwork, &info, 1,
+                1);
         if (info != 0) state.SkipWithError("dgesvd failed");
         benchmark::DoNotOptimize(s.data());
     }

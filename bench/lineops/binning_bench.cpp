@@ -24,7 +24,10 @@ constexpr long kRecords = 10000000;
 constexpr int kRuns = 3, kWindows = 64;
 constexpr float kFrequency = 10.0f;
 
-double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+double now()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 std::string writeSurvey(const std::string& folder)
 {

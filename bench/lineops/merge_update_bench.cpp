@@ -78,7 +78,8 @@ int run(const std::string& folder)
     double cpu = 0;
     auto once = [&](const std::string& work, bool save) {
         CKVFileUtil f1, f2;
-        if (!f1.SetFileName(work, SVY_READ_WRITE, nullptr) || !f2.SetFileName(path2, SVY_READ_ONLY, nullptr)) return -1.0;
+        if (!f1.SetFileName(work, SVY_READ_WRITE, nullptr) || !f2.SetFileName(path2, SVY_READ_ONLY, nullptr))
+            return -1.0;
         kvtest::RecordingTarget window;
         window.TextParams(UM_TEXT, false, true);
         std::atomic<int> cancel{0};
@@ -119,7 +120,8 @@ int run(const std::string& folder)
     std::filesystem::remove(copy);
     const double whole = seconds(start);
     std::filesystem::remove(path1 + ".out");
-    std::printf("engine: %.3f s (cpu %.3f s), end to end (work copy, engine, save): %.3f s\n", engine, engineCpu, whole);
+    std::printf("engine: %.3f s (cpu %.3f s), end to end (work copy, engine, save): %.3f s\n", engine, engineCpu,
+                whole);
     return engine < 0 ? 1 : 0;
 }
 

@@ -22,9 +22,15 @@ namespace {
 constexpr long kRecords = 10000000;
 constexpr int kStacks = 4, kSamplings = 64, kRuns = 5;
 
-double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+double now()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
-double fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+double fastest(const std::vector<double>& v)
+{
+    return *std::min_element(v.begin(), v.end());
+}
 
 // Reads the channel and appends a block of the result's size to a new file.
 double baseline(const std::string& input, const std::string& output)

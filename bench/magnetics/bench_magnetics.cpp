@@ -72,7 +72,8 @@ void WaveDerivSet(Rows& grid, Set& out)
 class FftwSet {
 public:
     FftwSet()
-        : m_real(fftw_alloc_real(std::size_t(kN) * kN)), m_half(fftw_alloc_complex(std::size_t(kN) * (kN / 2 + 1))),
+        : m_real(fftw_alloc_real(std::size_t(kN) * kN)),
+          m_half(fftw_alloc_complex(std::size_t(kN) * (kN / 2 + 1))),
           m_work(fftw_alloc_complex(std::size_t(kN) * (kN / 2 + 1)))
     {
         m_forward = fftw_plan_dft_r2c_2d(kN, kN, m_real, m_half, FFTW_MEASURE);
@@ -137,8 +138,10 @@ private:
         const int e = int(10 * 0.01f * float(kN / 2));
         std::vector<double> w(kN, 1.0);
         for (int i = 0; i < kN; ++i) {
-            if (i < e) w[i] = 0.5 * (1 + std::cos(kPi * (i - e) / e));
-            else if (i >= kN - e) w[i] = 0.5 * (1 + std::cos(kPi * (i - (kN - e)) / e));
+            if (i < e)
+                w[i] = 0.5 * (1 + std::cos(kPi * (i - e) / e));
+            else if (i >= kN - e)
+                w[i] = 0.5 * (1 + std::cos(kPi * (i - (kN - e)) / e));
         }
         return w;
     }
@@ -227,8 +230,14 @@ void FieldModelRun(benchmark::State& state, bool oneDate)
     state.SetItemsProcessed(state.iterations() * std::int64_t(samples.size()));
 }
 
-void BM_FieldModelRandomDates(benchmark::State& state) { FieldModelRun(state, false); }
-void BM_FieldModelOneDate(benchmark::State& state) { FieldModelRun(state, true); }
+void BM_FieldModelRandomDates(benchmark::State& state)
+{
+    FieldModelRun(state, false);
+}
+void BM_FieldModelOneDate(benchmark::State& state)
+{
+    FieldModelRun(state, true);
+}
 
 }  // namespace
 

@@ -55,7 +55,10 @@ namespace {
 
 constexpr int kCurves = 8, kRuns = 20, kWidth = 1200, kHeight = 800;
 
-double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+double now()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 double median(std::vector<double> v)
 {

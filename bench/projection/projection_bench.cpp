@@ -73,10 +73,10 @@ public:
     // Forward then inverse, in place, on x (longitudes, radians) and y (latitudes, radians).
     void RoundTrip(std::vector<double>& x, std::vector<double>& y) const
     {
-        proj_trans_generic(pj_, PJ_FWD, x.data(), sizeof(double), x.size(), y.data(), sizeof(double), y.size(),
-                           nullptr, 0, 0, nullptr, 0, 0);
-        proj_trans_generic(pj_, PJ_INV, x.data(), sizeof(double), x.size(), y.data(), sizeof(double), y.size(),
-                           nullptr, 0, 0, nullptr, 0, 0);
+        proj_trans_generic(pj_, PJ_FWD, x.data(), sizeof(double), x.size(), y.data(), sizeof(double), y.size(), nullptr,
+                           0, 0, nullptr, 0, 0);
+        proj_trans_generic(pj_, PJ_INV, x.data(), sizeof(double), x.size(), y.data(), sizeof(double), y.size(), nullptr,
+                           0, 0, nullptr, 0, 0);
     }
 
     void Forward(double lonDeg, double latDeg, double* e, double* n) const

@@ -92,20 +92,31 @@ int main(int argc, char** argv)
             bytes += sizeof(std::string) + (text.capacity() > 15 ? text.capacity() + 1 : 0);
 
         const std::string expression = std::string(formula) == "A*2+SIN(B)" ? "a*2+np.sin(b)" : "a*row/1000+row";
-        const std::string python =
-            "/usr/bin/python3 -c \"import time,numpy as np\n"
-            "n=" + std::to_string(kRows) + "\ntimes=[]\n"
-            "for run in range(5):\n"
-            " t=time.perf_counter()\n"
-            " a=np.fromfile('" + survey + "',dtype='<f8',count=n,offset=" + std::to_string(f.BlockStart(0)) + ")\n"
-            " b=np.fromfile('" + survey + "',dtype='<f8',count=n,offset=" + std::to_string(f.BlockStart(1)) + ")\n"
-            " row=np.arange(1,n+1,dtype=np.float64)\n"
-            " r=" + expression + "\n"
-            " with open('" + survey + "','r+b') as out:\n"
-            "  out.seek(" + std::to_string(f.BlockStart(2)) + ")\n"
-            "  out.write(r.tobytes())\n"
-            " times.append(time.perf_counter()-t)\n"
-            "times.sort()\nprint(times[2])\"";
+        const std::string python = "/usr/bin/python3 -c \"import time,numpy as np\n"
+                                   "n=" +
+                                   std::to_string(kRows) +
+                                   "\ntimes=[]\n"
+                                   "for run in range(5):\n"
+                                   " t=time.perf_counter()\n"
+                                   " a=np.fromfile('" +
+                                   survey + "',dtype='<f8',count=n,offset=" + std::to_string(f.BlockStart(0)) +
+                                   ")\n"
+                                   " b=np.fromfile('" +
+                                   survey + "',dtype='<f8',count=n,offset=" + std::to_string(f.BlockStart(1)) +
+                                   ")\n"
+                                   " row=np.arange(1,n+1,dtype=np.float64)\n"
+                                   " r=" +
+                                   expression +
+                                   "\n"
+                                   " with open('" +
+                                   survey +
+                                   "','r+b') as out:\n"
+                                   "  out.seek(" +
+                                   std::to_string(f.BlockStart(2)) +
+                                   ")\n"
+                                   "  out.write(r.tobytes())\n"
+                                   " times.append(time.perf_counter()-t)\n"
+                                   "times.sort()\nprint(times[2])\"";
         double numpy = -1;
         if (FILE* pipe = popen(python.c_str(), "r")) {
             if (std::fscanf(pipe, "%lf", &numpy) != 1) numpy = -1;

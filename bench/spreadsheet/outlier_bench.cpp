@@ -22,7 +22,10 @@ namespace {
 constexpr long kLocations = 10000000;
 constexpr int kLines = 100, kRuns = 5;
 
-double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+double now()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 double median(std::vector<double> v)
 {
@@ -30,7 +33,10 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-double value(long k) { return k % 1000 == 7 ? 5000.0 : (k % 997) * 0.001234567891; }
+double value(long k)
+{
+    return k % 1000 == 7 ? 5000.0 : (k % 997) * 0.001234567891;
+}
 
 }  // namespace
 

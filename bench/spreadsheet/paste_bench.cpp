@@ -82,12 +82,14 @@ int main(int argc, char** argv)
     const double undo = seconds(t);
     char expected[64];
     std::snprintf(expected, sizeof expected, "%.17g", (kRows - 1) * 0.37 + 0.123456789);
-    const bool restored =
-        doc.GetStoredCellText(0, 0, kRows - 1) == expected && doc.GetStoredCellText(0, 1, kRows - 1) == expected;
+    const bool restored = doc.GetStoredCellText(0, 0, kRows - 1) == expected &&
+                          doc.GetStoredCellText(0, 1, kRows - 1) == expected;
     view.m_document = nullptr;
 
     const std::string python = "/usr/bin/python3 -c \"import time,pandas;t=time.perf_counter();"
-                               "pandas.read_csv('" + textPath + "',sep='\\t',header=None);"
+                               "pandas.read_csv('" +
+                               textPath +
+                               "',sep='\\t',header=None);"
                                "print(time.perf_counter()-t)\"";
     double pandas = -1;
     if (FILE* pipe = popen(python.c_str(), "r")) {

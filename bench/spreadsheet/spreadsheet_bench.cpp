@@ -31,7 +31,10 @@ namespace {
 constexpr long kLocations = 10000000;
 constexpr int kChannels = 8, kWidth = 1920, kHeight = 1080, kRuns = 31;
 
-double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+double now()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 double median(std::vector<double> v)
 {
@@ -39,7 +42,10 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-double value(long location, int channel) { return location * 0.125 + channel * 1000.0; }
+double value(long location, int channel)
+{
+    return location * 0.125 + channel * 1000.0;
+}
 
 // Writes the survey file once (kept for later runs when it is already there with its size).
 std::string writeSurvey(const std::string& folder)
@@ -201,8 +207,10 @@ int main(int argc, char** argv)
         if (b->orientation() == Qt::Vertical) bar = b;
     if (!bar) return 2;
     std::printf("one line of %ld locations x %d double channels; grid %d x %d in a %d x %d main window; %d repaints "
-                "each (medians)\n", kLocations, kChannels, w->width(), w->height(), kWidth, kHeight, kRuns);
-    std::printf("%-10s %10s %10s %8s %12s %12s\n", "place", "grid ms", "QPainter", "ratio", "cell reads", "cells shown");
+                "each (medians)\n",
+                kLocations, kChannels, w->width(), w->height(), kWidth, kHeight, kRuns);
+    std::printf("%-10s %10s %10s %8s %12s %12s\n", "place", "grid ms", "QPainter", "ratio", "cell reads",
+                "cells shown");
     bool ok = true;
     double top = 0;
     auto report = [&](const char* place) {

@@ -29,7 +29,10 @@ namespace {
 constexpr long kPoints = 10000000;
 constexpr int kLines = 100, kRuns = 5;
 
-double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+double now()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 double median(std::vector<double> v)
 {
@@ -74,7 +77,8 @@ int main(int argc, char** argv)
     CTMCalculatorDlg dlg(view);
     dlg.SetView(view);
     if (!dlg.Create(CTMCalculatorDlg::IDD, view) || !dlg.m_forward) return 3;
-    dlg.CheckRadioButton(CTMCalculatorDlg::IDC_OVERWRITE, CTMCalculatorDlg::IDC_CREATE, CTMCalculatorDlg::IDC_OVERWRITE);
+    dlg.CheckRadioButton(CTMCalculatorDlg::IDC_OVERWRITE, CTMCalculatorDlg::IDC_CREATE,
+                         CTMCalculatorDlg::IDC_OVERWRITE);
     dlg.OnOutputMode();
     std::printf("zone %d, %ld points in %d lines\n", dlg.m_zone, kPoints, kLines);
 

@@ -39,9 +39,12 @@ double median(std::vector<double> v)
 void cellText(int row, int col, std::string& out)
 {
     char buf[48];
-    if (row == 0) std::snprintf(buf, sizeof buf, col == 0 ? "N" : "%c: Channel%d(mGal)", 'A' + (col - 1) % 26, col);
-    else if (col == 0) std::snprintf(buf, sizeof buf, "%d", row);
-    else std::snprintf(buf, sizeof buf, "%.3f", row * 0.125 + col * 1000.0);
+    if (row == 0)
+        std::snprintf(buf, sizeof buf, col == 0 ? "N" : "%c: Channel%d(mGal)", 'A' + (col - 1) % 26, col);
+    else if (col == 0)
+        std::snprintf(buf, sizeof buf, "%d", row);
+    else
+        std::snprintf(buf, sizeof buf, "%.3f", row * 0.125 + col * 1000.0);
     out = buf;
 }
 
@@ -59,7 +62,7 @@ public:
     }
 };
 BEGIN_MESSAGE_MAP(Owner, CWnd)
-    ON_NOTIFY(GVN_GETDISPINFO, kGridId, &Owner::OnGetDispInfo)
+ON_NOTIFY(GVN_GETDISPINFO, kGridId, &Owner::OnGetDispInfo)
 END_MESSAGE_MAP()
 
 struct Shown {
@@ -103,7 +106,8 @@ void plainLoop(QImage& image, const Shown& s, CGridCtrl& g, const QFont& font)
             p.fillRect(x, y, w, h, fixed ? QColor(227, 227, 227) : row % 7 == 0 ? QColor(255, 128, 128) : Qt::white);
             cellText(static_cast<int>(row), col, text);
             p.setPen(Qt::black);
-            p.drawText(QRect(x + 3, y, w - 7, h - 1), Qt::AlignLeft | Qt::AlignVCenter, QString::fromUtf8(text.c_str()));
+            p.drawText(QRect(x + 3, y, w - 7, h - 1), Qt::AlignLeft | Qt::AlignVCenter,
+                       QString::fromUtf8(text.c_str()));
             x += w;
         }
         right = x;
@@ -185,21 +189,24 @@ int main(int argc, char** argv)
     owner.ShowWindow(SW_SHOW);
     KVPumpMessages();
     QWidget* w = grid.Widget();
-    auto* bar = w->findChildren<QScrollBar*>().front()->orientation() == Qt::Vertical ? w->findChildren<QScrollBar*>().front()
-                                                                                         : w->findChildren<QScrollBar*>().back();
+    auto* bar = w->findChildren<QScrollBar*>().front()->orientation() == Qt::Vertical
+                    ? w->findChildren<QScrollBar*>().front()
+                    : w->findChildren<QScrollBar*>().back();
     const QFont font = [] {
         QFont f("Liberation Sans");
         f.setPixelSize(11);
         return f;
     }();
 
-    std::printf("grid of %d rows x %d columns, %d x %d offscreen, %d repaints each (medians)\n", kRows, kColumns, kWidth,
-                kHeight, kRuns);
-    std::printf("%-26s %10s %10s %8s %14s %12s\n", "state", "grid ms", "QPainter", "ratio", "owner asked", "cells shown");
+    std::printf("grid of %d rows x %d columns, %d x %d offscreen, %d repaints each (medians)\n", kRows, kColumns,
+                kWidth, kHeight, kRuns);
+    std::printf("%-26s %10s %10s %8s %14s %12s\n", "state", "grid ms", "QPainter", "ratio", "owner asked",
+                "cells shown");
     bool ok = true;
     auto report = [&](const char* state) {
         const Figures f = measure(grid, owner, font);
-        std::printf("%-26s %10.2f %10.2f %8.2f %14lld %12lld\n", state, f.grid * 1e3, f.plain * 1e3, f.ratio, f.asked, f.shown);
+        std::printf("%-26s %10.2f %10.2f %8.2f %14lld %12lld\n", state, f.grid * 1e3, f.plain * 1e3, f.ratio, f.asked,
+                    f.shown);
         ok = ok && f.asked == f.shown && f.grid < 1 / 60.0 && f.ratio <= 1.5;
     };
     report("top");

@@ -52,7 +52,7 @@ private:
 
 bool pathTaken(const std::string& path)
 {
-    struct stat st{};
+    struct stat st { };
     return ::lstat(path.c_str(), &st) == 0;
 }
 
@@ -124,8 +124,7 @@ int CFileSession::Open(OpenSaveMode mode, HWND owner, std::string& path, int ro)
     return 0;
 }
 
-int CFileSession::PromptForFileName(std::string& name, UINT, DWORD flags, OpenSaveMode mode, FileType&,
-                                    int& ro)
+int CFileSession::PromptForFileName(std::string& name, UINT, DWORD flags, OpenSaveMode mode, FileType&, int& ro)
 {
     KVFileDialogRequest request;
     if (mode == OSM_OPEN) {
@@ -169,7 +168,7 @@ int CFileSession::CreateWorkFile()
         long error = 0;
         if (CopyFileWithProgress(fileName, candidate, error, true)) {
             // The copy keeps the file's permissions; a read-only survey file still gets a copy the user can edit.
-            struct stat st{};
+            struct stat st { };
             if (::stat(candidate.c_str(), &st) == 0)
                 ::chmod(candidate.c_str(), (st.st_mode & 07777) | S_IRUSR | S_IWUSR);
             workFileName = candidate;
@@ -266,11 +265,20 @@ int CFileSession::SaveFileAs(HWND owner)
     return 1;
 }
 
-std::string CFileSession::GetFileName() const { return fileName; }
+std::string CFileSession::GetFileName() const
+{
+    return fileName;
+}
 
-SVYFileMode CFileSession::GetFileMode() const { return static_cast<SVYFileMode>(fileAccess.GetFileMode()); }
+SVYFileMode CFileSession::GetFileMode() const
+{
+    return static_cast<SVYFileMode>(fileAccess.GetFileMode());
+}
 
-int CFileSession::IsFileChanged() const { return changed; }
+int CFileSession::IsFileChanged() const
+{
+    return changed;
+}
 
 // ------------------------------------------------------------------------------------------------ the end
 
@@ -300,26 +308,83 @@ void CFileSession::DeleteWorkFile()
 
 // ------------------------------------------------------------------------------------------------ undo
 
-void CFileSession::SetUndoInfoIndex(int position) { undoStack->SetUndoInfoIndex(position); }
-int CFileSession::GetUndoInfoIndex() const { return undoStack->GetUndoInfoIndex(); }
-void CFileSession::SetUndoInfoData(KVUndoInfo info) { undoStack->SetUndoInfoData(std::move(info)); }
+void CFileSession::SetUndoInfoIndex(int position)
+{
+    undoStack->SetUndoInfoIndex(position);
+}
+int CFileSession::GetUndoInfoIndex() const
+{
+    return undoStack->GetUndoInfoIndex();
+}
+void CFileSession::SetUndoInfoData(KVUndoInfo info)
+{
+    undoStack->SetUndoInfoData(std::move(info));
+}
 void CFileSession::SetUndoInfoDataAt(int index, KVUndoInfo info)
 {
     undoStack->SetUndoInfoDataAt(index, std::move(info));
 }
-void CFileSession::RemoveUndoInfo(int index) { undoStack->RemoveUndoInfo(index); }
-int CFileSession::GetUndoType() const { return undoStack->GetUndoType(); }
-int CFileSession::GetUndoProfile() const { return undoStack->GetUndoProfile(); }
-int CFileSession::GetUndoSelChan() const { return undoStack->GetUndoSelChan(); }
-long CFileSession::GetUndoPrevLocation() const { return undoStack->GetUndoPrevLocation(); }
-long CFileSession::GetUndoCurLocation() const { return undoStack->GetUndoCurLocation(); }
-long CFileSession::GetUndoTotalChanRow() const { return undoStack->GetUndoTotalChanRow(); }
-long CFileSession::GetUndoChanRowIndex(long i) const { return undoStack->GetUndoChanRowIndex(i); }
-std::string CFileSession::GetUndoChanRowData(long i) const { return undoStack->GetUndoChanRowData(i); }
-int CFileSession::GetUndoDisplayFormat() const { return undoStack->GetUndoDisplayFormat(); }
-int CFileSession::GetUndoDecimal() const { return undoStack->GetUndoDecimal(); }
-int CFileSession::GetUndoTemplate() const { return undoStack->GetUndoTemplate(); }
-int CFileSession::GetUndoTotalProfile() const { return undoStack->GetUndoTotalProfile(); }
-int CFileSession::GetUndoStartLocaton(int line, int i) const { return undoStack->GetUndoStartLocaton(line, i); }
-int CFileSession::GetUndoEndLocation(int line, int i) const { return undoStack->GetUndoEndLocation(line, i); }
-std::string CFileSession::GetUndoCellValue(int line, int i) const { return undoStack->GetUndoCellValue(line, i); }
+void CFileSession::RemoveUndoInfo(int index)
+{
+    undoStack->RemoveUndoInfo(index);
+}
+int CFileSession::GetUndoType() const
+{
+    return undoStack->GetUndoType();
+}
+int CFileSession::GetUndoProfile() const
+{
+    return undoStack->GetUndoProfile();
+}
+int CFileSession::GetUndoSelChan() const
+{
+    return undoStack->GetUndoSelChan();
+}
+long CFileSession::GetUndoPrevLocation() const
+{
+    return undoStack->GetUndoPrevLocation();
+}
+long CFileSession::GetUndoCurLocation() const
+{
+    return undoStack->GetUndoCurLocation();
+}
+long CFileSession::GetUndoTotalChanRow() const
+{
+    return undoStack->GetUndoTotalChanRow();
+}
+long CFileSession::GetUndoChanRowIndex(long i) const
+{
+    return undoStack->GetUndoChanRowIndex(i);
+}
+std::string CFileSession::GetUndoChanRowData(long i) const
+{
+    return undoStack->GetUndoChanRowData(i);
+}
+int CFileSession::GetUndoDisplayFormat() const
+{
+    return undoStack->GetUndoDisplayFormat();
+}
+int CFileSession::GetUndoDecimal() const
+{
+    return undoStack->GetUndoDecimal();
+}
+int CFileSession::GetUndoTemplate() const
+{
+    return undoStack->GetUndoTemplate();
+}
+int CFileSession::GetUndoTotalProfile() const
+{
+    return undoStack->GetUndoTotalProfile();
+}
+int CFileSession::GetUndoStartLocaton(int line, int i) const
+{
+    return undoStack->GetUndoStartLocaton(line, i);
+}
+int CFileSession::GetUndoEndLocation(int line, int i) const
+{
+    return undoStack->GetUndoEndLocation(line, i);
+}
+std::string CFileSession::GetUndoCellValue(int line, int i) const
+{
+    return undoStack->GetUndoCellValue(line, i);
+}

@@ -7,14 +7,12 @@
 #include "kv/core/FileSession.h"
 #include "session_values.h"
 
-GridProfileData::GridProfileData() : line(0), count(0) {}
+GridProfileData::GridProfileData() : line(0), count(0)
+{
+}
 
 GridProfileData::GridProfileData(int l, long n)
-    : line(l),
-      values(static_cast<std::size_t>(n > 0 ? n : 0)),
-      X(values.size()),
-      Y(values.size()),
-      count(n > 0 ? n : 0)
+    : line(l), values(static_cast<std::size_t>(n > 0 ? n : 0)), X(values.size()), Y(values.size()), count(n > 0 ? n : 0)
 {
 }
 
@@ -164,13 +162,28 @@ void CGridAppData::JoinProfileAtLocation(int line, long)
     for (std::size_t r = static_cast<std::size_t>(line) + 1; r < m_records.size(); ++r) --m_records[r]->line;
 }
 
-void CGridAppData::DeallocateData() { m_records.clear(); }
+void CGridAppData::DeallocateData()
+{
+    m_records.clear();
+}
 
-int CGridAppData::GetDataChannelIndex() const { return m_dataChannel; }
-int CGridAppData::GetXChannelIndex() const { return m_xChannel; }
-int CGridAppData::GetYChannelIndex() const { return m_yChannel; }
+int CGridAppData::GetDataChannelIndex() const
+{
+    return m_dataChannel;
+}
+int CGridAppData::GetXChannelIndex() const
+{
+    return m_xChannel;
+}
+int CGridAppData::GetYChannelIndex() const
+{
+    return m_yChannel;
+}
 
-int CGridAppData::GetRecordCount() const { return static_cast<int>(m_records.size()); }
+int CGridAppData::GetRecordCount() const
+{
+    return static_cast<int>(m_records.size());
+}
 
 GridProfileData* CGridAppData::GetRecord(int index)
 {

@@ -131,8 +131,8 @@ CKVDateTime::CKVDateTime()
 CKVDateTime::~CKVDateTime() = default;
 
 namespace {
-void importList(const std::vector<std::string>& texts, const std::vector<int>& numbers,
-                std::vector<std::string>& names, int*& out)
+void importList(const std::vector<std::string>& texts, const std::vector<int>& numbers, std::vector<std::string>& names,
+                int*& out)
 {
     out = new int[numbers.size()];
     for (std::size_t k = 0; k < numbers.size(); ++k) {
@@ -154,8 +154,9 @@ void CKVDateTime::GetImportTimeTemplate(std::vector<std::string>& names, int*& n
 
 std::string CKVDateTime::GetTemplateString(DisplayFormat format, int templateNumber, int decimals) const
 {
-    const std::vector<std::string>* list =
-        format == DF_TIME ? &timeTemplates : format == DF_DATE ? &dateTemplates : nullptr;
+    const std::vector<std::string>* list = format == DF_TIME   ? &timeTemplates
+                                           : format == DF_DATE ? &dateTemplates
+                                                               : nullptr;
     if (!list || templateNumber < 0 || templateNumber >= static_cast<int>(list->size())) return {};
     std::string t = (*list)[static_cast<std::size_t>(templateNumber)];
     const std::size_t point = t.find('.');
@@ -346,7 +347,9 @@ double CKVDateTime::GetTimeDifference(double dateA, double dateB, double timeA, 
 
 // ---------------------------------------------------------------------------------------- CKVGeographic
 
-CKVGeographic::CKVGeographic() : templates{"DD.MM.SS.SSS"}, importTemplates{0} {}
+CKVGeographic::CKVGeographic() : templates{"DD.MM.SS.SSS"}, importTemplates{0}
+{
+}
 
 CKVGeographic::~CKVGeographic() = default;
 

@@ -197,7 +197,8 @@ int CKVFileUtil::InsertCharColumn(int displayPosition, std::string name, std::st
 {
     if (width < 1) return 0;
     return insertChannel(*this, displayPosition,
-                         makeChannel(std::move(name), std::move(units), DT_TEXT, RT_TEXT, width, 0, DF_NOT_GIVEN, -1, -1));
+                         makeChannel(std::move(name), std::move(units), DT_TEXT, RT_TEXT, width, 0, DF_NOT_GIVEN, -1,
+                                     -1));
 }
 
 // ----------------------------------------------------------------------------------------- typed texts

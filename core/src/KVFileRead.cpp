@@ -128,8 +128,8 @@ long compact(const CKVFileUtil& f, T* data, long valid, long width, int line)
     long read = 0, kept = 0;
     for (int l = first; l <= last && read < valid; ++l) {
         const KVProfileStruct& p = f.profiles[l];
-        const std::vector<std::int32_t>* marks =
-            l < static_cast<int>(f.locationMarks.size()) ? &f.locationMarks[l] : nullptr;
+        const std::vector<std::int32_t>* marks = l < static_cast<int>(f.locationMarks.size()) ? &f.locationMarks[l]
+                                                                                              : nullptr;
         for (long k = 0; k < p.locationNum && read < valid; ++k, read += width) {
             const bool drop = p.markedToDelete != 0 ||
                               (marks && k < static_cast<long>(marks->size()) && (*marks)[k] != 0);
@@ -260,9 +260,7 @@ void CKVFileUtil::FillDblArrTotalChanData(int chan, long& count, double*& values
         read = readElements(*this, values, count, 4, chan, line);
         widenInPlace<float>(values, read, [](float v) { return isFloatMissing(v) ? KV_MISSING_DOUBLE : double(v); });
         break;
-    case DT_DOUBLE:
-        read = readElements(*this, values, count, 8, chan, line);
-        break;
+    case DT_DOUBLE: read = readElements(*this, values, count, 8, chan, line); break;
     case DT_INT:
     case DT_LONG:
         read = readElements(*this, values, count, 4, chan, line);
@@ -271,8 +269,9 @@ void CKVFileUtil::FillDblArrTotalChanData(int chan, long& count, double*& values
         break;
     case DT_SHORT:
         read = readElements(*this, values, count, 2, chan, line);
-        widenInPlace<std::int16_t>(values, read,
-                                   [](std::int16_t v) { return v == KV_MISSING_SHORT ? KV_MISSING_DOUBLE : double(v); });
+        widenInPlace<std::int16_t>(values, read, [](std::int16_t v) {
+            return v == KV_MISSING_SHORT ? KV_MISSING_DOUBLE : double(v);
+        });
         break;
     default:
         // Text channels are not read as numbers: every value is missing.
@@ -328,12 +327,11 @@ void CKVFileUtil::FillCorArrTotalChanData(int chan, long& count, float*& f, doub
     case DT_SHORT:
         i = new int[static_cast<std::size_t>(n)];
         read = readElements(*this, i, n, 2, chan, line);
-        widenInPlace<std::int16_t>(i, read, [](std::int16_t v) { return v == KV_MISSING_SHORT ? KV_MISSING_INT : int(v); });
+        widenInPlace<std::int16_t>(i, read,
+                                   [](std::int16_t v) { return v == KV_MISSING_SHORT ? KV_MISSING_INT : int(v); });
         finish(i);
         break;
-    default:
-        count = n;
-        break;
+    default: count = n; break;
     }
 }
 

@@ -186,8 +186,8 @@ bool canRewrite(const CKVFileUtil& f, int chan)
 
 }  // namespace
 
-void CKVFileUtil::GetChannelSortIndexes(int chan, HWND, std::vector<long*>& indexes, int order, int line,
-                                        int subChan, int subOrder)
+void CKVFileUtil::GetChannelSortIndexes(int chan, HWND, std::vector<long*>& indexes, int order, int line, int subChan,
+                                        int subOrder)
 {
     if ((order != 1 && order != -1) || !validChannel(*this, chan)) return;
     if (line != -1 && !validLine(*this, line)) return;

@@ -14,7 +14,9 @@
 
 using namespace kvcore;
 
-KVProfileStruct::KVProfileStruct() : locationNum(0), markedToDelete(0) {}
+KVProfileStruct::KVProfileStruct() : locationNum(0), markedToDelete(0)
+{
+}
 
 KVProfileStruct::KVProfileStruct(std::string n, long count, int mark)
     : name(std::move(n)), locationNum(count), markedToDelete(mark)
@@ -218,7 +220,9 @@ bool readChannelSection(CKVFileUtil& f, long& dataEnd)
 
 }  // namespace
 
-CKVFileUtil::CKVFileUtil() : fileOpen(0), dataStart(0), fileMode(SVY_CLOSED) {}
+CKVFileUtil::CKVFileUtil() : fileOpen(0), dataStart(0), fileMode(SVY_CLOSED)
+{
+}
 
 CKVFileUtil::~CKVFileUtil()
 {
@@ -334,11 +338,16 @@ void CKVFileUtil::DeleteItSelf()
     if (fileMode != SVY_READ_ONLY && !fileName.empty()) std::remove(fileName.c_str());
 }
 
-void CKVFileUtil::SaveFileAs(std::string) {}
+void CKVFileUtil::SaveFileAs(std::string)
+{
+}
 
 // ---------------------------------------------------------------------------------- header accessors
 
-int CKVFileUtil::GetFileMode() const { return fileMode; }
+int CKVFileUtil::GetFileMode() const
+{
+    return fileMode;
+}
 std::string CKVFileUtil::GetOpenProblem() const
 {
     return openProblem;
@@ -347,10 +356,22 @@ std::string CKVFileUtil::GetOpenWarning() const
 {
     return openWarning;
 }
-int CKVFileUtil::IsFileOpen() const { return fileOpen; }
-std::string CKVFileUtil::GetKVFileName() const { return fileName; }
-int CKVFileUtil::GetProfileNumber() const { return static_cast<int>(profiles.size()); }
-int CKVFileUtil::GetChannelNumber() const { return static_cast<int>(channels.size()); }
+int CKVFileUtil::IsFileOpen() const
+{
+    return fileOpen;
+}
+std::string CKVFileUtil::GetKVFileName() const
+{
+    return fileName;
+}
+int CKVFileUtil::GetProfileNumber() const
+{
+    return static_cast<int>(profiles.size());
+}
+int CKVFileUtil::GetChannelNumber() const
+{
+    return static_cast<int>(channels.size());
+}
 
 void CKVFileUtil::GetProfileInfo(int line, std::string& name, long& count, int& mark) const
 {

@@ -97,8 +97,8 @@ void copyWithoutDeleted(CKVFileUtil& f, const KVChannelStruct& c, CStdioFile& ou
     for (int l = 0; l < static_cast<int>(f.profiles.size()); ++l) {
         const long n = f.profiles[l].locationNum;
         if (!f.profiles[l].markedToDelete) {
-            const std::vector<std::int32_t>* marks =
-                l < static_cast<int>(f.locationMarks.size()) ? &f.locationMarks[l] : nullptr;
+            const std::vector<std::int32_t>* marks = l < static_cast<int>(f.locationMarks.size()) ? &f.locationMarks[l]
+                                                                                                  : nullptr;
             const long marked = marks ? static_cast<long>(marks->size()) : 0;
             for (long k = 0; k < n; k += perChunk) {
                 const long m = std::min(perChunk, n - k);
@@ -108,7 +108,8 @@ void copyWithoutDeleted(CKVFileUtil& f, const KVChannelStruct& c, CStdioFile& ou
                     kept = 0;
                     for (long j = 0; j < m; ++j) {
                         if (k + j < marked && (*marks)[k + j] != 0) continue;
-                        if (kept != j) std::memmove(data + kept * bytes, data + j * bytes, static_cast<std::size_t>(bytes));
+                        if (kept != j)
+                            std::memmove(data + kept * bytes, data + j * bytes, static_cast<std::size_t>(bytes));
                         ++kept;
                     }
                 }
@@ -137,12 +138,12 @@ int CKVFileUtil::AddProfileToStructure(std::string name, long count)
     return 1;
 }
 
-int CKVFileUtil::AddChannelToStructure(std::string name, std::string units, DataType dataType,
-                                       RecordType recordType, int width, long dataOffset,
-                                       DisplayFormat displayFormat, int decimals, int templateFormat)
+int CKVFileUtil::AddChannelToStructure(std::string name, std::string units, DataType dataType, RecordType recordType,
+                                       int width, long dataOffset, DisplayFormat displayFormat, int decimals,
+                                       int templateFormat)
 {
-    return AddChannelToStructure(makeChannel(std::move(name), std::move(units), dataType, recordType, width,
-                                             dataOffset, displayFormat, decimals, templateFormat));
+    return AddChannelToStructure(makeChannel(std::move(name), std::move(units), dataType, recordType, width, dataOffset,
+                                             displayFormat, decimals, templateFormat));
 }
 
 int CKVFileUtil::AddChannelToStructure(KVChannelStruct channel)
@@ -259,7 +260,10 @@ int CKVFileUtil::WriteHuge(const void* block, std::size_t byteCount)
     }
 }
 
-bool CKVFileUtil::CheckHeaderText(const std::string& text) { return checkHeaderText(text); }
+bool CKVFileUtil::CheckHeaderText(const std::string& text)
+{
+    return checkHeaderText(text);
+}
 
 int CKVFileUtil::WriteProfChanDataToFile(const void* block, std::size_t byteCount, int chan, int line, long location)
 {
@@ -273,8 +277,8 @@ int CKVFileUtil::WriteProfChanDataToFile(const void* block, std::size_t byteCoun
     return WriteHuge(block, byteCount);
 }
 
-int CKVFileUtil::WriteData(int chan, int line, long location, float f, double d, int i, std::int32_t l,
-                           std::string s, DataType)
+int CKVFileUtil::WriteData(int chan, int line, long location, float f, double d, int i, std::int32_t l, std::string s,
+                           DataType)
 {
     if (!validChannel(*this, chan) || !file.IsOpen() || fileMode == SVY_READ_ONLY) return 0;
     // Only cells of the file: a location past its line would land in another line's values.

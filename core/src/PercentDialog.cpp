@@ -7,12 +7,18 @@
 
 namespace {
 
-const KVDialogResource percentDialog({CPercentDialog::IDD, "", 187, 33, "MS Sans Serif", 8,
-    WS_POPUP | WS_CAPTION | DS_MODALFRAME | WS_VISIBLE,
-    {
-        {CPercentDialog::IDC_PERCENT_BAR, KVCtl::Progress, "", 7, 19, 173, 7, WS_BORDER},
-        {CPercentDialog::IDC_PERCENT_TEXT, KVCtl::Static, "", 67, 7, 43, 8, SS_CENTER},
-    }});
+const KVDialogResource
+    percentDialog({CPercentDialog::IDD,
+                   "",
+                   187,
+                   33,
+                   "MS Sans Serif",
+                   8,
+                   WS_POPUP | WS_CAPTION | DS_MODALFRAME | WS_VISIBLE,
+                   {
+                       {CPercentDialog::IDC_PERCENT_BAR, KVCtl::Progress, "", 7, 19, 173, 7, WS_BORDER},
+                       {CPercentDialog::IDC_PERCENT_TEXT, KVCtl::Static, "", 67, 7, 43, 8, SS_CENTER},
+                   }});
 
 std::mutex g_makerMutex;
 CPercentDialog::Maker g_maker;
@@ -20,10 +26,12 @@ CPercentDialog::Maker g_maker;
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CPercentDialog, CDialog)
-    ON_MESSAGE(UM_COPY_PERCENT, &CPercentDialog::OnCopyPercent)
+ON_MESSAGE(UM_COPY_PERCENT, &CPercentDialog::OnCopyPercent)
 END_MESSAGE_MAP()
 
-CPercentDialog::CPercentDialog() : CDialog(IDD) {}
+CPercentDialog::CPercentDialog() : CDialog(IDD)
+{
+}
 
 CPercentDialog::~CPercentDialog() = default;
 

@@ -24,7 +24,6 @@ std::uint32_t CPlotterAppData::TableColor(int index)
     return index >= 0 && index < kColorCount ? kColors[index] : 0;
 }
 
-
 ChannelData::ChannelData()
     : channel(-1),
       color(0x0000FF),
@@ -39,7 +38,9 @@ ChannelData::ChannelData()
 {
 }
 
-CPlotterAppData::CPlotterAppData(CFileSession* owner) : m_points(0), m_owner(owner) {}
+CPlotterAppData::CPlotterAppData(CFileSession* owner) : m_points(0), m_owner(owner)
+{
+}
 
 CPlotterAppData::~CPlotterAppData() = default;
 
@@ -166,7 +167,10 @@ void CPlotterAppData::ChangeXArrayChannel(int channel)
     GetCurveExtremes(0);
 }
 
-int CPlotterAppData::IsAlreadyExist(int channel) const { return GetCurveIndex(channel) >= 0 ? 1 : 0; }
+int CPlotterAppData::IsAlreadyExist(int channel) const
+{
+    return GetCurveIndex(channel) >= 0 ? 1 : 0;
+}
 
 int CPlotterAppData::GetCurveIndex(int channel) const
 {
@@ -175,7 +179,10 @@ int CPlotterAppData::GetCurveIndex(int channel) const
     return -1;
 }
 
-int CPlotterAppData::GetChannelIndex(int curve) const { return validCurve(curve) ? m_curves[curve]->channel : -1; }
+int CPlotterAppData::GetChannelIndex(int curve) const
+{
+    return validCurve(curve) ? m_curves[curve]->channel : -1;
+}
 
 double* CPlotterAppData::GetPtrData(int channel)
 {
@@ -273,7 +280,10 @@ void CPlotterAppData::ChangeProfile()
     }
 }
 
-void CPlotterAppData::SplitProfileAtLocation(long location) { m_points = location; }
+void CPlotterAppData::SplitProfileAtLocation(long location)
+{
+    m_points = location;
+}
 
 void CPlotterAppData::RefreshData(const KVCell* cells, long count)
 {
@@ -296,26 +306,76 @@ void CPlotterAppData::RefreshData(const KVCell* cells, long count)
     if (curve >= 0) GetCurveExtremes(curve);
 }
 
-void CPlotterAppData::ResetProfile() {}
+void CPlotterAppData::ResetProfile()
+{
+}
 
-int CPlotterAppData::GetCurveNumber() const { return static_cast<int>(m_curves.size()); }
-long CPlotterAppData::GetSizeData() const { return m_points; }
+int CPlotterAppData::GetCurveNumber() const
+{
+    return static_cast<int>(m_curves.size());
+}
+long CPlotterAppData::GetSizeData() const
+{
+    return m_points;
+}
 
-std::uint32_t CPlotterAppData::GetCurveColor(int curve) const { return m_curves.at(curve)->color; }
-void CPlotterAppData::SetCurveColor(int curve, std::uint32_t color) { m_curves.at(curve)->color = color; }
-int CPlotterAppData::GetCurveColorIndex(int curve) const { return m_curves.at(curve)->colorIndex; }
-LINE_STYLE CPlotterAppData::GetCurveLineStyle(int curve) const { return m_curves.at(curve)->lineStyle; }
-void CPlotterAppData::SetCurveLineStyle(int curve, LINE_STYLE style) { m_curves.at(curve)->lineStyle = style; }
-SYMBOL_STYLE CPlotterAppData::GetCurveSymbolStyle(int curve) const { return m_curves.at(curve)->symbolStyle; }
+std::uint32_t CPlotterAppData::GetCurveColor(int curve) const
+{
+    return m_curves.at(curve)->color;
+}
+void CPlotterAppData::SetCurveColor(int curve, std::uint32_t color)
+{
+    m_curves.at(curve)->color = color;
+}
+int CPlotterAppData::GetCurveColorIndex(int curve) const
+{
+    return m_curves.at(curve)->colorIndex;
+}
+LINE_STYLE CPlotterAppData::GetCurveLineStyle(int curve) const
+{
+    return m_curves.at(curve)->lineStyle;
+}
+void CPlotterAppData::SetCurveLineStyle(int curve, LINE_STYLE style)
+{
+    m_curves.at(curve)->lineStyle = style;
+}
+SYMBOL_STYLE CPlotterAppData::GetCurveSymbolStyle(int curve) const
+{
+    return m_curves.at(curve)->symbolStyle;
+}
 void CPlotterAppData::SetCurveSymbolStyle(int curve, SYMBOL_STYLE style)
 {
     m_curves.at(curve)->symbolStyle = (style >= SS_NONE && style <= SS_CHREST) ? style : SS_NONE;
 }
-int CPlotterAppData::GetCurveScaleStyle(int curve) const { return m_curves.at(curve)->scaleStyle; }
-void CPlotterAppData::SetCurveScaleStyle(int curve, int style) { m_curves.at(curve)->scaleStyle = style; }
-int CPlotterAppData::GetCurveLineWidth(int curve) const { return m_curves.at(curve)->lineWidth; }
-void CPlotterAppData::SetCurveLineWidth(int curve, int width) { m_curves.at(curve)->lineWidth = width; }
-int CPlotterAppData::GetCurveSymbolSize(int curve) const { return m_curves.at(curve)->symbolSize; }
-void CPlotterAppData::SetCurveSymbolSize(int curve, int size) { m_curves.at(curve)->symbolSize = size; }
-double CPlotterAppData::GetCurveYMin(int curve) const { return m_curves.at(curve)->yMin; }
-double CPlotterAppData::GetCurveYMax(int curve) const { return m_curves.at(curve)->yMax; }
+int CPlotterAppData::GetCurveScaleStyle(int curve) const
+{
+    return m_curves.at(curve)->scaleStyle;
+}
+void CPlotterAppData::SetCurveScaleStyle(int curve, int style)
+{
+    m_curves.at(curve)->scaleStyle = style;
+}
+int CPlotterAppData::GetCurveLineWidth(int curve) const
+{
+    return m_curves.at(curve)->lineWidth;
+}
+void CPlotterAppData::SetCurveLineWidth(int curve, int width)
+{
+    m_curves.at(curve)->lineWidth = width;
+}
+int CPlotterAppData::GetCurveSymbolSize(int curve) const
+{
+    return m_curves.at(curve)->symbolSize;
+}
+void CPlotterAppData::SetCurveSymbolSize(int curve, int size)
+{
+    m_curves.at(curve)->symbolSize = size;
+}
+double CPlotterAppData::GetCurveYMin(int curve) const
+{
+    return m_curves.at(curve)->yMin;
+}
+double CPlotterAppData::GetCurveYMax(int curve) const
+{
+    return m_curves.at(curve)->yMax;
+}

@@ -20,10 +20,16 @@ namespace {
 
 constexpr double kFloatLimit = 3.4028234663852886e38;
 
-bool nearMissing(double v) { return std::fabs(v - KV_MISSING_DOUBLE) < KV_FLOAT_MISSING_TOLERANCE; }
+bool nearMissing(double v)
+{
+    return std::fabs(v - KV_MISSING_DOUBLE) < KV_FLOAT_MISSING_TOLERANCE;
+}
 
 // The leading decimal number of a text; 0 when it starts with none.
-double leadingNumber(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
+double leadingNumber(const std::string& text)
+{
+    return std::strtod(text.c_str(), nullptr);
+}
 
 // The decimal integer of a text in an integer type whose largest value is its missing marker; the marker for a
 // missing text and for a number outside -marker .. marker.
@@ -86,8 +92,8 @@ void numberToElement(DataType type, double v, unsigned char* out)
         break;
     }
     case DT_SHORT: {
-        const std::int16_t s =
-            (!missing && v >= -32767.0 && v <= 32767.0) ? static_cast<std::int16_t>(std::trunc(v)) : KV_MISSING_SHORT;
+        const std::int16_t s = (!missing && v >= -32767.0 && v <= 32767.0) ? static_cast<std::int16_t>(std::trunc(v))
+                                                                           : KV_MISSING_SHORT;
         std::memcpy(out, &s, 2);
         break;
     }
@@ -207,11 +213,23 @@ private:
     }
     // The smaller and the larger of each lane, a "not a number" in a given up for b.
 #if defined(__SSE2__)
-    static Vec vmin(Vec a, Vec b) { return _mm_min_pd(a, b); }
-    static Vec vmax(Vec a, Vec b) { return _mm_max_pd(a, b); }
+    static Vec vmin(Vec a, Vec b)
+    {
+        return _mm_min_pd(a, b);
+    }
+    static Vec vmax(Vec a, Vec b)
+    {
+        return _mm_max_pd(a, b);
+    }
 #else
-    static Vec vmin(Vec a, Vec b) { return a < b ? a : b; }
-    static Vec vmax(Vec a, Vec b) { return a > b ? a : b; }
+    static Vec vmin(Vec a, Vec b)
+    {
+        return a < b ? a : b;
+    }
+    static Vec vmax(Vec a, Vec b)
+    {
+        return a > b ? a : b;
+    }
 #endif
     static double total(const Lanes& lanes)
     {
@@ -242,7 +260,8 @@ void widenStored(int type, const char* raw, long n, double* out)
     switch (type) {
     case DT_FLOAT: widen(float{}, [](float v) { return static_cast<double>(v); }); break;
     case DT_DOUBLE:
-        if (n > 0 && reinterpret_cast<const char*>(out) != raw) std::memcpy(out, raw, static_cast<std::size_t>(n) * sizeof(double));
+        if (n > 0 && reinterpret_cast<const char*>(out) != raw)
+            std::memcpy(out, raw, static_cast<std::size_t>(n) * sizeof(double));
         break;
     case DT_INT:
     case DT_LONG:
@@ -265,8 +284,8 @@ void CFileSession::GetData(int channel, long location, float& f, double& d, int&
     fileAccess.GetData(channel, currentProfile, location, f, d, i, l, s, type);
 }
 
-void CFileSession::GetProfileData(int line, int channel, long location, float& f, double& d, int& i,
-                                  std::int32_t& l, std::string& s, DataType& type)
+void CFileSession::GetProfileData(int line, int channel, long location, float& f, double& d, int& i, std::int32_t& l,
+                                  std::string& s, DataType& type)
 {
     fileAccess.GetData(channel, line, location, f, d, i, l, s, type);
 }
@@ -276,8 +295,8 @@ void CFileSession::FillDblArrTotalChanData(int channel, long& count, double*& va
     fileAccess.FillDblArrTotalChanData(channel, count, values, skipDeleted, line);
 }
 
-void CFileSession::FillCorArrTotalChanData(int channel, long& count, float*& f, double*& d, int*& i,
-                                           std::int32_t*& l, char*& s, int skipDeleted, int line)
+void CFileSession::FillCorArrTotalChanData(int channel, long& count, float*& f, double*& d, int*& i, std::int32_t*& l,
+                                           char*& s, int skipDeleted, int line)
 {
     fileAccess.FillCorArrTotalChanData(channel, count, f, d, i, l, s, skipDeleted, line);
 }
@@ -287,7 +306,10 @@ void CFileSession::ReadChannelDataToArray(int line, int channel, float*& values,
     fileAccess.ReadChannelDataToArray(line, channel, values, count, skipDeleted);
 }
 
-long CFileSession::GetCurProfileLocNumber() const { return fileAccess.GetProfileLocationNum(currentProfile, 0); }
+long CFileSession::GetCurProfileLocNumber() const
+{
+    return fileAccess.GetProfileLocationNum(currentProfile, 0);
+}
 
 long CFileSession::GetProfileLocationNum(int line, int withoutDeleted) const
 {
@@ -299,7 +321,10 @@ long CFileSession::GetTotalLocationNum(int withoutDeleted) const
     return fileAccess.GetTotalLocationNum(withoutDeleted);
 }
 
-long CFileSession::GetRealLocationIndex(int line, long n) const { return fileAccess.GetRealLocationIndex(line, n); }
+long CFileSession::GetRealLocationIndex(int line, long n) const
+{
+    return fileAccess.GetRealLocationIndex(line, n);
+}
 
 int CFileSession::IsLocMarkedToDelete(int line, long location) const
 {
@@ -392,17 +417,50 @@ void CFileSession::MarkLocation(int line, long location, int mark)
 
 // ------------------------------------------------------------------------------------------------ channels
 
-int CFileSession::GetChannelNumber() const { return fileAccess.GetChannelNumber(); }
-int CFileSession::GetUnDeletedChannelNumber() const { return fileAccess.GetUnDeletedChannelNumber(); }
-int CFileSession::GetFileChanIndex(int position) const { return fileAccess.GetFileChanIndex(position); }
-int CFileSession::GetDisplayChanIndex(int fileIndex) const { return fileAccess.GetDisplayChanIndex(fileIndex); }
-int CFileSession::GetCurrentChannel() const { return currentChannel; }
-void CFileSession::SetCurrentChannel(int channel) { currentChannel = channel; }
-int CFileSession::GetDisplayCurrentChanIndex() const { return fileAccess.GetDisplayChanIndex(currentChannel); }
-void CFileSession::SetDisplayCurrentChannel(int position) { currentChannel = fileAccess.GetFileChanIndex(position); }
-std::string CFileSession::GetChannelName(int channel) const { return fileAccess.GetChannelName(channel); }
-std::string CFileSession::GetChannelUnits(int channel) const { return fileAccess.GetChannelUnits(channel); }
-std::string CFileSession::GetChannelFullName(int channel) const { return fileAccess.GetChannelFullName(channel); }
+int CFileSession::GetChannelNumber() const
+{
+    return fileAccess.GetChannelNumber();
+}
+int CFileSession::GetUnDeletedChannelNumber() const
+{
+    return fileAccess.GetUnDeletedChannelNumber();
+}
+int CFileSession::GetFileChanIndex(int position) const
+{
+    return fileAccess.GetFileChanIndex(position);
+}
+int CFileSession::GetDisplayChanIndex(int fileIndex) const
+{
+    return fileAccess.GetDisplayChanIndex(fileIndex);
+}
+int CFileSession::GetCurrentChannel() const
+{
+    return currentChannel;
+}
+void CFileSession::SetCurrentChannel(int channel)
+{
+    currentChannel = channel;
+}
+int CFileSession::GetDisplayCurrentChanIndex() const
+{
+    return fileAccess.GetDisplayChanIndex(currentChannel);
+}
+void CFileSession::SetDisplayCurrentChannel(int position)
+{
+    currentChannel = fileAccess.GetFileChanIndex(position);
+}
+std::string CFileSession::GetChannelName(int channel) const
+{
+    return fileAccess.GetChannelName(channel);
+}
+std::string CFileSession::GetChannelUnits(int channel) const
+{
+    return fileAccess.GetChannelUnits(channel);
+}
+std::string CFileSession::GetChannelFullName(int channel) const
+{
+    return fileAccess.GetChannelFullName(channel);
+}
 
 void CFileSession::SetChannelFullName(int channel, std::string name, std::string units)
 {
@@ -439,7 +497,10 @@ void CFileSession::SetChannelDisplayFormat(int channel, DisplayFormat format)
     changed = TRUE;
 }
 
-int CFileSession::GetChannelNumDecPlaces(int channel) const { return fileAccess.GetChannelNumDecPlaces(channel); }
+int CFileSession::GetChannelNumDecPlaces(int channel) const
+{
+    return fileAccess.GetChannelNumDecPlaces(channel);
+}
 
 void CFileSession::SetChannelNumDecPlaces(int channel, int decimals)
 {
@@ -557,8 +618,8 @@ void CFileSession::GetStatisticsTotal(int channel, KVStatistics& out)
             const long start = first;
             first += line.locationNum;
             if (line.markedToDelete || line.locationNum <= 0) continue;
-            const std::vector<std::int32_t>* marks =
-                l < fileAccess.locationMarks.size() ? &fileAccess.locationMarks[l] : nullptr;
+            const std::vector<std::int32_t>* marks = l < fileAccess.locationMarks.size() ? &fileAccess.locationMarks[l]
+                                                                                         : nullptr;
             if (!numeric) {
                 // A text channel reads as missing values throughout: they are counted, not read (a header may
                 // claim more locations than any file holds).
@@ -576,7 +637,8 @@ void CFileSession::GetStatisticsTotal(int channel, KVStatistics& out)
                 if (numeric) {
                     // Doubles are read where they are summed; the other types are widened there.
                     char* to = c.dataType == DT_DOUBLE ? reinterpret_cast<char*>(values.get()) : raw.get();
-                    const long got = static_cast<long>(fileAccess.file.Read(to, static_cast<std::size_t>(m * size))) / size;
+                    const long got = static_cast<long>(fileAccess.file.Read(to, static_cast<std::size_t>(m * size))) /
+                                     size;
                     ended = got < m;  // a data section cut short ends the channel there
                     m = got;
                     if (c.dataType != DT_DOUBLE) widenStored(c.dataType, raw.get(), m, values.get());
@@ -605,11 +667,26 @@ void CFileSession::GetStatisticsTotal(int channel, KVStatistics& out)
 
 // ------------------------------------------------------------------------------------------------ lines
 
-int CFileSession::GetRealProfileNumber() const { return fileAccess.GetProfileNumber(); }
-int CFileSession::GetVisibleProfilesNumber() const { return fileAccess.GetVisibleProfilesNumber(); }
-int CFileSession::GetRealProfileIndex(int n) const { return fileAccess.GetRealProfileIndex(n); }
-int CFileSession::GetNextVisProf(int line) const { return fileAccess.GetNextVisProf(line); }
-int CFileSession::IsProfileMarkedToDelete(int line) const { return fileAccess.IsProfileMarkedToDelete(line); }
+int CFileSession::GetRealProfileNumber() const
+{
+    return fileAccess.GetProfileNumber();
+}
+int CFileSession::GetVisibleProfilesNumber() const
+{
+    return fileAccess.GetVisibleProfilesNumber();
+}
+int CFileSession::GetRealProfileIndex(int n) const
+{
+    return fileAccess.GetRealProfileIndex(n);
+}
+int CFileSession::GetNextVisProf(int line) const
+{
+    return fileAccess.GetNextVisProf(line);
+}
+int CFileSession::IsProfileMarkedToDelete(int line) const
+{
+    return fileAccess.IsProfileMarkedToDelete(line);
+}
 
 std::string CFileSession::GetProfileName(int line) const
 {
@@ -617,7 +694,10 @@ std::string CFileSession::GetProfileName(int line) const
     return fileAccess.profiles[static_cast<std::size_t>(line)].name;
 }
 
-void CFileSession::GetProfileList(std::vector<KVProfileStruct>& list) const { list = fileAccess.profiles; }
+void CFileSession::GetProfileList(std::vector<KVProfileStruct>& list) const
+{
+    list = fileAccess.profiles;
+}
 
 void CFileSession::MarkProfileRealIndex(int line, int mark)
 {
@@ -626,7 +706,10 @@ void CFileSession::MarkProfileRealIndex(int line, int mark)
     InitializeStatArray(-1);
 }
 
-void CFileSession::RenameProfile(int line, std::string name) { fileAccess.RenameProfile(line, std::move(name)); }
+void CFileSession::RenameProfile(int line, std::string name)
+{
+    fileAccess.RenameProfile(line, std::move(name));
+}
 
 int CFileSession::SplitProfileAtLocation(int line, long location)
 {
@@ -647,7 +730,10 @@ void CFileSession::JoinProfileAtLocation(int line, long location)
     changed = TRUE;
 }
 
-int CFileSession::GetCurrentProfile() const { return currentProfile; }
+int CFileSession::GetCurrentProfile() const
+{
+    return currentProfile;
+}
 
 void CFileSession::SetCurrentProfile(int line)
 {
@@ -664,10 +750,22 @@ void CFileSession::SetCurrentProfile(int line)
     if (plotterAppData) plotterAppData->ChangeProfile();
 }
 
-long CFileSession::GetCurrentLocation() const { return currentLocation; }
-void CFileSession::SetCurrentLocation(long location) { currentLocation = location; }
-long CFileSession::GetPreviousLocation() const { return prevLocation; }
-void CFileSession::SetPreviousLocation(long location) { prevLocation = location; }
+long CFileSession::GetCurrentLocation() const
+{
+    return currentLocation;
+}
+void CFileSession::SetCurrentLocation(long location)
+{
+    currentLocation = location;
+}
+long CFileSession::GetPreviousLocation() const
+{
+    return prevLocation;
+}
+void CFileSession::SetPreviousLocation(long location)
+{
+    prevLocation = location;
+}
 
 int CFileSession::SetNearestCurrentLocation(long location, int backwards)
 {

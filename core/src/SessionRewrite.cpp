@@ -43,7 +43,7 @@ bool samePath(const std::string& a, const std::string& b)
 // Removes a file when the scope ends.
 class TempFile {
 public:
-    explicit TempFile(std::string path) : m_path(std::move(path)) {}
+    explicit TempFile(std::string path) : m_path(std::move(path)) { }
     ~TempFile()
     {
         if (!m_path.empty()) ::unlink(m_path.c_str());
@@ -92,8 +92,10 @@ int CFileSession::WriteNewSurvey(const std::string& target, CKVFileUtil& source,
         ClosePercentWindow();
         return 0;
     }
-    if (!percentDialog) OpenPercentWindow(caption);
-    else percentDialog->SetWindowText(caption);
+    if (!percentDialog)
+        OpenPercentWindow(caption);
+    else
+        percentDialog->SetWindowText(caption);
     try {
         CStdioFile& o = out.File();
         if (!source.SaveChangedProfileStructureToFile(&o, lines) || !source.SaveChannelStructureToFile(&o))
@@ -243,7 +245,8 @@ int CFileSession::AddDataRecord(int line, int location, int count, int after, st
         if (line == -1) return true;
         if (line == -2) {
             for (int c : chosen)
-                if (c >= 0 && c < static_cast<int>(compacted.size()) && compacted[static_cast<std::size_t>(c)] == compactedLine)
+                if (c >= 0 && c < static_cast<int>(compacted.size()) &&
+                    compacted[static_cast<std::size_t>(c)] == compactedLine)
                     return true;
             return false;
         }
@@ -306,46 +309,48 @@ int CFileSession::AddDataRecord(int line, int location, int count, int after, st
     const auto spans = lineSpans(fileAccess);
     std::vector<char> records, empty;
     std::string failure;
-    const int done = WriteNewSurvey(fileName, fileAccess, lines, "Insert record(s) to file",
-                                    [&](CStdioFile& o, const KVChannelStruct& c) {
-        const long bytes = locationBytes(c);
-        empty.resize(static_cast<std::size_t>(count * bytes));
-        fillMissing(empty.data(), count, c);
-        for (std::size_t l = 0; l < spans.size(); ++l) {
-            const auto [first, R] = spans[l];
-            records.resize(static_cast<std::size_t>(R * bytes));
-            readLocations(fileAccess, c, first, R, records.data());
-            auto put = [&](long from, long to) {  // records from..to, counted from 1
-                if (to >= from)
-                    o.Write(records.data() + (from - 1) * bytes, static_cast<std::size_t>((to - from + 1) * bytes));
-            };
-            if (!chosenLine(static_cast<int>(l))) {
-                put(1, R);
-                continue;
+    const int done = WriteNewSurvey(
+        fileName, fileAccess, lines, "Insert record(s) to file",
+        [&](CStdioFile& o, const KVChannelStruct& c) {
+            const long bytes = locationBytes(c);
+            empty.resize(static_cast<std::size_t>(count * bytes));
+            fillMissing(empty.data(), count, c);
+            for (std::size_t l = 0; l < spans.size(); ++l) {
+                const auto [first, R] = spans[l];
+                records.resize(static_cast<std::size_t>(R * bytes));
+                readLocations(fileAccess, c, first, R, records.data());
+                auto put = [&](long from, long to) {  // records from..to, counted from 1
+                    if (to >= from)
+                        o.Write(records.data() + (from - 1) * bytes, static_cast<std::size_t>((to - from + 1) * bytes));
+                };
+                if (!chosenLine(static_cast<int>(l))) {
+                    put(1, R);
+                    continue;
+                }
+                long at = L;
+                bool behind = after != 0;
+                if (at >= 1 && at > R) {
+                    at = R;
+                    behind = true;
+                }
+                if (at == -1 || (at == 0 && R == 0)) {
+                    put(1, R);
+                    o.Write(empty.data(), empty.size());
+                } else if (at == 0) {
+                    o.Write(empty.data(), empty.size());
+                    put(1, R);
+                } else if (behind) {
+                    put(1, at);
+                    o.Write(empty.data(), empty.size());
+                    put(at + 1, R);
+                } else {
+                    put(1, at - 1);
+                    o.Write(empty.data(), empty.size());
+                    put(at, R);
+                }
             }
-            long at = L;
-            bool behind = after != 0;
-            if (at >= 1 && at > R) {
-                at = R;
-                behind = true;
-            }
-            if (at == -1 || (at == 0 && R == 0)) {
-                put(1, R);
-                o.Write(empty.data(), empty.size());
-            } else if (at == 0) {
-                o.Write(empty.data(), empty.size());
-                put(1, R);
-            } else if (behind) {
-                put(1, at);
-                o.Write(empty.data(), empty.size());
-                put(at + 1, R);
-            } else {
-                put(1, at - 1);
-                o.Write(empty.data(), empty.size());
-                put(at, R);
-            }
-        }
-    }, &failure);
+        },
+        &failure);
     if (!done) {
         if (!failure.empty()) AfxMessageBox(failure, MB_OK | MB_ICONERROR);
         return 0;

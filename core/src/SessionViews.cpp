@@ -42,9 +42,18 @@ HWND CFileSession::FirstViewWindow(CDocument* document)
 
 // ------------------------------------------------------------------------------------------------ documents
 
-void CFileSession::SetSSDocument(CDocument* document) { ssDocument = document; }
-CDocument* CFileSession::GetSSDocument() const { return ssDocument; }
-void CFileSession::CloseSS(CDocument*) { ssDocument = nullptr; }
+void CFileSession::SetSSDocument(CDocument* document)
+{
+    ssDocument = document;
+}
+CDocument* CFileSession::GetSSDocument() const
+{
+    return ssDocument;
+}
+void CFileSession::CloseSS(CDocument*)
+{
+    ssDocument = nullptr;
+}
 
 void CFileSession::SetPlotterDocument(CDocument* document)
 {
@@ -53,7 +62,10 @@ void CFileSession::SetPlotterDocument(CDocument* document)
     plotterAppData->Initialize();
 }
 
-CDocument* CFileSession::GetPlotterDocument() const { return plotterDocument; }
+CDocument* CFileSession::GetPlotterDocument() const
+{
+    return plotterDocument;
+}
 
 void CFileSession::SetGridDocument(CDocument* document)
 {
@@ -67,22 +79,67 @@ void CFileSession::SetGridDocument(CDocument* document)
     gridAppData->Initialize();
 }
 
-CDocument* CFileSession::GetGridDocument() const { return gridDocument; }
-CPlotterAppData* CFileSession::GetPlotterAppData() const { return plotterAppData.get(); }
-CGridAppData* CFileSession::GetGridAppData() const { return gridAppData.get(); }
+CDocument* CFileSession::GetGridDocument() const
+{
+    return gridDocument;
+}
+CPlotterAppData* CFileSession::GetPlotterAppData() const
+{
+    return plotterAppData.get();
+}
+CGridAppData* CFileSession::GetGridAppData() const
+{
+    return gridAppData.get();
+}
 
-void CFileSession::SetSSCreated(BOOL created) { ssCreated = created; }
-void CFileSession::SetPlotCreated(BOOL created) { plotCreated = created; }
-void CFileSession::SetGridCreated(BOOL created) { gridCreated = created; }
-BOOL CFileSession::IfSSCreated() const { return ssCreated; }
-BOOL CFileSession::IfPlotCreated() const { return plotCreated; }
-BOOL CFileSession::IfGridCreated() const { return gridCreated; }
-BOOL CFileSession::GetSSShowStatus() const { return ssShown; }
-BOOL CFileSession::GetPlotShowStatus() const { return plotShown; }
-BOOL CFileSession::GetGridShowStatus() const { return gridShown; }
-void CFileSession::SetSSShowStatus(BOOL shown) { ssShown = shown; }
-void CFileSession::SetPlotShowStatus(BOOL shown) { plotShown = shown; }
-void CFileSession::SetGridShowStatus(BOOL shown) { gridShown = shown; }
+void CFileSession::SetSSCreated(BOOL created)
+{
+    ssCreated = created;
+}
+void CFileSession::SetPlotCreated(BOOL created)
+{
+    plotCreated = created;
+}
+void CFileSession::SetGridCreated(BOOL created)
+{
+    gridCreated = created;
+}
+BOOL CFileSession::IfSSCreated() const
+{
+    return ssCreated;
+}
+BOOL CFileSession::IfPlotCreated() const
+{
+    return plotCreated;
+}
+BOOL CFileSession::IfGridCreated() const
+{
+    return gridCreated;
+}
+BOOL CFileSession::GetSSShowStatus() const
+{
+    return ssShown;
+}
+BOOL CFileSession::GetPlotShowStatus() const
+{
+    return plotShown;
+}
+BOOL CFileSession::GetGridShowStatus() const
+{
+    return gridShown;
+}
+void CFileSession::SetSSShowStatus(BOOL shown)
+{
+    ssShown = shown;
+}
+void CFileSession::SetPlotShowStatus(BOOL shown)
+{
+    plotShown = shown;
+}
+void CFileSession::SetGridShowStatus(BOOL shown)
+{
+    gridShown = shown;
+}
 
 void CFileSession::ResetTitles()
 {
@@ -108,9 +165,18 @@ void CFileSession::showFrame(CDocument* document, BOOL& shown, int show)
     CheckAllViewHiden();
 }
 
-void CFileSession::ShowSS(int show) { showFrame(ssDocument, ssShown, show); }
-void CFileSession::ShowPlotter(int show) { showFrame(plotterDocument, plotShown, show); }
-void CFileSession::ShowGrid(int show) { showFrame(gridDocument, gridShown, show); }
+void CFileSession::ShowSS(int show)
+{
+    showFrame(ssDocument, ssShown, show);
+}
+void CFileSession::ShowPlotter(int show)
+{
+    showFrame(plotterDocument, plotShown, show);
+}
+void CFileSession::ShowGrid(int show)
+{
+    showFrame(gridDocument, gridShown, show);
+}
 
 void CFileSession::CheckAllViewHiden()
 {
@@ -120,9 +186,18 @@ void CFileSession::CheckAllViewHiden()
         SendMessage(mainWindow(), UM_CLOSE_ACTIVE_FILE, 0, 0);
 }
 
-void CFileSession::ActivateSSView() { activate(ssDocument); }
-void CFileSession::ActivatePlotView() { activate(plotterDocument); }
-void CFileSession::ActivateGridView() { activate(gridDocument); }
+void CFileSession::ActivateSSView()
+{
+    activate(ssDocument);
+}
+void CFileSession::ActivatePlotView()
+{
+    activate(plotterDocument);
+}
+void CFileSession::ActivateGridView()
+{
+    activate(gridDocument);
+}
 
 // ------------------------------------------------------------------------------------------------ messages
 
@@ -141,9 +216,18 @@ void CFileSession::SendMessageToApp(APPLICATION_LIST target, int message, UINT w
     SendMessage(window, static_cast<UINT>(message), static_cast<WPARAM>(wParam), static_cast<LPARAM>(lParam));
 }
 
-void CFileSession::RefreshSSViews() { SendMessageToApp(APP_SPREADSHEET, UM_REFRESH_CHANNEL_DATA, 0, 0); }
-void CFileSession::RefreshPlotViews() { SendMessageToApp(APP_PLOTTER, UM_REFRESH_CHANNEL_DATA, 0, 0); }
-void CFileSession::RefreshGridViews() { SendMessageToApp(APP_GRID, UM_REFRESH_CHANNEL_DATA, 0, 0); }
+void CFileSession::RefreshSSViews()
+{
+    SendMessageToApp(APP_SPREADSHEET, UM_REFRESH_CHANNEL_DATA, 0, 0);
+}
+void CFileSession::RefreshPlotViews()
+{
+    SendMessageToApp(APP_PLOTTER, UM_REFRESH_CHANNEL_DATA, 0, 0);
+}
+void CFileSession::RefreshGridViews()
+{
+    SendMessageToApp(APP_GRID, UM_REFRESH_CHANNEL_DATA, 0, 0);
+}
 
 void CFileSession::RefreshViews()
 {
@@ -152,9 +236,18 @@ void CFileSession::RefreshViews()
     RefreshGridViews();
 }
 
-void CFileSession::RefreshSSCurLoc() { SendMessageToApp(APP_SPREADSHEET, UM_REFRESH_CUR_LOC, 0, 0); }
-void CFileSession::RefreshPlotCurLoc() { SendMessageToApp(APP_PLOTTER, UM_REFRESH_CUR_LOC, 0, 0); }
-void CFileSession::RefreshGridCurLoc() { SendMessageToApp(APP_GRID, UM_REFRESH_CUR_LOC, 0, 0); }
+void CFileSession::RefreshSSCurLoc()
+{
+    SendMessageToApp(APP_SPREADSHEET, UM_REFRESH_CUR_LOC, 0, 0);
+}
+void CFileSession::RefreshPlotCurLoc()
+{
+    SendMessageToApp(APP_PLOTTER, UM_REFRESH_CUR_LOC, 0, 0);
+}
+void CFileSession::RefreshGridCurLoc()
+{
+    SendMessageToApp(APP_GRID, UM_REFRESH_CUR_LOC, 0, 0);
+}
 
 void CFileSession::RefreshCurLocation()
 {
@@ -211,4 +304,7 @@ void CFileSession::SetGridAppChannels(int x, int y, int data)
     SendMessageToApp(APP_PLOTTER, UM_REFRESH_CHANNEL_DATA, 0, 0);
 }
 
-void CFileSession::DoUndoFrmApp() { SendMessageToApp(APP_SPREADSHEET, UM_UNDO, 0, 0); }
+void CFileSession::DoUndoFrmApp()
+{
+    SendMessageToApp(APP_SPREADSHEET, UM_UNDO, 0, 0);
+}

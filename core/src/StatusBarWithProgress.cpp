@@ -7,14 +7,19 @@
 IMPLEMENT_DYNCREATE(CStatusBarWithProgress, CStatusBar)
 
 BEGIN_MESSAGE_MAP(CStatusBarWithProgress, CStatusBar)
-    ON_WM_SIZE()
+ON_WM_SIZE()
 END_MESSAGE_MAP()
 
-CStatusBarWithProgress::CStatusBarWithProgress(int width) : m_width(width), m_visible(FALSE) {}
+CStatusBarWithProgress::CStatusBarWithProgress(int width) : m_width(width), m_visible(FALSE)
+{
+}
 
 CStatusBarWithProgress::~CStatusBarWithProgress() = default;
 
-const char* CStatusBarWithProgress::GetRuntimeClass() const { return RUNTIME_CLASS(CStatusBarWithProgress); }
+const char* CStatusBarWithProgress::GetRuntimeClass() const
+{
+    return RUNTIME_CLASS(CStatusBarWithProgress);
+}
 
 BOOL CStatusBarWithProgress::Create(CWnd* parent, DWORD style, UINT id)
 {
@@ -63,13 +68,34 @@ BOOL CStatusBarWithProgress::ShowProgressBar(BOOL show)
     return previous;
 }
 
-BOOL CStatusBarWithProgress::IsProgressBarVisible() const { return m_visible; }
-void CStatusBarWithProgress::SetProgressBarWidth(int width) { m_width = width; }
-void CStatusBarWithProgress::SetRange(int lower, int upper) { m_progress.SetRange32(lower, upper); }
-int CStatusBarWithProgress::SetPos(int pos) { return m_progress.SetPos(pos); }
-int CStatusBarWithProgress::OffsetPos(int pos) { return m_progress.OffsetPos(pos); }
-int CStatusBarWithProgress::SetStep(int step) { return m_progress.SetStep(step); }
-int CStatusBarWithProgress::StepIt() { return m_progress.StepIt(); }
+BOOL CStatusBarWithProgress::IsProgressBarVisible() const
+{
+    return m_visible;
+}
+void CStatusBarWithProgress::SetProgressBarWidth(int width)
+{
+    m_width = width;
+}
+void CStatusBarWithProgress::SetRange(int lower, int upper)
+{
+    m_progress.SetRange32(lower, upper);
+}
+int CStatusBarWithProgress::SetPos(int pos)
+{
+    return m_progress.SetPos(pos);
+}
+int CStatusBarWithProgress::OffsetPos(int pos)
+{
+    return m_progress.OffsetPos(pos);
+}
+int CStatusBarWithProgress::SetStep(int step)
+{
+    return m_progress.SetStep(step);
+}
+int CStatusBarWithProgress::StepIt()
+{
+    return m_progress.StepIt();
+}
 
 BOOL CStatusBarWithProgress::SetPaneText(int index, const char* text, BOOL update)
 {

@@ -18,7 +18,7 @@ const char kNoPermission[] =
 
 bool exists(const std::string& path, bool folder)
 {
-    struct stat st{};
+    struct stat st { };
     if (::stat(path.c_str(), &st) != 0) return false;
     return !folder || S_ISDIR(st.st_mode);
 }
@@ -77,15 +77,20 @@ int CUAC::ConfirmReplace(std::string path)
                : 0;
 }
 
-int CUAC::IsVistaOrLater() { return 1; }
+int CUAC::IsVistaOrLater()
+{
+    return 1;
+}
 
-int CUAC::IsAdmin() { return KVIsAdmin() ? 1 : 0; }
+int CUAC::IsAdmin()
+{
+    return KVIsAdmin() ? 1 : 0;
+}
 
 int CUAC::GetUserAccess(std::string path)
 {
     if (path.empty()) return UAC_NOT_FOUND;
-    if (exists(path, false))
-        return KVCanAccess(path, KV_ACCESS_WRITE) ? UAC_FILE_WRITABLE : UAC_FILE_NOT_WRITABLE;
+    if (exists(path, false)) return KVCanAccess(path, KV_ACCESS_WRITE) ? UAC_FILE_WRITABLE : UAC_FILE_NOT_WRITABLE;
     const auto slash = path.rfind('/');
     if (slash == std::string::npos) return UAC_NOT_FOUND;
     const std::string folder = slash == 0 ? std::string("/") : path.substr(0, slash);
@@ -94,9 +99,15 @@ int CUAC::GetUserAccess(std::string path)
     return KVCanAccess(folder, KV_ACCESS_WRITE | KV_ACCESS_EXECUTE) ? UAC_FOLDER_WRITABLE : UAC_FOLDER_NOT_WRITABLE;
 }
 
-std::string CUAC::GetUserDirectory() { return KVHomeFolder(); }
+std::string CUAC::GetUserDirectory()
+{
+    return KVHomeFolder();
+}
 
-int CUAC::GetUserKavrelDirectory(std::string& folder) { return folderResult(KVUserKavrelFolder(true), folder); }
+int CUAC::GetUserKavrelDirectory(std::string& folder)
+{
+    return folderResult(KVUserKavrelFolder(true), folder);
+}
 
 int CUAC::GetUserKavrelTempDirectory(std::string& folder)
 {

@@ -19,15 +19,26 @@ T lineEntryOr(const std::vector<std::vector<T>>& v, int line, int i, T none)
 
 }  // namespace
 
-CUndoInfoStack::CUndoInfoStack() : position(0) {}
+CUndoInfoStack::CUndoInfoStack() : position(0)
+{
+}
 
 CUndoInfoStack::~CUndoInfoStack() = default;
 
-int CUndoInfoStack::GetUndoInfoIndex() const { return position; }
+int CUndoInfoStack::GetUndoInfoIndex() const
+{
+    return position;
+}
 
-void CUndoInfoStack::SetUndoInfoIndex(int p) { position = p; }
+void CUndoInfoStack::SetUndoInfoIndex(int p)
+{
+    position = p;
+}
 
-void CUndoInfoStack::SetUndoInfoData(KVUndoInfo info) { records.push_back(std::move(info)); }
+void CUndoInfoStack::SetUndoInfoData(KVUndoInfo info)
+{
+    records.push_back(std::move(info));
+}
 
 void CUndoInfoStack::SetUndoInfoDataAt(int index, KVUndoInfo info)
 {
@@ -48,16 +59,46 @@ const KVUndoInfo* CUndoInfoStack::top() const
     return &records[static_cast<std::size_t>(position - 1)];
 }
 
-int CUndoInfoStack::GetUndoType() const { return top() ? top()->undoType : -1; }
-int CUndoInfoStack::GetUndoProfile() const { return top() ? top()->profile : -1; }
-int CUndoInfoStack::GetUndoSelChan() const { return top() ? top()->selChan : -1; }
-long CUndoInfoStack::GetUndoPrevLocation() const { return top() ? top()->prevLocation : -1; }
-long CUndoInfoStack::GetUndoCurLocation() const { return top() ? top()->curLocation : -1; }
-long CUndoInfoStack::GetUndoTotalChanRow() const { return top() ? top()->totalChanRow : -1; }
-int CUndoInfoStack::GetUndoDisplayFormat() const { return top() ? top()->displayFormat : -1; }
-int CUndoInfoStack::GetUndoDecimal() const { return top() ? top()->decimal : -1; }
-int CUndoInfoStack::GetUndoTemplate() const { return top() ? top()->templateFormat : -1; }
-int CUndoInfoStack::GetUndoTotalProfile() const { return top() ? top()->totalProfile : -1; }
+int CUndoInfoStack::GetUndoType() const
+{
+    return top() ? top()->undoType : -1;
+}
+int CUndoInfoStack::GetUndoProfile() const
+{
+    return top() ? top()->profile : -1;
+}
+int CUndoInfoStack::GetUndoSelChan() const
+{
+    return top() ? top()->selChan : -1;
+}
+long CUndoInfoStack::GetUndoPrevLocation() const
+{
+    return top() ? top()->prevLocation : -1;
+}
+long CUndoInfoStack::GetUndoCurLocation() const
+{
+    return top() ? top()->curLocation : -1;
+}
+long CUndoInfoStack::GetUndoTotalChanRow() const
+{
+    return top() ? top()->totalChanRow : -1;
+}
+int CUndoInfoStack::GetUndoDisplayFormat() const
+{
+    return top() ? top()->displayFormat : -1;
+}
+int CUndoInfoStack::GetUndoDecimal() const
+{
+    return top() ? top()->decimal : -1;
+}
+int CUndoInfoStack::GetUndoTemplate() const
+{
+    return top() ? top()->templateFormat : -1;
+}
+int CUndoInfoStack::GetUndoTotalProfile() const
+{
+    return top() ? top()->totalProfile : -1;
+}
 
 long CUndoInfoStack::GetUndoChanRowIndex(long i) const
 {

@@ -1,9 +1,9 @@
 #include "kv/core/helpers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <algorithm>
 #include <utility>
 
 namespace {
@@ -172,7 +172,9 @@ int GetBoundsEqualValue(long*& index, int length, long n, double* values, char**
 {
     if (!values && !texts) return 0;
     if (start < 0 || start >= n) return 0;
-    auto at = [&](long p) { return index ? index[p] : p; };
+    auto at = [&](long p) {
+        return index ? index[p] : p;
+    };
     const long ref = at(start);
     long last = start;
     if (values) {
@@ -189,7 +191,9 @@ int GetBoundsEqualValue(long*& index, int length, long n, double* values, char**
 int find_index_dbl_array(long n, long* index, double* values, double value, int decimals, long& lo, long& hi)
 {
     if (!values || n <= 0 || lo < 0 || hi >= n || lo > hi) return -1;
-    auto entry = [&](long p) { return static_cast<int>(index ? index[p] : p); };
+    auto entry = [&](long p) {
+        return static_cast<int>(index ? index[p] : p);
+    };
     const double tol = std::pow(10.0, -decimals);
     if (value - values[hi] > tol || values[lo] - value > tol) return -1;
     if (lo == hi) return std::fabs(values[lo] - value) < tol ? entry(lo) : -1;
@@ -208,7 +212,9 @@ int find_index_dbl_array(long n, long* index, double* values, double value, int 
 int find_index_char_array(long n, long* index, char** texts, char* text)
 {
     if (!texts || !text || n < 1) return -1;
-    auto entry = [&](long p) { return static_cast<int>(index ? index[p] : p); };
+    auto entry = [&](long p) {
+        return static_cast<int>(index ? index[p] : p);
+    };
     if (n == 1) return std::strcmp(texts[0], text) == 0 ? entry(0) : -1;
     long lo = 0, hi = n - 1;
     for (;;) {

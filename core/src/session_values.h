@@ -10,7 +10,10 @@ namespace kvcore {
 
 // A float or double read as a double that stands for a missing value: within 1e-4 of 1e30, of magnitude 1e30
 // or more (the float marker widened is a little above 1e30), or not a number.
-inline bool isInvalidNumber(double v) { return !(std::fabs(v - KV_MISSING_DOUBLE) > 1e-4 && std::fabs(v) < 1e30); }
+inline bool isInvalidNumber(double v)
+{
+    return !(std::fabs(v - KV_MISSING_DOUBLE) > 1e-4 && std::fabs(v) < 1e30);
+}
 
 // The value of a cell of a line as a double, a missing one (the marker of its type) as exactly 1e30. A text cell
 // gives 1e30 and false.

@@ -96,8 +96,8 @@ int SaveInChild(const std::string& source, const std::string& target, double kil
     close(ready[0]);
     const auto begun = Clock::now();
     if (started && killAfter >= 0) {
-        std::this_thread::sleep_until(begun + std::chrono::duration_cast<Clock::duration>(
-                                                  std::chrono::duration<double>(killAfter)));
+        std::this_thread::sleep_until(
+            begun + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(killAfter)));
         kill(child, SIGKILL);
     }
     int status = 0;
@@ -110,8 +110,8 @@ int SaveInChild(const std::string& source, const std::string& target, double kil
 
 // What one kill left.
 struct Round {
-    double fraction = 0;       // moment of the kill, as a fraction of an uninterrupted save
-    bool finished = false;     // the save was done before the signal came
+    double fraction = 0;  // moment of the kill, as a fraction of an uninterrupted save
+    bool finished = false;  // the save was done before the signal came
     bool keptOld = false, tookNew = false;
     std::uintmax_t copyBytes = 0;  // size of the copy in the making left beside the target
 };
@@ -159,8 +159,8 @@ TEST(CrashSafeSave, KilledSavesLeaveTheOldFileOrTheNew)
         const std::string now = kvtest::ReadBytes(target);
         r.keptOld = now.size() == oldBytes.size() && now == oldBytes;
         r.tookNew = !r.keptOld && now.size() == newBytes.size() && now == newBytes;
-        EXPECT_TRUE(r.keptOld || r.tookNew) << "the file is neither the old one nor the new one (" << now.size()
-                                            << " bytes)";
+        EXPECT_TRUE(r.keptOld || r.tookNew)
+            << "the file is neither the old one nor the new one (" << now.size() << " bytes)";
         EXPECT_TRUE(Opens(target));
         const auto left = Leftovers(target);
         for (const auto& p : left) r.copyBytes += fs::file_size(p);

@@ -105,7 +105,7 @@ TEST(GridFile, LayoutOfAThreeByTwoGrid)
     EXPECT_EQ(at<double>(b, 53), 6100000.25);
     EXPECT_EQ(at<float>(b, 61), 12.5f);
     EXPECT_EQ(at<double>(b, 65), 250);
-    EXPECT_EQ(at<double>(b, 73), 0);     // zMin
+    EXPECT_EQ(at<double>(b, 73), 0);  // zMin
     EXPECT_EQ(at<double>(b, 81), 1e30);  // zMax counts the blank node
     // Nodes with u running fastest: (0,0), (1,0), (2,0), (0,1), (1,1), (2,1).
     for (int k = 0; k < 6; ++k) {

@@ -10,7 +10,10 @@ using Tokens = std::vector<std::string>;
 
 TEST(GetTokens, SplitsTrimsAndKeepsEmptyFields)
 {
-    struct Case { std::string text, seps; Tokens want; } cases[] = {
+    struct Case {
+        std::string text, seps;
+        Tokens want;
+    } cases[] = {
         {"a, b,,c", ",", {"a", "b", "", "c"}},
         {"  x  ", ",", {"x"}},
         {"", ",", {""}},
@@ -30,7 +33,10 @@ TEST(GetTokens, SplitsTrimsAndKeepsEmptyFields)
 
 TEST(Rounding, HalvesGoAwayFromZero)
 {
-    struct Case { double x; long want; } cases[] = {
+    struct Case {
+        double x;
+        long want;
+    } cases[] = {
         {0.49, 0}, {0.5, 1}, {-0.5, -1}, {2.5, 3}, {-2.5, -3}, {-0.7, -1}, {1.49999, 1}, {-3.0, -3}, {0.0, 0},
     };
     for (const auto& c : cases) {
@@ -156,8 +162,14 @@ TEST(GetBoundsEqualValue, FindsRunsOfNumbersAndTexts)
     std::vector<double> values{1.0, 1.000001, 1.0, 2.0, 2.0, 3.0};
     std::vector<long> idx{0, 1, 2, 3, 4, 5};
     long* pi = idx.data();
-    struct Case { long start, wantStart, wantEnd; int result; } cases[] = {
-        {0, 0, 2, 1}, {3, 3, 4, 1}, {5, 5, 5, 1}, {6, 6, -1, 0},
+    struct Case {
+        long start, wantStart, wantEnd;
+        int result;
+    } cases[] = {
+        {0, 0, 2, 1},
+        {3, 3, 4, 1},
+        {5, 5, 5, 1},
+        {6, 6, -1, 0},
     };
     for (const auto& c : cases) {
         long start = c.start, end = -1;
@@ -180,7 +192,11 @@ TEST(BinarySearch, FindsValuesWithinTheTolerance)
 {
     std::vector<double> v{1, 2, 3};
     std::vector<long> idx{10, 20, 30};
-    struct Case { double value; int decimals; int want; } cases[] = {
+    struct Case {
+        double value;
+        int decimals;
+        int want;
+    } cases[] = {
         {2.004, 2, 20}, {2.004, 3, -1}, {1.0, 0, 10}, {3.0, 5, 30}, {3.5, 2, -1}, {0.5, 2, -1}, {2.5, 2, -1},
     };
     for (const auto& c : cases) {

@@ -103,7 +103,9 @@ inline ScriptedFileDialogs::Step Choose(std::string path, bool readOnly = false,
 }
 inline ScriptedFileDialogs::Step Cancel()
 {
-    return [](KVFileDialogRequest&) { return false; };
+    return [](KVFileDialogRequest&) {
+        return false;
+    };
 }
 
 // The names of the entries of a folder, hidden ones included, sorted; empty when the folder does not exist.

@@ -31,8 +31,8 @@ namespace {
 struct PercentLog {
     int made = 0;
     int gone = 0;
-    std::vector<int> percents;    // UM_COPY_PERCENT as received
-    std::vector<int> bar;         // the bar after each
+    std::vector<int> percents;  // UM_COPY_PERCENT as received
+    std::vector<int> bar;  // the bar after each
     std::vector<std::string> texts;  // the percent text after each
     std::string caption;
     bool visible = false;
@@ -73,9 +73,15 @@ private:
     CPercentDialog::Maker m_previous;
 };
 
-std::string tmpFolder() { return KVUserKavrelTempFolder(false); }
+std::string tmpFolder()
+{
+    return KVUserKavrelTempFolder(false);
+}
 
-std::string surveyPath(const std::string& name = "survey.kvt") { return kvtest::TestPath(name); }
+std::string surveyPath(const std::string& name = "survey.kvt")
+{
+    return kvtest::TestPath(name);
+}
 
 std::string writeSurvey(const std::string& name = "survey.kvt")
 {

@@ -139,9 +139,9 @@ TEST(SessionCells, TextsAreConvertedByTheChannelsType)
         double expected;  // as a double of the stored value
         std::string expectedText;
     } cases[] = {
-        {3, "*", 32767, ""},      {3, "40000", 32767, ""}, {3, "-40000", 32767, ""}, {3, "-12", -12, ""},
-        {2, "*", 2147483647, ""}, {0, "*", 1e30, ""},      {1, "1e300", 1e30, ""},   {4, "AB", 0, "AB  "},
-        {4, "ABCDEFG", 0, "ABCD"},
+        {3, "*", 32767, ""},    {3, "40000", 32767, ""},  {3, "-40000", 32767, ""},
+        {3, "-12", -12, ""},    {2, "*", 2147483647, ""}, {0, "*", 1e30, ""},
+        {1, "1e300", 1e30, ""}, {4, "AB", 0, "AB  "},     {4, "ABCDEFG", 0, "ABCD"},
     };
     for (const Case& c : cases) {
         s.changed = FALSE;
@@ -347,9 +347,12 @@ TEST(SessionChannels, QueriesInsertsAndDeletes)
     EXPECT_EQ(s.GetCurrentChannel(), 1);
     EXPECT_EQ(s.GetDisplayCurrentChanIndex(), 2);
     // Every header setter marks the file changed.
-    const std::function<void()> setters[] = {
-        [&] { s.SetChannelDisplayFormat(0, DF_SCIENTIFIC); }, [&] { s.SetChannelNumDecPlaces(0, 3); },
-        [&] { s.SetChannelTemplateFormat(0, 1); }, [&] { s.InsertCharColumn(1, "C", "", 6); }};
+    const std::function<void()> setters[] = {[&] { s.SetChannelDisplayFormat(0, DF_SCIENTIFIC); },
+                                             [&] { s.SetChannelNumDecPlaces(0, 3); },
+                                             [&] { s.SetChannelTemplateFormat(0, 1); },
+                                             [&] {
+                                                 s.InsertCharColumn(1, "C", "", 6);
+                                             }};
     for (const auto& set : setters) {
         s.changed = FALSE;
         set();
@@ -691,8 +694,8 @@ TEST(SessionViews, PlotAndGridPathsSendTheirMessagesInOrder)
     s.RefreshCurLocation();
     s.DoUndoFrmApp();
     EXPECT_EQ(v.log, (std::vector<std::string>{"plot:14,0,-1", "grid:14,0,-1", "ss:15,0,0", "plot:15,0,0",
-                                              "plot:18,0,-1", "ss:update", "ss:13,0,0", "ss:15,0,0", "plot:15,0,0", "grid:15,0,0",
-                                              "ss:19,0,0", "plot:19,0,0", "grid:19,0,0", "ss:22,0,0"}));
+                                               "plot:18,0,-1", "ss:update", "ss:13,0,0", "ss:15,0,0", "plot:15,0,0",
+                                               "grid:15,0,0", "ss:19,0,0", "plot:19,0,0", "grid:19,0,0", "ss:22,0,0"}));
     EXPECT_EQ(s.GetChannelFullName(0), "Depth(m)");
     // A plotter and a grid created but not yet told of a channel: their frames are shown, nothing is sent.
     v.log.clear();

@@ -13,7 +13,10 @@
 
 #ifdef KV_STANDIN_NO_ENTRIES
 
-KV_EXPORT_C int Standin_Version() { return 1; }
+KV_EXPORT_C int Standin_Version()
+{
+    return 1;
+}
 
 #else
 
@@ -43,8 +46,7 @@ KV_EXPORT_C int Import_Data_File(CKVFileUtil* fileAccess, std::string* path, HWN
     return 1;
 }
 
-KV_EXPORT_C int Export_Data_File(CKVFileUtil* fileAccess, std::string baseName, std::string* lastSaveAsName,
-                                 HWND owner)
+KV_EXPORT_C int Export_Data_File(CKVFileUtil* fileAccess, std::string baseName, std::string* lastSaveAsName, HWND owner)
 {
     const std::string format = env("KV_STANDIN_EXPORT");
     if (format == "xyz") {

@@ -49,7 +49,7 @@ TEST(SurveyAccess, OpenModes)
     ASSERT_EQ(create.SetFileName(made, SVY_CREATE, nullptr), 1);
     EXPECT_EQ(create.CheckFile(nullptr), 0);
     EXPECT_EQ(create.GetProfileNumber(), 0);
-    struct stat st{};
+    struct stat st { };
     ASSERT_EQ(stat(made.c_str(), &st), 0);
     EXPECT_EQ(st.st_size, 0);
 }
@@ -58,7 +58,7 @@ TEST(SurveyAccess, DeleteItSelfKeepsReadOnlyFiles)
 {
     const std::string a = writeFixture(kvtest::AllTypesFixture(), "a.kvt");
     const std::string b = writeFixture(kvtest::AllTypesFixture(), "b.kvt");
-    struct stat st{};
+    struct stat st { };
     CKVFileUtil ro, rw;
     ASSERT_EQ(ro.SetFileName(a, SVY_READ_ONLY, nullptr), 1);
     ro.DeleteItSelf();

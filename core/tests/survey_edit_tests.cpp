@@ -49,7 +49,7 @@ SurveyFixture oneLine()
     s.lines = {{"L", 12}};
     std::vector<double> v;
     for (int k = 0; k < 12; ++k) v.push_back(k + 1);
-    s.channels = {channel("F", 0, v), channel("D", 1, v), channel("I", 2, v), channel("G", 3, v),
+    s.channels = {channel("F", 0, v),     channel("D", 1, v), channel("I", 2, v), channel("G", 3, v),
                   channel("T", 4, {}, 4), channel("S", 5, v), channel("E", 1, v)};
     s.channels[4].texts.assign(12, "ab");
     s.channels[1].values[5] = kMissing;
@@ -84,7 +84,8 @@ TEST(SurveyInsert, NewChannelGoesAtTheEndAndShowsAtItsPosition)
     for (const auto& c : cases) {
         CKVFileUtil f;
         ASSERT_EQ(f.SetFileName(writeFixture(s), SVY_READ_WRITE, nullptr), 1);
-        const int done = c.type == DT_TEXT ? f.InsertCharColumn(0, "new", "u", 6) : f.InsertColumn(0, c.type, "new", "u");
+        const int done = c.type == DT_TEXT ? f.InsertCharColumn(0, "new", "u", 6)
+                                           : f.InsertColumn(0, c.type, "new", "u");
         ASSERT_EQ(done, 1) << c.type;
         std::string block;
         for (int k = 0; k < 1000; ++k) block += c.element;
@@ -148,13 +149,32 @@ TEST_F(SurveyEdit, TypedTextsBecomeCellsOfTheChannelsType)
         double want;  // the value read back as stored (missing markers as kMissing)
         std::string wantText = {};
     } cases[] = {
-        {2, "12.7", 12},       {2, "-12.7", -12},   {2, "3e9", kMissing}, {2, "-3e9", kMissing},
-        {2, "abc", 0},         {2, "12abc", 12},    {2, "*", kMissing},   {2, "1*", kMissing},
-        {2, "-2147483647", -2147483647},            {3, "  +42", 42},     {3, "2147483648", kMissing},
-        {5, "40000", kMissing}, {5, "-32767", kMissing}, {5, "-32766", -32766}, {5, "-5.9", -5},
-        {0, "2.5", 2.5},       {0, "*", kMissing},  {0, "1e300", INFINITY}, {1, "1e300", 1e300},
-        {1, " -0.125e1", -1.25}, {1, "nonsense", 0}, {1, "x*", kMissing},
-        {4, "AB", 0, "AB  "},  {4, "ABCDEFG", 0, "ABCD"}, {4, "*", 0, "    "}, {4, "12", 0, "12  "},
+        {2, "12.7", 12},
+        {2, "-12.7", -12},
+        {2, "3e9", kMissing},
+        {2, "-3e9", kMissing},
+        {2, "abc", 0},
+        {2, "12abc", 12},
+        {2, "*", kMissing},
+        {2, "1*", kMissing},
+        {2, "-2147483647", -2147483647},
+        {3, "  +42", 42},
+        {3, "2147483648", kMissing},
+        {5, "40000", kMissing},
+        {5, "-32767", kMissing},
+        {5, "-32766", -32766},
+        {5, "-5.9", -5},
+        {0, "2.5", 2.5},
+        {0, "*", kMissing},
+        {0, "1e300", INFINITY},
+        {1, "1e300", 1e300},
+        {1, " -0.125e1", -1.25},
+        {1, "nonsense", 0},
+        {1, "x*", kMissing},
+        {4, "AB", 0, "AB  "},
+        {4, "ABCDEFG", 0, "ABCD"},
+        {4, "*", 0, "    "},
+        {4, "12", 0, "12  "},
     };
     for (const auto& c : cases) {
         long location = 3;
@@ -187,32 +207,62 @@ TEST(SurveyArithmetic, OperationTable)
 {
     const double inf = std::numeric_limits<double>::infinity();
     // Doubles
-    struct D { OperationType op; double value, operand, want; } doubles[] = {
-        {OT_ADD, 2, 3, 5},           {OT_SUBTRACT, 2, 3, -1},    {OT_MULTIPLY, 2, 3, 6},
-        {OT_DIVIDE, 3, 2, 1.5},      {OT_ASSIGN, 2, 3, 3},       {OperationType(5), 2, 3, 3},
-        {OT_DIVIDE, 10, 0, inf},     {OT_DIVIDE, -10, 0, -inf},
+    struct D {
+        OperationType op;
+        double value, operand, want;
+    } doubles[] = {
+        {OT_ADD, 2, 3, 5},
+        {OT_SUBTRACT, 2, 3, -1},
+        {OT_MULTIPLY, 2, 3, 6},
+        {OT_DIVIDE, 3, 2, 1.5},
+        {OT_ASSIGN, 2, 3, 3},
+        {OperationType(5), 2, 3, 3},
+        {OT_DIVIDE, 10, 0, inf},
+        {OT_DIVIDE, -10, 0, -inf},
         // A missing value on either side stays missing; assign gives the operand.
-        {OT_ADD, 1e30, 5, 1e30},     {OT_MULTIPLY, 1e30, 2, 1e30}, {OT_SUBTRACT, 1e30, 1e30, 1e30},
-        {OT_MULTIPLY, 5, 1e30, 1e30}, {OT_SUBTRACT, 5, 1e30, 1e30}, {OT_DIVIDE, 1e30, 0, 1e30},
-        {OT_ASSIGN, 1e30, 4, 4},     {OT_ASSIGN, 4, 1e30, 1e30},
+        {OT_ADD, 1e30, 5, 1e30},
+        {OT_MULTIPLY, 1e30, 2, 1e30},
+        {OT_SUBTRACT, 1e30, 1e30, 1e30},
+        {OT_MULTIPLY, 5, 1e30, 1e30},
+        {OT_SUBTRACT, 5, 1e30, 1e30},
+        {OT_DIVIDE, 1e30, 0, 1e30},
+        {OT_ASSIGN, 1e30, 4, 4},
+        {OT_ASSIGN, 4, 1e30, 1e30},
     };
-    for (const auto& c : doubles) EXPECT_EQ(CKVFileUtil::Operation(c.op, c.value, c.operand), c.want) << c.op << " " << c.value;
+    for (const auto& c : doubles)
+        EXPECT_EQ(CKVFileUtil::Operation(c.op, c.value, c.operand), c.want) << c.op << " " << c.value;
     EXPECT_TRUE(std::isnan(CKVFileUtil::Operation(OT_DIVIDE, 0.0, 0.0)));
 
     // Integers truncate; out of range, not a number and division by zero give the missing value.
-    struct I { OperationType op; int value; double operand; int want; } ints[] = {
-        {OT_DIVIDE, 7, 2, 3},           {OT_DIVIDE, -7, 2, -3},           {OT_DIVIDE, 10, 0, 2147483647},
-        {OT_MULTIPLY, 2000000000, 2, 2147483647}, {OT_MULTIPLY, -2000000000, 2, 2147483647},
-        {OT_ADD, -2147483646, -1, -2147483647},   {OT_DIVIDE, 0, 0, 2147483647},
-        {OT_ADD, 2147483647, 1, 2147483647},      {OT_MULTIPLY, 2147483647, 0, 2147483647},
-        {OT_ASSIGN, 2147483647, 7, 7},            {OT_ASSIGN, 7, 1e30, 2147483647},
+    struct I {
+        OperationType op;
+        int value;
+        double operand;
+        int want;
+    } ints[] = {
+        {OT_DIVIDE, 7, 2, 3},
+        {OT_DIVIDE, -7, 2, -3},
+        {OT_DIVIDE, 10, 0, 2147483647},
+        {OT_MULTIPLY, 2000000000, 2, 2147483647},
+        {OT_MULTIPLY, -2000000000, 2, 2147483647},
+        {OT_ADD, -2147483646, -1, -2147483647},
+        {OT_DIVIDE, 0, 0, 2147483647},
+        {OT_ADD, 2147483647, 1, 2147483647},
+        {OT_MULTIPLY, 2147483647, 0, 2147483647},
+        {OT_ASSIGN, 2147483647, 7, 7},
+        {OT_ASSIGN, 7, 1e30, 2147483647},
         {OT_ADD, 7, 1e30, 2147483647},
     };
     for (const auto& c : ints) {
         EXPECT_EQ(CKVFileUtil::Operation(c.op, c.value, c.operand), c.want) << c.op << " " << c.value;
         EXPECT_EQ(CKVFileUtil::Operation(c.op, long(c.value), c.operand), long(c.want)) << c.op << " " << c.value;
     }
-    struct S { OperationType op; short value; double operand; short want; } shorts[] = {
+    struct S {
+        OperationType op;
+        short value;
+        double operand;
+        short want;
+    } shorts[] = {
         {OT_MULTIPLY, 20000, 2, 32767}, {OT_MULTIPLY, -20000, 2, 32767}, {OT_SUBTRACT, -32766, 0.5, -32766},
         {OT_ADD, 32767, 1, 32767},      {OT_ASSIGN, 32767, -3.9, -3},    {OT_DIVIDE, 5, 0, 32767},
     };
@@ -230,9 +280,9 @@ TEST_F(SurveyEdit, OperationsOnListedCells)
     file.MarkLocation(0, 4, 1);
     std::vector<KVCell> cells;
     for (int chan : {0, 1, 2, 3, 4, 5}) cells.push_back({5, chan});  // location 5: double and int are missing
-    cells.push_back({4, 1});   // marked
+    cells.push_back({4, 1});  // marked
     cells.push_back({6, 2});
-    cells.push_back({6, 9});   // no such channel
+    cells.push_back({6, 9});  // no such channel
     cells.push_back({40, 1});  // no such location
     ASSERT_EQ(file.DoOperationWithCells(0, OT_MULTIPLY, cells.data(), long(cells.size()), 2.0), 1);
     EXPECT_EQ(cell(file, 0, 0, 5).f, 12.0f);
@@ -271,20 +321,20 @@ TEST_F(SurveyEdit, OperationsOverARangeOfLocations)
     // Channel operands: missing int cells become 1e30 for a double target and stay missing for an int target.
     struct Case {
         OperationType operation;
-        int first;     // channel, or -1 for the constant 3
-        int second;    // channel, or -1 for the constant 0.5
+        int first;  // channel, or -1 for the constant 3
+        int second;  // channel, or -1 for the constant 0.5
         int target;
         long location;
-        double want;   // as read back (kMissing for the type's marker)
+        double want;  // as read back (kMissing for the type's marker)
     } cases[] = {
         {OT_ASSIGN, -1, 2, 1, 5, kMissing},  {OT_ASSIGN, -1, 2, 3, 5, kMissing},
         {OT_ASSIGN, -1, 2, 1, 7, 8},         {OT_ASSIGN, -1, 2, 3, 7, 8},
-        {OT_ADD, 2, -1, 1, 2, 3.5},          {OT_ADD, 2, -1, 3, 2, 4},       // 3.5 rounds half away
+        {OT_ADD, 2, -1, 1, 2, 3.5},          {OT_ADD, 2, -1, 3, 2, 4},  // 3.5 rounds half away
         {OT_SUBTRACT, -1, 0, 3, 6, -4},      {OT_MULTIPLY, 1, -1, 3, 0, 1},  // 0.5 rounds to 1
         {OT_MULTIPLY, 1, 2, 0, 5, kMissing}, {OT_MULTIPLY, 2, 1, 5, 5, kMissing},
         {OT_SUBTRACT, 1, 1, 1, 5, kMissing}, {OT_DIVIDE, 3, -1, 2, 1, 4},
         {OT_ADD, 4, -1, 1, 1, kMissing},     {OT_ASSIGN, -1, 5, 6, 5, kMissing},  // a missing short
-        {OT_ASSIGN, -1, 5, 2, 9, 10},        {OT_SUBTRACT, 5, -1, 5, 9, 10}, // 9.5 rounds to 10
+        {OT_ASSIGN, -1, 5, 2, 9, 10},        {OT_SUBTRACT, 5, -1, 5, 9, 10},  // 9.5 rounds to 10
     };
     file.MarkLocation(0, 6, 0);
     for (const auto& c : cases) {
@@ -304,7 +354,10 @@ TEST_F(SurveyEdit, OperationsOverARangeOfLocations)
         case 1:
         case 6: EXPECT_EQ(got.d, c.want) << what << c.operation << " at " << c.location; break;
         case 2:
-        case 3: EXPECT_EQ(got.l, c.want == kMissing ? 2147483647 : std::int32_t(c.want)) << c.operation << " at " << c.location; break;
+        case 3:
+            EXPECT_EQ(got.l, c.want == kMissing ? 2147483647 : std::int32_t(c.want))
+                << c.operation << " at " << c.location;
+            break;
         case 5: EXPECT_EQ(got.i, c.want == kMissing ? 32767 : int(c.want)) << c.operation; break;
         }
     }

@@ -39,10 +39,21 @@ TEST(SurveyFormat, HeaderVariantsReadAlike)
         const char* what;
         void (*change)(SurveyFixture&);
     } variants[] = {
-        {"plain", [](SurveyFixture&) {}},
-        {"CR LF header", [](SurveyFixture& s) { s.crlf = true; }},
-        {"text outside the sections", [](SurveyFixture& s) { s.preamble = "written by hand\n\n"; }},
-        {"blanks around commas", [](SurveyFixture& s) { s.blanksAroundCommas = true; }},
+        {"plain",
+         [](SurveyFixture&) {
+         }},
+        {"CR LF header",
+         [](SurveyFixture& s) {
+             s.crlf = true;
+         }},
+        {"text outside the sections",
+         [](SurveyFixture& s) {
+             s.preamble = "written by hand\n\n";
+         }},
+        {"blanks around commas",
+         [](SurveyFixture& s) {
+             s.blanksAroundCommas = true;
+         }},
     };
     for (const auto& v : variants) {
         SurveyFixture s = twoLines();
@@ -78,8 +89,14 @@ TEST(SurveyFormat, HeaderVariantsReadAlike)
 
 TEST(SurveyFormat, ShortChannelRecordsTakeTheReaderDefaults)
 {
-    struct Case { int fields; int format, decimals, templ; } cases[] = {
-        {5, -1, 2, -1}, {6, 1, 2, -1}, {7, 1, 4, -1}, {8, 1, 4, 0},
+    struct Case {
+        int fields;
+        int format, decimals, templ;
+    } cases[] = {
+        {5, -1, 2, -1},
+        {6, 1, 2, -1},
+        {7, 1, 4, -1},
+        {8, 1, 4, 0},
     };
     for (const auto& c : cases) {
         SurveyFixture s = twoLines();
@@ -96,20 +113,19 @@ TEST(SurveyFormat, ShortChannelRecordsTakeTheReaderDefaults)
 TEST(SurveyFormat, HandWrittenHeaderWithSkippedAndOddLines)
 {
     // Markers inside longer lines, records with too few fields, extra fields, a 0-location line.
-    std::string header =
-        "junk\n"
-        "-- PROFILES START --\n"
-        "lonely\n"
-        "L1,2,extra\n"
-        "Empty,0\n"
-        "L3,1\n"
-        "PROFILES END\n"
-        "CHANNELS START\n"
-        "too,few,0,1\n"
-        "Z,m,0,1,5\n"
-        "Code,,1,3,4,-1,-1,-1,ignored\n"
-        "CHANNELS END and more\n"
-        "xx DATA START xx\n";
+    std::string header = "junk\n"
+                         "-- PROFILES START --\n"
+                         "lonely\n"
+                         "L1,2,extra\n"
+                         "Empty,0\n"
+                         "L3,1\n"
+                         "PROFILES END\n"
+                         "CHANNELS START\n"
+                         "too,few,0,1\n"
+                         "Z,m,0,1,5\n"
+                         "Code,,1,3,4,-1,-1,-1,ignored\n"
+                         "CHANNELS END and more\n"
+                         "xx DATA START xx\n";
     std::string data;
     for (short v : {short(7), short(-8), short(9)}) data.append(reinterpret_cast<char*>(&v), 2);
     data += "ab cd efg";
@@ -190,7 +206,10 @@ TEST(SurveyFormat, FilesWithoutAllMarkersOrWithUnplaceableRecordsAreNotOpened)
         b.replace(b.find(from), from.size(), to);
         return b;
     };
-    struct Case { const char* what; std::string bytes; } cases[] = {
+    struct Case {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
         {"empty file", ""},
         {"garbage", std::string("\x00\x01\x02 binary \xff\n\n", 15)},
         {"no PROFILES START", without("PROFILES START")},

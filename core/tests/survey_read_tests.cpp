@@ -88,7 +88,10 @@ TEST_F(SurveyRead, OffsetsFollowTheLayout)
 
 TEST_F(SurveyRead, ShortValuesOutsideTheirRangeAreMissing)
 {
-    struct Case { int in; short want; } cases[] = {
+    struct Case {
+        int in;
+        short want;
+    } cases[] = {
         {32766, 32766}, {-32766, -32766}, {0, 0}, {-32767, 32767}, {32767, 32767}, {40000, 32767}, {-40000, 32767},
     };
     for (const auto& c : cases) EXPECT_EQ(CKVFileUtil::GetShortData(c.in), c.want) << c.in;
@@ -96,11 +99,12 @@ TEST_F(SurveyRead, ShortValuesOutsideTheirRangeAreMissing)
 
 TEST_F(SurveyRead, WholeChannelsAsDoubles)
 {
-    struct Case { int chan; std::vector<double> want; } cases[] = {
-        {0, {1.5, -2.25, kMissing, 4.0, 5.5}},
-        {1, {500000.125, 500010.25, 500020.5, kMissing, 500040.0}},
-        {2, {-7, 0, 2147483000, kMissing, 12}},
-        {3, {100000, -100000, 3, 4, kMissing}},
+    struct Case {
+        int chan;
+        std::vector<double> want;
+    } cases[] = {
+        {0, {1.5, -2.25, kMissing, 4.0, 5.5}},  {1, {500000.125, 500010.25, 500020.5, kMissing, 500040.0}},
+        {2, {-7, 0, 2147483000, kMissing, 12}}, {3, {100000, -100000, 3, 4, kMissing}},
         {5, {-5, 32766, kMissing, -32766, 0}},
     };
     for (const auto& c : cases) {
@@ -125,7 +129,9 @@ TEST_F(SurveyRead, WholeChannelsAsDoubles)
 TEST(SurveyReadLarge, ChannelsOfManyMegabytesReadWholeOrToTheEndOfTheData)
 {
     constexpr long kValues = 9500000;  // 76 MB of doubles
-    auto value = [](long k) { return double(k) * 0.5 - 1000.0; };
+    auto value = [](long k) {
+        return double(k) * 0.5 - 1000.0;
+    };
     kvtest::SurveyFixture s;
     s.lines = {{"A", 3}, {"B", kValues - 3}};
     kvtest::FixtureChannel c;

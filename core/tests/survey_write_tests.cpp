@@ -170,7 +170,7 @@ TEST(SurveyWrite, SaveLeavesOutDeletedItemsAndKeepsStoredValues)
     CKVFileUtil f;
     ASSERT_EQ(f.SetFileName(source, SVY_READ_WRITE, nullptr), 1);
     ASSERT_EQ(f.DeleteChannel(2, 1), 1);  // the int channel
-    f.MarkProfileRealIndex(1, 1);         // line B
+    f.MarkProfileRealIndex(1, 1);  // line B
     f.MarkLocation(0, 3, 1);
     f.MarkLocation(0, 7, 1);
     f.MarkLocation(3, 0, 1);
@@ -184,7 +184,9 @@ TEST(SurveyWrite, SaveLeavesOutDeletedItemsAndKeepsStoredValues)
     added.units = "u";
     added.dataType = 0;
     want.channels.push_back(added);
-    auto kept = [](long k) { return k != 3 && k != 7 && k != 10 && k != 11 && k != 12; };
+    auto kept = [](long k) {
+        return k != 3 && k != 7 && k != 10 && k != 11 && k != 12;
+    };
     for (std::size_t c = 0; c < fx.channels.size(); ++c) {
         if (c == 2) continue;
         FixtureChannel ch = fx.channels[c];
@@ -238,11 +240,11 @@ TEST(SurveyWrite, SaveProgressOfThreeChannelsOneDeleted)
     bar.TextParams(UM_STATUS_PROGRESS, true, true);
     ASSERT_EQ(f.SaveFile(kvtest::TestPath("out.kvt"), &bar), 1);
     EXPECT_EQ(progressOf(bar), (std::vector<Progress>{{"START", "0"},
-                                                       {"File Saving", "0"},
-                                                       {"File Saving", "0"},
-                                                       {"File Saving", "33"},
-                                                       {"File Saving", "66"},
-                                                       {"FINISH", "0"}}));
+                                                      {"File Saving", "0"},
+                                                      {"File Saving", "0"},
+                                                      {"File Saving", "33"},
+                                                      {"File Saving", "66"},
+                                                      {"FINISH", "0"}}));
     CKVFileUtil back;
     ASSERT_EQ(back.SetFileName(kvtest::TestPath("out.kvt"), SVY_READ_ONLY, nullptr), 1);
     ASSERT_EQ(back.GetChannelNumber(), 2);
@@ -312,7 +314,7 @@ TEST(SurveyWrite, SaveRefusalsAndTheTargetsPermissions)
     writeBytes(target, "x");
     ASSERT_EQ(chmod(target.c_str(), 0640), 0);
     ASSERT_EQ(f.SaveFile(target, &bar), 1);
-    struct stat st{};
+    struct stat st { };
     ASSERT_EQ(stat(target.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
@@ -336,7 +338,10 @@ TEST(SurveyWrite, CellsWrittenInPlace)
     f.GetData(4, 2, 1, fv, dv, iv, lv, sv, t);
     EXPECT_EQ(sv, "xy    ");
     // Shorts not strictly inside the range become the missing value.
-    struct Case { int in; int stored; } shorts[] = {{40000, 32767}, {-32767, 32767}, {-32766, -32766}, {12, 12}};
+    struct Case {
+        int in;
+        int stored;
+    } shorts[] = {{40000, 32767}, {-32767, 32767}, {-32766, -32766}, {12, 12}};
     for (const auto& c : shorts) {
         ASSERT_EQ(f.WriteData(5, 2, 2, 0, 0, c.in, 0, "", DT_SHORT), 1);
         f.GetData(5, 2, 2, fv, dv, iv, lv, sv, t);

@@ -78,12 +78,9 @@ TEST(UserAccess, CodesForAnOrdinaryUser)
     GiveToUnprivileged(own + "/readonly.kvt");
 
     const std::vector<std::pair<std::string, int>> cases = {
-        {dir + "/locked/theirs.kvt", UAC_FILE_NOT_WRITABLE},
-        {dir + "/locked/shared.kvt", UAC_FILE_WRITABLE},
-        {dir + "/locked/new.kvt", UAC_FOLDER_NOT_WRITABLE},
-        {own + "/mine.kvt", UAC_FILE_WRITABLE},
-        {own + "/readonly.kvt", UAC_FILE_NOT_WRITABLE},
-        {own + "/new.kvt", UAC_FOLDER_WRITABLE},
+        {dir + "/locked/theirs.kvt", UAC_FILE_NOT_WRITABLE}, {dir + "/locked/shared.kvt", UAC_FILE_WRITABLE},
+        {dir + "/locked/new.kvt", UAC_FOLDER_NOT_WRITABLE},  {own + "/mine.kvt", UAC_FILE_WRITABLE},
+        {own + "/readonly.kvt", UAC_FILE_NOT_WRITABLE},      {own + "/new.kvt", UAC_FOLDER_WRITABLE},
         {dir + "/locked/gone/new.kvt", UAC_NOT_FOUND},
     };
     const std::string got = RunAsUnprivileged([&] {
@@ -126,9 +123,8 @@ TEST(UserFolders, ExtensionOfAFilter)
     const std::string kvt = "KVT files (*.kvt;*.svy)|*.kvt;*.svy|";
     const std::string several = "Excel (*.xlsx)|*.xlsx|C source|*.c|Anything|*|All files (*.*)|*.*||";
     const std::vector<std::tuple<std::string, int, std::string>> cases = {
-        {kvt, 1, "kvt"},       {kvt, 0, ""},        {kvt, 2, ""},           {kvt, -3, ""},
-        {several, 1, "xls"},   {several, 2, "c"},   {several, 3, ""},       {several, 4, "*"},
-        {several, 9, ""},      {"", 1, ""},
+        {kvt, 1, "kvt"},   {kvt, 0, ""},     {kvt, 2, ""},      {kvt, -3, ""},    {several, 1, "xls"},
+        {several, 2, "c"}, {several, 3, ""}, {several, 4, "*"}, {several, 9, ""}, {"", 1, ""},
     };
     for (const auto& [filter, index, ext] : cases)
         EXPECT_EQ(CUAC::GetExtention(filter, index), ext) << filter << " #" << index;

@@ -13,7 +13,7 @@
 namespace {
 
 struct Parts {
-    std::string header;          // up to and including "DATA START\n"
+    std::string header;  // up to and including "DATA START\n"
     std::vector<double> values;  // every channel is stored as doubles
     std::string tail;
 };
@@ -46,7 +46,8 @@ TEST(Examples, RegeneratedSurveysMatchTheShippedFiles)
         std::size_t values;  // locations times channels
         const char* firstChannels;
     };
-    for (const Case& c : {Case{"gravity-lines.kvt", 5 * 81 * 6, "X,m,"}, Case{"magnetic-lines.kvt", 6 * 201 * 5, "X,m,"}}) {
+    for (const Case& c :
+         {Case{"gravity-lines.kvt", 5 * 81 * 6, "X,m,"}, Case{"magnetic-lines.kvt", 6 * 201 * 5, "X,m,"}}) {
         SCOPED_TRACE(c.name);
         const std::string shipped = kvtest::ReadBytes(std::string(KV_EXAMPLES_DIR) + "/" + c.name);
         const std::string fresh = kvtest::ReadBytes(out + "/" + c.name);

@@ -25,7 +25,7 @@ constexpr int kZone = 33;  // UTM zone of the survey area (central meridian 15 d
 // Normal deviates from a 64-bit Mersenne Twister: Box-Muller on two uniforms in (0, 1].
 class Noise {
 public:
-    explicit Noise(std::uint64_t seed) : m_rng(seed) {}
+    explicit Noise(std::uint64_t seed) : m_rng(seed) { }
     double Next(double sigma)
     {
         if (m_hasSpare) {
@@ -91,8 +91,8 @@ double surveyDate(const char* text)
 
 // Vertical attraction (mGal) at a station (x, y, depth z; z positive down) of a box of density contrast rho
 // (kg/m3) made of two triangular prisms.
-double boxGravity(double x, double y, double z, double x0, double x1, double y0, double y1, double top,
-                  double bottom, double rho)
+double boxGravity(double x, double y, double z, double x0, double x1, double y0, double y1, double top, double bottom,
+                  double rho)
 {
     double point[3] = {x, y, z};
     double dens[6] = {rho, rho, rho, rho, rho, rho};
@@ -112,7 +112,7 @@ Survey gravitySurvey()
     const int lines = 5, stations = 81;
     const double spacing = 25.0, lineGap = 100.0;
     const double e0 = 452000.0, n0 = 5412000.0;  // south-west corner of the grid of stations
-    const double h0 = 420.0;                     // elevation at the corner
+    const double h0 = 420.0;  // elevation at the corner
     const double date = surveyDate("2024/06/12");
     Survey s;
     s.perLine = stations;
@@ -138,8 +138,8 @@ Survey gravitySurvey()
             Export_LatitudeCorrection(1967, lat, normal);
             Export_Free_Air_Correction(h, freeAir);
             Export_TIDAL(2024, 6, 12, minuteOfDay / 60, minuteOfDay % 60, lat, lon, h, tide);
-            const double block = boxGravity(e, n, hc - h, cx - 100.0, cx + 100.0, cy - 150.0, cy + 150.0, 60.0,
-                                            140.0, 400.0);
+            const double block = boxGravity(e, n, hc - h, cx - 100.0, cx + 100.0, cy - 150.0, cy + 150.0, 60.0, 140.0,
+                                            400.0);
             const double regional = 0.5e-3 * (0.6 * de + 0.8 * dn);
             const double drift = 0.05 * (hours - 8.0);
             X.values.push_back(e);

@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string target = std::string(getenv("HOME")) + "/out.kvt";
     if (!out.SetFileName(target, SVY_CREATE, nullptr)) return 0;
     const int rows = size > 2 ? data[2] % 4 : 0;
-    if (reader.ImportWithSettings(&out, std::min<int>(rows, static_cast<int>(reader.PreviewLines().size())), labelColumn)) {
+    if (reader.ImportWithSettings(&out, std::min<int>(rows, static_cast<int>(reader.PreviewLines().size())),
+                                  labelColumn)) {
         CKVFileUtil back;
         if (back.SetFileName(target, SVY_READ_ONLY, nullptr)) {
             long total = 0;

@@ -36,7 +36,8 @@ inline void setUp()
 inline std::string writeInput(const uint8_t* data, size_t size)
 {
     const std::string path = std::string(getenv("HOME")) + "/input.xyz";
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     return path;
 }
 

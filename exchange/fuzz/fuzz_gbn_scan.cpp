@@ -22,8 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (c.buffer.count != total || c.buffer.bytes.size() != element * static_cast<std::size_t>(total)) std::abort();
         if (c.buffer.bytes.size() > 16 * size + (1u << 20)) std::abort();
         for (long k = 0; k < c.buffer.count && k < 64; ++k)
-            (void)GbnNumberText(GbnLoad(c.buffer.bytes.data() + static_cast<std::size_t>(k) * element, c.sourceType,
-                                        c.width));
+            (void)GbnNumberText(
+                GbnLoad(c.buffer.bytes.data() + static_cast<std::size_t>(k) * element, c.sourceType, c.width));
     }
     (void)GbnSkippedNotice(scan);
     return 0;

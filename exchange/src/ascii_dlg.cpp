@@ -4,67 +4,96 @@
 
 #include "kv/core/helpers.h"
 #include "kv/exchange/ascii_text.h"
+#include "kv/exchange/help.h"
 #include "kv/prompt.h"
 #include "kv/ui/app.h"
-#include "kv/exchange/help.h"
 
 using namespace kvx;
 
 namespace {
 enum : int {
-    IDC_TEXT = 4019, IDC_CHARS = 4061, IDC_SINGLE = 4020, IDC_DOUBLE = 4021, IDC_SHORT = 4022, IDC_LONG = 4023,
-    IDC_DATE = 4062, IDC_DATE_LIST = 4063, IDC_TIME = 4064, IDC_TIME_LIST = 4065, IDC_GEOGRAPHIC = 4083,
-    IDC_SKIP = 4024, IDC_LINE_LABEL = 4025, IDC_ROWS = 4073, IDC_PREVIEW = 4026, IDC_HEADER = 4018,
-    IDC_DELIMITERS = 4047, IDC_HELP = 4068, IDC_GRID = 4017,
+    IDC_TEXT = 4019,
+    IDC_CHARS = 4061,
+    IDC_SINGLE = 4020,
+    IDC_DOUBLE = 4021,
+    IDC_SHORT = 4022,
+    IDC_LONG = 4023,
+    IDC_DATE = 4062,
+    IDC_DATE_LIST = 4063,
+    IDC_TIME = 4064,
+    IDC_TIME_LIST = 4065,
+    IDC_GEOGRAPHIC = 4083,
+    IDC_SKIP = 4024,
+    IDC_LINE_LABEL = 4025,
+    IDC_ROWS = 4073,
+    IDC_PREVIEW = 4026,
+    IDC_HEADER = 4018,
+    IDC_DELIMITERS = 4047,
+    IDC_HELP = 4068,
+    IDC_GRID = 4017,
 };
 constexpr DWORD kRadio = BS_AUTORADIOBUTTON | WS_TABSTOP;
 
-const KVDialogResource asciiDialog({IDD_ASCII_IMPORT, "Import: Set Channels", 376, 306, "MS Sans Serif", 8,
-    DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU,
-    {
-        {-1, KVCtl::Static, "Select a column and set the Data Format", 7, 6, 200, 8},
-        {-1, KVCtl::GroupBox, "Column Format", 7, 17, 362, 72},
-        // The radio group in the order of its values.
-        {IDC_TEXT, KVCtl::RadioButton, "General Text  ", 15, 29, 62, 10, kRadio | WS_GROUP},
-        {IDC_SINGLE, KVCtl::RadioButton, "Float.point (single precision)", 15, 43, 120, 10, kRadio},
-        {IDC_DOUBLE, KVCtl::RadioButton, "Float.point (double precision)", 15, 57, 120, 10, kRadio},
-        {IDC_SHORT, KVCtl::RadioButton, "Short Integer (2 bytes)", 15, 71, 110, 10, kRadio},
-        {IDC_LONG, KVCtl::RadioButton, "Long Integer (4 bytes)", 145, 29, 100, 10, kRadio},
-        {IDC_DATE, KVCtl::RadioButton, "Date", 145, 43, 34, 10, kRadio},
-        {IDC_TIME, KVCtl::RadioButton, "Time", 145, 57, 34, 10, kRadio},
-        {IDC_GEOGRAPHIC, KVCtl::RadioButton, "Geographic (dd.mm.ss.sss)", 145, 71, 110, 10, kRadio},
-        {IDC_SKIP, KVCtl::RadioButton, "Skip Column", 280, 29, 70, 10, kRadio},
-        {IDC_CHARS, KVCtl::Edit, "", 80, 27, 30, 13, ES_AUTOHSCROLL | ES_NUMBER | WS_BORDER | WS_TABSTOP | WS_GROUP},
-        {-1, KVCtl::Static, "char.", 113, 30, 22, 8},
-        {IDC_DATE_LIST, KVCtl::ComboBox, "", 182, 41, 82, 80, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP},
-        {IDC_TIME_LIST, KVCtl::ComboBox, "", 182, 55, 82, 80, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP},
-        {IDC_LINE_LABEL, KVCtl::CheckBox, "Use a Column as a Line Label", 7, 95, 130, 10, BS_AUTOCHECKBOX | WS_TABSTOP},
-        {-1, KVCtl::Static, "Skip first", 200, 96, 34, 8},
-        {IDC_ROWS, KVCtl::ComboBox, "", 236, 94, 40, 120, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP},
-        {-1, KVCtl::Static, "rows", 280, 96, 20, 8},
-        {-1, KVCtl::GroupBox, "Data Preview", 7, 110, 362, 104},
-        {IDC_PREVIEW, KVCtl::Static, "", 13, 121, 350, 88},
-        {-1, KVCtl::Static, "File Header", 7, 218, 50, 8},
-        {-1, KVCtl::Static, "Double click on the single line to change the column labels", 60, 218, 260, 8},
-        {IDC_HEADER, KVCtl::ListBox, "", 7, 228, 362, 50, LBS_NOTIFY | WS_VSCROLL | WS_HSCROLL | WS_BORDER | WS_TABSTOP},
-        {IDC_DELIMITERS, KVCtl::PushButton, "Set Header Delimiters", 7, 284, 90, 14, WS_TABSTOP},
-        {IDC_HELP, KVCtl::PushButton, "Help", 200, 284, 50, 14, WS_TABSTOP},
-        {IDOK, KVCtl::PushButton, "Continue", 258, 284, 52, 14, BS_DEFPUSHBUTTON | WS_TABSTOP},
-        {IDCANCEL, KVCtl::PushButton, "Cancel", 317, 284, 52, 14, WS_TABSTOP},
-    }});
+const KVDialogResource asciiDialog(
+    {IDD_ASCII_IMPORT,
+     "Import: Set Channels",
+     376,
+     306,
+     "MS Sans Serif",
+     8,
+     DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU,
+     {
+         {-1, KVCtl::Static, "Select a column and set the Data Format", 7, 6, 200, 8},
+         {-1, KVCtl::GroupBox, "Column Format", 7, 17, 362, 72},
+         // The radio group in the order of its values.
+         {IDC_TEXT, KVCtl::RadioButton, "General Text  ", 15, 29, 62, 10, kRadio | WS_GROUP},
+         {IDC_SINGLE, KVCtl::RadioButton, "Float.point (single precision)", 15, 43, 120, 10, kRadio},
+         {IDC_DOUBLE, KVCtl::RadioButton, "Float.point (double precision)", 15, 57, 120, 10, kRadio},
+         {IDC_SHORT, KVCtl::RadioButton, "Short Integer (2 bytes)", 15, 71, 110, 10, kRadio},
+         {IDC_LONG, KVCtl::RadioButton, "Long Integer (4 bytes)", 145, 29, 100, 10, kRadio},
+         {IDC_DATE, KVCtl::RadioButton, "Date", 145, 43, 34, 10, kRadio},
+         {IDC_TIME, KVCtl::RadioButton, "Time", 145, 57, 34, 10, kRadio},
+         {IDC_GEOGRAPHIC, KVCtl::RadioButton, "Geographic (dd.mm.ss.sss)", 145, 71, 110, 10, kRadio},
+         {IDC_SKIP, KVCtl::RadioButton, "Skip Column", 280, 29, 70, 10, kRadio},
+         {IDC_CHARS, KVCtl::Edit, "", 80, 27, 30, 13, ES_AUTOHSCROLL | ES_NUMBER | WS_BORDER | WS_TABSTOP | WS_GROUP},
+         {-1, KVCtl::Static, "char.", 113, 30, 22, 8},
+         {IDC_DATE_LIST, KVCtl::ComboBox, "", 182, 41, 82, 80, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP},
+         {IDC_TIME_LIST, KVCtl::ComboBox, "", 182, 55, 82, 80, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP},
+         {IDC_LINE_LABEL, KVCtl::CheckBox, "Use a Column as a Line Label", 7, 95, 130, 10,
+          BS_AUTOCHECKBOX | WS_TABSTOP},
+         {-1, KVCtl::Static, "Skip first", 200, 96, 34, 8},
+         {IDC_ROWS, KVCtl::ComboBox, "", 236, 94, 40, 120, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP},
+         {-1, KVCtl::Static, "rows", 280, 96, 20, 8},
+         {-1, KVCtl::GroupBox, "Data Preview", 7, 110, 362, 104},
+         {IDC_PREVIEW, KVCtl::Static, "", 13, 121, 350, 88},
+         {-1, KVCtl::Static, "File Header", 7, 218, 50, 8},
+         {-1, KVCtl::Static, "Double click on the single line to change the column labels", 60, 218, 260, 8},
+         {IDC_HEADER, KVCtl::ListBox, "", 7, 228, 362, 50,
+          LBS_NOTIFY | WS_VSCROLL | WS_HSCROLL | WS_BORDER | WS_TABSTOP},
+         {IDC_DELIMITERS, KVCtl::PushButton, "Set Header Delimiters", 7, 284, 90, 14, WS_TABSTOP},
+         {IDC_HELP, KVCtl::PushButton, "Help", 200, 284, 50, 14, WS_TABSTOP},
+         {IDOK, KVCtl::PushButton, "Continue", 258, 284, 52, 14, BS_DEFPUSHBUTTON | WS_TABSTOP},
+         {IDCANCEL, KVCtl::PushButton, "Cancel", 317, 284, 52, 14, WS_TABSTOP},
+     }});
 
-const KVDialogResource delimitersDialog({IDD_DELIMITERS, "Delimiters", 140, 100, "MS Sans Serif", 8,
-    DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU,
-    {
-        {4048, KVCtl::CheckBox, "Tab", 10, 10, 60, 10, BS_AUTOCHECKBOX | WS_TABSTOP},
-        {4049, KVCtl::CheckBox, "Space", 10, 24, 60, 10, BS_AUTOCHECKBOX | WS_TABSTOP},
-        {4050, KVCtl::CheckBox, "Semicolon", 10, 38, 60, 10, BS_AUTOCHECKBOX | WS_TABSTOP},
-        {4051, KVCtl::CheckBox, "Other:", 10, 52, 40, 10, BS_AUTOCHECKBOX | WS_TABSTOP},
-        {4054, KVCtl::Edit, "", 52, 50, 20, 13, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP},
-        {4052, KVCtl::CheckBox, "Comma", 10, 66, 60, 10, BS_AUTOCHECKBOX | WS_TABSTOP},
-        {IDOK, KVCtl::PushButton, "Set", 83, 10, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP},
-        {IDCANCEL, KVCtl::PushButton, "Cancel", 83, 28, 50, 14, WS_TABSTOP},
-    }});
+const KVDialogResource
+    delimitersDialog({IDD_DELIMITERS,
+                      "Delimiters",
+                      140,
+                      100,
+                      "MS Sans Serif",
+                      8,
+                      DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU,
+                      {
+                          {4048, KVCtl::CheckBox, "Tab", 10, 10, 60, 10, BS_AUTOCHECKBOX | WS_TABSTOP},
+                          {4049, KVCtl::CheckBox, "Space", 10, 24, 60, 10, BS_AUTOCHECKBOX | WS_TABSTOP},
+                          {4050, KVCtl::CheckBox, "Semicolon", 10, 38, 60, 10, BS_AUTOCHECKBOX | WS_TABSTOP},
+                          {4051, KVCtl::CheckBox, "Other:", 10, 52, 40, 10, BS_AUTOCHECKBOX | WS_TABSTOP},
+                          {4054, KVCtl::Edit, "", 52, 50, 20, 13, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP},
+                          {4052, KVCtl::CheckBox, "Comma", 10, 66, 60, 10, BS_AUTOCHECKBOX | WS_TABSTOP},
+                          {IDOK, KVCtl::PushButton, "Set", 83, 10, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP},
+                          {IDCANCEL, KVCtl::PushButton, "Cancel", 83, 28, 50, 14, WS_TABSTOP},
+                      }});
 
 std::string tabsAsBlanks(const std::string& line)
 {
@@ -89,8 +118,8 @@ std::string CGridView::PreviewCellText(const std::string& token)
 }
 
 BEGIN_MESSAGE_MAP(CGridView, CWnd)
-    ON_NOTIFY(NM_CLICK, IDC_GRID, &CGridView::OnGridClick)
-    ON_WM_SIZE()
+ON_NOTIFY(NM_CLICK, IDC_GRID, &CGridView::OnGridClick)
+ON_WM_SIZE()
 END_MESSAGE_MAP()
 
 BOOL CGridView::CreateView(CWnd* owner, const CRect& rect)
@@ -169,10 +198,12 @@ void CGridView::OnGridClick(NMHDR*, LRESULT*)
 // ------------------------------------------------------------------------------------------------ delimiters
 
 BEGIN_MESSAGE_MAP(CDelimitersDlg, CDialog)
-    ON_BN_CLICKED(4051, &CDelimitersDlg::OnOther)
+ON_BN_CLICKED(4051, &CDelimitersDlg::OnOther)
 END_MESSAGE_MAP()
 
-CDelimitersDlg::CDelimitersDlg(CWnd* parent) : CDialog(IDD_DELIMITERS, parent) {}
+CDelimitersDlg::CDelimitersDlg(CWnd* parent) : CDialog(IDD_DELIMITERS, parent)
+{
+}
 
 void CDelimitersDlg::DoDataExchange(CDataExchange* dx)
 {
@@ -204,27 +235,29 @@ void CDelimitersDlg::OnOther()
 // ------------------------------------------------------------------------------------------------ settings dialog
 
 BEGIN_MESSAGE_MAP(CAsciiImportDlg, CDialog)
-    ON_BN_CLICKED(IDC_TEXT, &CAsciiImportDlg::OnText)
-    ON_BN_CLICKED(IDC_SINGLE, &CAsciiImportDlg::OnSingle)
-    ON_BN_CLICKED(IDC_DOUBLE, &CAsciiImportDlg::OnDouble)
-    ON_BN_CLICKED(IDC_SHORT, &CAsciiImportDlg::OnShort)
-    ON_BN_CLICKED(IDC_LONG, &CAsciiImportDlg::OnLong)
-    ON_BN_CLICKED(IDC_DATE, &CAsciiImportDlg::OnDate)
-    ON_BN_CLICKED(IDC_TIME, &CAsciiImportDlg::OnTime)
-    ON_BN_CLICKED(IDC_GEOGRAPHIC, &CAsciiImportDlg::OnGeographic)
-    ON_BN_CLICKED(IDC_SKIP, &CAsciiImportDlg::OnSkip)
-    ON_BN_CLICKED(IDC_LINE_LABEL, &CAsciiImportDlg::OnLineLabel)
-    ON_EN_KILLFOCUS(IDC_CHARS, &CAsciiImportDlg::OnCharCountKillFocus)
-    ON_CONTROL(CBN_KILLFOCUS, IDC_DATE_LIST, &CAsciiImportDlg::OnDateTemplateKillFocus)
-    ON_CONTROL(CBN_KILLFOCUS, IDC_TIME_LIST, &CAsciiImportDlg::OnTimeTemplateKillFocus)
-    ON_CBN_SELCHANGE(IDC_ROWS, &CAsciiImportDlg::OnRowsToSkip)
-    ON_LBN_DBLCLK(IDC_HEADER, &CAsciiImportDlg::OnHeaderDblClk)
-    ON_BN_CLICKED(IDC_DELIMITERS, &CAsciiImportDlg::OnSetDelimiters)
-    ON_BN_CLICKED(IDC_HELP, &CAsciiImportDlg::OnHelp)
-    ON_MESSAGE(UM_PREVIEW_CLICKED, &CAsciiImportDlg::OnPreviewClicked)
+ON_BN_CLICKED(IDC_TEXT, &CAsciiImportDlg::OnText)
+ON_BN_CLICKED(IDC_SINGLE, &CAsciiImportDlg::OnSingle)
+ON_BN_CLICKED(IDC_DOUBLE, &CAsciiImportDlg::OnDouble)
+ON_BN_CLICKED(IDC_SHORT, &CAsciiImportDlg::OnShort)
+ON_BN_CLICKED(IDC_LONG, &CAsciiImportDlg::OnLong)
+ON_BN_CLICKED(IDC_DATE, &CAsciiImportDlg::OnDate)
+ON_BN_CLICKED(IDC_TIME, &CAsciiImportDlg::OnTime)
+ON_BN_CLICKED(IDC_GEOGRAPHIC, &CAsciiImportDlg::OnGeographic)
+ON_BN_CLICKED(IDC_SKIP, &CAsciiImportDlg::OnSkip)
+ON_BN_CLICKED(IDC_LINE_LABEL, &CAsciiImportDlg::OnLineLabel)
+ON_EN_KILLFOCUS(IDC_CHARS, &CAsciiImportDlg::OnCharCountKillFocus)
+ON_CONTROL(CBN_KILLFOCUS, IDC_DATE_LIST, &CAsciiImportDlg::OnDateTemplateKillFocus)
+ON_CONTROL(CBN_KILLFOCUS, IDC_TIME_LIST, &CAsciiImportDlg::OnTimeTemplateKillFocus)
+ON_CBN_SELCHANGE(IDC_ROWS, &CAsciiImportDlg::OnRowsToSkip)
+ON_LBN_DBLCLK(IDC_HEADER, &CAsciiImportDlg::OnHeaderDblClk)
+ON_BN_CLICKED(IDC_DELIMITERS, &CAsciiImportDlg::OnSetDelimiters)
+ON_BN_CLICKED(IDC_HELP, &CAsciiImportDlg::OnHelp)
+ON_MESSAGE(UM_PREVIEW_CLICKED, &CAsciiImportDlg::OnPreviewClicked)
 END_MESSAGE_MAP()
 
-CAsciiImportDlg::CAsciiImportDlg(CWnd* parent) : CDialog(IDD_ASCII_IMPORT, parent) {}
+CAsciiImportDlg::CAsciiImportDlg(CWnd* parent) : CDialog(IDD_ASCII_IMPORT, parent)
+{
+}
 
 void CAsciiImportDlg::DoDataExchange(CDataExchange* dx)
 {
@@ -302,7 +335,8 @@ void CAsciiImportDlg::applySeaSpyLayout()
 {
     std::vector<std::string> labels;
     GetTokens(settings.defaultLabels, labels, " \n");
-    for (int j = static_cast<int>(labels.size()); j < settings.columnCount; ++j) labels.push_back("CH" + std::to_string(j + 1));
+    for (int j = static_cast<int>(labels.size()); j < settings.columnCount; ++j)
+        labels.push_back("CH" + std::to_string(j + 1));
     labels.resize(static_cast<std::size_t>(settings.columnCount));
     settings.labels = labels;
     settings.ApplyLabels();
@@ -311,9 +345,19 @@ void CAsciiImportDlg::applySeaSpyLayout()
     const auto set = [&](std::size_t j, auto fn) {
         if (j < table.size()) fn(table[j]);
     };
-    set(0, [](ImportChannel& e) { CAsciiImportSettings::ApplyKind(e, CK_DATE); e.templateFormat = 0; });
-    set(1, [](ImportChannel& e) { CAsciiImportSettings::ApplyKind(e, CK_TIME); e.templateFormat = 1; });
-    for (std::size_t j : {3u, 4u, 9u, 10u}) set(j, [](ImportChannel& e) { e.dataType = DT_SHORT; e.displayFormat = DF_FIXED; });
+    set(0, [](ImportChannel& e) {
+        CAsciiImportSettings::ApplyKind(e, CK_DATE);
+        e.templateFormat = 0;
+    });
+    set(1, [](ImportChannel& e) {
+        CAsciiImportSettings::ApplyKind(e, CK_TIME);
+        e.templateFormat = 1;
+    });
+    for (std::size_t j : {3u, 4u, 9u, 10u})
+        set(j, [](ImportChannel& e) {
+            e.dataType = DT_SHORT;
+            e.displayFormat = DF_FIXED;
+        });
     GetDlgItem(IDC_ROWS)->EnableWindow(FALSE);
 }
 
@@ -350,9 +394,12 @@ void CAsciiImportDlg::ShowColumn()
     if (m_format == FC_TIME) selectTemplate(IDC_TIME_LIST, e.templateFormat);
     const bool seaSpy = settings.seaSpyMode == 1 || settings.seaSpyMode == 2;
     if (seaSpy) {
-        const int only = m_current == 0 ? IDC_DATE : m_current == 1 ? IDC_TIME
-                       : (m_current == 3 || m_current == 4 || m_current == 9 || m_current == 10) ? IDC_SHORT : 0;
-        for (int id : {IDC_TEXT, IDC_SINGLE, IDC_DOUBLE, IDC_SHORT, IDC_LONG, IDC_DATE, IDC_TIME, IDC_GEOGRAPHIC, IDC_SKIP})
+        const int only = m_current == 0                                                            ? IDC_DATE
+                         : m_current == 1                                                          ? IDC_TIME
+                         : (m_current == 3 || m_current == 4 || m_current == 9 || m_current == 10) ? IDC_SHORT
+                                                                                                   : 0;
+        for (int id :
+             {IDC_TEXT, IDC_SINGLE, IDC_DOUBLE, IDC_SHORT, IDC_LONG, IDC_DATE, IDC_TIME, IDC_GEOGRAPHIC, IDC_SKIP})
             GetDlgItem(id)->EnableWindow(only == 0 || id == only);
         GetDlgItem(IDC_LINE_LABEL)->EnableWindow(FALSE);
     }
@@ -395,15 +442,42 @@ void CAsciiImportDlg::choose(int choice)
     m_format = choice;
 }
 
-void CAsciiImportDlg::OnText() { choose(FC_TEXT); }
-void CAsciiImportDlg::OnSingle() { choose(FC_SINGLE); }
-void CAsciiImportDlg::OnDouble() { choose(FC_DOUBLE); }
-void CAsciiImportDlg::OnShort() { choose(FC_SHORT); }
-void CAsciiImportDlg::OnLong() { choose(FC_LONG); }
-void CAsciiImportDlg::OnDate() { choose(FC_DATE); }
-void CAsciiImportDlg::OnTime() { choose(FC_TIME); }
-void CAsciiImportDlg::OnGeographic() { choose(FC_GEOGRAPHIC); }
-void CAsciiImportDlg::OnSkip() { choose(FC_SKIP); }
+void CAsciiImportDlg::OnText()
+{
+    choose(FC_TEXT);
+}
+void CAsciiImportDlg::OnSingle()
+{
+    choose(FC_SINGLE);
+}
+void CAsciiImportDlg::OnDouble()
+{
+    choose(FC_DOUBLE);
+}
+void CAsciiImportDlg::OnShort()
+{
+    choose(FC_SHORT);
+}
+void CAsciiImportDlg::OnLong()
+{
+    choose(FC_LONG);
+}
+void CAsciiImportDlg::OnDate()
+{
+    choose(FC_DATE);
+}
+void CAsciiImportDlg::OnTime()
+{
+    choose(FC_TIME);
+}
+void CAsciiImportDlg::OnGeographic()
+{
+    choose(FC_GEOGRAPHIC);
+}
+void CAsciiImportDlg::OnSkip()
+{
+    choose(FC_SKIP);
+}
 
 void CAsciiImportDlg::OnLineLabel()
 {

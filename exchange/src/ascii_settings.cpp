@@ -64,18 +64,56 @@ ImportChannel CAsciiImportSettings::DefaultEntry(const std::string& label)
 void CAsciiImportSettings::ApplyKind(ImportChannel& e, int kind)
 {
     switch (kind) {
-    case CK_DATE: e.dataType = DT_DOUBLE; e.displayFormat = DF_DATE; e.templateFormat = 0; break;
-    case CK_TIME: e.dataType = DT_DOUBLE; e.displayFormat = DF_TIME; e.decimals = 3; e.templateFormat = 2; break;
+    case CK_DATE:
+        e.dataType = DT_DOUBLE;
+        e.displayFormat = DF_DATE;
+        e.templateFormat = 0;
+        break;
+    case CK_TIME:
+        e.dataType = DT_DOUBLE;
+        e.displayFormat = DF_TIME;
+        e.decimals = 3;
+        e.templateFormat = 2;
+        break;
     case CK_GEOGRAPHIC:
-        e.dataType = DT_DOUBLE; e.displayFormat = DF_GEOGRAPHIC; e.decimals = 3; e.templateFormat = 0; break;
-    case CK_SHORT: e.dataType = DT_SHORT; e.displayFormat = DF_FIXED; break;
-    case CK_LONG: e.dataType = DT_LONG; e.displayFormat = DF_FIXED; break;
-    case CK_SINGLE: e.dataType = DT_FLOAT; e.displayFormat = DF_FIXED; e.decimals = 4; break;
-    case CK_DOUBLE: e.dataType = DT_DOUBLE; e.displayFormat = DF_FIXED; e.decimals = 6; break;
-    case CK_SINGLE_EXP: e.dataType = DT_FLOAT; e.displayFormat = DF_SCIENTIFIC; e.decimals = 4; break;
-    case CK_DOUBLE_EXP: e.dataType = DT_DOUBLE; e.displayFormat = DF_SCIENTIFIC; e.decimals = 4; break;
+        e.dataType = DT_DOUBLE;
+        e.displayFormat = DF_GEOGRAPHIC;
+        e.decimals = 3;
+        e.templateFormat = 0;
+        break;
+    case CK_SHORT:
+        e.dataType = DT_SHORT;
+        e.displayFormat = DF_FIXED;
+        break;
+    case CK_LONG:
+        e.dataType = DT_LONG;
+        e.displayFormat = DF_FIXED;
+        break;
+    case CK_SINGLE:
+        e.dataType = DT_FLOAT;
+        e.displayFormat = DF_FIXED;
+        e.decimals = 4;
+        break;
+    case CK_DOUBLE:
+        e.dataType = DT_DOUBLE;
+        e.displayFormat = DF_FIXED;
+        e.decimals = 6;
+        break;
+    case CK_SINGLE_EXP:
+        e.dataType = DT_FLOAT;
+        e.displayFormat = DF_SCIENTIFIC;
+        e.decimals = 4;
+        break;
+    case CK_DOUBLE_EXP:
+        e.dataType = DT_DOUBLE;
+        e.displayFormat = DF_SCIENTIFIC;
+        e.decimals = 4;
+        break;
     case CK_TEXT: e.dataType = DT_TEXT; break;  // the width is the longest text seen
-    default: e.dataType = DT_FLOAT; e.displayFormat = DF_FIXED; break;
+    default:
+        e.dataType = DT_FLOAT;
+        e.displayFormat = DF_FIXED;
+        break;
     }
 }
 

@@ -158,7 +158,9 @@ bool LeadingNumber(std::string_view token, double& value)
         ++i;
     }
     // A number begins with a digit, or with a point followed by a digit; "nan", "inf" and words are no numbers.
-    const auto digit = [&](std::size_t k) { return k < token.size() && token[k] >= '0' && token[k] <= '9'; };
+    const auto digit = [&](std::size_t k) {
+        return k < token.size() && token[k] >= '0' && token[k] <= '9';
+    };
     if (!(digit(i) || (i < token.size() && token[i] == '.' && digit(i + 1)))) return false;
     double v = 0.0;
     const char* first = token.data() + i;

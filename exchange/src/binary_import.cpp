@@ -15,54 +15,75 @@ using namespace kvx;
 
 namespace {
 enum : int {
-    IDC_COUNT = 4028, IDC_SET = 4031, IDC_LIST = 4027, IDC_READ_INT32 = 4029, IDC_READ_INT16 = 4066,
-    IDC_READ_FLOAT64 = 4021, IDC_READ_FLOAT32 = 4020, IDC_WRITE_SINGLE = 4036, IDC_WRITE_DOUBLE = 4037,
-    IDC_WRITE_SHORT = 4038, IDC_WRITE_LONG = 4039, IDC_SET_SELECTED = 4032, IDC_SELECT_ALL = 4043,
-    IDC_RECORDS = 4035, IDC_PER_LINE = 4033, IDC_FIDUCIAL = 4040, IDC_FREQUENCY = 4041, IDC_HELP = 4068,
+    IDC_COUNT = 4028,
+    IDC_SET = 4031,
+    IDC_LIST = 4027,
+    IDC_READ_INT32 = 4029,
+    IDC_READ_INT16 = 4066,
+    IDC_READ_FLOAT64 = 4021,
+    IDC_READ_FLOAT32 = 4020,
+    IDC_WRITE_SINGLE = 4036,
+    IDC_WRITE_DOUBLE = 4037,
+    IDC_WRITE_SHORT = 4038,
+    IDC_WRITE_LONG = 4039,
+    IDC_SET_SELECTED = 4032,
+    IDC_SELECT_ALL = 4043,
+    IDC_RECORDS = 4035,
+    IDC_PER_LINE = 4033,
+    IDC_FIDUCIAL = 4040,
+    IDC_FREQUENCY = 4041,
+    IDC_HELP = 4068,
 };
 constexpr DWORD kRadio = BS_AUTORADIOBUTTON | WS_TABSTOP;
 constexpr DWORD kNumber = ES_AUTOHSCROLL | ES_NUMBER | WS_BORDER | WS_TABSTOP;
 
-const KVDialogResource binaryDialog({IDD_BINARY_IMPORT, "Binary File Import", 330, 290, "MS Sans Serif", 8,
-    DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU,
-    {
-        {-1, KVCtl::Static, "Note:", 7, 7, 24, 8},
-        {-1, KVCtl::Static, "File should be organized as a sequence of fixed-length records of binary data.", 34, 7, 290, 8},
-        {-1, KVCtl::Static, "Set the number of channels in one record and specify the data format.", 34, 17, 290, 8},
-        {-1, KVCtl::Static, "Number of Channels in a record:", 7, 33, 110, 8},
-        {IDC_COUNT, KVCtl::Edit, "", 120, 31, 30, 13, kNumber},
-        {IDC_SET, KVCtl::PushButton, "Set", 155, 31, 40, 13, WS_TABSTOP},
-        {IDC_LIST, KVCtl::ListView, "", 7, 50, 316, 90, LVS_REPORT | LVS_SHOWSELALWAYS | WS_BORDER | WS_TABSTOP},
-        {-1, KVCtl::GroupBox, "Data Format", 7, 145, 316, 70},
-        {-1, KVCtl::GroupBox, "Read Format", 13, 155, 110, 56},
-        {IDC_READ_INT32, KVCtl::RadioButton, "32-bit integer (signed)", 18, 165, 100, 10, kRadio | WS_GROUP},
-        {IDC_READ_INT16, KVCtl::RadioButton, "16-bit integer (signed)", 18, 176, 100, 10, kRadio},
-        {IDC_READ_FLOAT64, KVCtl::RadioButton, "64-bit float", 18, 187, 100, 10, kRadio},
-        {IDC_READ_FLOAT32, KVCtl::RadioButton, "32-bit float", 18, 198, 100, 10, kRadio},
-        {-1, KVCtl::GroupBox, "Write Format", 128, 155, 125, 56},
-        {IDC_WRITE_SINGLE, KVCtl::RadioButton, "Float point (single precision)", 133, 165, 118, 10, kRadio | WS_GROUP},
-        {IDC_WRITE_DOUBLE, KVCtl::RadioButton, "Float point (double precision)", 133, 176, 118, 10, kRadio},
-        {IDC_WRITE_SHORT, KVCtl::RadioButton, "Short Integer (2 bytes)", 133, 187, 118, 10, kRadio},
-        {IDC_WRITE_LONG, KVCtl::RadioButton, "Long Integer (4 bytes)", 133, 198, 118, 10, kRadio},
-        {IDC_SET_SELECTED, KVCtl::PushButton, "Set for Selected", 258, 165, 60, 14, WS_TABSTOP | WS_GROUP},
-        {IDC_SELECT_ALL, KVCtl::PushButton, "Select All Channels", 258, 185, 60, 14, WS_TABSTOP},
-        {-1, KVCtl::GroupBox, "File Records:", 7, 219, 160, 46},
-        {-1, KVCtl::Static, "Total Records in File:", 13, 231, 90, 8},
-        {IDC_RECORDS, KVCtl::Edit, "", 105, 229, 55, 13, kNumber},
-        {-1, KVCtl::Static, "Split into lines at (points)", 13, 248, 90, 8},
-        {IDC_PER_LINE, KVCtl::Edit, "", 105, 246, 55, 13, kNumber},
-        {-1, KVCtl::GroupBox, "Fiducial Channel", 172, 219, 151, 46},
-        {IDC_FIDUCIAL, KVCtl::CheckBox, "Add Fiducial Channel", 178, 231, 100, 10, BS_AUTOCHECKBOX | WS_TABSTOP},
-        {-1, KVCtl::Static, "Sampling Frequency (Hz):", 178, 248, 90, 8},
-        {IDC_FREQUENCY, KVCtl::Edit, "", 272, 246, 45, 13, kNumber},
-        {IDC_HELP, KVCtl::PushButton, "Help", 155, 270, 50, 14, WS_TABSTOP},
-        {IDOK, KVCtl::PushButton, "Continue", 212, 270, 52, 14, BS_DEFPUSHBUTTON | WS_TABSTOP},
-        {IDCANCEL, KVCtl::PushButton, "Cancel", 271, 270, 52, 14, WS_TABSTOP},
-    }});
+const KVDialogResource binaryDialog(
+    {IDD_BINARY_IMPORT,
+     "Binary File Import",
+     330,
+     290,
+     "MS Sans Serif",
+     8,
+     DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU,
+     {
+         {-1, KVCtl::Static, "Note:", 7, 7, 24, 8},
+         {-1, KVCtl::Static, "File should be organized as a sequence of fixed-length records of binary data.", 34, 7,
+          290, 8},
+         {-1, KVCtl::Static, "Set the number of channels in one record and specify the data format.", 34, 17, 290, 8},
+         {-1, KVCtl::Static, "Number of Channels in a record:", 7, 33, 110, 8},
+         {IDC_COUNT, KVCtl::Edit, "", 120, 31, 30, 13, kNumber},
+         {IDC_SET, KVCtl::PushButton, "Set", 155, 31, 40, 13, WS_TABSTOP},
+         {IDC_LIST, KVCtl::ListView, "", 7, 50, 316, 90, LVS_REPORT | LVS_SHOWSELALWAYS | WS_BORDER | WS_TABSTOP},
+         {-1, KVCtl::GroupBox, "Data Format", 7, 145, 316, 70},
+         {-1, KVCtl::GroupBox, "Read Format", 13, 155, 110, 56},
+         {IDC_READ_INT32, KVCtl::RadioButton, "32-bit integer (signed)", 18, 165, 100, 10, kRadio | WS_GROUP},
+         {IDC_READ_INT16, KVCtl::RadioButton, "16-bit integer (signed)", 18, 176, 100, 10, kRadio},
+         {IDC_READ_FLOAT64, KVCtl::RadioButton, "64-bit float", 18, 187, 100, 10, kRadio},
+         {IDC_READ_FLOAT32, KVCtl::RadioButton, "32-bit float", 18, 198, 100, 10, kRadio},
+         {-1, KVCtl::GroupBox, "Write Format", 128, 155, 125, 56},
+         {IDC_WRITE_SINGLE, KVCtl::RadioButton, "Float point (single precision)", 133, 165, 118, 10, kRadio | WS_GROUP},
+         {IDC_WRITE_DOUBLE, KVCtl::RadioButton, "Float point (double precision)", 133, 176, 118, 10, kRadio},
+         {IDC_WRITE_SHORT, KVCtl::RadioButton, "Short Integer (2 bytes)", 133, 187, 118, 10, kRadio},
+         {IDC_WRITE_LONG, KVCtl::RadioButton, "Long Integer (4 bytes)", 133, 198, 118, 10, kRadio},
+         {IDC_SET_SELECTED, KVCtl::PushButton, "Set for Selected", 258, 165, 60, 14, WS_TABSTOP | WS_GROUP},
+         {IDC_SELECT_ALL, KVCtl::PushButton, "Select All Channels", 258, 185, 60, 14, WS_TABSTOP},
+         {-1, KVCtl::GroupBox, "File Records:", 7, 219, 160, 46},
+         {-1, KVCtl::Static, "Total Records in File:", 13, 231, 90, 8},
+         {IDC_RECORDS, KVCtl::Edit, "", 105, 229, 55, 13, kNumber},
+         {-1, KVCtl::Static, "Split into lines at (points)", 13, 248, 90, 8},
+         {IDC_PER_LINE, KVCtl::Edit, "", 105, 246, 55, 13, kNumber},
+         {-1, KVCtl::GroupBox, "Fiducial Channel", 172, 219, 151, 46},
+         {IDC_FIDUCIAL, KVCtl::CheckBox, "Add Fiducial Channel", 178, 231, 100, 10, BS_AUTOCHECKBOX | WS_TABSTOP},
+         {-1, KVCtl::Static, "Sampling Frequency (Hz):", 178, 248, 90, 8},
+         {IDC_FREQUENCY, KVCtl::Edit, "", 272, 246, 45, 13, kNumber},
+         {IDC_HELP, KVCtl::PushButton, "Help", 155, 270, 50, 14, WS_TABSTOP},
+         {IDOK, KVCtl::PushButton, "Continue", 212, 270, 52, 14, BS_DEFPUSHBUTTON | WS_TABSTOP},
+         {IDCANCEL, KVCtl::PushButton, "Cancel", 271, 270, 52, 14, WS_TABSTOP},
+     }});
 
 const int kReadFormats[] = {BRF_INT32, BRF_INT16, BRF_FLOAT64, BRF_FLOAT32};  // by read button
-const int kWriteTypes[] = {DT_FLOAT, DT_DOUBLE, DT_SHORT, DT_LONG};           // by write button
-const int kWriteForRead[] = {3, 2, 1, 0};                                     // write button of each read button
+const int kWriteTypes[] = {DT_FLOAT, DT_DOUBLE, DT_SHORT, DT_LONG};  // by write button
+const int kWriteForRead[] = {3, 2, 1, 0};  // write button of each read button
 
 void status(HWND owner, const char* what, const char* percent)
 {
@@ -95,16 +116,16 @@ const char* BinaryFormatLabel(int readFormat)
 // ------------------------------------------------------------------------------------------------ dialog
 
 BEGIN_MESSAGE_MAP(CBinaryImportDlg, CDialog)
-    ON_BN_CLICKED(IDC_SET, &CBinaryImportDlg::OnSet)
-    ON_BN_CLICKED(IDC_READ_INT32, &CBinaryImportDlg::OnReadFormat)
-    ON_BN_CLICKED(IDC_READ_INT16, &CBinaryImportDlg::OnReadFormat)
-    ON_BN_CLICKED(IDC_READ_FLOAT64, &CBinaryImportDlg::OnReadFormat)
-    ON_BN_CLICKED(IDC_READ_FLOAT32, &CBinaryImportDlg::OnReadFormat)
-    ON_BN_CLICKED(IDC_SET_SELECTED, &CBinaryImportDlg::OnSetForSelected)
-    ON_BN_CLICKED(IDC_SELECT_ALL, &CBinaryImportDlg::OnSelectAll)
-    ON_BN_CLICKED(IDC_FIDUCIAL, &CBinaryImportDlg::OnFiducial)
-    ON_BN_CLICKED(IDC_HELP, &CBinaryImportDlg::OnHelp)
-    ON_REGISTERED_MESSAGE(WM_XLISTCTRL_EDIT_CHANGED, &CBinaryImportDlg::OnEditChanged)
+ON_BN_CLICKED(IDC_SET, &CBinaryImportDlg::OnSet)
+ON_BN_CLICKED(IDC_READ_INT32, &CBinaryImportDlg::OnReadFormat)
+ON_BN_CLICKED(IDC_READ_INT16, &CBinaryImportDlg::OnReadFormat)
+ON_BN_CLICKED(IDC_READ_FLOAT64, &CBinaryImportDlg::OnReadFormat)
+ON_BN_CLICKED(IDC_READ_FLOAT32, &CBinaryImportDlg::OnReadFormat)
+ON_BN_CLICKED(IDC_SET_SELECTED, &CBinaryImportDlg::OnSetForSelected)
+ON_BN_CLICKED(IDC_SELECT_ALL, &CBinaryImportDlg::OnSelectAll)
+ON_BN_CLICKED(IDC_FIDUCIAL, &CBinaryImportDlg::OnFiducial)
+ON_BN_CLICKED(IDC_HELP, &CBinaryImportDlg::OnHelp)
+ON_REGISTERED_MESSAGE(WM_XLISTCTRL_EDIT_CHANGED, &CBinaryImportDlg::OnEditChanged)
 END_MESSAGE_MAP()
 
 CBinaryImportDlg::CBinaryImportDlg(std::string source, CWnd* parent)
@@ -318,13 +339,14 @@ int CBinaryFileRead::ConvertValue(const unsigned char* bytes, int got, int readF
     }
     case DT_FLOAT: {
         const float x = number && std::fabs(v) <= std::numeric_limits<float>::max() ? static_cast<float>(v)
-                                                                                     : kMissingFloat;
+                                                                                    : kMissingFloat;
         std::memcpy(out, &x, 4);
         return 4;
     }
     case DT_SHORT: {
         const double t = std::trunc(v);
-        const std::int16_t x = number && t >= -32768 && t < kMissingShort ? static_cast<std::int16_t>(t) : kMissingShort;
+        const std::int16_t x = number && t >= -32768 && t < kMissingShort ? static_cast<std::int16_t>(t)
+                                                                          : kMissingShort;
         std::memcpy(out, &x, 2);
         return 2;
     }

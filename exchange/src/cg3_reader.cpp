@@ -13,29 +13,42 @@ using namespace kvx;
 
 namespace {
 enum : int {
-    IDC_IN_FILE = 4074, IDC_TO_IMPORT = 4075, IDC_ADD = 4077, IDC_REMOVE = 4078, IDC_IMPORT = 4079,
-    IDC_DATES = 4080, IDC_TIMES = 4081, IDC_SORT = 4082, IDC_HELP = 4068,
+    IDC_IN_FILE = 4074,
+    IDC_TO_IMPORT = 4075,
+    IDC_ADD = 4077,
+    IDC_REMOVE = 4078,
+    IDC_IMPORT = 4079,
+    IDC_DATES = 4080,
+    IDC_TIMES = 4081,
+    IDC_SORT = 4082,
+    IDC_HELP = 4068,
 };
 constexpr DWORD kList = LBS_EXTENDEDSEL | LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP;
 
-const KVDialogResource cg3Dialog({IDD_CG3_DUMP, "Scintrex CG3 Dump Import", 270, 190, "MS Sans Serif", 8,
-    DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU,
-    {
-        {-1, KVCtl::Static, "Columns in File:", 7, 7, 100, 8},
-        {IDC_IN_FILE, KVCtl::ListBox, "", 7, 18, 105, 110, kList},
-        {IDC_ADD, KVCtl::PushButton, ">", 118, 45, 30, 14, WS_TABSTOP},
-        {IDC_REMOVE, KVCtl::PushButton, "<", 118, 70, 30, 14, WS_TABSTOP},
-        {-1, KVCtl::Static, "Columns to Import:", 155, 7, 100, 8},
-        {IDC_TO_IMPORT, KVCtl::ListBox, "", 155, 18, 108, 110, kList},
-        {-1, KVCtl::Static, "Date Format:", 7, 136, 50, 8},
-        {IDC_DATES, KVCtl::ComboBox, "", 60, 134, 70, 80, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP},
-        {-1, KVCtl::Static, "Time Format:", 140, 136, 50, 8},
-        {IDC_TIMES, KVCtl::ComboBox, "", 193, 134, 70, 80, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP},
-        {IDC_SORT, KVCtl::CheckBox, "Sort All By Time Channel", 7, 153, 120, 10, BS_AUTOCHECKBOX | WS_TABSTOP},
-        {IDC_HELP, KVCtl::PushButton, "Help", 95, 170, 50, 14, WS_TABSTOP},
-        {IDC_IMPORT, KVCtl::PushButton, "Import", 153, 170, 52, 14, BS_DEFPUSHBUTTON | WS_TABSTOP},
-        {IDCANCEL, KVCtl::PushButton, "Cancel", 211, 170, 52, 14, WS_TABSTOP},
-    }});
+const KVDialogResource cg3Dialog(
+    {IDD_CG3_DUMP,
+     "Scintrex CG3 Dump Import",
+     270,
+     190,
+     "MS Sans Serif",
+     8,
+     DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU,
+     {
+         {-1, KVCtl::Static, "Columns in File:", 7, 7, 100, 8},
+         {IDC_IN_FILE, KVCtl::ListBox, "", 7, 18, 105, 110, kList},
+         {IDC_ADD, KVCtl::PushButton, ">", 118, 45, 30, 14, WS_TABSTOP},
+         {IDC_REMOVE, KVCtl::PushButton, "<", 118, 70, 30, 14, WS_TABSTOP},
+         {-1, KVCtl::Static, "Columns to Import:", 155, 7, 100, 8},
+         {IDC_TO_IMPORT, KVCtl::ListBox, "", 155, 18, 108, 110, kList},
+         {-1, KVCtl::Static, "Date Format:", 7, 136, 50, 8},
+         {IDC_DATES, KVCtl::ComboBox, "", 60, 134, 70, 80, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP},
+         {-1, KVCtl::Static, "Time Format:", 140, 136, 50, 8},
+         {IDC_TIMES, KVCtl::ComboBox, "", 193, 134, 70, 80, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP},
+         {IDC_SORT, KVCtl::CheckBox, "Sort All By Time Channel", 7, 153, 120, 10, BS_AUTOCHECKBOX | WS_TABSTOP},
+         {IDC_HELP, KVCtl::PushButton, "Help", 95, 170, 50, 14, WS_TABSTOP},
+         {IDC_IMPORT, KVCtl::PushButton, "Import", 153, 170, 52, 14, BS_DEFPUSHBUTTON | WS_TABSTOP},
+         {IDCANCEL, KVCtl::PushButton, "Cancel", 211, 170, 52, 14, WS_TABSTOP},
+     }});
 
 const char* const kDefaultNames[] = {"STATION", "GRAV.", "E.T.C.", "TIME", "A:"};
 
@@ -67,12 +80,12 @@ std::string stationText(std::string t)
 // ------------------------------------------------------------------------------------------------ dialog
 
 BEGIN_MESSAGE_MAP(CCG3DumpDlg, CDialog)
-    ON_BN_CLICKED(IDC_ADD, &CCG3DumpDlg::OnAdd)
-    ON_BN_CLICKED(IDC_REMOVE, &CCG3DumpDlg::OnRemove)
-    ON_BN_CLICKED(IDC_IMPORT, &CCG3DumpDlg::OnImport)
-    ON_BN_CLICKED(IDC_HELP, &CCG3DumpDlg::OnHelp)
-    ON_CBN_SELCHANGE(IDC_DATES, &CCG3DumpDlg::OnDateFormat)
-    ON_CBN_SELCHANGE(IDC_TIMES, &CCG3DumpDlg::OnTimeFormat)
+ON_BN_CLICKED(IDC_ADD, &CCG3DumpDlg::OnAdd)
+ON_BN_CLICKED(IDC_REMOVE, &CCG3DumpDlg::OnRemove)
+ON_BN_CLICKED(IDC_IMPORT, &CCG3DumpDlg::OnImport)
+ON_BN_CLICKED(IDC_HELP, &CCG3DumpDlg::OnHelp)
+ON_CBN_SELCHANGE(IDC_DATES, &CCG3DumpDlg::OnDateFormat)
+ON_CBN_SELCHANGE(IDC_TIMES, &CCG3DumpDlg::OnTimeFormat)
 END_MESSAGE_MAP()
 
 CCG3DumpDlg::CCG3DumpDlg(const std::vector<std::string>& columns, std::vector<int>& flags, CWnd* parent)
@@ -240,7 +253,8 @@ bool CCG3DumpReader::ReadDump(const std::string& text)
             const std::string_view t = Trim(m_lines[next]);
             if (!t.empty() && t[0] != 'A' && t[0] != 'a') ++stations;
         }
-        if (stations > 0 && columnHeader < m_lines.size()) m_blocks.push_back({name, blockDate, stations, columnHeader});
+        if (stations > 0 && columnHeader < m_lines.size())
+            m_blocks.push_back({name, blockDate, stations, columnHeader});
         i = next;
     }
     for (const auto& c : m_columns) {
@@ -429,8 +443,10 @@ int CCG3DumpReader::ImportWithSettings(CKVFileUtil* out, bool sortByTime)
         }
     }
     if (m_skipped > 0)
-        AfxMessageBox(std::to_string(m_skipped) + " station line(s) without the number of values of the column header "
-                      "were skipped; the first is line " + std::to_string(m_firstSkipped) + " of the file.",
+        AfxMessageBox(std::to_string(m_skipped) +
+                          " station line(s) without the number of values of the column header "
+                          "were skipped; the first is line " +
+                          std::to_string(m_firstSkipped) + " of the file.",
                       MB_OK | MB_ICONINFORMATION);
     return result;
 }

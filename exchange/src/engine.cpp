@@ -12,16 +12,16 @@
 #include "kv/exchange/ascii_reader.h"
 #include "kv/exchange/binary_import.h"
 #include "kv/exchange/cg3_reader.h"
-#include "kv/exchange/gpx_converter.h"
-#include "kv/exchange/ipr_reader.h"
-#include "kv/exchange/zqf_reader.h"
-#include "kv/exchange/import_output.h"
-#include "kv/exchange/staged_file.h"
 #include "kv/exchange/excel_export.h"
 #include "kv/exchange/gbn_export.h"
 #include "kv/exchange/gbn_import.h"
+#include "kv/exchange/gpx_converter.h"
+#include "kv/exchange/import_output.h"
+#include "kv/exchange/ipr_reader.h"
 #include "kv/exchange/kvt_export.h"
+#include "kv/exchange/staged_file.h"
 #include "kv/exchange/xyz_export.h"
+#include "kv/exchange/zqf_reader.h"
 #include "kv/prompt.h"
 #include "kv/sys/file_dialog.h"
 #include "kv/sys/folders.h"
@@ -29,13 +29,19 @@
 using namespace kvx;
 
 namespace {
-const KVDialogResource formatsDialog({IDD_IMPORT_FORMATS, "Import Formats", 186, 126, "MS Sans Serif", 8,
-    DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU,
-    {
-        {4084, KVCtl::ComboBox, "", 7, 7, 118, 112, CBS_SIMPLE | WS_VSCROLL | WS_TABSTOP},
-        {IDOK, KVCtl::PushButton, "OK", 129, 7, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP},
-        {IDCANCEL, KVCtl::PushButton, "Cancel", 129, 24, 50, 14, WS_TABSTOP},
-    }});
+const KVDialogResource
+    formatsDialog({IDD_IMPORT_FORMATS,
+                   "Import Formats",
+                   186,
+                   126,
+                   "MS Sans Serif",
+                   8,
+                   DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU,
+                   {
+                       {4084, KVCtl::ComboBox, "", 7, 7, 118, 112, CBS_SIMPLE | WS_VSCROLL | WS_TABSTOP},
+                       {IDOK, KVCtl::PushButton, "OK", 129, 7, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP},
+                       {IDCANCEL, KVCtl::PushButton, "Cancel", 129, 24, 50, 14, WS_TABSTOP},
+                   }});
 
 struct FormatRow {
     int id;
@@ -44,7 +50,8 @@ struct FormatRow {
 };
 // The listed types, in the order of the list.
 const FormatRow kFormats[] = {
-    {IF_ASCII_XYZ, "ASCII XYZ", "ASCII Files (*.asc; *.xyz; *.dat; *.txt)|*.asc;*.xyz;*.dat;*.txt|All Files (*.*)|*.*||"},
+    {IF_ASCII_XYZ, "ASCII XYZ",
+     "ASCII Files (*.asc; *.xyz; *.dat; *.txt)|*.asc;*.xyz;*.dat;*.txt|All Files (*.*)|*.*||"},
     {IF_ASCII_CSV, "ASCII CSV", "CSV files (*.csv)|*.csv|All Files (*.*)|*.*||"},
     {IF_ASCII_OXM, "ASCII OXM", "ASCII Files (*.txt; *stn)|*.txt; *.stn|All Files (*.*)|*.*||"},
     {IF_BINARY_XYZ, "Binary XYZ", "Binary XYZ Files (*.*)|*.*||"},
@@ -94,10 +101,12 @@ int guarded(Body body)
 // ------------------------------------------------------------------------------------------------ formats dialog
 
 BEGIN_MESSAGE_MAP(CImportFormatsDlg, CDialog)
-    ON_CONTROL(CBN_DBLCLK, 4084, &CImportFormatsDlg::OnListDblClk)
+ON_CONTROL(CBN_DBLCLK, 4084, &CImportFormatsDlg::OnListDblClk)
 END_MESSAGE_MAP()
 
-CImportFormatsDlg::CImportFormatsDlg() : CDialog(IDD_IMPORT_FORMATS, nullptr) {}
+CImportFormatsDlg::CImportFormatsDlg() : CDialog(IDD_IMPORT_FORMATS, nullptr)
+{
+}
 
 void CImportFormatsDlg::DoDataExchange(CDataExchange* dx)
 {
@@ -356,8 +365,7 @@ extern "C" int Import_Data_File(CKVFileUtil* fileAccess, std::string* path, HWND
     });
 }
 
-extern "C" int Export_Data_File(CKVFileUtil* fileAccess, std::string baseName, std::string* lastSaveAsName,
-                                HWND owner)
+extern "C" int Export_Data_File(CKVFileUtil* fileAccess, std::string baseName, std::string* lastSaveAsName, HWND owner)
 {
     if (!fileAccess) return 0;
     return guarded([&] {

@@ -251,8 +251,7 @@ int CExportToExcel::Write(const std::vector<int>& positions, bool lineLabelAsCha
                         std::snprintf(id, sizeof id, "%d_%ld", i + 1, j + 1);
                         sheet.GetCell(r, c++).SetText(id);
                     }
-                    for (int p = 0; p < channelCount; ++p)
-                        progress.Send("ChannelPercent", p * 100 / channelCount);
+                    for (int p = 0; p < channelCount; ++p) progress.Send("ChannelPercent", p * 100 / channelCount);
                     for (std::size_t q = 0; q < cells.size(); ++q) {
                         const ChannelCells& cell = cells[q];
                         if (!cell.Readable(k)) continue;

@@ -61,7 +61,9 @@ void ExportProgress::Send(const char* key, int value)
 }
 
 ChannelCells::ChannelCells(CKVFileUtil& file, int channel)
-    : m_file(file), m_channel(channel), m_type(file.GetChannelDataType(channel)),
+    : m_file(file),
+      m_channel(channel),
+      m_type(file.GetChannelDataType(channel)),
       m_width(std::max(1, file.GetChannelArraySize(channel)))
 {
     switch (m_type) {

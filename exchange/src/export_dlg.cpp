@@ -196,44 +196,65 @@ bool CExportSelection::Accept(std::vector<int>& lineIndices, std::vector<int>& p
 
 namespace {
 enum : int {
-    IDC_LINES = 4005, IDC_EXPORT_LINES = 4006, IDC_COLUMNS = 4001, IDC_EXPORT_COLUMNS = 4002, IDC_ALL_LINES = 4007,
-    IDC_LINE_IN = 4008, IDC_LINE_OUT = 4009, IDC_NO_LINES = 4010, IDC_ALL_COLUMNS = 4011, IDC_COLUMN_IN = 4012,
-    IDC_COLUMN_OUT = 4013, IDC_NO_COLUMNS = 4014, IDC_LABEL_CHANNEL = 4015, IDC_LABEL_LINE = 4016,
-    IDC_POINT_ID = 4046, IDC_UNITS = 4091, IDC_HELP = 4068,
+    IDC_LINES = 4005,
+    IDC_EXPORT_LINES = 4006,
+    IDC_COLUMNS = 4001,
+    IDC_EXPORT_COLUMNS = 4002,
+    IDC_ALL_LINES = 4007,
+    IDC_LINE_IN = 4008,
+    IDC_LINE_OUT = 4009,
+    IDC_NO_LINES = 4010,
+    IDC_ALL_COLUMNS = 4011,
+    IDC_COLUMN_IN = 4012,
+    IDC_COLUMN_OUT = 4013,
+    IDC_NO_COLUMNS = 4014,
+    IDC_LABEL_CHANNEL = 4015,
+    IDC_LABEL_LINE = 4016,
+    IDC_POINT_ID = 4046,
+    IDC_UNITS = 4091,
+    IDC_HELP = 4068,
 };
 const int kListIds[4] = {IDC_LINES, IDC_EXPORT_LINES, IDC_COLUMNS, IDC_EXPORT_COLUMNS};
 constexpr DWORD kList = LBS_MULTIPLESEL | LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP;
 
-const KVDialogResource exportDialog({IDD_EXPORT, "Export", 330, 236, "MS Sans Serif", 8,
-    DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU,
-    {
-        {-1, KVCtl::GroupBox, "Lines", 7, 5, 316, 84},
-        {-1, KVCtl::Static, "Existing Lines:", 14, 15, 120, 8},
-        {IDC_LINES, KVCtl::ListBox, "", 14, 25, 130, 58, kList},
-        {IDC_ALL_LINES, KVCtl::PushButton, ">>", 150, 25, 30, 12, WS_TABSTOP},
-        {IDC_LINE_IN, KVCtl::PushButton, ">", 150, 40, 30, 12, WS_TABSTOP},
-        {IDC_LINE_OUT, KVCtl::PushButton, "<", 150, 55, 30, 12, WS_TABSTOP},
-        {IDC_NO_LINES, KVCtl::PushButton, "<<", 150, 70, 30, 12, WS_TABSTOP},
-        {-1, KVCtl::Static, "Lines to Export:", 186, 15, 120, 8},
-        {IDC_EXPORT_LINES, KVCtl::ListBox, "", 186, 25, 130, 58, kList},
-        {-1, KVCtl::GroupBox, "Columns:", 7, 93, 316, 84},
-        {-1, KVCtl::Static, "Existing Columns:", 14, 103, 120, 8},
-        {IDC_COLUMNS, KVCtl::ListBox, "", 14, 113, 130, 58, kList},
-        {IDC_ALL_COLUMNS, KVCtl::PushButton, ">>", 150, 113, 30, 12, WS_TABSTOP},
-        {IDC_COLUMN_IN, KVCtl::PushButton, ">", 150, 128, 30, 12, WS_TABSTOP},
-        {IDC_COLUMN_OUT, KVCtl::PushButton, "<", 150, 143, 30, 12, WS_TABSTOP},
-        {IDC_NO_COLUMNS, KVCtl::PushButton, "<<", 150, 158, 30, 12, WS_TABSTOP},
-        {-1, KVCtl::Static, "Columnls to Export:", 186, 103, 120, 8},
-        {IDC_EXPORT_COLUMNS, KVCtl::ListBox, "", 186, 113, 130, 58, kList},
-        {IDC_LABEL_CHANNEL, KVCtl::RadioButton, "Export Line Label as a Channel", 14, 182, 140, 10,
-         BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP},
-        {IDC_LABEL_LINE, KVCtl::RadioButton, "Export Line Label in a Separate Line", 14, 194, 140, 10, BS_AUTORADIOBUTTON},
-        {IDC_POINT_ID, KVCtl::CheckBox, "Export Point ID as a Channel", 170, 182, 140, 10, BS_AUTOCHECKBOX | WS_TABSTOP | WS_GROUP},
-        {IDC_UNITS, KVCtl::CheckBox, "Export Column Units", 170, 194, 140, 10, BS_AUTOCHECKBOX | WS_TABSTOP},
-        {IDC_HELP, KVCtl::PushButton, "Help", 7, 215, 50, 14, WS_TABSTOP},
-        {IDOK, KVCtl::PushButton, "Export", 217, 215, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP},
-        {IDCANCEL, KVCtl::PushButton, "Cancel", 273, 215, 50, 14, WS_TABSTOP},
-    }});
+const KVDialogResource exportDialog(
+    {IDD_EXPORT,
+     "Export",
+     330,
+     236,
+     "MS Sans Serif",
+     8,
+     DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU,
+     {
+         {-1, KVCtl::GroupBox, "Lines", 7, 5, 316, 84},
+         {-1, KVCtl::Static, "Existing Lines:", 14, 15, 120, 8},
+         {IDC_LINES, KVCtl::ListBox, "", 14, 25, 130, 58, kList},
+         {IDC_ALL_LINES, KVCtl::PushButton, ">>", 150, 25, 30, 12, WS_TABSTOP},
+         {IDC_LINE_IN, KVCtl::PushButton, ">", 150, 40, 30, 12, WS_TABSTOP},
+         {IDC_LINE_OUT, KVCtl::PushButton, "<", 150, 55, 30, 12, WS_TABSTOP},
+         {IDC_NO_LINES, KVCtl::PushButton, "<<", 150, 70, 30, 12, WS_TABSTOP},
+         {-1, KVCtl::Static, "Lines to Export:", 186, 15, 120, 8},
+         {IDC_EXPORT_LINES, KVCtl::ListBox, "", 186, 25, 130, 58, kList},
+         {-1, KVCtl::GroupBox, "Columns:", 7, 93, 316, 84},
+         {-1, KVCtl::Static, "Existing Columns:", 14, 103, 120, 8},
+         {IDC_COLUMNS, KVCtl::ListBox, "", 14, 113, 130, 58, kList},
+         {IDC_ALL_COLUMNS, KVCtl::PushButton, ">>", 150, 113, 30, 12, WS_TABSTOP},
+         {IDC_COLUMN_IN, KVCtl::PushButton, ">", 150, 128, 30, 12, WS_TABSTOP},
+         {IDC_COLUMN_OUT, KVCtl::PushButton, "<", 150, 143, 30, 12, WS_TABSTOP},
+         {IDC_NO_COLUMNS, KVCtl::PushButton, "<<", 150, 158, 30, 12, WS_TABSTOP},
+         {-1, KVCtl::Static, "Columnls to Export:", 186, 103, 120, 8},
+         {IDC_EXPORT_COLUMNS, KVCtl::ListBox, "", 186, 113, 130, 58, kList},
+         {IDC_LABEL_CHANNEL, KVCtl::RadioButton, "Export Line Label as a Channel", 14, 182, 140, 10,
+          BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP},
+         {IDC_LABEL_LINE, KVCtl::RadioButton, "Export Line Label in a Separate Line", 14, 194, 140, 10,
+          BS_AUTORADIOBUTTON},
+         {IDC_POINT_ID, KVCtl::CheckBox, "Export Point ID as a Channel", 170, 182, 140, 10,
+          BS_AUTOCHECKBOX | WS_TABSTOP | WS_GROUP},
+         {IDC_UNITS, KVCtl::CheckBox, "Export Column Units", 170, 194, 140, 10, BS_AUTOCHECKBOX | WS_TABSTOP},
+         {IDC_HELP, KVCtl::PushButton, "Help", 7, 215, 50, 14, WS_TABSTOP},
+         {IDOK, KVCtl::PushButton, "Export", 217, 215, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP},
+         {IDCANCEL, KVCtl::PushButton, "Cancel", 273, 215, 50, 14, WS_TABSTOP},
+     }});
 
 int listOf(UINT id)
 {
@@ -244,19 +265,21 @@ int listOf(UINT id)
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CExportDlg, CDialog)
-    ON_LBN_SELCHANGE(IDC_LINES, &CExportDlg::OnSelLines)
-    ON_LBN_SELCHANGE(IDC_EXPORT_LINES, &CExportDlg::OnSelExportLines)
-    ON_LBN_SELCHANGE(IDC_COLUMNS, &CExportDlg::OnSelColumns)
-    ON_LBN_SELCHANGE(IDC_EXPORT_COLUMNS, &CExportDlg::OnSelExportColumns)
-    ON_LBN_DBLCLK(IDC_LINES, &CExportDlg::OnDblLines)
-    ON_LBN_DBLCLK(IDC_EXPORT_LINES, &CExportDlg::OnDblExportLines)
-    ON_LBN_DBLCLK(IDC_COLUMNS, &CExportDlg::OnDblColumns)
-    ON_LBN_DBLCLK(IDC_EXPORT_COLUMNS, &CExportDlg::OnDblExportColumns)
-    ON_COMMAND_RANGE(IDC_ALL_LINES, IDC_NO_COLUMNS, &CExportDlg::OnMoveButton)
-    ON_BN_CLICKED(IDC_HELP, &CExportDlg::OnHelp)
+ON_LBN_SELCHANGE(IDC_LINES, &CExportDlg::OnSelLines)
+ON_LBN_SELCHANGE(IDC_EXPORT_LINES, &CExportDlg::OnSelExportLines)
+ON_LBN_SELCHANGE(IDC_COLUMNS, &CExportDlg::OnSelColumns)
+ON_LBN_SELCHANGE(IDC_EXPORT_COLUMNS, &CExportDlg::OnSelExportColumns)
+ON_LBN_DBLCLK(IDC_LINES, &CExportDlg::OnDblLines)
+ON_LBN_DBLCLK(IDC_EXPORT_LINES, &CExportDlg::OnDblExportLines)
+ON_LBN_DBLCLK(IDC_COLUMNS, &CExportDlg::OnDblColumns)
+ON_LBN_DBLCLK(IDC_EXPORT_COLUMNS, &CExportDlg::OnDblExportColumns)
+ON_COMMAND_RANGE(IDC_ALL_LINES, IDC_NO_COLUMNS, &CExportDlg::OnMoveButton)
+ON_BN_CLICKED(IDC_HELP, &CExportDlg::OnHelp)
 END_MESSAGE_MAP()
 
-CExportDlg::CExportDlg() : CDialog(IDD_EXPORT, nullptr) {}
+CExportDlg::CExportDlg() : CDialog(IDD_EXPORT, nullptr)
+{
+}
 
 void CExportDlg::DoDataExchange(CDataExchange* dx)
 {

@@ -91,7 +91,8 @@ int CExportToGbnFile::LineNumberOf(const std::string& name)
     bool negative = false;
     if (k < s.size() && (s[k] == '-' || s[k] == '+')) negative = s[k++] == '-';
     std::int64_t v = 0;
-    for (; k < s.size() && s[k] >= '0' && s[k] <= '9'; ++k) v = std::min<std::int64_t>(v * 10 + (s[k] - '0'), 1LL << 31);
+    for (; k < s.size() && s[k] >= '0' && s[k] <= '9'; ++k)
+        v = std::min<std::int64_t>(v * 10 + (s[k] - '0'), 1LL << 31);
     if (negative) v = -v;
     return static_cast<int>(std::clamp<std::int64_t>(v, -2147483647, 2147483647));
 }

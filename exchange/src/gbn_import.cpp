@@ -17,35 +17,41 @@ const DataType kFormats[5] = {DT_FLOAT, DT_SHORT, DT_DOUBLE, DT_LONG, DT_TEXT};
 constexpr DWORD kList = LVS_REPORT | WS_BORDER | WS_TABSTOP;
 using D = CGbnImportDlg;
 
-const KVDialogResource gbnDialog({IDD_GBN_IMPORT, "GBN File Import", 400, 262, "MS Sans Serif", 8,
-    DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU,
-    {
-        {-1, KVCtl::Static, "Number of Lines:", 7, 9, 70, 8},
-        {D::IDC_LINE_COUNT, KVCtl::Edit, "", 80, 7, 40, 12, ES_READONLY | WS_BORDER},
-        {-1, KVCtl::Static, "Number of channels in a record:", 130, 9, 110, 8},
-        {D::IDC_CHANNEL_COUNT, KVCtl::Edit, "", 242, 7, 40, 12, ES_READONLY | WS_BORDER},
-        {D::IDC_SET, KVCtl::PushButton, "Set", 290, 7, 30, 12, 0},
-        {-1, KVCtl::Static, "Total Records in File:", 290, 22, 70, 8, 0},
-        {D::IDC_TOTAL_RECORDS, KVCtl::Edit, "", 360, 20, 30, 12, ES_READONLY},
-        {-1, KVCtl::Static, "Channels:", 7, 26, 60, 8},
-        {D::IDC_CHANNEL_LIST, KVCtl::ListView, "", 7, 36, 250, 110, kList},
-        {-1, KVCtl::Static, "Lines:", 7, 150, 60, 8},
-        {D::IDC_LINE_LIST, KVCtl::ListView, "", 7, 160, 250, 76, kList},
-        {-1, KVCtl::GroupBox, "Output Data Format", 265, 36, 128, 80},
-        {D::IDC_FLOAT, KVCtl::RadioButton, "Float point (single precision)", 271, 48, 118, 10,
-         BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP},
-        {D::IDC_SHORT, KVCtl::RadioButton, "Short Integer (2 bytes)", 271, 61, 118, 10, BS_AUTORADIOBUTTON},
-        {D::IDC_DOUBLE, KVCtl::RadioButton, "Float point (double precision)", 271, 74, 118, 10, BS_AUTORADIOBUTTON},
-        {D::IDC_LONG, KVCtl::RadioButton, "Long Integer (4 bytes)", 271, 87, 118, 10, BS_AUTORADIOBUTTON},
-        {D::IDC_TEXT, KVCtl::RadioButton, "General Text", 271, 100, 118, 10, BS_AUTORADIOBUTTON},
-        {D::IDC_SET_FOR_SELECTED, KVCtl::PushButton, "Set for Selected", 265, 122, 128, 14, WS_TABSTOP | WS_GROUP},
-        {D::IDC_CHECK_SELECTION, KVCtl::PushButton, "Check Selection", 265, 160, 128, 14, WS_TABSTOP},
-        {D::IDC_UNCHECK_SELECTION, KVCtl::PushButton, "Unheck Selection", 265, 178, 128, 14, WS_TABSTOP},
-        {D::IDC_FIDUCIAL, KVCtl::CheckBox, "Import Fiducial as a separate channel", 265, 200, 128, 20,
-         BS_AUTOCHECKBOX | BS_MULTILINE | WS_TABSTOP},
-        {IDOK, KVCtl::PushButton, "Continue", 287, 241, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP},
-        {IDCANCEL, KVCtl::PushButton, "Cancel", 343, 241, 50, 14, WS_TABSTOP},
-    }});
+const KVDialogResource gbnDialog(
+    {IDD_GBN_IMPORT,
+     "GBN File Import",
+     400,
+     262,
+     "MS Sans Serif",
+     8,
+     DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU,
+     {
+         {-1, KVCtl::Static, "Number of Lines:", 7, 9, 70, 8},
+         {D::IDC_LINE_COUNT, KVCtl::Edit, "", 80, 7, 40, 12, ES_READONLY | WS_BORDER},
+         {-1, KVCtl::Static, "Number of channels in a record:", 130, 9, 110, 8},
+         {D::IDC_CHANNEL_COUNT, KVCtl::Edit, "", 242, 7, 40, 12, ES_READONLY | WS_BORDER},
+         {D::IDC_SET, KVCtl::PushButton, "Set", 290, 7, 30, 12, 0},
+         {-1, KVCtl::Static, "Total Records in File:", 290, 22, 70, 8, 0},
+         {D::IDC_TOTAL_RECORDS, KVCtl::Edit, "", 360, 20, 30, 12, ES_READONLY},
+         {-1, KVCtl::Static, "Channels:", 7, 26, 60, 8},
+         {D::IDC_CHANNEL_LIST, KVCtl::ListView, "", 7, 36, 250, 110, kList},
+         {-1, KVCtl::Static, "Lines:", 7, 150, 60, 8},
+         {D::IDC_LINE_LIST, KVCtl::ListView, "", 7, 160, 250, 76, kList},
+         {-1, KVCtl::GroupBox, "Output Data Format", 265, 36, 128, 80},
+         {D::IDC_FLOAT, KVCtl::RadioButton, "Float point (single precision)", 271, 48, 118, 10,
+          BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP},
+         {D::IDC_SHORT, KVCtl::RadioButton, "Short Integer (2 bytes)", 271, 61, 118, 10, BS_AUTORADIOBUTTON},
+         {D::IDC_DOUBLE, KVCtl::RadioButton, "Float point (double precision)", 271, 74, 118, 10, BS_AUTORADIOBUTTON},
+         {D::IDC_LONG, KVCtl::RadioButton, "Long Integer (4 bytes)", 271, 87, 118, 10, BS_AUTORADIOBUTTON},
+         {D::IDC_TEXT, KVCtl::RadioButton, "General Text", 271, 100, 118, 10, BS_AUTORADIOBUTTON},
+         {D::IDC_SET_FOR_SELECTED, KVCtl::PushButton, "Set for Selected", 265, 122, 128, 14, WS_TABSTOP | WS_GROUP},
+         {D::IDC_CHECK_SELECTION, KVCtl::PushButton, "Check Selection", 265, 160, 128, 14, WS_TABSTOP},
+         {D::IDC_UNCHECK_SELECTION, KVCtl::PushButton, "Unheck Selection", 265, 178, 128, 14, WS_TABSTOP},
+         {D::IDC_FIDUCIAL, KVCtl::CheckBox, "Import Fiducial as a separate channel", 265, 200, 128, 20,
+          BS_AUTOCHECKBOX | BS_MULTILINE | WS_TABSTOP},
+         {IDOK, KVCtl::PushButton, "Continue", 287, 241, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP},
+         {IDCANCEL, KVCtl::PushButton, "Cancel", 343, 241, 50, 14, WS_TABSTOP},
+     }});
 
 // A progress window for one step of the import, destroyed on every path.
 struct ProgressStep {
@@ -67,13 +73,13 @@ struct ProgressStep {
 // ------------------------------------------------------------------------------------------------ dialog
 
 BEGIN_MESSAGE_MAP(CGbnImportDlg, CDialog)
-    ON_BN_CLICKED(IDC_SET, &CGbnImportDlg::OnSet)
-    ON_BN_CLICKED(IDC_SET_FOR_SELECTED, &CGbnImportDlg::OnSetForSelected)
-    ON_BN_CLICKED(IDC_CHECK_SELECTION, &CGbnImportDlg::OnCheckSelection)
-    ON_BN_CLICKED(IDC_UNCHECK_SELECTION, &CGbnImportDlg::OnUncheckSelection)
-    ON_REGISTERED_MESSAGE(WM_XLISTCTRL_EDIT_CHANGED, &CGbnImportDlg::OnEditChanged)
-    ON_NOTIFY(NM_CLICK, IDC_CHANNEL_LIST, &CGbnImportDlg::OnClickChannels)
-    ON_NOTIFY(NM_CLICK, IDC_LINE_LIST, &CGbnImportDlg::OnClickLines)
+ON_BN_CLICKED(IDC_SET, &CGbnImportDlg::OnSet)
+ON_BN_CLICKED(IDC_SET_FOR_SELECTED, &CGbnImportDlg::OnSetForSelected)
+ON_BN_CLICKED(IDC_CHECK_SELECTION, &CGbnImportDlg::OnCheckSelection)
+ON_BN_CLICKED(IDC_UNCHECK_SELECTION, &CGbnImportDlg::OnUncheckSelection)
+ON_REGISTERED_MESSAGE(WM_XLISTCTRL_EDIT_CHANGED, &CGbnImportDlg::OnEditChanged)
+ON_NOTIFY(NM_CLICK, IDC_CHANNEL_LIST, &CGbnImportDlg::OnClickChannels)
+ON_NOTIFY(NM_CLICK, IDC_LINE_LIST, &CGbnImportDlg::OnClickLines)
 END_MESSAGE_MAP()
 
 CGbnImportDlg::CGbnImportDlg(std::vector<GbnChannelItem>& channels, std::vector<GbnLineItem>& lines, int fiducial)
@@ -294,8 +300,9 @@ int CGbnFileRead::WriteSurvey(CKVFileUtil* out)
             std::size_t longest = 1;
             const std::size_t element = GbnElementBytes(c.sourceType, c.width);
             for (long k = 0; c.hasBuffer && k < c.buffer.count; ++k)
-                longest = std::max(longest, GbnNumberText(GbnLoad(c.buffer.bytes.data() + k * element, c.sourceType,
-                                                                  c.width)).size());
+                longest =
+                    std::max(longest,
+                             GbnNumberText(GbnLoad(c.buffer.bytes.data() + k * element, c.sourceType, c.width)).size());
             ic.width = static_cast<int>(longest);
         }
         ic.displayFormat = c.displayFormat;

@@ -62,8 +62,10 @@ bool textNumber(const std::string& text, bool integer, double& out)
 
 class Walk {
 public:
-    Walk(CFile& file, std::int64_t length) : m_stream(file), m_length(length),
-        m_budget(16 * std::max<std::int64_t>(length, 0) + (1 << 20)) {}
+    Walk(CFile& file, std::int64_t length)
+        : m_stream(file), m_length(length), m_budget(16 * std::max<std::int64_t>(length, 0) + (1 << 20))
+    {
+    }
     GbnScan Run(const std::function<void(std::int64_t)>& progress);
 
 private:

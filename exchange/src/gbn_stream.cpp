@@ -79,7 +79,9 @@ std::string GbnChannelRecord::Name() const
     return fieldText(name, sizeof name);
 }
 
-CGbnStream::CGbnStream(CFile& file) : m_file(file) {}
+CGbnStream::CGbnStream(CFile& file) : m_file(file)
+{
+}
 
 CGbnStream::~CGbnStream() = default;
 
@@ -130,7 +132,7 @@ void CGbnStream::WriteChannelRecord()
 void CGbnStream::WriteLineRecord()
 {
     const std::int32_t f[7] = {m_line.number, m_line.version, m_line.reserved, m_line.secondNumber,
-                               m_line.year, m_line.month, m_line.day};
+                               m_line.year,   m_line.month,   m_line.day};
     unsigned char b[29];
     b[0] = 2;
     for (int k = 0; k < 7; ++k) put32(b + 1 + 4 * k, static_cast<std::uint32_t>(f[k]));
@@ -234,7 +236,7 @@ bool CGbnStream::ReadLineRecord()
     unsigned char b[28];
     if (!readExactly(b, sizeof b)) return false;
     std::int32_t* f[7] = {&m_line.number, &m_line.version, &m_line.reserved, &m_line.secondNumber,
-                          &m_line.year, &m_line.month, &m_line.day};
+                          &m_line.year,   &m_line.month,   &m_line.day};
     for (int k = 0; k < 7; ++k) *f[k] = asInt(get32(b + 4 * k));
     return true;
 }

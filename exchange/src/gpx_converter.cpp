@@ -26,7 +26,6 @@ bool isPointEnd(std::string_view t0)
     return has(t0, "/trkpt") || has(t0, "/wpt") || has(t0, "/rtept");
 }
 
-
 }  // namespace
 
 CGpxConverter::CGpxConverter() = default;
@@ -49,8 +48,7 @@ void CGpxConverter::SplitElements(std::string_view line, std::vector<std::string
     out.push_back(line.substr(start));
 }
 
-void CGpxConverter::SplitText(std::string_view text, std::vector<std::string_view>& tokens,
-                              std::string_view separators)
+void CGpxConverter::SplitText(std::string_view text, std::vector<std::string_view>& tokens, std::string_view separators)
 {
     kvx::SplitWords(text, separators, tokens);
 }
@@ -105,8 +103,8 @@ void CGpxConverter::ResetPoint()
 
 std::string CGpxConverter::FormatPointRow() const
 {
-    return kvx::RightAligned(m_lat, 15) + kvx::RightAligned(m_lon, 15) + kvx::RightAligned(m_ele, 12) + kvx::RightAligned(m_date, 12) + kvx::RightAligned(m_time, 12) +
-           "\n";
+    return kvx::RightAligned(m_lat, 15) + kvx::RightAligned(m_lon, 15) + kvx::RightAligned(m_ele, 12) +
+           kvx::RightAligned(m_date, 12) + kvx::RightAligned(m_time, 12) + "\n";
 }
 
 template <class Visit>

@@ -89,10 +89,12 @@ bool CChannelFiles::ReadChunks(std::size_t i, std::size_t chunkBytes,
     Buffer& b = m_files[i];
     if (b.fd < 0) return false;
     flush(b);
-    std::vector<char> chunk(std::min<std::size_t>(chunkBytes, static_cast<std::size_t>(std::max<std::int64_t>(b.written, 1))));
+    std::vector<char> chunk(
+        std::min<std::size_t>(chunkBytes, static_cast<std::size_t>(std::max<std::int64_t>(b.written, 1))));
     std::int64_t at = 0;
     while (at < b.written) {
-        const std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(b.written - at, static_cast<std::int64_t>(chunk.size())));
+        const std::size_t want = static_cast<std::size_t>(
+            std::min<std::int64_t>(b.written - at, static_cast<std::int64_t>(chunk.size())));
         const ssize_t n = ::pread(b.fd, chunk.data(), want, at);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;

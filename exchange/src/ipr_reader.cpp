@@ -17,7 +17,6 @@ bool has(std::string_view text, std::string_view part)
     return text.find(part) != std::string_view::npos;
 }
 
-
 const std::string& at(const std::vector<std::string>& list, std::size_t i)
 {
     static const std::string missing = "*";
@@ -161,11 +160,16 @@ std::string CIpr12DumpReader::header() const
 {
     std::string h = "/" + kvx::RightAligned("PLine", 10) + kvx::RightAligned("R1Y", 10) + kvx::RightAligned("R2Y", 10);
     for (std::size_t i = 0; i < m_h2.size(); ++i) {
-        if (i == 1) h += kvx::RightAligned("C1Y", 10);
-        else if (i == 2) h += kvx::RightAligned("C2Y", 10);
-        else if (i == 3) h += kvx::RightAligned(m_h2[i] + "(mA)", 10);
-        else if (i == 4) h += kvx::RightAligned(m_h2[i] + "(Sec)", 14);
-        else h += kvx::RightAligned(m_h2[i], 10);
+        if (i == 1)
+            h += kvx::RightAligned("C1Y", 10);
+        else if (i == 2)
+            h += kvx::RightAligned("C2Y", 10);
+        else if (i == 3)
+            h += kvx::RightAligned(m_h2[i] + "(mA)", 10);
+        else if (i == 4)
+            h += kvx::RightAligned(m_h2[i] + "(Sec)", 14);
+        else
+            h += kvx::RightAligned(m_h2[i], 10);
     }
     for (const std::string& name : m_h3) h += kvx::RightAligned(name + "(mV)", 15);
     for (const auto* names : {&m_h4, &m_h5})
@@ -186,7 +190,8 @@ std::string CIpr12DumpReader::record() const
     for (std::size_t i = 0; i < readings; ++i) row += kvx::RightAligned(at(m_reading, i), 10);
     for (const auto* v : {&m_v1, &m_v2})
         for (std::size_t i = 0; i < 7; ++i) row += kvx::RightAligned(at(*v, i), 10);
-    row += kvx::RightAligned(at(m_v1, 7), 12) + kvx::RightAligned(at(m_v1, 8), 12) + kvx::RightAligned(at(m_v2, 7), 10) + kvx::RightAligned(at(m_v2, 8), 10);
+    row += kvx::RightAligned(at(m_v1, 7), 12) + kvx::RightAligned(at(m_v1, 8), 12) +
+           kvx::RightAligned(at(m_v2, 7), 10) + kvx::RightAligned(at(m_v2, 8), 10);
     return row + "\r\n";
 }
 
@@ -215,8 +220,10 @@ int CIpr12DumpReader::Convert(std::istream& dump, std::ostream& xyz, std::string
             continue;
         }
         if (has(t[0], "P-Line:") && t.size() > 1) lineName = t[1];
-        if (has(t[0], "Station")) state = Header;
-        else if (t.size() == 6 && state == Header) m_h2 = t;
+        if (has(t[0], "Station"))
+            state = Header;
+        else if (t.size() == 6 && state == Header)
+            m_h2 = t;
         if (has(t[0], "D:")) {
             m_h3 = tail(t);
             state = Names;

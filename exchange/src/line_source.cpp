@@ -25,7 +25,7 @@ bool CLineSource::Open(const std::string& path)
     Close();
     m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (m_fd < 0) return false;
-    struct stat st{};
+    struct stat st { };
     if (::fstat(m_fd, &st) != 0 || S_ISDIR(st.st_mode)) {
         Close();
         return false;

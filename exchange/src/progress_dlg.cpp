@@ -6,23 +6,30 @@
 #include "kv/user_messages.h"
 
 namespace {
-const KVDialogResource progressDialog({IDD_IMPORT_PROGRESS, "Import Progress", 187, 53, "MS Sans Serif", 8,
-    WS_POPUP | WS_CAPTION,
-    {
-        {-1, KVCtl::Static, "File:", 7, 7, 24, 8},
-        {4058, KVCtl::Static, "", 34, 7, 146, 8, SS_LEFTNOWORDWRAP},
-        {4055, KVCtl::Progress, "", 7, 17, 173, 8, PBS_SMOOTH},
-        {-1, KVCtl::Static, "Channel:", 7, 29, 30, 8},
-        {4056, KVCtl::Static, "", 40, 29, 140, 8, SS_LEFTNOWORDWRAP},
-        {4057, KVCtl::Progress, "", 7, 39, 173, 8, PBS_SMOOTH},
-    }});
+const KVDialogResource progressDialog({IDD_IMPORT_PROGRESS,
+                                       "Import Progress",
+                                       187,
+                                       53,
+                                       "MS Sans Serif",
+                                       8,
+                                       WS_POPUP | WS_CAPTION,
+                                       {
+                                           {-1, KVCtl::Static, "File:", 7, 7, 24, 8},
+                                           {4058, KVCtl::Static, "", 34, 7, 146, 8, SS_LEFTNOWORDWRAP},
+                                           {4055, KVCtl::Progress, "", 7, 17, 173, 8, PBS_SMOOTH},
+                                           {-1, KVCtl::Static, "Channel:", 7, 29, 30, 8},
+                                           {4056, KVCtl::Static, "", 40, 29, 140, 8, SS_LEFTNOWORDWRAP},
+                                           {4057, KVCtl::Progress, "", 7, 39, 173, 8, PBS_SMOOTH},
+                                       }});
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CImportProgressDlg, CDialog)
-    ON_MESSAGE(UM_IMPORT_PROGRESS, &CImportProgressDlg::OnImportProgress)
+ON_MESSAGE(UM_IMPORT_PROGRESS, &CImportProgressDlg::OnImportProgress)
 END_MESSAGE_MAP()
 
-CImportProgressDlg::CImportProgressDlg(CWnd* parent) : CDialog(IDD_IMPORT_PROGRESS, parent) {}
+CImportProgressDlg::CImportProgressDlg(CWnd* parent) : CDialog(IDD_IMPORT_PROGRESS, parent)
+{
+}
 
 BOOL CImportProgressDlg::CreateProgress()
 {

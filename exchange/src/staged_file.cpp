@@ -12,7 +12,9 @@ namespace {
 constexpr std::size_t kBuffer = std::size_t(1) << 20;
 }
 
-CStagedFile::CStagedFile(std::string target) : m_target(std::move(target)) {}
+CStagedFile::CStagedFile(std::string target) : m_target(std::move(target))
+{
+}
 
 CStagedFile::~CStagedFile() = default;
 

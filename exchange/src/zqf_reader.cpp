@@ -392,8 +392,8 @@ int CZqfFileRead::WriteToSVYFile(CKVFileUtil* file, HWND owner)
     if (!file->SaveProfileStructure()) return 0;
     for (int c = 0; c < static_cast<int>(m_channels.size()); ++c)
         for (const auto& s : GetKVChannels(c))
-            if (!file->AddChannelToStructure(s.name, s.units, s.dataType, s.recordType, s.arraySize, 0,
-                                             DF_NOT_GIVEN, -1, -1))
+            if (!file->AddChannelToStructure(s.name, s.units, s.dataType, s.recordType, s.arraySize, 0, DF_NOT_GIVEN,
+                                             -1, -1))
                 return 0;
     if (!file->SaveChannelStructure()) return 0;
     if (!file->StartWriteData() || !WriteData(file, owner) || !file->EndWriteData()) return 0;
@@ -456,8 +456,9 @@ int CZqfFileRead::WriteData(CKVFileUtil* file, HWND)
                 } else if (array) {
                     const std::size_t at = field + static_cast<std::size_t>(part) * info.width;
                     const auto b = base(info.type);
-                    const double raw = (b == "wd" || b == "li") ? static_cast<double>(ConvertByteToLong(r, at, info.type))
-                                                                : ConvertByteToInt(r, at, info.type);
+                    const double raw = (b == "wd" || b == "li")
+                                           ? static_cast<double>(ConvertByteToLong(r, at, info.type))
+                                           : ConvertByteToInt(r, at, info.type);
                     v.element = scaledElement(raw, info.scale, info.offset);
                 } else {
                     v.samples.resize(static_cast<std::size_t>(info.samples));
@@ -475,12 +476,19 @@ int CZqfFileRead::WriteData(CKVFileUtil* file, HWND)
                     file->SaveData(DT_TEXT, &ch);
                 }
             };
-            const auto writeDouble = [&](double d) { file->SaveData(DT_DOUBLE, &d); };
-            const auto writeLong = [&](std::int32_t l) { file->SaveData(DT_LONG, &l); };
+            const auto writeDouble = [&](double d) {
+                file->SaveData(DT_DOUBLE, &d);
+            };
+            const auto writeLong = [&](std::int32_t l) {
+                file->SaveData(DT_LONG, &l);
+            };
             const auto closing = [&](const Values& e) {
-                if (text) writeText(e.text);
-                else if (array) writeLong(e.element);
-                else writeDouble(e.samples[0]);
+                if (text)
+                    writeText(e.text);
+                else if (array)
+                    writeLong(e.element);
+                else
+                    writeDouble(e.samples[0]);
             };
             const auto interval = [&](const Values& e, const Values& l) {
                 const long long step = text || array ? 1 : n / info.samples;
@@ -512,8 +520,10 @@ int CZqfFileRead::WriteData(CKVFileUtil* file, HWND)
             while (in.next()) {
                 read(later);
                 std::string name = lineName(in.record, lineAt, lineBytes);
-                if (name != earlierLine) closing(earlier);
-                else interval(earlier, later);
+                if (name != earlierLine)
+                    closing(earlier);
+                else
+                    interval(earlier, later);
                 std::swap(earlier, later);
                 earlierLine = std::move(name);
             }

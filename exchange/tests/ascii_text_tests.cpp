@@ -32,13 +32,27 @@ TEST(AsciiTokens, Classification)
         const char* token;
         int kind;
     } cases[] = {
-        {"2003/05/12", CK_DATE}, {"12-05-2003", CK_DATE}, {"10:30:15.5", CK_TIME}, {"4.30.15.5", CK_GEOGRAPHIC},
-        {"123", CK_SHORT}, {"123456", CK_LONG}, {"12.5", CK_SINGLE}, {"12.1234567", CK_DOUBLE},
-        {"1.5E-5", CK_SINGLE_EXP}, {"1.123456E-5", CK_DOUBLE_EXP}, {"1.2E-3-4", CK_DOUBLE_EXP}, {"-12", CK_SHORT},
+        {"2003/05/12", CK_DATE},
+        {"12-05-2003", CK_DATE},
+        {"10:30:15.5", CK_TIME},
+        {"4.30.15.5", CK_GEOGRAPHIC},
+        {"123", CK_SHORT},
+        {"123456", CK_LONG},
+        {"12.5", CK_SINGLE},
+        {"12.1234567", CK_DOUBLE},
+        {"1.5E-5", CK_SINGLE_EXP},
+        {"1.123456E-5", CK_DOUBLE_EXP},
+        {"1.2E-3-4", CK_DOUBLE_EXP},
+        {"-12", CK_SHORT},
         {"-12345", CK_LONG},
         // Five characters beyond a short are long: a short would store them as missing.
-        {"99999", CK_LONG}, {"32766", CK_SHORT}, {"32767", CK_LONG}, {"-32767", CK_LONG}, {"-3276", CK_SHORT},
-        {"ABC", CK_NONE}, {"*", CK_NONE},
+        {"99999", CK_LONG},
+        {"32766", CK_SHORT},
+        {"32767", CK_LONG},
+        {"-32767", CK_LONG},
+        {"-3276", CK_SHORT},
+        {"ABC", CK_NONE},
+        {"*", CK_NONE},
     };
     for (const auto& c : cases) EXPECT_EQ(ClassifyToken(c.token), c.kind) << c.token;
 }
@@ -75,8 +89,8 @@ TEST(AsciiTokens, DataLines)
     struct Case {
         const char* line;
         bool data;
-    } cases[] = {{"1 2 3", true},   {"  ", false},         {"/ comment", false}, {"\\ comment", false},
-                 {"LINE 10", false}, {"Pipeline 1 2", false}, {"line\t7", false},  {" 12 lin e", true}};
+    } cases[] = {{"1 2 3", true},    {"  ", false},           {"/ comment", false}, {"\\ comment", false},
+                 {"LINE 10", false}, {"Pipeline 1 2", false}, {"line\t7", false},   {" 12 lin e", true}};
     for (const auto& c : cases) EXPECT_EQ(IsDataLine(c.line), c.data) << c.line;
 }
 

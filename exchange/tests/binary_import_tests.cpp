@@ -169,7 +169,9 @@ TEST(BinaryImport, ConversionsKeepOnlyWhatTheTypeHolds)
         EXPECT_EQ(converted(c.in, c.format, c.type), c.value) << c.format << " -> " << c.type << " of " << c.value;
     // A value cut by the end of the file, or not read at all, is missing in every type.
     for (int got : {0, 1, 3})
-        for (auto [type, missing] : {std::pair{DT_LONG, 2147483647.0}, {DT_SHORT, 32767.0}, {DT_DOUBLE, 1e30},
+        for (auto [type, missing] : {std::pair{DT_LONG, 2147483647.0},
+                                     {DT_SHORT, 32767.0},
+                                     {DT_DOUBLE, 1e30},
                                      {DT_FLOAT, static_cast<double>(1e30f)}})
             EXPECT_EQ(converted(bytes(std::int32_t{-1}), BRF_INT32, type, got), missing) << got << " " << type;
 }
@@ -225,9 +227,18 @@ TEST(BinaryImport, DialogRefusalsAndStatusAfterAFailure)
         const char* message;
         std::function<void(CBinaryImportDlg&)> change;
     } cases[] = {
-        {"Set Number of points in a line", [](CBinaryImportDlg& d) { d.SetDlgItemInt(4033, 0); }},
-        {"Check settings for data column", [](CBinaryImportDlg& d) { (*d.columns)[1].name.clear(); }},
-        {"Set the Sampling Frequency", [](CBinaryImportDlg& d) { d.SetDlgItemInt(4041, 0); }},
+        {"Set Number of points in a line",
+         [](CBinaryImportDlg& d) {
+             d.SetDlgItemInt(4033, 0);
+         }},
+        {"Check settings for data column",
+         [](CBinaryImportDlg& d) {
+             (*d.columns)[1].name.clear();
+         }},
+        {"Set the Sampling Frequency",
+         [](CBinaryImportDlg& d) {
+             d.SetDlgItemInt(4041, 0);
+         }},
     };
     for (const auto& c : cases) {
         kvtest::Responder responder;

@@ -42,9 +42,9 @@ std::string dump()
 {
     return header("7.", "2003/05/12") + kColumns + station("12.", "2345.123", "0", "10:15:00") + "A  12.5\n" +
            station("13.", "2345.5", "40000", "10:20:00") + "A  13.5\n" + station("14.", "*", "3", "10:25:00") +
-           "A  14.5\n" + header(nullptr, nullptr) + kColumns + "  15.  1 2 3\n" +
-           header("8", "2003/05/13") + kColumns + station("21.", "2400.25", "1", "11:30:00") + "A  2.5\n" +
-           station("20.", "2400.5", "2", "11:00:00") + "A  3.5\n";
+           "A  14.5\n" + header(nullptr, nullptr) + kColumns + "  15.  1 2 3\n" + header("8", "2003/05/13") + kColumns +
+           station("21.", "2400.25", "1", "11:30:00") + "A  2.5\n" + station("20.", "2400.5", "2", "11:00:00") +
+           "A  3.5\n";
 }
 
 kvtest::ReadBack import(const std::string& text, bool sort, const char* note = nullptr)
@@ -75,7 +75,7 @@ TEST(Cg3Reader, BlocksColumnsAndALines)
     CCG3DumpReader r;
     ASSERT_TRUE(r.ReadDump(dump()));
     EXPECT_EQ(r.Columns(), (std::vector<std::string>{"STATION", "GRAV.", "SD.", "TILT X", "TILT Y", "TEMP", "E.T.C.",
-                                                      "DUR", "# REJ", "TIME", "A:"}));
+                                                     "DUR", "# REJ", "TIME", "A:"}));
     EXPECT_EQ(r.Flags(), (std::vector<int>{1, 1, 0, 0, 0, 0, 1, 0, 0, 1, 1}));
     EXPECT_TRUE(r.HasALines());
     ASSERT_EQ(r.Blocks().size(), 3u);
@@ -102,8 +102,8 @@ TEST(Cg3Import, ChannelsValuesAndSortingByTime)
         // The block of no whole station is a line of none.
         EXPECT_EQ(r.lines, (std::vector<std::string>{"7.:3", "7.:0", "8:2"}));
         EXPECT_EQ(r.names, (std::vector<std::string>{"STATION", "GRAV.", "E.T.C.", "TIME", "Height", "Date"}));
-        EXPECT_EQ(r.channels[1], (std::vector<double>{2345.123, 2345.5, 1e30, sort ? 2400.5 : 2400.25,
-                                                      sort ? 2400.25 : 2400.5}));
+        EXPECT_EQ(r.channels[1],
+                  (std::vector<double>{2345.123, 2345.5, 1e30, sort ? 2400.5 : 2400.25, sort ? 2400.25 : 2400.5}));
         EXPECT_EQ(r.channels[4], (std::vector<double>{12.5, 13.5, 14.5, sort ? 3.5 : 2.5, sort ? 2.5 : 3.5}));
         EXPECT_EQ(r.channels[3][0], 10.25);
         CKVDateTime dt;
@@ -179,10 +179,11 @@ TEST(Cg3Import, DumpsThatCannotBeRead)
     }
     // A block cut inside a station line keeps its whole stations; a 300-character station name is read whole.
     const std::string name(300, 'N');
-    const kvtest::ReadBack r = import(header("7", "2003/05/12") + kColumns + station(name.c_str(), "1", "0", "10:00:00") +
-                                          "A 1\n  17  2345.1  0.01",
-                                      false, "1 station line(s) without the number of values of the column header "
-                                             "were skipped; the first is line 9 of the file.");
+    const kvtest::ReadBack r = import(header("7", "2003/05/12") + kColumns +
+                                          station(name.c_str(), "1", "0", "10:00:00") + "A 1\n  17  2345.1  0.01",
+                                      false,
+                                      "1 station line(s) without the number of values of the column header "
+                                      "were skipped; the first is line 9 of the file.");
     ASSERT_TRUE(r.opened);
     EXPECT_EQ(r.lines, (std::vector<std::string>{"7:1"}));
 }

@@ -15,13 +15,13 @@
 #include "kv/exchange/kvt_export.h"
 #include "kv/exchange/xyz_export.h"
 #include "kv/sys/folders.h"
-#include "kv/ui/app.h"
-#include "kv/ui/help.h"
 #include "kv/testing/file_limit.h"
 #include "kv/testing/responder.h"
 #include "kv/testing/survey_fixture.h"
 #include "kv/testing/temp_dir.h"
 #include "kv/testing/ui_driver.h"
+#include "kv/ui/app.h"
+#include "kv/ui/help.h"
 
 using namespace kvx;
 
@@ -68,7 +68,8 @@ struct Survey {
         kvtest::FixtureChannel a, b, d;
         a.name = "Total Field", a.units = "nT", a.dataType = 0, a.displayFormat = 0, a.decimals = 3;
         a.values = {1.25, -2.5, kvtest::kMissing, 1000.125, 0.0005, 123456.75};
-        b.name = "S", b.dataType = 5, b.displayFormat = 0, b.decimals = 0, b.values = {7, kvtest::kMissing, -32767, 42, -1, 0};
+        b.name = "S", b.dataType = 5, b.displayFormat = 0, b.decimals = 0,
+        b.values = {7, kvtest::kMissing, -32767, 42, -1, 0};
         d.name = "Day", d.dataType = 1, d.displayFormat = 3, d.decimals = 0, d.templateFormat = 0;
         d.values = {2003.5, 2003.6, 2004.0, 2010.25, kvtest::kMissing, 1999.99};
         s.channels = {a, b, d};
@@ -101,7 +102,9 @@ TEST(ExportSelection, MovesKeepTheUsersOrderAndTheFileOrder)
     m.SetLineIndices({0, 1, 2});
     m.SetChannelNames({"X", "Y"});
     m.Open();
-    const auto names = [&](int list) { return m.lists[list].Names(m.ItemsOf(list)); };
+    const auto names = [&](int list) {
+        return m.lists[list].Names(m.ItemsOf(list));
+    };
     using Names = std::vector<std::string>;
     for (int item : {2, 0, 0}) {  // L3, then L1, then L2 (each the item at that place of what is left)
         m.SelectionChanged(EL_LINES, item, false, false);
@@ -210,7 +213,8 @@ TEST(ExportDialog, ClicksWithShiftAndCtrlBuildTheLists)
         press(lines, 1, kvtest::None);
         press(lines, 3, kvtest::Ctrl);
         kvtest::ClickItem(&dlg, 4008);
-        EXPECT_EQ(dlg.Model().lists[EL_EXPORT_LINES].Names(dlg.Model().lineItems), (std::vector<std::string>{"L1", "L3"}));
+        EXPECT_EQ(dlg.Model().lists[EL_EXPORT_LINES].Names(dlg.Model().lineItems),
+                  (std::vector<std::string>{"L1", "L3"}));
         // A Shift press from the first column selects the range; a double click moves one.
         CListBox& columns = dlg.m_lists[EL_COLUMNS];
         press(columns, 1, kvtest::Shift);
@@ -259,10 +263,13 @@ TEST(XyzExport, AnIndependentReaderFindsEveryValueAtItsPrecision)
 {
     Survey s;
     xyz(s, false, true, true);
-    const std::string out = run("/usr/bin/python3 " KV_PEERS_DIR "/read_xyz.py " + kvtest::TestPath("out.xyz") + " 2>&1");
+    const std::string out = run("/usr/bin/python3 " KV_PEERS_DIR "/read_xyz.py " + kvtest::TestPath("out.xyz") +
+                                " 2>&1");
     // What the survey holds, printed the long way (printf, the core's date text).
     CKVDateTime dates;
-    const auto pad = [](const std::string& t) { return std::string(20 - t.size(), ' ') + t + "     "; };
+    const auto pad = [](const std::string& t) {
+        return std::string(20 - t.size(), ' ') + t + "     ";
+    };
     std::string expected = "title\t/ " + pad("POINT_ID") + pad("Total_Field(nT)") + pad("S()") + pad("Day()") + "\n";
     const char* lines[] = {"L_1", "L2_b_x"};
     const double a[] = {1.25, -2.5, 1e30, 1000.125, 0.0005, 123456.75};
@@ -299,7 +306,8 @@ TEST(XyzExport, ALongValueWidensItsColumnAndTheLocaleChangesNothing)
     x.AdjustProfileToSelected(1, &line);
     ASSERT_EQ(x.Write({0}, true, false, false), 1);
     const std::string made = bytesOf(kvtest::TestPath("big.xyz"));
-    EXPECT_NE(made.find("  " + std::string(19, ' ') + "A     123456789012345.500000000     \r\n"), std::string::npos) << made;
+    EXPECT_NE(made.find("  " + std::string(19, ' ') + "A     123456789012345.500000000     \r\n"), std::string::npos)
+        << made;
 
     ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr) << "the de_DE.UTF-8 locale is missing";
     CExportToXYZFile again(&file, kvtest::TestPath("big2.xyz"), nullptr);
@@ -359,10 +367,12 @@ TEST(ExcelExport, TheBytesOfATwoByTwoSheet)
     e.AdjustProfileToSelected(1, &line);
     ASSERT_EQ(e.Write({0, 1}, true, false), 0 + 1);
     const std::string made = bytesOf(kvtest::TestPath("s.xls"));
-    fs::copy_file(kvtest::TestPath("s.xls"), kvtest::ArtefactPath("worksheet_2x2.xls"), fs::copy_options::overwrite_existing);
+    fs::copy_file(kvtest::TestPath("s.xls"), kvtest::ArtefactPath("worksheet_2x2.xls"),
+                  fs::copy_options::overwrite_existing);
     std::string expected("\x09\x00\x04\x00\x02\x00\x10\x00", 8);
     // NUMBER (1, 1) 2.5 with format 3; then LABELs LINE, X, T, A, ab.
-    expected += std::string("\x03\x00\x0F\x00\x01\x00\x01\x00\x00\x03\x00", 11) + std::string("\x00\x00\x00\x00\x00\x00\x04\x40", 8);
+    expected += std::string("\x03\x00\x0F\x00\x01\x00\x01\x00\x00\x03\x00", 11) +
+                std::string("\x00\x00\x00\x00\x00\x00\x04\x40", 8);
     const auto label = [](int row, int col, const std::string& text) {
         std::string r("\x04\x00", 2);
         r += static_cast<char>(8 + text.size());
@@ -389,7 +399,8 @@ TEST(ExcelExport, XlrdReadsEveryCellAsTheSurveyHoldsIt)
     b.name = "B", b.dataType = 1, b.values = {0.1, 1e-300, 3};
     c.name = "C", c.dataType = 3, c.values = {42, kvtest::kMissing, -7};
     t.name = "T", t.dataType = 4, t.width = 300, t.texts = {std::string(300, 'x'), "*", "plain"};
-    d.name = "D", d.dataType = 1, d.displayFormat = 3, d.templateFormat = 0, d.values = {2003.5, 2004, kvtest::kMissing};
+    d.name = "D", d.dataType = 1, d.displayFormat = 3, d.templateFormat = 0,
+    d.values = {2003.5, 2004, kvtest::kMissing};
     f.channels = {a, b, c, t, d};
     CKVFileUtil file;
     ASSERT_EQ(file.SetFileName(f.Write(kvtest::TestPath("s.kvt")), SVY_READ_ONLY, nullptr), 1);
@@ -399,7 +410,8 @@ TEST(ExcelExport, XlrdReadsEveryCellAsTheSurveyHoldsIt)
     // Chosen C, A, B, T, D: the columns come in display order.
     ASSERT_EQ(e.Write({2, 0, 1, 3, 4}, false, true), 1);
     const std::string out = run("/usr/bin/python3 " KV_PEERS_DIR "/read_xls.py " + kvtest::TestPath("s.xls") + " 2>&1");
-    fs::copy_file(kvtest::TestPath("s.xls"), kvtest::ArtefactPath("worksheet_cells.xls"), fs::copy_options::overwrite_existing);
+    fs::copy_file(kvtest::TestPath("s.xls"), kvtest::ArtefactPath("worksheet_cells.xls"),
+                  fs::copy_options::overwrite_existing);
     CKVDateTime dates;
     std::string d0, d1;
     dates.GetStringDate(2003.5, 0, d0);
@@ -408,13 +420,14 @@ TEST(ExcelExport, XlrdReadsEveryCellAsTheSurveyHoldsIt)
     expected << "size\t6\t6\n"
              << "0\t0\tt\tPOINT_ID\n0\t1\tt\tA\n0\t2\tt\tB\n0\t3\tt\tC\n0\t4\tt\tT\n0\t5\tt\tD\n"
              << "1\t0\tt\tLINE L1\n"
-             << "2\t0\tt\t1_1\n2\t1\tn\t1.5\n2\t2\tn\t" << "0.1" << "\n2\t3\tn\t42.0\n2\t4\tt\t"
-             << std::string(255, 'x') << "\n2\t5\tt\t" << d0 << "\n"
-             << "3\t0\tt\t1_2\n3\t1\tt\t*\n3\t2\tn\t1e-300\n3\t3\tt\t*\n3\t4\tt\t*" << std::string(254, ' ') << "\n3\t5\tt\t"
-             << d1 << "\n"
+             << "2\t0\tt\t1_1\n2\t1\tn\t1.5\n2\t2\tn\t"
+             << "0.1"
+             << "\n2\t3\tn\t42.0\n2\t4\tt\t" << std::string(255, 'x') << "\n2\t5\tt\t" << d0 << "\n"
+             << "3\t0\tt\t1_2\n3\t1\tt\t*\n3\t2\tn\t1e-300\n3\t3\tt\t*\n3\t4\tt\t*" << std::string(254, ' ')
+             << "\n3\t5\tt\t" << d1 << "\n"
              << "4\t0\tt\tLINE L2\n"
-             << "5\t0\tt\t2_1\n5\t1\tn\t-2.25\n5\t2\tn\t3.0\n5\t3\tn\t-7.0\n5\t4\tt\tplain" << std::string(295, ' ').substr(0, 250)
-             << "\n5\t5\tt\t*\n";
+             << "5\t0\tt\t2_1\n5\t1\tn\t-2.25\n5\t2\tn\t3.0\n5\t3\tn\t-7.0\n5\t4\tt\tplain"
+             << std::string(295, ' ').substr(0, 250) << "\n5\t5\tt\t*\n";
     EXPECT_EQ(out, expected.str());
     // The int 42 is a NUMBER with format index 2, the double 0.1 one with index 3.
     const std::string bytes = bytesOf(kvtest::TestPath("s.xls"));
@@ -457,7 +470,8 @@ TEST(ExcelExport, SheetsAtTheFormatsLimitsOpenAndOneMoreIsRefused)
         EXPECT_EQ(e.Write(positions, false, false), c.fits ? 1 : 0);
         EXPECT_EQ(fs::exists(out), c.fits);
         if (c.fits) {
-            const std::string size = run("/usr/bin/python3 " KV_PEERS_DIR "/read_xls.py " + out + " 2>/dev/null | head -1");
+            const std::string size = run("/usr/bin/python3 " KV_PEERS_DIR "/read_xls.py " + out +
+                                         " 2>/dev/null | head -1");
             EXPECT_EQ(size, "size\t" + std::to_string(c.rows + 2) + "\t" + std::to_string(c.channels) + "\n");
         }
     }

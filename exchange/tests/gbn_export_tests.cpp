@@ -69,29 +69,32 @@ TEST(GbnExport, AnIndependentReaderFindsEveryRecordAndValue)
     localtime_r(&now, &d);
     char date[64];
     std::snprintf(date, sizeof date, "%d %d %d", d.tm_year + 1900, d.tm_mon + 1, d.tm_mday);
-    const std::string expected =
-        "header 20 0d0a\n"
-        "channel Mag_raw_1 padded 4 0 12 3\n"
-        "channel Day padded 5 3 12 6\n"
-        "channel I padded 3 0 12 6\n"
-        "channel L padded 3 0 12 6\n"
-        "channel S padded 2 1 12 0\n"
-        "channel T padded -9 0 12 6\n"
-        "line 1 0 0 100 " + std::string(date) + "\n"
-        "data 0 4 1000.0 1.0 2: 1.25 -2.5\n"
-        "data 1 5 1000.0 1.0 2: 2003.5 2.0\n"
-        "data 2 3 1000.0 1.0 2: -7 2\n"
-        "data 3 3 1000.0 1.0 2: 1 3\n"
-        "data 4 2 1000.0 1.0 2: -32767 1\n"
-        "data 5 -9 1000.0 1.0 2: ABC     . yy      .\n"
-        "line 2 0 0 205 " + std::string(date) + "\n"
-        "data 0 4 1000.0 1.0 2: -1.0000000331813535e+32 0.5\n"
-        "data 1 5 1000.0 1.0 2: -1e+32 1e-300\n"
-        "data 2 3 1000.0 1.0 2: -2147483647 6\n"
-        "data 3 3 1000.0 1.0 2: -2147483647 -2147483646\n"
-        "data 4 2 1000.0 1.0 2: 32767 42\n"
-        "data 5 -9 1000.0 1.0 2: 12345678.         .\n"
-        "end 0\n";
+    const std::string expected = "header 20 0d0a\n"
+                                 "channel Mag_raw_1 padded 4 0 12 3\n"
+                                 "channel Day padded 5 3 12 6\n"
+                                 "channel I padded 3 0 12 6\n"
+                                 "channel L padded 3 0 12 6\n"
+                                 "channel S padded 2 1 12 0\n"
+                                 "channel T padded -9 0 12 6\n"
+                                 "line 1 0 0 100 " +
+                                 std::string(date) +
+                                 "\n"
+                                 "data 0 4 1000.0 1.0 2: 1.25 -2.5\n"
+                                 "data 1 5 1000.0 1.0 2: 2003.5 2.0\n"
+                                 "data 2 3 1000.0 1.0 2: -7 2\n"
+                                 "data 3 3 1000.0 1.0 2: 1 3\n"
+                                 "data 4 2 1000.0 1.0 2: -32767 1\n"
+                                 "data 5 -9 1000.0 1.0 2: ABC     . yy      .\n"
+                                 "line 2 0 0 205 " +
+                                 std::string(date) +
+                                 "\n"
+                                 "data 0 4 1000.0 1.0 2: -1.0000000331813535e+32 0.5\n"
+                                 "data 1 5 1000.0 1.0 2: -1e+32 1e-300\n"
+                                 "data 2 3 1000.0 1.0 2: -2147483647 6\n"
+                                 "data 3 3 1000.0 1.0 2: -2147483647 -2147483646\n"
+                                 "data 4 2 1000.0 1.0 2: 32767 42\n"
+                                 "data 5 -9 1000.0 1.0 2: 12345678.         .\n"
+                                 "end 0\n";
     EXPECT_EQ(run("/usr/bin/python3 " KV_PEERS_DIR "/read_gbn.py " + out + " 2>&1"), expected);
 }
 
@@ -111,8 +114,8 @@ TEST(GbnExport, OurReaderTakesTheDummiesBackAsMissingValues)
     std::vector<std::string> got;
     for (const auto& c : scan.channels) {
         ASSERT_EQ(c.buffer.count, 4) << c.name;
-        got.push_back(GbnNumberText(GbnLoad(c.buffer.bytes.data() + 2 * GbnElementBytes(c.sourceType, c.width),
-                                            c.sourceType, c.width)));
+        got.push_back(GbnNumberText(
+            GbnLoad(c.buffer.bytes.data() + 2 * GbnElementBytes(c.sourceType, c.width), c.sourceType, c.width)));
     }
     EXPECT_EQ(got, (std::vector<std::string>{"", "", "", "", "", "12345678"}));
 }
@@ -176,12 +179,8 @@ TEST(GbnExport, NamesAndLineNumbers)
         int line;
     };
     const Row rows[] = {
-        {" Mag.raw:1 ", "Mag_raw_1", 0},
-        {"   ", "", 0},
-        {"Line 205", "Line 205", 205},
-        {"l.12x", "l_12x", 12},
-        {"LINE-4", "LINE-4", -4},
-        {"99999999999", "99999999999", 2147483647},
+        {" Mag.raw:1 ", "Mag_raw_1", 0}, {"   ", "", 0},           {"Line 205", "Line 205", 205},
+        {"l.12x", "l_12x", 12},          {"LINE-4", "LINE-4", -4}, {"99999999999", "99999999999", 2147483647},
     };
     for (const Row& r : rows) {
         EXPECT_EQ(CExportToGbnFile::AdjustChannelName(r.in), r.channel) << r.in;

@@ -8,8 +8,16 @@ struct GbnBytes {
     std::string b;
     bool big = false;
 
-    GbnBytes& raw(const std::string& s) { b += s; return *this; }
-    GbnBytes& byte(int v) { b += static_cast<char>(v); return *this; }
+    GbnBytes& raw(const std::string& s)
+    {
+        b += s;
+        return *this;
+    }
+    GbnBytes& byte(int v)
+    {
+        b += static_cast<char>(v);
+        return *this;
+    }
     GbnBytes& i32(std::int64_t v)
     {
         const auto u = static_cast<std::uint32_t>(v);

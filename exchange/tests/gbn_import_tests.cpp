@@ -66,7 +66,7 @@ TEST(GbnImport, ChosenLinesKeepTheirOwnFiducialsAndTypesConvert)
     ASSERT_TRUE(r.Scan());
     ASSERT_EQ(r.scan.lines.size(), 3u);
     r.scan.lines[1].chosen = 0;
-    r.scan.channels[0].dataType = DT_TEXT;   // float to text: the whole "%f" text
+    r.scan.channels[0].dataType = DT_TEXT;  // float to text: the whole "%f" text
     r.scan.channels[1].dataType = DT_SHORT;  // text "42" to short
     r.scan.channels[2].dataType = DT_SHORT;  // 70000 is out of range
     Output o;
@@ -190,15 +190,22 @@ TEST(GbnImport, BadFilesEndInAMessageAndCancelWritesNothing)
     const Row rows[] = {
         {"0 bytes", "", {"File is not Oasis Binary"}, 0, 0},
         {"not GBN", "PK\3\4 a zip file", {"File is not Oasis Binary"}, 0, 0},
-        {"cut in the values", good.b.substr(0, good.b.size() - 3),
+        {"cut in the values",
+         good.b.substr(0, good.b.size() - 3),
          {"The GBN file is damaged at byte 130 (a record does not fit the file, or the file is not little-endian)."},
-         1, 0},
-        {"cut in a later record", good.b + GbnBytes().line(2).b.substr(0, 9),
-         {"The GBN file ends inside a record at byte 167; the records before it are read."}, 1, 1},
-        {"unknown kinds", good.b + "\x09\x09" + GbnBytes().end().b,
+         1,
+         0},
+        {"cut in a later record",
+         good.b + GbnBytes().line(2).b.substr(0, 9),
+         {"The GBN file ends inside a record at byte 167; the records before it are read."},
+         1,
+         1},
+        {"unknown kinds",
+         good.b + "\x09\x09" + GbnBytes().end().b,
          {"2 unknown bytes between the records of the GBN file were skipped, the first at byte 167; the values "
           "after them may be misread."},
-         1, 1},
+         1,
+         1},
     };
     for (const Row& row : rows) {
         CGbnFileRead r;

@@ -125,8 +125,18 @@ TEST(GbnScan, ConversionTable)
         int width;
         std::string expect;  // the element bytes as text: numbers through GbnLoad and GbnNumberText
     };
-    const auto num = [](double v, bool integer) { GbnValue g; g.number = v; g.integer = integer; return g; };
-    const auto txt = [](const char* t) { GbnValue g; g.isText = true; g.text = t; return g; };
+    const auto num = [](double v, bool integer) {
+        GbnValue g;
+        g.number = v;
+        g.integer = integer;
+        return g;
+    };
+    const auto txt = [](const char* t) {
+        GbnValue g;
+        g.isText = true;
+        g.text = t;
+        return g;
+    };
     GbnValue missing;
     missing.missing = true;
     const Row rows[] = {
@@ -171,7 +181,9 @@ TEST(GbnScan, BadInputEndsInAMessageAndKeepsTheCompleteRecords)
         std::size_t channels, lines;
         long values;  // the held values of the first channel
     };
-    const auto tail = [&](const GbnBytes& extra) { return good.b + extra.b; };
+    const auto tail = [&](const GbnBytes& extra) {
+        return good.b + extra.b;
+    };
     const Row rows[] = {
         {"0 bytes", "", "", 0, 0, 0},
         {"not GBN", "hello world, not a GBN file at all", "", 0, 0, 0},
@@ -185,10 +197,9 @@ TEST(GbnScan, BadInputEndsInAMessageAndKeepsTheCompleteRecords)
         {"negative count", tail(GbnBytes().data(0, 3, -5)), damaged + std::to_string(goodSize) + " ", 1, 1, 2},
         {"text type longer than the file", tail(GbnBytes().data(0, -2000000000, 1).raw("AB")),
          damaged + std::to_string(goodSize) + " ", 1, 1, 2},
-        {"value type outside the table", tail(GbnBytes().data(0, 9, 0)), damaged + std::to_string(goodSize) + " ",
-         1, 1, 2},
-        {"unknown kinds between records", tail(GbnBytes().byte(9).byte(200).data(0, 3, 1).i32(30).end()), "", 1, 1,
-         3},
+        {"value type outside the table", tail(GbnBytes().data(0, 9, 0)), damaged + std::to_string(goodSize) + " ", 1, 1,
+         2},
+        {"unknown kinds between records", tail(GbnBytes().byte(9).byte(200).data(0, 3, 1).i32(30).end()), "", 1, 1, 3},
         {"big-endian", be.b, damaged + "130 ", 1, 0, 0},
         {"channel of a huge text width", GbnBytes().header().channel("T", -2000000000).line(1).data(0, 3, 1).i32(1).b,
          damaged + "130 ", 1, 0, 0},
@@ -207,8 +218,7 @@ TEST(GbnScan, BadInputEndsInAMessageAndKeepsTheCompleteRecords)
             EXPECT_EQ(s.channels[0].buffer.count, r.values) << r.what;
             EXPECT_EQ(s.channels[0].buffer.bytes.size(), static_cast<std::size_t>(r.values) * 4) << r.what;
         }
-        for (const auto& c : s.channels)
-            EXPECT_LE(c.buffer.bytes.size(), 16 * r.bytes.size() + (1u << 20)) << r.what;
+        for (const auto& c : s.channels) EXPECT_LE(c.buffer.bytes.size(), 16 * r.bytes.size() + (1u << 20)) << r.what;
     }
     EXPECT_FALSE(scanBytes("hello world, not a GBN file at all").signatureMatches);
     const GbnScan skipped = scanBytes(rows[11].bytes);

@@ -25,7 +25,7 @@ struct Point {
     const char* tag;
     const char* lat;
     const char* lon;
-    const char* ele;   // nullptr: none
+    const char* ele;  // nullptr: none
     const char* time;  // nullptr: none
     bool lonFirst = false;
     const char* name = nullptr;
@@ -38,17 +38,19 @@ struct Group {
     std::vector<Point> points;
 };
 const std::vector<Group> kGroups = {
-    {"", nullptr,
+    {"",
+     nullptr,
      {{"wpt", "47.644548", "-122.326897", "4.46", "2009-10-17T18:37:26Z", false, "Camp"},
       {"wpt", "47.6", "-122.3", nullptr, nullptr, true, "Well"}}},
-    {"trk", "ACTIVE LOG",
+    {"trk",
+     "ACTIVE LOG",
      {{"trkpt", "46.57608333", "8.89241667", "2376", "2007-10-14T10:09:57Z"},
       {"trkpt", "46.57619444", "8.89252778", "2375.5", "2007-10-14T10:10:52Z", true},
       {"trkpt", "46.57641667", "8.89266667", nullptr, "2007-10-14T10:12:39Z"},
       {"trkpt", "46.57650000", "8.89280556", "2372", nullptr}}},
-    {"trk", nullptr,
-     {{"trkpt", "-33.5", "151.25", "10", "2008-01-02T03:04:05Z"}}},
-    {"rte", "R1",
+    {"trk", nullptr, {{"trkpt", "-33.5", "151.25", "10", "2008-01-02T03:04:05Z"}}},
+    {"rte",
+     "R1",
      {{"rtept", "51.5", "-0.125", "12.5", "2010-05-06T07:08:09Z"},
       {"rtept", "51.75", "-0.5", "13", "2010-05-06T07:18:09Z"}}},
 };
@@ -132,8 +134,9 @@ TEST(GpxConverter, NamesPositionsAndTimes)
     };
     for (const auto& c : cases) {
         const std::string text = convert(std::string("<gpx>\n") + c.body + "\n</gpx>\n");
-        const std::string head = "//Data from GPX format \n/       Latitude      Longitude   Elevation(m)           Date"
-                                 "           Time\n";
+        const std::string head =
+            "//Data from GPX format \n/       Latitude      Longitude   Elevation(m)           Date"
+            "           Time\n";
         EXPECT_EQ(text, head + c.rows) << c.body;
     }
 }
@@ -144,9 +147,10 @@ TEST(GpxConverter, LongLinesAndTokensAreReadWhole)
     std::string attrs;
     for (int i = 0; i < 45; ++i) attrs += " x" + std::to_string(i) + "=\"1\"";
     const std::string lat(60, '1');
-    const std::string text = convert("<gpx>\n<trk><name>" + name + "</name><trkseg>\n<trkpt lat=\"0\" lon=\"0\"/>"
-                                     "<trkpt lat=\"" + lat +
-                                     "\" lon=\"2\"" + attrs + "><ele>7</ele></trkpt>\n</trkseg></trk></gpx>\n");
+    const std::string text = convert("<gpx>\n<trk><name>" + name +
+                                     "</name><trkseg>\n<trkpt lat=\"0\" lon=\"0\"/>"
+                                     "<trkpt lat=\"" +
+                                     lat + "\" lon=\"2\"" + attrs + "><ele>7</ele></trkpt>\n</trkseg></trk></gpx>\n");
     EXPECT_NE(text.find("Line  " + name + " \n"), std::string::npos);
     EXPECT_NE(text.find(lat + "              2           7"), std::string::npos);
 }
@@ -194,9 +198,12 @@ std::vector<std::map<std::string, std::string>> gdalPoints(const std::string& gp
         std::string cell;
         bool quoted = false;
         for (char c : l) {
-            if (c == '"') quoted = !quoted;
-            else if (c == ',' && !quoted) cells.push_back(std::exchange(cell, {}));
-            else if (c != '\r') cell += c;
+            if (c == '"')
+                quoted = !quoted;
+            else if (c == ',' && !quoted)
+                cells.push_back(std::exchange(cell, {}));
+            else if (c != '\r')
+                cell += c;
         }
         cells.push_back(cell);
         return cells;
@@ -220,7 +227,8 @@ double number(const std::string& text)
 double hours(const std::string& text)
 {
     if (text.size() < 19) return 1e30;
-    return std::stoi(text.substr(11, 2)) + std::stoi(text.substr(14, 2)) / 60.0 + std::stoi(text.substr(17, 2)) / 3600.0;
+    return std::stoi(text.substr(11, 2)) + std::stoi(text.substr(14, 2)) / 60.0 +
+           std::stoi(text.substr(17, 2)) / 3600.0;
 }
 }  // namespace
 

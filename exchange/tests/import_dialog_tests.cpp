@@ -47,8 +47,8 @@ TEST(ImportProgress, TextsMoveTheBarsAndRepeatsChangeNothing)
     EXPECT_EQ(dlg.FileText(), "plain");
 
     const int repaints = dlg.Repaints();
-    for (const char* same : {"FilePercent 45", "ChannelPercent 100", "ChannelName Gravity", "FileName plain",
-                             "NoBlank", "Other 5", ""})
+    for (const char* same :
+         {"FilePercent 45", "ChannelPercent 100", "ChannelName Gravity", "FileName plain", "NoBlank", "Other 5", ""})
         send(dlg, same);
     ::SendMessage(dlg.GetSafeHwnd(), UM_IMPORT_PROGRESS, 0, 0);
     EXPECT_EQ(dlg.Repaints(), repaints);
@@ -92,8 +92,16 @@ TEST(ImportEngine, FormatListOrderDoubleClickAndNoSelection)
 {
     kvtest::Responder r;
     r.ExpectDialog<CImportFormatsDlg>(IDD_IMPORT_FORMATS, [](CImportFormatsDlg& dlg) -> std::intptr_t {
-        const char* labels[] = {"ASCII XYZ", "ASCII CSV", "ASCII OXM", "Binary XYZ", "Geosoft GBN", "Scintrex CG3",
-                                "Scintrex CG5", "Scintrex IPR_12", "SeaSPY(Marine Magnetics)", "Lumo",
+        const char* labels[] = {"ASCII XYZ",
+                                "ASCII CSV",
+                                "ASCII OXM",
+                                "Binary XYZ",
+                                "Geosoft GBN",
+                                "Scintrex CG3",
+                                "Scintrex CG5",
+                                "Scintrex IPR_12",
+                                "SeaSPY(Marine Magnetics)",
+                                "Lumo",
                                 "GPS Exchange Format(GPX)"};
         EXPECT_EQ(dlg.m_list.GetCount(), 11);
         for (int i = 0; i < 11; ++i) EXPECT_EQ(dlg.m_list.GetLBText(i), labels[i]);

@@ -264,7 +264,8 @@ TEST(ExportSession, SaveAsWritesTheChosenFormat)
         bool surveyName;  // the session keeps the name as its last Save As name
     } cases[] = {
         {3, "plain", "plain.txt", false},
-        {2, "out.xls", "out.xls", false},  // the name's own extension stays; the filter picks the writer
+        {2, "out.xls", "out.xls", false},  // the name's own extension stays; the
+                                           // filter picks the writer
         {4, "sheet.xls", "sheet.xls", false},
         {1, "again.kvt", "again.kvt", true},
         {5, "track.gbn", "track.gbn", false},
@@ -307,7 +308,9 @@ TEST(ImportSession, ANameTypedWithoutExtensionGetsKvtAndItsOwnQuestion)
     im.responder.ExpectModal("dialog", 4063, [](void*) -> std::intptr_t { return IDOK; });
     im.responder.ExpectOpenFile({im.source});
     // The proposal is the source's stem with ".kvt".
-    im.responder.ExpectSaveFile(im.target, [](const KVFileDialogRequest& q) { EXPECT_EQ(q.fileName, kvtest::TestPath("survey.kvt")); });
+    im.responder.ExpectSaveFile(im.target, [](const KVFileDialogRequest& q) {
+        EXPECT_EQ(q.fileName, kvtest::TestPath("survey.kvt"));
+    });
     im.responder.Expect("typed.kvt already exists.\nDo you want to replace it?", IDNO);
     im.responder.ExpectSaveFile(kvtest::TestPath("other.dat"));
     im.responder.ExpectModal("dialog", 4003, [](void*) -> std::intptr_t { return IDOK; });

@@ -18,15 +18,14 @@ namespace {
 namespace fs = std::filesystem;
 
 // The column header: the Station line of 10 words, the six station names, the reading names, two slot lines.
-const std::string kHeader =
-    "Scintrex IPR-12 multi-channel dump\n"
-    "P-Line: 100N+00\n"
-    "\n"
-    "Station a b c d e f g h i\n"
-    "Stn C1 C2 I T Dly\n"
-    "D: Vp M1\n"
-    "s0 s1 s2 s3 s4 s5 s6 s7 s8\n"
-    "r0 r1 r2 r3 r4 r5 r6 r7 r8\n";
+const std::string kHeader = "Scintrex IPR-12 multi-channel dump\n"
+                            "P-Line: 100N+00\n"
+                            "\n"
+                            "Station a b c d e f g h i\n"
+                            "Stn C1 C2 I T Dly\n"
+                            "D: Vp M1\n"
+                            "s0 s1 s2 s3 s4 s5 s6 s7 s8\n"
+                            "r0 r1 r2 r3 r4 r5 r6 r7 r8\n";
 
 std::string readings(int count, const std::string& first = "1 2 3 4 5 6 7 | 8 9")
 {
@@ -42,7 +41,8 @@ std::string readings(int count, const std::string& first = "1 2 3 4 5 6 7 | 8 9"
 // Ten readings at positions whose last two are 180 and 200, a new line after "---", and a group of one reading.
 std::string dump()
 {
-    return kHeader + "*****\n"
+    return kHeader +
+           "*****\n"
            "St 20E 40E 60E 80E 100E 120E 140E 180E 200E\n"
            "1 25W 50S 1.5E+03 2.5e-2 7N\n" +
            readings(10) +
@@ -93,7 +93,7 @@ TEST(Ipr12Reader, ValueLinesPositionsAndReadingPositions)
         int mode;
         const char* result;
     } positions[] = {
-        {"100N+00", 0, "100N"}, {"100N", 1, "100"},  {"100S", 1, "-100"}, {"25W", 1, "-25"},
+        {"100N+00", 0, "100N"}, {"100N", 1, "100"},  {"100S", 1, "-100"},   {"25W", 1, "-25"},
         {"40E", 1, "40"},       {"12.5", 1, "12.5"}, {"1N2S3", 1, "1N2S3"}, {"150W+50", 0, "150W"},
     };
     for (const auto& c : positions)

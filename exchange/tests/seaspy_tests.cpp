@@ -18,8 +18,8 @@ namespace fs = std::filesystem;
 
 std::string record(const char* date, const char* time, const char* mag, const char* tail = "")
 {
-    return std::string("*") + date + "/" + time + " F[" + mag + " 1234 456 12.3 45.6 0] R[48120.123 1200 450 12.1 0] 3.333" +
-           tail + "\n";
+    return std::string("*") + date + "/" + time + " F[" + mag +
+           " 1234 456 12.3 45.6 0] R[48120.123 1200 450 12.1 0] 3.333" + tail + "\n";
 }
 
 // Headers, blank lines and a LINE line among the records: none of them counts.
@@ -75,9 +75,15 @@ TEST(SeaSpyReader, DatesAndTimes)
         const char* text;
         double value;
     } dates[] = {
-        {"07.123", 2007 + 123 / 365.0}, {"07123", 2007 + 123 / 365.0}, {"80.366", 2080 + 366 / 366.0},
-        {"81.001", 1981 + 1 / 365.0},   {"00.060", 2000 + 60 / 366.0}, {"7.123", 1e30},
-        {"07.12", 1e30},                 {"07.1234", 1e30},             {"ab.cde", 1e30},
+        {"07.123", 2007 + 123 / 365.0},
+        {"07123", 2007 + 123 / 365.0},
+        {"80.366", 2080 + 366 / 366.0},
+        {"81.001", 1981 + 1 / 365.0},
+        {"00.060", 2000 + 60 / 366.0},
+        {"7.123", 1e30},
+        {"07.12", 1e30},
+        {"07.1234", 1e30},
+        {"ab.cde", 1e30},
         {"", 1e30},
     };
     for (const auto& c : dates) EXPECT_EQ(CAsciiFileReader::SeaSpyDateToDouble(c.text), c.value) << c.text;

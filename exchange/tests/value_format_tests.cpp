@@ -23,9 +23,9 @@ std::string printf(const char* pattern, double v, int d)
 
 TEST(ValueFormat, FixedMatchesPrintfOnATable)
 {
-    const double values[] = {0.0, -0.0, 0.5, 1.5, 2.5, -2.5, 0.125, 0.0625, 1.0005, 1.0015, 0.1 + 0.2, 123456.789,
-                             -0.0004, 1e-9, 9.9995, 99.995, 1e15, 9007199254740993.0, 1e300, -1e30, 4.35, 2.675,
-                             1e22, 5e-324, 0.045, 1.25e-2};
+    const double values[] = {0.0,    -0.0,      0.5,        1.5,     2.5,  -2.5,   0.125,  0.0625, 1.0005,
+                             1.0015, 0.1 + 0.2, 123456.789, -0.0004, 1e-9, 9.9995, 99.995, 1e15,   9007199254740993.0,
+                             1e300,  -1e30,     4.35,       2.675,   1e22, 5e-324, 0.045,  1.25e-2};
     for (double v : values)
         for (int d = 0; d <= 9; ++d) EXPECT_EQ(fixed(v, d), printf("%.*f", v, d)) << v << " " << d;
     EXPECT_EQ(fixed(NAN, 3), "nan");

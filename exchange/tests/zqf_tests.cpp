@@ -50,15 +50,14 @@ std::string zqf(const std::string& channels, const std::vector<Record>& records,
 
 // The channels of the main fixture: the line name, a two-sample float, a four-sample scaled short, an integer
 // array of three elements, a float array (no channel), a byte channel without scale, a channel named with END.
-const std::string kChannels =
-    "line,4,as,,,,\r\n"
-    "mag,2,fl,1,0,nT,total field\r\n"
-    "\r\n"
-    "depth,4,in,0.5,10,m,\r\n"
-    "cnt,3,wd*,1,0,,\r\n"
-    "spec,2,fl*,1,0,,\r\n"
-    "raw,1,si,,,,\r\n"
-    "TREND,1,by,2,1,u,c\r\n";
+const std::string kChannels = "line,4,as,,,,\r\n"
+                              "mag,2,fl,1,0,nT,total field\r\n"
+                              "\r\n"
+                              "depth,4,in,0.5,10,m,\r\n"
+                              "cnt,3,wd*,1,0,,\r\n"
+                              "spec,2,fl*,1,0,,\r\n"
+                              "raw,1,si,,,,\r\n"
+                              "TREND,1,by,2,1,u,c\r\n";
 
 Record record(const char* line, float m0, float m1, std::int16_t d, std::uint16_t c, std::int8_t raw)
 {
@@ -97,11 +96,18 @@ TEST(ZqfReader, DecodersByTypeCode)
         std::vector<unsigned char> bytes;
         double value;
     } cases[] = {
-        {"by", {255}, 255},      {"si", {255}, -1},          {"si*", {128}, -128},
-        {"in", {0, 128}, -32768}, {"wd", {0, 128}, 32768},    {"wd*", {255, 255}, 65535},
-        {"li", {255, 255, 255, 255}, -1}, {"li", {1, 0, 0, 128}, -2147483647},
-        {"fl", {0, 0, 192, 63}, 1.5}, {"db", {0, 0, 0, 0, 0, 0, 4, 64}, 2.5},
-        {"xx", {1, 2, 3, 4, 5, 6, 7, 8}, 0}, {"", {1, 2, 3, 4, 5, 6, 7, 8}, 0},
+        {"by", {255}, 255},
+        {"si", {255}, -1},
+        {"si*", {128}, -128},
+        {"in", {0, 128}, -32768},
+        {"wd", {0, 128}, 32768},
+        {"wd*", {255, 255}, 65535},
+        {"li", {255, 255, 255, 255}, -1},
+        {"li", {1, 0, 0, 128}, -2147483647},
+        {"fl", {0, 0, 192, 63}, 1.5},
+        {"db", {0, 0, 0, 0, 0, 0, 4, 64}, 2.5},
+        {"xx", {1, 2, 3, 4, 5, 6, 7, 8}, 0},
+        {"", {1, 2, 3, 4, 5, 6, 7, 8}, 0},
     };
     for (const auto& c : cases) {
         std::vector<unsigned char> buffer(2, 9);
@@ -142,8 +148,8 @@ TEST(ZqfReader, ChannelLinesAndInterpolationCount)
         std::string reason;
         const std::string got = CZqfFileRead::ParseChannelLine(c.text, info, reason)
                                     ? info.name + "|" + std::to_string(info.samples) + "|" + info.type + "|" +
-                                          number(info.scale) + "|" + number(info.offset) +
-                                          "|" + info.units + "|" + info.comment
+                                          number(info.scale) + "|" + number(info.offset) + "|" + info.units + "|" +
+                                          info.comment
                                     : reason;
         EXPECT_EQ(got, c.parsed) << c.text;
     }
@@ -173,7 +179,7 @@ TEST(ZqfReader, ChannelLinesAndInterpolationCount)
 TEST(ZqfImport, LinesInterpolationAndChannels)
 {
     const std::vector<Record> records = {
-        record("A", 1, 2, 100, 10, -1), record("A", 3, 5, 200, 20, 5), record("A", 0.1234567f, 9, 300, 30, 6),
+        record("A", 1, 2, 100, 10, -1),  record("A", 3, 5, 200, 20, 5),      record("A", 0.1234567f, 9, 300, 30, 6),
         record("B", 10, 20, 400, 40, 7), record("B", 30, 40, 500, 50, -128),
     };
     // Bytes after the last whole record are ignored.

@@ -30,8 +30,7 @@ int GetGrayDistribution(COLORREF first, COLORREF second, std::vector<COLORREF>* 
     return CColorTable().GraysBetween(first, second, *colors, count, order);
 }
 
-int GetColorOrGrayDistribution(COLORREF* first, COLORREF* second, std::vector<COLORREF>* colors, int count,
-                               int order)
+int GetColorOrGrayDistribution(COLORREF* first, COLORREF* second, std::vector<COLORREF>* colors, int count, int order)
 {
     if (!first || !second || !colors) return 0;
     const CColorTable table;

@@ -12,36 +12,42 @@ namespace {
 
 constexpr DWORD kThumbUp = 0x4;  // the slider's thumb points up
 
-const KVDialogResource colorScaleDialog({IDD_COLOR_SCALE, "Color Scale", 322, 247, "MS Sans Serif", 8,
-    WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME,
-    {
-        {IDC_CS_COLOR, KVCtl::RadioButton, "Color", 9, 7, 32, 10, BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP},
-        {IDC_CS_GRAY, KVCtl::RadioButton, "Gray", 65, 7, 31, 10, BS_AUTORADIOBUTTON},
-        {IDC_CS_DEFAULT_COLOR, KVCtl::PushButton, "Default C&olor", 120, 5, 56, 14, WS_TABSTOP},
-        {IDC_CS_DEFAULT_GRAY, KVCtl::PushButton, "Default &Gray", 187, 5, 56, 14, WS_TABSTOP},
-        {-1, KVCtl::Static, "Max data ", 7, 30, 34, 9},
-        {IDC_CS_COLOR_MAX, KVCtl::Slider, "Slider1", 48, 27, 265, 16, TBS_NOTICKS | WS_TABSTOP},
-        {-1, KVCtl::Static, "Color: ", 7, 51, 25, 8},
-        {IDC_CS_COLOR_VIEW, KVCtl::Static, "Static", 56, 45, 248, 20},
-        {-1, KVCtl::Static, "Min data ", 7, 71, 34, 9},
-        {IDC_CS_COLOR_MIN, KVCtl::Slider, "Slider2", 48, 67, 265, 16, TBS_NOTICKS | kThumbUp | WS_TABSTOP},
-        {-1, KVCtl::Static, "Max data ", 7, 102, 34, 9},
-        {IDC_CS_GRAY_MAX, KVCtl::Slider, "Slider1", 48, 97, 265, 16, TBS_NOTICKS | WS_TABSTOP},
-        {-1, KVCtl::Static, "Gray: ", 7, 122, 25, 8},
-        {IDC_CS_GRAY_VIEW, KVCtl::Static, "Static", 56, 114, 248, 20},
-        {-1, KVCtl::Static, "Min data ", 7, 140, 34, 9},
-        {IDC_CS_GRAY_MIN, KVCtl::Slider, "Slider2", 48, 137, 265, 16, TBS_NOTICKS | kThumbUp | WS_TABSTOP},
-        {-1, KVCtl::Static, "Max data ", 68, 159, 37, 8},
-        {-1, KVCtl::Static, "-------->", 168, 159, 33, 8, SS_CENTER},
-        {-1, KVCtl::Static, "Min data ", 271, 159, 37, 8, SS_RIGHT},
-        {-1, KVCtl::Static, "Selected Colors ", 7, 177, 56, 8},
-        {IDC_CS_SELECTED_VIEW, KVCtl::Static, "Static", 67, 171, 243, 20},
-        {IDC_CS_SAVE, KVCtl::PushButton, "&Save Settings", 175, 196, 60, 17, WS_TABSTOP},
-        {IDC_CS_LOAD, KVCtl::PushButton, "&Load Settings", 251, 196, 60, 17, WS_TABSTOP},
-        {IDC_CS_APPLY, KVCtl::PushButton, "&Apply Selected Colors", 52, 214, 87, 23, WS_TABSTOP},
-        {IDCANCEL, KVCtl::PushButton, "&Close", 217, 225, 50, 14, WS_TABSTOP},
-        {IDOK, KVCtl::PushButton, "OK", 5, 228, 26, 14, BS_DEFPUSHBUTTON | WS_DISABLED, true},
-    }});
+const KVDialogResource colorScaleDialog(
+    {IDD_COLOR_SCALE,
+     "Color Scale",
+     322,
+     247,
+     "MS Sans Serif",
+     8,
+     WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME,
+     {
+         {IDC_CS_COLOR, KVCtl::RadioButton, "Color", 9, 7, 32, 10, BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP},
+         {IDC_CS_GRAY, KVCtl::RadioButton, "Gray", 65, 7, 31, 10, BS_AUTORADIOBUTTON},
+         {IDC_CS_DEFAULT_COLOR, KVCtl::PushButton, "Default C&olor", 120, 5, 56, 14, WS_TABSTOP},
+         {IDC_CS_DEFAULT_GRAY, KVCtl::PushButton, "Default &Gray", 187, 5, 56, 14, WS_TABSTOP},
+         {-1, KVCtl::Static, "Max data ", 7, 30, 34, 9},
+         {IDC_CS_COLOR_MAX, KVCtl::Slider, "Slider1", 48, 27, 265, 16, TBS_NOTICKS | WS_TABSTOP},
+         {-1, KVCtl::Static, "Color: ", 7, 51, 25, 8},
+         {IDC_CS_COLOR_VIEW, KVCtl::Static, "Static", 56, 45, 248, 20},
+         {-1, KVCtl::Static, "Min data ", 7, 71, 34, 9},
+         {IDC_CS_COLOR_MIN, KVCtl::Slider, "Slider2", 48, 67, 265, 16, TBS_NOTICKS | kThumbUp | WS_TABSTOP},
+         {-1, KVCtl::Static, "Max data ", 7, 102, 34, 9},
+         {IDC_CS_GRAY_MAX, KVCtl::Slider, "Slider1", 48, 97, 265, 16, TBS_NOTICKS | WS_TABSTOP},
+         {-1, KVCtl::Static, "Gray: ", 7, 122, 25, 8},
+         {IDC_CS_GRAY_VIEW, KVCtl::Static, "Static", 56, 114, 248, 20},
+         {-1, KVCtl::Static, "Min data ", 7, 140, 34, 9},
+         {IDC_CS_GRAY_MIN, KVCtl::Slider, "Slider2", 48, 137, 265, 16, TBS_NOTICKS | kThumbUp | WS_TABSTOP},
+         {-1, KVCtl::Static, "Max data ", 68, 159, 37, 8},
+         {-1, KVCtl::Static, "-------->", 168, 159, 33, 8, SS_CENTER},
+         {-1, KVCtl::Static, "Min data ", 271, 159, 37, 8, SS_RIGHT},
+         {-1, KVCtl::Static, "Selected Colors ", 7, 177, 56, 8},
+         {IDC_CS_SELECTED_VIEW, KVCtl::Static, "Static", 67, 171, 243, 20},
+         {IDC_CS_SAVE, KVCtl::PushButton, "&Save Settings", 175, 196, 60, 17, WS_TABSTOP},
+         {IDC_CS_LOAD, KVCtl::PushButton, "&Load Settings", 251, 196, 60, 17, WS_TABSTOP},
+         {IDC_CS_APPLY, KVCtl::PushButton, "&Apply Selected Colors", 52, 214, 87, 23, WS_TABSTOP},
+         {IDCANCEL, KVCtl::PushButton, "&Close", 217, 225, 50, 14, WS_TABSTOP},
+         {IDOK, KVCtl::PushButton, "OK", 5, 228, 26, 14, BS_DEFPUSHBUTTON | WS_DISABLED, true},
+     }});
 
 const char* const kColorFileFilter = "Color File (*.ppl)|*.ppl||";
 
@@ -205,17 +211,19 @@ std::vector<COLORREF> PickColors(const std::vector<COLORREF>& file, int count)
 // ------------------------------------------------------------------------------------------ dialog
 
 BEGIN_MESSAGE_MAP(CColorScaleDlg, CDialog)
-    ON_WM_HSCROLL()
-    ON_BN_CLICKED(IDC_CS_COLOR, &CColorScaleDlg::OnRadioColor)
-    ON_BN_CLICKED(IDC_CS_GRAY, &CColorScaleDlg::OnRadioGray)
-    ON_BN_CLICKED(IDC_CS_DEFAULT_COLOR, &CColorScaleDlg::OnDefaultColor)
-    ON_BN_CLICKED(IDC_CS_DEFAULT_GRAY, &CColorScaleDlg::OnDefaultGray)
-    ON_BN_CLICKED(IDC_CS_SAVE, &CColorScaleDlg::OnSaveSettings)
-    ON_BN_CLICKED(IDC_CS_LOAD, &CColorScaleDlg::OnLoadSettings)
-    ON_BN_CLICKED(IDC_CS_APPLY, &CColorScaleDlg::OnApply)
+ON_WM_HSCROLL()
+ON_BN_CLICKED(IDC_CS_COLOR, &CColorScaleDlg::OnRadioColor)
+ON_BN_CLICKED(IDC_CS_GRAY, &CColorScaleDlg::OnRadioGray)
+ON_BN_CLICKED(IDC_CS_DEFAULT_COLOR, &CColorScaleDlg::OnDefaultColor)
+ON_BN_CLICKED(IDC_CS_DEFAULT_GRAY, &CColorScaleDlg::OnDefaultGray)
+ON_BN_CLICKED(IDC_CS_SAVE, &CColorScaleDlg::OnSaveSettings)
+ON_BN_CLICKED(IDC_CS_LOAD, &CColorScaleDlg::OnLoadSettings)
+ON_BN_CLICKED(IDC_CS_APPLY, &CColorScaleDlg::OnApply)
 END_MESSAGE_MAP()
 
-CColorScaleDlg::CColorScaleDlg() : CDialog(IDD_COLOR_SCALE, nullptr) {}
+CColorScaleDlg::CColorScaleDlg() : CDialog(IDD_COLOR_SCALE, nullptr)
+{
+}
 
 CColorScaleDlg::~CColorScaleDlg()
 {
@@ -511,24 +519,32 @@ void CColorScaleDlg::OnLoadSettings()
     if (scale.empty()) return;  // a fixed count of 0 takes no colour
 
     const bool gray = IsColorGray(scale.front()) != 0;
-    if (gray) m_grayScale = std::move(scale);
-    else m_colorScale = std::move(scale);
+    if (gray)
+        m_grayScale = std::move(scale);
+    else
+        m_colorScale = std::move(scale);
     m_nKind = gray ? 1 : 0;
     const std::vector<COLORREF>& now = gray ? m_grayScale : m_colorScale;
-    const auto index = [gray](COLORREF c) { return gray ? CColorTable::GrayIndex(c) : CColorTable::ColorIndex(c); };
+    const auto index = [gray](COLORREF c) {
+        return gray ? CColorTable::GrayIndex(c) : CColorTable::ColorIndex(c);
+    };
     m_nOrder = index(now.front()) < index(now.back()) ? 1 : 0;
     if (gray) {
         takeGrayEnds();
-        if (static_cast<long long>(m_colorScale.size()) != m_nCount) m_table.SpreadColors(m_colorScale, m_nCount, m_nOrder);
+        if (static_cast<long long>(m_colorScale.size()) != m_nCount)
+            m_table.SpreadColors(m_colorScale, m_nCount, m_nOrder);
         takeColorEnds();
     } else {
         takeColorEnds();
-        if (static_cast<long long>(m_grayScale.size()) != m_nCount) m_table.SpreadGrays(m_grayScale, m_nCount, m_nOrder);
+        if (static_cast<long long>(m_grayScale.size()) != m_nCount)
+            m_table.SpreadGrays(m_grayScale, m_nCount, m_nOrder);
         takeGrayEnds();
     }
     UpdateData(FALSE);
-    if (gray) OnRadioGray();
-    else OnRadioColor();
+    if (gray)
+        OnRadioGray();
+    else
+        OnRadioColor();
 }
 
 void CColorScaleDlg::OnApply()
@@ -539,8 +555,10 @@ void CColorScaleDlg::OnApply()
         for (std::size_t i = 0; i < m_pTarget->size() && i < scale.size(); ++i) (*m_pTarget)[i] = scale[i];
     }
     WPARAM kind = 0;
-    if (m_nKind == 1) kind = m_nGrayMaxIndex < m_nGrayMinIndex ? 1 : 11;
-    else kind = m_nColorMaxIndex < m_nColorMinIndex ? 0 : 10;
+    if (m_nKind == 1)
+        kind = m_nGrayMaxIndex < m_nGrayMinIndex ? 1 : 11;
+    else
+        kind = m_nColorMaxIndex < m_nColorMinIndex ? 0 : 10;
     if (m_hNotify) ::SendMessage(m_hNotify, WM_USER, kind, reinterpret_cast<LPARAM>(kColorScaleApplyText));
 }
 

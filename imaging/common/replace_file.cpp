@@ -19,7 +19,7 @@ bool ReplaceFile(const std::string& path, const std::string& bytes)
 
 bool ReadWholeFile(const std::string& path, std::string& bytes)
 {
-    struct stat st {};
+    struct stat st { };
     if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;

@@ -86,16 +86,27 @@ TEST(ColorScaleDialog, ControlsWhereTheTableSaysAndTheirTips)
         std::string caption;
         d.GetWindowText(caption);
         EXPECT_EQ(caption, "Color Scale");
-        imagingtest::ExpectPlacements(
-            d, {{16000, 9, 7, 32, 10},   {16001, 65, 7, 31, 10},    {16010, 120, 5, 56, 14},  {16011, 187, 5, 56, 14},
-                {16005, 48, 27, 265, 16}, {16002, 56, 45, 248, 20},  {16006, 48, 67, 265, 16}, {16007, 48, 97, 265, 16},
-                {16004, 56, 114, 248, 20}, {16008, 48, 137, 265, 16}, {16009, 67, 171, 243, 20},
-                {16012, 175, 196, 60, 17}, {16013, 251, 196, 60, 17}, {16014, 52, 214, 87, 23}, {2, 217, 225, 50, 14}});
+        imagingtest::ExpectPlacements(d, {{16000, 9, 7, 32, 10},
+                                          {16001, 65, 7, 31, 10},
+                                          {16010, 120, 5, 56, 14},
+                                          {16011, 187, 5, 56, 14},
+                                          {16005, 48, 27, 265, 16},
+                                          {16002, 56, 45, 248, 20},
+                                          {16006, 48, 67, 265, 16},
+                                          {16007, 48, 97, 265, 16},
+                                          {16004, 56, 114, 248, 20},
+                                          {16008, 48, 137, 265, 16},
+                                          {16009, 67, 171, 243, 20},
+                                          {16012, 175, 196, 60, 17},
+                                          {16013, 251, 196, 60, 17},
+                                          {16014, 52, 214, 87, 23},
+                                          {2, 217, 225, 50, 14}});
         EXPECT_FALSE(d.GetDlgItem(IDOK)->IsWindowVisible());
-        const std::pair<CWnd*, const char*> tips[] = {
-            {&d.m_sliderColorMax, "Color for max data"}, {&d.m_sliderColorMin, "Color for min data"},
-            {&d.m_sliderGrayMax, "Gray for max data"},   {&d.m_sliderGrayMin, "Color for min data"},
-            {d.GetDlgItem(IDC_CS_APPLY), ""}};
+        const std::pair<CWnd*, const char*> tips[] = {{&d.m_sliderColorMax, "Color for max data"},
+                                                      {&d.m_sliderColorMin, "Color for min data"},
+                                                      {&d.m_sliderGrayMax, "Gray for max data"},
+                                                      {&d.m_sliderGrayMin, "Color for min data"},
+                                                      {d.GetDlgItem(IDC_CS_APPLY), ""}};
         for (const auto& [control, text] : tips) EXPECT_EQ(d.m_tips.GetText(control), text);
     });
     EXPECT_EQ(run.result, IDCANCEL);
@@ -201,7 +212,10 @@ TEST(ColorScaleDialog, StartFromTheCallersColours)
     Colors greyTen;
     GetGrayDistribution(Gray(60), Gray(200), &greyTen, 10, 1);
     const Case cases[] = {
-        {"10 entries with a count of 46: emptied, scale between its last and first", ten, 46, 0,
+        {"10 entries with a count of 46: emptied, scale between its last and first",
+         ten,
+         46,
+         0,
          [](CColorScaleDlg& d) {
              EXPECT_EQ(d.m_colorScale.size(), 46u);
              EXPECT_EQ(d.m_colorScale.front(), RGB(255, 255, 0));
@@ -209,7 +223,10 @@ TEST(ColorScaleDialog, StartFromTheCallersColours)
              EXPECT_TRUE(d.m_pTarget->empty());
          },
          {}},
-        {"10 greys with a count of 46", greyTen, 46, 2,
+        {"10 greys with a count of 46",
+         greyTen,
+         46,
+         2,
          [](CColorScaleDlg& d) {
              EXPECT_EQ(d.m_nKind, 1);
              EXPECT_EQ(d.m_grayScale.size(), 46u);
@@ -217,9 +234,16 @@ TEST(ColorScaleDialog, StartFromTheCallersColours)
              EXPECT_EQ(d.m_grayScale.back(), Gray(60));
          },
          {}},
-        {"colours outside the spectrum get the spread scale", Colors(10, RGB(1, 2, 3)), 46, 0,
-         [](CColorScaleDlg& d) { EXPECT_EQ(d.m_colorScale, Spread(46, 0)); }, {}},
-        {"an empty array spreads both kinds", {}, 46, 2,
+        {"colours outside the spectrum get the spread scale",
+         Colors(10, RGB(1, 2, 3)),
+         46,
+         0,
+         [](CColorScaleDlg& d) { EXPECT_EQ(d.m_colorScale, Spread(46, 0)); },
+         {}},
+        {"an empty array spreads both kinds",
+         {},
+         46,
+         2,
          [](CColorScaleDlg& d) {
              EXPECT_EQ(d.m_colorScale, Spread(46, 0));
              EXPECT_EQ(d.m_grayScale.size(), 46u);
@@ -240,14 +264,20 @@ TEST(ColorScaleDialog, StartFromTheCallersColours)
              EXPECT_TRUE(Enabled(d, IDC_CS_GRAY));
          },
          Spread(46, 0)},
-        {"count 0", Spread(46, 0), 0, 0,
+        {"count 0",
+         Spread(46, 0),
+         0,
+         0,
          [](CColorScaleDlg& d) {
              Slide(d, d.m_sliderColorMax, 50);
              kvtest::ClickItem(&d, IDC_CS_DEFAULT_COLOR);
              EXPECT_TRUE(d.m_colorScale.empty());
          },
          {}},
-        {"count 1", {}, 1, 0,
+        {"count 1",
+         {},
+         1,
+         0,
          [](CColorScaleDlg& d) {
              Slide(d, d.m_sliderColorMax, 50);
              EXPECT_EQ(d.m_colorScale.size(), 1u);
@@ -282,8 +312,8 @@ TEST(ColorScaleDialog, LoadingColourFiles)
     Colors fifty;
     for (int i = 0; i < 50; ++i) fifty.push_back(Table().m_colors[i * 30]);
     Colors kept;
-    for (int i : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 25, 26, 27, 28,
-                  29, 30, 31, 32, 33, 34, 35, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 49})
+    for (int i : {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23,
+                  25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 49})
         kept.push_back(fifty[static_cast<std::size_t>(i)]);
     ASSERT_EQ(kept.size(), 46u);
     Colors twenty(fifty.begin(), fifty.begin() + 20);
@@ -301,12 +331,23 @@ TEST(ColorScaleDialog, LoadingColourFiles)
     };
     const Case cases[] = {
         {"50 colours for a fixed 46", ColorFile(fifty, "50.ppl"), 1, {more}, kept, 0},
-        {"30 colours for a fixed 46", ColorFile(Colors(fifty.begin(), fifty.begin() + 30), "30.ppl"), 1,
-         {"The number of colors in the selected file is not proper."}, {}, 0},
+        {"30 colours for a fixed 46",
+         ColorFile(Colors(fifty.begin(), fifty.begin() + 30), "30.ppl"),
+         1,
+         {"The number of colors in the selected file is not proper."},
+         {},
+         0},
         {"20 colours, count not fixed", ColorFile(twenty, "20.ppl"), 0, {}, twenty, 0},
         {"greys", ColorFile(greys, "greys.ppl"), 1, {}, greys, 1},
-        {"count 0", [] { kvtest::WriteBytes(TestPath("zero.ppl"), "nColors 0\n"); return TestPath("zero.ppl"); }(), 0,
-         {noColors}, {}, 0},
+        {"count 0",
+         [] {
+             kvtest::WriteBytes(TestPath("zero.ppl"), "nColors 0\n");
+             return TestPath("zero.ppl");
+         }(),
+         0,
+         {noColors},
+         {},
+         0},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);

@@ -42,10 +42,10 @@ TEST(ColorTables, SegmentEndsAndSizes)
         COLORREF color;
     };
     // First and last entry of each of the seven segments.
-    const End ends[] = {{0, RGB(121, 0, 0)},     {133, RGB(254, 0, 0)},   {134, RGB(255, 0, 0)},
-                        {388, RGB(255, 254, 0)}, {389, RGB(255, 255, 0)}, {643, RGB(1, 255, 0)},
-                        {644, RGB(0, 255, 0)},   {898, RGB(0, 255, 254)}, {899, RGB(0, 255, 255)},
-                        {1153, RGB(0, 1, 255)},  {1154, RGB(0, 0, 255)},  {1408, RGB(254, 0, 255)},
+    const End ends[] = {{0, RGB(121, 0, 0)},      {133, RGB(254, 0, 0)},     {134, RGB(255, 0, 0)},
+                        {388, RGB(255, 254, 0)},  {389, RGB(255, 255, 0)},   {643, RGB(1, 255, 0)},
+                        {644, RGB(0, 255, 0)},    {898, RGB(0, 255, 254)},   {899, RGB(0, 255, 255)},
+                        {1153, RGB(0, 1, 255)},   {1154, RGB(0, 0, 255)},    {1408, RGB(254, 0, 255)},
                         {1409, RGB(255, 0, 255)}, {1540, RGB(255, 131, 255)}};
     for (const End& e : ends) EXPECT_EQ(Spectrum(e.index), e.color) << e.index;
     EXPECT_EQ(Table().m_grays[0], Gray(54));
@@ -185,9 +185,9 @@ TEST(ColorScales, RangeAndOrderQueries)
         int inColors, inGrays, gray;
     };
     const Case cases[] = {
-        {RGB(0, 0, 0), 0, 0, 1},        {RGB(120, 0, 0), 0, 1, 0},      {RGB(121, 0, 0), 1, 1, 0},
-        {RGB(53, 53, 53), 0, 0, 1},     {RGB(54, 54, 54), 0, 1, 1},     {RGB(237, 237, 237), 0, 1, 1},
-        {RGB(238, 238, 238), 0, 0, 1},  {RGB(255, 131, 255), 1, 0, 0},  {RGB(255, 132, 255), 0, 0, 0},
+        {RGB(0, 0, 0), 0, 0, 1},       {RGB(120, 0, 0), 0, 1, 0},     {RGB(121, 0, 0), 1, 1, 0},
+        {RGB(53, 53, 53), 0, 0, 1},    {RGB(54, 54, 54), 0, 1, 1},    {RGB(237, 237, 237), 0, 1, 1},
+        {RGB(238, 238, 238), 0, 0, 1}, {RGB(255, 131, 255), 1, 0, 0}, {RGB(255, 132, 255), 0, 0, 0},
         {RGB(100, 0, 0), 0, 1, 0},  // the grey index reads red only
     };
     for (const Case& k : cases) {

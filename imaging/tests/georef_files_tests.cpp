@@ -45,7 +45,8 @@ TEST(MapLine, WrittenAndReadBack)
     ASSERT_TRUE(ParseMapText(line, back));
     ExpectSame(back, info, "round trip");
     // The writer drops trailing white space; the scale has eight decimals.
-    EXPECT_EQ(FormatMapLine(Info(0.5, 0, 1, 1, 0.125, "r.jpg  ")), "17; 0.500000;0.000000;1.000000;1.000000;0.12500000;r.jpg");
+    EXPECT_EQ(FormatMapLine(Info(0.5, 0, 1, 1, 0.125, "r.jpg  ")),
+              "17; 0.500000;0.000000;1.000000;1.000000;0.12500000;r.jpg");
 }
 
 TEST(MapLine, NumbersInTheCLocaleWhateverTheProgramsLocale)
@@ -101,9 +102,9 @@ TEST(MapLine, ReadingTable)
 TEST(WorldFile, NamesBesideTheRaster)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"/m/a.jpg", "/m/a.jgw"},   {"/m/a.bmp", "/m/a.bpw"},       {"/m/a.png", "/m/a.pgw"},
-        {"/m/a.tif", "/m/a.tfw"},   {"/m/a.gif", "/m/a.gfw"},       {"/m/a.tiff", "/m/a.tiffw"},
-        {"/m/a.JPG", "/m/a.jgw"},   {"/m/a.b.jpeg", "/m/a.b.jpegw"}, {"rel/x.wbmp", "rel/x.wbmpw"},
+        {"/m/a.jpg", "/m/a.jgw"}, {"/m/a.bmp", "/m/a.bpw"},        {"/m/a.png", "/m/a.pgw"},
+        {"/m/a.tif", "/m/a.tfw"}, {"/m/a.gif", "/m/a.gfw"},        {"/m/a.tiff", "/m/a.tiffw"},
+        {"/m/a.JPG", "/m/a.jgw"}, {"/m/a.b.jpeg", "/m/a.b.jpegw"}, {"rel/x.wbmp", "rel/x.wbmpw"},
     };
     for (const auto& [raster, world] : cases) EXPECT_EQ(WorldFileName(raster), world) << raster;
     EXPECT_EQ(TabFileName("/m/a.b.jpg"), "/m/a.b.TAB");
@@ -157,16 +158,15 @@ TEST(WorldFile, ReadingTable)
 TEST(TabFile, WrittenExactly)
 {
     const std::string tab = FormatTab(Info(100, 200, 300, 400), "a b.jpg", 640, 480);
-    EXPECT_EQ(tab,
-              "!table\n!version 300\n!charset WindowsLatin1\n\nDefinition Table\n"
-              "File \"a b.jpg\"\n"
-              "Type  \"RASTER\"\n"
-              "(100.000000 , 400.000000)  (0,0) Label \"Pt 1\",\n"
-              "(300.000000 , 400.000000)  (639,0) Label \"Pt 2\",\n"
-              "(300.000000 , 200.000000)  (639 ,479) Label \"Pt 3\",\n"
-              "(100.000000 , 200.000000)  (0,479) Label \"Pt 4\"\n"
-              "CoordSys Earth Projection 8,74,\"m\",-105.0000000000,0.0000000000,0.9996,500000,0\n"
-              "Units \"m\"");
+    EXPECT_EQ(tab, "!table\n!version 300\n!charset WindowsLatin1\n\nDefinition Table\n"
+                   "File \"a b.jpg\"\n"
+                   "Type  \"RASTER\"\n"
+                   "(100.000000 , 400.000000)  (0,0) Label \"Pt 1\",\n"
+                   "(300.000000 , 400.000000)  (639,0) Label \"Pt 2\",\n"
+                   "(300.000000 , 200.000000)  (639 ,479) Label \"Pt 3\",\n"
+                   "(100.000000 , 200.000000)  (0,479) Label \"Pt 4\"\n"
+                   "CoordSys Earth Projection 8,74,\"m\",-105.0000000000,0.0000000000,0.9996,500000,0\n"
+                   "Units \"m\"");
     MapInfo back = Untouched();
     std::string name;
     ASSERT_TRUE(ParseTabText(tab, back, name));
@@ -193,9 +193,10 @@ TEST(TabFile, ReadingTable)
     };
     const Case cases[] = {
         {"four points", head + four, true, 1, 2, 3, 4},
-        {"CR LF line ends, indented", "  File \"r.png\"\r\n  (1 , 4)  (0,0)\r\n  (3 , 2)  (9 ,9)\r\n", true, 1, 2, 3, 4},
-        {"later short point takes the previous pixel", head + "(1 , 4)  (0,0)\n(3 , 2)  (9 ,9)\n(5 , 6)\n", true, 1, 6, 5,
+        {"CR LF line ends, indented", "  File \"r.png\"\r\n  (1 , 4)  (0,0)\r\n  (3 , 2)  (9 ,9)\r\n", true, 1, 2, 3,
          4},
+        {"later short point takes the previous pixel", head + "(1 , 4)  (0,0)\n(3 , 2)  (9 ,9)\n(5 , 6)\n", true, 1, 6,
+         5, 4},
         {"first point short is skipped", head + "(8 , 8)\n(1 , 4)  (0,0)\n(3 , 2)  (9 ,9)\n", true, 1, 2, 3, 4},
         {"pixel positions cut toward zero", head + "(1 , 4)  (0.9,0.4)\n(3 , 2)  (9.5 ,9)\n", true, 1, 2, 3, 4},
         {"100 000 points", many, true, 1, 2, 3, 4},

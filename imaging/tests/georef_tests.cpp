@@ -93,7 +93,11 @@ TEST(ReadMapFile, PublishedCases)
     unpaired.kind = 5;
     unpaired.rasterFile = maps + "/survey";
     const std::vector<Case> cases = {
-        {".map of the writer", maps + "/a.map", kvimaging::FormatMapLine([&] { MapInfo i = full; return i; }()), 1, full},
+        {".map of the writer", maps + "/a.map", kvimaging::FormatMapLine([&] {
+             MapInfo i = full;
+             return i;
+         }()),
+         1, full},
         {"short form keeps the kind", maps + "/b.map", "1;2;3;4;" + raster, 1, shortForm},
         {"raster found beside the side file", maps + "/c.map",
          "17; 100.000000;200.000000;300.000000;400.000000;1.00000000;C:\\old place\\survey.png", 1, moved},
@@ -197,8 +201,7 @@ TEST(SideFiles, WrittenForAnExistingRasterAndReadBack)
     SaveRasterToMapFile(path, info);
     EXPECT_TRUE(responder.Done());
     EXPECT_EQ(ReadBytes(folder + "/map.pgw"), "10.000000\n0.000000\n0.000000\n-10.000000\n0.000000\n3000.000000\n");
-    EXPECT_EQ(ReadBytes(folder + "/chosen.map"),
-              "17; 0.000000;0.000000;4000.000000;3000.000000;2.50000000;" + raster);
+    EXPECT_EQ(ReadBytes(folder + "/chosen.map"), "17; 0.000000;0.000000;4000.000000;3000.000000;2.50000000;" + raster);
     for (const std::string side : {"/chosen.map", "/map.pgw", "/map.TAB"}) {
         SCOPED_TRACE(side);
         MapInfo back;
@@ -244,7 +247,8 @@ TEST(SideFiles, WhatIsNotWritten)
         image.Save(raster, FormatOfExtension(kvimaging::Lower(ext)));
         ExpectFormats(responder, true, true, true);
         responder.ExpectSaveFile(TestPath("b/r.map"));
-        responder.ExpectContaining("doesn't support selected \nraster format for ArcView world file and MapInfo TAB", IDOK);
+        responder.ExpectContaining("doesn't support selected \nraster format for ArcView world file and MapInfo TAB",
+                                   IDOK);
         responder.ExpectContaining("DEZiz File : " + TestPath("b/r.map"), IDOK);
         SaveRasterToMapFile(raster, info);
         EXPECT_EQ(FilesIn(TestPath("b")), (std::set<std::string>{"r.map", "r." + ext}));
@@ -434,8 +438,10 @@ TEST(GeoDialogs, ControlsWhereTheTablesPutThem)
         std::string caption;
         d.GetWindowText(caption);
         EXPECT_EQ(caption, "Select Raster Type");
-        imagingtest::ExpectPlacements(d, {{IDC_RASTER_ONLY, 27, 17, 53, 10}, {IDC_RASTER_GEO, 27, 38, 113, 10},
-                                          {IDOK, 47, 68, 50, 14}, {IDCANCEL, 109, 68, 50, 14}});
+        imagingtest::ExpectPlacements(d, {{IDC_RASTER_ONLY, 27, 17, 53, 10},
+                                          {IDC_RASTER_GEO, 27, 38, 113, 10},
+                                          {IDOK, 47, 68, 50, 14},
+                                          {IDCANCEL, 109, 68, 50, 14}});
         return IDCANCEL;
     });
     CRasterTypeDlg type;
@@ -444,8 +450,10 @@ TEST(GeoDialogs, ControlsWhereTheTablesPutThem)
         std::string caption;
         d.GetWindowText(caption);
         EXPECT_EQ(caption, "Select GeoMap Format");
-        imagingtest::ExpectPlacements(d, {{IDC_GEO_DEZIZ, 24, 25, 39, 10}, {IDC_GEO_WORLD, 24, 44, 75, 10},
-                                          {IDC_GEO_TAB, 24, 64, 71, 10}, {IDOK, 31, 90, 50, 14},
+        imagingtest::ExpectPlacements(d, {{IDC_GEO_DEZIZ, 24, 25, 39, 10},
+                                          {IDC_GEO_WORLD, 24, 44, 75, 10},
+                                          {IDC_GEO_TAB, 24, 64, 71, 10},
+                                          {IDOK, 31, 90, 50, 14},
                                           {IDCANCEL, 95, 90, 50, 14}});
         d.CheckDlgButton(IDC_GEO_WORLD, 0);
         return IDOK;

@@ -5,8 +5,8 @@
 #include <QImage>
 
 #include <cmath>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <set>
@@ -67,17 +67,15 @@ TEST(ImageExport, EveryExtensionOfTheTable)
     struct Case {
         std::string name;  // the file name, "" for none
         Check check;
-        bool palette;      // 8-bit palette image
-        bool message;      // a message box is shown
+        bool palette;  // 8-bit palette image
+        bool message;  // a message box is shown
         int result;
     };
     const Case cases[] = {
-        {"map.png", Exact, false, false, 1},  {"map.bmp", Exact, false, false, 1},
-        {"map.jpg", Lossy, false, false, 1},  {"MAP.JPG", Lossy, false, false, 1},
-        {"map.tif", Exact, true, false, 1},   {"map.tiff", Exact, true, false, 1},
-        {"map.gif", Exact, true, false, 1},   {"map.tga", Exact, false, false, 1},
-        {"map.pcx", Exact, false, false, 1},  {"map.wbmp", OneBit, false, false, 1},
-        {"map.ico", Exact, false, false, 1},  {"map.xyz", NoFile, false, true, 0},
+        {"map.png", Exact, false, false, 1},   {"map.bmp", Exact, false, false, 1}, {"map.jpg", Lossy, false, false, 1},
+        {"MAP.JPG", Lossy, false, false, 1},   {"map.tif", Exact, true, false, 1},  {"map.tiff", Exact, true, false, 1},
+        {"map.gif", Exact, true, false, 1},    {"map.tga", Exact, false, false, 1}, {"map.pcx", Exact, false, false, 1},
+        {"map.wbmp", OneBit, false, false, 1}, {"map.ico", Exact, false, false, 1}, {"map.xyz", NoFile, false, true, 0},
         {"map", NoFile, false, false, 0},
     };
     auto wnd = MakePicture();

@@ -18,31 +18,41 @@ using namespace kvimaging;
 
 class Mutator {
 public:
-    explicit Mutator(std::uint32_t seed) : m_rng(seed) {}
+    explicit Mutator(std::uint32_t seed) : m_rng(seed) { }
     std::string operator()(std::string s)
     {
         const int steps = 1 + pick(4);
         for (int i = 0; i < steps; ++i) {
             const std::size_t at = s.empty() ? 0 : static_cast<std::size_t>(pick(static_cast<int>(s.size())));
             switch (pick(9)) {
-            case 0: if (!s.empty()) s[at] = static_cast<char>(pick(256)); break;
+            case 0:
+                if (!s.empty()) s[at] = static_cast<char>(pick(256));
+                break;
             case 1: s.insert(at, 1, static_cast<char>(pick(256))); break;
-            case 2: if (!s.empty()) s.erase(at, 1 + pick(8)); break;
+            case 2:
+                if (!s.empty()) s.erase(at, 1 + pick(8));
+                break;
             case 3: s.resize(at); break;
             case 4: s.insert(at, kSpecial[pick(static_cast<int>(std::size(kSpecial)))]); break;
             case 5: s.insert(at, std::string(1 + pick(50000), "9w;(,\"\n"[pick(7)])); break;
             case 6: s += s.substr(at, 64); break;
             case 7: s.insert(at, "\r\n"); break;
-            default: if (!s.empty()) s[at] = "0123456789.-;,()\"\n e"[pick(20)]; break;
+            default:
+                if (!s.empty()) s[at] = "0123456789.-;,()\"\n e"[pick(20)];
+                break;
             }
         }
         return s;
     }
 
 private:
-    static constexpr const char* kSpecial[] = {"nan", "inf", "-inf", "1e400", "-1e400", "99999999999999999999",
-                                               "-2147483649", "2147483648", "0x1F", "1e-400", "\"", "(", ")", ";", "F",
-                                               "File \"", "nColors", "-", "+", "\t", std::string_view("\0", 1).data()};
+    static constexpr const char* kSpecial[] = {"nan",         "inf",        "-inf",
+                                               "1e400",       "-1e400",     "99999999999999999999",
+                                               "-2147483649", "2147483648", "0x1F",
+                                               "1e-400",      "\"",         "(",
+                                               ")",           ";",          "F",
+                                               "File \"",     "nColors",    "-",
+                                               "+",           "\t",         std::string_view("\0", 1).data()};
     int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(m_rng); }
     std::mt19937 m_rng;
 };
@@ -74,8 +84,10 @@ TEST(ReaderFuzz, SideFiles)
     int accepted[3] = {0, 0, 0};
     for (int i = 0; i < 4000; ++i) {
         MapInfo m = Marked();
-        if (ParseMapText(mutate(mapText), m)) ++accepted[0];
-        else ASSERT_TRUE(IsMarked(m)) << i;
+        if (ParseMapText(mutate(mapText), m))
+            ++accepted[0];
+        else
+            ASSERT_TRUE(IsMarked(m)) << i;
         double a = 0, e = 0, c = 0, f = 0;
         if (ParseWorldText(mutate(worldText), a, e, c, f)) ++accepted[1];
         MapInfo t = Marked();
@@ -101,8 +113,8 @@ TEST(ReaderFuzz, SideFilesThroughReadMapFile)
     MapInfo seed;
     seed.x0 = 1, seed.y0 = 2, seed.x1 = 3, seed.y1 = 4, seed.rasterFile = kvtest::TestPath("r.png");
     const std::pair<std::string, std::string> kinds[] = {{"a.map", FormatMapLine(seed)},
-                                                          {"a.TAB", FormatTab(seed, "r.png", 4, 4)},
-                                                          {"a.pgw", FormatWorldFile(seed, 4, 4)}};
+                                                         {"a.TAB", FormatTab(seed, "r.png", 4, 4)},
+                                                         {"a.pgw", FormatWorldFile(seed, 4, 4)}};
     Mutator mutate(7);
     for (int i = 0; i < 120; ++i) {
         for (const auto& [name, text] : kinds) {

@@ -21,7 +21,7 @@ class PictureWnd : public CWnd {
     DECLARE_MESSAGE_MAP()
 public:
     // stripes 0: quadrants and diagonal; otherwise that many one-pixel stripes of different colours.
-    explicit PictureWnd(int stripes = 0) : m_stripes(stripes) {}
+    explicit PictureWnd(int stripes = 0) : m_stripes(stripes) { }
     LRESULT OnDrawToDC(WPARAM wParam, LPARAM)
     {
         ++requests;
@@ -51,11 +51,9 @@ private:
     int m_stripes;
 };
 
-inline BEGIN_MESSAGE_MAP(PictureWnd, CWnd)
-    ON_MESSAGE(UM_DRAW_TO_DC, &PictureWnd::OnDrawToDC)
-END_MESSAGE_MAP()
+inline BEGIN_MESSAGE_MAP(PictureWnd, CWnd) ON_MESSAGE(UM_DRAW_TO_DC, &PictureWnd::OnDrawToDC) END_MESSAGE_MAP()
 
-inline std::unique_ptr<PictureWnd> MakePicture(int width = 200, int height = 150, int stripes = 0)
+    inline std::unique_ptr<PictureWnd> MakePicture(int width = 200, int height = 150, int stripes = 0)
 {
     auto wnd = std::make_unique<PictureWnd>(stripes);
     wnd->Create(nullptr, "Picture", WS_POPUP | WS_VISIBLE, CRect(0, 0, width, height), nullptr, 0);

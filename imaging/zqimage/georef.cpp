@@ -80,10 +80,14 @@ int ReadMapFile(std::string& file, MapInfo* info)
     if (!ParseWorldText(text, a, e, c, f)) return kMapFileFailed;
     std::string raster = parts.folder + parts.title;
     DWORD format = CXIMAGE_FORMAT_UNKNOWN;
-    if (ext == "jgw") raster += ".jpg", format = CXIMAGE_FORMAT_JPG;
-    else if (ext == "bpw") raster += ".bmp", format = CXIMAGE_FORMAT_BMP;
-    else if (ext == "pgw") raster += ".png", format = CXIMAGE_FORMAT_PNG;
-    else if (ext == "tfw") raster += ".tif", format = CXIMAGE_FORMAT_TIF;
+    if (ext == "jgw")
+        raster += ".jpg", format = CXIMAGE_FORMAT_JPG;
+    else if (ext == "bpw")
+        raster += ".bmp", format = CXIMAGE_FORMAT_BMP;
+    else if (ext == "pgw")
+        raster += ".png", format = CXIMAGE_FORMAT_PNG;
+    else if (ext == "tfw")
+        raster += ".tif", format = CXIMAGE_FORMAT_TIF;
     info->rasterFile = raster;
     if (!IsRegularFile(raster)) return kMapFileRasterMissing;
     CxImage image(raster, format);

@@ -18,26 +18,39 @@ const char* const kImageSaveFilter =
 
 namespace {
 
-const KVDialogResource rasterTypeDialog({IDD_RASTER_TYPE, "Select Raster Type", 216, 89, "MS Sans Serif", 8,
-    WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME,
-    {
-        {-1, KVCtl::GroupBox, "", 13, 3, 192, 56},
-        {IDC_RASTER_ONLY, KVCtl::RadioButton, "Raster Only", 27, 17, 53, 10, BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP},
-        {IDC_RASTER_GEO, KVCtl::RadioButton, "Raster with Georeferenced File", 27, 38, 113, 10, BS_AUTORADIOBUTTON},
-        {IDOK, KVCtl::PushButton, "OK", 47, 68, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP},
-        {IDCANCEL, KVCtl::PushButton, "Cancel", 109, 68, 50, 14, WS_TABSTOP},
-    }});
+const KVDialogResource rasterTypeDialog(
+    {IDD_RASTER_TYPE,
+     "Select Raster Type",
+     216,
+     89,
+     "MS Sans Serif",
+     8,
+     WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME,
+     {
+         {-1, KVCtl::GroupBox, "", 13, 3, 192, 56},
+         {IDC_RASTER_ONLY, KVCtl::RadioButton, "Raster Only", 27, 17, 53, 10,
+          BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP},
+         {IDC_RASTER_GEO, KVCtl::RadioButton, "Raster with Georeferenced File", 27, 38, 113, 10, BS_AUTORADIOBUTTON},
+         {IDOK, KVCtl::PushButton, "OK", 47, 68, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP},
+         {IDCANCEL, KVCtl::PushButton, "Cancel", 109, 68, 50, 14, WS_TABSTOP},
+     }});
 
-const KVDialogResource geoFormatDialog({IDD_GEO_FORMAT, "Select GeoMap Format", 178, 111, "MS Sans Serif", 8,
-    WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME,
-    {
-        {-1, KVCtl::GroupBox, "GeoMap Format", 13, 10, 151, 75},
-        {IDC_GEO_DEZIZ, KVCtl::CheckBox, "DEZiz", 24, 25, 39, 10, BS_AUTOCHECKBOX | WS_TABSTOP},
-        {IDC_GEO_WORLD, KVCtl::CheckBox, "ArcView World File", 24, 44, 75, 10, BS_AUTOCHECKBOX | WS_TABSTOP},
-        {IDC_GEO_TAB, KVCtl::CheckBox, "MapInfo TAB File", 24, 64, 71, 10, BS_AUTOCHECKBOX | WS_TABSTOP},
-        {IDOK, KVCtl::PushButton, "OK", 31, 90, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP},
-        {IDCANCEL, KVCtl::PushButton, "Cancel", 95, 90, 50, 14, WS_TABSTOP},
-    }});
+const KVDialogResource geoFormatDialog(
+    {IDD_GEO_FORMAT,
+     "Select GeoMap Format",
+     178,
+     111,
+     "MS Sans Serif",
+     8,
+     WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME,
+     {
+         {-1, KVCtl::GroupBox, "GeoMap Format", 13, 10, 151, 75},
+         {IDC_GEO_DEZIZ, KVCtl::CheckBox, "DEZiz", 24, 25, 39, 10, BS_AUTOCHECKBOX | WS_TABSTOP},
+         {IDC_GEO_WORLD, KVCtl::CheckBox, "ArcView World File", 24, 44, 75, 10, BS_AUTOCHECKBOX | WS_TABSTOP},
+         {IDC_GEO_TAB, KVCtl::CheckBox, "MapInfo TAB File", 24, 64, 71, 10, BS_AUTOCHECKBOX | WS_TABSTOP},
+         {IDOK, KVCtl::PushButton, "OK", 31, 90, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP},
+         {IDCANCEL, KVCtl::PushButton, "Cancel", 95, 90, 50, 14, WS_TABSTOP},
+     }});
 
 // The DC of the view as it draws on screen.
 void PrepareClientDC(CWnd* view, CDC& dc)
@@ -70,11 +83,13 @@ DWORD FormatOfExtension(const std::string& ext)
 // ----------------------------------------------------------------------------------------- dialogs
 
 BEGIN_MESSAGE_MAP(CRasterTypeDlg, CDialog)
-    ON_BN_CLICKED(IDC_RASTER_ONLY, &CRasterTypeDlg::OnRadio)
-    ON_BN_CLICKED(IDC_RASTER_GEO, &CRasterTypeDlg::OnRadio)
+ON_BN_CLICKED(IDC_RASTER_ONLY, &CRasterTypeDlg::OnRadio)
+ON_BN_CLICKED(IDC_RASTER_GEO, &CRasterTypeDlg::OnRadio)
 END_MESSAGE_MAP()
 
-CRasterTypeDlg::CRasterTypeDlg() : CDialog(IDD_RASTER_TYPE, nullptr) {}
+CRasterTypeDlg::CRasterTypeDlg() : CDialog(IDD_RASTER_TYPE, nullptr)
+{
+}
 
 void CRasterTypeDlg::DoDataExchange(CDataExchange* dx)
 {
@@ -93,7 +108,9 @@ void CRasterTypeDlg::OnOK()
     EndDialog(IDOK);
 }
 
-CGeoFormatDlg::CGeoFormatDlg() : CDialog(IDD_GEO_FORMAT, nullptr) {}
+CGeoFormatDlg::CGeoFormatDlg() : CDialog(IDD_GEO_FORMAT, nullptr)
+{
+}
 
 void CGeoFormatDlg::DoDataExchange(CDataExchange* dx)
 {
@@ -105,7 +122,9 @@ void CGeoFormatDlg::DoDataExchange(CDataExchange* dx)
 
 // ---------------------------------------------------------------------------------------- exporter
 
-CImageExporter::CImageExporter(CWnd* view) : m_pView(view) {}
+CImageExporter::CImageExporter(CWnd* view) : m_pView(view)
+{
+}
 
 CImageExporter::~CImageExporter() = default;
 
@@ -138,8 +157,10 @@ int CImageExporter::Export()
     CClientDC dc(m_pView);
     PrepareClientDC(m_pView, dc);
     CRect rect;
-    if (m_bWholeWindow) m_pView->GetWindowRect(&rect);
-    else m_pView->GetClientRect(&rect);
+    if (m_bWholeWindow)
+        m_pView->GetWindowRect(&rect);
+    else
+        m_pView->GetClientRect(&rect);
     const int w = rect.Width(), h = rect.Height();
     CBitmap bitmap;
     CxImage image;

@@ -38,8 +38,7 @@ public:
                 ny0 = std::min(ny0, p.y), ny1 = std::max(ny1, p.y);
             }
         if (!(nx0 <= nx1)) return;
-        const double magnitude =
-            std::max({std::fabs(nx0), std::fabs(nx1), std::fabs(ny0), std::fabs(ny1)}) + r;
+        const double magnitude = std::max({std::fabs(nx0), std::fabs(nx1), std::fabs(ny0), std::fabs(ny1)}) + r;
         const double margin = r + 16 * kEps * magnitude;
         nx0 -= margin, nx1 += margin, ny0 -= margin, ny1 += margin;
 
@@ -374,8 +373,8 @@ extern "C" void Find_Invalid_Data_LocusFastSplit(int mode, std::vector<Point_dbl
 }
 
 extern "C" void Find_Invalid_Data_LocusFast(std::vector<Point_dbl>* data, double x0, double y0, double /*uMin*/,
-                                            double /*vMin*/, double /*dU*/, double /*dV*/, int nU, int nV,
-                                            double angle, double /*radius*/, int** nodeList, int* count)
+                                            double /*vMin*/, double /*dU*/, double /*dV*/, int nU, int nV, double angle,
+                                            double /*radius*/, int** nodeList, int* count)
 {
     if (!nodeList || !count) return;
     ToGridFrame(data, x0, y0, angle);

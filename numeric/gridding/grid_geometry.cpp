@@ -514,7 +514,7 @@ typename GridGeometry<P>::Real GridGeometry<P>::CalculateGeneralAngle(int*& orde
 
 template <class P>
 typename GridGeometry<P>::Real GridGeometry<P>::GetDistanceFrmPointToLine(Real x1, Real y1, Real x2, Real y2, Real px,
-                                                                        Real py) const
+                                                                          Real py) const
 {
     if (std::fabs(x1 - x2) < static_cast<Real>(0.01)) return std::fabs(x1 - px);
     if (std::fabs(y1 - y2) < static_cast<Real>(0.01)) return std::fabs(y1 - py);
@@ -893,7 +893,9 @@ void GridGeometry<P>::Find_Intersection(Real x1, Real y1, Real x2, Real y2, Real
         px = (b2 - b1) / (m1 - m2);
         py = m1 * px + b1;
     }
-    const auto within = [](Real p, Real a, Real b) { return p >= std::min(a, b) && p <= std::max(a, b); };
+    const auto within = [](Real p, Real a, Real b) {
+        return p >= std::min(a, b) && p <= std::max(a, b);
+    };
     if (within(px, x1, x2) && within(px, x3, x4) && within(py, y1, y2) && within(py, y3, y4)) {
         found = 1;
         xi = px;
@@ -907,8 +909,8 @@ void GridGeometry<P>::FindProfilesAndGridIntersections()
     for (Fit* r : profInfo)
         for (int k = 0; k < 4; ++k) {
             const int e = (k + 1) % 4;
-            Find_Intersection(corners[k][0], corners[k][1], corners[e][0], corners[e][1], r->xStart, r->yStart,
-                              r->xEnd, r->yEnd, r->edgeCrossed[k], r->crossing[k][0], r->crossing[k][1]);
+            Find_Intersection(corners[k][0], corners[k][1], corners[e][0], corners[e][1], r->xStart, r->yStart, r->xEnd,
+                              r->yEnd, r->edgeCrossed[k], r->crossing[k][0], r->crossing[k][1]);
         }
 }
 
@@ -933,7 +935,9 @@ void GridGeometry<P>::TakeWholeProfile(Fit* r)
     Real us, vs, ue, ve;
     CalcRotation(r->xStart, r->yStart, us, vs);
     CalcRotation(r->xEnd, r->yEnd, ue, ve);
-    const auto inside = [&](Real u, Real v) { return u >= uMin && u <= uMax && v >= vMin && v <= vMax; };
+    const auto inside = [&](Real u, Real v) {
+        return u >= uMin && u <= uMax && v >= vMin && v <= vMax;
+    };
     r->segmentStatus = inside(us, vs) && inside(ue, ve) ? 1 : 0;
     r->firstLoc = r->lastLoc = -1;
 }

@@ -1,14 +1,14 @@
 // Values at scattered targets (the locations of survey lines) from the nodes of a grid or from another scattered
 // point set: a Dirichlet tessellation of the data and Sibson's smooth natural-neighbour interpolant at each target.
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
 
-#include "inter3d.h"
 #include "grid_to_prof.h"
+#include "inter3d.h"
 #include "kv/numeric/constants.h"
 #include "kv/numeric/status_channel.h"
 #include "kv/prompt.h"
@@ -133,8 +133,8 @@ void StartText()
 }
 }  // namespace
 
-void RotatePoints(int count, const float* x, const float* y, const float* z, const OutputGrid* grid, float* u,
-                  float* v, float* zCopy)
+void RotatePoints(int count, const float* x, const float* y, const float* z, const OutputGrid* grid, float* u, float* v,
+                  float* zCopy)
 {
     const long double a = static_cast<long double>(grid->angle) * kvnum::kPiGridRotationLong * 0.005555555555555556L;
     const long double c = std::cos(a), s = std::sin(a);
@@ -206,16 +206,15 @@ int GridToProfiles(int n, const float* u, const float* v, float* results, const 
     Widen(ArrayMin(vNodes.get(), nV), ArrayMax(vNodes.get(), nV), YMIN, YMAX);
     auto heap = Allocate<int>(std::size_t(10) * std::size_t(count));
     if (!heap) return tile4::kAllocationFailed;
-    const int st = TessellateAndEvaluate(PT.get(), VAL.get(), count, XMIN, XMAX, YMIN, YMAX, heap.get(),
-                                         10LL * count, tu.get(), tv.get(), n, results);
+    const int st = TessellateAndEvaluate(PT.get(), VAL.get(), count, XMIN, XMAX, YMIN, YMAX, heap.get(), 10LL * count,
+                                         tu.get(), tv.get(), n, results);
     for (int k = 0; k < n; ++k)
         if (results[k] != kBlank) results[k] += mval;
     return st;
 }
 
-int ProfilesToProfiles(int nOut, const float* xOut, const float* yOut, float* results, int count,
-                       const float* xData, const float* yData, const float* values, HWND window, int* work,
-                       long long workSize)
+int ProfilesToProfiles(int nOut, const float* xOut, const float* yOut, float* results, int count, const float* xData,
+                       const float* yData, const float* values, HWND window, int* work, long long workSize)
 {
     StatusInit(window, "");
     StatusText(" Initializing...");
@@ -250,8 +249,8 @@ int ProfilesToProfiles(int nOut, const float* xOut, const float* yOut, float* re
     float XMIN, XMAX, YMIN, YMAX;
     Widen(xmin, xmax, XMIN, XMAX);
     Widen(ymin, ymax, YMIN, YMAX);
-    const int st = TessellateAndEvaluate(PT.get(), VAL.get(), count, XMIN, XMAX, YMIN, YMAX, work, workSize,
-                                         tu.get(), tv.get(), nOut, results);
+    const int st = TessellateAndEvaluate(PT.get(), VAL.get(), count, XMIN, XMAX, YMIN, YMAX, work, workSize, tu.get(),
+                                         tv.get(), nOut, results);
     for (int k = 0; k < nOut; ++k)
         if (results[k] != kBlank) results[k] += mval;
     return st;
@@ -270,8 +269,8 @@ struct Cleaned {
         if (!x || !y || !z || !v || !out) return false;
         for (std::size_t i = 0; i < N; ++i) out[i] = &v[i];
         count = 0;
-        if (RemoveDuplicateAndBadDataPoints(n, xIn, yIn, zIn, vIn, 1, &count, x.get(), y.get(), z.get(),
-                                            out.get()) != 1)
+        if (RemoveDuplicateAndBadDataPoints(n, xIn, yIn, zIn, vIn, 1, &count, x.get(), y.get(), z.get(), out.get()) !=
+            1)
             return false;
         return count > 0;
     }
@@ -320,17 +319,17 @@ void Interp_From_Grid_To_Profiles(int n, float* x, float* y, float* z, float** o
     std::memcpy(*out, results.get(), N * sizeof(float));
 }
 
-void Interp_From_Profiles_To_Profiles(OutputGrid* grid, int nOut, float* xOut, float* yOut, float* zOut,
-                                      float** vOut, float zLevel, int nIn, float* xIn, float* yIn, float* zIn,
-                                      float** vIn, HWND window)
+void Interp_From_Profiles_To_Profiles(OutputGrid* grid, int nOut, float* xOut, float* yOut, float* zOut, float** vOut,
+                                      float zLevel, int nIn, float* xIn, float* yIn, float* zIn, float** vIn,
+                                      HWND window)
 {
     (void)zLevel;
     ProfilesEntry(grid, nOut, xOut, yOut, zOut, vOut, nIn, xIn, yIn, zIn, vIn, window);
 }
 
 void Interp_From_Profiles_To_ProfilesNoGridInfo(int nOut, float* xOut, float* yOut, float* zOut, float** vOut,
-                                                float zLevel, int nIn, float* xIn, float* yIn, float* zIn,
-                                                float** vIn, HWND window)
+                                                float zLevel, int nIn, float* xIn, float* yIn, float* zIn, float** vIn,
+                                                HWND window)
 {
     (void)zLevel;
     ProfilesEntry(nullptr, nOut, xOut, yOut, zOut, vOut, nIn, xIn, yIn, zIn, vIn, window);

@@ -8,11 +8,11 @@
 #include <cstring>
 
 #include "inter3d.h"
-#include "minc.h"
-#include "lotps.h"
-#include "qshep.h"
 #include "kv/numeric/constants.h"
 #include "kv/numeric/status_channel.h"
+#include "lotps.h"
+#include "minc.h"
+#include "qshep.h"
 
 namespace scatterfit {
 
@@ -20,12 +20,12 @@ namespace {
 // Dispatch codes of the methods (what the front end calls for each method code).
 enum Dispatch : int {
     kNone = 0,
-    kShepard = 1,      // method 3, all planes in one call
+    kShepard = 1,  // method 3, all planes in one call
     kShepardGrad = 2,  // method 3 with gradients
-    kSurface = 3,      // method 2
-    kTile4 = 4,        // method 1
-    kThinPlate = 5,    // method 4
-    kMinCurv = 6,      // method 5
+    kSurface = 3,  // method 2
+    kTile4 = 4,  // method 1
+    kThinPlate = 5,  // method 4
+    kMinCurv = 6,  // method 5
 };
 
 // Each front-end routine (with and without gradients) keeps its last valid choice for the life of the process.
@@ -119,8 +119,8 @@ void Front(bool withGradients, int n, float* x, float* y, float* z, float* v, co
     Select(choice, method, withGradients);
     float levels[1] = {*zLevel};
     const int stopped = Inter3D_Planes(choice.dispatch, u.get(), vv.get(), zc.get(), valc.get(), grads.get(),
-                                       choice.gradientMode, n, uNodes.get(), vNodes.get(), levels, result.get(), nU,
-                                       nV, 1, status, tolerance, iterationsOut, maxIterations);
+                                       choice.gradientMode, n, uNodes.get(), vNodes.get(), levels, result.get(), nU, nV,
+                                       1, status, tolerance, iterationsOut, maxIterations);
     if (stopped != 0) return;
     for (std::size_t k = 0; k < nodes; ++k)
         if (!IsUnfilled(result[k])) out[k] = result[k];
@@ -146,8 +146,7 @@ void DegreeCosSin(float angle, double& c, double& s)
     }
 }
 
-void RotateToGrid(int n, const float* x, const float* y, float angle, float xCenter, float yCenter, float* u,
-                  float* v)
+void RotateToGrid(int n, const float* x, const float* y, float angle, float xCenter, float yCenter, float* u, float* v)
 {
     double C, S;
     DegreeCosSin(angle, C, S);
@@ -159,9 +158,9 @@ void RotateToGrid(int n, const float* x, const float* y, float angle, float xCen
     }
 }
 
-int Inter3D_Planes(int dispatch, float* u, float* v, float* z, float* values, float* gradients, int gradientMode,
-                   int n, float* uNodes, float* vNodes, float* levels, float* result, int nU, int nV, int planes,
-                   int* status, float* tolerance, int* iterationsOut, int* maxIterations)
+int Inter3D_Planes(int dispatch, float* u, float* v, float* z, float* values, float* gradients, int gradientMode, int n,
+                   float* uNodes, float* vNodes, float* levels, float* result, int nU, int nV, int planes, int* status,
+                   float* tolerance, int* iterationsOut, int* maxIterations)
 {
     const float mu = ArrayMean(u, n), mv = ArrayMean(v, n), mz = ArrayMean(z, n), mval = ArrayMean(values, n);
     ArrayShift(u, n, mu);
@@ -179,8 +178,8 @@ int Inter3D_Planes(int dispatch, float* u, float* v, float* z, float* values, fl
         if (dispatch == kShepard)
             QshepGrid(u, v, z, values, n, uNodes, vNodes, levels, result, nU, nV, planes, status, nFit, nFit);
         else
-            QshepGridGrad(u, v, z, values, gradients, n, uNodes, vNodes, levels, result, nU, nV, planes, status,
-                          nFit, nFit);
+            QshepGridGrad(u, v, z, values, gradients, n, uNodes, vNodes, levels, result, nU, nV, planes, status, nFit,
+                          nFit);
     }
     const std::size_t planeSize = std::size_t(nU) * std::size_t(nV);
     // Per-plane methods: one START text and one driver call per plane. Each method's driver has its own case; a
@@ -203,8 +202,8 @@ int Inter3D_Planes(int dispatch, float* u, float* v, float* z, float* values, fl
                        status);
             break;
         case kMinCurv:
-            stopped = minc_plane(u, v, z, values, gradients, n, uNodes, vNodes, levels[p - 1], plane, nU, nV,
-                                 tolerance, iterationsOut, maxIterations);
+            stopped = minc_plane(u, v, z, values, gradients, n, uNodes, vNodes, levels[p - 1], plane, nU, nV, tolerance,
+                                 iterationsOut, maxIterations);
             break;
         default: break;
         }
@@ -234,8 +233,8 @@ void Interp_2D_3D_no_grad(int n, float* x, float* y, float* z, float* v, int met
     if (n < 1 || !(grid->nU > 1 && grid->nV > 1)) return;
     float tolerance = 0.0f;
     int iterations = 0, sweeps = kDefaultMinCurvSweeps;
-    Front(false, n, x, y, z, v, nullptr, nullptr, nullptr, method, grid, zLevel, out, status, &tolerance,
-          &iterations, &sweeps, window);
+    Front(false, n, x, y, z, v, nullptr, nullptr, nullptr, method, grid, zLevel, out, status, &tolerance, &iterations,
+          &sweeps, window);
 }
 
 void Interp_2D_3D_grad(int n, float* x, float* y, float* z, float* v, float* gx, float* gy, float* gz, int method,
@@ -244,8 +243,7 @@ void Interp_2D_3D_grad(int n, float* x, float* y, float* z, float* v, float* gx,
     if (n < 1) return;
     float tolerance = 0.0f;
     int iterations = 0, sweeps = kDefaultMinCurvSweeps;
-    Front(true, n, x, y, z, v, gx, gy, gz, method, grid, zLevel, out, status, &tolerance, &iterations, &sweeps,
-          window);
+    Front(true, n, x, y, z, v, gx, gy, gz, method, grid, zLevel, out, status, &tolerance, &iterations, &sweeps, window);
 }
 
 void Interp_2D_3D_MinCurv_no_grad(int n, float* x, float* y, float* z, float* v, int method, OutputGrid* grid,
@@ -253,21 +251,21 @@ void Interp_2D_3D_MinCurv_no_grad(int n, float* x, float* y, float* z, float* v,
                                   int& iterations, HWND window)
 {
     if (n < 1) return;
-    Front(false, n, x, y, z, v, nullptr, nullptr, nullptr, method, grid, zLevel, out, status, &tolerance,
-          &iterations, &maxIterations, window);
-}
-
-void Interp_2D_3D_MinCurv_grad(int n, float* x, float* y, float* z, float* v, float* gx, float* gy, float* gz,
-                               int method, OutputGrid* grid, float* zLevel, float* out, int* status,
-                               float& tolerance, int& maxIterations, int& iterations, HWND window)
-{
-    if (n < 1) return;
-    Front(true, n, x, y, z, v, gx, gy, gz, method, grid, zLevel, out, status, &tolerance, &iterations,
+    Front(false, n, x, y, z, v, nullptr, nullptr, nullptr, method, grid, zLevel, out, status, &tolerance, &iterations,
           &maxIterations, window);
 }
 
-extern "C" void Interp_2D_3D_no_grad_remove(int n, float* x, float* y, float* z, float* v, int method,
-                                            OutputGrid* grid, float* zLevel, float* out, int* status, HWND window)
+void Interp_2D_3D_MinCurv_grad(int n, float* x, float* y, float* z, float* v, float* gx, float* gy, float* gz,
+                               int method, OutputGrid* grid, float* zLevel, float* out, int* status, float& tolerance,
+                               int& maxIterations, int& iterations, HWND window)
+{
+    if (n < 1) return;
+    Front(true, n, x, y, z, v, gx, gy, gz, method, grid, zLevel, out, status, &tolerance, &iterations, &maxIterations,
+          window);
+}
+
+extern "C" void Interp_2D_3D_no_grad_remove(int n, float* x, float* y, float* z, float* v, int method, OutputGrid* grid,
+                                            float* zLevel, float* out, int* status, HWND window)
 {
     if (n < 1) return;
     const std::size_t N = std::size_t(n);
@@ -279,8 +277,8 @@ extern "C" void Interp_2D_3D_no_grad_remove(int n, float* x, float* y, float* z,
         cleaned[i] = &vc[i];
     }
     int count = 0;
-    if (RemoveDuplicateAndBadDataPoints(n, x, y, z, in.get(), 1, &count, xc.get(), yc.get(), zc.get(),
-                                        cleaned.get()) != 1)
+    if (RemoveDuplicateAndBadDataPoints(n, x, y, z, in.get(), 1, &count, xc.get(), yc.get(), zc.get(), cleaned.get()) !=
+        1)
         return;
     float tolerance = 0.0f;
     int iterations = 0, sweeps = kDefaultMinCurvSweeps;

@@ -11,8 +11,8 @@
 namespace scatterfit {
 
 int minc_plane(const float* x, const float* y, const float* z, const float* v, const float* gradients, int n,
-               const float* xNodes, const float* yNodes, float zPlane, float* plane, int nx, int ny,
-               float* tolerance, int* iterations, const int* maxIterations)
+               const float* xNodes, const float* yNodes, float zPlane, float* plane, int nx, int ny, float* tolerance,
+               int* iterations, const int* maxIterations)
 {
     // The equations need four nodes along each axis and a cell size that is not zero.
     if (nx < 4 || ny < 4) return kMincGridTooSmall;
@@ -50,8 +50,8 @@ int minc_plane(const float* x, const float* y, const float* z, const float* v, c
         return kMincAllocationFailed;
     }
     int status = 0;
-    const int st = minc_grid(points.data(), n, nx, ny, Z.data(), T.data(), R, XMIN, XMAX, YMIN, YMAX, K, DX, DY,
-                             status, *tolerance, *iterations, *maxIterations, tile4::WorkerThreads());
+    const int st = minc_grid(points.data(), n, nx, ny, Z.data(), T.data(), R, XMIN, XMAX, YMIN, YMAX, K, DX, DY, status,
+                             *tolerance, *iterations, *maxIterations, tile4::WorkerThreads());
     if (st != 0) return st;
     for (std::size_t k = 0; k < nodes; ++k) plane[k] = Z[k];
     return 0;

@@ -40,16 +40,17 @@ void Drive(const float* x, const float* y, const float* z, const float* f, const
     for (int k = 0; k < nPlanes; ++k)
         for (std::size_t j = 0; j < NV; ++j)
             for (std::size_t i = 0; i < NU; ++i)
-                out[i + j * NU + std::size_t(k) * NU * NV] =
-                    QshepValue(uNodes[i], vNodes[j], wNodes[k], n, x, y, z, f, nCells, cellHead.get(),
-                               nextNode.get(), gridOrigin, cellSize, rMax, radiusSq.get(), coef.get());
+                out[i + j * NU + std::size_t(k) * NU * NV] = QshepValue(uNodes[i], vNodes[j], wNodes[k], n, x, y, z, f,
+                                                                        nCells, cellHead.get(), nextNode.get(),
+                                                                        gridOrigin, cellSize, rMax, radiusSq.get(),
+                                                                        coef.get());
 }
 
 }  // namespace
 
 void QshepGrid(const float* x, const float* y, const float* z, const float* f, int n, const float* uNodes,
-               const float* vNodes, const float* wNodes, float* out, int nU, int nV, int nPlanes, int* status,
-               int nFit, int nWeight)
+               const float* vNodes, const float* wNodes, float* out, int nU, int nV, int nPlanes, int* status, int nFit,
+               int nWeight)
 {
     Drive(x, y, z, f, nullptr, n, uNodes, vNodes, wNodes, out, nU, nV, nPlanes, status, nFit, nWeight);
 }

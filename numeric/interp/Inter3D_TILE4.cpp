@@ -7,9 +7,8 @@
 
 namespace scatterfit {
 
-void Tile4Plane(const float* u, const float* v, const float* z, const float* values, const float* gradients,
-                int mode, int n, const float* uNodes, const float* vNodes, float level, float* plane, int nU, int nV,
-                int* status)
+void Tile4Plane(const float* u, const float* v, const float* z, const float* values, const float* gradients, int mode,
+                int n, const float* uNodes, const float* vNodes, float level, float* plane, int nU, int nV, int* status)
 {
     // The cell size comes from the first two nodes along each axis.
     if (nU < 2 || nV < 2) {

@@ -19,7 +19,10 @@ float Kernel(float ua, float va, float ub, float vb)
     return d2 * std::log(d2 + 1e-20f);
 }
 
-float Blend(float t) { return 1.0f - t * t * (3.0f - 2.0f * t); }
+float Blend(float t)
+{
+    return 1.0f - t * t * (3.0f - 2.0f * t);
+}
 
 // LU factorisation with partial pivoting of the m x m system (row-major) and its reciprocal condition number in
 // the 1-norm (from the explicit inverse, exact for these small orders); rcond 0 when a pivot vanishes.
@@ -134,7 +137,8 @@ int LOTPS(int n, const float* x, const float* y, const float* f, int nx, const f
         }
     const long long entries = static_cast<long long>(list.size());
     const long long needInt = entries + static_cast<long long>(nr) * nr + largest + 6;
-    const long long needReal = 2LL * nr + 4 + 3LL * nr * nr + entries + static_cast<long long>(largest + 3) * (largest + 5);
+    const long long needReal = 2LL * nr + 4 + 3LL * nr * nr + entries +
+                               static_cast<long long>(largest + 3) * (largest + 5);
     if (intWork < needInt || realWork < needReal) {
         XERROR("LOTPS-WORK ARRAYS IWK AND/OR WK NOT DIMENSIONED LAR  GE ENOUGH", 4, 2);
         return 4;
@@ -161,7 +165,8 @@ int LOTPS(int n, const float* x, const float* y, const float* f, int nx, const f
                     rhs[e] = f[i];
                 }
                 for (int e = 0; e < q; ++e) {
-                    for (int g = 0; g < q; ++g) a[std::size_t(e) * m + g] = e == g ? 0.0f : Kernel(u[e], v[e], u[g], v[g]);
+                    for (int g = 0; g < q; ++g)
+                        a[std::size_t(e) * m + g] = e == g ? 0.0f : Kernel(u[e], v[e], u[g], v[g]);
                     const float row[3] = {1.0f, u[e], v[e]};
                     for (int c = 0; c < 3; ++c) {
                         a[std::size_t(e) * m + q + c] = row[c];

@@ -44,13 +44,12 @@ int Trunc(float q)
 
 // A data tie that constrains an interior node: the point, and what the sweep needs of it at the current step.
 struct Constraint {
-    int p = 0;   // 0-based index into the binned arrays
-    int q = 0;   // quadrant of the point about its node, 1..4
+    int p = 0;  // 0-based index into the binned arrays
+    int q = 0;  // quadrant of the point about its node, 1..4
     float bv = 0, D = 0;
     float w[4] = {0, 0, 0, 0};
     std::ptrdiff_t off[4] = {0, 0, 0, 0};
 };
-
 
 // The start surface's private index of the binned points: inside each bin, strips along x whose points are sorted
 // by y, so that a node reads only the runs of each strip that can lie within R. Points whose position is not
@@ -135,8 +134,8 @@ __attribute__((target("avx2"))) void AccumulateAvx2(const StartIndex& ix, int b,
     }
     _mm256_store_ps(s.sum, sum);
     _mm256_store_ps(s.wsum, wsum);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(s.any), _mm256_and_si256(_mm256_castps_si256(any),
-                                                                           _mm256_set1_epi32(1)));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(s.any),
+                       _mm256_and_si256(_mm256_castps_si256(any), _mm256_set1_epi32(1)));
     s.tested += e - b;
     if (_mm256_movemask_ps(hits))
         for (int k = b; k < e; ++k) {
@@ -167,7 +166,9 @@ float FinishSums(const LaneSums& s, const std::vector<float>& VS, int& found)
         return 0.0f;
     }
     found = 1;
-    auto total = [](const float* a) { return ((a[0] + a[1]) + (a[2] + a[3])) + ((a[4] + a[5]) + (a[6] + a[7])); };
+    auto total = [](const float* a) {
+        return ((a[0] + a[1]) + (a[2] + a[3])) + ((a[4] + a[5]) + (a[6] + a[7]));
+    };
     return total(s.sum) / total(s.wsum);
 }
 
@@ -324,8 +325,8 @@ struct Gridding {
     }
     // The start values of `count` nodes of one row that share their bins ix1..ix2 x iy1..iy2 (before clamping):
     // the data within R, by the index. found as in Search; tested counts the points tested.
-    void IndexedSearch(const float* xn, int count, float yn, int ix1, int ix2, int iy1, int iy2, float* out,
-                       int* found, bool vector, long long& tested) const
+    void IndexedSearch(const float* xn, int count, float yn, int ix1, int ix2, int iy1, int iy2, float* out, int* found,
+                       bool vector, long long& tested) const
     {
         ix1 = std::clamp(ix1, 1, NBX), ix2 = std::clamp(ix2, 1, NBX);
         iy1 = std::clamp(iy1, 1, NBY), iy2 = std::clamp(iy2, 1, NBY);
@@ -347,12 +348,12 @@ struct Gridding {
                         const double h = std::sqrt(reach2 - gap * gap);
                         const float* y0 = ix.y.data() + st.begin;
                         const float* y1 = ix.y.data() + st.end;
-                        const int b = int(std::lower_bound(y0, y1, double(yn) - h,
-                                                           [](float a, double q) { return double(a) < q; }) -
-                                          ix.y.data());
-                        const int e = int(std::upper_bound(y0, y1, double(yn) + h,
-                                                           [](double q, float a) { return q < double(a); }) -
-                                          ix.y.data());
+                        const int b = int(
+                            std::lower_bound(y0, y1, double(yn) - h, [](float a, double q) { return double(a) < q; }) -
+                            ix.y.data());
+                        const int e = int(
+                            std::upper_bound(y0, y1, double(yn) + h, [](double q, float a) { return q < double(a); }) -
+                            ix.y.data());
                         if (b >= e) continue;
 #if KV_MINC_AVX2
                         if (vector && HaveAvx2()) {
@@ -439,8 +440,7 @@ struct Gridding {
             if (widened) anyWidened = true;
             allTested += tested;
             const double used = ThreadSeconds() - c0;
-            for (double seen = cpu.load(); !cpu.compare_exchange_weak(seen, seen + used);) {
-            }
+            for (double seen = cpu.load(); !cpu.compare_exchange_weak(seen, seen + used);) { }
         };
         std::vector<std::thread> pool;
         const int want = std::clamp(threads, 1, std::max(1, nsy));
@@ -549,28 +549,32 @@ struct Gridding {
     // Position class along an axis of ns stage nodes: 0 first/last, 1 second/second-last, 2 between; s mirrors.
     static void Class(int a, int ns, int& cat, int& s)
     {
-        if (a == 0) cat = 0, s = 1;
-        else if (a == 1) cat = 1, s = 1;
-        else if (a == ns - 1) cat = 0, s = -1;
-        else if (a == ns - 2) cat = 1, s = -1;
-        else cat = 2, s = 1;
+        if (a == 0)
+            cat = 0, s = 1;
+        else if (a == 1)
+            cat = 1, s = 1;
+        else if (a == ns - 1)
+            cat = 0, s = -1;
+        else if (a == ns - 2)
+            cat = 1, s = -1;
+        else
+            cat = 2, s = 1;
     }
     // A node of the border band (T = 0): the free-edge equations, mirrored for the far sides.
     float Border(const float* z0, int cx, int cy, std::ptrdiff_t ox, std::ptrdiff_t oy) const
     {
-        auto z = [&](int a, int b) { return z0[a * ox + b * oy]; };
+        auto z = [&](int a, int b) {
+            return z0[a * ox + b * oy];
+        };
         switch (cx * 3 + cy) {
         case 0: return z(1, 0) + z(0, 1) - (z(2, 0) + z(0, 2)) / 2.0f;
         case 3:  // second along x, first along y
             return (2.0f * z(-1, 0) + 4.0f * (z(1, 0) + z(0, 1)) - z(2, 0) - z(0, 2) - z(1, 1) - z(-1, 1)) / 6.0f;
-        case 1:
-            return (2.0f * z(0, -1) + 4.0f * (z(0, 1) + z(1, 0)) - z(0, 2) - z(2, 0) - z(1, 1) - z(1, -1)) / 6.0f;
+        case 1: return (2.0f * z(0, -1) + 4.0f * (z(0, 1) + z(1, 0)) - z(0, 2) - z(2, 0) - z(1, 1) - z(1, -1)) / 6.0f;
         case 6:  // between along x, on the first row
-            return (4.0f * (z(-1, 0) + z(1, 0) + z(0, 1)) - z(-2, 0) - z(2, 0) - z(0, 2) - z(-1, 1) - z(1, 1)) /
-                   7.0f;
+            return (4.0f * (z(-1, 0) + z(1, 0) + z(0, 1)) - z(-2, 0) - z(2, 0) - z(0, 2) - z(-1, 1) - z(1, 1)) / 7.0f;
         case 2:
-            return (4.0f * (z(0, -1) + z(0, 1) + z(1, 0)) - z(0, -2) - z(0, 2) - z(2, 0) - z(1, -1) - z(1, 1)) /
-                   7.0f;
+            return (4.0f * (z(0, -1) + z(0, 1) + z(1, 0)) - z(0, -2) - z(0, 2) - z(2, 0) - z(1, -1) - z(1, 1)) / 7.0f;
         case 4:
             return (4.0f * (z(-1, 0) + z(0, -1)) + 8.0f * (z(1, 0) + z(0, 1)) - z(2, 0) - z(0, 2) - z(-1, 1) -
                     z(1, -1) - 2.0f * z(1, 1)) /
@@ -777,9 +781,8 @@ int minc_grid(const float* points, int n, int nx, int ny, float* Z, int* T, floa
     return 0;
 }
 
-int MincStartValues(const float* points, int n, int nx, int ny, float R, float XMIN, float XMAX, float YMIN,
-                    float YMAX, int K, float DX, float DY, const float* xn, const float* yn, int count, float* values,
-                    int* found)
+int MincStartValues(const float* points, int n, int nx, int ny, float R, float XMIN, float XMAX, float YMIN, float YMAX,
+                    int K, float DX, float DY, const float* xn, const float* yn, int count, float* values, int* found)
 {
     Gridding g;
     if (const int st = Prepare(g, n, nx, ny, R, XMIN, XMAX, YMIN, YMAX, K, DX, DY)) return st;

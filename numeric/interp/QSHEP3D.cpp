@@ -12,10 +12,10 @@ namespace scatterfit {
 namespace {
 
 constexpr int kMaxNeighbours = 40;
-constexpr float kTieTolerance = 1.0e-5f;   // relative difference of squared distances taken as a tie
+constexpr float kTieTolerance = 1.0e-5f;  // relative difference of squared distances taken as a tie
 constexpr float kConditionTolerance = 0.01f;
-constexpr float kDamping = 1.0f;           // weight of the stabilising equations
-constexpr float kEnlarge = 1.1f;           // squared radius beyond the last neighbour when none is left
+constexpr float kDamping = 1.0f;  // weight of the stabilising equations
+constexpr float kEnlarge = 1.1f;  // squared radius beyond the last neighbour when none is left
 
 // trunc(t) + 1 for a cell index, limited to 0..nc + 1 so that no conversion overflows (NaN gives 0).
 int TruncPlusOne(float t, int nc)
@@ -32,7 +32,10 @@ void AxisRange(float rel, float r, float size, int nc, int& lo, int& hi)
     hi = std::min(nc, TruncPlusOne((rel + r) / size, nc));
 }
 
-int CellOf(float rel, float size, int nc) { return std::clamp(TruncPlusOne(rel / size, nc), 1, nc); }
+int CellOf(float rel, float size, int nc)
+{
+    return std::clamp(TruncPlusOne(rel / size, nc), 1, nc);
+}
 
 std::size_t CellIndex(int i, int j, int k, int nc)
 {
@@ -46,7 +49,10 @@ float DistSq(float ax, float ay, float az, float bx, float by, float bz)
     return dx * dx + dy * dy + dz * dz;
 }
 
-bool IsTie(float dSq, float old) { return (dSq - old) / dSq < kTieTolerance; }
+bool IsTie(float dSq, float old)
+{
+    return (dSq - old) / dSq < kTieTolerance;
+}
 
 // The 10 x 10 work matrix: column c (1..10) holds one equation, element r (1..10) of it at B(r, c).
 struct Work {
@@ -210,8 +216,8 @@ void QshepApplyRotation(int count, float c, float s, float* u, float* v)
 }
 
 int QshepFitTerms(int unknowns, int n, const float* x, const float* y, const float* z, const float* f,
-                  const float* grad, int nFit, int nWeight, int nCells, int* cellHead, int* nextNode,
-                  float* gridOrigin, float* cellSize, float& rMax, float* radiusSq, float* coef)
+                  const float* grad, int nFit, int nWeight, int nCells, int* cellHead, int* nextNode, float* gridOrigin,
+                  float* cellSize, float& rMax, float* radiusSq, float* coef)
 {
     const int m = unknowns, last = unknowns + 1;  // last: the buffer column and the right-hand-side element
     const int nMax = std::min(kMaxNeighbours, n - 1), nBoth = std::max(nFit, nWeight);
@@ -277,8 +283,7 @@ int QshepFitTerms(int unknowns, int n, const float* x, const float* y, const flo
                 const int l = neighbour[i];
                 float* col = B.Column(c, 1);
                 if (m == 9)
-                    QshepRow(xk, yk, zk, fk, x[l - 1], y[l - 1], z[l - 1], f[l - 1], meanDist, meanDistSq, rFit,
-                             col);
+                    QshepRow(xk, yk, zk, fk, x[l - 1], y[l - 1], z[l - 1], f[l - 1], meanDist, meanDistSq, rFit, col);
                 else
                     QshepRowGrad(xk, yk, zk, fk, gk, x[l - 1], y[l - 1], z[l - 1], f[l - 1],
                                  grad + 3 * std::size_t(l - 1), meanDist, meanDistSq, rFit, col);
@@ -336,9 +341,9 @@ int QshepFitTerms(int unknowns, int n, const float* x, const float* y, const flo
     return kQshepOk;
 }
 
-int QshepFit(int n, const float* x, const float* y, const float* z, const float* f, int nFit, int nWeight,
-             int nCells, int* cellHead, int* nextNode, float* gridOrigin, float* cellSize, float& rMax,
-             float* radiusSq, float* coef)
+int QshepFit(int n, const float* x, const float* y, const float* z, const float* f, int nFit, int nWeight, int nCells,
+             int* cellHead, int* nextNode, float* gridOrigin, float* cellSize, float& rMax, float* radiusSq,
+             float* coef)
 {
     return QshepFitTerms(9, n, x, y, z, f, nullptr, nFit, nWeight, nCells, cellHead, nextNode, gridOrigin, cellSize,
                          rMax, radiusSq, coef);
@@ -348,8 +353,7 @@ float QshepValue(float px, float py, float pz, int n, const float* x, const floa
                  int nCells, const int* cellHead, const int* nextNode, const float* gridOrigin, const float* cellSize,
                  float rMax, const float* radiusSq, const float* coef)
 {
-    if (n < 10 || nCells < 1 || !(cellSize[0] > 0.0f) || !(cellSize[1] > 0.0f) || !(cellSize[2] > 0.0f) ||
-        rMax < 0.0f)
+    if (n < 10 || nCells < 1 || !(cellSize[0] > 0.0f) || !(cellSize[1] > 0.0f) || !(cellSize[2] > 0.0f) || rMax < 0.0f)
         return 0.0f;
     const float rel[3] = {px - gridOrigin[0], py - gridOrigin[1], pz - gridOrigin[2]};
     int lo[3], hi[3];

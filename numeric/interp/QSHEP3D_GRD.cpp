@@ -25,11 +25,11 @@ void QshepRowGrad(float xk, float yk, float zk, float fk, const float* gradK, fl
 }
 
 int QshepFitGrad(int n, const float* x, const float* y, const float* z, const float* f, const float* grad, int nFit,
-                 int nWeight, int nCells, int* cellHead, int* nextNode, float* gridOrigin, float* cellSize,
-                 float& rMax, float* radiusSq, float* coef)
+                 int nWeight, int nCells, int* cellHead, int* nextNode, float* gridOrigin, float* cellSize, float& rMax,
+                 float* radiusSq, float* coef)
 {
-    return QshepFitTerms(6, n, x, y, z, f, grad, nFit, nWeight, nCells, cellHead, nextNode, gridOrigin, cellSize,
-                         rMax, radiusSq, coef);
+    return QshepFitTerms(6, n, x, y, z, f, grad, nFit, nWeight, nCells, cellHead, nextNode, gridOrigin, cellSize, rMax,
+                         radiusSq, coef);
 }
 
 }  // namespace scatterfit

@@ -6,17 +6,16 @@ namespace scatterfit {
 
 // Each point turned into the frame of grid (pi taken as kvnum::kPiGridRotation, 3.1415925; no exact multiples of
 // 90 degrees); z copied when zCopy is given.
-void RotatePoints(int count, const float* x, const float* y, const float* z, const OutputGrid* grid, float* u,
-                  float* v, float* zCopy);
+void RotatePoints(int count, const float* x, const float* y, const float* z, const OutputGrid* grid, float* u, float* v,
+                  float* zCopy);
 // Mean and sample standard deviation of the values of magnitude below 1e25.
 void ValidMeanDeviation(int count, const float* values, double& mean, double& deviation);
 // Targets (u, v) in the grid frame; results (n) preset to 1e30 and written where a value is found. Return the
 // tessellation's last status (0, or 4 when some target lay outside the window).
 int GridToProfiles(int n, const float* u, const float* v, float* results, const OutputGrid* grid,
                    const float* gridValues, HWND window);
-int ProfilesToProfiles(int nOut, const float* xOut, const float* yOut, float* results, int count,
-                       const float* xData, const float* yData, const float* values, HWND window, int* work,
-                       long long workSize);
+int ProfilesToProfiles(int nOut, const float* xOut, const float* yOut, float* results, int count, const float* xData,
+                       const float* yData, const float* values, HWND window, int* work, long long workSize);
 
 // The flat point-to-point entry point with its limit of cleaned data points (80 heap cells each) as an argument.
 constexpr int kFormalMaxPoints = 1048576;

@@ -37,21 +37,20 @@ std::unique_ptr<T[]> Allocate(std::size_t n)
 
 // Data and grid frame: u = dy S + dx C, v = dy C - dx S about (xCenter, yCenter), angle in degrees.
 void DegreeCosSin(float angle, double& c, double& s);
-void RotateToGrid(int n, const float* x, const float* y, float angle, float xCenter, float yCenter, float* u,
-                  float* v);
+void RotateToGrid(int n, const float* x, const float* y, float angle, float xCenter, float yCenter, float* u, float* v);
 
 // Cleaning (sorts of DataPoint records, first..last with 0-based indices).
 void SortByX(DataPoint* records, long first, long last);
 void SortByY(DataPoint* records, long first, long last);
 
 // Centring, dispatch and the plane loop. Returns 0, or the non-zero result of a per-plane driver that stopped it.
-int Inter3D_Planes(int dispatch, float* u, float* v, float* z, float* values, float* gradients, int gradientMode,
-                   int n, float* uNodes, float* vNodes, float* levels, float* result, int nU, int nV, int planes,
-                   int* status, float* tolerance, int* iterationsOut, int* maxIterations);
+int Inter3D_Planes(int dispatch, float* u, float* v, float* z, float* values, float* gradients, int gradientMode, int n,
+                   float* uNodes, float* vNodes, float* levels, float* result, int nU, int nV, int planes, int* status,
+                   float* tolerance, int* iterationsOut, int* maxIterations);
 
 // Natural-neighbour gridding of one plane (data rotated and centred).
-void Tile4Plane(const float* u, const float* v, const float* z, const float* values, const float* gradients,
-                int mode, int n, const float* uNodes, const float* vNodes, float level, float* plane, int nU, int nV,
+void Tile4Plane(const float* u, const float* v, const float* z, const float* values, const float* gradients, int mode,
+                int n, const float* uNodes, const float* vNodes, float level, float* plane, int nU, int nV,
                 int* status);
 
 // Method 2 for one plane (data rotated and centred): 0, or -1 when the surface fit refuses the data.

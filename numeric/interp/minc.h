@@ -9,7 +9,7 @@ namespace scatterfit {
 // Results of minc_grid and minc_plane besides 0 (done).
 enum : int {
     kMincAllocationFailed = 11,  // work arrays could not be had ("ALLOCATION ERROR" was sent)
-    kMincGridTooSmall = 13,      // fewer than 3K + 1 nodes along an axis, or a cell size that is zero or not finite
+    kMincGridTooSmall = 13,  // fewer than 3K + 1 nodes along an axis, or a cell size that is zero or not finite
 };
 
 // Grids n points (3 x n floats: x, y, value) onto the nx x ny surface Z (x fastest) with the tie grid T as work.
@@ -23,8 +23,8 @@ int minc_grid(const float* points, int n, int nx, int ny, float* Z, int* T, floa
 // One plane of method 5: data rotated and centred, values carried to the plane along the vertical gradient.
 // Returns 0, or one of the codes above (the plane is then unwritten).
 int minc_plane(const float* x, const float* y, const float* z, const float* v, const float* gradients, int n,
-               const float* xNodes, const float* yNodes, float zPlane, float* plane, int nx, int ny,
-               float* tolerance, int* iterations, const int* maxIterations);
+               const float* xNodes, const float* yNodes, float zPlane, float* plane, int nx, int ny, float* tolerance,
+               int* iterations, const int* maxIterations);
 
 // Where the time of the last minc_grid call went (for the benchmarks): the start surface, the sweeps, the node
 // updates the sweeps made, the step of each relaxation in the order run, and the search radius of the start surface.
@@ -35,16 +35,15 @@ struct MincTimings {
     int sweeps = 0;
     std::vector<int> relaxationSteps;
     float radius = 0.0f;
-    long long startTests = 0;      // point-to-node distance tests of the start surface
+    long long startTests = 0;  // point-to-node distance tests of the start surface
     double startCpuSeconds = 0.0;  // processor time of the start surface, all its threads
 };
 MincTimings LastMincTimings();
 // The start value of the first stage at any positions, the points binned as minc_grid bins them (the arguments
 // as there). found: 2 an exact hit, 1 the weighted mean of the data within R, 0 none within R (the value then
 // comes from the widened search). Returns 0 or one of the codes above.
-int MincStartValues(const float* points, int n, int nx, int ny, float R, float XMIN, float XMAX, float YMIN,
-                    float YMAX, int K, float DX, float DY, const float* xn, const float* yn, int count, float* values,
-                    int* found);
+int MincStartValues(const float* points, int n, int nx, int ny, float R, float XMIN, float XMAX, float YMIN, float YMAX,
+                    int K, float DX, float DY, const float* xn, const float* yn, int count, float* values, int* found);
 // The start surface evaluates eight points per instruction where the processor allows; false evaluates the same
 // eight lanes one at a time (the same values, bit for bit).
 void MincVectorSearch(bool on);

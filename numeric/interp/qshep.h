@@ -15,9 +15,9 @@ namespace scatterfit {
 enum QshepStatus : int {
     kQshepOk = 0,
     kQshepBadParameters = 1,  // nFit < 9, nWeight < 1, max(nFit, nWeight) > min(40, n - 1), or nCells < 1
-    kQshepDuplicateNodes = 2, // two nodes coincide, or no node was left to enlarge a system
-    kQshepDegenerate = 3,     // zero extent along an axis, or a local system stayed ill-conditioned
-    kQshepNoMemory = 4,       // the drivers could not allocate their work arrays
+    kQshepDuplicateNodes = 2,  // two nodes coincide, or no node was left to enlarge a system
+    kQshepDegenerate = 3,  // zero extent along an axis, or a local system stayed ill-conditioned
+    kQshepNoMemory = 4,  // the drivers could not allocate their work arrays
 };
 
 // The cell grid over the n nodes. Returns 0, 1 (n < 2 or nCells < 1) or 2 (a cell size of zero; gridOrigin and
@@ -43,19 +43,19 @@ void QshepGivens(float& a, float& b, float& c, float& s);
 void QshepApplyRotation(int count, float c, float s, float* u, float* v);
 
 // Fits the interpolant: the cell grid, radiusSq (n), rMax and coef (9 x n). Returns a QshepStatus (0 to 3).
-int QshepFit(int n, const float* x, const float* y, const float* z, const float* f, int nFit, int nWeight,
-             int nCells, int* cellHead, int* nextNode, float* gridOrigin, float* cellSize, float& rMax,
-             float* radiusSq, float* coef);
+int QshepFit(int n, const float* x, const float* y, const float* z, const float* f, int nFit, int nWeight, int nCells,
+             int* cellHead, int* nextNode, float* gridOrigin, float* cellSize, float& rMax, float* radiusSq,
+             float* coef);
 // The same with a gradient at every node (grad: 3 x n, the components of node k together): the second-order terms
 // are fitted, the linear ones are the gradient.
 int QshepFitGrad(int n, const float* x, const float* y, const float* z, const float* f, const float* grad, int nFit,
-                 int nWeight, int nCells, int* cellHead, int* nextNode, float* gridOrigin, float* cellSize,
-                 float& rMax, float* radiusSq, float* coef);
+                 int nWeight, int nCells, int* cellHead, int* nextNode, float* gridOrigin, float* cellSize, float& rMax,
+                 float* radiusSq, float* coef);
 
 // The fit behind both: unknowns is 9 (row: QshepRow) or 6 (row: QshepRowGrad, linear terms from grad).
 int QshepFitTerms(int unknowns, int n, const float* x, const float* y, const float* z, const float* f,
-                  const float* grad, int nFit, int nWeight, int nCells, int* cellHead, int* nextNode,
-                  float* gridOrigin, float* cellSize, float& rMax, float* radiusSq, float* coef);
+                  const float* grad, int nFit, int nWeight, int nCells, int* cellHead, int* nextNode, float* gridOrigin,
+                  float* cellSize, float& rMax, float* radiusSq, float* coef);
 
 // The interpolant at p; 0 for arguments out of range and for points inside no radius of influence.
 float QshepValue(float px, float py, float pz, int n, const float* x, const float* y, const float* z, const float* f,
@@ -68,8 +68,8 @@ int QshepCellCount(int n);
 // Grid drivers: one fit to the n nodes, then the interpolant at every node of the nU x nV x nPlanes grid (U fastest,
 // then V, then the plane). status receives the fit's QshepStatus, or kQshepNoMemory; out is written only on success.
 void QshepGrid(const float* x, const float* y, const float* z, const float* f, int n, const float* uNodes,
-               const float* vNodes, const float* wNodes, float* out, int nU, int nV, int nPlanes, int* status,
-               int nFit, int nWeight);
+               const float* vNodes, const float* wNodes, float* out, int nU, int nV, int nPlanes, int* status, int nFit,
+               int nWeight);
 void QshepGridGrad(const float* x, const float* y, const float* z, const float* f, const float* grad, int n,
                    const float* uNodes, const float* vNodes, const float* wNodes, float* out, int nU, int nV,
                    int nPlanes, int* status, int nFit, int nWeight);

@@ -28,8 +28,7 @@ double Orient(const Pt& a, const Pt& b, const Pt& c)
 // > 0 when d lies strictly inside the circle through the counter-clockwise triangle a, b, c.
 double InCircle(const Pt& a, const Pt& b, const Pt& c, const Pt& d)
 {
-    const double adx = a.x - d.x, ady = a.y - d.y, bdx = b.x - d.x, bdy = b.y - d.y, cdx = c.x - d.x,
-                 cdy = c.y - d.y;
+    const double adx = a.x - d.x, ady = a.y - d.y, bdx = b.x - d.x, bdy = b.y - d.y, cdx = c.x - d.x, cdy = c.y - d.y;
     const double al = adx * adx + ady * ady, bl = bdx * bdx + bdy * bdy, cl = cdx * cdx + cdy * cdy;
     return adx * (bdy * cl - bl * cdy) - ady * (bdx * cl - bl * cdx) + al * (bdx * cdy - bdy * cdx);
 }
@@ -42,7 +41,7 @@ struct Tri {
 
 class Triangulation {
 public:
-    explicit Triangulation(const std::vector<Pt>& p) : p_(p) {}
+    explicit Triangulation(const std::vector<Pt>& p) : p_(p) { }
 
     // hull: counter-clockwise convex hull without collinear vertices (at least 3).
     void Build(const std::vector<int>& hull, const std::vector<int>& order)
@@ -321,8 +320,8 @@ constexpr int kNeighbours = 5;  // points of the derivative estimates
 // Quintic of one triangle in its own affine coordinates s, t (vertex 1 at s = t = 0, vertex 2 at s = 1, vertex 3 at
 // t = 1): 21 coefficients of s^i t^j, i + j <= 5.
 struct Piece {
-    double ox, oy;     // vertex 1
-    double a[2][2];    // (s, t) = a (x - ox, y - oy)
+    double ox, oy;  // vertex 1
+    double a[2][2];  // (s, t) = a (x - ox, y - oy)
     double c[21];
 };
 
@@ -425,7 +424,8 @@ bool FitPiece(const std::vector<Pt>& p, const std::vector<Derivs>& der, const Tr
                                  f[3] * xs * xt + f[4] * (xs * yt + ys * xt) + f[5] * ys * yt,
                                  f[3] * xt * xt + 2 * f[4] * xt * yt + f[5] * yt * yt};
         for (int q = 0; q < 6; ++q, ++row) {
-            for (int c = 0; c < 21; ++c) m[row][c] = MonoDeriv(kMonoI[c], kMonoJ[c], kD[q][0], kD[q][1], kVs[k], kVt[k]);
+            for (int c = 0; c < 21; ++c)
+                m[row][c] = MonoDeriv(kMonoI[c], kMonoJ[c], kD[q][0], kD[q][1], kVs[k], kVt[k]);
             r[row] = local[q];
         }
     }
@@ -460,8 +460,8 @@ bool Reserve(std::vector<T>& v, std::size_t n)
     return true;
 }
 
-int Fit(int n, const double* x, const double* y, const double* z, int nx, int ny, const double* xg,
-        const double* yg, double* out, std::size_t strideX, std::size_t strideY)
+int Fit(int n, const double* x, const double* y, const double* z, int nx, int ny, const double* xg, const double* yg,
+        double* out, std::size_t strideX, std::size_t strideY)
 {
     if (n < 4) return kSurfaceTooFewPoints;
     // Work in coordinates about the data mean.
@@ -472,9 +472,7 @@ int Fit(int n, const double* x, const double* y, const double* z, int nx, int ny
     for (int i = 0; i < n; ++i) p[i] = Pt{x[i] - mx, y[i] - my};
     std::vector<int> sorted(static_cast<std::size_t>(n));
     std::iota(sorted.begin(), sorted.end(), 0);
-    std::sort(sorted.begin(), sorted.end(), [&](int a, int b) {
-        return x[a] < x[b] || (x[a] == x[b] && y[a] < y[b]);
-    });
+    std::sort(sorted.begin(), sorted.end(), [&](int a, int b) { return x[a] < x[b] || (x[a] == x[b] && y[a] < y[b]); });
     for (int k = 1; k < n; ++k)
         if (x[sorted[k]] == x[sorted[k - 1]] && y[sorted[k]] == y[sorted[k - 1]]) return kSurfaceDuplicatePoints;
     const std::vector<int> hull = ConvexHull(p, sorted);
@@ -496,7 +494,9 @@ int Fit(int n, const double* x, const double* y, const double* z, int nx, int ny
         double y0 = p[0].y, y1 = y0;
         for (const Pt& q : p) y0 = std::min(y0, q.y), y1 = std::max(y1, q.y);
         const double h = (y1 - y0) / strips;
-        auto strip = [&](int i) { return h > 0 ? std::min(strips - 1, int((p[i].y - y0) / h)) : 0; };
+        auto strip = [&](int i) {
+            return h > 0 ? std::min(strips - 1, int((p[i].y - y0) / h)) : 0;
+        };
         for (int i : sorted)
             if (!onHull[i]) order.push_back(i);
         std::stable_sort(order.begin(), order.end(), [&](int a, int b) {

@@ -165,7 +165,9 @@ int Tile4Add(Store& s, float X, float Y, int& NEW, WalkHint* hint)
         s.heap(B + 2) = NEW;
         s.LFREE = B + 3;
 
-        auto entry = [&](int idx) { return s.heap(old + 1 + idx); };  // idx 1..n
+        auto entry = [&](int idx) {
+            return s.heap(old + 1 + idx);
+        };  // idx 1..n
         int p = 0;
         for (int k = 1; k <= n; ++k)
             if (entry(k) == PREV) {

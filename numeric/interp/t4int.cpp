@@ -44,8 +44,12 @@ int Tile4Subtiles(const Store& s, const int* list, float X, float Y, NeighbourWo
     }
     w.TAREA = 0.0f;
     w.KSIDE = 0;
-    auto d = [&](int k) { return Vec{w.DXY[2 * (k - 1)], w.DXY[2 * (k - 1) + 1]}; };
-    auto next = [m](int k) { return k == m ? 1 : k + 1; };
+    auto d = [&](int k) {
+        return Vec{w.DXY[2 * (k - 1)], w.DXY[2 * (k - 1) + 1]};
+    };
+    auto next = [m](int k) {
+        return k == m ? 1 : k + 1;
+    };
     auto addGrad = [&](int k, float fx, float fy) {
         w.DSAREA[2 * (k - 1)] += fx;
         w.DSAREA[2 * (k - 1) + 1] += fy;
@@ -123,8 +127,8 @@ int Tile4LocalCoords(Store& s, int start, float X, float Y, int& NEAR, Neighbour
 
 namespace {
 template <bool derivatives>
-int Interpolate(Store& s, int start, float X, float Y, int& NEAR, NeighbourWork& w, const float* VAL,
-                const float* GRAD, bool gradVariant, Interpolants& r, ProbeSpace* space)
+int Interpolate(Store& s, int start, float X, float Y, int& NEAR, NeighbourWork& w, const float* VAL, const float* GRAD,
+                bool gradVariant, Interpolants& r, ProbeSpace* space)
 {
     const int st = Tile4LocalCoords(s, start, X, Y, NEAR, w, space, derivatives);
     if (st == kCoincident) {
@@ -241,8 +245,8 @@ int Interpolate(Store& s, int start, float X, float Y, int& NEAR, NeighbourWork&
 }
 }  // namespace
 
-int Tile4Interp(Store& s, int start, float X, float Y, int& NEAR, NeighbourWork& w, const float* VAL,
-                Interpolants& r, ProbeSpace* space, bool derivatives)
+int Tile4Interp(Store& s, int start, float X, float Y, int& NEAR, NeighbourWork& w, const float* VAL, Interpolants& r,
+                ProbeSpace* space, bool derivatives)
 {
     return derivatives ? Interpolate<true>(s, start, X, Y, NEAR, w, VAL, nullptr, false, r, space)
                        : Interpolate<false>(s, start, X, Y, NEAR, w, VAL, nullptr, false, r, space);

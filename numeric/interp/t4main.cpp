@@ -49,10 +49,10 @@ struct Range {
 };
 
 struct ColumnOutcome {
-    int failRow = 0;     // the row whose evaluation stopped the loop (0: none)
+    int failRow = 0;  // the row whose evaluation stopped the loop (0: none)
     int failStatus = 0;
     bool outside = false;  // some node was not strictly inside the window
-    int firstNear = 0;     // NEAR of the first node that succeeded
+    int firstNear = 0;  // NEAR of the first node that succeeded
     // The column's part of the range: its first value written, and the range of its values that are numbers.
     // Added to a running range in column order, they give what adding every value in turn gives.
     bool written = false;
@@ -195,8 +195,8 @@ struct ThreadScratch {
 // Columns in parallel. Only the calling thread sends texts, in the single-thread order; the results, the status and
 // the nodes left untouched after a stop are those of the single-thread loop. Returns false (having changed nothing)
 // when the parallel run cannot be set up.
-bool ParallelLoop(Store& s, NeighbourWork& w, GridLoop& g, const std::vector<float>& xs,
-                  const std::vector<float>& ys, int& status)
+bool ParallelLoop(Store& s, NeighbourWork& w, GridLoop& g, const std::vector<float>& xs, const std::vector<float>& ys,
+                  int& status)
 {
     std::vector<int> starts;
     std::vector<ColumnOutcome> outcome;
@@ -334,9 +334,9 @@ int Tile4GridInterp(Store& s, NeighbourWork& w, GridLoop& g)
     return SerialLoop(s, w, g, xs, ys);
 }
 
-int Tile4Grid(float* PT, const float* VAL, int N, float* GRAD, int MODE, float XMIN, float XMAX, float YMIN,
-              float YMAX, float GXMIN, float GXMAX, float GYMIN, float GYMAX, int NX, int NY, float* ZGRID,
-              float* ZGRIDX, float* ZGRIDY, int threads)
+int Tile4Grid(float* PT, const float* VAL, int N, float* GRAD, int MODE, float XMIN, float XMAX, float YMIN, float YMAX,
+              float GXMIN, float GXMAX, float GYMIN, float GYMAX, int NX, int NY, float* ZGRID, float* ZGRIDX,
+              float* ZGRIDY, int threads)
 {
     using scatterfit::Allocate;
     const long long ltop = 10LL * N;

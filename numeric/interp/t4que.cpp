@@ -14,8 +14,12 @@ int Tile4Probe(Store& s, int start, float X, float Y, int& NEAR, ProbeSpace* spa
     // Where the result and the stack go.
     const bool own = space != nullptr;
     int* cells = own ? space->cells : s.HEAP;
-    auto cell = [&](int a) -> int& { return cells[a - 1]; };
-    auto base = [&]() { return own ? space->base : s.LFREE; };
+    auto cell = [&](int a) -> int& {
+        return cells[a - 1];
+    };
+    auto base = [&]() {
+        return own ? space->base : s.LFREE;
+    };
     const int top = own ? space->top : s.LTOP;
 
     const int NB = s.nb();

@@ -23,8 +23,8 @@ enum : int {
     kBadStart = 8,
     kNotAccepted = 9,
     kTooManyNeighbours = 10,
-    kAllocationFailed = 11,   // the driver could not allocate its work arrays
-    kGridTooSmall = 12,       // fewer than two nodes along an axis: no cell size
+    kAllocationFailed = 11,  // the driver could not allocate its work arrays
+    kGridTooSmall = 12,  // fewer than two nodes along an axis: no cell size
     // Internal consistency checks: valid input never produces them.
     kCheckWalkLength = 706,
     kCheckWindowStart = 707,
@@ -49,10 +49,10 @@ enum : int {
 struct Store {
     float* CN = nullptr;  // 3 x NCN: CN(1,J) x + CN(2,J) y + CN(3,J) <= 0
     int NCN = 0;
-    int* LCN = nullptr;   // NCN: block address of a boundary side, <= 0 for a redundant constraint
+    int* LCN = nullptr;  // NCN: block address of a boundary side, <= 0 for a redundant constraint
     float* PT = nullptr;  // 2 x NPT
     int NPT = 0;
-    int* LPT = nullptr;   // NPT: block address of an accepted point, -(next free location) otherwise
+    int* LPT = nullptr;  // NPT: block address of an accepted point, -(next free location) otherwise
     int NFREE = 0;
     int NSTART = 0;
     int NACPT = 0;
@@ -123,10 +123,10 @@ void Tile4Offset(const Store& s, float X, float Y, int K, float& DX, float& DY, 
 
 // Natural-neighbour coordinates and interpolation at a point.
 struct NeighbourWork {
-    float* SAREA = nullptr;   // NW
+    float* SAREA = nullptr;  // NW
     float* DSAREA = nullptr;  // 2 x NW
-    float* DXY = nullptr;     // 2 x NW
-    float* DZ = nullptr;      // NW
+    float* DXY = nullptr;  // 2 x NW
+    float* DZ = nullptr;  // NW
     int NW = 0;
     int NNB = 0;
     int KSIDE = 0;
@@ -142,20 +142,21 @@ int Tile4Subtiles(const Store& s, const int* list, float X, float Y, NeighbourWo
 int Tile4LocalCoords(Store& s, int start, float X, float Y, int& NEAR, NeighbourWork& w, ProbeSpace* space,
                      bool derivatives = true);
 // The interpolants and their derivatives; without derivatives only ZLIN and ZC1 are formed (the same values).
-int Tile4Interp(Store& s, int start, float X, float Y, int& NEAR, NeighbourWork& w, const float* VAL,
-                Interpolants& r, ProbeSpace* space = nullptr, bool derivatives = true);
+int Tile4Interp(Store& s, int start, float X, float Y, int& NEAR, NeighbourWork& w, const float* VAL, Interpolants& r,
+                ProbeSpace* space = nullptr, bool derivatives = true);
 int Tile4InterpGrad(Store& s, int start, float X, float Y, int& NEAR, NeighbourWork& w, const float* VAL,
                     const float* GRAD, Interpolants& r, ProbeSpace* space = nullptr, bool derivatives = true);
 
 // Gradient estimation at the accepted points.
 int Tile4PointCoords(const Store& s, int I, NeighbourWork& w);
-int Tile4PointGradient(const Store& s, const float* VAL, int I, NeighbourWork& w, float& GX, float& GY,
-                       float& CURV, int& KFIT);
+int Tile4PointGradient(const Store& s, const float* VAL, int I, NeighbourWork& w, float& GX, float& GY, float& CURV,
+                       int& KFIT);
 int Tile4Gradients(const Store& s, const float* VAL, NeighbourWork& w, float* GRAD);
 
 // The grid loops: every node of an NU x NV grid whose cells span [GXMIN, GXMAX] x [GYMIN, GYMAX], column by column.
-// GRAD null runs the loop without data gradients; ZGRIDX and ZGRIDY may be null when the derivatives are not wanted. Threads: 1 runs on the calling thread alone; more compute columns
-// in parallel (each with its own scratch), with results, status and texts as the single-thread run gives them.
+// GRAD null runs the loop without data gradients; ZGRIDX and ZGRIDY may be null when the derivatives are not wanted.
+// Threads: 1 runs on the calling thread alone; more compute columns in parallel (each with its own scratch), with
+// results, status and texts as the single-thread run gives them.
 struct GridLoop {
     const float* VAL = nullptr;
     const float* GRAD = nullptr;
@@ -170,9 +171,9 @@ struct GridLoop {
 int Tile4GridInterp(Store& s, NeighbourWork& w, GridLoop& g);
 
 // The grid driver: builds the store in the window and runs the grid loop, doubling the neighbour room on status 10.
-int Tile4Grid(float* PT, const float* VAL, int N, float* GRAD, int MODE, float XMIN, float XMAX, float YMIN,
-              float YMAX, float GXMIN, float GXMAX, float GYMIN, float GYMAX, int NX, int NY, float* ZGRID,
-              float* ZGRIDX, float* ZGRIDY, int threads);
+int Tile4Grid(float* PT, const float* VAL, int N, float* GRAD, int MODE, float XMIN, float XMAX, float YMIN, float YMAX,
+              float GXMIN, float GXMAX, float GYMIN, float GYMAX, int NX, int NY, float* ZGRID, float* ZGRIDX,
+              float* ZGRIDY, int threads);
 
 // The number of threads the grid loops use: KV_NUMERIC_THREADS when set (1 = the calling thread only), otherwise
 // every core.

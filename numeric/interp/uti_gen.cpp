@@ -103,8 +103,7 @@ void SortByY(DataPoint* records, long first, long last)
 using namespace scatterfit;
 
 extern "C" int RemoveDuplicateAndBadDataPoints(int n, float* x, float* y, float* z, float** values, int nv,
-                                               int* outCount, float* xOut, float* yOut, float* zOut,
-                                               float** valuesOut)
+                                               int* outCount, float* xOut, float* yOut, float* zOut, float** valuesOut)
 {
     if (n < 1) return -1;
     nv = std::clamp(nv, 1, 4);

@@ -38,20 +38,26 @@ void SendHeldTexts(const std::vector<HeldText>& texts)
 
 void StatusInit(HWND window, const char* text)
 {
-    if (t_held) t_held->push_back(HeldText{HeldText::kInit, window, text});
-    else kvstatus::Init(window, text);
+    if (t_held)
+        t_held->push_back(HeldText{HeldText::kInit, window, text});
+    else
+        kvstatus::Init(window, text);
 }
 
 void StatusText(const char* text)
 {
-    if (t_held) t_held->push_back(HeldText{HeldText::kText, nullptr, text});
-    else kvstatus::Text(text);
+    if (t_held)
+        t_held->push_back(HeldText{HeldText::kText, nullptr, text});
+    else
+        kvstatus::Text(text);
 }
 
 void MessageBoxText(const char* text)
 {
-    if (t_held) t_held->push_back(HeldText{HeldText::kMessageBox, nullptr, text});
-    else AfxMessageBox(text);
+    if (t_held)
+        t_held->push_back(HeldText{HeldText::kMessageBox, nullptr, text});
+    else
+        AfxMessageBox(text);
 }
 
 void ShowText(const char* line)

@@ -15,32 +15,32 @@ struct Entry {
 };
 
 constexpr Entry kTable[kEllipsoidCount] = {
-    {6377563.396, 299.3249646},    // 1 Airy
-    {6377340.189, 0.0},            // 2 modified Airy
-    {6378160.0, 298.25},           // 3 Australian National
-    {6377397.155, 299.1528128},    // 4 Bessel 1841
-    {6378206.4, 294.9786982},      // 5 Clarke 1866, NAD 27
-    {6378249.145, 293.465},        // 6 Clarke 1880
-    {6377276.345, 300.8017},       // 7 Everest
-    {6377304.063, 300.8017},       // 8 modified Everest
-    {6378166.0, 298.3},            // 9 Fischer (Mercury)
-    {6378155.0, 298.3},            // 10 Fischer (Asia)
-    {6378150.0, 298.3},            // 11 Fischer 1968
-    {6378160.0, 298.247167427},    // 12 Geodetic Reference System 1967
-    {6378137.0, 298.257222101},    // 13 Geodetic Reference System 1980
-    {6378200.0, 298.3},            // 14 Helmert 1906
-    {6378270.0, 297.0},            // 15 Hough
-    {6378388.0, 297.0},            // 16 International
-    {6378245.0, 298.3},            // 17 Krassovsky
-    {6378160.0, 298.25},           // 18 South American 1969
-    {6378165.0, 298.3},            // 19 WGS 60
-    {6378145.0, 298.25},           // 20 WGS 66
-    {6378135.0, 298.26},           // 21 WGS 72
-    {6378137.0, 298.257223563},    // 22 WGS 84
+    {6377563.396, 299.3249646},  // 1 Airy
+    {6377340.189, 0.0},  // 2 modified Airy
+    {6378160.0, 298.25},  // 3 Australian National
+    {6377397.155, 299.1528128},  // 4 Bessel 1841
+    {6378206.4, 294.9786982},  // 5 Clarke 1866, NAD 27
+    {6378249.145, 293.465},  // 6 Clarke 1880
+    {6377276.345, 300.8017},  // 7 Everest
+    {6377304.063, 300.8017},  // 8 modified Everest
+    {6378166.0, 298.3},  // 9 Fischer (Mercury)
+    {6378155.0, 298.3},  // 10 Fischer (Asia)
+    {6378150.0, 298.3},  // 11 Fischer 1968
+    {6378160.0, 298.247167427},  // 12 Geodetic Reference System 1967
+    {6378137.0, 298.257222101},  // 13 Geodetic Reference System 1980
+    {6378200.0, 298.3},  // 14 Helmert 1906
+    {6378270.0, 297.0},  // 15 Hough
+    {6378388.0, 297.0},  // 16 International
+    {6378245.0, 298.3},  // 17 Krassovsky
+    {6378160.0, 298.25},  // 18 South American 1969
+    {6378165.0, 298.3},  // 19 WGS 60
+    {6378145.0, 298.25},  // 20 WGS 66
+    {6378135.0, 298.26},  // 21 WGS 72
+    {6378137.0, 298.257223563},  // 22 WGS 84
     {6378137.0, 298.25722210103},  // 23 NAD 83
-    {6378206.4, 294.9787},         // 24 JAD 69
-    {6378249.2, 293.46602},        // 25 Clarke 1880 (IGN)
-    {6378388.0, 297.0},            // 26 PSAD 56
+    {6378206.4, 294.9787},  // 24 JAD 69
+    {6378249.2, 293.46602},  // 25 Clarke 1880 (IGN)
+    {6378388.0, 297.0},  // 26 PSAD 56
 };
 
 constexpr double kIrishA = 6377340.189;
@@ -84,8 +84,7 @@ struct Table {
     Ellipsoid entries[kEllipsoidCount + 1];  // the 26 entries, then the Irish Grid
     Table()
     {
-        for (int i = 0; i < kEllipsoidCount; ++i)
-            entries[i] = Derive(kTable[i].a, 1.0 / InverseFlattening(kTable[i]));
+        for (int i = 0; i < kEllipsoidCount; ++i) entries[i] = Derive(kTable[i].a, 1.0 / InverseFlattening(kTable[i]));
         entries[kEllipsoidCount] = Derive(kIrishA, 1.0 - std::sqrt(kModifiedAiryRatio));
     }
 };

@@ -91,7 +91,7 @@ double ConeAngle(double xPrime, double yPrime, double n)
 struct TwoParallelCone {
     int ellipsoid;
     double phi1, phi2, phi0;  // radians
-    bool valid;               // steps 1 to 5 passed, except the forward's sign test of n
+    bool valid;  // steps 1 to 5 passed, except the forward's sign test of n
     double a, e, n, aF, rho0;
 };
 
@@ -169,8 +169,8 @@ bool ConeForward(double e, double n, double radiusFactor, double rho0, double la
 }
 
 // Latitude and longitude (radians) of a cone point.
-bool ConeInverse(double e, double n, double radiusFactor, double rho0, double easting, double northing,
-                 double lambda0, double fe, double fn, double* latitude, double* longitude)
+bool ConeInverse(double e, double n, double radiusFactor, double rho0, double easting, double northing, double lambda0,
+                 double fe, double fn, double* latitude, double* longitude)
 {
     const double yPrime = rho0 - (northing - fn);
     const double xPrime = easting - fe;
@@ -189,8 +189,7 @@ int LatLonToLambert(double lambda, double phi, int ellipsoid, const Ellipsoid& e
 {
     const TwoParallelCone& cone = ConeOf(ellipsoid, ell, phi1, phi2, phi0);
     if (!cone.valid || cone.n < 0.0) return -1;
-    return ConeForward(cone.e, cone.n, cone.aF, cone.rho0, lambda, phi, lambda0, fe, fn, easting, northing) ? 1
-                                                                                                             : -1;
+    return ConeForward(cone.e, cone.n, cone.aF, cone.rho0, lambda, phi, lambda0, fe, fn, easting, northing) ? 1 : -1;
 }
 
 int LambertToLatLon(double easting, double northing, int ellipsoid, const Ellipsoid& ell, double phi1, double phi2,
@@ -210,8 +209,7 @@ int LatLonToLambert1SP(double lambda, double phi, int ellipsoid, const Ellipsoid
 {
     const OneParallelCone& cone = ConeOf1SP(ellipsoid, ell, phi0, k0);
     if (!cone.valid) return -1;
-    return ConeForward(cone.e, cone.n, cone.kaF, cone.rho0, lambda, phi, lambda0, fe, fn, easting, northing) ? 1
-                                                                                                              : -1;
+    return ConeForward(cone.e, cone.n, cone.kaF, cone.rho0, lambda, phi, lambda0, fe, fn, easting, northing) ? 1 : -1;
 }
 
 int Lambert1SPToLatLon(double easting, double northing, int ellipsoid, const Ellipsoid& ell, double lambda0,
@@ -220,8 +218,7 @@ int Lambert1SPToLatLon(double easting, double northing, int ellipsoid, const Ell
     const OneParallelCone& cone = ConeOf1SP(ellipsoid, ell, phi0, k0);
     if (!cone.valid) return -1;
     double lat = 0.0, lon = 0.0;
-    if (!ConeInverse(cone.e, cone.n, cone.kaF, cone.rho0, easting, northing, lambda0, fe, fn, &lat, &lon))
-        return -1;
+    if (!ConeInverse(cone.e, cone.n, cone.kaF, cone.rho0, easting, northing, lambda0, fe, fn, &lat, &lon)) return -1;
     *latitude = lat * kRadToDeg;
     *longitude = lon * kRadToDeg;
     return 1;
@@ -243,11 +240,10 @@ int ProjectOnCone(const ConeSpec& c, bool mirrored, double lambda, double phi, d
 {
     const double s = mirrored ? -1.0 : 1.0;
     double e = 0.0, n = 0.0;
-    const int status =
-        c.oneParallel
-            ? LatLonToLambert1SP(lambda, s * phi, c.ellipsoid, *c.ell, c.lambda0, s * c.phi0, c.k0, c.fe, c.fn, &e, &n)
-            : LatLonToLambert(lambda, s * phi, c.ellipsoid, *c.ell, s * c.phi1, s * c.phi2, c.lambda0, s * c.phi0,
-                              c.fe, c.fn, &e, &n);
+    const int status = c.oneParallel ? LatLonToLambert1SP(lambda, s * phi, c.ellipsoid, *c.ell, c.lambda0, s * c.phi0,
+                                                          c.k0, c.fe, c.fn, &e, &n)
+                                     : LatLonToLambert(lambda, s * phi, c.ellipsoid, *c.ell, s * c.phi1, s * c.phi2,
+                                                       c.lambda0, s * c.phi0, c.fe, c.fn, &e, &n);
     if (status != 1) return -1;
     *easting = e;
     *northing = mirrored ? 2.0 * c.fn - n : n;
@@ -261,11 +257,10 @@ int UnprojectFromCone(const ConeSpec& c, bool mirrored, double easting, double n
     const double s = mirrored ? -1.0 : 1.0;
     const double n = mirrored ? 2.0 * c.fn - northing : northing;
     double lat = 0.0, lon = 0.0;
-    const int status =
-        c.oneParallel
-            ? Lambert1SPToLatLon(easting, n, c.ellipsoid, *c.ell, c.lambda0, s * c.phi0, c.k0, c.fe, c.fn, &lat, &lon)
-            : LambertToLatLon(easting, n, c.ellipsoid, *c.ell, s * c.phi1, s * c.phi2, c.lambda0, s * c.phi0, c.fe,
-                              c.fn, &lat, &lon);
+    const int status = c.oneParallel ? Lambert1SPToLatLon(easting, n, c.ellipsoid, *c.ell, c.lambda0, s * c.phi0, c.k0,
+                                                          c.fe, c.fn, &lat, &lon)
+                                     : LambertToLatLon(easting, n, c.ellipsoid, *c.ell, s * c.phi1, s * c.phi2,
+                                                       c.lambda0, s * c.phi0, c.fe, c.fn, &lat, &lon);
     if (status != 1) return -1;
     *latitude = s * lat;
     *longitude = lon;
@@ -305,8 +300,8 @@ using namespace mapproj;
 extern "C" {
 
 int Export_FromLatLonToLambert(double longitude, double latitude, int ellipsoid, double parallel1, double parallel2,
-                               double originLongitude, double originLatitude, double falseEasting,
-                               double falseNorthing, double* easting, double* northing)
+                               double originLongitude, double originLatitude, double falseEasting, double falseNorthing,
+                               double* easting, double* northing)
 {
     ConeSpec cone;
     if (!MakeCone(ellipsoid, false, parallel1, parallel2, 0.0, originLongitude, originLatitude, falseEasting,
@@ -321,8 +316,8 @@ int Export_FromLatLonToLambert(double longitude, double latitude, int ellipsoid,
 }
 
 int Export_FromLambertToLatLon(double easting, double northing, int ellipsoid, double parallel1, double parallel2,
-                               double originLongitude, double originLatitude, double falseEasting,
-                               double falseNorthing, double* latitude, double* longitude)
+                               double originLongitude, double originLatitude, double falseEasting, double falseNorthing,
+                               double* latitude, double* longitude)
 {
     ConeSpec cone;
     if (!MakeCone(ellipsoid, false, parallel1, parallel2, 0.0, originLongitude, originLatitude, falseEasting,

@@ -17,8 +17,7 @@ double Radius(double phi, const Ellipsoid& ell)
 {
     const double s = std::sin(phi);
     const double es = ell.e * s;
-    return kTwiceScale * ell.a * std::sqrt((1.0 - s) / (1.0 + s) * std::pow((1.0 + es) / (1.0 - es), ell.e)) /
-           ell.upsC;
+    return kTwiceScale * ell.a * std::sqrt((1.0 - s) / (1.0 + s) * std::pow((1.0 + es) / (1.0 - es), ell.e)) / ell.upsC;
 }
 
 // Latitude (radians, northern) of a point at distance r from the pole.
@@ -62,8 +61,7 @@ void LatLonToUPS(double lambda, double phi, const Ellipsoid& ell, int south, dou
     }
 }
 
-void UPSToLatLon(double easting, double northing, const Ellipsoid& ell, int south, double* latitude,
-                 double* longitude)
+void UPSToLatLon(double easting, double northing, const Ellipsoid& ell, int south, double* latitude, double* longitude)
 {
     double x = easting - kFalseOrigin;
     double y = northing - kFalseOrigin;

@@ -50,8 +50,7 @@ void TMToLatLon(double easting, double northing, int south, const Ellipsoid& ell
 
 // Universal polar stereographic; south 0 is the north variant, 1 the south variant. Signed degrees.
 void LatLonToUPS(double lambda, double phi, const Ellipsoid& ell, int south, double* easting, double* northing);
-void UPSToLatLon(double easting, double northing, const Ellipsoid& ell, int south, double* latitude,
-                 double* longitude);
+void UPSToLatLon(double easting, double northing, const Ellipsoid& ell, int south, double* latitude, double* longitude);
 
 // sin 2x, sin 4x, sin 6x and sin 8x from sin x and cos x.
 struct MultipleSines {

@@ -166,8 +166,8 @@ void TMToLatLon(double easting, double northing, int south, const Ellipsoid& ell
     const double phi = phi1 - t * nuOverRho * latSeries;
 
     const double lon3 = (1.0 + 2.0 * t2 + h2) / 6.0;
-    const double lon5 = (5.0 + 6.0 * h2 + 28.0 * t2 - 3.0 * h4 + 8.0 * t2 * h2 + 24.0 * t4 - 4.0 * h6 +
-                         4.0 * t2 * h4 + 24.0 * t2 * h6) /
+    const double lon5 = (5.0 + 6.0 * h2 + 28.0 * t2 - 3.0 * h4 + 8.0 * t2 * h2 + 24.0 * t4 - 4.0 * h6 + 4.0 * t2 * h4 +
+                         24.0 * t2 * h6) /
                         120.0;
     const double lon7 = (61.0 + 662.0 * t2 + 1320.0 * t4 + 720.0 * t6) / 5040.0;
     const double lonSeries = X * (1.0 - X2 * (lon3 - X2 * (lon5 - X2 * lon7))) / c;
@@ -187,8 +187,8 @@ using namespace mapproj;
 
 extern "C" {
 
-int Export_DefenseFromLatLonToMerc(int kind, int south, int eastWest, double longitude, double latitude,
-                                   int ellipsoid, double* easting, double* northing)
+int Export_DefenseFromLatLonToMerc(int kind, int south, int eastWest, double longitude, double latitude, int ellipsoid,
+                                   double* easting, double* northing)
 {
     const int zone = ZoneFromLongitude(eastWest, std::fabs(longitude), nullptr);
     return Forward(kind, south, eastWest, longitude, latitude, ellipsoid, ZoneToCentralMeridian(zone), easting,
@@ -223,8 +223,8 @@ int Export_DefenseFromMercToLatLon(int kind, double easting, double northing, in
         TMToLatLon(e, n, south, *ell, kIrishScale, kIrishCentralMeridian, latitude, longitude);
         return 1;
     }
-    TMToLatLon(easting, northing, south, *ell, kUtmScale, static_cast<double>(ZoneToCentralMeridian(zone)),
-               latitude, longitude);
+    TMToLatLon(easting, northing, south, *ell, kUtmScale, static_cast<double>(ZoneToCentralMeridian(zone)), latitude,
+               longitude);
     return 1;
 }
 

@@ -70,8 +70,7 @@ static int runPrompt(const KVPrompt& prompt)
         hook = hookSlot();
     }
     if (hook) return hook(prompt);
-    std::fprintf(stderr, "%s%s%s\n", prompt.caption.c_str(), prompt.caption.empty() ? "" : ": ",
-                 prompt.text.c_str());
+    std::fprintf(stderr, "%s%s%s\n", prompt.caption.c_str(), prompt.caption.empty() ? "" : ": ", prompt.text.c_str());
     return KVDefaultAnswer(prompt.type);
 }
 

@@ -26,8 +26,10 @@ static void broken(SYSTEMTIME* out, bool local)
     timespec ts{};
     ::clock_gettime(CLOCK_REALTIME, &ts);
     std::tm tm{};
-    if (local) ::localtime_r(&ts.tv_sec, &tm);
-    else ::gmtime_r(&ts.tv_sec, &tm);
+    if (local)
+        ::localtime_r(&ts.tv_sec, &tm);
+    else
+        ::gmtime_r(&ts.tv_sec, &tm);
     out->wYear = WORD(tm.tm_year + 1900);
     out->wMonth = WORD(tm.tm_mon + 1);
     out->wDayOfWeek = WORD(tm.tm_wday);

@@ -57,16 +57,26 @@ int CFileException::OsErrorToCause(int e)
     switch (e) {
     case 0: return none;
     case ENOENT: return fileNotFound;
-    case ENOTDIR: case ENAMETOOLONG: case ELOOP: case EINVAL: return badPath;
-    case EMFILE: case ENFILE: return tooManyOpenFiles;
-    case EACCES: case EPERM: case EROFS: case EISDIR: case EEXIST: return accessDenied;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+    case EINVAL: return badPath;
+    case EMFILE:
+    case ENFILE: return tooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case EEXIST: return accessDenied;
     case EBADF: return invalidFile;
     case EBUSY: return removeCurrentDir;
     case ESPIPE: return badSeek;
     case EIO: return hardIO;
     case EWOULDBLOCK: return sharingViolation;
     case ENOLCK: return lockViolation;
-    case ENOSPC: case EDQUOT: case EFBIG: return diskFull;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return diskFull;
     default: return genericException;
     }
 }
@@ -110,7 +120,7 @@ bool CFile::Open(const std::string& path, unsigned flags, CFileException* error)
     if (flags & modeCreate) oflags |= O_CREAT;
     int fd = ::open(path.c_str(), oflags, 0666);
     if (fd < 0) return report(errno, CFileException::OsErrorToCause(errno));
-    struct stat st{};
+    struct stat st { };
     if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
         ::close(fd);
         return report(EISDIR, CFileException::accessDenied);
@@ -118,7 +128,8 @@ bool CFile::Open(const std::string& path, unsigned flags, CFileException* error)
 
     int lock = 0;
     switch (flags & 0x70u) {
-    case shareExclusive: case shareDenyRead: lock = LOCK_EX; break;
+    case shareExclusive:
+    case shareDenyRead: lock = LOCK_EX; break;
     case shareDenyWrite: lock = LOCK_SH; break;
     default: break;
     }
@@ -204,7 +215,7 @@ std::int64_t CFile::GetPosition() const
 std::int64_t CFile::GetLength() const
 {
     if (m_fd < 0) fail(EBADF);
-    struct stat st{};
+    struct stat st { };
     if (::fstat(m_fd, &st) != 0) fail(errno);
     return st.st_size;
 }

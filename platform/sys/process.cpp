@@ -33,8 +33,10 @@ bool CProcess::Start(const std::string& program, const std::vector<std::string>&
     bool searchPath = false;
     if (program.find('/') == std::string::npos) {
         const std::string local = KVJoinPath(KVProgramFolder(), program);
-        if (KVCanAccess(local, KV_ACCESS_EXECUTE)) path = local;
-        else searchPath = true;
+        if (KVCanAccess(local, KV_ACCESS_EXECUTE))
+            path = local;
+        else
+            searchPath = true;
     }
     std::vector<std::string> argStore;
     argStore.reserve(arguments.size() + 1);
@@ -76,8 +78,10 @@ bool CProcess::reap(bool block)
         break;
     }
     m_ended = true;
-    if (WIFEXITED(status)) m_exitCode = WEXITSTATUS(status);
-    else if (WIFSIGNALED(status)) m_exitCode = 128 + WTERMSIG(status);
+    if (WIFEXITED(status))
+        m_exitCode = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status))
+        m_exitCode = 128 + WTERMSIG(status);
     return true;
 }
 

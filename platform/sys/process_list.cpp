@@ -44,7 +44,7 @@ std::string nameOf(DWORD pid)
 
 class ProcessQuery : public KVWaitable {
 public:
-    explicit ProcessQuery(DWORD pid) : pid(pid) {}
+    explicit ProcessQuery(DWORD pid) : pid(pid) { }
     // Another program's process is not ours to wait for or to ask its exit code.
     DWORD Wait(DWORD) override { return WAIT_FAILED; }
     DWORD ExitCode() override { return STILL_ACTIVE; }
@@ -74,7 +74,8 @@ std::vector<KVProcessEntry> KVListProcesses()
 bool KVIsProgramRunning(const std::string& name)
 {
     std::string wanted = name;
-    if (wanted.size() > 4 && strcasecmp(wanted.c_str() + wanted.size() - 4, ".exe") == 0) wanted.resize(wanted.size() - 4);
+    if (wanted.size() > 4 && strcasecmp(wanted.c_str() + wanted.size() - 4, ".exe") == 0)
+        wanted.resize(wanted.size() - 4);
     for (const KVProcessEntry& p : KVListProcesses())
         if (strcasecmp(p.name.c_str(), wanted.c_str()) == 0) return true;
     return false;

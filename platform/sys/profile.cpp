@@ -170,6 +170,7 @@ bool CRecentFileList::WriteList(CProfileStore& store) const
 {
     bool ok = store.DeleteSection(m_section);
     for (int i = 0; i < Count(); ++i)
-        ok = store.WriteProfileString(m_section, entryName(m_format, i + 1), m_files[static_cast<std::size_t>(i)]) && ok;
+        ok = store.WriteProfileString(m_section, entryName(m_format, i + 1), m_files[static_cast<std::size_t>(i)]) &&
+             ok;
     return ok;
 }

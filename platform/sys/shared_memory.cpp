@@ -73,7 +73,7 @@ bool CSharedMemory::Open(const std::string& name, std::size_t size, bool readOnl
         SetLastError(static_cast<DWORD>(errno));
         return false;
     }
-    struct stat st{};
+    struct stat st { };
     if (::fstat(fd, &st) != 0 || static_cast<std::size_t>(st.st_size) < size || size == 0) {
         SetLastError(EINVAL);
         ::close(fd);

@@ -16,7 +16,7 @@ namespace {
 
 class ProcessHandle : public KVWaitable {
 public:
-    explicit ProcessHandle(std::unique_ptr<CProcess> p) : m_process(std::move(p)) {}
+    explicit ProcessHandle(std::unique_ptr<CProcess> p) : m_process(std::move(p)) { }
     DWORD Wait(DWORD ms) override { return m_process->Wait(ms); }
     DWORD ExitCode() override
     {
@@ -37,7 +37,7 @@ std::string currentFolder()
 
 bool isExecutableFile(const std::string& path)
 {
-    struct stat st {};
+    struct stat st { };
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && KVCanAccess(path, KV_ACCESS_EXECUTE);
 }
 
@@ -51,14 +51,14 @@ std::string resolve(const std::string& file, const std::string& directory, DWORD
 {
     std::string path = file;
     if (path.empty() || path[0] != '/') {
-        const std::string base = directory.empty() ? currentFolder()
+        const std::string base = directory.empty()     ? currentFolder()
                                  : directory[0] == '/' ? directory
                                                        : KVJoinPath(currentFolder(), directory);
         path = KVJoinPath(base, file);
     }
     if (!isExecutableFile(path) && endsWithExe(path) && isExecutableFile(path.substr(0, path.size() - 4)))
         path.resize(path.size() - 4);
-    struct stat st {};
+    struct stat st { };
     if (::stat(path.c_str(), &st) != 0) {
         error = ENOENT;
         return {};

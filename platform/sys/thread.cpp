@@ -18,13 +18,17 @@ struct CWinThread::State {
 namespace {
 class ThreadHandle : public KVWaitable {
 public:
-    explicit ThreadHandle(std::shared_ptr<CWinThread::State> s) : m_state(std::move(s)) {}
+    explicit ThreadHandle(std::shared_ptr<CWinThread::State> s) : m_state(std::move(s)) { }
     DWORD Wait(DWORD ms) override
     {
         std::unique_lock<std::mutex> lock(m_state->mutex);
-        auto ended = [&] { return m_state->done; };
-        if (ms == INFINITE) m_state->cv.wait(lock, ended);
-        else if (!m_state->cv.wait_for(lock, std::chrono::milliseconds(ms), ended)) return WAIT_TIMEOUT;
+        auto ended = [&] {
+            return m_state->done;
+        };
+        if (ms == INFINITE)
+            m_state->cv.wait(lock, ended);
+        else if (!m_state->cv.wait_for(lock, std::chrono::milliseconds(ms), ended))
+            return WAIT_TIMEOUT;
         return WAIT_OBJECT_0;
     }
     DWORD ExitCode() override

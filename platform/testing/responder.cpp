@@ -38,7 +38,7 @@ struct Responder::Expectation {
 
 class Responder::FileService : public KVFileDialogService {
 public:
-    explicit FileService(Responder* owner) : m_owner(owner) {}
+    explicit FileService(Responder* owner) : m_owner(owner) { }
     bool Run(KVFileDialogRequest& request) override { return m_owner->answerFile(request); }
 
 private:
@@ -205,7 +205,9 @@ bool Responder::answerFile(KVFileDialogRequest& request)
     const std::string kind = request.open ? "open" : "save";
     SeenPrompt s{kind, request.title, {}, 0, request.flags};
     Expectation e;
-    if (!take(s, [&](const Expectation& x) { return x.kind == kind; }, e)) return false;
+    if (!take(
+            s, [&](const Expectation& x) { return x.kind == kind; }, e))
+        return false;
     if (e.check) e.check(request);
     if (e.fileBody) return e.fileBody(request) && !request.paths.empty();
     if (e.paths.empty()) return false;
@@ -217,7 +219,9 @@ bool Responder::answerModal(const KVModalRequest& request, std::intptr_t& result
 {
     SeenPrompt s{request.kind, request.caption, {}, request.id, 0};
     Expectation e;
-    auto matches = [&](const Expectation& x) { return x.kind == request.kind && (x.id == 0 || x.id == request.id); };
+    auto matches = [&](const Expectation& x) {
+        return x.kind == request.kind && (x.id == 0 || x.id == request.id);
+    };
     if (!take(s, matches, e)) {
         result = IDCANCEL;
         return true;

@@ -19,7 +19,8 @@ int SurveyFixture::ElementSize(int dataType)
     switch (dataType) {
     case 0: return 4;
     case 1: return 8;
-    case 2: case 3: return 4;
+    case 2:
+    case 3: return 4;
     case 4: return 1;
     case 5: return 2;
     default: return 0;
@@ -80,7 +81,8 @@ std::string EncodeValue(int dataType, double v)
         std::memcpy(b, &v, 8);
         return std::string(b, 8);
     }
-    case 2: case 3: {
+    case 2:
+    case 3: {
         std::int32_t i = missing ? 2147483647 : static_cast<std::int32_t>(std::llround(v));
         std::memcpy(b, &i, 4);
         return std::string(b, 4);

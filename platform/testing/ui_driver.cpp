@@ -101,7 +101,9 @@ void Drag(CWnd* wnd, const std::vector<CPoint>& path, unsigned modifiers)
     QWidget* w = target(wnd);
     if (!w || path.empty()) return;
     HeldKeys keys(modifiers);
-    auto at = [](CPoint p) { return QPoint(p.x, p.y); };
+    auto at = [](CPoint p) {
+        return QPoint(p.x, p.y);
+    };
     QTest::mousePress(w, Qt::LeftButton, mods(modifiers), at(path.front()));
     for (std::size_t i = 1; i < path.size(); ++i) {
         // Moves carry the held button and keys, as a window system gives them.

@@ -5,8 +5,8 @@
 
 #include "kv/sys/folders.h"
 #include "kv/ui/app.h"
-#include "ui_private.h"
 #include "kv/ui/automation.h"
+#include "ui_private.h"
 
 namespace {
 CWinApp* g_app = nullptr;
@@ -66,7 +66,7 @@ void CWinApp::ParseCommandLine(CCommandLineInfo& info)
         // "-x" is a switch; "/x" too, unless it names a file (paths here begin with a slash).
         std::error_code ec;
         const bool flag = a.size() > 1 && (a[0] == '-' || (a[0] == '/' && a.find('/', 1) == std::string::npos &&
-                                                            !std::filesystem::exists(a, ec)));
+                                                           !std::filesystem::exists(a, ec)));
         info.ParseParam(flag ? a.substr(1) : a, flag, i + 1 == m_arguments.size());
     }
 }

@@ -31,7 +31,9 @@ BOOL AfxOleInit()
     return TRUE;
 }
 
-void AfxEnableControlContainer() {}
+void AfxEnableControlContainer()
+{
+}
 
 void AfxOleLockApp()
 {
@@ -140,7 +142,9 @@ BOOL COleObjectFactory::UpdateRegistryAll(BOOL)
     return TRUE;
 }
 
-COleTemplateServer::COleTemplateServer() : COleObjectFactory(CLSID{}, {}) {}
+COleTemplateServer::COleTemplateServer() : COleObjectFactory(CLSID{}, {})
+{
+}
 
 void COleTemplateServer::ConnectTemplate(const CLSID& clsid, CDocTemplate* docTemplate, BOOL multiInstance)
 {

@@ -1,16 +1,16 @@
 // Toolbars, the status bar and dialog bars.
 #include <QAction>
 #include <QApplication>
-#include <QLayout>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QStyleOptionToolButton>
-#include <QToolTip>
 #include <QStatusBar>
+#include <QStyleOptionToolButton>
 #include <QToolBar>
 #include <QToolButton>
+#include <QToolTip>
 #include <QWidgetAction>
 
 #include <map>
@@ -65,7 +65,7 @@ namespace {
 // presses on a drop-down arrow.
 class ButtonWatcher : public QObject {
 public:
-    ButtonWatcher(CToolBar* bar, QObject* parent) : QObject(parent), m_bar(bar) {}
+    ButtonWatcher(CToolBar* bar, QObject* parent) : QObject(parent), m_bar(bar) { }
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         auto* button = qobject_cast<QToolButton*>(watched);
@@ -78,14 +78,17 @@ public:
             if (target && (m_bar->GetStyle() & CBRS_FLYBY)) target->SendMessage(WM_SETMESSAGESTRING, id, 0);
             return false;
         case QEvent::Leave:
-            if (target && (m_bar->GetStyle() & CBRS_FLYBY)) target->SendMessage(WM_SETMESSAGESTRING, AFX_IDS_IDLEMESSAGE, 0);
+            if (target && (m_bar->GetStyle() & CBRS_FLYBY))
+                target->SendMessage(WM_SETMESSAGESTRING, AFX_IDS_IDLEMESSAGE, 0);
             return false;
         case QEvent::ToolTip: {
             if (!(m_bar->GetStyle() & CBRS_TOOLTIPS)) return true;  // a bar without tooltips shows none
             auto* help = static_cast<QHelpEvent*>(event);
             const std::string tip = KVToolTipOf(m_bar, id, button->property("kvtip").toString().toStdString());
-            if (tip.empty()) QToolTip::hideText();
-            else QToolTip::showText(help->globalPos(), kvui::ToQ(tip), button);
+            if (tip.empty())
+                QToolTip::hideText();
+            else
+                QToolTip::showText(help->globalPos(), kvui::ToQ(tip), button);
             return true;
         }
         case QEvent::MouseButtonPress:
@@ -99,15 +102,15 @@ public:
                 opt.initFrom(button);
                 opt.features = QStyleOptionToolButton::MenuButtonPopup;
                 opt.subControls = QStyle::SC_ToolButton | QStyle::SC_ToolButtonMenu;
-                const QRect arrow = button->style()->subControlRect(QStyle::CC_ToolButton, &opt, QStyle::SC_ToolButtonMenu, button);
+                const QRect arrow = button->style()->subControlRect(QStyle::CC_ToolButton, &opt,
+                                                                    QStyle::SC_ToolButtonMenu, button);
                 onArrow = arrow.contains(me->position().toPoint());
             }
             if (!onArrow) return false;
             m_bar->KVDropDown(index);
             return true;
         }
-        default:
-            return false;
+        default: return false;
         }
     }
 
@@ -331,7 +334,8 @@ void CToolBar::rebuild()
         } else {
             a = new QAction(ToQ(b.text), tb);
             if (m_imageList && b.image >= 0 && b.image < m_imageList->GetImageCount())
-                a->setIcon(QIcon(QPixmap::fromImage(m_imageList->KVImages()->images[static_cast<std::size_t>(b.image)])));
+                a->setIcon(
+                    QIcon(QPixmap::fromImage(m_imageList->KVImages()->images[static_cast<std::size_t>(b.image)])));
             a->setCheckable(b.style & TBBS_CHECKBOX);
             const int index = static_cast<int>(i);
             QObject::connect(a, &QAction::triggered, tb, [this, index] { PressButton(index); });
@@ -509,8 +513,10 @@ BOOL CStatusBar::SetIndicators(const UINT* ids, int count)
             p.width = l->fontMetrics().horizontalAdvance(ToQ(text));
             l->setFixedWidth(p.width + 2 * l->frameWidth() + 2 * l->margin() + 4);
         }
-        if (i == 0) sb->addWidget(l, 1);
-        else sb->addPermanentWidget(l);
+        if (i == 0)
+            sb->addWidget(l, 1);
+        else
+            sb->addPermanentWidget(l);
         p.label = l;
         m_panes.push_back(p);
     }

@@ -121,7 +121,8 @@ bool CCmdTarget::OnCmdMsg(UINT id, int code, void* extra)
     if (code == CN_UPDATE_COMMAND_UI) {
         const KVMessageEntry* e = FindEntry(KVMessageEntry::UpdateUI, WM_COMMAND, code, id);
         if (!e) return false;
-        kvui::Guarded([&] { return e->call(this, id, reinterpret_cast<LPARAM>(extra)); }, kvui::ReportMode::OncePerText);
+        kvui::Guarded([&] { return e->call(this, id, reinterpret_cast<LPARAM>(extra)); },
+                      kvui::ReportMode::OncePerText);
         return true;
     }
     if (code == KV_CN_PROBE) return FindEntry(KVMessageEntry::Command, WM_COMMAND, CN_COMMAND, id) != nullptr;
@@ -196,7 +197,6 @@ bool CCmdUI::DoUpdate(CCmdTarget* target, bool disableIfNoHandler)
     m_bEnableChanged = false;
     const bool handled = target && target->OnCmdMsg(m_nID, CN_UPDATE_COMMAND_UI, this);
     // A command nobody handles is greyed, as the framework does for menus.
-    if (!handled && disableIfNoHandler && !(target && target->OnCmdMsg(m_nID, KV_CN_PROBE, nullptr)))
-        Enable(FALSE);
+    if (!handled && disableIfNoHandler && !(target && target->OnCmdMsg(m_nID, KV_CN_PROBE, nullptr))) Enable(FALSE);
     return handled;
 }

@@ -2,19 +2,19 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QDialogButtonBox>
-#include <QFileSystemModel>
-#include <QGridLayout>
-#include <QPushButton>
-#include <QSortFilterProxyModel>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QFontDialog>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPageSetupDialog>
-#include <cmath>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
+#include <QSortFilterProxyModel>
+#include <cmath>
 
 #include <cstdio>
 #include <cstring>
@@ -72,8 +72,11 @@ bool exists(const std::string& path)
 
 CFileDialog::CFileDialog(BOOL open, const char* defaultExt, const char* fileName, DWORD flags, const char* filter,
                          CWnd* parent)
-    : m_open(open), m_defaultExt(defaultExt ? defaultExt : ""), m_fileName(fileName ? fileName : ""),
-      m_filter(filter ? filter : ""), m_parent(parent)
+    : m_open(open),
+      m_defaultExt(defaultExt ? defaultExt : ""),
+      m_fileName(fileName ? fileName : ""),
+      m_filter(filter ? filter : ""),
+      m_parent(parent)
 {
     m_ofn.Flags = flags;
 }
@@ -115,8 +118,8 @@ INT_PTR CFileDialog::DoModal()
                 break;
             }
             if (!m_open && (m_ofn.Flags & OFN_OVERWRITEPROMPT) && exists(p) &&
-                MessageBox(r.owner, KVFileNameOf(p) + " already exists.\nDo you want to replace it?",
-                           "Confirm Save As", MB_YESNO | MB_ICONWARNING) != IDYES) {
+                MessageBox(r.owner, KVFileNameOf(p) + " already exists.\nDo you want to replace it?", "Confirm Save As",
+                           MB_YESNO | MB_ICONWARNING) != IDYES) {
                 again = true;
                 break;
             }
@@ -187,8 +190,10 @@ std::string CFileDialog::GetNextPathName(POSITION& pos) const
 CFontDialog::CFontDialog(const LOGFONT* initial, DWORD flags, CDC*, CWnd* parent) : m_parent(parent)
 {
     m_cf.Flags = flags;
-    if (initial) m_lf = *initial;
-    else std::strcpy(m_lf.lfFaceName, "MS Sans Serif");
+    if (initial)
+        m_lf = *initial;
+    else
+        std::strcpy(m_lf.lfFaceName, "MS Sans Serif");
 }
 
 CFontDialog::~CFontDialog() = default;
@@ -200,15 +205,17 @@ INT_PTR CFontDialog::DoModal()
         const QFont chosen = QFontDialog::getFont(&ok, kvui::QtFont(m_lf, 1.0), ownerWidget(m_parent));
         if (!ok) return false;
         std::snprintf(m_lf.lfFaceName, LF_FACESIZE, "%s", FromQ(chosen.family()).c_str());
-        m_lf.lfHeight = chosen.pixelSize() > 0 ? -chosen.pixelSize()
-                                               : -static_cast<LONG>(std::lround(chosen.pointSizeF() * kvui::ScreenDpi() / 72));
+        m_lf.lfHeight = chosen.pixelSize() > 0
+                            ? -chosen.pixelSize()
+                            : -static_cast<LONG>(std::lround(chosen.pointSizeF() * kvui::ScreenDpi() / 72));
         m_lf.lfWeight = chosen.weight();
         m_lf.lfItalic = chosen.italic();
         m_lf.lfUnderline = chosen.underline();
         m_lf.lfStrikeOut = chosen.strikeOut();
         if (m_cf.Flags & CF_EFFECTS) {
             const QColor c = QColorDialog::getColor(QColor(GetRValue(m_cf.rgbColors), GetGValue(m_cf.rgbColors),
-                                                           GetBValue(m_cf.rgbColors)), ownerWidget(m_parent));
+                                                           GetBValue(m_cf.rgbColors)),
+                                                    ownerWidget(m_parent));
             if (c.isValid()) m_cf.rgbColors = RGB(c.red(), c.green(), c.blue());
         }
         return true;
@@ -239,7 +246,8 @@ INT_PTR CColorDialog::DoModal()
 {
     return runModal("color", static_cast<CColorDialog*>(this), "Color", [this] {
         const QColor c = QColorDialog::getColor(QColor(GetRValue(m_cc.rgbResult), GetGValue(m_cc.rgbResult),
-                                                       GetBValue(m_cc.rgbResult)), ownerWidget(m_parent));
+                                                       GetBValue(m_cc.rgbResult)),
+                                                ownerWidget(m_parent));
         if (!c.isValid()) return false;
         m_cc.rgbResult = RGB(c.red(), c.green(), c.blue());
         return true;
@@ -261,8 +269,10 @@ void fromQt(const QPrinter& p, KVPrinterSetup& s)
     s.printerName = p.outputFormat() == QPrinter::PdfFormat ? std::string() : FromQ(p.printerName());
     s.landscape = p.pageLayout().orientation() == QPageLayout::Landscape;
     const QPageSize::PageSizeId id = p.pageLayout().pageSize().id();
-    s.paper = id == QPageSize::Letter ? DMPAPER_LETTER : id == QPageSize::Legal ? DMPAPER_LEGAL
-              : id == QPageSize::A3 ? DMPAPER_A3 : DMPAPER_A4;
+    s.paper = id == QPageSize::Letter  ? DMPAPER_LETTER
+              : id == QPageSize::Legal ? DMPAPER_LEGAL
+              : id == QPageSize::A3    ? DMPAPER_A3
+                                       : DMPAPER_A4;
     s.copies = p.copyCount();
 }
 }  // namespace
@@ -279,19 +289,19 @@ INT_PTR CPrintDialog::DoModal()
 {
     const INT_PTR r = runModal(m_setupOnly ? "printsetup" : "print", static_cast<CPrintDialog*>(this),
                                m_setupOnly ? "Print Setup" : "Print", [this] {
-        QPrinter printer(QPrinter::HighResolution);
-        QPrintDialog d(&printer, ownerWidget(m_parent));
-        d.setMinMax(m_pd.nMinPage, m_pd.nMaxPage);
-        if (d.exec() != QDialog::Accepted) return false;
-        fromQt(printer, m_setup);
-        if (d.printRange() == QAbstractPrintDialog::PageRange) {
-            m_pd.Flags |= PD_PAGENUMS;
-            m_pd.nFromPage = static_cast<WORD>(d.fromPage());
-            m_pd.nToPage = static_cast<WORD>(d.toPage());
-        }
-        m_pd.nCopies = static_cast<WORD>(printer.copyCount());
-        return true;
-    });
+                                   QPrinter printer(QPrinter::HighResolution);
+                                   QPrintDialog d(&printer, ownerWidget(m_parent));
+                                   d.setMinMax(m_pd.nMinPage, m_pd.nMaxPage);
+                                   if (d.exec() != QDialog::Accepted) return false;
+                                   fromQt(printer, m_setup);
+                                   if (d.printRange() == QAbstractPrintDialog::PageRange) {
+                                       m_pd.Flags |= PD_PAGENUMS;
+                                       m_pd.nFromPage = static_cast<WORD>(d.fromPage());
+                                       m_pd.nToPage = static_cast<WORD>(d.toPage());
+                                   }
+                                   m_pd.nCopies = static_cast<WORD>(printer.copyCount());
+                                   return true;
+                               });
     if (r == IDOK) KVDefaultPrinter() = m_setup;
     return r;
 }
@@ -330,8 +340,10 @@ QSizeF paperMm(int paper)
 }
 QPageSize::PageSizeId qtPaper(int paper)
 {
-    return paper == DMPAPER_LETTER ? QPageSize::Letter : paper == DMPAPER_LEGAL ? QPageSize::Legal
-           : paper == DMPAPER_A3 ? QPageSize::A3 : QPageSize::A4;
+    return paper == DMPAPER_LETTER  ? QPageSize::Letter
+           : paper == DMPAPER_LEGAL ? QPageSize::Legal
+           : paper == DMPAPER_A3    ? QPageSize::A3
+                                    : QPageSize::A4;
 }
 }  // namespace
 
@@ -363,7 +375,9 @@ void CPageSetupDialog::KVSetLayout(const KVPageLayout& l)
     if (!(m_psd.Flags & (PSD_INTHOUSANDTHSOFINCHES | PSD_INHUNDREDTHSOFMILLIMETERS)))
         m_psd.Flags |= PSD_INHUNDREDTHSOFMILLIMETERS;
     const double k = unitsPerMm(m_psd.Flags);
-    const auto scaled = [k](double v) { return static_cast<LONG>(std::lround(v * k)); };
+    const auto scaled = [k](double v) {
+        return static_cast<LONG>(std::lround(v * k));
+    };
     m_psd.rtMargin = RECT{scaled(l.left), scaled(l.top), scaled(l.right), scaled(l.bottom)};
     m_psd.ptPaperSize = KVPaperSize(l.paper, l.landscape, m_psd.Flags);
 }
@@ -383,7 +397,8 @@ INT_PTR CPageSetupDialog::DoModal()
         QPrinter printer(QPrinter::HighResolution);
         printer.setPageLayout(QPageLayout(QPageSize(qtPaper(shown.paper)),
                                           shown.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
-                                          QMarginsF(shown.left, shown.top, shown.right, shown.bottom), QPageLayout::Millimeter));
+                                          QMarginsF(shown.left, shown.top, shown.right, shown.bottom),
+                                          QPageLayout::Millimeter));
         QPageSetupDialog d(&printer, ownerWidget(m_parent));
         if (d.exec() != QDialog::Accepted) return false;
         fromQt(printer, m_setup);
@@ -532,12 +547,19 @@ void KVInstallQtPromptService(const std::string& appName)
         case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
         default: break;
         }
-        struct B { QMessageBox::StandardButton q; int id; };
+        struct B {
+            QMessageBox::StandardButton q;
+            int id;
+        };
         std::vector<B> buttons;
         switch (p.type & MB_TYPEMASK) {
         case MB_OKCANCEL: buttons = {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}}; break;
-        case MB_ABORTRETRYIGNORE: buttons = {{QMessageBox::Abort, IDABORT}, {QMessageBox::Retry, IDRETRY}, {QMessageBox::Ignore, IDIGNORE}}; break;
-        case MB_YESNOCANCEL: buttons = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}}; break;
+        case MB_ABORTRETRYIGNORE:
+            buttons = {{QMessageBox::Abort, IDABORT}, {QMessageBox::Retry, IDRETRY}, {QMessageBox::Ignore, IDIGNORE}};
+            break;
+        case MB_YESNOCANCEL:
+            buttons = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}};
+            break;
         case MB_YESNO: buttons = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}}; break;
         case MB_RETRYCANCEL: buttons = {{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}}; break;
         default: buttons = {{QMessageBox::Ok, IDOK}}; break;

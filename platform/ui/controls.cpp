@@ -5,10 +5,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
-#include <QKeyEvent>
 #include <QFocusEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -30,10 +30,10 @@
 
 #include "kv/ui/controls.h"
 #include "kv/ui/datetime.h"
-#include "kv/ui/richedit.h"
 #include "kv/ui/gdi.h"
 #include "kv/ui/grid.h"
 #include "kv/ui/listctrl.h"
+#include "kv/ui/richedit.h"
 #include "ui_private.h"
 #include "window_extras.h"
 
@@ -61,9 +61,12 @@ public:
         auto* w = qobject_cast<QWidget*>(o);
         if (!w) return false;
         const bool combo = qobject_cast<QComboBox*>(w) != nullptr;
-        if (e->type() == QEvent::FocusIn) notify(w, combo ? CBN_SETFOCUS : EN_SETFOCUS);
-        else if (e->type() == QEvent::FocusOut) notify(w, combo ? CBN_KILLFOCUS : EN_KILLFOCUS);
-        else if (e->type() == QEvent::MouseButtonRelease && qobject_cast<QLabel*>(w)) notify(w, STN_CLICKED);
+        if (e->type() == QEvent::FocusIn)
+            notify(w, combo ? CBN_SETFOCUS : EN_SETFOCUS);
+        else if (e->type() == QEvent::FocusOut)
+            notify(w, combo ? CBN_KILLFOCUS : EN_KILLFOCUS);
+        else if (e->type() == QEvent::MouseButtonRelease && qobject_cast<QLabel*>(w))
+            notify(w, STN_CLICKED);
         return false;
     }
 };
@@ -81,7 +84,8 @@ public:
         if (e->type() != QEvent::KeyPress) return false;
         auto* k = static_cast<QKeyEvent*>(e);
         auto* w = qobject_cast<QWidget*>(o);
-        if (!w || (k->key() != Qt::Key_Return && k->key() != Qt::Key_Enter) || k->modifiers() != Qt::NoModifier) return false;
+        if (!w || (k->key() != Qt::Key_Return && k->key() != Qt::Key_Enter) || k->modifiers() != Qt::NoModifier)
+            return false;
         QWidget* top = w->window();
         if (!qobject_cast<QDialog*>(top)) return false;
         QKeyEvent copy(QEvent::KeyPress, k->key(), k->modifiers(), k->text());
@@ -262,7 +266,8 @@ QWidget* MakeControlWidget(KVCtl kind, const std::string& text, DWORD style, QWi
             auto* e = new QPlainTextEdit(parent);
             e->setPlainText(t);
             e->setReadOnly(style & ES_READONLY);
-            e->setLineWrapMode(style & (WS_HSCROLL | ES_AUTOHSCROLL) ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
+            e->setLineWrapMode(style & (WS_HSCROLL | ES_AUTOHSCROLL) ? QPlainTextEdit::NoWrap
+                                                                     : QPlainTextEdit::WidgetWidth);
             e->setTabChangesFocus(true);
             QObject::connect(e, &QPlainTextEdit::textChanged, e, [e] { notify(e, EN_CHANGE); });
             w = e;
@@ -271,8 +276,10 @@ QWidget* MakeControlWidget(KVCtl kind, const std::string& text, DWORD style, QWi
             e->setReadOnly(style & ES_READONLY);
             if (style & ES_PASSWORD) e->setEchoMode(QLineEdit::Password);
             if (style & ES_NUMBER) e->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), e));
-            if (style & ES_CENTER) e->setAlignment(Qt::AlignHCenter);
-            else if (style & ES_RIGHT) e->setAlignment(Qt::AlignRight);
+            if (style & ES_CENTER)
+                e->setAlignment(Qt::AlignHCenter);
+            else if (style & ES_RIGHT)
+                e->setAlignment(Qt::AlignRight);
             const bool upper = style & ES_UPPERCASE, lower = style & ES_LOWERCASE;
             QObject::connect(e, &QLineEdit::textEdited, e, [e, upper, lower](const QString& s) {
                 if (upper && s != s.toUpper()) e->setText(s.toUpper());
@@ -320,12 +327,8 @@ QWidget* MakeControlWidget(KVCtl kind, const std::string& text, DWORD style, QWi
         w = l;
         break;
     }
-    case KVCtl::ListView:
-        w = MakeListViewWidget(style, parent);
-        break;
-    case KVCtl::Grid:
-        w = MakeGridWidget(parent);
-        break;
+    case KVCtl::ListView: w = MakeListViewWidget(style, parent); break;
+    case KVCtl::Grid: w = MakeGridWidget(parent); break;
     case KVCtl::Progress: {
         auto* p = new QProgressBar(parent);
         p->setTextVisible(false);
@@ -344,7 +347,8 @@ QWidget* MakeControlWidget(KVCtl kind, const std::string& text, DWORD style, QWi
         auto send = [s, vertical](UINT code) {
             CWnd* c = CWnd::FromWidget(s);
             if (c && c->GetParent())
-                c->GetParent()->SendMessage(vertical ? WM_VSCROLL : WM_HSCROLL, MAKEWPARAM(WORD(code), WORD(s->sliderPosition())),
+                c->GetParent()->SendMessage(vertical ? WM_VSCROLL : WM_HSCROLL,
+                                            MAKEWPARAM(WORD(code), WORD(s->sliderPosition())),
                                             reinterpret_cast<LPARAM>(c->GetSafeHwnd()));
         };
         QObject::connect(s, &QSlider::actionTriggered, s, [s, send](int action) {
@@ -352,11 +356,14 @@ QWidget* MakeControlWidget(KVCtl kind, const std::string& text, DWORD style, QWi
             UINT code = ScrollCodeOf(action);
             if (code == SB_ENDSCROLL) code = TB_THUMBTRACK;
             // The value follows the action after this signal; let it settle first.
-            QMetaObject::invokeMethod(s, [send, code, s] {
-                send(code);
-                // A drag ends with its release (TB_THUMBPOSITION, TB_ENDTRACK); a step or page ends here.
-                if (!s->isSliderDown() && code != TB_THUMBTRACK) send(TB_ENDTRACK);
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                s,
+                [send, code, s] {
+                    send(code);
+                    // A drag ends with its release (TB_THUMBPOSITION, TB_ENDTRACK); a step or page ends here.
+                    if (!s->isSliderDown() && code != TB_THUMBTRACK) send(TB_ENDTRACK);
+                },
+                Qt::QueuedConnection);
         });
         QObject::connect(s, &QSlider::sliderReleased, s, [send] {
             send(TB_THUMBPOSITION);
@@ -393,9 +400,7 @@ QWidget* MakeControlWidget(KVCtl kind, const std::string& text, DWORD style, QWi
         w = MakeRichEditWidget(style, parent);
         static_cast<QTextEdit*>(w)->setPlainText(t);
         break;
-    case KVCtl::MonthCalendar:
-        w = MakeMonthCalendarWidget(style, parent);
-        break;
+    case KVCtl::MonthCalendar: w = MakeMonthCalendarWidget(style, parent); break;
     case KVCtl::Custom: {
         auto* c = new QWidget(parent);
         c->setMouseTracking(true);
@@ -425,7 +430,10 @@ CWnd* MakeControlWindow(QWidget* w)
     if (!k.isValid()) return new CWnd;
     switch (static_cast<KVCtl>(k.toInt())) {
     case KVCtl::Static: return new CStatic;
-    case KVCtl::PushButton: case KVCtl::CheckBox: case KVCtl::RadioButton: case KVCtl::GroupBox: return new CButton;
+    case KVCtl::PushButton:
+    case KVCtl::CheckBox:
+    case KVCtl::RadioButton:
+    case KVCtl::GroupBox: return new CButton;
     case KVCtl::Edit: return new CEdit;
     case KVCtl::ComboBox: return new CComboBox;
     case KVCtl::ListBox: return new CListBox;
@@ -461,12 +469,17 @@ BOOL KVCreateControl(CWnd& control, KVCtl kind, const std::string& text, DWORD s
     if (control.Widget()) return FALSE;
     QWidget* pw = parent ? parent->Widget() : nullptr;
     QWidget* w = kvui::MakeControlWidget(kind, text, style, pw, static_cast<int>(id));
-    w->setGeometry(rect.left, rect.top, std::max(0, int(rect.right - rect.left)), std::max(0, int(rect.bottom - rect.top)));
-    if (parent && parent->GetFont()) w->setFont(kvui::QtFont(*parent->GetFont()));
-    else if (pw) w->setFont(pw->font());
+    w->setGeometry(rect.left, rect.top, std::max(0, int(rect.right - rect.left)),
+                   std::max(0, int(rect.bottom - rect.top)));
+    if (parent && parent->GetFont())
+        w->setFont(kvui::QtFont(*parent->GetFont()));
+    else if (pw)
+        w->setFont(pw->font());
     control.KVAdopt(w, parent, id, style, true);
-    if (style & WS_VISIBLE) w->show();
-    else w->hide();
+    if (style & WS_VISIBLE)
+        w->show();
+    else
+        w->hide();
     return TRUE;
 }
 
@@ -496,15 +509,19 @@ BOOL CButton::Create(const std::string& text, DWORD style, const RECT& rect, CWn
 {
     const DWORD type = style & BS_TYPEMASK;
     KVCtl kind = KVCtl::PushButton;
-    if (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_3STATE || type == BS_AUTO3STATE) kind = KVCtl::CheckBox;
-    else if (type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON) kind = KVCtl::RadioButton;
-    else if (type == BS_GROUPBOX) kind = KVCtl::GroupBox;
+    if (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_3STATE || type == BS_AUTO3STATE)
+        kind = KVCtl::CheckBox;
+    else if (type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON)
+        kind = KVCtl::RadioButton;
+    else if (type == BS_GROUPBOX)
+        kind = KVCtl::GroupBox;
     return KVCreateControl(*this, kind, text, style, rect, parent, id);
 }
 
 int CButton::GetCheck() const
 {
-    if (auto* c = as<QCheckBox>(this)) return c->checkState() == Qt::PartiallyChecked ? BST_INDETERMINATE : c->isChecked();
+    if (auto* c = as<QCheckBox>(this))
+        return c->checkState() == Qt::PartiallyChecked ? BST_INDETERMINATE : c->isChecked();
     if (auto* b = as<QAbstractButton>(this)) return b->isChecked() ? BST_CHECKED : BST_UNCHECKED;
     return 0;
 }
@@ -618,14 +635,18 @@ void CEdit::SetSel(int start, int end, BOOL)
 
 void CEdit::ReplaceSel(const std::string& text, BOOL)
 {
-    if (auto* e = as<QLineEdit>(this)) e->insert(ToQ(text));
-    else if (auto* p = as<QPlainTextEdit>(this)) p->insertPlainText(ToQ(text).replace("\r\n", "\n"));
+    if (auto* e = as<QLineEdit>(this))
+        e->insert(ToQ(text));
+    else if (auto* p = as<QPlainTextEdit>(this))
+        p->insertPlainText(ToQ(text).replace("\r\n", "\n"));
 }
 
 void CEdit::SetReadOnly(BOOL readOnly)
 {
-    if (auto* e = as<QLineEdit>(this)) e->setReadOnly(readOnly);
-    else if (auto* p = as<QPlainTextEdit>(this)) p->setReadOnly(readOnly);
+    if (auto* e = as<QLineEdit>(this))
+        e->setReadOnly(readOnly);
+    else if (auto* p = as<QPlainTextEdit>(this))
+        p->setReadOnly(readOnly);
     m_style = readOnly ? (m_style | ES_READONLY) : (m_style & ~ES_READONLY);
 }
 
@@ -673,26 +694,34 @@ int CEdit::GetCaretIndex() const
 
 void CEdit::Clear()
 {
-    if (auto* e = as<QLineEdit>(this)) e->del();
-    else if (auto* p = as<QPlainTextEdit>(this)) p->textCursor().removeSelectedText();
+    if (auto* e = as<QLineEdit>(this))
+        e->del();
+    else if (auto* p = as<QPlainTextEdit>(this))
+        p->textCursor().removeSelectedText();
 }
 
 void CEdit::Copy()
 {
-    if (auto* e = as<QLineEdit>(this)) e->copy();
-    else if (auto* p = as<QPlainTextEdit>(this)) p->copy();
+    if (auto* e = as<QLineEdit>(this))
+        e->copy();
+    else if (auto* p = as<QPlainTextEdit>(this))
+        p->copy();
 }
 
 void CEdit::Cut()
 {
-    if (auto* e = as<QLineEdit>(this)) e->cut();
-    else if (auto* p = as<QPlainTextEdit>(this)) p->cut();
+    if (auto* e = as<QLineEdit>(this))
+        e->cut();
+    else if (auto* p = as<QPlainTextEdit>(this))
+        p->cut();
 }
 
 void CEdit::Paste()
 {
-    if (auto* e = as<QLineEdit>(this)) e->paste();
-    else if (auto* p = as<QPlainTextEdit>(this)) p->paste();
+    if (auto* e = as<QLineEdit>(this))
+        e->paste();
+    else if (auto* p = as<QPlainTextEdit>(this))
+        p->paste();
 }
 
 BOOL CEdit::Undo()
@@ -717,8 +746,10 @@ BOOL CEdit::GetModify() const
 
 void CEdit::SetModify(BOOL modified)
 {
-    if (auto* e = as<QLineEdit>(this)) e->setModified(modified);
-    else if (auto* p = as<QPlainTextEdit>(this)) p->document()->setModified(modified);
+    if (auto* e = as<QLineEdit>(this))
+        e->setModified(modified);
+    else if (auto* p = as<QPlainTextEdit>(this))
+        p->document()->setModified(modified);
 }
 
 // ------------------------------------------------------------------------------------------- combo box
@@ -731,8 +762,10 @@ int sortedSlot(const QString& t, Count count, TextAt textAt)
     int lo = 0, hi = count();
     while (lo < hi) {
         const int mid = (lo + hi) / 2;
-        if (QString::compare(textAt(mid), t, Qt::CaseInsensitive) <= 0) lo = mid + 1;
-        else hi = mid;
+        if (QString::compare(textAt(mid), t, Qt::CaseInsensitive) <= 0)
+            lo = mid + 1;
+        else
+            hi = mid;
     }
     return lo;
 }
@@ -764,7 +797,9 @@ int CComboBox::AddString(const std::string& text)
     if (!c) return CB_ERR;
     const QString t = ToQ(text);
     int at = c->count();
-    if (m_style & CBS_SORT) at = sortedSlot(t, [c] { return c->count(); }, [c](int i) { return c->itemText(i); });
+    if (m_style & CBS_SORT)
+        at = sortedSlot(
+            t, [c] { return c->count(); }, [c](int i) { return c->itemText(i); });
     QSignalBlocker b(c);
     c->insertItem(at, t);
     if (c->count() == 1) c->setCurrentIndex(-1);
@@ -851,14 +886,16 @@ int CComboBox::FindString(int startAfter, const std::string& prefix) const
 {
     auto* c = as<QComboBox>(this);
     if (!c) return CB_ERR;
-    return findText(startAfter, prefix, false, [c] { return c->count(); }, [c](int i) { return c->itemText(i); });
+    return findText(
+        startAfter, prefix, false, [c] { return c->count(); }, [c](int i) { return c->itemText(i); });
 }
 
 int CComboBox::FindStringExact(int startAfter, const std::string& text) const
 {
     auto* c = as<QComboBox>(this);
     if (!c) return CB_ERR;
-    return findText(startAfter, text, true, [c] { return c->count(); }, [c](int i) { return c->itemText(i); });
+    return findText(
+        startAfter, text, true, [c] { return c->count(); }, [c](int i) { return c->itemText(i); });
 }
 
 int CComboBox::SelectString(int startAfter, const std::string& prefix)
@@ -885,8 +922,10 @@ DWORD_PTR CComboBox::GetItemData(int index) const
 void CComboBox::ShowDropDown(BOOL show)
 {
     if (auto* c = as<QComboBox>(this)) {
-        if (show) c->showPopup();
-        else c->hidePopup();
+        if (show)
+            c->showPopup();
+        else
+            c->hidePopup();
     }
 }
 
@@ -914,7 +953,9 @@ int CListBox::AddString(const std::string& text)
     if (!l) return LB_ERR;
     const QString t = ToQ(text);
     int at = l->count();
-    if (m_style & LBS_SORT) at = sortedSlot(t, [l] { return l->count(); }, [l](int i) { return l->item(i)->text(); });
+    if (m_style & LBS_SORT)
+        at = sortedSlot(
+            t, [l] { return l->count(); }, [l](int i) { return l->item(i)->text(); });
     QSignalBlocker b(l);
     l->insertItem(at, t);
     return at;
@@ -999,14 +1040,16 @@ int CListBox::FindString(int startAfter, const std::string& prefix) const
 {
     auto* l = as<QListWidget>(this);
     if (!l) return LB_ERR;
-    return findText(startAfter, prefix, false, [l] { return l->count(); }, [l](int i) { return l->item(i)->text(); });
+    return findText(
+        startAfter, prefix, false, [l] { return l->count(); }, [l](int i) { return l->item(i)->text(); });
 }
 
 int CListBox::FindStringExact(int startAfter, const std::string& text) const
 {
     auto* l = as<QListWidget>(this);
     if (!l) return LB_ERR;
-    return findText(startAfter, text, true, [l] { return l->count(); }, [l](int i) { return l->item(i)->text(); });
+    return findText(
+        startAfter, text, true, [l] { return l->count(); }, [l](int i) { return l->item(i)->text(); });
 }
 
 int CListBox::SetItemData(int index, DWORD_PTR data)

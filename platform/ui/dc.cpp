@@ -10,16 +10,16 @@
 #include <QSvgGenerator>
 
 #include "metafile_writer.h"
+#include <QApplication>
 #include <QBuffer>
 #include <QFile>
 #include <QPushButton>
-#include <QApplication>
 #include <QStyle>
 #include <QStyleOption>
 
 #include <cmath>
-#include <utility>
 #include <cstdio>
+#include <utility>
 
 #include "kv/ui/dc.h"
 #include "kv/ui/wnd.h"
@@ -106,7 +106,8 @@ struct KVPainting {
     double sy() const { return double(dc.m_state.vExt.cy) / (dc.m_state.wExt.cy ? dc.m_state.wExt.cy : 1); }
     QPointF dev(double x, double y) const
     {
-        return QPointF((x - dc.m_state.wOrg.x) * sx() + dc.m_state.vOrg.x, (y - dc.m_state.wOrg.y) * sy() + dc.m_state.vOrg.y);
+        return QPointF((x - dc.m_state.wOrg.x) * sx() + dc.m_state.vOrg.x,
+                       (y - dc.m_state.wOrg.y) * sy() + dc.m_state.vOrg.y);
     }
     QPoint devi(double x, double y) const
     {
@@ -125,15 +126,14 @@ struct KVPainting {
         if (!p) return nullptr;
         p->resetTransform();
         p->setRenderHint(QPainter::Antialiasing, false);
-        if (dc.m_state.clip) p->setClipRegion(dc.m_state.clip->region);
-        else p->setClipping(false);
+        if (dc.m_state.clip)
+            p->setClipRegion(dc.m_state.clip->region);
+        else
+            p->setClipping(false);
         if (dc.m_device->scale != 1.0) p->scale(dc.m_device->scale, dc.m_device->scale);
         return p;
     }
-    bool raster() const
-    {
-        return dc.m_device && dc.m_device->image != nullptr;
-    }
+    bool raster() const { return dc.m_device && dc.m_device->image != nullptr; }
     static QColor color(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
     void applyRop(QPainter* p) const
     {
@@ -181,8 +181,8 @@ struct KVPainting {
         const LOGBRUSH& l = b->m_log;
         if (l.lbStyle == BS_NULL) return QBrush(Qt::NoBrush);
         if (l.lbStyle == BS_HATCHED) {
-            static const Qt::BrushStyle hatch[] = {Qt::HorPattern, Qt::VerPattern, Qt::BDiagPattern, Qt::FDiagPattern,
-                                                   Qt::CrossPattern, Qt::DiagCrossPattern};
+            static const Qt::BrushStyle hatch[] = {Qt::HorPattern,   Qt::VerPattern,   Qt::BDiagPattern,
+                                                   Qt::FDiagPattern, Qt::CrossPattern, Qt::DiagCrossPattern};
             return QBrush(color(l.lbColor), hatch[std::min<std::uintptr_t>(l.lbHatch, 5)]);
         }
         return QBrush(color(l.lbColor));
@@ -293,7 +293,7 @@ BOOL CDC::CreatePrinterDC(const KVPrinterSetup& setup)
     }
     p.setResolution(setup.dpi);
     p.setCopyCount(setup.copies);
-    const QPageSize::PageSizeId size = setup.paper == DMPAPER_LETTER ? QPageSize::Letter
+    const QPageSize::PageSizeId size = setup.paper == DMPAPER_LETTER  ? QPageSize::Letter
                                        : setup.paper == DMPAPER_LEGAL ? QPageSize::Legal
                                        : setup.paper == DMPAPER_A3    ? QPageSize::A3
                                                                       : QPageSize::A4;
@@ -407,10 +407,25 @@ CGdiObject* stock(int index)
     auto& slot = objects[index];
     if (slot) return slot.get();
     switch (index) {
-    case WHITE_PEN: { auto p = std::make_unique<CPen>(PS_SOLID, 0, RGB(255, 255, 255)); slot = std::move(p); break; }
-    case BLACK_PEN: { auto p = std::make_unique<CPen>(PS_SOLID, 0, RGB(0, 0, 0)); slot = std::move(p); break; }
-    case NULL_PEN: { auto p = std::make_unique<CPen>(PS_NULL, 0, 0); slot = std::move(p); break; }
-    case ANSI_FIXED_FONT: case ANSI_VAR_FONT: case SYSTEM_FONT: case DEFAULT_GUI_FONT: {
+    case WHITE_PEN: {
+        auto p = std::make_unique<CPen>(PS_SOLID, 0, RGB(255, 255, 255));
+        slot = std::move(p);
+        break;
+    }
+    case BLACK_PEN: {
+        auto p = std::make_unique<CPen>(PS_SOLID, 0, RGB(0, 0, 0));
+        slot = std::move(p);
+        break;
+    }
+    case NULL_PEN: {
+        auto p = std::make_unique<CPen>(PS_NULL, 0, 0);
+        slot = std::move(p);
+        break;
+    }
+    case ANSI_FIXED_FONT:
+    case ANSI_VAR_FONT:
+    case SYSTEM_FONT:
+    case DEFAULT_GUI_FONT: {
         auto f = std::make_unique<CFont>();
         f->CreateStockObject(index);
         slot = std::move(f);
@@ -456,19 +471,40 @@ BOOL CDC::RestoreDC(int saved)
     return TRUE;
 }
 
-COLORREF CDC::SetTextColor(COLORREF c) { return std::exchange(m_state.textColor, c); }
+COLORREF CDC::SetTextColor(COLORREF c)
+{
+    return std::exchange(m_state.textColor, c);
+}
 
-COLORREF CDC::SetBkColor(COLORREF c) { return std::exchange(m_state.bkColor, c); }
+COLORREF CDC::SetBkColor(COLORREF c)
+{
+    return std::exchange(m_state.bkColor, c);
+}
 
-int CDC::SetBkMode(int mode) { return std::exchange(m_state.bkMode, mode); }
+int CDC::SetBkMode(int mode)
+{
+    return std::exchange(m_state.bkMode, mode);
+}
 
-UINT CDC::SetTextAlign(UINT align) { return std::exchange(m_state.textAlign, align); }
+UINT CDC::SetTextAlign(UINT align)
+{
+    return std::exchange(m_state.textAlign, align);
+}
 
-int CDC::SetROP2(int rop) { return std::exchange(m_state.rop2, rop); }
+int CDC::SetROP2(int rop)
+{
+    return std::exchange(m_state.rop2, rop);
+}
 
-int CDC::SetStretchBltMode(int mode) { return std::exchange(m_state.stretchMode, mode); }
+int CDC::SetStretchBltMode(int mode)
+{
+    return std::exchange(m_state.stretchMode, mode);
+}
 
-int CDC::SetPolyFillMode(int mode) { return std::exchange(m_state.polyFill, mode); }
+int CDC::SetPolyFillMode(int mode)
+{
+    return std::exchange(m_state.polyFill, mode);
+}
 
 // ---------------------------------------------------------------------------------------- mapping
 
@@ -487,7 +523,8 @@ int CDC::SetMapMode(int mode)
     case MM_LOENGLISH: metric(100); break;
     case MM_HIENGLISH: metric(1000); break;
     case MM_TWIPS: metric(1440); break;
-    case MM_ISOTROPIC: case MM_ANISOTROPIC: break;  // the extents stay until set
+    case MM_ISOTROPIC:
+    case MM_ANISOTROPIC: break;  // the extents stay until set
     default: return 0;
     }
     m_state.mapMode = mode;
@@ -524,8 +561,10 @@ void isotropic(CSize& wExt, CSize& vExt)
 {
     if (!wExt.cx || !wExt.cy || !vExt.cx || !vExt.cy) return;
     const double sx = std::abs(double(vExt.cx) / wExt.cx), sy = std::abs(double(vExt.cy) / wExt.cy);
-    if (sx > sy) vExt.cx = static_cast<LONG>(std::lround(vExt.cx * sy / sx));
-    else if (sy > sx) vExt.cy = static_cast<LONG>(std::lround(vExt.cy * sx / sy));
+    if (sx > sy)
+        vExt.cx = static_cast<LONG>(std::lround(vExt.cx * sy / sx));
+    else if (sy > sx)
+        vExt.cy = static_cast<LONG>(std::lround(vExt.cy * sx / sy));
 }
 }  // namespace
 
@@ -885,17 +924,24 @@ BOOL CDC::DrawEdge(RECT* r, UINT edge, UINT flags)
         if (flags & BF_LEFT) FillSolidRect(c.left, c.top, 1, c.Height(), topLeft);
         if (flags & BF_BOTTOM) FillSolidRect(c.left, c.bottom - 1, c.Width(), 1, bottomRight);
         if (flags & BF_RIGHT) FillSolidRect(c.right - 1, c.top, 1, c.Height(), bottomRight);
-        c.DeflateRect(flags & BF_LEFT ? 1 : 0, flags & BF_TOP ? 1 : 0, flags & BF_RIGHT ? 1 : 0, flags & BF_BOTTOM ? 1 : 0);
+        c.DeflateRect(flags & BF_LEFT ? 1 : 0, flags & BF_TOP ? 1 : 0, flags & BF_RIGHT ? 1 : 0,
+                      flags & BF_BOTTOM ? 1 : 0);
     };
     if (flags & (BF_FLAT | BF_MONO)) {
         const COLORREF line = flags & BF_MONO ? dark : shadow;
         if (edge & BDR_OUTER) ring(line, line);
-        if (edge & BDR_INNER) ring(flags & BF_MONO ? GetSysColor(COLOR_WINDOW) : face, flags & BF_MONO ? GetSysColor(COLOR_WINDOW) : face);
+        if (edge & BDR_INNER)
+            ring(flags & BF_MONO ? GetSysColor(COLOR_WINDOW) : face,
+                 flags & BF_MONO ? GetSysColor(COLOR_WINDOW) : face);
     } else {
-        if (edge & BDR_RAISEDOUTER) ring(flags & BF_SOFT ? light : mid, dark);
-        else if (edge & BDR_SUNKENOUTER) ring(flags & BF_SOFT ? dark : shadow, light);
-        if (edge & BDR_RAISEDINNER) ring(flags & BF_SOFT ? mid : light, shadow);
-        else if (edge & BDR_SUNKENINNER) ring(flags & BF_SOFT ? shadow : dark, mid);
+        if (edge & BDR_RAISEDOUTER)
+            ring(flags & BF_SOFT ? light : mid, dark);
+        else if (edge & BDR_SUNKENOUTER)
+            ring(flags & BF_SOFT ? dark : shadow, light);
+        if (edge & BDR_RAISEDINNER)
+            ring(flags & BF_SOFT ? mid : light, shadow);
+        else if (edge & BDR_SUNKENINNER)
+            ring(flags & BF_SOFT ? shadow : dark, mid);
     }
     if ((flags & BF_MIDDLE) && !c.IsRectEmpty()) FillSolidRect(&c, face);
     if (flags & BF_ADJUST) *r = c;
@@ -940,7 +986,8 @@ BOOL CDC::DrawFrameControl(RECT* r, UINT type, UINT state)
                                                part == DFCS_BUTTON3STATE || part == DFCS_BUTTONPUSH)) ||
                        (type == DFC_SCROLL && (part <= DFCS_SCROLLRIGHT || part == DFCS_SCROLLCOMBOBOX ||
                                                part == DFCS_SCROLLSIZEGRIP || part == DFCS_SCROLLSIZEGRIPRIGHT)) ||
-                       (type == DFC_CAPTION && part <= DFCS_CAPTIONHELP) || (type == DFC_MENU && part <= DFCS_MENUBULLET);
+                       (type == DFC_CAPTION && part <= DFCS_CAPTIONHELP) ||
+                       (type == DFC_MENU && part <= DFCS_MENUBULLET);
     if (!known) return FALSE;
     record("DrawFrameControl", {r->left, r->top, r->right, r->bottom, static_cast<int>(type), static_cast<int>(state)});
     KVPainting k{*this};
@@ -952,8 +999,10 @@ BOOL CDC::DrawFrameControl(RECT* r, UINT type, UINT state)
     base.palette = QApplication::palette();
     base.state = QStyle::State_Enabled;
     if (state & DFCS_INACTIVE) base.state &= ~QStyle::State_Enabled;
-    if (state & DFCS_PUSHED) base.state |= QStyle::State_Sunken;
-    else base.state |= QStyle::State_Raised;
+    if (state & DFCS_PUSHED)
+        base.state |= QStyle::State_Sunken;
+    else
+        base.state |= QStyle::State_Raised;
     if (state & DFCS_HOT) base.state |= QStyle::State_MouseOver;
     const bool checked = state & DFCS_CHECKED;
     styled(p, [&](QStyle* st) {
@@ -961,8 +1010,12 @@ BOOL CDC::DrawFrameControl(RECT* r, UINT type, UINT state)
             QStyleOptionButton o;
             static_cast<QStyleOption&>(o) = base;
             o.state |= checked ? QStyle::State_On : QStyle::State_Off;
-            if (part == DFCS_BUTTONPUSH) st->drawControl(QStyle::CE_PushButtonBevel, &o, p);
-            else st->drawPrimitive(part == DFCS_BUTTONRADIO ? QStyle::PE_IndicatorRadioButton : QStyle::PE_IndicatorCheckBox, &o, p);
+            if (part == DFCS_BUTTONPUSH)
+                st->drawControl(QStyle::CE_PushButtonBevel, &o, p);
+            else
+                st->drawPrimitive(part == DFCS_BUTTONRADIO ? QStyle::PE_IndicatorRadioButton
+                                                           : QStyle::PE_IndicatorCheckBox,
+                                  &o, p);
         } else if (type == DFC_SCROLL && (part == DFCS_SCROLLSIZEGRIP || part == DFCS_SCROLLSIZEGRIPRIGHT)) {
             QStyleOptionSizeGrip o;
             static_cast<QStyleOption&>(o) = base;
@@ -975,8 +1028,10 @@ BOOL CDC::DrawFrameControl(RECT* r, UINT type, UINT state)
                 for (int j = 0; j < 2; ++j) {
                     p->setPen(j == 0 ? light : dark);
                     const int o2 = i + j;
-                    if (o.corner == Qt::BottomRightCorner) p->drawLine(d.right() - o2, d.bottom(), d.right(), d.bottom() - o2);
-                    else p->drawLine(d.left() + o2, d.bottom(), d.left(), d.bottom() - o2);
+                    if (o.corner == Qt::BottomRightCorner)
+                        p->drawLine(d.right() - o2, d.bottom(), d.right(), d.bottom() - o2);
+                    else
+                        p->drawLine(d.left() + o2, d.bottom(), d.left(), d.bottom() - o2);
                 }
             }
         } else if (type == DFC_SCROLL) {
@@ -986,8 +1041,10 @@ BOOL CDC::DrawFrameControl(RECT* r, UINT type, UINT state)
                 static_cast<QStyleOption&>(b) = base;
                 st->drawControl(QStyle::CE_PushButtonBevel, &b, p);
             }
-            static const QStyle::PrimitiveElement arrows[] = {QStyle::PE_IndicatorArrowUp, QStyle::PE_IndicatorArrowDown,
-                                                              QStyle::PE_IndicatorArrowLeft, QStyle::PE_IndicatorArrowRight};
+            static const QStyle::PrimitiveElement arrows[] = {QStyle::PE_IndicatorArrowUp,
+                                                              QStyle::PE_IndicatorArrowDown,
+                                                              QStyle::PE_IndicatorArrowLeft,
+                                                              QStyle::PE_IndicatorArrowRight};
             o.rect = d.adjusted(2, 2, -2, -2);
             st->drawPrimitive(part == DFCS_SCROLLCOMBOBOX ? QStyle::PE_IndicatorArrowDown : arrows[part], &o, p);
         } else if (type == DFC_CAPTION) {
@@ -995,15 +1052,19 @@ BOOL CDC::DrawFrameControl(RECT* r, UINT type, UINT state)
             static_cast<QStyleOption&>(b) = base;
             st->drawControl(QStyle::CE_PushButtonBevel, &b, p);
             static const QStyle::StandardPixmap icons[] = {QStyle::SP_TitleBarCloseButton, QStyle::SP_TitleBarMinButton,
-                                                           QStyle::SP_TitleBarMaxButton, QStyle::SP_TitleBarNormalButton,
+                                                           QStyle::SP_TitleBarMaxButton,
+                                                           QStyle::SP_TitleBarNormalButton,
                                                            QStyle::SP_TitleBarContextHelpButton};
             const QIcon icon = st->standardIcon(icons[part]);
-            icon.paint(p, d.adjusted(2, 2, -2, -2), Qt::AlignCenter, state & DFCS_INACTIVE ? QIcon::Disabled : QIcon::Normal);
+            icon.paint(p, d.adjusted(2, 2, -2, -2), Qt::AlignCenter,
+                       state & DFCS_INACTIVE ? QIcon::Disabled : QIcon::Normal);
         } else {
             QStyleOption o = base;
             o.state |= QStyle::State_On;
-            if (part == DFCS_MENUARROW) st->drawPrimitive(QStyle::PE_IndicatorArrowRight, &o, p);
-            else if (part == DFCS_MENUCHECK) st->drawPrimitive(QStyle::PE_IndicatorMenuCheckMark, &o, p);
+            if (part == DFCS_MENUARROW)
+                st->drawPrimitive(QStyle::PE_IndicatorArrowRight, &o, p);
+            else if (part == DFCS_MENUCHECK)
+                st->drawPrimitive(QStyle::PE_IndicatorMenuCheckMark, &o, p);
             else {
                 p->setBrush(base.palette.color(QPalette::Text));
                 p->setPen(Qt::NoPen);
@@ -1096,7 +1157,8 @@ BOOL CDC::DrawState(CPoint pt, CSize size, const std::string& text, UINT flags, 
     mem.SetBkMode(TRANSPARENT);
     mem.SetTextColor(flags & (DSS_DISABLED | DSS_MONO) ? RGB(0, 0, 0) : m_state.textColor);
     RECT box{0, 0, w, h};
-    mem.DrawText(t, &box, DT_SINGLELINE | DT_LEFT | DT_TOP | (prefixText && !(flags & DSS_HIDEPREFIX) ? 0 : DT_NOPREFIX));
+    mem.DrawText(t, &box,
+                 DT_SINGLELINE | DT_LEFT | DT_TOP | (prefixText && !(flags & DSS_HIDEPREFIX) ? 0 : DT_NOPREFIX));
     if (oldFont) mem.SelectObject(oldFont);
     mem.SelectObject(oldBitmap);
     QImage& img = kvui::ImageOf(canvas);
@@ -1148,8 +1210,10 @@ BOOL CDC::FrameRgn(CRgn* region, CBrush* brush, int w, int h)
     KVPainting k{*this};
     if (QPainter* p = k.painter()) {
         const QRegion& r = region->KVShape()->region;
-        const QRegion inner = r.intersected(r.translated(w, 0)).intersected(r.translated(-w, 0))
-                                  .intersected(r.translated(0, h)).intersected(r.translated(0, -h));
+        const QRegion inner = r.intersected(r.translated(w, 0))
+                                  .intersected(r.translated(-w, 0))
+                                  .intersected(r.translated(0, h))
+                                  .intersected(r.translated(0, -h));
         QPainterPath path;
         path.addRegion(r.subtracted(inner));
         k.fillShape(p, path, k.brush(brush));
@@ -1164,7 +1228,8 @@ COLORREF CDC::SetPixel(int x, int y, COLORREF color)
     if (m_device && m_device->image) {
         const QPoint d = k.devi(x, y);
         m_device->EndPainting();
-        if (m_device->image->valid(d)) m_device->image->setPixel(d, qRgb(GetRValue(color), GetGValue(color), GetBValue(color)));
+        if (m_device->image->valid(d))
+            m_device->image->setPixel(d, qRgb(GetRValue(color), GetGValue(color), GetBValue(color)));
         return color;
     }
     if (QPainter* p = k.painter()) {
@@ -1201,8 +1266,14 @@ BOOL CDC::PatBlt(int x, int y, int w, int h, DWORD rop)
         if (k.raster()) p->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
         b = QBrush(Qt::white);
         break;
-    case BLACKNESS: b = QBrush(Qt::black); p->setCompositionMode(QPainter::CompositionMode_SourceOver); break;
-    case WHITENESS: b = QBrush(Qt::white); p->setCompositionMode(QPainter::CompositionMode_SourceOver); break;
+    case BLACKNESS:
+        b = QBrush(Qt::black);
+        p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+        break;
+    case WHITENESS:
+        b = QBrush(Qt::white);
+        p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+        break;
     default: p->setCompositionMode(QPainter::CompositionMode_SourceOver); break;
     }
     p->fillRect(d.left(), d.top(), d.width(), d.height(), b);
@@ -1286,8 +1357,10 @@ int CDC::StretchDIBits(int x, int y, int w, int h, int xs, int ys, int ws, int h
         const std::uint8_t* line = src + std::size_t(row) * stride;
         auto* out = reinterpret_cast<QRgb*>(img.scanLine(y0));
         for (int col = 0; col < width; ++col) {
-            if (bh.biBitCount == 32) out[col] = qRgb(line[col * 4 + 2], line[col * 4 + 1], line[col * 4]);
-            else if (bh.biBitCount == 24) out[col] = qRgb(line[col * 3 + 2], line[col * 3 + 1], line[col * 3]);
+            if (bh.biBitCount == 32)
+                out[col] = qRgb(line[col * 4 + 2], line[col * 4 + 1], line[col * 4]);
+            else if (bh.biBitCount == 24)
+                out[col] = qRgb(line[col * 3 + 2], line[col * 3 + 1], line[col * 3]);
             else if (bh.biBitCount == 8) {
                 const RGBQUAD& q = info->bmiColors[line[col]];
                 out[col] = qRgb(q.rgbRed, q.rgbGreen, q.rgbBlue);
@@ -1343,7 +1416,8 @@ BOOL CDC::TextOut(int x, int y, const std::string& text)
         const UINT h = m_state.textAlign & 6, v = m_state.textAlign & 24;
         const double dx = h == TA_CENTER ? -width / 2 : h == TA_RIGHT ? -width : 0;
         const double dy = v == TA_BASELINE ? 0 : v == TA_BOTTOM ? -m.descent() : m.ascent();
-        if (m_state.bkMode == OPAQUE) p->fillRect(QRectF(dx, dy - m.ascent(), width, m.height()), KVPainting::color(m_state.bkColor));
+        if (m_state.bkMode == OPAQUE)
+            p->fillRect(QRectF(dx, dy - m.ascent(), width, m.height()), KVPainting::color(m_state.bkColor));
         p->setPen(KVPainting::color(m_state.textColor));
         p->drawText(QPointF(dx, dy), t);
     }
@@ -1377,7 +1451,8 @@ BOOL CDC::ExtTextOut(int x, int y, UINT options, const RECT* rect, const std::st
 int CDC::DrawText(const std::string& text, RECT* rect, UINT format)
 {
     if (!rect) return 0;
-    if (!(format & DT_CALCRECT)) record("DrawText", {rect->left, rect->top, rect->right, rect->bottom, static_cast<int>(format)}, text);
+    if (!(format & DT_CALCRECT))
+        record("DrawText", {rect->left, rect->top, rect->right, rect->bottom, static_cast<int>(format)}, text);
     KVPainting k{*this};
     const QFont f = k.font();
     const QFontMetricsF m(f);
@@ -1397,7 +1472,8 @@ int CDC::DrawText(const std::string& text, RECT* rect, UINT format)
     const QRect d = k.devRect(rect->left, rect->top, rect->right, rect->bottom);
     if (format & DT_END_ELLIPSIS) t = m.elidedText(t, Qt::ElideRight, d.width());
     if (format & DT_PATH_ELLIPSIS) t = m.elidedText(t, Qt::ElideMiddle, d.width());
-    const QRectF bound = m.boundingRect(QRectF(d.left(), d.top(), (format & DT_WORDBREAK) ? d.width() : 1e6, 1e6), flags, t);
+    const QRectF bound = m.boundingRect(QRectF(d.left(), d.top(), (format & DT_WORDBREAK) ? d.width() : 1e6, 1e6),
+                                        flags, t);
     SIZE ext{static_cast<LONG>(std::ceil(bound.width())), static_cast<LONG>(std::ceil(bound.height()))};
     DPtoLP(&ext);
     if (format & DT_CALCRECT) {
@@ -1423,7 +1499,8 @@ CSize CDC::GetTextExtent(const std::string& text) const
 {
     KVPainting k{const_cast<CDC&>(*this)};
     const QFontMetricsF m(k.font());
-    SIZE s{static_cast<LONG>(std::lround(m.horizontalAdvance(kvui::ToQ(text)))), static_cast<LONG>(std::lround(m.height()))};
+    SIZE s{static_cast<LONG>(std::lround(m.horizontalAdvance(kvui::ToQ(text)))),
+           static_cast<LONG>(std::lround(m.height()))};
     DPtoLP(&s);
     return CSize(s);
 }
@@ -1435,7 +1512,8 @@ BOOL CDC::GetTextMetrics(TEXTMETRIC* tm) const
     const QFont f = k.font();
     const QFontMetricsF m(f);
     SIZE a{0, static_cast<LONG>(std::lround(m.ascent()))}, dsc{0, static_cast<LONG>(std::lround(m.descent()))},
-        avg{static_cast<LONG>(std::lround(m.averageCharWidth())), 0}, mx{static_cast<LONG>(std::lround(m.maxWidth())), 0},
+        avg{static_cast<LONG>(std::lround(m.averageCharWidth())), 0},
+        mx{static_cast<LONG>(std::lround(m.maxWidth())), 0},
         lead{0, static_cast<LONG>(std::lround(std::max(0.0, m.height() - f.pixelSize())))},
         ext{0, static_cast<LONG>(std::lround(m.leading()))};
     DPtoLP(&a);
@@ -1593,8 +1671,10 @@ int CDC::StartPage()
 {
     if (!m_device || m_device->kind != Device::Printer || !m_device->docStarted) return m_device ? 1 : -1;
     // The first page comes with the painter; each later one is a new page of it.
-    if (m_device->painter) m_device->printer->newPage();
-    else if (!m_device->Paint()) return -1;
+    if (m_device->painter)
+        m_device->printer->newPage();
+    else if (!m_device->Paint())
+        return -1;
     m_device->pageStarted = true;
     return 1;
 }
@@ -1794,7 +1874,8 @@ BOOL CMetaFileDC::CreateEnhanced(CDC* reference, const char* fileName, const REC
         setup.width = w;
         setup.height = h;
         setup.dpi = dpi;
-        setup.frame = bounds ? *bounds : RECT{0, 0, int(std::lround(w * 2540.0 / dpi)), int(std::lround(h * 2540.0 / dpi))};
+        setup.frame = bounds ? *bounds
+                             : RECT{0, 0, int(std::lround(w * 2540.0 / dpi)), int(std::lround(h * 2540.0 / dpi))};
         setup.description = description ? description : "";
         m_meta->writer = std::make_unique<kvui::MetafileWriter>(setup);
         if (!m_meta->writer->ok()) {
@@ -1844,5 +1925,6 @@ bool CMetaFileDC::CloseEnhanced()
 
 std::string CMetaFileDC::SvgText() const
 {
-    return m_meta ? std::string(m_meta->bytes.constData(), static_cast<std::size_t>(m_meta->bytes.size())) : std::string();
+    return m_meta ? std::string(m_meta->bytes.constData(), static_cast<std::size_t>(m_meta->bytes.size()))
+                  : std::string();
 }

@@ -64,8 +64,11 @@ void press(CWnd* wnd, int id)
 {
     CWnd* b = wnd->GetDlgItem(id);
     auto* qb = b ? qobject_cast<QAbstractButton*>(b->Widget()) : nullptr;
-    if (qb && qb->isEnabled() && qb->isVisibleTo(wnd->Widget())) qb->click();
-    else wnd->SendMessage(WM_COMMAND, MAKEWPARAM(WORD(id), BN_CLICKED), b ? reinterpret_cast<LPARAM>(b->GetSafeHwnd()) : 0);
+    if (qb && qb->isEnabled() && qb->isVisibleTo(wnd->Widget()))
+        qb->click();
+    else
+        wnd->SendMessage(WM_COMMAND, MAKEWPARAM(WORD(id), BN_CLICKED),
+                         b ? reinterpret_cast<LPARAM>(b->GetSafeHwnd()) : 0);
 }
 
 std::string trimmed(const std::string& s)
@@ -161,8 +164,10 @@ std::vector<QAbstractButton*> radioGroup(CWnd* dialog, int id)
         if (in && (style & WS_GROUP)) break;
         if (!in && w->property("kvid").toInt() == id) in = true;
         if (in) {
-            if (auto* r = qobject_cast<QRadioButton*>(w)) out.push_back(r);
-            else break;
+            if (auto* r = qobject_cast<QRadioButton*>(w))
+                out.push_back(r);
+            else
+                break;
         }
     }
     return out;
@@ -188,27 +193,49 @@ CWnd* CDataExchange::PrepareCtrl(int id)
     return c;
 }
 
-void DDX_Text(CDataExchange* dx, int id, int& value) { integerText(dx, id, value, INT32_MIN, INT32_MAX); }
-void DDX_Text(CDataExchange* dx, int id, UINT& value) { integerText(dx, id, value, 0, UINT32_MAX); }
-void DDX_Text(CDataExchange* dx, int id, long& value) { integerText(dx, id, value, INT32_MIN, INT32_MAX); }
-void DDX_Text(CDataExchange* dx, int id, short& value) { integerText(dx, id, value, INT16_MIN, INT16_MAX); }
-void DDX_Text(CDataExchange* dx, int id, float& value) { floatText(dx, id, value, 6); }
-void DDX_Text(CDataExchange* dx, int id, double& value) { floatText(dx, id, value, 15); }
+void DDX_Text(CDataExchange* dx, int id, int& value)
+{
+    integerText(dx, id, value, INT32_MIN, INT32_MAX);
+}
+void DDX_Text(CDataExchange* dx, int id, UINT& value)
+{
+    integerText(dx, id, value, 0, UINT32_MAX);
+}
+void DDX_Text(CDataExchange* dx, int id, long& value)
+{
+    integerText(dx, id, value, INT32_MIN, INT32_MAX);
+}
+void DDX_Text(CDataExchange* dx, int id, short& value)
+{
+    integerText(dx, id, value, INT16_MIN, INT16_MAX);
+}
+void DDX_Text(CDataExchange* dx, int id, float& value)
+{
+    floatText(dx, id, value, 6);
+}
+void DDX_Text(CDataExchange* dx, int id, double& value)
+{
+    floatText(dx, id, value, 15);
+}
 
 void DDX_Text(CDataExchange* dx, int id, std::string& value)
 {
     CWnd* c = dx->PrepareEditCtrl(id);
     if (!c) return;
-    if (dx->m_bSaveAndValidate) value = c->GetWindowText();
-    else c->SetWindowText(value);
+    if (dx->m_bSaveAndValidate)
+        value = c->GetWindowText();
+    else
+        c->SetWindowText(value);
 }
 
 void DDX_Check(CDataExchange* dx, int id, int& value)
 {
     CWnd* c = dx->PrepareCtrl(id);
     if (!c) return;
-    if (dx->m_bSaveAndValidate) value = static_cast<int>(dx->m_pDlgWnd->IsDlgButtonChecked(id));
-    else dx->m_pDlgWnd->CheckDlgButton(id, static_cast<UINT>(value));
+    if (dx->m_bSaveAndValidate)
+        value = static_cast<int>(dx->m_pDlgWnd->IsDlgButtonChecked(id));
+    else
+        dx->m_pDlgWnd->CheckDlgButton(id, static_cast<UINT>(value));
 }
 
 void DDX_Radio(CDataExchange* dx, int id, int& value)
@@ -231,8 +258,10 @@ void DDX_CBIndex(CDataExchange* dx, int id, int& index)
 {
     auto* c = dynamic_cast<CComboBox*>(dx->PrepareCtrl(id));
     if (!c) return;
-    if (dx->m_bSaveAndValidate) index = c->GetCurSel();
-    else c->SetCurSel(index);
+    if (dx->m_bSaveAndValidate)
+        index = c->GetCurSel();
+    else
+        c->SetCurSel(index);
 }
 
 void DDX_CBString(CDataExchange* dx, int id, std::string& value)
@@ -254,8 +283,10 @@ void DDX_CBStringExact(CDataExchange* dx, int id, std::string& value)
         value = c->GetWindowText();
     } else {
         const int i = c->FindStringExact(-1, value);
-        if (i == CB_ERR) c->SetWindowText(value);
-        else c->SetCurSel(i);
+        if (i == CB_ERR)
+            c->SetWindowText(value);
+        else
+            c->SetCurSel(i);
     }
 }
 
@@ -263,8 +294,10 @@ void DDX_LBIndex(CDataExchange* dx, int id, int& index)
 {
     auto* l = dynamic_cast<CListBox*>(dx->PrepareCtrl(id));
     if (!l) return;
-    if (dx->m_bSaveAndValidate) index = l->GetCurSel();
-    else l->SetCurSel(index);
+    if (dx->m_bSaveAndValidate)
+        index = l->GetCurSel();
+    else
+        l->SetCurSel(index);
 }
 
 void DDX_LBString(CDataExchange* dx, int id, std::string& value)
@@ -283,8 +316,10 @@ void DDX_Slider(CDataExchange* dx, int id, int& value)
 {
     auto* s = dynamic_cast<CSliderCtrl*>(dx->PrepareCtrl(id));
     if (!s) return;
-    if (dx->m_bSaveAndValidate) value = s->GetPos();
-    else s->SetPos(value);
+    if (dx->m_bSaveAndValidate)
+        value = s->GetPos();
+    else
+        s->SetPos(value);
 }
 
 void DDX_Control(CDataExchange* dx, int id, CWnd& control)
@@ -321,7 +356,8 @@ void DDV_MinMaxFloat(CDataExchange* dx, float v, float lo, float hi)
 
 void DDV_MinMaxDouble(CDataExchange* dx, double v, double lo, double hi)
 {
-    minMax(dx, v, lo, hi, "Please enter a number between " + formatDouble(lo, 15) + " and " + formatDouble(hi, 15) + ".");
+    minMax(dx, v, lo, hi,
+           "Please enter a number between " + formatDouble(lo, 15) + " and " + formatDouble(hi, 15) + ".");
 }
 
 void DDV_MaxChars(CDataExchange* dx, const std::string& value, int maxChars)
@@ -383,8 +419,8 @@ struct CDialog::ModalLoop {
 };
 
 BEGIN_MESSAGE_MAP(CDialog, CWnd)
-    ON_COMMAND(IDOK, &CDialog::KVOnOK)
-    ON_COMMAND(IDCANCEL, &CDialog::KVOnCancel)
+ON_COMMAND(IDOK, &CDialog::KVOnOK)
+ON_COMMAND(IDCANCEL, &CDialog::KVOnCancel)
 END_MESSAGE_MAP()
 
 CDialog::CDialog(UINT templateId, CWnd* parent, const void* library)
@@ -445,8 +481,10 @@ bool CDialog::build(QWidget* parentWidget, bool asChild)
     }
     w->setFont(font);
     // A dialog with a sizing border opens at its table's size and may be sized within its track limits.
-    if (!asChild && (t->style & WS_THICKFRAME)) w->resize(m_units.X(t->cx), m_units.Y(t->cy));
-    else w->setFixedSize(m_units.X(t->cx), m_units.Y(t->cy));
+    if (!asChild && (t->style & WS_THICKFRAME))
+        w->resize(m_units.X(t->cx), m_units.Y(t->cy));
+    else
+        w->setFixedSize(m_units.X(t->cx), m_units.Y(t->cy));
     CWnd* parent = asChild ? CWnd::FromWidget(parentWidget) : m_pParentWnd;
     KVAdopt(w, parent, m_templateId, t->style | (asChild ? WS_CHILD : WS_POPUP), true);
     kvui::InstallControlColors(w);
@@ -537,7 +575,9 @@ BOOL CDialog::OnInitDialog()
     return TRUE;
 }
 
-void CDialog::DoDataExchange(CDataExchange*) {}
+void CDialog::DoDataExchange(CDataExchange*)
+{
+}
 
 BOOL CDialog::UpdateData(BOOL save)
 {
@@ -585,9 +625,7 @@ LRESULT CDialog::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     if (message == WM_NCHITTEST) return HTCLIENT;
     if (message == WM_SYSCOMMAND) {
         switch (wParam & 0xFFF0) {
-        case SC_CLOSE:
-            SendMessage(WM_CLOSE);
-            return 0;
+        case SC_CLOSE: SendMessage(WM_CLOSE); return 0;
         case SC_MOUSEMENU:
         case SC_KEYMENU: {
             // The caption icon opens the system menu.
@@ -662,9 +700,13 @@ BOOL CPropertyPage::OnApply()
     return TRUE;
 }
 
-void CPropertyPage::OnOK() {}
+void CPropertyPage::OnOK()
+{
+}
 
-void CPropertyPage::OnCancel() {}
+void CPropertyPage::OnCancel()
+{
+}
 
 void CPropertyPage::OnReset()
 {
@@ -712,8 +754,8 @@ struct CPropertySheet::Parts {
 };
 
 BEGIN_MESSAGE_MAP(CPropertySheet, CWnd)
-    ON_WM_CLOSE()
-    ON_COMMAND(IDCANCEL, &CPropertySheet::KVOnCancel)
+ON_WM_CLOSE()
+ON_COMMAND(IDCANCEL, &CPropertySheet::KVOnCancel)
 END_MESSAGE_MAP()
 
 CPropertySheet::CPropertySheet(const std::string& caption, CWnd* parent, UINT selectPage)
@@ -798,7 +840,8 @@ void CPropertySheet::wizardStep(UINT id)
         for (int i = 0; i < GetPageCount(); ++i)
             if (m_pages[static_cast<std::size_t>(i)]->GetTemplateId() == static_cast<UINT>(r)) target = i;
         if (target < 0) {
-            std::fprintf(stderr, "wizard \"%s\": no page with template %ld; it stays on its page\n", m_caption.c_str(), long(r));
+            std::fprintf(stderr, "wizard \"%s\": no page with template %ld; it stays on its page\n", m_caption.c_str(),
+                         long(r));
             return;
         }
     }
@@ -878,7 +921,8 @@ BOOL CPropertySheet::Create(CWnd* parent, DWORD)
     for (CPropertyPage* p : m_pages) m_parts->tabs->addTab(kvui::PlainLabel(ToQ(p->m_caption)));
     if (m_parts->ok) QObject::connect(m_parts->ok, &QPushButton::clicked, d, [this] { PressButton(IDOK); });
     QObject::connect(m_parts->cancel, &QPushButton::clicked, d, [this] { PressButton(IDCANCEL); });
-    if (m_parts->apply) QObject::connect(m_parts->apply, &QPushButton::clicked, d, [this] { PressButton(ID_APPLY_NOW); });
+    if (m_parts->apply)
+        QObject::connect(m_parts->apply, &QPushButton::clicked, d, [this] { PressButton(ID_APPLY_NOW); });
     QObject::connect(m_parts->tabs, &QTabBar::currentChanged, d, [this](int i) { SetActivePage(i); });
     // The page area fits the largest page.
     QSize largest;

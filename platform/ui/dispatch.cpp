@@ -94,7 +94,8 @@ void Dispatcher::wake()
     // Called with the mutex held.
     if (m_wakeQueued) return;
     m_wakeQueued = true;
-    QMetaObject::invokeMethod(m_waker, [this] { Run(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_waker, [this] { Run(); }, Qt::QueuedConnection);
 }
 
 LRESULT Dispatcher::SendAcross(std::uint64_t serial, UINT message, WPARAM wParam, LPARAM lParam)
@@ -187,7 +188,9 @@ bool Dispatcher::WaitRunningSends(const std::function<bool()>& done, std::uint64
 
 void Dispatcher::Notify()
 {
-    { std::lock_guard<std::mutex> lock(m_mutex); }
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+    }
     m_cv.notify_all();
 }
 
@@ -253,7 +256,9 @@ bool CWorkerThread::Start(std::function<void()> body)
 DWORD CWorkerThread::Wait(DWORD milliseconds)
 {
     if (!m_thread.joinable()) return WAIT_OBJECT_0;
-    auto ended = [this] { return !m_running.load(); };
+    auto ended = [this] {
+        return !m_running.load();
+    };
     bool done = kvui::IsUiThread() ? kvui::Dispatcher::Get().WaitRunningSends(ended, milliseconds)
                                    : KVPumpUntil(ended, milliseconds);
     if (!done) return WAIT_TIMEOUT;
@@ -327,8 +332,10 @@ HCURSOR SetCursor(HCURSOR cursor)
     g_cursor = static_cast<int>(reinterpret_cast<std::intptr_t>(cursor));
     if (QWidget* w = QApplication::widgetAt(QCursor::pos())) {
         QCursor own;
-        if (kvui::ResourceCursor(g_cursor, own)) w->setCursor(own);
-        else w->setCursor(shapeOf(g_cursor));
+        if (kvui::ResourceCursor(g_cursor, own))
+            w->setCursor(own);
+        else
+            w->setCursor(shapeOf(g_cursor));
     }
     return reinterpret_cast<HCURSOR>(static_cast<std::intptr_t>(old));
 }

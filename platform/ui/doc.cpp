@@ -113,7 +113,9 @@ BOOL CDocument::OnSaveDocument(const std::string&)
     return TRUE;
 }
 
-void CDocument::DeleteContents() {}
+void CDocument::DeleteContents()
+{
+}
 
 void CDocument::OnCloseDocument()
 {
@@ -124,8 +126,10 @@ void CDocument::OnCloseDocument()
     // again after each.
     while (!m_views.empty()) {
         CView* v = m_views.front();
-        if (CFrameWnd* f = v->GetParentFrame()) f->DestroyWindow();
-        else v->DestroyWindow();
+        if (CFrameWnd* f = v->GetParentFrame())
+            f->DestroyWindow();
+        else
+            v->DestroyWindow();
         if (!m_views.empty() && m_views.front() == v) m_views.erase(m_views.begin());
     }
     DeleteContents();
@@ -209,7 +213,9 @@ bool CDocument::OnCmdMsg(UINT id, int code, void* extra)
 // ----------------------------------------------------------------------------------------- templates
 
 CDocTemplate::CDocTemplate(UINT resourceId, std::string docClass, std::string frameClass, std::string viewClass)
-    : m_nIDResource(resourceId), m_docClass(std::move(docClass)), m_frameClass(std::move(frameClass)),
+    : m_nIDResource(resourceId),
+      m_docClass(std::move(docClass)),
+      m_frameClass(std::move(frameClass)),
       m_viewClass(std::move(viewClass))
 {
 }

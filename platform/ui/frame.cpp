@@ -35,17 +35,20 @@ void collectViews(QWidget* w, std::vector<CView*>& out)
 // ------------------------------------------------------------------------------------------ CFrameWnd
 
 BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
-    ON_WM_CLOSE()
-    ON_MESSAGE(WM_IDLEUPDATECMDUI, &CFrameWnd::OnIdleUpdate)
-    ON_MESSAGE(WM_SETMESSAGESTRING, &CFrameWnd::OnSetMessageString)
+ON_WM_CLOSE()
+ON_MESSAGE(WM_IDLEUPDATECMDUI, &CFrameWnd::OnIdleUpdate)
+ON_MESSAGE(WM_SETMESSAGESTRING, &CFrameWnd::OnSetMessageString)
 END_MESSAGE_MAP()
 
 LRESULT CFrameWnd::OnSetMessageString(WPARAM id, LPARAM text)
 {
     // A command's prompt, the idle text, or a text of the sender's.
-    if (id == AFX_IDS_IDLEMESSAGE) SetMessageText(KVLoadString(AFX_IDS_IDLEMESSAGE));
-    else if (id) SetMessageText(KVCommandPrompt(static_cast<UINT>(id)));
-    else SetMessageText(text ? reinterpret_cast<const char*>(text) : "");
+    if (id == AFX_IDS_IDLEMESSAGE)
+        SetMessageText(KVLoadString(AFX_IDS_IDLEMESSAGE));
+    else if (id)
+        SetMessageText(KVCommandPrompt(static_cast<UINT>(id)));
+    else
+        SetMessageText(text ? reinterpret_cast<const char*>(text) : "");
     return 0;
 }
 
@@ -91,8 +94,7 @@ BOOL CFrameWnd::LoadFrame(UINT resourceId, DWORD style, CWnd* parent, CCreateCon
     return TRUE;
 }
 
-BOOL CFrameWnd::Create(const char*, const std::string& title, DWORD style, const RECT& rect, CWnd* parent,
-                       const char*)
+BOOL CFrameWnd::Create(const char*, const std::string& title, DWORD style, const RECT& rect, CWnd* parent, const char*)
 {
     m_strTitle = title;
     if (!LoadFrame(0, style & ~WS_VISIBLE, parent, nullptr)) return FALSE;
@@ -243,8 +245,11 @@ void CFrameWnd::AddBar(CControlBar* bar, DWORD side)
     if (auto* sb = qobject_cast<QStatusBar*>(bar->Widget())) {
         mw->setStatusBar(sb);
     } else if (auto* tb = qobject_cast<QToolBar*>(bar->Widget())) {
-        mw->addToolBar(side & CBRS_BOTTOM ? Qt::BottomToolBarArea : side & CBRS_LEFT ? Qt::LeftToolBarArea
-                       : side & CBRS_RIGHT ? Qt::RightToolBarArea : Qt::TopToolBarArea, tb);
+        mw->addToolBar(side & CBRS_BOTTOM  ? Qt::BottomToolBarArea
+                       : side & CBRS_LEFT  ? Qt::LeftToolBarArea
+                       : side & CBRS_RIGHT ? Qt::RightToolBarArea
+                                           : Qt::TopToolBarArea,
+                       tb);
     }
 }
 
@@ -339,8 +344,10 @@ void CMDIFrameWnd::KVChildActivated(CMDIChildWnd* child)
             });
     }
     OnUpdateFrameTitle(TRUE);
-    if (old && old->GetActiveView()) old->GetActiveView()->OnActivateView(FALSE, child->GetActiveView(), old->GetActiveView());
-    if (child->GetActiveView()) child->GetActiveView()->OnActivateView(TRUE, child->GetActiveView(), old ? old->GetActiveView() : nullptr);
+    if (old && old->GetActiveView())
+        old->GetActiveView()->OnActivateView(FALSE, child->GetActiveView(), old->GetActiveView());
+    if (child->GetActiveView())
+        child->GetActiveView()->OnActivateView(TRUE, child->GetActiveView(), old ? old->GetActiveView() : nullptr);
 }
 
 void CMDIFrameWnd::OnUpdateFrameTitle(BOOL addToTitle)
@@ -582,8 +589,10 @@ void setPaneSize(QSplitter* s, int index, int ideal, int minimum, bool horizonta
         return w ? (horizontal ? w->minimumWidth() : w->minimumHeight()) : 0;
     };
     if (QWidget* w = s->widget(index)) {
-        if (horizontal) w->setMinimumWidth(std::max(0, minimum));
-        else w->setMinimumHeight(std::max(0, minimum));
+        if (horizontal)
+            w->setMinimumWidth(std::max(0, minimum));
+        else
+            w->setMinimumHeight(std::max(0, minimum));
     }
     QList<int> sizes = s->sizes();
     const bool last = index == sizes.size() - 1;
@@ -619,14 +628,18 @@ void CSplitterWnd::GetColumnInfo(int col, int& current, int& minimum) const
 {
     auto* s = qobject_cast<QSplitter*>(Widget());
     current = s && m_cols > 1 && col >= 0 && col < s->count() ? s->sizes()[col] : 0;
-    minimum = col >= 0 && static_cast<std::size_t>(col) < m_minimum.size() && m_cols > 1 ? m_minimum[static_cast<std::size_t>(col)] : 0;
+    minimum = col >= 0 && static_cast<std::size_t>(col) < m_minimum.size() && m_cols > 1
+                  ? m_minimum[static_cast<std::size_t>(col)]
+                  : 0;
 }
 
 void CSplitterWnd::GetRowInfo(int row, int& current, int& minimum) const
 {
     auto* s = qobject_cast<QSplitter*>(Widget());
     current = s && m_rows > 1 && row >= 0 && row < s->count() ? s->sizes()[row] : 0;
-    minimum = row >= 0 && static_cast<std::size_t>(row) < m_minimum.size() && m_rows > 1 ? m_minimum[static_cast<std::size_t>(row)] : 0;
+    minimum = row >= 0 && static_cast<std::size_t>(row) < m_minimum.size() && m_rows > 1
+                  ? m_minimum[static_cast<std::size_t>(row)]
+                  : 0;
 }
 
 void CSplitterWnd::RecalcLayout()
@@ -673,8 +686,10 @@ CDocument* CMultiDocTemplate::OpenDocumentFile(const std::string& path, BOOL mak
         frame->DestroyWindow();  // the document goes with its last view
         return nullptr;
     }
-    if (!path.empty()) doc->SetPathName(path);
-    else doc->SetTitle("Untitled");
+    if (!path.empty())
+        doc->SetPathName(path);
+    else
+        doc->SetTitle("Untitled");
     InitialUpdateFrame(frame, doc, makeVisible);
     return doc;
 }

@@ -112,7 +112,11 @@ bool answer(int code, void* extra, bool enabled, int checked, const std::functio
     }
     if (code == KV_CN_PROBE) return true;
     if (code != CN_COMMAND) return false;
-    if (enabled) kvui::Guarded([&] { run(); return 0; });
+    if (enabled)
+        kvui::Guarded([&] {
+            run();
+            return 0;
+        });
     return true;
 }
 
@@ -143,7 +147,8 @@ bool CFrameWnd::KVFrameworkCommand(UINT id, int code, void* extra)
     if (id == ID_FILE_PRINT_SETUP) return answer(code, extra, true, 0, [app] { app->OnFilePrintSetup(); });
     if (id >= ID_FILE_MRU_FILE1 && id <= ID_FILE_MRU_LAST) {
         const int n = app->m_pRecentFileList ? app->m_pRecentFileList->Count() : 0;
-        return answer(code, extra, static_cast<int>(id - ID_FILE_MRU_FILE1) < n, 0, [app, id] { app->OnOpenRecentFile(id); });
+        return answer(code, extra, static_cast<int>(id - ID_FILE_MRU_FILE1) < n, 0,
+                      [app, id] { app->OnOpenRecentFile(id); });
     }
     return false;
 }
@@ -189,11 +194,12 @@ bool CMDIFrameWnd::KVFrameworkCommand(UINT id, int code, void* extra)
     case ID_WINDOW_TILE_HORZ:
     case ID_WINDOW_TILE_VERT:
         return answer(code, extra, MDIGetActive() != nullptr, 0, [this, id] {
-            if (id == ID_WINDOW_NEW) OnWindowNew();
-            else OnMDIWindowCmd(id);
+            if (id == ID_WINDOW_NEW)
+                OnWindowNew();
+            else
+                OnMDIWindowCmd(id);
         });
-    default:
-        return CFrameWnd::KVFrameworkCommand(id, code, extra);
+    default: return CFrameWnd::KVFrameworkCommand(id, code, extra);
     }
 }
 

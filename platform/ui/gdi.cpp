@@ -103,7 +103,8 @@ COLORREF GetSysColor(int index)
     QColor c;
     switch (index) {
     case COLOR_WINDOW: c = p.color(QPalette::Base); break;
-    case COLOR_WINDOWTEXT: case COLOR_BTNTEXT: c = p.color(QPalette::Text); break;
+    case COLOR_WINDOWTEXT:
+    case COLOR_BTNTEXT: c = p.color(QPalette::Text); break;
     case COLOR_BTNFACE: c = p.color(QPalette::Button); break;
     case COLOR_BTNSHADOW: c = p.color(QPalette::Mid); break;
     case COLOR_3DDKSHADOW: c = p.color(QPalette::Shadow); break;
@@ -124,10 +125,18 @@ namespace kvui {
 QString FamilyFor(const std::string& name)
 {
     static const std::map<std::string, QString> names = {
-        {"ms sans serif", "sans-serif"}, {"ms shell dlg", "sans-serif"}, {"ms shell dlg 2", "sans-serif"},
-        {"system", "sans-serif"}, {"", "sans-serif"}, {"arial", "Liberation Sans"},
-        {"helvetica", "Liberation Sans"}, {"times new roman", "Liberation Serif"}, {"times", "Liberation Serif"},
-        {"courier new", "Liberation Mono"}, {"courier", "Liberation Mono"}, {"ms serif", "serif"},
+        {"ms sans serif", "sans-serif"},
+        {"ms shell dlg", "sans-serif"},
+        {"ms shell dlg 2", "sans-serif"},
+        {"system", "sans-serif"},
+        {"", "sans-serif"},
+        {"arial", "Liberation Sans"},
+        {"helvetica", "Liberation Sans"},
+        {"times new roman", "Liberation Serif"},
+        {"times", "Liberation Serif"},
+        {"courier new", "Liberation Mono"},
+        {"courier", "Liberation Mono"},
+        {"ms serif", "serif"},
     };
     std::string low;
     for (char c : name) low += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -186,9 +195,9 @@ BOOL CFont::CreateFontIndirect(const LOGFONT* font)
     return TRUE;
 }
 
-BOOL CFont::CreateFont(int height, int width, int escapement, int orientation, int weight, BYTE italic,
-                       BYTE underline, BYTE strikeOut, BYTE charSet, BYTE outPrecision, BYTE clipPrecision,
-                       BYTE quality, BYTE pitchAndFamily, const char* faceName)
+BOOL CFont::CreateFont(int height, int width, int escapement, int orientation, int weight, BYTE italic, BYTE underline,
+                       BYTE strikeOut, BYTE charSet, BYTE outPrecision, BYTE clipPrecision, BYTE quality,
+                       BYTE pitchAndFamily, const char* faceName)
 {
     LOGFONT lf;
     lf.lfHeight = height;
@@ -243,9 +252,20 @@ BOOL CFont::CreateStockObject(int index)
 {
     LOGFONT lf;
     switch (index) {
-    case ANSI_FIXED_FONT: std::strcpy(lf.lfFaceName, "Courier New"); lf.lfHeight = -13; break;
-    case SYSTEM_FONT: std::strcpy(lf.lfFaceName, "System"); lf.lfHeight = 16; lf.lfWeight = FW_BOLD; break;
-    case ANSI_VAR_FONT: case DEFAULT_GUI_FONT: std::strcpy(lf.lfFaceName, "MS Sans Serif"); lf.lfHeight = -11; break;
+    case ANSI_FIXED_FONT:
+        std::strcpy(lf.lfFaceName, "Courier New");
+        lf.lfHeight = -13;
+        break;
+    case SYSTEM_FONT:
+        std::strcpy(lf.lfFaceName, "System");
+        lf.lfHeight = 16;
+        lf.lfWeight = FW_BOLD;
+        break;
+    case ANSI_VAR_FONT:
+    case DEFAULT_GUI_FONT:
+        std::strcpy(lf.lfFaceName, "MS Sans Serif");
+        lf.lfHeight = -11;
+        break;
     default: return FALSE;
     }
     return CreateFontIndirect(&lf);
@@ -333,7 +353,8 @@ BOOL CBitmap::LoadFile(const std::string& path)
     QImage img = r.read();
     if (img.isNull()) return FALSE;
     auto i = std::make_unique<Image>();
-    i->image = img.hasAlphaChannel() ? img.convertToFormat(QImage::Format_ARGB32) : img.convertToFormat(QImage::Format_RGB32);
+    i->image = img.hasAlphaChannel() ? img.convertToFormat(QImage::Format_ARGB32)
+                                     : img.convertToFormat(QImage::Format_RGB32);
     KVSetImage(std::move(i));
     return TRUE;
 }
@@ -432,7 +453,8 @@ CRgn::~CRgn() = default;
 BOOL CRgn::CreateRectRgn(int x1, int y1, int x2, int y2)
 {
     m_shape = std::make_unique<Shape>();
-    m_shape->region = QRegion(QRect(QPoint(std::min(x1, x2), std::min(y1, y2)), QSize(std::abs(x2 - x1), std::abs(y2 - y1))));
+    m_shape->region = QRegion(
+        QRect(QPoint(std::min(x1, x2), std::min(y1, y2)), QSize(std::abs(x2 - x1), std::abs(y2 - y1))));
     m_valid = true;
     return TRUE;
 }
@@ -445,7 +467,8 @@ BOOL CRgn::CreateRectRgnIndirect(const RECT* r)
 BOOL CRgn::CreateEllipticRgn(int x1, int y1, int x2, int y2)
 {
     m_shape = std::make_unique<Shape>();
-    m_shape->region = QRegion(QRect(QPoint(std::min(x1, x2), std::min(y1, y2)), QSize(std::abs(x2 - x1), std::abs(y2 - y1))),
+    m_shape->region = QRegion(QRect(QPoint(std::min(x1, x2), std::min(y1, y2)),
+                                    QSize(std::abs(x2 - x1), std::abs(y2 - y1))),
                               QRegion::Ellipse);
     m_valid = true;
     return TRUE;
@@ -667,7 +690,8 @@ void KVRegisterBitmap(int id, int width, int height, const std::vector<COLORREF>
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             const std::size_t i = std::size_t(y) * width + x;
-            if (i < pixels.size()) img.setPixel(x, y, qRgb(GetRValue(pixels[i]), GetGValue(pixels[i]), GetBValue(pixels[i])));
+            if (i < pixels.size())
+                img.setPixel(x, y, qRgb(GetRValue(pixels[i]), GetGValue(pixels[i]), GetBValue(pixels[i])));
         }
     storeBitmap(id, img, library);
 }

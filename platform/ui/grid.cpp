@@ -24,8 +24,8 @@ GridWidget* gridOf(const CGridCtrl* g)
     return dynamic_cast<GridWidget*>(g->Widget());
 }
 
-constexpr int kTextMargin = 3;     // between a cell's edges and its text
-constexpr int kBorderReach = 3;    // how far from a column border a press still grabs it
+constexpr int kTextMargin = 3;  // between a cell's edges and its text
+constexpr int kBorderReach = 3;  // how far from a column border a press still grabs it
 
 // The rows or columns shown: index, start and size in client pixels.
 struct Span {
@@ -62,8 +62,10 @@ bool covered(const CCellRange& block, const std::vector<CCellRange>& by)
 int qtTextFlags(UINT format)
 {
     int flags = format & DT_CENTER ? Qt::AlignHCenter : format & DT_RIGHT ? Qt::AlignRight : Qt::AlignLeft;
-    if (format & DT_SINGLELINE) flags |= format & DT_VCENTER ? Qt::AlignVCenter : format & DT_BOTTOM ? Qt::AlignBottom : Qt::AlignTop;
-    else flags |= Qt::AlignTop;
+    if (format & DT_SINGLELINE)
+        flags |= format & DT_VCENTER ? Qt::AlignVCenter : format & DT_BOTTOM ? Qt::AlignBottom : Qt::AlignTop;
+    else
+        flags |= Qt::AlignTop;
     if (format & DT_WORDBREAK) flags |= Qt::TextWordWrap;
     if (!(format & DT_NOPREFIX)) flags |= Qt::TextShowMnemonic;
     return flags;
@@ -109,7 +111,7 @@ public:
 
 class RasterSink : public CellSink {
 public:
-    explicit RasterSink(QPainter& p) : m_p(p) {}
+    explicit RasterSink(QPainter& p) : m_p(p) { }
     void fill(const CRect& r, COLORREF c) override { m_p.fillRect(r.left, r.top, r.Width(), r.Height(), qcolor(c)); }
     void line(int x1, int y1, int x2, int y2, COLORREF c) override
     {
@@ -254,16 +256,16 @@ QWidget* kvui::MakeGridWidget(QWidget* parent)
 }
 
 BEGIN_MESSAGE_MAP(CGridCtrl, CWnd)
-    ON_WM_PAINT()
-    ON_WM_ERASEBKGND()
-    ON_WM_LBUTTONDOWN()
-    ON_WM_LBUTTONUP()
-    ON_WM_LBUTTONDBLCLK()
-    ON_WM_MOUSEMOVE()
-    ON_WM_RBUTTONDOWN()
-    ON_WM_KEYDOWN()
-    ON_WM_MOUSEWHEEL()
-    ON_WM_SIZE()
+ON_WM_PAINT()
+ON_WM_ERASEBKGND()
+ON_WM_LBUTTONDOWN()
+ON_WM_LBUTTONUP()
+ON_WM_LBUTTONDBLCLK()
+ON_WM_MOUSEMOVE()
+ON_WM_RBUTTONDOWN()
+ON_WM_KEYDOWN()
+ON_WM_MOUSEWHEEL()
+ON_WM_SIZE()
 END_MESSAGE_MAP()
 
 CGridCtrl::CGridCtrl()
@@ -317,8 +319,7 @@ bool CGridCtrl::SetRowCount(long long rows)
     const CCellRange all(0, 0, lastRow(), lastCol());
     std::vector<CCellRange> kept;
     for (const CCellRange& b : m_blocks)
-        if (b.minRow <= all.maxRow)
-            kept.emplace_back(b.minRow, b.minCol, std::min(b.maxRow, all.maxRow), b.maxCol);
+        if (b.minRow <= all.maxRow) kept.emplace_back(b.minRow, b.minCol, std::min(b.maxRow, all.maxRow), b.maxCol);
     m_blocks.swap(kept);
     if (m_focus.row >= rows) m_focus = {};
     if (m_anchor.row >= rows) m_anchor = {};
@@ -465,8 +466,10 @@ bool CGridCtrl::EnsureVisible(long long row, int col)
     const int page = std::max(1, GetVisibleNonFixedRowCount());
     if (row >= m_fixedRows) {
         const long long slot = row - m_fixedRows;
-        if (slot < top) top = slot;
-        else if (slot >= top + page) top = slot - page + 1;
+        if (slot < top)
+            top = slot;
+        else if (slot >= top + page)
+            top = slot - page + 1;
     }
     if (col >= m_fixedCols) {
         const int slot = col - m_fixedCols;
@@ -521,8 +524,10 @@ void CGridCtrl::GetCell(long long row, int col, GV_ITEM& item)
 bool CGridCtrl::SetItemText(int row, int col, const std::string& text)
 {
     if (row < 0 || row >= m_rows || col < 0 || col >= GetColumnCount()) return false;
-    if (text.empty()) m_texts.erase({row, col});
-    else m_texts[{row, col}] = text;
+    if (text.empty())
+        m_texts.erase({row, col});
+    else
+        m_texts[{row, col}] = text;
     Invalidate();
     return true;
 }
@@ -565,20 +570,23 @@ void CGridCtrl::DrawCells(CDC* dc, const CRect& area, long long topRow, int left
     std::unique_ptr<CellSink> sink;
     if (rasterTarget(dc, borrowed, image, offset, clip)) {
         QPainter* p = borrowed;
-        if (p) p->save();
+        if (p)
+            p->save();
         else {
             own = std::make_unique<QPainter>(image);
             p = own.get();
         }
         p->translate(offset);
-        if (!clip.translated(offset).contains(image->rect())) p->setClipRect(clip, borrowed ? Qt::IntersectClip : Qt::ReplaceClip);
+        if (!clip.translated(offset).contains(image->rect()))
+            p->setClipRect(clip, borrowed ? Qt::IntersectClip : Qt::ReplaceClip);
         sink = std::make_unique<RasterSink>(*p);
     } else {
         sink = std::make_unique<DCSink>(dc);
     }
 
     GV_DISPINFO info;
-    const int fixedBottom = std::min(bottom, area.top + static_cast<int>(std::min<long long>(m_fixedRows, rows.size())) * h);
+    const int fixedBottom = std::min(bottom,
+                                     area.top + static_cast<int>(std::min<long long>(m_fixedRows, rows.size())) * h);
     for (const Span& r : rows) {
         for (const Span& c : cols) {
             const CRect cell(c.start, r.start, c.start + c.size, r.start + r.size);
@@ -658,8 +666,10 @@ CCellID CGridCtrl::GetCellFromPt(CPoint p) const
         }
         x += w;
     }
-    if (row < m_rows && id.col >= 0) id.row = static_cast<int>(row);
-    else id = {};
+    if (row < m_rows && id.col >= 0)
+        id.row = static_cast<int>(row);
+    else
+        id = {};
     return id;
 }
 
@@ -713,9 +723,11 @@ CCellRange CGridCtrl::GetSelectedRange() const
 {
     CCellRange r;
     for (const CCellRange& b : m_blocks) {
-        if (!r.IsValid()) r = b;
-        else r = CCellRange(std::min(r.minRow, b.minRow), std::min(r.minCol, b.minCol), std::max(r.maxRow, b.maxRow),
-                            std::max(r.maxCol, b.maxCol));
+        if (!r.IsValid())
+            r = b;
+        else
+            r = CCellRange(std::min(r.minRow, b.minRow), std::min(r.minCol, b.minCol), std::max(r.maxRow, b.maxRow),
+                           std::max(r.maxCol, b.maxCol));
     }
     return r;
 }
@@ -728,7 +740,8 @@ void CGridCtrl::setBlocks(std::vector<CCellRange> blocks)
 
 bool CGridCtrl::SetSelectedRange(int minRow, int minCol, int maxRow, int maxCol, bool)
 {
-    const CCellRange r(std::min(minRow, maxRow), std::min(minCol, maxCol), std::max(minRow, maxRow), std::max(minCol, maxCol));
+    const CCellRange r(std::min(minRow, maxRow), std::min(minCol, maxCol), std::max(minRow, maxRow),
+                       std::max(minCol, maxCol));
     if (!r.IsValid() || r.maxRow > lastRow() || r.maxCol > lastCol()) return false;
     setBlocks({r});
     return true;
@@ -833,7 +846,8 @@ bool CGridCtrl::CopySelection()
     const CCellRange range = GetSelectedRange();
     if (!range.IsValid()) return false;
     std::unique_ptr<CWaitCursor> wait;
-    if (static_cast<long long>(range.GetRowSpan()) * range.GetColSpan() > 100000) wait = std::make_unique<CWaitCursor>();
+    if (static_cast<long long>(range.GetRowSpan()) * range.GetColSpan() > 100000)
+        wait = std::make_unique<CWaitCursor>();
     const std::string text = GetSelectionText();
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
     char* bytes = block ? static_cast<char*>(GlobalLock(block)) : nullptr;
@@ -929,8 +943,10 @@ void CGridCtrl::pressCell(CCellID cell, bool shift, bool ctrl)
             setBlocks(std::move(b));
         } else {
             m_anchor = CCellID(cell.row, std::max(col, 0));
-            if (ctrl) toggleBlock(rowsBlock(cell.row, cell.row));
-            else setBlocks({rowsBlock(cell.row, cell.row)});
+            if (ctrl)
+                toggleBlock(rowsBlock(cell.row, cell.row));
+            else
+                setBlocks({rowsBlock(cell.row, cell.row)});
         }
         m_drag = Drag::Rows;
     } else if (columns) {
@@ -943,8 +959,10 @@ void CGridCtrl::pressCell(CCellID cell, bool shift, bool ctrl)
             setBlocks(std::move(b));
         } else {
             m_anchor = CCellID(std::max(row, 0), cell.col);
-            if (ctrl) toggleBlock(columnsBlock(cell.col, cell.col));
-            else setBlocks({columnsBlock(cell.col, cell.col)});
+            if (ctrl)
+                toggleBlock(columnsBlock(cell.col, cell.col));
+            else
+                setBlocks({columnsBlock(cell.col, cell.col)});
         }
         m_drag = Drag::Columns;
     } else if (!fixedRow && !fixedCol) {
@@ -966,8 +984,10 @@ void CGridCtrl::pressCell(CCellID cell, bool shift, bool ctrl)
             setBlocks(std::move(b));
         } else {
             m_anchor = cell;
-            if (ctrl) toggleBlock(CCellRange(cell.row, cell.col, cell.row, cell.col));
-            else setBlocks({CCellRange(cell.row, cell.col, cell.row, cell.col)});
+            if (ctrl)
+                toggleBlock(CCellRange(cell.row, cell.col, cell.row, cell.col));
+            else
+                setBlocks({CCellRange(cell.row, cell.col, cell.row, cell.col)});
         }
         m_drag = Drag::Cells;
     }
@@ -1004,7 +1024,8 @@ CCellID CGridCtrl::clampToCells(CPoint p) const
     // The shown cell nearest to a point, for drags that leave the cells.
     const CRect a = cellArea();
     CRect last;
-    const int lastShownRow = static_cast<int>(std::min<long long>(lastRow(), m_fixedRows + m_topRow + GetVisibleNonFixedRowCount()));
+    const int lastShownRow = static_cast<int>(
+        std::min<long long>(lastRow(), m_fixedRows + m_topRow + GetVisibleNonFixedRowCount()));
     int x = a.left;
     for (int c = 0; c < GetColumnCount(); ++c) {
         if (c == m_fixedCols) c += m_leftCol;
@@ -1017,7 +1038,8 @@ CCellID CGridCtrl::clampToCells(CPoint p) const
     CCellID id = GetCellFromPt(p);
     if (!id.IsValid()) return id;
     // Cells drags keep to the scrolling cells, row drags to rows, column drags to columns.
-    if (m_drag != Drag::Columns && id.row < m_fixedRows) id.row = static_cast<int>(std::min<long long>(lastRow(), m_fixedRows + m_topRow));
+    if (m_drag != Drag::Columns && id.row < m_fixedRows)
+        id.row = static_cast<int>(std::min<long long>(lastRow(), m_fixedRows + m_topRow));
     if (m_drag != Drag::Rows && id.col < m_fixedCols) id.col = std::min(lastCol(), m_fixedCols + m_leftCol);
     return id;
 }
@@ -1064,12 +1086,16 @@ void CGridCtrl::OnMouseMove(UINT flags, CPoint point)
         long long top = m_topRow;
         int left = m_leftCol;
         if (m_drag != Drag::Columns) {
-            if (point.y >= a.bottom) ++top;
-            else if (point.y < a.top + m_fixedRows * m_rowHeight && top > 0) --top;
+            if (point.y >= a.bottom)
+                ++top;
+            else if (point.y < a.top + m_fixedRows * m_rowHeight && top > 0)
+                --top;
         }
         if (m_drag != Drag::Rows) {
-            if (point.x >= a.right) ++left;
-            else if (point.x < a.left && left > 0) --left;
+            if (point.x >= a.right)
+                ++left;
+            else if (point.x < a.left && left > 0)
+                --left;
         }
         if (top != m_topRow || left != m_leftCol) ScrollTo(top, left);
         const CCellID id = clampToCells(point);
@@ -1140,7 +1166,8 @@ void CGridCtrl::OnKeyDown(UINT key, UINT, UINT)
         break;
     default: Default(); return;
     }
-    const CCellID to(static_cast<int>(std::clamp<long long>(row, firstRow, lastRow())), std::clamp(col, firstCol, lastCol()));
+    const CCellID to(static_cast<int>(std::clamp<long long>(row, firstRow, lastRow())),
+                     std::clamp(col, firstCol, lastCol()));
     if (had && to == m_focus) return;
     auto alive = KVAdoptedAlive();
     notify(GVN_SELCHANGING, to.row, to.col);
@@ -1148,12 +1175,16 @@ void CGridCtrl::OnKeyDown(UINT key, UINT, UINT)
     m_focus = to;
     if (shift) {
         if (!m_anchor.IsValid()) m_anchor = to;
-        if (m_listMode) setBlocks({rowsBlock(m_anchor.row, to.row)});
-        else setBlocks({rectFrom(m_anchor, to)});
+        if (m_listMode)
+            setBlocks({rowsBlock(m_anchor.row, to.row)});
+        else
+            setBlocks({rectFrom(m_anchor, to)});
     } else {
         m_anchor = to;
-        if (m_listMode) setBlocks({rowsBlock(to.row, to.row)});
-        else setBlocks({CCellRange(to.row, to.col, to.row, to.col)});
+        if (m_listMode)
+            setBlocks({rowsBlock(to.row, to.row)});
+        else
+            setBlocks({CCellRange(to.row, to.col, to.row, to.col)});
     }
     EnsureVisible(to.row, to.col);
     notify(GVN_SELCHANGED, to.row, to.col);

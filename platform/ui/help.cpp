@@ -34,7 +34,7 @@ bool openUrl(const std::string& url)
 
 bool isFile(const std::string& path)
 {
-    struct stat st {};
+    struct stat st { };
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 }  // namespace

@@ -101,7 +101,8 @@ const char* magickFormat(DWORD type)
 
 const char* formatName(DWORD type)
 {
-    static const char* names[] = {"unknown", "BMP", "GIF", "JPEG", "PNG", "ICO", "TIFF", "TGA", "PCX", "WBMP", "metafile"};
+    static const char* names[] = {"unknown", "BMP", "GIF", "JPEG", "PNG",     "ICO",
+                                  "TIFF",    "TGA", "PCX", "WBMP", "metafile"};
     return type < std::size(names) ? names[type] : "unknown";
 }
 
@@ -158,8 +159,8 @@ QList<QRgb> uniformPalette(DWORD bpp)
     QList<QRgb> t;
     if (bpp == 1) return {qRgb(0, 0, 0), qRgb(255, 255, 255)};
     if (bpp == 4) {
-        for (QRgb c : {0x000000u, 0x800000u, 0x008000u, 0x808000u, 0x000080u, 0x800080u, 0x008080u, 0xC0C0C0u, 0x808080u,
-                       0xFF0000u, 0x00FF00u, 0xFFFF00u, 0x0000FFu, 0xFF00FFu, 0x00FFFFu, 0xFFFFFFu})
+        for (QRgb c : {0x000000u, 0x800000u, 0x008000u, 0x808000u, 0x000080u, 0x800080u, 0x008080u, 0xC0C0C0u,
+                       0x808080u, 0xFF0000u, 0x00FF00u, 0xFFFF00u, 0x0000FFu, 0xFF00FFu, 0x00FFFFu, 0xFFFFFFu})
             t.push_back(c | 0xFF000000u);
         return t;
     }
@@ -171,7 +172,9 @@ QList<QRgb> uniformPalette(DWORD bpp)
 
 // ------------------------------------------------------------------------------------------- objects
 
-CxImage::CxImage(DWORD imageType) : m_type(imageType) {}
+CxImage::CxImage(DWORD imageType) : m_type(imageType)
+{
+}
 
 CxImage::CxImage(const std::string& path, DWORD imageType) : m_type(imageType)
 {
@@ -256,12 +259,13 @@ DWORD CxImage::TypeOfExtension(const std::string& path)
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return CXIMAGE_FORMAT_UNKNOWN;
     std::string ext = path.substr(dot + 1);
     for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    static const std::pair<const char*, DWORD> table[] = {
-        {"bmp", CXIMAGE_FORMAT_BMP}, {"gif", CXIMAGE_FORMAT_GIF}, {"jpg", CXIMAGE_FORMAT_JPG},
-        {"jpeg", CXIMAGE_FORMAT_JPG}, {"png", CXIMAGE_FORMAT_PNG}, {"ico", CXIMAGE_FORMAT_ICO},
-        {"tif", CXIMAGE_FORMAT_TIF}, {"tiff", CXIMAGE_FORMAT_TIF}, {"tga", CXIMAGE_FORMAT_TGA},
-        {"pcx", CXIMAGE_FORMAT_PCX}, {"wbmp", CXIMAGE_FORMAT_WBMP}, {"wmf", CXIMAGE_FORMAT_WMF},
-        {"emf", CXIMAGE_FORMAT_WMF}};
+    static const std::pair<const char*, DWORD> table[] = {{"bmp", CXIMAGE_FORMAT_BMP},   {"gif", CXIMAGE_FORMAT_GIF},
+                                                          {"jpg", CXIMAGE_FORMAT_JPG},   {"jpeg", CXIMAGE_FORMAT_JPG},
+                                                          {"png", CXIMAGE_FORMAT_PNG},   {"ico", CXIMAGE_FORMAT_ICO},
+                                                          {"tif", CXIMAGE_FORMAT_TIF},   {"tiff", CXIMAGE_FORMAT_TIF},
+                                                          {"tga", CXIMAGE_FORMAT_TGA},   {"pcx", CXIMAGE_FORMAT_PCX},
+                                                          {"wbmp", CXIMAGE_FORMAT_WBMP}, {"wmf", CXIMAGE_FORMAT_WMF},
+                                                          {"emf", CXIMAGE_FORMAT_WMF}};
     for (const auto& [name, type] : table)
         if (ext == name) return type;
     return CXIMAGE_FORMAT_UNKNOWN;
@@ -281,12 +285,8 @@ bool adopt(QImage img, CxImage::Pixels& px, WORD& bpp, bool& alpha)
         img = img.convertToFormat(QImage::Format_Indexed8);
         bpp = 1;
         break;
-    case QImage::Format_Indexed8:
-        bpp = img.colorCount() <= 2 ? 1 : img.colorCount() <= 16 ? 4 : 8;
-        break;
-    default:
-        bpp = 24;
-        break;
+    case QImage::Format_Indexed8: bpp = img.colorCount() <= 2 ? 1 : img.colorCount() <= 16 ? 4 : 8; break;
+    default: bpp = 24; break;
     }
     if (bpp == 24) img = img.convertToFormat(img.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     alpha = img.hasAlphaChannel();
@@ -331,8 +331,8 @@ bool readWithQt(const QByteArray& bytes, const char* format, QImage& out, std::s
     r.setAutoDetectImageFormat(format == nullptr);
     r.setDecideFormatFromContent(format == nullptr);
     const QSize size = r.size();
-    if (size.isValid() && (qint64(size.width()) * size.height() > kMaxPixels || size.width() > kMaxSide ||
-                           size.height() > kMaxSide)) {
+    if (size.isValid() &&
+        (qint64(size.width()) * size.height() > kMaxPixels || size.width() > kMaxSide || size.height() > kMaxSide)) {
         error = "the image is too large (" + std::to_string(size.width()) + " x " + std::to_string(size.height()) +
                 " pixels)";
         return false;
@@ -528,8 +528,11 @@ bool CxImage::Save(const std::string& path, DWORD imageType)
         const QImage out = imageType == CXIMAGE_FORMAT_JPG && img.format() == QImage::Format_Indexed8
                                ? img.convertToFormat(QImage::Format_RGB32)
                                : img;
-        if (!w.write(m_hasAlpha ? out : out.format() == QImage::Format_ARGB32 ? out.convertToFormat(QImage::Format_RGB32) : out))
-            return fail("Cannot write " + path + " as " + formatName(imageType) + ": " + kvui::FromQ(w.errorString()) + ".");
+        if (!w.write(m_hasAlpha                              ? out
+                     : out.format() == QImage::Format_ARGB32 ? out.convertToFormat(QImage::Format_RGB32)
+                                                             : out))
+            return fail("Cannot write " + path + " as " + formatName(imageType) + ": " + kvui::FromQ(w.errorString()) +
+                        ".");
     } else {
         initMagick();
         KeepTiffHandlers keep;
@@ -562,7 +565,8 @@ bool CxImage::DecreaseBpp(DWORD bpp, bool, const RGBQUAD* palette, DWORD)
     if (bpp >= m_bpp) return true;
     QList<QRgb> table;
     if (palette) {
-        for (DWORD i = 0; i < (1u << bpp); ++i) table.push_back(qRgb(palette[i].rgbRed, palette[i].rgbGreen, palette[i].rgbBlue));
+        for (DWORD i = 0; i < (1u << bpp); ++i)
+            table.push_back(qRgb(palette[i].rgbRed, palette[i].rgbGreen, palette[i].rgbBlue));
     } else {
         table = uniformPalette(bpp);
     }
@@ -590,7 +594,9 @@ bool CxImage::IncreaseBpp(DWORD bpp)
 bool CxImage::GrayScale()
 {
     if (!IsValid()) return fail("The image is empty.");
-    auto grey = [](QRgb c) { return (qRed(c) * 77 + qGreen(c) * 150 + qBlue(c) * 29 + 128) >> 8; };
+    auto grey = [](QRgb c) {
+        return (qRed(c) * 77 + qGreen(c) * 150 + qBlue(c) * 29 + 128) >> 8;
+    };
     QImage& img = m_pixels->image;
     if (img.format() == QImage::Format_Indexed8) {
         QList<QRgb> t = img.colorTable();
@@ -643,7 +649,8 @@ void CxImage::SetPixelColor(long x, long y, RGBQUAD c, bool setAlpha)
     if (!IsValid() || x < 0 || y < 0 || x >= m_pixels->image.width() || y >= m_pixels->image.height()) return;
     QImage& img = m_pixels->image;
     if (img.format() == QImage::Format_Indexed8) {
-        img.setPixel(int(x), int(y), static_cast<uint>(nearest(img.colorTable(), qRgb(c.rgbRed, c.rgbGreen, c.rgbBlue))));
+        img.setPixel(int(x), int(y),
+                     static_cast<uint>(nearest(img.colorTable(), qRgb(c.rgbRed, c.rgbGreen, c.rgbBlue))));
         return;
     }
     const int a = setAlpha && m_hasAlpha ? c.rgbReserved : qAlpha(img.pixel(int(x), int(y)));
@@ -769,8 +776,10 @@ CQuantizer::Node* CQuantizer::make(UINT level)
 {
     auto* n = new Node;
     n->leaf = level == m_colorBits;
-    if (n->leaf) ++m_leaves;
-    else m_reducible[level].push_back(n);
+    if (n->leaf)
+        ++m_leaves;
+    else
+        m_reducible[level].push_back(n);
     return n;
 }
 
@@ -818,7 +827,8 @@ bool CQuantizer::ProcessImage(void* dib)
     for (int y = 0; y < img.height(); ++y) {
         const auto* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
         for (int x = 0; x < img.width(); ++x)
-            AddColor(static_cast<BYTE>(qRed(row[x])), static_cast<BYTE>(qGreen(row[x])), static_cast<BYTE>(qBlue(row[x])));
+            AddColor(static_cast<BYTE>(qRed(row[x])), static_cast<BYTE>(qGreen(row[x])),
+                     static_cast<BYTE>(qBlue(row[x])));
     }
     return true;
 }

@@ -1,15 +1,15 @@
 // The list view over a tree widget without branches, and its editable cells.
+#include <QAbstractTableModel>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QKeyEvent>
 #include <QPainter>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
-#include <QAbstractTableModel>
-#include <QStyle>
 
 #include <functional>
 
@@ -38,11 +38,11 @@ UINT KVListCheckboxClickedMessage()
 }
 
 namespace {
-constexpr int kKindRole = Qt::UserRole + 1;     // CellKind of a cell
+constexpr int kKindRole = Qt::UserRole + 1;  // CellKind of a cell
 constexpr int kEntriesRole = Qt::UserRole + 2;  // QStringList of a drop-down cell
-constexpr int kChosenRole = Qt::UserRole + 3;   // chosen entry of a drop-down cell
+constexpr int kChosenRole = Qt::UserRole + 3;  // chosen entry of a drop-down cell
 constexpr int kDisabledRole = Qt::UserRole + 4;
-constexpr int kDataRole = Qt::UserRole;         // item data (column 0)
+constexpr int kDataRole = Qt::UserRole;  // item data (column 0)
 constexpr int kImageRole = Qt::UserRole + 5;
 
 class ListView;
@@ -346,10 +346,14 @@ public:
     {
         if (o != Qt::Horizontal || section < 0 || section >= columnCount()) return false;
         Heading& h = headings[std::size_t(section)];
-        if (role == Qt::DisplayRole) h.text = value.toString();
-        else if (role == Qt::DecorationRole) h.icon = value.value<QIcon>();
-        else if (role == Qt::TextAlignmentRole) h.align = Qt::Alignment(value.toInt());
-        else return false;
+        if (role == Qt::DisplayRole)
+            h.text = value.toString();
+        else if (role == Qt::DecorationRole)
+            h.icon = value.value<QIcon>();
+        else if (role == Qt::TextAlignmentRole)
+            h.align = Qt::Alignment(value.toInt());
+        else
+            return false;
         emit headerDataChanged(o, section, section);
         return true;
     }
@@ -454,7 +458,9 @@ QTreeView* tree(const CListCtrl* c)
 
 Qt::Alignment alignOf(int format)
 {
-    return (format == LVCFMT_CENTER ? Qt::AlignHCenter : format == LVCFMT_RIGHT ? Qt::AlignRight : Qt::AlignLeft) |
+    return (format == LVCFMT_CENTER  ? Qt::AlignHCenter
+            : format == LVCFMT_RIGHT ? Qt::AlignRight
+                                     : Qt::AlignLeft) |
            Qt::AlignVCenter;
 }
 }  // namespace
@@ -462,7 +468,8 @@ Qt::Alignment alignOf(int format)
 QWidget* kvui::MakeListViewWidget(DWORD style, QWidget* parent)
 {
     QTreeView* v = style & LVS_OWNERDATA ? static_cast<QTreeView*>(new OwnerView(parent)) : new ListView(parent);
-    v->setSelectionMode(style & LVS_SINGLESEL ? QAbstractItemView::SingleSelection : QAbstractItemView::ExtendedSelection);
+    v->setSelectionMode(style & LVS_SINGLESEL ? QAbstractItemView::SingleSelection
+                                              : QAbstractItemView::ExtendedSelection);
     if (style & LVS_NOCOLUMNHEADER) v->setHeaderHidden(true);
     if (style & LVS_NOSORTHEADER) v->header()->setSectionsClickable(false);
     if (style & LVS_SHOWSELALWAYS) {
@@ -482,7 +489,9 @@ BOOL CListCtrl::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id)
 void CListCtrl::KVWidgetReady()
 {
     if (OwnerView* o = ownerView(this))
-        o->model->ask = [this](int item, int subItem, UINT mask, LVITEM& out) { return KVAskOwner(item, subItem, mask, out); };
+        o->model->ask = [this](int item, int subItem, UINT mask, LVITEM& out) {
+            return KVAskOwner(item, subItem, mask, out);
+        };
 }
 
 bool CListCtrl::KVAskOwner(int item, int subItem, UINT mask, LVITEM& out) const
@@ -542,10 +551,13 @@ BOOL CHeaderCtrl::GetItem(int index, HDITEM* item) const
     if (item->mask & HDI_IMAGE) item->iImage = image.isValid() ? image.toInt() : -1;
     if (item->mask & HDI_FORMAT) {
         const auto a = Qt::Alignment(m->headerData(index, Qt::Horizontal, Qt::TextAlignmentRole).toInt());
-        item->fmt = (a & Qt::AlignHCenter ? HDF_CENTER : a & Qt::AlignRight ? HDF_RIGHT : HDF_LEFT) | HDF_STRING |
-                    (image.isValid() && image.toInt() >= 0 ? HDF_IMAGE : 0);
+        item->fmt = (a & Qt::AlignHCenter ? HDF_CENTER
+                     : a & Qt::AlignRight ? HDF_RIGHT
+                                          : HDF_LEFT) |
+                    HDF_STRING | (image.isValid() && image.toInt() >= 0 ? HDF_IMAGE : 0);
     }
-    if (item->mask & HDI_LPARAM) item->lParam = t->property(("kvheadparam" + std::to_string(index)).c_str()).toLongLong();
+    if (item->mask & HDI_LPARAM)
+        item->lParam = t->property(("kvheadparam" + std::to_string(index)).c_str()).toLongLong();
     return TRUE;
 }
 
@@ -559,9 +571,13 @@ BOOL CHeaderCtrl::SetItem(int index, HDITEM* item)
     if (item->mask & HDI_TEXT) m->setHeaderData(index, Qt::Horizontal, ToQ(item->pszText), Qt::DisplayRole);
     if (item->mask & HDI_WIDTH) t->setColumnWidth(index, std::max(0, item->cxy));
     if (item->mask & HDI_FORMAT)
-        m->setHeaderData(index, Qt::Horizontal, int(alignOf(item->fmt & HDF_CENTER ? LVCFMT_CENTER : item->fmt & HDF_RIGHT ? LVCFMT_RIGHT : LVCFMT_LEFT)),
+        m->setHeaderData(index, Qt::Horizontal,
+                         int(alignOf(item->fmt & HDF_CENTER  ? LVCFMT_CENTER
+                                     : item->fmt & HDF_RIGHT ? LVCFMT_RIGHT
+                                                             : LVCFMT_LEFT)),
                          Qt::TextAlignmentRole);
-    if (item->mask & HDI_LPARAM) t->setProperty(("kvheadparam" + std::to_string(index)).c_str(), qlonglong(item->lParam));
+    if (item->mask & HDI_LPARAM)
+        t->setProperty(("kvheadparam" + std::to_string(index)).c_str(), qlonglong(item->lParam));
     const bool shows = (item->mask & HDI_IMAGE) || ((item->mask & HDI_FORMAT) && (item->fmt & HDF_IMAGE));
     if (shows) {
         const std::string key = "kvheadimage" + std::to_string(index);
@@ -644,7 +660,8 @@ BOOL CListCtrl::DeleteColumn(int column)
     for (int c = column; c + 1 < n; ++c) {
         h->setText(c, h->text(c + 1));
         v->setColumnWidth(c, v->columnWidth(c + 1));
-        for (int r = 0; r < v->topLevelItemCount(); ++r) v->topLevelItem(r)->setText(c, v->topLevelItem(r)->text(c + 1));
+        for (int r = 0; r < v->topLevelItemCount(); ++r)
+            v->topLevelItem(r)->setText(c, v->topLevelItem(r)->text(c + 1));
     }
     v->setColumnCount(n - 1);
     return TRUE;
@@ -666,8 +683,10 @@ BOOL CListCtrl::SetColumnWidth(int column, int width)
 {
     QTreeView* v = tree(this);
     if (!v || column < 0 || column >= GetColumnCount()) return FALSE;
-    if (width < 0) v->resizeColumnToContents(column);
-    else v->setColumnWidth(column, width);
+    if (width < 0)
+        v->resizeColumnToContents(column);
+    else
+        v->setColumnWidth(column, width);
     return TRUE;
 }
 
@@ -692,7 +711,8 @@ int CListCtrl::InsertItem(int item, const std::string& text, int image)
     if (item < 0 || item > n) item = n;
     auto* it = new QTreeWidgetItem;
     it->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-    for (int c = 0; c < v->columnCount(); ++c) it->setTextAlignment(c, alignOf(v->headerItem()->data(c, kKindRole).toInt()));
+    for (int c = 0; c < v->columnCount(); ++c)
+        it->setTextAlignment(c, alignOf(v->headerItem()->data(c, kKindRole).toInt()));
     it->setText(0, ToQ(text));
     if (m_exStyle & LVS_EX_CHECKBOXES) it->setCheckState(0, Qt::Unchecked);
     {
@@ -790,7 +810,8 @@ BOOL CListCtrl::SetItem(int item, int subItem, UINT mask, const std::string& tex
     if (!itemAt(this, item)) return FALSE;
     if (mask & LVIF_TEXT) SetItemText(item, subItem, text);
     if (mask & LVIF_IMAGE) {
-        if (subItem == 0) SetItemImage(item, image);
+        if (subItem == 0)
+            SetItemImage(item, image);
         else if (m_small && image >= 0 && image < m_small->GetImageCount())
             itemAt(this, item)->setIcon(subItem, QIcon(QPixmap::fromImage(m_small->KVImages()->images[size_t(image)])));
     }
@@ -801,7 +822,8 @@ BOOL CListCtrl::SetItem(int item, int subItem, UINT mask, const std::string& tex
 
 BOOL CListCtrl::SetItem(const LVITEM* i)
 {
-    return i ? SetItem(i->iItem, i->iSubItem, i->mask, i->pszText, i->iImage, i->state, i->stateMask, i->lParam) : FALSE;
+    return i ? SetItem(i->iItem, i->iSubItem, i->mask, i->pszText, i->iImage, i->state, i->stateMask, i->lParam)
+             : FALSE;
 }
 
 BOOL CListCtrl::GetItem(LVITEM* i) const
@@ -837,17 +859,21 @@ BOOL CListCtrl::SetItemState(int item, UINT state, UINT mask)
     if (OwnerView* o = ownerView(this)) {
         if (item == -1) {
             if (mask & LVIS_SELECTED) {
-                if (state & LVIS_SELECTED) o->selectAll();
-                else o->clearSelection();
+                if (state & LVIS_SELECTED)
+                    o->selectAll();
+                else
+                    o->clearSelection();
             }
             return TRUE;
         }
         if (item < 0 || item >= o->model->rows) return FALSE;
         const QModelIndex i = o->model->index(item, 0);
         if (mask & LVIS_SELECTED)
-            o->selectionModel()->select(i, (state & LVIS_SELECTED ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) |
+            o->selectionModel()->select(i, (state & LVIS_SELECTED ? QItemSelectionModel::Select
+                                                                  : QItemSelectionModel::Deselect) |
                                                QItemSelectionModel::Rows);
-        if ((mask & LVIS_FOCUSED) && (state & LVIS_FOCUSED)) o->selectionModel()->setCurrentIndex(i, QItemSelectionModel::NoUpdate);
+        if ((mask & LVIS_FOCUSED) && (state & LVIS_FOCUSED))
+            o->selectionModel()->setCurrentIndex(i, QItemSelectionModel::NoUpdate);
         return TRUE;
     }
     ListView* v = view(this);
@@ -987,7 +1013,8 @@ int CListCtrl::GetCountPerPage() const
     }
     ListView* v = view(this);
     if (!v) return 0;
-    const int h = v->topLevelItemCount() ? v->visualItemRect(v->topLevelItem(0)).height() : v->fontMetrics().height() + 4;
+    const int h = v->topLevelItemCount() ? v->visualItemRect(v->topLevelItem(0)).height()
+                                         : v->fontMetrics().height() + 4;
     return h > 0 ? v->viewport()->height() / h : 0;
 }
 
@@ -1088,8 +1115,9 @@ CImageList* CListCtrl::SetImageList(CImageList* list, int kind)
         if (list) {
             o->setIconSize(QSize(list->ImageSize().cx, list->ImageSize().cy));
             o->model->image = [list](int i) {
-                return i >= 0 && i < list->GetImageCount() ? QIcon(QPixmap::fromImage(list->KVImages()->images[std::size_t(i)]))
-                                                           : QIcon();
+                return i >= 0 && i < list->GetImageCount()
+                           ? QIcon(QPixmap::fromImage(list->KVImages()->images[std::size_t(i)]))
+                           : QIcon();
             };
         } else {
             o->model->image = nullptr;

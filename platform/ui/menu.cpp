@@ -25,7 +25,7 @@ std::map<int, KVMenuTemplate>& menus()
 // A menu item as the update-UI handlers see it.
 class MenuCmdUI : public CCmdUI {
 public:
-    explicit MenuCmdUI(CMenu::Item& item) : m_item(item) {}
+    explicit MenuCmdUI(CMenu::Item& item) : m_item(item) { }
     void Enable(BOOL on) override
     {
         CCmdUI::Enable(on);
@@ -134,8 +134,10 @@ BOOL CMenu::InsertMenu(UINT position, UINT flags, UINT_PTR idOrPopup, const std:
     it.separator = flags & MF_SEPARATOR;
     it.enabled = !(flags & (MF_GRAYED | MF_DISABLED));
     it.checked = flags & MF_CHECKED;
-    if (flags & MF_POPUP) it.popupRef = reinterpret_cast<CMenu*>(idOrPopup);
-    else it.id = static_cast<UINT>(idOrPopup);
+    if (flags & MF_POPUP)
+        it.popupRef = reinterpret_cast<CMenu*>(idOrPopup);
+    else
+        it.id = static_cast<UINT>(idOrPopup);
     std::size_t at = m_items.size();
     if (flags & MF_BYPOSITION) {
         if (position < m_items.size()) at = position;
@@ -171,8 +173,10 @@ BOOL CMenu::ModifyMenu(UINT position, UINT flags, UINT_PTR idOrPopup, const std:
     it->separator = flags & MF_SEPARATOR;
     it->enabled = !(flags & (MF_GRAYED | MF_DISABLED));
     it->checked = flags & MF_CHECKED;
-    if (flags & MF_POPUP) it->popupRef = reinterpret_cast<CMenu*>(idOrPopup);
-    else it->id = static_cast<UINT>(idOrPopup);
+    if (flags & MF_POPUP)
+        it->popupRef = reinterpret_cast<CMenu*>(idOrPopup);
+    else
+        it->id = static_cast<UINT>(idOrPopup);
     return TRUE;
 }
 
@@ -240,7 +244,8 @@ int CMenu::GetMenuString(UINT item, std::string& text, UINT flags) const
 
 CMenu* CMenu::GetSubMenu(int position) const
 {
-    return position >= 0 && position < GetMenuItemCount() ? m_items[static_cast<std::size_t>(position)].popupRef : nullptr;
+    return position >= 0 && position < GetMenuItemCount() ? m_items[static_cast<std::size_t>(position)].popupRef
+                                                          : nullptr;
 }
 
 BOOL CMenu::SetMenuItemBitmaps(UINT item, UINT flags, CBitmap* unchecked, CBitmap*)
@@ -282,7 +287,8 @@ void CMenu::KVUpdateRecentFiles()
         Item& it = m_items[i];
         if (!it.separator && !it.popupRef && it.id >= ID_FILE_MRU_FILE1 && it.id <= ID_FILE_MRU_LAST) {
             if (at == m_items.size()) at = i;
-            if (it.id == ID_FILE_MRU_FILE1 && placeholder.empty()) placeholder = it.recentText.empty() ? it.text : it.recentText;
+            if (it.id == ID_FILE_MRU_FILE1 && placeholder.empty())
+                placeholder = it.recentText.empty() ? it.text : it.recentText;
             m_items.erase(m_items.begin() + static_cast<std::ptrdiff_t>(i));
         } else {
             ++i;
@@ -332,18 +338,24 @@ void* CMenu::KVBuildQt(void* qtParent, CWnd* owner) const
     QMenu* menu = bar ? nullptr : new QMenu;
     for (const Item& i : m_items) {
         if (i.separator) {
-            if (menu) menu->addSeparator();
-            else bar->addSeparator();
+            if (menu)
+                menu->addSeparator();
+            else
+                bar->addSeparator();
             continue;
         }
         if (i.popupRef) {
             auto* sub = static_cast<QMenu*>(i.popupRef->KVBuildQt(nullptr, owner));
             sub->setTitle(menuText(i.text));
             sub->setEnabled(i.enabled);
-            if (menu) menu->addMenu(sub);
-            else bar->addMenu(sub);
-            if (!menu) sub->setParent(bar, sub->windowFlags());
-            else sub->setParent(menu, sub->windowFlags());
+            if (menu)
+                menu->addMenu(sub);
+            else
+                bar->addMenu(sub);
+            if (!menu)
+                sub->setParent(bar, sub->windowFlags());
+            else
+                sub->setParent(menu, sub->windowFlags());
             CMenu* popup = i.popupRef;
             if (owner) {
                 auto alive = owner->KVAdoptedAlive();
@@ -388,8 +400,10 @@ void* CMenu::KVBuildQt(void* qtParent, CWnd* owner) const
                 if (*alive) owner->SendMessage(WM_SETMESSAGESTRING, id, 0);
             });
         }
-        if (menu) menu->addAction(a);
-        else bar->addAction(a);
+        if (menu)
+            menu->addAction(a);
+        else
+            bar->addAction(a);
     }
     return menu;
 }

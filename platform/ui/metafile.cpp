@@ -1,6 +1,6 @@
-#include <uwmf.h>
 #include <uemf.h>
 #include <uemf_utf.h>
+#include <uwmf.h>
 
 #include <QFont>
 #include <QFontMetrics>
@@ -58,7 +58,8 @@ struct Dib {
         int tableSize = 0;
         if (RGBA_to_DIB(&px, &size, &table, &tableSize, reinterpret_cast<const char*>(img.constBits()), img.width(),
                         img.height(), static_cast<int>(img.bytesPerLine()), U_BCBM_COLOR24, U_CT_NO,
-                        U_ROW_ORDER_INVERT) != 0 || !px)
+                        U_ROW_ORDER_INVERT) != 0 ||
+            !px)
             return;
         bytes.assign(px, px + size);
         std::free(px);
@@ -153,8 +154,8 @@ public:
             desc.push_back(0);
             if (desc.size() % 2) desc.push_back(0);
         }
-        add(U_EMRHEADER_set(m_bounds, frame, nullptr, static_cast<U_CBSTR>(desc.size()), desc.empty() ? nullptr : desc.data(),
-                            device, mm, 0));
+        add(U_EMRHEADER_set(m_bounds, frame, nullptr, static_cast<U_CBSTR>(desc.size()),
+                            desc.empty() ? nullptr : desc.data(), device, mm, 0));
         add(U_EMRSETMAPMODE_set(U_MM_TEXT));
     }
     void pen(int style, int width, COLORREF c) override
@@ -228,8 +229,9 @@ public:
     void ellipse(Pt a, Pt b) override { add(U_EMRELLIPSE_set(R(a, b))); }
     void arc(int kind, Pt a, Pt b, Pt s, Pt e) override
     {
-        add(kind == 0 ? U_EMRARC_set(R(a, b), P(s), P(e)) : kind == 1 ? U_EMRPIE_set(R(a, b), P(s), P(e))
-                                                                      : U_EMRCHORD_set(R(a, b), P(s), P(e)));
+        add(kind == 0   ? U_EMRARC_set(R(a, b), P(s), P(e))
+            : kind == 1 ? U_EMRPIE_set(R(a, b), P(s), P(e))
+                        : U_EMRCHORD_set(R(a, b), P(s), P(e)));
     }
     void pixel(Pt p, COLORREF c) override { add(U_EMRSETPIXELV_set(P(p), colour(c))); }
     void text(Pt p, const TextRun& run, bool opaque, Pt r0, Pt r1) override
@@ -242,8 +244,8 @@ public:
             dx.assign(1, 0);
         }
         const U_RECTL rect = opaque ? R(r0, r1) : R({0, 0}, {-1, -1});
-        char* t = emrtext_set(P(p), static_cast<U_NUM_STR>(run.text.size()), 2, units.data(),
-                              opaque ? U_ETO_OPAQUE : 0, rect, dx.data());
+        char* t = emrtext_set(P(p), static_cast<U_NUM_STR>(run.text.size()), 2, units.data(), opaque ? U_ETO_OPAQUE : 0,
+                              rect, dx.data());
         add(U_EMREXTTEXTOUTW_set(opaque ? rect : R({0, 0}, {-1, -1}), U_GM_COMPATIBLE, 1.0f, 1.0f,
                                  reinterpret_cast<PU_EMRTEXT>(t)));
         std::free(t);
@@ -339,7 +341,9 @@ public:
     void pen(int style, int width, COLORREF c) override
     {
         uint32_t ih = 0;
-        char* rec = wcreatepenindirect_set(&ih, m_wht, U_PEN_set(static_cast<uint16_t>(style), static_cast<uint16_t>(width), colour(c)));
+        char* rec = wcreatepenindirect_set(&ih, m_wht,
+                                           U_PEN_set(static_cast<uint16_t>(style), static_cast<uint16_t>(width),
+                                                     colour(c)));
         swap(m_pen, rec, ih);
     }
     void nullPen() override { pen(U_PS_NULL, 0, 0); }
@@ -380,8 +384,9 @@ public:
     void ellipse(Pt a, Pt b) override { add(U_WMRELLIPSE_set(R(a, b))); }
     void arc(int kind, Pt a, Pt b, Pt s, Pt e) override
     {
-        add(kind == 0 ? U_WMRARC_set(P(s), P(e), R(a, b)) : kind == 1 ? U_WMRPIE_set(P(s), P(e), R(a, b))
-                                                                      : U_WMRCHORD_set(P(s), P(e), R(a, b)));
+        add(kind == 0   ? U_WMRARC_set(P(s), P(e), R(a, b))
+            : kind == 1 ? U_WMRPIE_set(P(s), P(e), R(a, b))
+                        : U_WMRCHORD_set(P(s), P(e), R(a, b)));
     }
     void pixel(Pt p, COLORREF c) override { add(U_WMRSETPIXEL_set(colour(c), P(p))); }
     void text(Pt p, const TextRun& run, bool opaque, Pt r0, Pt r1) override
@@ -505,19 +510,28 @@ bool MetafileWriter::write(const std::vector<KVDrawOp>& ops)
         Pen want{op.penStyle, op.penStyle == PS_NULL ? 0 : static_cast<int>(m.length(op.penWidth)), op.penColor};
         if (want == pen) return;
         pen = want;
-        if (op.penStyle == PS_NULL) s.nullPen();
-        else s.pen(op.penStyle, want.width, op.penColor);
+        if (op.penStyle == PS_NULL)
+            s.nullPen();
+        else
+            s.pen(op.penStyle, want.width, op.penColor);
     };
     auto useBrush = [&](int style, COLORREF colour) {
         Brush want{style, colour};
         if (want == brush) return;
         brush = want;
-        if (style == BS_NULL) s.nullBrush();
-        else s.brush(style, colour);
+        if (style == BS_NULL)
+            s.nullBrush();
+        else
+            s.brush(style, colour);
     };
     auto useText = [&](const KVDrawOp& op, const Mapping& m, UINT textAlign) {
-        Font want{static_cast<int>(m.height(op.fontHeight)), op.fontEscapement, op.fontWeight, op.fontItalic,
-                  op.fontUnderline, op.fontFace.empty() ? std::string("MS Sans Serif") : op.fontFace, true};
+        Font want{static_cast<int>(m.height(op.fontHeight)),
+                  op.fontEscapement,
+                  op.fontWeight,
+                  op.fontItalic,
+                  op.fontUnderline,
+                  op.fontFace.empty() ? std::string("MS Sans Serif") : op.fontFace,
+                  true};
         if (!(want == font)) {
             font = want;
             s.font(want.height, want.esc, want.weight, want.italic, want.underline, want.face);
@@ -581,15 +595,19 @@ bool MetafileWriter::write(const std::vector<KVDrawOp>& ops)
         } else if ((op.op == "Rectangle" || op.op == "Ellipse") && a.size() >= 4) {
             shape();
             const auto [p, q] = box(m, a);
-            if (op.op == "Rectangle") s.rectangle(p, q);
-            else s.ellipse(p, q);
+            if (op.op == "Rectangle")
+                s.rectangle(p, q);
+            else
+                s.ellipse(p, q);
         } else if (op.op == "RoundRect" && a.size() >= 6) {
             shape();
             const auto [p, q] = box(m, a);
             s.roundRect(p, q, m.length(a[4]), std::lround(std::abs(a[5] * m.sy)));
         } else if ((op.op == "Arc" || op.op == "Pie" || op.op == "Chord") && a.size() >= 8) {
-            if (op.op == "Arc") usePen(op, m);
-            else shape();
+            if (op.op == "Arc")
+                usePen(op, m);
+            else
+                shape();
             const auto [p, q] = box(m, a);
             Pt from = m(a[4], a[5]), to = m(a[6], a[7]);
             // Arcs run counter-clockwise in logical space: a mapping that flips one axis turns them round.
@@ -617,8 +635,10 @@ bool MetafileWriter::write(const std::vector<KVDrawOp>& ops)
             const UINT format = static_cast<UINT>(a[4]);
             UINT al = TA_TOP | TA_LEFT;
             long x = p.x;
-            if (format & DT_CENTER) al = TA_TOP | TA_CENTER, x = (p.x + q.x) / 2;
-            else if (format & DT_RIGHT) al = TA_TOP | TA_RIGHT, x = q.x;
+            if (format & DT_CENTER)
+                al = TA_TOP | TA_CENTER, x = (p.x + q.x) / 2;
+            else if (format & DT_RIGHT)
+                al = TA_TOP | TA_RIGHT, x = q.x;
             useText(op, m, al);
             const long lineHeight = std::max<long>(1, std::lround(std::abs(font.height) * 1.2));
             std::vector<std::string> lines;
@@ -630,8 +650,10 @@ bool MetafileWriter::write(const std::vector<KVDrawOp>& ops)
                 start = nl + 1;
             }
             long y = p.y;
-            if ((format & DT_SINGLELINE) && (format & DT_VCENTER)) y = (p.y + q.y - lineHeight) / 2;
-            else if ((format & DT_SINGLELINE) && (format & DT_BOTTOM)) y = q.y - lineHeight;
+            if ((format & DT_SINGLELINE) && (format & DT_VCENTER))
+                y = (p.y + q.y - lineHeight) / 2;
+            else if ((format & DT_SINGLELINE) && (format & DT_BOTTOM))
+                y = q.y - lineHeight;
             for (const std::string& line : lines) {
                 s.text({x, y}, runOf(line), false, {0, 0}, {0, 0});
                 y += lineHeight;

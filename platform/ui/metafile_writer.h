@@ -12,11 +12,11 @@ class QImage;
 namespace kvui {
 
 struct MetafileSetup {
-    bool windows = false;       // WMF instead of EMF
+    bool windows = false;  // WMF instead of EMF
     std::string path;
     int width = 1, height = 1;  // the picture in device pixels
     int dpi = 96;
-    RECT frame{};               // HIMETRIC (0.01 mm)
+    RECT frame{};  // HIMETRIC (0.01 mm)
     std::string description;
 };
 

@@ -1,8 +1,8 @@
 // The rich edit control over Qt's text edit, and the month calendar over Qt's calendar.
 #include <QApplication>
 #include <QCalendarWidget>
-#include <QMouseEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QSignalBlocker>
 #include <QTableView>
 #include <QTextBlock>
@@ -76,15 +76,19 @@ void fromQt(const QTextCharFormat& f, const QFont& base, CHARFORMAT& cf)
         cf.dwEffects |= CFE_AUTOCOLOR;
         cf.crTextColor = 0;
     }
-    const QStringList families = f.hasProperty(QTextFormat::FontFamilies) ? f.fontFamilies().toStringList() : QStringList();
-    std::snprintf(cf.szFaceName, LF_FACESIZE, "%s", FromQ(families.isEmpty() ? font.family() : families.front()).c_str());
+    const QStringList families = f.hasProperty(QTextFormat::FontFamilies) ? f.fontFamilies().toStringList()
+                                                                          : QStringList();
+    std::snprintf(cf.szFaceName, LF_FACESIZE, "%s",
+                  FromQ(families.isEmpty() ? font.family() : families.front()).c_str());
 }
 
 // Which fields of two formats agree.
 DWORD agreeing(const CHARFORMAT& a, const CHARFORMAT& b)
 {
     DWORD m = 0;
-    auto same = [&](DWORD effect) { return (a.dwEffects & effect) == (b.dwEffects & effect); };
+    auto same = [&](DWORD effect) {
+        return (a.dwEffects & effect) == (b.dwEffects & effect);
+    };
     if (same(CFE_BOLD)) m |= CFM_BOLD;
     if (same(CFE_ITALIC)) m |= CFM_ITALIC;
     if (same(CFE_UNDERLINE)) m |= CFM_UNDERLINE;
@@ -353,7 +357,8 @@ QWidget* MakeMonthCalendarWidget(DWORD style, QWidget* parent)
 {
     auto* cal = new QCalendarWidget(parent);
     cal->setGridVisible(false);
-    cal->setVerticalHeaderFormat(style & MCS_WEEKNUMBERS ? QCalendarWidget::ISOWeekNumbers : QCalendarWidget::NoVerticalHeader);
+    cal->setVerticalHeaderFormat(style & MCS_WEEKNUMBERS ? QCalendarWidget::ISOWeekNumbers
+                                                         : QCalendarWidget::NoVerticalHeader);
     cal->setFirstDayOfWeek(Qt::Sunday);
     QObject::connect(cal, &QCalendarWidget::selectionChanged, cal, [cal] { notifySelection(cal, MCN_SELCHANGE); });
     QObject::connect(cal, &QCalendarWidget::clicked, cal, [cal] { notifySelection(cal, MCN_SELECT); });
@@ -449,8 +454,10 @@ BOOL CMonthCalCtrl::KVClickDay(const SYSTEMTIME& day)
             const QRect cell = table->visualRect(i);
             QWidget* vp = table->viewport();
             const QPoint at = cell.center();
-            QMouseEvent press(QEvent::MouseButtonPress, at, vp->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-            QMouseEvent release(QEvent::MouseButtonRelease, at, vp->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+            QMouseEvent press(QEvent::MouseButtonPress, at, vp->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                              Qt::NoModifier);
+            QMouseEvent release(QEvent::MouseButtonRelease, at, vp->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                                Qt::NoModifier);
             QApplication::sendEvent(vp, &press);
             QApplication::sendEvent(vp, &release);
             return cal->selectedDate() == d;

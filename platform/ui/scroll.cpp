@@ -176,7 +176,8 @@ BOOL CScrollBar::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id)
     if (Widget()) return FALSE;
     auto* bar = new QScrollBar(style & SBS_VERT ? Qt::Vertical : Qt::Horizontal, parent ? parent->Widget() : nullptr);
     KVAdopt(bar, parent, id, style | WS_CHILD, true);
-    bar->setGeometry(rect.left, rect.top, std::max(0, int(rect.right - rect.left)), std::max(0, int(rect.bottom - rect.top)));
+    bar->setGeometry(rect.left, rect.top, std::max(0, int(rect.right - rect.left)),
+                     std::max(0, int(rect.bottom - rect.top)));
     KVWndPrivate* d = kvWndPrivate(this);
     new BarWatcher(bar, parent, this, d, 0);
     sync(bar, d, 0);
@@ -276,12 +277,15 @@ public:
             m_down = false;
             // After the slider's own last scroll message, which it sends once the value has settled.
             auto* w = static_cast<QWidget*>(o);
-            QMetaObject::invokeMethod(w, [w] {
-                if (CWnd* c = CWnd::FromWidget(w)) {
-                    NMHDR hdr;
-                    c->KVNotifyParent(hdr, NM_RELEASEDCAPTURE);
-                }
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                w,
+                [w] {
+                    if (CWnd* c = CWnd::FromWidget(w)) {
+                        NMHDR hdr;
+                        c->KVNotifyParent(hdr, NM_RELEASEDCAPTURE);
+                    }
+                },
+                Qt::QueuedConnection);
         }
         return false;
     }

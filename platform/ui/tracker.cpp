@@ -36,14 +36,38 @@ CRect CRectTracker::handleRect(int handle) const
     const int off = (m_nStyle & resizeOutside) ? -s : 0;
     int x = 0, y = 0;
     switch (handle) {
-    case hitTopLeft: x = r.left + off; y = r.top + off; break;
-    case hitTopRight: x = r.right - s - off; y = r.top + off; break;
-    case hitBottomRight: x = r.right - s - off; y = r.bottom - s - off; break;
-    case hitBottomLeft: x = r.left + off; y = r.bottom - s - off; break;
-    case hitTop: x = r.left + (r.Width() - s) / 2; y = r.top + off; break;
-    case hitRight: x = r.right - s - off; y = r.top + (r.Height() - s) / 2; break;
-    case hitBottom: x = r.left + (r.Width() - s) / 2; y = r.bottom - s - off; break;
-    case hitLeft: x = r.left + off; y = r.top + (r.Height() - s) / 2; break;
+    case hitTopLeft:
+        x = r.left + off;
+        y = r.top + off;
+        break;
+    case hitTopRight:
+        x = r.right - s - off;
+        y = r.top + off;
+        break;
+    case hitBottomRight:
+        x = r.right - s - off;
+        y = r.bottom - s - off;
+        break;
+    case hitBottomLeft:
+        x = r.left + off;
+        y = r.bottom - s - off;
+        break;
+    case hitTop:
+        x = r.left + (r.Width() - s) / 2;
+        y = r.top + off;
+        break;
+    case hitRight:
+        x = r.right - s - off;
+        y = r.top + (r.Height() - s) / 2;
+        break;
+    case hitBottom:
+        x = r.left + (r.Width() - s) / 2;
+        y = r.bottom - s - off;
+        break;
+    case hitLeft:
+        x = r.left + off;
+        y = r.top + (r.Height() - s) / 2;
+        break;
     default: return {};
     }
     return CRect(x, y, x + s, y + s);
@@ -133,9 +157,13 @@ void CRectTracker::Draw(CDC* dc) const
     if (auto* b = dynamic_cast<CBrush*>(oldBrush)) dc->SelectObject(b);
 }
 
-void CRectTracker::AdjustRect(int, RECT*) {}
+void CRectTracker::AdjustRect(int, RECT*)
+{
+}
 
-void CRectTracker::OnChangedRect(const CRect&) {}
+void CRectTracker::OnChangedRect(const CRect&)
+{
+}
 
 void CRectTracker::KVDragTo(CPoint p)
 {
@@ -145,10 +173,22 @@ void CRectTracker::KVDragTo(CPoint p)
     CRect r = m_startRect;
     switch (m_dragHit) {
     case hitMiddle: r.OffsetRect(dx, dy); break;
-    case hitTopLeft: r.left += dx; r.top += dy; break;
-    case hitTopRight: r.right += dx; r.top += dy; break;
-    case hitBottomRight: r.right += dx; r.bottom += dy; break;
-    case hitBottomLeft: r.left += dx; r.bottom += dy; break;
+    case hitTopLeft:
+        r.left += dx;
+        r.top += dy;
+        break;
+    case hitTopRight:
+        r.right += dx;
+        r.top += dy;
+        break;
+    case hitBottomRight:
+        r.right += dx;
+        r.bottom += dy;
+        break;
+    case hitBottomLeft:
+        r.left += dx;
+        r.bottom += dy;
+        break;
     case hitTop: r.top += dy; break;
     case hitRight: r.right += dx; break;
     case hitBottom: r.bottom += dy; break;
@@ -158,12 +198,16 @@ void CRectTracker::KVDragTo(CPoint p)
     if (!m_allowInvert) {
         // Sides do not cross; the rectangle keeps its least size.
         if (r.right - r.left < m_sizeMin.cx) {
-            if (m_dragHit == hitLeft || m_dragHit == hitTopLeft || m_dragHit == hitBottomLeft) r.left = r.right - m_sizeMin.cx;
-            else r.right = r.left + m_sizeMin.cx;
+            if (m_dragHit == hitLeft || m_dragHit == hitTopLeft || m_dragHit == hitBottomLeft)
+                r.left = r.right - m_sizeMin.cx;
+            else
+                r.right = r.left + m_sizeMin.cx;
         }
         if (r.bottom - r.top < m_sizeMin.cy) {
-            if (m_dragHit == hitTop || m_dragHit == hitTopLeft || m_dragHit == hitTopRight) r.top = r.bottom - m_sizeMin.cy;
-            else r.bottom = r.top + m_sizeMin.cy;
+            if (m_dragHit == hitTop || m_dragHit == hitTopLeft || m_dragHit == hitTopRight)
+                r.top = r.bottom - m_sizeMin.cy;
+            else
+                r.bottom = r.top + m_sizeMin.cy;
         }
     }
     AdjustRect(m_dragHit, &r);
@@ -178,7 +222,7 @@ namespace {
 // Follows the mouse on the window until its button is let go (or Escape).
 class DragLoop : public QObject {
 public:
-    DragLoop(CRectTracker& t, QWidget* w) : m_t(t), m_w(w) {}
+    DragLoop(CRectTracker& t, QWidget* w) : m_t(t), m_w(w) { }
     bool eventFilter(QObject*, QEvent* e) override
     {
         if (e->type() == QEvent::MouseMove) {

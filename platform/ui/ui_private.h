@@ -40,7 +40,7 @@ int ScreenDpi();
 // The translation of a widget's Qt events into the window's messages.
 class EventBridge : public QObject {
 public:
-    explicit EventBridge(CWnd* wnd) : m_wnd(wnd) {}
+    explicit EventBridge(CWnd* wnd) : m_wnd(wnd) { }
     bool eventFilter(QObject* watched, QEvent* event) override;
     int depth = 0;  // events of the widget being handled right now
     CWnd* m_wnd;
@@ -217,17 +217,17 @@ struct CDC::Device {
     Kind kind = Recording;
     int technology = DT_RASDISPLAY;
     int dpiX = 96, dpiY = 96;
-    int width = 1024, height = 768;          // drawable area, device pixels
-    int physWidth = 0, physHeight = 0;      // paper, device pixels (printers)
-    int offsetX = 0, offsetY = 0;           // unprintable edge, device pixels
-    QImage* image = nullptr;                 // the pixels drawn on, for raster targets
-    QPaintDevice* target = nullptr;          // what the painter paints on
-    QPainter* painter = nullptr;             // active painter (owned unless borrowed)
+    int width = 1024, height = 768;  // drawable area, device pixels
+    int physWidth = 0, physHeight = 0;  // paper, device pixels (printers)
+    int offsetX = 0, offsetY = 0;  // unprintable edge, device pixels
+    QImage* image = nullptr;  // the pixels drawn on, for raster targets
+    QPaintDevice* target = nullptr;  // what the painter paints on
+    QPainter* painter = nullptr;  // active painter (owned unless borrowed)
     bool ownsPainter = true;
-    std::unique_ptr<QImage> ownImage;        // a memory DC's initial one-pixel bitmap
+    std::unique_ptr<QImage> ownImage;  // a memory DC's initial one-pixel bitmap
     std::unique_ptr<QPrinter> printer;
     bool docStarted = false, pageStarted = false, pageHasInk = false;
-    double scale = 1.0;                      // device pixels drawn per pixel of the target (preview)
+    double scale = 1.0;  // device pixels drawn per pixel of the target (preview)
     ~Device();
     // The painter for drawing now, made on demand; null for a recording DC.
     QPainter* Paint();

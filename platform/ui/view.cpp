@@ -16,11 +16,11 @@ CPrintInfo::CPrintInfo() = default;
 // ------------------------------------------------------------------------------------------------ CView
 
 BEGIN_MESSAGE_MAP(CView, CWnd)
-    ON_WM_PAINT()
-    ON_MESSAGE(WM_INITIALUPDATE, &CView::OnInitialUpdateMessage)
-    ON_COMMAND(ID_FILE_PRINT, &CView::OnFilePrint)
-    ON_COMMAND(ID_FILE_PRINT_DIRECT, &CView::OnFilePrint)
-    ON_COMMAND(ID_FILE_PRINT_PREVIEW, &CView::OnFilePrintPreview)
+ON_WM_PAINT()
+ON_MESSAGE(WM_INITIALUPDATE, &CView::OnInitialUpdateMessage)
+ON_COMMAND(ID_FILE_PRINT, &CView::OnFilePrint)
+ON_COMMAND(ID_FILE_PRINT_DIRECT, &CView::OnFilePrint)
+ON_COMMAND(ID_FILE_PRINT_PREVIEW, &CView::OnFilePrintPreview)
 END_MESSAGE_MAP()
 
 CView::CView() = default;
@@ -30,8 +30,8 @@ CView::~CView()
     if (m_pDocument) m_pDocument->RemoveView(this);
 }
 
-BOOL CView::Create(const char* className, const std::string& name, DWORD style, const RECT& rect, CWnd* parent,
-                   UINT id, CCreateContext* context)
+BOOL CView::Create(const char* className, const std::string& name, DWORD style, const RECT& rect, CWnd* parent, UINT id,
+                   CCreateContext* context)
 {
     if (context && context->m_pCurrentDoc) context->m_pCurrentDoc->AddView(this);
     return CWnd::Create(className, name, style, rect, parent, id);
@@ -60,12 +60,15 @@ void CView::OnUpdate(CView*, LPARAM, CObject*)
     Invalidate();
 }
 
-void CView::OnActivateView(BOOL, CView*, CView*) {}
+void CView::OnActivateView(BOOL, CView*, CView*)
+{
+}
 
 void CView::OnPrepareDC(CDC* dc, CPrintInfo* info)
 {
     // A print run with no pages left stops here.
-    if (info && dc && dc->IsPrinting() && info->m_nMaxPage == 0xFFFF && info->m_nCurPage > 1) info->m_bContinuePrinting = FALSE;
+    if (info && dc && dc->IsPrinting() && info->m_nMaxPage == 0xFFFF && info->m_nCurPage > 1)
+        info->m_bContinuePrinting = FALSE;
 }
 
 void CView::OnPaint()
@@ -92,8 +95,7 @@ void KVPaintDoubleBuffered(CView* view)
     memory.SetViewportExt(dc.GetViewportExt());
     memory.SetViewportOrg(dc.GetViewportOrg());
     memory.SetWindowOrg(dc.GetWindowOrg().x + r.left, dc.GetWindowOrg().y + r.top);
-    memory.FillSolidRect(0 + dc.GetWindowOrg().x + r.left, dc.GetWindowOrg().y + r.top, width, height,
-                         dc.GetBkColor());
+    memory.FillSolidRect(0 + dc.GetWindowOrg().x + r.left, dc.GetWindowOrg().y + r.top, width, height, dc.GetBkColor());
     view->OnDraw(&memory);
     // The copy goes in device units of both.
     CPoint vOrg = dc.SetViewportOrg(0, 0);
@@ -135,14 +137,18 @@ BOOL CView::OnPreparePrinting(CPrintInfo* info)
     return DoPreparePrinting(info);
 }
 
-void CView::OnBeginPrinting(CDC*, CPrintInfo*) {}
+void CView::OnBeginPrinting(CDC*, CPrintInfo*)
+{
+}
 
 void CView::OnPrint(CDC* dc, CPrintInfo*)
 {
     OnDraw(dc);
 }
 
-void CView::OnEndPrinting(CDC*, CPrintInfo*) {}
+void CView::OnEndPrinting(CDC*, CPrintInfo*)
+{
+}
 
 BOOL CView::DoPreparePrinting(CPrintInfo* info)
 {
@@ -204,7 +210,8 @@ bool CView::PrintTo(CPrintInfo& info)
     DOCINFO di;
     di.lpszDocName = m_pDocument ? m_pDocument->GetTitle() : std::string("Document");
     if (dc.StartDoc(&di) <= 0) return false;
-    printPages(*this, dc, info, [&](int) { dc.StartPage(); }, [&] { dc.EndPage(); });
+    printPages(
+        *this, dc, info, [&](int) { dc.StartPage(); }, [&] { dc.EndPage(); });
     return dc.EndDoc() > 0;
 }
 
@@ -234,18 +241,19 @@ bool CView::Preview(CPrintInfo& info, KVPrintPreview& out, int previewDpi)
     dc.m_bPrinting = TRUE;
     info.m_bPreview = TRUE;
     CDC::Device* d = dc.KVDevice();
-    printPages(*this, dc, info,
-               [&](int) {
-                   auto page = std::make_unique<CBitmap>();
-                   page->CreateCompatibleBitmap(nullptr, std::max(1, int(std::lround(d->width * d->scale))),
-                                                std::max(1, int(std::lround(d->height * d->scale))));
-                   kvui::ImageOf(*page).fill(Qt::white);
-                   d->EndPainting();
-                   d->image = &kvui::ImageOf(*page);
-                   d->target = d->image;
-                   out.pages.push_back(std::move(page));
-               },
-               [&] { d->EndPainting(); });
+    printPages(
+        *this, dc, info,
+        [&](int) {
+            auto page = std::make_unique<CBitmap>();
+            page->CreateCompatibleBitmap(nullptr, std::max(1, int(std::lround(d->width * d->scale))),
+                                         std::max(1, int(std::lround(d->height * d->scale))));
+            kvui::ImageOf(*page).fill(Qt::white);
+            d->EndPainting();
+            d->image = &kvui::ImageOf(*page);
+            d->target = d->image;
+            out.pages.push_back(std::move(page));
+        },
+        [&] { d->EndPainting(); });
     d->EndPainting();
     d->image = nullptr;
     d->target = nullptr;
@@ -262,8 +270,8 @@ void CView::OnFilePrint()
 // ------------------------------------------------------------------------------------------ scroll view
 
 BEGIN_MESSAGE_MAP(CScrollView, CView)
-    ON_WM_SIZE()
-    ON_WM_MOUSEWHEEL()
+ON_WM_SIZE()
+ON_WM_MOUSEWHEEL()
 END_MESSAGE_MAP()
 
 CScrollView::CScrollView() = default;
@@ -379,6 +387,7 @@ void CScrollView::OnSize(UINT, int, int)
 
 BOOL CScrollView::OnMouseWheel(UINT, short delta, CPoint)
 {
-    if (auto* s = scrollOf(this)) s->vertical->setValue(s->vertical->value() - delta / 120 * s->vertical->singleStep() * 3);
+    if (auto* s = scrollOf(this))
+        s->vertical->setValue(s->vertical->value() - delta / 120 * s->vertical->singleStep() * 3);
     return TRUE;
 }

@@ -52,7 +52,8 @@ int styleMetric(QStyle::PixelMetric m)
 LOGFONT logFontOf(const QFont& f)
 {
     LOGFONT lf;
-    const int px = f.pixelSize() > 0 ? f.pixelSize() : static_cast<int>(f.pointSizeF() * kvui::ScreenDpi() / 72.0 + 0.5);
+    const int px = f.pixelSize() > 0 ? f.pixelSize()
+                                     : static_cast<int>(f.pointSizeF() * kvui::ScreenDpi() / 72.0 + 0.5);
     lf.lfHeight = -px;
     lf.lfWeight = f.bold() ? FW_BOLD : FW_NORMAL;
     lf.lfItalic = f.italic();
@@ -66,25 +67,46 @@ int GetSystemMetrics(int index)
     const QRect screen = screenGeometry(false), work = screenGeometry(true);
     const int scroll = styleMetric(QStyle::PM_ScrollBarExtent);
     switch (index) {
-    case SM_CXSCREEN: case SM_CXVIRTUALSCREEN: return screen.width();
-    case SM_CYSCREEN: case SM_CYVIRTUALSCREEN: return screen.height();
-    case SM_CXFULLSCREEN: case SM_CXMAXIMIZED: return work.width();
-    case SM_CYFULLSCREEN: case SM_CYMAXIMIZED: return work.height();
+    case SM_CXSCREEN:
+    case SM_CXVIRTUALSCREEN: return screen.width();
+    case SM_CYSCREEN:
+    case SM_CYVIRTUALSCREEN: return screen.height();
+    case SM_CXFULLSCREEN:
+    case SM_CXMAXIMIZED: return work.width();
+    case SM_CYFULLSCREEN:
+    case SM_CYMAXIMIZED: return work.height();
     case SM_CXMAXTRACK: return screen.width() + 12;
     case SM_CYMAXTRACK: return screen.height() + 12;
-    case SM_CXVSCROLL: case SM_CYHSCROLL: case SM_CYVSCROLL: case SM_CXHSCROLL: return scroll;
-    case SM_CYVTHUMB: case SM_CXHTHUMB: return scroll;
-    case SM_CYCAPTION: case SM_CXSIZE: case SM_CYSIZE: return styleMetric(QStyle::PM_TitleBarHeight);
+    case SM_CXVSCROLL:
+    case SM_CYHSCROLL:
+    case SM_CYVSCROLL:
+    case SM_CXHSCROLL: return scroll;
+    case SM_CYVTHUMB:
+    case SM_CXHTHUMB: return scroll;
+    case SM_CYCAPTION:
+    case SM_CXSIZE:
+    case SM_CYSIZE: return styleMetric(QStyle::PM_TitleBarHeight);
     case SM_CYMENU: return QFontMetrics(QApplication::font()).height() + 6;
-    case SM_CXBORDER: case SM_CYBORDER: return 1;
-    case SM_CXEDGE: case SM_CYEDGE: return 2;
-    case SM_CXDLGFRAME: case SM_CYDLGFRAME: return 3;
-    case SM_CXFRAME: case SM_CYFRAME: return 4;
-    case SM_CXICON: case SM_CYICON: case SM_CXCURSOR: case SM_CYCURSOR: return 32;
-    case SM_CXSMICON: case SM_CYSMICON: return 16;
-    case SM_CXMIN: case SM_CXMINTRACK: return 136;
-    case SM_CYMIN: case SM_CYMINTRACK: return 39;
-    case SM_CXDOUBLECLK: case SM_CYDOUBLECLK: return 4;
+    case SM_CXBORDER:
+    case SM_CYBORDER: return 1;
+    case SM_CXEDGE:
+    case SM_CYEDGE: return 2;
+    case SM_CXDLGFRAME:
+    case SM_CYDLGFRAME: return 3;
+    case SM_CXFRAME:
+    case SM_CYFRAME: return 4;
+    case SM_CXICON:
+    case SM_CYICON:
+    case SM_CXCURSOR:
+    case SM_CYCURSOR: return 32;
+    case SM_CXSMICON:
+    case SM_CYSMICON: return 16;
+    case SM_CXMIN:
+    case SM_CXMINTRACK: return 136;
+    case SM_CYMIN:
+    case SM_CYMINTRACK: return 39;
+    case SM_CXDOUBLECLK:
+    case SM_CYDOUBLECLK: return 4;
     case SM_CMONITORS: return std::max<int>(1, static_cast<int>(QGuiApplication::screens().size()));
     default: return 0;
     }
@@ -120,8 +142,7 @@ BOOL SystemParametersInfo(UINT action, UINT, void* value, UINT)
         *static_cast<RECT*>(value) = RECT{w.left(), w.top(), w.left() + w.width(), w.top() + w.height()};
         return TRUE;
     }
-    default:
-        return FALSE;
+    default: return FALSE;
     }
 }
 
@@ -252,7 +273,9 @@ COLORREF KVIconPixel(HICON icon, int x, int y)
     if (!icon || !icon->image.valid(x, y)) return CLR_NONE;
     const QRgb p = icon->image.pixel(x, y);
     const int a = qAlpha(p);
-    auto over = [a](int c) { return (c * a + 255 * (255 - a)) / 255; };
+    auto over = [a](int c) {
+        return (c * a + 255 * (255 - a)) / 255;
+    };
     return RGB(over(qRed(p)), over(qGreen(p)), over(qBlue(p)));
 }
 
@@ -305,7 +328,8 @@ void showPin(CWnd* wnd)
         QObject::connect(b, &QToolButton::clicked, b, [wnd, b, alive, extras] {
             if (!*alive) return;
             const QPoint at = b->mapToGlobal(QPoint(0, b->height()));
-            wnd->SendMessage(WM_SYSCOMMAND, SC_MOUSEMENU, MAKELPARAM(WORD(std::int16_t(at.x())), WORD(std::int16_t(at.y()))));
+            wnd->SendMessage(WM_SYSCOMMAND, SC_MOUSEMENU,
+                             MAKELPARAM(WORD(std::int16_t(at.x())), WORD(std::int16_t(at.y()))));
             // Down or up as the icon now shown says, not as the click left it.
             if (*alive && extras) b->setChecked((extras->small ? extras->small : extras->big) != extras->first);
         });
@@ -326,7 +350,7 @@ bool sizingCode(LRESULT hit)
 // Presses on a top-level window's client area: the window's hit test decides whether they size it.
 class FrameFilter : public QObject {
 public:
-    explicit FrameFilter(CWnd* wnd) : QObject(wnd->Widget()), m_wnd(wnd), m_alive(wnd->KVAdoptedAlive()) {}
+    explicit FrameFilter(CWnd* wnd) : QObject(wnd->Widget()), m_wnd(wnd), m_alive(wnd->KVAdoptedAlive()) { }
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (!*m_alive || watched != m_wnd->Widget()) return false;
@@ -347,11 +371,16 @@ public:
             auto* me = static_cast<QMouseEvent*>(event);
             if (!m_edge) {
                 const LRESULT hit = hitTest(me->globalPosition().toPoint());
-                if (hit == HTBOTTOMRIGHT || hit == HTTOPLEFT) w->setCursor(Qt::SizeFDiagCursor);
-                else if (hit == HTBOTTOMLEFT || hit == HTTOPRIGHT) w->setCursor(Qt::SizeBDiagCursor);
-                else if (hit == HTLEFT || hit == HTRIGHT) w->setCursor(Qt::SizeHorCursor);
-                else if (hit == HTTOP || hit == HTBOTTOM) w->setCursor(Qt::SizeVerCursor);
-                else w->unsetCursor();
+                if (hit == HTBOTTOMRIGHT || hit == HTTOPLEFT)
+                    w->setCursor(Qt::SizeFDiagCursor);
+                else if (hit == HTBOTTOMLEFT || hit == HTTOPRIGHT)
+                    w->setCursor(Qt::SizeBDiagCursor);
+                else if (hit == HTLEFT || hit == HTRIGHT)
+                    w->setCursor(Qt::SizeHorCursor);
+                else if (hit == HTTOP || hit == HTBOTTOM)
+                    w->setCursor(Qt::SizeVerCursor);
+                else
+                    w->unsetCursor();
                 return false;
             }
             drag(me->globalPosition().toPoint());
@@ -374,11 +403,8 @@ public:
             ApplyTrackLimits(m_wnd);
             placePin(w);
             return false;
-        case QEvent::Resize:
-            placePin(w);
-            return false;
-        default:
-            return false;
+        case QEvent::Resize: placePin(w); return false;
+        default: return false;
         }
     }
 
@@ -400,10 +426,14 @@ private:
         QWidget* w = m_wnd->Widget();
         const QSize s = g.size().expandedTo(w->minimumSize()).boundedTo(w->maximumSize());
         // An edge that cannot go further stops; the opposite edge stays where it was.
-        if (m_edge == HTLEFT || m_edge == HTTOPLEFT || m_edge == HTBOTTOMLEFT) g.setLeft(g.right() - s.width() + 1);
-        else g.setWidth(s.width());
-        if (m_edge == HTTOP || m_edge == HTTOPLEFT || m_edge == HTTOPRIGHT) g.setTop(g.bottom() - s.height() + 1);
-        else g.setHeight(s.height());
+        if (m_edge == HTLEFT || m_edge == HTTOPLEFT || m_edge == HTBOTTOMLEFT)
+            g.setLeft(g.right() - s.width() + 1);
+        else
+            g.setWidth(s.width());
+        if (m_edge == HTTOP || m_edge == HTTOPLEFT || m_edge == HTTOPRIGHT)
+            g.setTop(g.bottom() - s.height() + 1);
+        else
+            g.setHeight(s.height());
         w->setGeometry(g);
     }
     CWnd* m_wnd;
@@ -432,7 +462,8 @@ void ApplyTrackLimits(CWnd* wnd)
     mm.ptMaxTrackSize = POINT{GetSystemMetrics(SM_CXMAXTRACK), GetSystemMetrics(SM_CYMAXTRACK)};
     mm.ptMaxSize = POINT{GetSystemMetrics(SM_CXMAXIMIZED), GetSystemMetrics(SM_CYMAXIMIZED)};
     wnd->SendMessage(WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mm));
-    const QSize lo(std::max(0, int(mm.ptMinTrackSize.x) - frame.width()), std::max(0, int(mm.ptMinTrackSize.y) - frame.height()));
+    const QSize lo(std::max(0, int(mm.ptMinTrackSize.x) - frame.width()),
+                   std::max(0, int(mm.ptMinTrackSize.y) - frame.height()));
     QSize hi(std::max(lo.width(), int(mm.ptMaxTrackSize.x) - frame.width()),
              std::max(lo.height(), int(mm.ptMaxTrackSize.y) - frame.height()));
     hi = hi.boundedTo(QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
@@ -453,16 +484,20 @@ void TrackSystemMenu(CWnd* wnd, QPoint screen)
         while (last > first && items[last - 1].separator) --last;
         for (std::size_t i = first; i < last; ++i) {
             const CMenu::Item& it = items[i];
-            if (it.separator) menu.AppendMenu(MF_SEPARATOR);
-            else if (!it.popupRef) menu.AppendMenu(MF_STRING | (it.enabled ? 0 : MF_GRAYED), it.id, it.text);
+            if (it.separator)
+                menu.AppendMenu(MF_SEPARATOR);
+            else if (!it.popupRef)
+                menu.AppendMenu(MF_STRING | (it.enabled ? 0 : MF_GRAYED), it.id, it.text);
         }
         if (last > first) menu.AppendMenu(MF_SEPARATOR);
     }
     menu.AppendMenu(MF_STRING, SC_CLOSE, "&Close");
     // No update-UI: system commands are always there.
-    const UINT chosen = static_cast<UINT>(menu.TrackPopupMenu(TPM_RETURNCMD | TPM_RIGHTBUTTON, screen.x(), screen.y(), nullptr));
+    const UINT chosen = static_cast<UINT>(
+        menu.TrackPopupMenu(TPM_RETURNCMD | TPM_RIGHTBUTTON, screen.x(), screen.y(), nullptr));
     if (chosen)
-        wnd->SendMessage(WM_SYSCOMMAND, chosen, MAKELPARAM(WORD(std::int16_t(screen.x())), WORD(std::int16_t(screen.y()))));
+        wnd->SendMessage(WM_SYSCOMMAND, chosen,
+                         MAKELPARAM(WORD(std::int16_t(screen.x())), WORD(std::int16_t(screen.y()))));
 }
 
 // --------------------------------------------------------------------------------------- control colours
@@ -497,8 +532,8 @@ public:
         dc.CreateRecording(w->width(), w->height());
         dc.SetTextColor(RGB(text0.red(), text0.green(), text0.blue()));
         dc.SetBkColor(RGB(back0.red(), back0.green(), back0.blue()));
-        auto* brush = reinterpret_cast<CBrush*>(
-            parent->SendMessage(WM_CTLCOLOR, reinterpret_cast<WPARAM>(&dc), reinterpret_cast<LPARAM>(control->GetSafeHwnd())));
+        auto* brush = reinterpret_cast<CBrush*>(parent->SendMessage(WM_CTLCOLOR, reinterpret_cast<WPARAM>(&dc),
+                                                                    reinterpret_cast<LPARAM>(control->GetSafeHwnd())));
         QColor text = qcolor(dc.GetTextColor());
         QColor back = back0;
         bool fill = false;
@@ -548,8 +583,10 @@ UINT KVCtlColorType(HWND control)
     QWidget* w = c ? c->Widget() : nullptr;
     if (!w) return CTLCOLOR_STATIC;
     if (w->isWindow() || dynamic_cast<CDialog*>(c)) return CTLCOLOR_DLG;
-    if (auto* e = qobject_cast<QLineEdit*>(w)) return e->isReadOnly() || !e->isEnabled() ? CTLCOLOR_STATIC : CTLCOLOR_EDIT;
-    if (auto* e = qobject_cast<QPlainTextEdit*>(w)) return e->isReadOnly() || !e->isEnabled() ? CTLCOLOR_STATIC : CTLCOLOR_EDIT;
+    if (auto* e = qobject_cast<QLineEdit*>(w))
+        return e->isReadOnly() || !e->isEnabled() ? CTLCOLOR_STATIC : CTLCOLOR_EDIT;
+    if (auto* e = qobject_cast<QPlainTextEdit*>(w))
+        return e->isReadOnly() || !e->isEnabled() ? CTLCOLOR_STATIC : CTLCOLOR_EDIT;
     if (qobject_cast<QTextEdit*>(w)) return CTLCOLOR_EDIT;
     if (qobject_cast<QListWidget*>(w)) return CTLCOLOR_LISTBOX;
     if (qobject_cast<QComboBox*>(w)) return CTLCOLOR_EDIT;
@@ -567,7 +604,10 @@ int GetClassName(HWND wnd, char* name, int size)
     if (kind.isValid()) {
         switch (static_cast<KVCtl>(kind.toInt())) {
         case KVCtl::Static: cls = "Static"; break;
-        case KVCtl::PushButton: case KVCtl::CheckBox: case KVCtl::RadioButton: case KVCtl::GroupBox: cls = "Button"; break;
+        case KVCtl::PushButton:
+        case KVCtl::CheckBox:
+        case KVCtl::RadioButton:
+        case KVCtl::GroupBox: cls = "Button"; break;
         case KVCtl::Edit: cls = "Edit"; break;
         case KVCtl::ComboBox: cls = "ComboBox"; break;
         case KVCtl::ListBox: cls = "ListBox"; break;

@@ -1,7 +1,7 @@
 #include <QAbstractButton>
-#include <QButtonGroup>
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -68,7 +68,9 @@ bool kvui::EventBridge::eventFilter(QObject* watched, QEvent* event)
 {
     CWnd* wnd = m_wnd;
     const bool has = true;
-    auto handles = [&](UINT msg) { return wnd->FindEntry(KVMessageEntry::Message, msg, 0, 0) != nullptr; };
+    auto handles = [&](UINT msg) {
+        return wnd->FindEntry(KVMessageEntry::Message, msg, 0, 0) != nullptr;
+    };
     // Runs a message; true when the handler took it (and Qt should not).
     auto run = [&](UINT msg, WPARAM w, LPARAM l) {
         if (!handles(msg)) return false;
@@ -131,16 +133,13 @@ bool kvui::EventBridge::eventFilter(QObject* watched, QEvent* event)
         if (*alive) --depth;
         return true;
     }
-    case QEvent::FocusIn:
-        run(WM_SETFOCUS, 0, 0);
-        return false;
-    case QEvent::FocusOut:
-        run(WM_KILLFOCUS, 0, 0);
-        return false;
+    case QEvent::FocusIn: run(WM_SETFOCUS, 0, 0); return false;
+    case QEvent::FocusOut: run(WM_KILLFOCUS, 0, 0); return false;
     case QEvent::Wheel: {
         auto* we = static_cast<QWheelEvent*>(event);
         const int delta = we->angleDelta().y();
-        return run(WM_MOUSEWHEEL, MAKEWPARAM(WORD(mouseFlags(we->buttons(), we->modifiers())), WORD(std::int16_t(delta))),
+        return run(WM_MOUSEWHEEL,
+                   MAKEWPARAM(WORD(mouseFlags(we->buttons(), we->modifiers())), WORD(std::int16_t(delta))),
                    pointParam(we->globalPosition().toPoint()));
     }
     case QEvent::ContextMenu: {
@@ -152,17 +151,13 @@ bool kvui::EventBridge::eventFilter(QObject* watched, QEvent* event)
         if (!wnd->Widget() || !wnd->Widget()->isWindow()) return false;
         const bool on = event->type() == QEvent::WindowActivate;
         CWnd* other = on ? nullptr : CWnd::FromWidget(QApplication::activeWindow());
-        run(WM_ACTIVATE, on ? WA_ACTIVE : WA_INACTIVE, reinterpret_cast<LPARAM>(other ? other->GetSafeHwnd() : nullptr));
+        run(WM_ACTIVATE, on ? WA_ACTIVE : WA_INACTIVE,
+            reinterpret_cast<LPARAM>(other ? other->GetSafeHwnd() : nullptr));
         return false;
     }
-    case QEvent::Show:
-        run(WM_SHOWWINDOW, TRUE, 0);
-        return false;
-    case QEvent::Hide:
-        run(WM_SHOWWINDOW, FALSE, 0);
-        return false;
-    default:
-        return false;
+    case QEvent::Show: run(WM_SHOWWINDOW, TRUE, 0); return false;
+    case QEvent::Hide: run(WM_SHOWWINDOW, FALSE, 0); return false;
+    default: return false;
     }
 }
 
@@ -187,11 +182,14 @@ CWnd::~CWnd()
     d->ownedChildren.clear();
     if (d->widget) {
         d->widget->removeEventFilter(d->bridge.get());
-        if (auto* sa = qobject_cast<QAbstractScrollArea*>(d->widget.data())) sa->viewport()->removeEventFilter(d->bridge.get());
+        if (auto* sa = qobject_cast<QAbstractScrollArea*>(d->widget.data()))
+            sa->viewport()->removeEventFilter(d->bridge.get());
         d->widget->setProperty("kvwnd", QVariant());
         if (d->owned) {
-            if (d->bridge && d->bridge->depth > 0) d->widget->deleteLater();
-            else delete d->widget.data();
+            if (d->bridge && d->bridge->depth > 0)
+                d->widget->deleteLater();
+            else
+                delete d->widget.data();
         }
     }
 }
@@ -282,7 +280,8 @@ BOOL CWnd::Create(const char*, const std::string& windowName, DWORD style, const
     QWidget* w = KVMakeWidget(parent ? parent->Widget() : nullptr);
     if (!(style & WS_CHILD) || !parent) w->setWindowTitle(kvui::ToQ(windowName));
     KVAdopt(w, parent, id, style, true);
-    w->setGeometry(rect.left, rect.top, std::max(0, int(rect.right - rect.left)), std::max(0, int(rect.bottom - rect.top)));
+    w->setGeometry(rect.left, rect.top, std::max(0, int(rect.right - rect.left)),
+                   std::max(0, int(rect.bottom - rect.top)));
     if (style & WS_DISABLED) w->setEnabled(false);
     if (style & (WS_HSCROLL | WS_VSCROLL)) kvui::AddWindowScrollBars(this, style);
     if (WindowProc(WM_CREATE, 0, 0) == -1) {
@@ -324,14 +323,18 @@ BOOL CWnd::DestroyWindow()
     Detach();
     if (w && owned) {
         w->hide();
-        if (d->bridge && d->bridge->depth > 0) w->deleteLater();
-        else delete w.data();
+        if (d->bridge && d->bridge->depth > 0)
+            w->deleteLater();
+        else
+            delete w.data();
     }
     PostNcDestroy();
     return TRUE;
 }
 
-void CWnd::PostNcDestroy() {}
+void CWnd::PostNcDestroy()
+{
+}
 
 // ------------------------------------------------------------------------------------------ messages
 
@@ -348,7 +351,8 @@ bool CWnd::Post(UINT message, WPARAM wParam, LPARAM lParam)
 
 bool CWnd::PostText(UINT message, WPARAM wParam, const std::string& text)
 {
-    return d->serial && kvui::Dispatcher::Get().Post(d->serial, message, wParam, 0, std::make_unique<std::string>(text));
+    return d->serial &&
+           kvui::Dispatcher::Get().Post(d->serial, message, wParam, 0, std::make_unique<std::string>(text));
 }
 
 LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
@@ -378,7 +382,7 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     t_frames.push_back({this, message, wParam, lParam});
     const LRESULT r = kvui::Guarded([&] { return e->call(this, wParam, lParam); },
                                     message == WM_PAINT || message == WM_ERASEBKGND ? kvui::ReportMode::Later
-                                                                                     : kvui::ReportMode::Now);
+                                                                                    : kvui::ReportMode::Now);
     const bool wantDefault = t_frames.back().wantDefault;
     t_frames.pop_back();
     if (*alive) m_lastHandled = !wantDefault;
@@ -396,12 +400,8 @@ LRESULT CWnd::Default()
 LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case WM_CLOSE:
-        DestroyWindow();
-        return 0;
-    case WM_SETTEXT:
-        SetWindowText(lParam ? reinterpret_cast<const char*>(lParam) : "");
-        return TRUE;
+    case WM_CLOSE: DestroyWindow(); return 0;
+    case WM_SETTEXT: SetWindowText(lParam ? reinterpret_cast<const char*>(lParam) : ""); return TRUE;
     case WM_GETTEXT: {
         const std::string t = GetWindowText();
         if (!lParam || wParam == 0) return 0;
@@ -410,12 +410,9 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         reinterpret_cast<char*>(lParam)[n] = 0;
         return static_cast<LRESULT>(n);
     }
-    case WM_ERASEBKGND:
-        return TRUE;
-    case WM_SETCURSOR:
-        return FALSE;
-    default:
-        return 0;
+    case WM_ERASEBKGND: return TRUE;
+    case WM_SETCURSOR: return FALSE;
+    default: return 0;
     }
 }
 
@@ -479,12 +476,16 @@ BOOL CWnd::ShowWindow(int cmd)
     switch (cmd) {
     case SW_HIDE: w->hide(); break;
     case SW_SHOWMAXIMIZED: w->showMaximized(); break;
-    case SW_MINIMIZE: case SW_SHOWMINIMIZED: w->showMinimized(); break;
-    case SW_RESTORE: case SW_SHOWNORMAL: w->showNormal(); break;
+    case SW_MINIMIZE:
+    case SW_SHOWMINIMIZED: w->showMinimized(); break;
+    case SW_RESTORE:
+    case SW_SHOWNORMAL: w->showNormal(); break;
     default: w->show(); break;
     }
-    if (cmd == SW_HIDE) m_style &= ~WS_VISIBLE;
-    else m_style |= WS_VISIBLE;
+    if (cmd == SW_HIDE)
+        m_style &= ~WS_VISIBLE;
+    else
+        m_style |= WS_VISIBLE;
     return was;
 }
 
@@ -506,8 +507,10 @@ BOOL CWnd::EnableWindow(BOOL enable)
     if (!w) return FALSE;
     const BOOL wasDisabled = !w->isEnabled();
     w->setEnabled(enable != 0);
-    if (enable) m_style &= ~WS_DISABLED;
-    else m_style |= WS_DISABLED;
+    if (enable)
+        m_style &= ~WS_DISABLED;
+    else
+        m_style |= WS_DISABLED;
     return wasDisabled;
 }
 
@@ -531,14 +534,20 @@ void CWnd::SetWindowText(const std::string& text)
     QWidget* w = d->widget;
     if (!w) return;
     const QString t = kvui::ToQ(text);
-    if (auto* b = qobject_cast<QAbstractButton*>(w)) b->setText(t);
-    else if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(t);
-    else if (auto* pe = qobject_cast<QPlainTextEdit*>(w)) pe->setPlainText(QString(t).replace("\r\n", "\n"));
-    else if (auto* l = qobject_cast<QLabel*>(w)) l->setText(t);
-    else if (auto* g = qobject_cast<QGroupBox*>(w)) g->setTitle(t);
+    if (auto* b = qobject_cast<QAbstractButton*>(w))
+        b->setText(t);
+    else if (auto* e = qobject_cast<QLineEdit*>(w))
+        e->setText(t);
+    else if (auto* pe = qobject_cast<QPlainTextEdit*>(w))
+        pe->setPlainText(QString(t).replace("\r\n", "\n"));
+    else if (auto* l = qobject_cast<QLabel*>(w))
+        l->setText(t);
+    else if (auto* g = qobject_cast<QGroupBox*>(w))
+        g->setTitle(t);
     else if (auto* c = qobject_cast<QComboBox*>(w)) {
         if (c->isEditable()) c->setEditText(t);
-    } else w->setWindowTitle(t);
+    } else
+        w->setWindowTitle(t);
 }
 
 std::string CWnd::GetWindowText() const
@@ -643,8 +652,10 @@ BOOL CWnd::GetWindowPlacement(WINDOWPLACEMENT* p) const
 {
     QWidget* w = d->widget;
     if (!p || !w) return FALSE;
-    p->showCmd = w->isMinimized() ? SW_SHOWMINIMIZED : w->isMaximized() ? SW_SHOWMAXIMIZED
-                 : w->isHidden() ? SW_HIDE : SW_SHOWNORMAL;
+    p->showCmd = w->isMinimized()   ? SW_SHOWMINIMIZED
+                 : w->isMaximized() ? SW_SHOWMAXIMIZED
+                 : w->isHidden()    ? SW_HIDE
+                                    : SW_SHOWNORMAL;
     const QRect g = w->isMaximized() || w->isMinimized() ? w->normalGeometry() : w->geometry();
     p->rcNormalPosition = RECT{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
     return TRUE;
@@ -667,8 +678,10 @@ void CWnd::CenterWindow(CWnd* alternate)
                       : (w->screen() ? w->screen()->availableGeometry() : QRect(0, 0, 1024, 768));
     QRect g = w->frameGeometry();
     g.moveCenter(area.center());
-    if (w->isWindow()) w->move(g.topLeft());
-    else w->move(w->parentWidget()->mapFromGlobal(g.topLeft()));
+    if (w->isWindow())
+        w->move(g.topLeft());
+    else
+        w->move(w->parentWidget()->mapFromGlobal(g.topLeft()));
 }
 
 void CWnd::BringWindowToTop()

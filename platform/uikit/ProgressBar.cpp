@@ -4,11 +4,11 @@
 #include <QFontMetrics>
 #include <QWidget>
 
-#include "kv/ui/resource.h"
 #include "kv/ui/frame.h"
+#include "kv/ui/resource.h"
 
 BEGIN_MESSAGE_MAP(CProgressBar, CProgressCtrl)
-    ON_WM_ERASEBKGND()
+ON_WM_ERASEBKGND()
 END_MESSAGE_MAP()
 
 CProgressBar::CProgressBar() = default;
@@ -29,7 +29,7 @@ namespace {
 // where the system sends one).
 class Follower : public QObject {
 public:
-    Follower(QObject* parent, CProgressBar* bar) : QObject(parent), m_bar(bar) {}
+    Follower(QObject* parent, CProgressBar* bar) : QObject(parent), m_bar(bar) { }
     bool eventFilter(QObject*, QEvent* e) override
     {
         if (e->type() == QEvent::Resize || e->type() == QEvent::LayoutRequest) m_bar->Resize();
@@ -43,7 +43,8 @@ private:
 CStatusBar* findStatusBar(CWnd* wnd)
 {
     for (CWnd* child : wnd->Children()) {
-        if (auto* bar = dynamic_cast<CStatusBar*>(child); bar && bar->GetDlgCtrlID() == static_cast<int>(AFX_IDW_STATUS_BAR))
+        if (auto* bar = dynamic_cast<CStatusBar*>(child);
+            bar && bar->GetDlgCtrlID() == static_cast<int>(AFX_IDW_STATUS_BAR))
             return bar;
         if (CStatusBar* deeper = findStatusBar(child)) return deeper;
     }

@@ -10,7 +10,10 @@
 namespace {
 
 // p percent of n, truncating toward zero as 32-bit integers do.
-int percent(int n, int p) { return (n * p) / 100; }
+int percent(int n, int p)
+{
+    return (n * p) / 100;
+}
 
 CRect childRect(CWnd* dialog, CWnd* control)
 {
@@ -23,11 +26,11 @@ CRect childRect(CWnd* dialog, CWnd* control)
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CSizingDialog, CDialog)
-    ON_WM_PAINT()
-    ON_WM_NCHITTEST()
-    ON_WM_GETMINMAXINFO()
-    ON_WM_SIZE()
-    ON_WM_DESTROY()
+ON_WM_PAINT()
+ON_WM_NCHITTEST()
+ON_WM_GETMINMAXINFO()
+ON_WM_SIZE()
+ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 CSizingDialog::CSizingDialog(UINT templateId, CWnd* parent)
@@ -37,7 +40,10 @@ CSizingDialog::CSizingDialog(UINT templateId, CWnd* parent)
 {
 }
 
-CSizingDialog::~CSizingDialog() { RemoveAllAnchors(); }
+CSizingDialog::~CSizingDialog()
+{
+    RemoveAllAnchors();
+}
 
 BOOL CSizingDialog::OnInitDialog()
 {

@@ -33,7 +33,8 @@ bool IsUpdateArchiveName(const std::string& name)
 {
     // kavrel-yyyymmdd-nnn.zip
     if (name.size() != 23) return false;
-    if (CompareNoCase(name.substr(0, 7), "kavrel-") != 0 || name[15] != '-' || CompareNoCase(name.substr(19), ".zip") != 0)
+    if (CompareNoCase(name.substr(0, 7), "kavrel-") != 0 || name[15] != '-' ||
+        CompareNoCase(name.substr(19), ".zip") != 0)
         return false;
     for (std::size_t i : {7u, 8u, 9u, 10u, 11u, 12u, 13u, 14u, 16u, 17u, 18u})
         if (!isDigit(name[i])) return false;
@@ -53,7 +54,8 @@ ListingResult ParseListing(const std::string& listing)
         if (length > 0 && listing[end - 1] == '\r') --length;
         if (length > 0) {
             std::string line = listing.substr(start, length);
-            if (IsUpdateArchiveName(line)) result.names.push_back(std::move(line));
+            if (IsUpdateArchiveName(line))
+                result.names.push_back(std::move(line));
             else {
                 std::string low = line;
                 for (char& c : low) c = lower(c);

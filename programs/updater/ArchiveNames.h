@@ -12,7 +12,7 @@ int CompareNoCase(const std::string& a, const std::string& b);
 bool LessNoCase(const std::string& a, const std::string& b);
 
 struct ListingResult {
-    std::vector<std::string> names;    // update archive names, sorted without regard to case
+    std::vector<std::string> names;  // update archive names, sorted without regard to case
     std::vector<std::string> refused;  // lines that mention an archive but are no archive name
 };
 // Splits a names-only listing at line feeds; each line loses its line end (LF, or CR LF) and is kept when it

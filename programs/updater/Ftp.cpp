@@ -236,14 +236,15 @@ bool CFtp::ListUpdates(const std::atomic<bool>& abort)
         UpdateLog("Ignored a listed name that is no update archive name: " + Printable(name));
     }
     if (result.refused.size() > 10)
-        UpdateLog("Ignored " + std::to_string(result.refused.size()) + " listed names that are no update archive names");
+        UpdateLog("Ignored " + std::to_string(result.refused.size()) +
+                  " listed names that are no update archive names");
     m_names = std::move(result.names);
     m_cleanup(h);
     return true;
 }
 
-bool CFtp::FindUpdates(const std::string& builtDay, const std::string& lastUpdateDay,
-                       const std::atomic<bool>& abort, const std::string& lastFilename)
+bool CFtp::FindUpdates(const std::string& builtDay, const std::string& lastUpdateDay, const std::atomic<bool>& abort,
+                       const std::string& lastFilename)
 {
     if (!ListUpdates(abort)) return false;
     m_names = SelectUpdates(m_names, builtDay, lastUpdateDay, lastFilename);
@@ -263,8 +264,7 @@ void CFtp::GetUpdateNames(std::vector<std::string>& target) const
 bool CFtp::checkResult(int code, const std::string& path, const std::atomic<bool>& abort, std::string& error)
 {
     switch (code) {
-    case CURLE_OK:
-        return true;
+    case CURLE_OK: return true;
     case CURLE_COULDNT_RESOLVE_HOST:
         UpdateLog("Could not resolve remote host: " + errorText(code));
         error = "Could not resolve remote host. Please check your Internet settings.";
@@ -301,8 +301,8 @@ bool CFtp::fetchSignature(void* h, const std::string& name, const std::atomic<bo
     UpdateLog("Downloading " + sigName);
     if (!checkResult(m_perform(h), path, abort, error)) return false;
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-    const bool written =
-        fd >= 0 && ::write(fd, signature.data.data(), signature.data.size()) == static_cast<ssize_t>(signature.data.size());
+    const bool written = fd >= 0 && ::write(fd, signature.data.data(), signature.data.size()) ==
+                                        static_cast<ssize_t>(signature.data.size());
     if (fd >= 0) ::close(fd);
     if (!written) {
         UpdateLog("Could not write to local file: " + sigName);
@@ -336,7 +336,7 @@ bool CFtp::DownloadUpdates(const std::atomic<bool>& abort, std::string& error)
                 break;
             }
         }
-        struct stat st{};
+        struct stat st { };
         const long long local = ::fstat(fd, &st) == 0 ? static_cast<long long>(st.st_size) : 0;
 
         // The remote size.

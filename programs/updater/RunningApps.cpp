@@ -19,7 +19,7 @@ bool runs(const std::string& file, const std::vector<std::string>& running)
 }
 bool isRegularFile(const std::string& path)
 {
-    struct stat st{};
+    struct stat st { };
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 }  // namespace
@@ -55,8 +55,10 @@ std::vector<std::string> RunningApplications(CUpdaterRegistry& registry, const s
         candidates = ProgramFilesOf(currentFolder);
     } else {
         std::string folder;
-        if (registry.GetProgramFolder(folder)) candidates = ProgramFilesOf(folder);
-        else candidates = {"Kavrel"};
+        if (registry.GetProgramFolder(folder))
+            candidates = ProgramFilesOf(folder);
+        else
+            candidates = {"Kavrel"};
     }
     std::vector<std::string> listed;
     for (const auto& file : candidates)

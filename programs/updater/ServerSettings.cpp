@@ -29,7 +29,7 @@ bool CServerSettings::Load(const std::string& path, CServerSettings& settings)
         UpdateLog(refused + KVErrorText(static_cast<DWORD>(errno)));
         return false;
     }
-    struct stat st{};
+    struct stat st { };
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         UpdateLog(refused + "not a file");
@@ -76,10 +76,14 @@ bool CServerSettings::Load(const std::string& path, CServerSettings& settings)
         if (section != "Server") continue;
         const auto eq = line.find('=');
         const std::string name = trim(line.substr(0, eq)), value = trim(line.substr(eq + 1));
-        if (name == "Url") read.url = value;
-        else if (name == "User") read.user = value;
-        else if (name == "Password") read.password = value;
-        else if (name == "CAFile") read.caFile = value;
+        if (name == "Url")
+            read.url = value;
+        else if (name == "User")
+            read.user = value;
+        else if (name == "Password")
+            read.password = value;
+        else if (name == "CAFile")
+            read.caFile = value;
     }
 
     const bool ftp = CompareNoCase(read.url.substr(0, 6), "ftp://") == 0;

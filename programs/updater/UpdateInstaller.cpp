@@ -23,7 +23,7 @@ bool readFile(const std::string& path, std::string& out, std::size_t limit)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return false;
-    struct stat st{};
+    struct stat st { };
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > limit) {
         ::close(fd);
         return false;
@@ -92,7 +92,7 @@ struct Swap {
             return true;
         }
         error = errno;
-        struct stat st{};
+        struct stat st { };
         if (error == EEXIST && ::lstat(path.c_str(), &st) == 0) {
             if (S_ISDIR(st.st_mode)) return true;
             error = ENOTDIR;
@@ -116,7 +116,7 @@ struct Swap {
     {
         if (!makeParents(relative)) return false;
         const std::string target = KVJoinPath(folder, relative);
-        struct stat st{};
+        struct stat st { };
         std::string saved;
         if (::lstat(target.c_str(), &st) == 0) {
             if (S_ISDIR(st.st_mode)) {
@@ -140,8 +140,10 @@ struct Swap {
     void rollBack()
     {
         for (auto it = placed.rbegin(); it != placed.rend(); ++it) {
-            if (it->saved.empty()) ::unlink(it->target.c_str());
-            else ::rename(it->saved.c_str(), it->target.c_str());
+            if (it->saved.empty())
+                ::unlink(it->target.c_str());
+            else
+                ::rename(it->saved.c_str(), it->target.c_str());
         }
         for (auto it = createdFolders.rbegin(); it != createdFolders.rend(); ++it) ::rmdir(it->c_str());
         placed.clear();
@@ -164,7 +166,9 @@ void removeTree(const std::string& path)
 }
 }  // namespace
 
-CUpdateInstaller::CUpdateInstaller(HWND dialog) : m_dialog(dialog) {}
+CUpdateInstaller::CUpdateInstaller(HWND dialog) : m_dialog(dialog)
+{
+}
 
 CUpdateInstaller::~CUpdateInstaller()
 {
@@ -310,7 +314,9 @@ bool CUpdateInstaller::ExtractAll(const std::atomic<bool>& abort)
         } else {
             ok = swap.place(KVJoinPath(staging, item.relative), item.relative);
         }
-        if (!ok) UpdateLog("Failed to unzip " + Printable(item.relative) + ": " + KVErrorText(static_cast<DWORD>(swap.error)));
+        if (!ok)
+            UpdateLog("Failed to unzip " + Printable(item.relative) + ": " +
+                      KVErrorText(static_cast<DWORD>(swap.error)));
     }
     if (!ok) swap.rollBack();
     removeTree(staging);

@@ -2,7 +2,9 @@
 
 #include "UpdaterDlg.h"
 
-CUpdaterApp::CUpdaterApp() : CWinApp("Updater") {}
+CUpdaterApp::CUpdaterApp() : CWinApp("Updater")
+{
+}
 
 BOOL CUpdaterApp::InitInstance()
 {

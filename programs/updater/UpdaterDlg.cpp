@@ -41,21 +41,21 @@ const KVDialogResource updaterDialog(KVDialogTemplate{
         {CUpdaterDlg::IDC_CANCEL_BUTTON, KVCtl::PushButton, "Cancel", 193, 64, 50, 14, WS_TABSTOP | BS_DEFPUSHBUTTON},
     }});
 
-const KVDialogResource aboutDialog(KVDialogTemplate{
-    CUpdaterAboutDlg::IDD,
-    "About Updater",
-    200,
-    62,
-    "MS Sans Serif",
-    8,
-    DS_MODALFRAME | DS_CENTER | WS_SYSMENU,
-    {
-        {1000, KVCtl::Static, "", 7, 7, 21, 20, SS_BITMAP},
-        {-1, KVCtl::Static, "Updater Version 1.0", 36, 8, 150, 8, SS_LEFT},
-        {-1, KVCtl::Static, "Brings the installation of Kavrel up to date from the update server.", 36, 20, 157,
-         16, SS_LEFT},
-        {IDOK, KVCtl::PushButton, "OK", 143, 41, 50, 14, WS_TABSTOP | BS_DEFPUSHBUTTON},
-    }});
+const KVDialogResource aboutDialog(
+    KVDialogTemplate{CUpdaterAboutDlg::IDD,
+                     "About Updater",
+                     200,
+                     62,
+                     "MS Sans Serif",
+                     8,
+                     DS_MODALFRAME | DS_CENTER | WS_SYSMENU,
+                     {
+                         {1000, KVCtl::Static, "", 7, 7, 21, 20, SS_BITMAP},
+                         {-1, KVCtl::Static, "Updater Version 1.0", 36, 8, 150, 8, SS_LEFT},
+                         {-1, KVCtl::Static, "Brings the installation of Kavrel up to date from the update server.", 36,
+                          20, 157, 16, SS_LEFT},
+                         {IDOK, KVCtl::PushButton, "OK", 143, 41, 50, 14, WS_TABSTOP | BS_DEFPUSHBUTTON},
+                     }});
 
 // The program's pictures lie in the "resources" folder of the program folder.
 void registerPictures()
@@ -83,13 +83,13 @@ bool contains(const char* command, const char* name)
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CUpdaterDlg, CDialog)
-    ON_MESSAGE(UM_UPDATER_COMMAND, &CUpdaterDlg::OnUpdaterCommand)
-    ON_MESSAGE(UM_UPDATER_TEXT, &CUpdaterDlg::OnUpdaterText)
-    ON_BN_CLICKED(IDC_CANCEL_BUTTON, &CUpdaterDlg::OnCancel)
-    ON_BN_CLICKED(IDC_RUN_BUTTON, &CUpdaterDlg::OnRun)
-    ON_WM_SYSCOMMAND()
-    ON_WM_MOUSEMOVE()
-    ON_WM_DESTROY()
+ON_MESSAGE(UM_UPDATER_COMMAND, &CUpdaterDlg::OnUpdaterCommand)
+ON_MESSAGE(UM_UPDATER_TEXT, &CUpdaterDlg::OnUpdaterText)
+ON_BN_CLICKED(IDC_CANCEL_BUTTON, &CUpdaterDlg::OnCancel)
+ON_BN_CLICKED(IDC_RUN_BUTTON, &CUpdaterDlg::OnRun)
+ON_WM_SYSCOMMAND()
+ON_WM_MOUSEMOVE()
+ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 CUpdaterDlg::CUpdaterDlg(CUpdaterOptions options, CWnd* parent)
@@ -142,8 +142,8 @@ BOOL CUpdaterDlg::OnInitDialog()
     if (!m_options.startRole) return TRUE;
 
     // 2. The settings and the installer.
-    m_registry = std::make_unique<CUpdaterRegistry>(
-        m_options.settingsPath.empty() ? CUpdaterRegistry::DefaultPath() : m_options.settingsPath);
+    m_registry = std::make_unique<CUpdaterRegistry>(m_options.settingsPath.empty() ? CUpdaterRegistry::DefaultPath()
+                                                                                   : m_options.settingsPath);
     m_installer = std::make_unique<CUpdateInstaller>(this);
 
     // 3. The program folder.
@@ -158,8 +158,10 @@ BOOL CUpdaterDlg::OnInitDialog()
     for (const auto& a : m_options.arguments) argv.push_back(a.c_str());
     CCmdLineSwitches switches;
     m_worker = switches.Parse(static_cast<int>(argv.size()), argv.data()) >= 1 && switches.HasSwitch("-perform");
-    if (m_worker) runWorker();
-    else runHelper();
+    if (m_worker)
+        runWorker();
+    else
+        runHelper();
     return TRUE;
 }
 
@@ -372,11 +374,11 @@ void CUpdaterDlg::confirmAndDownload()
         return;
     }
     setMessage("Checking if Kavrel is running...");
-    const std::vector<std::string> running =
-        m_registry ? RunningApplications(*m_registry, m_programFolder,
-                                         m_options.runningPrograms ? m_options.runningPrograms()
-                                                                   : RunningExecutableNames())
-                   : std::vector<std::string>{};
+    const std::vector<std::string> running = m_registry ? RunningApplications(*m_registry, m_programFolder,
+                                                                              m_options.runningPrograms
+                                                                                  ? m_options.runningPrograms()
+                                                                                  : RunningExecutableNames())
+                                                        : std::vector<std::string>{};
     if (!running.empty()) {
         showBlocked(running);
         return;
@@ -389,8 +391,10 @@ void CUpdaterDlg::confirmAndDownload()
     m_progress.ShowWindow(SW_SHOW);
     awaitThread();
     std::array<std::uint8_t, 32> key{};
-    if (m_registry && m_registry->GetUpdateKey(key)) m_installer->SetKey(key);
-    else m_installer->SetKey(std::nullopt);
+    if (m_registry && m_registry->GetUpdateKey(key))
+        m_installer->SetKey(key);
+    else
+        m_installer->SetKey(std::nullopt);
     startThread(&downloadThread);
 }
 

@@ -21,9 +21,9 @@
 // How the dialog is started.
 struct CUpdaterOptions {
     std::vector<std::string> arguments;  // the command line after the program name
-    std::string settingsPath;            // the machine-wide settings (empty: beside the program)
+    std::string settingsPath;  // the machine-wide settings (empty: beside the program)
     std::string curlLibrary = CFtp::kLibrary;
-    bool startRole = true;               // false: the dialog alone, with no role run at its opening
+    bool startRole = true;  // false: the dialog alone, with no role run at its opening
     // The executable names of the running processes (the system's list when empty).
     std::function<std::vector<std::string>()> runningPrograms;
 };
@@ -36,8 +36,8 @@ class CUpdaterDlg : public CDialog {
 public:
     enum { IDD = 102 };
     static constexpr UINT IDM_ABOUTBOX = 16;
-    static constexpr int IDC_MESSAGE = 1001, IDC_CANCEL_BUTTON = 1003, IDC_RUNNING_LIST = 1004,
-                         IDC_PROGRESS = 1005, IDC_RUN_BUTTON = 1006;
+    static constexpr int IDC_MESSAGE = 1001, IDC_CANCEL_BUTTON = 1003, IDC_RUNNING_LIST = 1004, IDC_PROGRESS = 1005,
+                         IDC_RUN_BUTTON = 1006;
 
     explicit CUpdaterDlg(CUpdaterOptions options, CWnd* parent = nullptr);
     ~CUpdaterDlg() override;
@@ -104,7 +104,7 @@ private:
 class CUpdaterAboutDlg : public CDialog {
 public:
     enum { IDD = 100 };
-    CUpdaterAboutDlg() : CDialog(IDD) {}
+    CUpdaterAboutDlg() : CDialog(IDD) { }
     BOOL OnInitDialog() override;
 
 private:

@@ -35,7 +35,9 @@ std::string CUpdaterRegistry::DefaultPath()
     return CProfileStore::ForMachine("Kavrel").Path();
 }
 
-CUpdaterRegistry::CUpdaterRegistry() : CUpdaterRegistry(DefaultPath()) {}
+CUpdaterRegistry::CUpdaterRegistry() : CUpdaterRegistry(DefaultPath())
+{
+}
 
 bool CUpdaterRegistry::IsWellFormed(const std::string& bytes)
 {
@@ -173,7 +175,7 @@ int CUpdaterRegistry::GetProgramFolder(std::string& folder)
     // In place of the program's registered path: the running program's folder, when the main program lies there.
     const std::string own = KVProgramFolder();
     const std::string appPath = KVJoinPath(own, "Kavrel");
-    struct stat st{};
+    struct stat st { };
     if (own.empty() || ::stat(appPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
         UpdateLog("Couldn't open " + appPath);
         return 0;
@@ -186,7 +188,7 @@ bool CUpdaterRegistry::GetUpdateKey(std::array<std::uint8_t, 32>& key)
 {
     std::string hex;
     if (!GetValue(kUpdateKey, hex, 65)) return false;
-    struct stat st{};
+    struct stat st { };
     if (::stat(m_path.c_str(), &st) != 0 || (st.st_uid != ::geteuid() && st.st_uid != 0) ||
         (st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
         UpdateLog(std::string("The update key is not used: others than its owner may change ") + m_path);

@@ -96,8 +96,10 @@ void DownloadInstallThread(const CUpdaterThreadParams& p)
     const bool aborted = p.abort->load() && !failed;
     if (!aborted) {
         if (!lastInstalled.empty()) UpdateLog("Last file installed - " + lastInstalled);
-        if (!failed) sendCommand(p.dialog, "DONE-INSTALL", lastInstalled.c_str());
-        else sendCommand(p.dialog, "FAILED-UNZIP", kFailedUnzipText);
+        if (!failed)
+            sendCommand(p.dialog, "DONE-INSTALL", lastInstalled.c_str());
+        else
+            sendCommand(p.dialog, "FAILED-UNZIP", kFailedUnzipText);
     } else {
         UpdateLog("Aborted installation");
     }

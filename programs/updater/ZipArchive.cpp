@@ -33,7 +33,9 @@ zip_source_t* makeSource(Make make)
 }
 }  // namespace
 
-CZipException::CZipException(std::string description) : m_description(limited(std::move(description))) {}
+CZipException::CZipException(std::string description) : m_description(limited(std::move(description)))
+{
+}
 
 CZipArchive::CZipArchive() = default;
 
@@ -105,9 +107,12 @@ bool CZipArchive::GetFileInfo(CZipFileHeader& header, int index) const
         system == ZIP_OPSYS_UNIX) {
         header.unixMode = attributes >> 16;
         const unsigned type = header.unixMode & S_IFMT;
-        if (type == S_IFLNK) header.isSymlink = true;
-        else if (type == S_IFDIR) header.isDirectory = true;
-        else if (type != 0 && type != S_IFREG) header.isSpecial = true;
+        if (type == S_IFLNK)
+            header.isSymlink = true;
+        else if (type == S_IFDIR)
+            header.isDirectory = true;
+        else if (type != 0 && type != S_IFREG)
+            header.isSpecial = true;
     }
     return true;
 }

@@ -17,12 +17,12 @@ private:
 };
 
 struct CZipFileHeader {
-    std::string name;          // the stored path and name
+    std::string name;  // the stored path and name
     bool isDirectory = false;  // a folder entry (its name ends in "/")
     bool isSymlink = false;
-    bool isSpecial = false;    // a device, pipe or socket
-    unsigned unixMode = 0;     // the stored Unix mode (0 when the archive keeps none)
-    std::uint64_t size = 0;    // uncompressed
+    bool isSpecial = false;  // a device, pipe or socket
+    unsigned unixMode = 0;  // the stored Unix mode (0 when the archive keeps none)
+    std::uint64_t size = 0;  // uncompressed
 };
 
 class CZipArchive {

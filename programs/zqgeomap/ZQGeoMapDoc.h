@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "GeoReference.h"
-#include "kv/uikit/ProgressBar.h"
 #include "kv/ui/doc.h"
 #include "kv/ui/gdi.h"
 #include "kv/ui/image.h"
+#include "kv/uikit/ProgressBar.h"
 
 class CZQGeoMapView;
 

@@ -195,8 +195,8 @@ void ITERGRID_DIM(char* name, int& /*length*/, float& xo, float& yo, float& zo, 
     err = ok ? 0 : 1;
 }
 
-double DIM_GRID(char* name, int& /*length*/, float& xo, float& yo, float& zo, int& target, int& err,
-                void* /*reserved*/, double& tol)
+double DIM_GRID(char* name, int& /*length*/, float& xo, float& yo, float& zo, int& target, int& err, void* /*reserved*/,
+                double& tol)
 {
     double size = -1;
     const bool ok = OnFile(name, xo, yo, zo, [&](const std::vector<Primitive>& prims) {

@@ -139,12 +139,8 @@ public:
         CellStatus s = CellStatus::Ok;
         Triangle m;
         switch (PrismCase(tl, bl, m)) {
-        case 0:
-            s = StraightPrism(bl, tl);
-            break;
-        case 1:
-            s = Wedge(bl, tl);
-            break;
+        case 0: s = StraightPrism(bl, tl); break;
+        case 1: s = Wedge(bl, tl); break;
         default:
             s = StraightPrism(m, bl);
             if (s == CellStatus::Ok) s = Wedge(m, tl);
@@ -404,12 +400,15 @@ private:
             const double f = Dot(Sub(s[2], s[0]), u) / uu;
             return Vec3{s[0][0] + f * u[0], s[0][1] + f * u[1], s[0][2] + f * u[2]};
         };
-        auto mirror = [](Vec3 v) { return Vec3{-v[0], v[1], v[2]}; };
+        auto mirror = [](Vec3 v) {
+            return Vec3{-v[0], v[1], v[2]};
+        };
         const Vec3 fl = foot(lower), fu = foot(upper);
         CellStatus s = RightSlab({lower[0], fl, lower[2]}, {upper[0], fu, upper[2]});
         if (s != CellStatus::Ok) return s;
         const std::size_t start = Size();
-        s = RightSlab({mirror(lower[1]), mirror(fl), mirror(lower[2])}, {mirror(upper[1]), mirror(fu), mirror(upper[2])});
+        s = RightSlab({mirror(lower[1]), mirror(fl), mirror(lower[2])},
+                      {mirror(upper[1]), mirror(fu), mirror(upper[2])});
         MirrorX(start);
         return s;
     }
@@ -473,8 +472,12 @@ private:
         const double x1 = sec[0][0], x2 = sec[1][0], y1 = sec[0][1], y2 = sec[2][1], zs = sec[0][2];
         if (!(x2 > x1) || !(y2 > y1)) return false;
         const double slope = (y2 - y1) / (x2 - x1);
-        auto hyp = [&](double xv) { return y1 + (xv - x1) * slope; };
-        auto hypX = [&](double yv) { return x1 + (yv - y1) / slope; };
+        auto hyp = [&](double xv) {
+            return y1 + (xv - x1) * slope;
+        };
+        auto hypX = [&](double yv) {
+            return x1 + (yv - y1) / slope;
+        };
         std::vector<double> cx, cy;
         if (!PointFixnum(x1, x2, static_cast<int>(rows.size()), m_tol, cx)) return false;
         const std::size_t nx = cx.size();
@@ -493,8 +496,10 @@ private:
                     const double yt = (cy[r] + cy[r + 1]) / 2;
                     const double yc = std::min(yt, hyp(xr));
                     const double xc = hypX(yc);
-                    if (xc < xa) f = {{xa, yb, zs}, {xr, yb, zs}, {xr, yc, zs}, {xa, yc, zs}};
-                    else f = {{xa, yb, zs}, {xr, yb, zs}, {xr, yc, zs}, {xc, yc, zs}, {xa, hyp(xa), zs}};
+                    if (xc < xa)
+                        f = {{xa, yb, zs}, {xr, yb, zs}, {xr, yc, zs}, {xa, yc, zs}};
+                    else
+                        f = {{xa, yb, zs}, {xr, yb, zs}, {xr, yc, zs}, {xc, yc, zs}, {xa, hyp(xa), zs}};
                 }
                 // Corners that coincide are merged.
                 Footprint merged;

@@ -11,7 +11,7 @@ namespace kvgrav {
 
 enum class CellStatus {
     Ok,
-    Failed,    // the ends cannot be paired, a frame cannot be built, or a level interval has no length
+    Failed,  // the ends cannot be paired, a frame cannot be built, or a level interval has no length
     Overflow,  // more cells than the point capacity, or more levels on an axis than the level capacity
 };
 

@@ -17,20 +17,38 @@ constexpr double kMissing = 1e30;
 constexpr double kDegToRad = kvnum::kPi / 180.0;
 
 // A single-precision literal used in double arithmetic (the value is the float nearest to the decimal).
-constexpr double Widen(float v) { return static_cast<double>(v); }
+constexpr double Widen(float v)
+{
+    return static_cast<double>(v);
+}
 
-inline Vec3 Sub(const Vec3& a, const Vec3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+inline Vec3 Sub(const Vec3& a, const Vec3& b)
+{
+    return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
+}
 inline Vec3 Cross(const Vec3& a, const Vec3& b)
 {
     return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
 }
-inline double Dot(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-inline double Length(const Vec3& v) { return std::sqrt(Dot(v, v)); }
-inline Vec3 Load(const double* p) { return {p[0], p[1], p[2]}; }
+inline double Dot(const Vec3& a, const Vec3& b)
+{
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+inline double Length(const Vec3& v)
+{
+    return std::sqrt(Dot(v, v));
+}
+inline Vec3 Load(const double* p)
+{
+    return {p[0], p[1], p[2]};
+}
 
 // Sends a text through the library's status channel, or into the capture that the current thread has set.
 void Say(const char* text);
-inline void Say(const std::string& text) { Say(text.c_str()); }
+inline void Say(const std::string& text)
+{
+    Say(text.c_str());
+}
 
 // While it lives, the texts of the current thread go into a list instead of the channel: the parallel station
 // loop collects each station's texts and hands them to the calling thread, which sends them in order.

@@ -11,8 +11,8 @@ namespace kvgrav {
 inline constexpr double kFreeAirGradient = 0.308596;
 // The full free-air correction, -0.1 h (a - b sin^2(latitude) - c h) mGal for a height h in metres: the
 // gradient with its dependence on the latitude, and a term of second order in the height.
-inline constexpr double kFreeAirFirstOrder = 3.08768;     // a, 0.1 mGal per metre
-inline constexpr double kFreeAirLatitudeTerm = 0.0044;    // b, 0.1 mGal per metre
+inline constexpr double kFreeAirFirstOrder = 3.08768;  // a, 0.1 mGal per metre
+inline constexpr double kFreeAirLatitudeTerm = 0.0044;  // b, 0.1 mGal per metre
 inline constexpr double kFreeAirSecondOrder = 0.000001442;  // c, 0.1 mGal per square metre
 
 // ---- Bouguer ----
@@ -24,15 +24,15 @@ inline constexpr double kBouguerFactor = 0.0419088;
 // The Eötvös correction of a moving gravimeter, 2 Omega V cos(latitude) sin(heading) + V^2 / R, for a speed V
 // in km/h: the earth's rotation Omega = 7.292e-5 /s gives about 4.05 mGal per km/h for the first term, the
 // earth's radius R about 0.00121 mGal per (km/h)^2 for the second; the first is taken as 4.04 as it always was.
-inline constexpr double kEotvosRotationTerm = 4.04;       // mGal per km/h
-inline constexpr double kEotvosCurvatureTerm = 0.00121;   // mGal per (km/h)^2
+inline constexpr double kEotvosRotationTerm = 4.04;  // mGal per km/h
+inline constexpr double kEotvosCurvatureTerm = 0.00121;  // mGal per (km/h)^2
 
 // ---- atmosphere ----
 // The attraction of the atmosphere added to the normal gravity of the 1984 formula: 0.87 mGal at sea level
 // (the atmospheric correction of the Geodetic Reference System 1980, Moritz 1980), falling off exponentially
 // with the height.
-inline constexpr double kAtmosphereAtSeaLevel = 0.87;     // mGal
-inline constexpr double kAtmosphereDecay = 0.000123546;   // per metre of height
+inline constexpr double kAtmosphereAtSeaLevel = 0.87;  // mGal
+inline constexpr double kAtmosphereDecay = 0.000123546;  // per metre of height
 
 // ---- the gravitational constant, G = 6.67e-11 m3/(kg s2), in each unit system in use ----
 // cm3/(g s2): the earth tide (Longman 1959 works in cgs units).

@@ -131,7 +131,9 @@ LineCut LineCutLine(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& d, 
     const int j = (i + 1) % 3;
     const int k = (i + 2) % 3;
     const double ab = b[i] - a[i];
-    auto slopeAB = [&](int axis) { return (b[axis] - a[axis]) / ab; };
+    auto slopeAB = [&](int axis) {
+        return (b[axis] - a[axis]) / ab;
+    };
     double xi = 0;
     if (EqualThree(c[i], d[i], tol)) {
         xi = c[i];
@@ -234,7 +236,9 @@ void InpolyCheck(const double* coords, const int* counts, int nface, int& valid,
         valid = 0;
         err = 1;
     };
-    auto vertex = [&](int face, int k) { return Load(coords + 3 * (FACE_START(face, counts) + k)); };
+    auto vertex = [&](int face, int k) {
+        return Load(coords + 3 * (FACE_START(face, counts) + k));
+    };
 
     std::vector<Vec3> normals(nface > 0 ? nface : 0);
     for (int f = 1; f <= nface; ++f) {
@@ -292,8 +296,8 @@ void InpolyCheck(const double* coords, const int* counts, int nface, int& valid,
         for (std::size_t b = 0; b < ne; ++b) {
             if (a == b) continue;
             const bool same = EqualThree(edges[a][0], edges[b][0], tol) && EqualThree(edges[a][1], edges[b][1], tol);
-            const bool opposite =
-                EqualThree(edges[a][0], edges[b][1], tol) && EqualThree(edges[a][1], edges[b][0], tol);
+            const bool opposite = EqualThree(edges[a][0], edges[b][1], tol) &&
+                                  EqualThree(edges[a][1], edges[b][0], tol);
             matrix[a * ne + b] = same ? 1 : (opposite ? -1 : 0);
         }
     if (ne % 2 != 0) {
@@ -333,8 +337,10 @@ void InpolyCheck(const double* coords, const int* counts, int nface, int& valid,
         const double len = Length(d);
         if (len > 0) d = {d[0] / len, d[1] / len, d[2] / len};
         const double dn = Dot(d, normals[0]);
-        if (dn < 0) defect("ERROR INPUT--vertex numbering in reverse order");
-        else if (dn == 0) defect("ERROR INPUT--adjoint facets have same normal");
+        if (dn < 0)
+            defect("ERROR INPUT--vertex numbering in reverse order");
+        else if (dn == 0)
+            defect("ERROR INPUT--adjoint facets have same normal");
         return;
     }
 }

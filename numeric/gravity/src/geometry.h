@@ -22,8 +22,8 @@ int FACE_START(int face, const int* counts);
 
 struct LineCut {
     Vec3 x{0, 0, 0};
-    bool meet = false;       // the lines meet in one point (n = 1)
-    bool onBoth = false;     // that point lies on both segments (flag "Y")
+    bool meet = false;  // the lines meet in one point (n = 1)
+    bool onBoth = false;  // that point lies on both segments (flag "Y")
 };
 // Intersection of segment AB with segment CD.
 LineCut LineCutLine(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& d, double tol);

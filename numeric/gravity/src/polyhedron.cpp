@@ -96,9 +96,12 @@ bool TrianPoly(Triangle& t, Triangle& b, FaceList& faces, double tol, bool texts
     AddFace(faces, used, {p[2], p[1], p[0]});
     for (int k = 0; k < 3; ++k) {
         const int k1 = (k + 1) % 3;
-        if (EQUAL_POINT(q[k1], p[k1], tol)) AddFace(faces, used, {p[k], p[k1], q[k]});
-        else if (EQUAL_POINT(q[k], p[k], tol)) AddFace(faces, used, {p[k], p[k1], q[k1]});
-        else AddFace(faces, used, {p[k], p[k1], q[k1], q[k]});
+        if (EQUAL_POINT(q[k1], p[k1], tol))
+            AddFace(faces, used, {p[k], p[k1], q[k]});
+        else if (EQUAL_POINT(q[k], p[k], tol))
+            AddFace(faces, used, {p[k], p[k1], q[k1]});
+        else
+            AddFace(faces, used, {p[k], p[k1], q[k1], q[k]});
     }
     return true;
 }
@@ -145,8 +148,7 @@ double FaceAttraction(const Vec3* v, int n, const Vec3& p, int c, double eps)
 
         const double C = zp * cs;
         double T = 0;
-        if (!Near(C, 0.0, eps))
-            T = std::atan(((1 + sn) * r2 + u2 + y2) / C) - std::atan(((1 + sn) * r1 + u1 + y1) / C);
+        if (!Near(C, 0.0, eps)) T = std::atan(((1 + sn) * r2 + u2 + y2) / C) - std::atan(((1 + sn) * r1 + u1 + y1) / C);
 
         const double lambda = EdgeLog(u1, r1, u2, r2, w1, zp, eps);
         sum = sum - w1 * lambda - 2 * zp * T;
@@ -229,8 +231,7 @@ struct PrismSplit {
 };
 PrismSplit SplitPrism(const Vec3 corners[6], bool alternative)
 {
-    const Vec3 &A = corners[0], &B = corners[1], &C = corners[2], &D = corners[3], &E = corners[4],
-               &F = corners[5];
+    const Vec3 &A = corners[0], &B = corners[1], &C = corners[2], &D = corners[3], &E = corners[4], &F = corners[5];
     PrismSplit s;
     if (alternative) {
         s.tetra[s.count++] = {F, {A, B, C}};
@@ -294,8 +295,7 @@ double TriangleFaceZ(const Vec3 v[3], double eps)
 }
 }  // namespace
 
-double TriPrismZ(const Vec3& point, double density, const Vec3 corners[6], bool alternative, bool skipFlat,
-                 bool& ok)
+double TriPrismZ(const Vec3& point, double density, const Vec3 corners[6], bool alternative, bool skipFlat, bool& ok)
 {
     const PrismSplit split = SplitPrism(corners, alternative);
     const Vec3& ref = split.ref;
@@ -409,8 +409,8 @@ void PrismExport(double* point, double* densities, double* A, double* B, double*
 
 extern "C" {
 
-void TRIPRISM_GRAV(double* point, double* densities, double* A, double* B, double* C, double* D, double* E,
-                   double* F, double& g, int& err)
+void TRIPRISM_GRAV(double* point, double* densities, double* A, double* B, double* C, double* D, double* E, double* F,
+                   double& g, int& err)
 {
     PrismExport(point, densities, A, B, C, D, E, F, g, err, false);
 }

@@ -46,8 +46,7 @@ bool ModelGravity(const std::vector<Vec3>& points, const std::vector<Body>& bodi
 // Vertical attraction of the prism A B C - D E F split into tetrahedra (three, or two for the alternative
 // split). With skipFlat, a flat tetrahedron adds nothing and the others are summed, without texts; without it,
 // a flat tetrahedron fails the whole prism (ok false) and sends its text.
-double TriPrismZ(const Vec3& point, double density, const Vec3 corners[6], bool alternative, bool skipFlat,
-                 bool& ok);
+double TriPrismZ(const Vec3& point, double density, const Vec3 corners[6], bool alternative, bool skipFlat, bool& ok);
 
 // TriPrismZ of the three-tetrahedron split, failing and sending the text as it does; a prism whose joined corners
 // share x and y, with every corner of one end above its partner, is summed over its two end faces instead.

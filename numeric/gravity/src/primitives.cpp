@@ -154,8 +154,7 @@ bool TriPrismZero(const Triangle& t, const Triangle& b, double tol)
         };
         if (sliver(t) && sliver(b)) zero = true;
     }
-    if (!zero && EqualNew(TriangleArea(p1, p2, p3, tol), 0.0, tol) &&
-        EqualNew(TriangleArea(q1, q2, q3, tol), 0.0, tol))
+    if (!zero && EqualNew(TriangleArea(p1, p2, p3, tol), 0.0, tol) && EqualNew(TriangleArea(q1, q2, q3, tol), 0.0, tol))
         zero = true;
     return zero;
 }
@@ -175,7 +174,7 @@ constexpr std::size_t kMaxLine = 1 << 16;
 
 class LineSource {
 public:
-    explicit LineSource(std::FILE* f) : m_file(f) {}
+    explicit LineSource(std::FILE* f) : m_file(f) { }
     // 1: a line; 0: end of file; -1: a line longer than any record or a read error.
     int Next(std::string& line)
     {
@@ -230,8 +229,10 @@ bool ParseNumber(std::string_view s, T& value)
     if (s.empty()) return false;
     const char* end = s.data() + s.size();
     std::from_chars_result r;
-    if constexpr (std::is_floating_point_v<T>) r = std::from_chars(s.data(), end, value, std::chars_format::general);
-    else r = std::from_chars(s.data(), end, value);
+    if constexpr (std::is_floating_point_v<T>)
+        r = std::from_chars(s.data(), end, value, std::chars_format::general);
+    else
+        r = std::from_chars(s.data(), end, value);
     if (r.ec != std::errc() || r.ptr != end) return false;
     if constexpr (std::is_floating_point_v<T>)
         if (!std::isfinite(value)) return false;
@@ -247,7 +248,7 @@ struct FileCloser {
 bool ReadPrimitiveFile(const std::string& path, std::vector<Primitive>& out)
 {
     out.clear();
-    struct stat st {};
+    struct stat st { };
     std::unique_ptr<std::FILE, FileCloser> file;
     if (!path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
         file.reset(std::fopen(path.c_str(), "rb"));
@@ -260,8 +261,7 @@ bool ReadPrimitiveFile(const std::string& path, std::vector<Primitive>& out)
     long long count = -1;
     if (lines.Next(line) == 1) {
         const auto tokens = Tokens(line);
-        if (tokens.empty() || !ParseNumber(tokens[0], count) || count < 0 ||
-            count > std::numeric_limits<int>::max())
+        if (tokens.empty() || !ParseNumber(tokens[0], count) || count < 0 || count > std::numeric_limits<int>::max())
             count = -1;
     }
     if (count < 0) {

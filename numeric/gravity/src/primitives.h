@@ -10,7 +10,10 @@
 namespace kvgrav {
 
 // Tolerant comparison of the toolkit: the same rule as REL_DIFF.
-inline bool EqualNew(double a, double b, double tol) { return REL_DIFF(a, b, tol) <= tol; }
+inline bool EqualNew(double a, double b, double tol)
+{
+    return REL_DIFF(a, b, tol) <= tol;
+}
 
 // A 3x3 matrix of the interface is stored column by column; a triangle is such a matrix whose row k holds
 // corner k, so coordinate c of corner k sits at k + 3c.

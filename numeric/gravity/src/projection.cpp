@@ -7,10 +7,22 @@ namespace kvgrav {
 namespace {
 
 // Transcendental functions are taken in double and rounded; every other step is a single-precision operation.
-float Sin(float v) { return static_cast<float>(std::sin(static_cast<double>(v))); }
-float Cos(float v) { return static_cast<float>(std::cos(static_cast<double>(v))); }
-float Tan(float v) { return static_cast<float>(std::tan(static_cast<double>(v))); }
-float Pow(float b, float e) { return static_cast<float>(std::pow(static_cast<double>(b), static_cast<double>(e))); }
+float Sin(float v)
+{
+    return static_cast<float>(std::sin(static_cast<double>(v)));
+}
+float Cos(float v)
+{
+    return static_cast<float>(std::cos(static_cast<double>(v)));
+}
+float Tan(float v)
+{
+    return static_cast<float>(std::tan(static_cast<double>(v)));
+}
+float Pow(float b, float e)
+{
+    return static_cast<float>(std::pow(static_cast<double>(b), static_cast<double>(e)));
+}
 
 constexpr int kWgs84Row = 22;
 
@@ -19,12 +31,12 @@ constexpr int kWgs84Row = 22;
 Ellipsoid EllipsoidRow(int row)
 {
     static const Ellipsoid kRows[26] = {
-        {6377563.5f, 299.32495f}, {6377340.0f, 299.32495f}, {6378160.0f, 298.25f},     {6377397.0f, 299.1528f},
-        {6378206.5f, 294.9787f},  {6378249.0f, 293.465f},   {6377276.5f, 300.8017f},   {6377304.0f, 300.8017f},
-        {6378166.0f, 298.3f},     {6378155.0f, 298.3f},     {6378150.0f, 298.3f},      {6378160.0f, 298.24716f},
-        {6378137.0f, 298.25723f}, {6378200.0f, 298.3f},     {6378270.0f, 297.0f},      {6378388.0f, 297.0f},
-        {6378245.0f, 298.3f},     {6378160.0f, 298.25f},    {6378165.0f, 298.3f},      {6378145.0f, 298.25f},
-        {6378135.0f, 298.26f},    {6378137.0f, 298.25723f}, {6378137.0f, 298.25723f},  {6378206.5f, 294.9787f},
+        {6377563.5f, 299.32495f}, {6377340.0f, 299.32495f}, {6378160.0f, 298.25f},    {6377397.0f, 299.1528f},
+        {6378206.5f, 294.9787f},  {6378249.0f, 293.465f},   {6377276.5f, 300.8017f},  {6377304.0f, 300.8017f},
+        {6378166.0f, 298.3f},     {6378155.0f, 298.3f},     {6378150.0f, 298.3f},     {6378160.0f, 298.24716f},
+        {6378137.0f, 298.25723f}, {6378200.0f, 298.3f},     {6378270.0f, 297.0f},     {6378388.0f, 297.0f},
+        {6378245.0f, 298.3f},     {6378160.0f, 298.25f},    {6378165.0f, 298.3f},     {6378145.0f, 298.25f},
+        {6378135.0f, 298.26f},    {6378137.0f, 298.25723f}, {6378137.0f, 298.25723f}, {6378206.5f, 294.9787f},
         {6378249.0f, 293.46603f}, {6378388.0f, 297.0f},
     };
     if (row < 1 || row > 26) return {1e30f, 1e30f};

@@ -19,18 +19,13 @@ bool NormalGravity(int formula, double latitude, double& gravity)
     const double s = std::sin(phi) * std::sin(phi);
     const double s2 = std::sin(2.0 * phi) * std::sin(2.0 * phi);
     switch (formula) {
-    case 1930:
-        gravity = 978049.0 * (1.0 + 0.0052884 * s - 0.0000059 * s2);
-        return true;
+    case 1930: gravity = 978049.0 * (1.0 + 0.0052884 * s - 0.0000059 * s2); return true;
     case 0:
-    case 1967:
-        gravity = 978031.85 * (1.0 + 0.0053024 * s - 0.00000587 * s2);
-        return true;
+    case 1967: gravity = 978031.85 * (1.0 + 0.0053024 * s - 0.00000587 * s2); return true;
     case 1984:
         gravity = 978032.53359 * (1.0 + 0.00193185265241 * s) / std::sqrt(1.0 - 0.00669437999014 * s);
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 

@@ -21,7 +21,10 @@ constexpr double kTableLatitude[11] = {0, 10, 20, 30, 40, 50, 60, 70, 73, 78, 82
 constexpr double kTableEastWest[11] = {928, 914, 872, 804, 712, 598, 465, 318, 272, 193, 130};
 constexpr double kTableNorthSouth[11] = {921, 922, 923, 924, 925, 927, 929, 930, 930, 930, 931};
 
-bool Usable(double v) { return std::fabs(v) < kMissing; }
+bool Usable(double v)
+{
+    return std::fabs(v) < kMissing;
+}
 
 struct Range {
     double lo = std::numeric_limits<double>::max(), hi = -std::numeric_limits<double>::max();
@@ -126,9 +129,9 @@ bool Axis(double start, double end, double cell, std::vector<double>& axis)
 const char kTooLarge[] = "Region too large for the grid buffers!";
 
 // The two exports: the stations' box plus the margin, gridded by the smooth surface.
-int RegionalGrid(bool testForm, int count, const double* lat, const double* lon, const double* elev,
-                 const double* sLat, const double* sLon, int n, float marginF, double* xAxis, double* yAxis, int& nx,
-                 int& ny, double** grid, double** nearestX, double** nearestY, double** nearestValue)
+int RegionalGrid(bool testForm, int count, const double* lat, const double* lon, const double* elev, const double* sLat,
+                 const double* sLon, int n, float marginF, double* xAxis, double* yAxis, int& nx, int& ny,
+                 double** grid, double** nearestX, double** nearestY, double** nearestValue)
 {
     if (count <= 1) return -1;
     Region r;
@@ -201,8 +204,14 @@ int CellSizeRow(double latitude)
     return best;
 }
 
-double CellSizeEastWest(int row) { return kTableEastWest[row]; }
-double CellSizeNorthSouth(int row) { return kTableNorthSouth[row]; }
+double CellSizeEastWest(int row)
+{
+    return kTableEastWest[row];
+}
+double CellSizeNorthSouth(int row)
+{
+    return kTableNorthSouth[row];
+}
 
 std::vector<PlanePoint> MergeNearbyPoints(const std::vector<PlanePoint>& points)
 {
@@ -262,8 +271,7 @@ int GridElevationModel(int cellRule, int, int count, const double* lat, const do
     }
     Region r;
     bool noStations = false;
-    const int prepared =
-        PrepareRegion(count, lat, lon, value, sLat, sLon, n, Zones::MeanModelLongitude, r, noStations);
+    const int prepared = PrepareRegion(count, lat, lon, value, sLat, sLon, n, Zones::MeanModelLongitude, r, noStations);
     if (prepared == -2) {
         Say("Inadequate DEM!");
         return -2;
@@ -274,8 +282,10 @@ int GridElevationModel(int cellRule, int, int count, const double* lat, const do
     }
     const int row = CellSizeRow(r.meanStationLatitude);
     double dx = CellSizeEastWest(row), dy = CellSizeNorthSouth(row);
-    if (cellRule == 1) dx = dy = std::max(dx, dy);
-    else if (cellRule == 2) dx = dy = (dx + dy) / 2;
+    if (cellRule == 1)
+        dx = dy = std::max(dx, dy);
+    else if (cellRule == 2)
+        dx = dy = (dx + dy) / 2;
 
     double mean = 0;
     for (const PlanePoint& p : r.merged) mean += p.value;
@@ -283,10 +293,14 @@ int GridElevationModel(int cellRule, int, int count, const double* lat, const do
 
     const double m = marginF;
     const char* missing = nullptr;
-    if (r.mx.lo > r.sx.lo - m - dx) missing = "Missing DEM Data to West!";
-    else if (r.mx.hi < r.sx.hi + m + dx) missing = "Missing DEM Data to East!";
-    else if (r.my.lo > r.sy.lo - m - dy) missing = "Missing DEM Data to South!";
-    else if (r.my.hi < r.sy.hi + m + dy) missing = "Missing DEM Data to North!";
+    if (r.mx.lo > r.sx.lo - m - dx)
+        missing = "Missing DEM Data to West!";
+    else if (r.mx.hi < r.sx.hi + m + dx)
+        missing = "Missing DEM Data to East!";
+    else if (r.my.lo > r.sy.lo - m - dy)
+        missing = "Missing DEM Data to South!";
+    else if (r.my.hi < r.sy.hi + m + dy)
+        missing = "Missing DEM Data to North!";
     if (missing) {
         MessageBox(nullptr, missing, "Message", MB_OK);
         Say(missing);
@@ -345,10 +359,9 @@ int CreateRegionalGridNoTest(int, int count, double* latitude, double* longitude
                         xAxis, yAxis, nx, ny, grid, nullptr, nullptr, nullptr);
 }
 
-int CreateRegionalGrid(int, int count, double* latitude, double* longitude, double* elevation,
-                       double* stationLatitude, double* stationLongitude, int n, float margin, double* xAxis,
-                       double* yAxis, int& nx, int& ny, double** grid, double** nearestX, double** nearestY,
-                       double** nearestValue)
+int CreateRegionalGrid(int, int count, double* latitude, double* longitude, double* elevation, double* stationLatitude,
+                       double* stationLongitude, int n, float margin, double* xAxis, double* yAxis, int& nx, int& ny,
+                       double** grid, double** nearestX, double** nearestY, double** nearestValue)
 {
     return RegionalGrid(true, count, latitude, longitude, elevation, stationLatitude, stationLongitude, n, margin,
                         xAxis, yAxis, nx, ny, grid, nearestX, nearestY, nearestValue);

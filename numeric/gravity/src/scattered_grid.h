@@ -7,4 +7,4 @@ namespace kvgrav {
 // stays so when the interpolation is refused. Returns 1, or -1 with its reason sent through the channel.
 int GridScattered(int n, const double* x, const double* y, const double* z, int nx, int ny, const double* xg,
                   const double* yg, double* out);
-}
+}  // namespace kvgrav

@@ -32,7 +32,9 @@ void EdgeCrossing(double radius, const CornerRing& cell, int a, int b, CornerRin
     const double to = constantY ? cell.x[b] : cell.y[b];
     const double q = std::sqrt(std::max(0.0, radius * radius - fixed * fixed));
     const double lo = std::min(from, to), hi = std::max(from, to);
-    auto outsideBy = [&](double v) { return v < lo ? lo - v : (v > hi ? v - hi : 0.0); };
+    auto outsideBy = [&](double v) {
+        return v < lo ? lo - v : (v > hi ? v - hi : 0.0);
+    };
     const double root = outsideBy(q) <= outsideBy(-q) ? q : -q;
     const double t = (to != from) ? (root - from) / (to - from) : 0.0;
     const int k = out.n++;
@@ -53,8 +55,7 @@ void CopyCorner(const CornerRing& from, int k, CornerRing& to)
 
 // Replaces the dropped corners in ring order by the crossing points of the edges that join them to kept ones.
 // Crossing points go to the boundary list too when one is given.
-void ClipRing(double radius, const CornerRing& cell, const bool kept[4], CornerRing& polygon,
-              BoundaryPoints* boundary)
+void ClipRing(double radius, const CornerRing& cell, const bool kept[4], CornerRing& polygon, BoundaryPoints* boundary)
 {
     polygon.n = 0;
     auto crossing = [&](int a, int b) {
@@ -98,8 +99,12 @@ int ClassifyCellCorners(double radius, const double x[4], const double y[4])
 {
     double d[4];
     for (int k = 0; k < 4; ++k) d[k] = std::sqrt(x[k] * x[k] + y[k] * y[k]);
-    auto out = [&](int k) { return d[k] >= radius; };
-    auto in = [&](int k) { return d[k] < radius; };
+    auto out = [&](int k) {
+        return d[k] >= radius;
+    };
+    auto in = [&](int k) {
+        return d[k] < radius;
+    };
     if (out(0) && out(1) && out(2) && out(3)) return 1234;
     static constexpr int kThree[4][4] = {{0, 1, 2, 3}, {1, 2, 3, 0}, {2, 3, 0, 1}, {3, 0, 1, 2}};
     static constexpr int kThreeCode[4] = {123, 234, 341, 412};
@@ -122,8 +127,7 @@ int ClassifyCellCorners(double radius, const double x[4], const double y[4])
     return -100;
 }
 
-int ClipCellToOuterRadius(double r1, double r2, const CornerRing& cell, CornerRing& polygon,
-                          BoundaryPoints& boundary)
+int ClipCellToOuterRadius(double r1, double r2, const CornerRing& cell, CornerRing& polygon, BoundaryPoints& boundary)
 {
     if (DegenerateCell(cell)) return -1;
     const int code = ClassifyCellCorners(r2, cell.x, cell.y);
@@ -247,8 +251,8 @@ float CellTerrainCorrection(int method, double r1, double r2, const CornerRing& 
     return PolygonColumnAttraction(method, polygon);
 }
 
-int TerrainCorrectionAtStation(int method, float r1f, float r2f, const StationGrid& g, double sx, double sy,
-                               double sz, double& correction)
+int TerrainCorrectionAtStation(int method, float r1f, float r2f, const StationGrid& g, double sx, double sy, double sz,
+                               double& correction)
 {
     Say("Starting Terrain Correction.");
     BoundaryPoints boundary;
@@ -320,8 +324,8 @@ int TerrainCorrectionAtStation(int method, float r1f, float r2f, const StationGr
 
     int status = 1;
     if (!boundary.x.empty()) {
-        const int m = RemoveDuplicatePoints(static_cast<int>(boundary.x.size()), boundary.x.data(),
-                                            boundary.y.data(), boundary.h.data(), boundary.d.data());
+        const int m = RemoveDuplicatePoints(static_cast<int>(boundary.x.size()), boundary.x.data(), boundary.y.data(),
+                                            boundary.h.data(), boundary.d.data());
         if (CheckPointsOnCircle(boundary.x.data(), boundary.y.data(), m, r1) < 0) status = -1;
     }
     return status;
@@ -383,8 +387,7 @@ int OrderPointsAroundCentroid(int n, double* x, double* y, double* h, double* d)
     return m;
 }
 
-int StationFanAttraction(int n, const double* x, const double* y, const double* h, const double* d,
-                         double& correction)
+int StationFanAttraction(int n, const double* x, const double* y, const double* h, const double* d, double& correction)
 {
     for (int k = 0; k < n; ++k) {
         if (std::fabs(x[k]) >= kMissing || std::fabs(y[k]) >= kMissing) continue;
@@ -436,8 +439,7 @@ int Export_TOPOCORRECTION(int method, float innerRadius, float outerRadius, doub
 {
     kvstatus::Init(window, "");
     const StationGrid grid{xMin, xMax, yMin, yMax, nx, ny, elevations, densities};
-    return TerrainCorrectionAtStation(method, innerRadius, outerRadius, grid, stationX, stationY, stationZ,
-                                      correction);
+    return TerrainCorrectionAtStation(method, innerRadius, outerRadius, grid, stationX, stationY, stationZ, correction);
 }
 
 int Export_CalculateInnerMostTerrainCorrection(int n, double* x, double* y, double* z, double* density,

@@ -25,8 +25,7 @@ struct BoundaryPoints {
 };
 
 int ClassifyCellCorners(double radius, const double x[4], const double y[4]);
-int ClipCellToOuterRadius(double r1, double r2, const CornerRing& cell, CornerRing& polygon,
-                          BoundaryPoints& boundary);
+int ClipCellToOuterRadius(double r1, double r2, const CornerRing& cell, CornerRing& polygon, BoundaryPoints& boundary);
 int ClipCellToInnerRadius(double r1, const CornerRing& cell, CornerRing& polygon, BoundaryPoints& boundary);
 float PolygonColumnAttraction(int method, const CornerRing& polygon);
 double TriangularPrismAttraction(int method, const double x[3], const double y[3], const double h[3],
@@ -47,8 +46,7 @@ int TerrainCorrectionAtStation(int method, float r1, float r2, const StationGrid
                                double stationY, double stationZ, double& correction);
 
 int OrderPointsAroundCentroid(int n, double* x, double* y, double* h, double* d);
-int StationFanAttraction(int n, const double* x, const double* y, const double* h, const double* d,
-                         double& correction);
+int StationFanAttraction(int n, const double* x, const double* y, const double* h, const double* d, double& correction);
 int InnerMostTerrainCorrection(int n, double* x, double* y, double* h, double* d, double& correction);
 
 }  // namespace kvgrav

@@ -58,7 +58,7 @@ struct Element {
 
 class Merger {
 public:
-    Merger(const std::vector<Primitive>& prims, double tol) : m_prims(prims), m_tol(tol) {}
+    Merger(const std::vector<Primitive>& prims, double tol) : m_prims(prims), m_tol(tol) { }
 
     MeshResult Build()
     {
@@ -183,10 +183,7 @@ private:
         for (auto& list : m_adjacent) std::sort(list.begin(), list.end());
     }
 
-    bool Adjacent(int i, int j) const
-    {
-        return std::binary_search(m_adjacent[i].begin(), m_adjacent[i].end(), j);
-    }
+    bool Adjacent(int i, int j) const { return std::binary_search(m_adjacent[i].begin(), m_adjacent[i].end(), j); }
 
     // The first remaining tetrahedron other than i and j that neighbours both; -1 when none.
     int ThirdNeighbour(int i, int j) const
@@ -255,8 +252,8 @@ private:
         FaceList faces;
         if (!TrianPoly(t, b, faces, m_tol, false)) return false;
         double scale = 0;
-        for (int k = 0; k < 3; ++k) scale = std::max({scale, Length(Sub(merged.t[k], merged.b[0])),
-                                                      Length(Sub(merged.b[k], merged.b[0]))});
+        for (int k = 0; k < 3; ++k)
+            scale = std::max({scale, Length(Sub(merged.t[k], merged.b[0])), Length(Sub(merged.b[k], merged.b[0]))});
         int start = 0;
         for (int f = 0; f < faces.nface; ++f) {
             const Vec3* p = faces.v + start;
@@ -375,10 +372,8 @@ void FILETETRATOPOLY(char* input, int& /*inputLength*/, int& n, char* output, in
             // A tetrahedron without four distinct corners: the file is copied as it is.
             if (WritePrimitiveFile(out, prims)) nOut = n;
             return;
-        case MeshResult::NoMemory:
-            return;
-        case MeshResult::Ok:
-            break;
+        case MeshResult::NoMemory: return;
+        case MeshResult::Ok: break;
         }
         const std::vector<Primitive> merged = merger.Merge();
         if (WritePrimitiveFile(out, merged)) nOut = static_cast<int>(merged.size());

@@ -66,9 +66,8 @@ double EarthTide(int year, int month, int day, int hour, int minute, double lati
     const double N = Mod2Pi(Widen(4.5235887f) - Widen(33.757153f) * T + 3.67488770281028e-05 * T2 +
                                 3.87850944887629e-08 * T3,
                             twoPi);
-    const double s = Mod2Pi(Widen(4.7200236f) + Widen(8399.709f) * T + 4.40695636128568e-05 * T2 +
-                                3.29673303154484e-08 * T3,
-                            twoPi);
+    const double s =
+        Mod2Pi(Widen(4.7200236f) + Widen(8399.709f) * T + 4.40695636128568e-05 * T2 + 3.29673303154484e-08 * T3, twoPi);
     const double p = Mod2Pi(Widen(5.8351245f) + Widen(71.01801f) * T - Widen(0.00018054461f) * T2 -
                                 2.18166156499291e-07 * T3,
                             twoPi);
@@ -92,22 +91,20 @@ double EarthTide(int year, int month, int day, int hour, int minute, double lati
     const double xi = N - alpha;
     const double sigma = s - xi;
     const double l = sigma + Widen(0.1098f) * std::sin(s - p) + Widen(0.0037675125f) * std::sin(2.0 * (s - p)) +
-                     Widen(0.015400274f) * std::sin(s - 2.0 * h + p) +
-                     Widen(0.0076940027f) * std::sin(2.0 * (s - h));
+                     Widen(0.015400274f) * std::sin(s - 2.0 * h + p) + Widen(0.0076940027f) * std::sin(2.0 * (s - h));
 
     const double phi = latitude * rad;
     const double cosI2 = std::cos(I / 2.0) * std::cos(I / 2.0);
     const double sinI2 = std::sin(I / 2.0) * std::sin(I / 2.0);
     const double cosTheta = std::sin(phi) * std::sin(I) * std::sin(l) +
                             std::cos(phi) * (cosI2 * std::cos(l - chi) + sinI2 * std::cos(l + chi));
-    const double cosPsi =
-        std::cos(phi) * (Widen(0.9586969f) * std::cos(ls - chi1) + Widen(0.041303094f) * std::cos(ls + chi1)) +
-        Widen(0.39798066f) * std::sin(phi) * std::sin(ls);
+    const double cosPsi = std::cos(phi) *
+                              (Widen(0.9586969f) * std::cos(ls - chi1) + Widen(0.041303094f) * std::cos(ls + chi1)) +
+                          Widen(0.39798066f) * std::sin(phi) * std::sin(ls);
 
     const double r = a / std::sqrt(1.0 + Widen(0.006738f) * std::sin(phi) * std::sin(phi)) + Hc;
     const double invD = 1.0 / c + aPrime * e * std::cos(s - p) + aPrime * e * e * std::cos(2.0 * (s - p)) +
-                        1.875 * aPrime * m * e * std::cos(s - 2.0 * h + p) +
-                        aPrime * m * m * std::cos(2.0 * (s - h));
+                        1.875 * aPrime * m * e * std::cos(s - 2.0 * h + p) + aPrime * m * m * std::cos(2.0 * (s - h));
     const double invDs = 1.0 / c1 + e1 * std::cos(h - p1) / (c1 * (1.0 - e1 * e1));
 
     const double gm = mu * M * r * invD * invD * invD * (3.0 * cosTheta * cosTheta - 1.0) +

@@ -124,8 +124,8 @@ int TopoCorrectionDensity(int count, const double* demLat, const double* demLon,
 
     std::vector<double> xAxis(kMaxAxisValues), yAxis(kMaxAxisValues), elevation(kMaxGridNodes), density;
     int nx = 0, ny = 0;
-    if (GridElevationModel(1, 0, count, demLat, demLon, demElev, sLat, sLon, n, r2, xAxis.data(), yAxis.data(), nx,
-                           ny, elevation.data(), window) < 0) {
+    if (GridElevationModel(1, 0, count, demLat, demLon, demElev, sLat, sLon, n, r2, xAxis.data(), yAxis.data(), nx, ny,
+                           elevation.data(), window) < 0) {
         Say("Inadequate DEM!");
         return -1;
     }

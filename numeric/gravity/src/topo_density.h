@@ -10,8 +10,8 @@ void CorrectStations(const StationGrid& grid, double zoneLongitude, bool polar, 
                      const double* stationLongitude, const double* stationElevation, int n, float r1, float r2,
                      double* corrections, unsigned threads);
 // Export_TopoCorrectionDensity on the given number of worker threads (0: one per core).
-int TopoCorrectionDensity(int count, const double* demLatitude, const double* demLongitude,
-                          const double* demElevation, const double* demDensity, const double* stationLatitude,
-                          const double* stationLongitude, const double* stationElevation, int n, double r1,
-                          double r2, double* corrections, HWND window, unsigned threads);
-}
+int TopoCorrectionDensity(int count, const double* demLatitude, const double* demLongitude, const double* demElevation,
+                          const double* demDensity, const double* stationLatitude, const double* stationLongitude,
+                          const double* stationElevation, int n, double r1, double r2, double* corrections, HWND window,
+                          unsigned threads);
+}  // namespace kvgrav

@@ -42,7 +42,7 @@ public:
 
 class ArrayHeights : public HeightSource {
 public:
-    ArrayHeights(const float* h, int ny) : m_h(h), m_ny(ny) {}
+    ArrayHeights(const float* h, int ny) : m_h(h), m_ny(ny) { }
     bool Height(int i, int j, float& z) override
     {
         z = m_h[static_cast<std::int64_t>(i - 1) * m_ny + (j - 1)];
@@ -126,8 +126,10 @@ int SelectNodes(const ZoneGrid& g, HeightSource& source, float x, float y, float
                     if (d > R) ++count;
                 }
                 if (count == 4 || count == -4) continue;
-                if (count > 0) weight = CELL_WEIGHT(a, b, R, dx, dx);
-                else if (count < 0) weight = 1.0f - CELL_WEIGHT(a, b, r1, dx, dx);
+                if (count > 0)
+                    weight = CELL_WEIGHT(a, b, R, dx, dx);
+                else if (count < 0)
+                    weight = 1.0f - CELL_WEIGHT(a, b, r1, dx, dx);
             }
             out.push_back({cx, cy, z, weight});
         }
@@ -200,7 +202,9 @@ public:
             Refuse("Read Error on GRD File", true);
             return false;
         }
-        auto i16 = [&](int at) { return static_cast<std::int16_t>(header[at] | (header[at + 1] << 8)); };
+        auto i16 = [&](int at) {
+            return static_cast<std::int16_t>(header[at] | (header[at + 1] << 8));
+        };
         auto f64 = [&](int at) {
             std::uint64_t bits = 0;
             for (int k = 7; k >= 0; --k) bits = (bits << 8) | header[at + k];
@@ -266,12 +270,18 @@ float CELL_WEIGHT(float a, float b, float R, float w, float v)
     const float c = p - s * mt;
     const float x0 = a - w / 2, x1 = a + w / 2, y0 = b - v / 2, y1 = b + v / 2;
     const float xa = (y0 - c) / mt, xb = (y1 - c) / mt;
-    auto yAt = [&](float xv) { return mt * xv + c; };
+    auto yAt = [&](float xv) {
+        return mt * xv + c;
+    };
     float area;
-    if (xb <= x0 && xa <= x1) area = (yAt(x0) - y0) * (xa - x0) / 2;
-    else if (xb <= x0) area = w * ((yAt(x1) - y0) + (yAt(x0) - y0)) / 2;
-    else if (xa <= x1) area = v * ((xa - x0) + (xb - x0)) / 2;
-    else area = (xb - x0) * v + (x1 - xb) * ((yAt(x1) - y0) + v) / 2;
+    if (xb <= x0 && xa <= x1)
+        area = (yAt(x0) - y0) * (xa - x0) / 2;
+    else if (xb <= x0)
+        area = w * ((yAt(x1) - y0) + (yAt(x0) - y0)) / 2;
+    else if (xa <= x1)
+        area = v * ((xa - x0) + (xb - x0)) / 2;
+    else
+        area = (xb - x0) * v + (x1 - xb) * ((yAt(x1) - y0) + v) / 2;
     return area / (w * v);
 }
 
@@ -462,8 +472,10 @@ int DistantZone(const std::string& blockFile, float x, float y, float H, float& 
             const float L = kGravitationalConstantMgalGcm3Km * rho * dX * dY *
                             (1.0f / std::sqrt(r2 + (Hk - hc) * (Hk - hc)) - 1.0f / std::sqrt(r2 + Hk * Hk));
             float weight = 1;
-            if (dmin < inner) weight = 1.0f - CELL_WEIGHT(DX, DY, inner, dX, dY);
-            else if (dmax > outer) weight = CELL_WEIGHT(DX, DY, outer, dX, dY);
+            if (dmin < inner)
+                weight = 1.0f - CELL_WEIGHT(DX, DY, inner, dX, dY);
+            else if (dmax > outer)
+                weight = CELL_WEIGHT(DX, DY, outer, dX, dY);
             sum += weight * L;
         }
         if (!complete) break;
@@ -518,8 +530,7 @@ int Export_TopoGraphic_Small(double x, double y, double H, double& correction)
     std::string nearGrid, blocks;
     Files(nearGrid, blocks);
     float value = 0;
-    if (NearZone(nearGrid, static_cast<float>(x), static_cast<float>(y), static_cast<float>(H), value) < 0)
-        return -1;
+    if (NearZone(nearGrid, static_cast<float>(x), static_cast<float>(y), static_cast<float>(H), value) < 0) return -1;
     correction = value;
     return 1;
 }
@@ -529,8 +540,7 @@ int Export_TopoGraphic_Large(double x, double y, double H, double& correction)
     std::string nearGrid, blocks;
     Files(nearGrid, blocks);
     float value = 0;
-    if (DistantZone(blocks, static_cast<float>(x), static_cast<float>(y), static_cast<float>(H), value) < 0)
-        return -1;
+    if (DistantZone(blocks, static_cast<float>(x), static_cast<float>(y), static_cast<float>(H), value) < 0) return -1;
     correction = value;
     return 1;
 }

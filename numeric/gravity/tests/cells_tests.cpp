@@ -79,7 +79,7 @@ TEST(CellLevels, CentresFromBothEnds)
         {0, 10, 3, {1.5, 4.5, 8.5}, S::Ok},  // 5.5 is only 1 above 4.5
         {0, 1, 3, {0.5}, S::Ok},
         {-3, 3, 2, {-2, 0, 2}, S::Ok},  // the middle level lies on 0
-        {0, 10, 4, {2, 8}, S::Ok},      // 6 lies above the middle; 4 does not lie above it
+        {0, 10, 4, {2, 8}, S::Ok},  // 6 lies above the middle; 4 does not lie above it
         {0, 0, 1, {}, S::Failed},
         {1, 0, 1, {}, S::Failed},
         {0, 1, 0, {}, S::Failed},

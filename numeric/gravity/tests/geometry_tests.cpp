@@ -16,8 +16,8 @@ TEST(Comparisons, RelativeAwayFromZeroAbsoluteNearIt)
         int equal;
     };
     const Case cases[] = {
-        {0, 1e-11, 1e-10, 1}, {1e-11, 0, 1e-10, 1},     {1000, 1000.001, 1e-10, 0}, {1000, 1000.001, 1e-5, 1},
-        {0, 0, 1e-10, 1},     {-2, 2, 1e-3, 0},         {1e-9, 0, 1e-10, 0},         {5e-11, 6e-11, 1e-10, 1},
+        {0, 1e-11, 1e-10, 1}, {1e-11, 0, 1e-10, 1}, {1000, 1000.001, 1e-10, 0}, {1000, 1000.001, 1e-5, 1},
+        {0, 0, 1e-10, 1},     {-2, 2, 1e-3, 0},     {1e-9, 0, 1e-10, 0},        {5e-11, 6e-11, 1e-10, 1},
     };
     for (const Case& c : cases) {
         double a = c.a, b = c.b, tol = c.tol;
@@ -141,7 +141,9 @@ TEST(ClosedPolyhedron, CubeVariants)
         int valid;
         std::string text;
     };
-    auto reversed = [](std::vector<Vec3> f) { return std::vector<Vec3>(f.rbegin(), f.rend()); };
+    auto reversed = [](std::vector<Vec3> f) {
+        return std::vector<Vec3>(f.rbegin(), f.rend());
+    };
     std::vector<Case> cases;
     cases.push_back({"valid", Cube(), 1, ""});
     auto one = Cube();
@@ -189,10 +191,16 @@ TEST(ClosedPolyhedron, LargeBodiesFitTheEdgeTable)
     const int n = 40;
     std::vector<double> coords;
     std::vector<int> counts;
-    auto add = [&](double x, double y, double z) { coords.insert(coords.end(), {x, y, z}); };
+    auto add = [&](double x, double y, double z) {
+        coords.insert(coords.end(), {x, y, z});
+    };
     const double pi = std::acos(-1.0);
-    auto px = [&](int k) { return std::cos(2 * pi * k / n); };
-    auto py = [&](int k) { return std::sin(2 * pi * k / n); };
+    auto px = [&](int k) {
+        return std::cos(2 * pi * k / n);
+    };
+    auto py = [&](int k) {
+        return std::sin(2 * pi * k / n);
+    };
     counts.push_back(n);  // bottom, inward normal up: clockwise seen from below is counter-clockwise from above
     for (int k = 0; k < n; ++k) add(px(k), py(k), 0);
     counts.push_back(n);

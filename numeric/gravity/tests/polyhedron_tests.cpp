@@ -44,13 +44,13 @@ TEST(PrismGravity, BoxAgreesWithTheRectangularPrismFormula)
         Vec3 p;
     };
     const Case cases[] = {
-        {"below the centre", {5, 10, -20}}, {"above", {2, 3, 100}},        {"beside", {60, -7, 12}},
+        {"below the centre", {5, 10, -20}},    {"above", {2, 3, 100}},           {"beside", {60, -7, 12}},
         {"at a corner's level", {-30, 40, 0}}, {"far below", {-500, 800, -900}}, {"inside the footprint", {3, 3, -0.5}},
     };
     const double x1 = 0, x2 = 10, y1 = 0, y2 = 20, z1 = 0, z2 = 15, rho = 2670;
     for (const Case& c : cases) {
-        const double expected = gravtest::BoxAttraction(x1 - c.p[0], x2 - c.p[0], y1 - c.p[1], y2 - c.p[1],
-                                                        z1 - c.p[2], z2 - c.p[2], rho);
+        const double expected = gravtest::BoxAttraction(x1 - c.p[0], x2 - c.p[0], y1 - c.p[1], y2 - c.p[1], z1 - c.p[2],
+                                                        z2 - c.p[2], rho);
         const double g = BoxFromPrisms(x1, x2, y1, y2, z1, z2, rho, c.p);
         EXPECT_NEAR(g, expected, 1e-9 * std::fabs(expected)) << c.where;
     }
@@ -120,7 +120,7 @@ TEST(PrismGravity, EndFaceFormMatchesTheTetrahedraOnRandomPrisms)
             y[k] = pos(rng);
             h[k] = height(rng) * (trial % 2 ? -1 : 1);
         }
-        const Vec3 corners[6] = {{x[0], y[0], 0}, {x[1], y[1], 0}, {x[2], y[2], 0},
+        const Vec3 corners[6] = {{x[0], y[0], 0},    {x[1], y[1], 0},    {x[2], y[2], 0},
                                  {x[0], y[0], h[0]}, {x[1], y[1], h[1]}, {x[2], y[2], h[2]}};
         bool ok = false;
         const double split = TriPrismZ({0, 0, 0}, 2670, corners, false, false, ok);
@@ -149,8 +149,8 @@ TEST(PrismGravity, ExportedVerticalPrismMatchesTheTetrahedra)
         bool ok = false;
         const double split = TriPrismZ(p, 2500, corners, false, false, ok);
         ASSERT_TRUE(ok) << trial;
-        const PrismResult exported =
-            Prism(p, corners[0], corners[1], corners[2], corners[3], corners[4], corners[5], 2500);
+        const PrismResult exported = Prism(p, corners[0], corners[1], corners[2], corners[3], corners[4], corners[5],
+                                           2500);
         ASSERT_EQ(exported.err, 0) << trial;
         EXPECT_NEAR(exported.g, split, 1e-9 * std::fabs(split) + 1e-15) << trial;
     }
@@ -178,8 +178,8 @@ TEST(PrismGravity, ExportedVerticalPrismMatchesTheTetrahedra)
         const double split = TriPrismZ(c.p, 2670, corners, false, false, ok);
         const std::vector<std::string> splitTexts = window.Texts();
         window.Clear();
-        const PrismResult exported =
-            Prism(c.p, corners[0], corners[1], corners[2], corners[3], corners[4], corners[5], 2670);
+        const PrismResult exported = Prism(c.p, corners[0], corners[1], corners[2], corners[3], corners[4], corners[5],
+                                           2670);
         EXPECT_EQ(exported.err, ok ? 0 : -1) << c.name;
         EXPECT_EQ(ok, c.fails == 0) << c.name;
         EXPECT_EQ(window.Texts(), splitTexts) << c.name;
@@ -243,8 +243,10 @@ TEST(FaceLists, BuildersAndComponents)
 
 TEST(BodyModel, VectorsOfABoxPointTowardsIt)
 {
-    Primitive first{{Vec3{0, 0, 10}, Vec3{10, 0, 10}, Vec3{10, 10, 10}}, {Vec3{0, 0, 0}, Vec3{10, 0, 0}, Vec3{10, 10, 0}}};
-    Primitive second{{Vec3{0, 0, 10}, Vec3{10, 10, 10}, Vec3{0, 10, 10}}, {Vec3{0, 0, 0}, Vec3{10, 10, 0}, Vec3{0, 10, 0}}};
+    Primitive first{{Vec3{0, 0, 10}, Vec3{10, 0, 10}, Vec3{10, 10, 10}},
+                    {Vec3{0, 0, 0}, Vec3{10, 0, 0}, Vec3{10, 10, 0}}};
+    Primitive second{{Vec3{0, 0, 10}, Vec3{10, 10, 10}, Vec3{0, 10, 10}},
+                     {Vec3{0, 0, 0}, Vec3{10, 10, 0}, Vec3{0, 10, 0}}};
     const std::vector<Body> bodies = {{2, 2670, kBodyTolerance}};
     const std::vector<Vec3> points = {{5, 5, -3}, {30, 5, 5}};
     std::vector<Vec3> out;

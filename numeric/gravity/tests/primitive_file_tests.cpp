@@ -41,7 +41,7 @@ TEST(Toolkit, ComparisonsAndMatrixOperations)
         int equal;
     };
     const Case cases[] = {
-        {0, 0, 1e-6, 1}, {0, 1e-12, 1e-6, 1}, {1, 1.0000001, 1e-6, 1}, {1e-11, 2e-11, 1e-12, 0},
+        {0, 0, 1e-6, 1},     {0, 1e-12, 1e-6, 1},   {1, 1.0000001, 1e-6, 1}, {1e-11, 2e-11, 1e-12, 0},
         {1e-12, 0, 1e-6, 1}, {1, 1.00001, 1e-6, 0}, {-3, 3, 1e-6, 0},
     };
     for (const Case& c : cases) {
@@ -139,11 +139,23 @@ TEST(Toolkit, ZeroVolumeCheck)
     const Case cases[] = {
         {"unit prism", kUnitTop, kUnitBase, 'N'},
         {"tetrahedron", kApex, kUnitBase, 'N'},
-        {"six corners in one plane", {V3{0, 0, 0}, V3{2, 0, 0}, V3{0, 2, 0}}, {V3{1, 1, 0}, V3{3, 1, 0}, V3{1, 3, 0}}, 'Y'},
-        {"both ends straight segments", {V3{0, 0, 1}, V3{1, 0, 1}, V3{2, 0, 1}}, {V3{0, 1, 0}, V3{1, 1, 0}, V3{3, 1, 0}}, 'Y'},
+        {"six corners in one plane",
+         {V3{0, 0, 0}, V3{2, 0, 0}, V3{0, 2, 0}},
+         {V3{1, 1, 0}, V3{3, 1, 0}, V3{1, 3, 0}},
+         'Y'},
+        {"both ends straight segments",
+         {V3{0, 0, 1}, V3{1, 0, 1}, V3{2, 0, 1}},
+         {V3{0, 1, 0}, V3{1, 1, 0}, V3{3, 1, 0}},
+         'Y'},
         {"apex in the base plane", {V3{0.2, 0.2, 0}, V3{0.2, 0.2, 0}, V3{0.2, 0.2, 0}}, kUnitBase, 'Y'},
-        {"both ends slivers", {V3{0, 0, 1}, V3{1, 0, 1}, V3{0.5, 1e-4, 1}}, {V3{0, 0, 0}, V3{1, 0, 0}, V3{0.5, 1e-4, 0}}, 'Y'},
-        {"one end a sliver", {V3{0, 0, 1}, V3{1, 0, 1}, V3{0.5, 1e-4, 1}}, {V3{0, 0, 0}, V3{1, 0, 0}, V3{0.5, 1, 0}}, 'N'},
+        {"both ends slivers",
+         {V3{0, 0, 1}, V3{1, 0, 1}, V3{0.5, 1e-4, 1}},
+         {V3{0, 0, 0}, V3{1, 0, 0}, V3{0.5, 1e-4, 0}},
+         'Y'},
+        {"one end a sliver",
+         {V3{0, 0, 1}, V3{1, 0, 1}, V3{0.5, 1e-4, 1}},
+         {V3{0, 0, 0}, V3{1, 0, 0}, V3{0.5, 1, 0}},
+         'N'},
     };
     for (const Case& c : cases) {
         auto T = Columns(c.t), B = Columns(c.b);
@@ -160,12 +172,11 @@ TEST(PrimitiveFile, FreeFormatVolumeAndTolerances)
     // Commas, runs of blanks, tabs, exponents, a text after the count, CR LF line ends and a record split over
     // two lines.
     const std::string path = kvtest::TestPath("model.pol");
-    kvtest::WriteBytes(path,
-                       "2   primitives of a test model\r\n"
-                       "0,0,1\r\n1.0 0 1e0\r\n0\t1\t1\r\n"
-                       "0 0 0\r\n+1 0 0\r\n0 1 0\r\n"
-                       "0.0, 0.0, 3.0e+0\n0.0 0.0 3\n0 0\n 3\n"
-                       "0 0 2\n2 0 2\n0 2 2   trailing words\n");
+    kvtest::WriteBytes(path, "2   primitives of a test model\r\n"
+                             "0,0,1\r\n1.0 0 1e0\r\n0\t1\t1\r\n"
+                             "0 0 0\r\n+1 0 0\r\n0 1 0\r\n"
+                             "0.0, 0.0, 3.0e+0\n0.0 0.0 3\n0 0\n 3\n"
+                             "0 0 2\n2 0 2\n0 2 2   trailing words\n");
     Field f(path);
     double tol = 1e-10;
     EXPECT_NEAR(VOL_FILEPOLY(f.data(), f.length, tol), 0.5 + 4.0 / 6, 1e-14);
@@ -256,8 +267,10 @@ TEST(PrimitiveFile, BadFilesEndInAStatus)
     int index = 0;
     for (const Case& c : cases) {
         const std::string path = kvtest::TestPath("bad" + std::to_string(index++) + ".pol");
-        if (c.folder) fs::create_directory(path);
-        else if (!c.missing) kvtest::WriteBytes(path, c.bytes);
+        if (c.folder)
+            fs::create_directory(path);
+        else if (!c.missing)
+            kvtest::WriteBytes(path, c.bytes);
         const std::string outPath = kvtest::TestPath("out.pol");
         Field f(path), out(outPath);
         gravtest::ChannelWindow window;
@@ -299,14 +312,12 @@ TEST(PrimitiveFile, BadFilesEndInAStatus)
     double tol = 1e-10;
     VOL_FILEPOLY(garbage.data(), garbage.length, tol);
     VOL_FILEPOLY(truncated.data(), truncated.length, tol);
-    EXPECT_EQ(window.Texts(),
-              (std::vector<std::string>{"Primitive file " + kvtest::TestPath("bad9.pol") +
-                                            ": line 4 is not a corner of three numbers",
-                                        "Primitive file " + kvtest::TestPath("bad7.pol") +
-                                            " is cut short: 1 primitives expected, 0 complete"}));
+    EXPECT_EQ(window.Texts(), (std::vector<std::string>{"Primitive file " + kvtest::TestPath("bad9.pol") +
+                                                            ": line 4 is not a corner of three numbers",
+                                                        "Primitive file " + kvtest::TestPath("bad7.pol") +
+                                                            " is cut short: 1 primitives expected, 0 complete"}));
     // Nothing but the fixtures was left in the folder.
-    for (const std::string& name : FolderNames(kvtest::TestDir()))
-        EXPECT_EQ(name.rfind("bad", 0), 0u) << name;
+    for (const std::string& name : FolderNames(kvtest::TestDir())) EXPECT_EQ(name.rfind("bad", 0), 0u) << name;
 }
 
 // Every cut of a good file and every byte of it replaced by one of a few telling characters: each file-reading
@@ -314,9 +325,8 @@ TEST(PrimitiveFile, BadFilesEndInAStatus)
 // always fails; a refused rewrite leaves the file as it was.
 TEST(PrimitiveFile, EveryCutAndChangedByteEndsInAStatus)
 {
-    const std::string good =
-        "2 # number of primitives\n0.5 0.5 1\n0.5 0.5 1\n0.5 0.5 1\n0 0 0\n1 0 0\n1 1 0\n"
-        "0.5 0.5 1\n0.5 0.5 1\n0.5 0.5 1\n0 0 0\n1 1 0\n0 1 0\n";
+    const std::string good = "2 # number of primitives\n0.5 0.5 1\n0.5 0.5 1\n0.5 0.5 1\n0 0 0\n1 0 0\n1 1 0\n"
+                             "0.5 0.5 1\n0.5 0.5 1\n0.5 0.5 1\n0 0 0\n1 1 0\n0 1 0\n";
     std::vector<std::pair<std::string, bool>> variants;  // bytes, must fail
     const std::size_t lastRecord = good.rfind('\n', good.size() - 2) + 1;
     for (std::size_t cut = 0; cut < good.size(); ++cut) variants.emplace_back(good.substr(0, cut), cut < lastRecord);
@@ -375,7 +385,8 @@ TEST(PrimitiveFile, CleaningKeepsPrimitivesWithAVolume)
     const Tri flatTop = {V3{0, 0, 0}, V3{1, 0, 0}, V3{1, 1, 0}};
     const Tri odd = {V3{0.1, 0.2, 1.3}, V3{1.7, 0.2, 1.3}, V3{0.1, 1.9, 1.3}};
     const Tri oddBase = {V3{0.1, 0.2, 0.3}, V3{1.7, 0.2, 0.3}, V3{0.1, 1.9, 0.3}};
-    const std::string path = WritePrimitives("clean.pol", {{kUnitTop, kUnitBase}, {flatTop, kUnitBase}, {odd, oddBase}});
+    const std::string path = WritePrimitives("clean.pol",
+                                             {{kUnitTop, kUnitBase}, {flatTop, kUnitBase}, {odd, oddBase}});
     // A file of the old scratch name in the current folder is nobody's business.
     const std::string scratch = kvtest::TestPath("~vzpol02.pol");
     kvtest::WriteBytes(scratch, "someone else's\n");
@@ -406,7 +417,7 @@ TEST(PrimitiveFile, CleaningKeepsPrimitivesWithAVolume)
     double x = 0;
     in >> x;
     EXPECT_EQ(static_cast<float>(x), static_cast<float>(0.1234567891234));
-    struct stat st {};
+    struct stat st { };
     ::stat(finePath.c_str(), &st);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
 

@@ -172,24 +172,53 @@ TEST(Interface, ExportsCarryTheirPlainNames)
 {
     void* lib = dlopen("libGravReduce.so", RTLD_NOW | RTLD_NOLOAD);
     ASSERT_NE(lib, nullptr);
-    const char* names[] = {"Export_LatitudeCorrection", "LatitudeCorrectionWithElevation",
-                           "Export_Free_Air_Correction", "Export_Free_Air_Correction_Full",
-                           "Export_SimpleBouguerAnomaly", "Export_Eotvos_Correction", "Export_TIDAL",
-                           "Export_TOPOCORRECTION", "Export_CalculateInnerMostTerrainCorrection",
-                           "TRIPRISM_GRAV", "TRIPRISM_GRAV_ALT", "TRIANPOLY", "EQUAL_THREE", "EQUAL_NEW_NEW",
-                           "INPOLY_CHECK", "displayMessage", "displayMessageText", "displayMessageInit",
-                           "Export_TopoCorrectionDensity", "CreateRegionalGrid", "CreateRegionalGridNoTest",
-                           "Export_TopoGraphic_Inner_Elevation", "Export_TopoGraphic_Outter_Elevation",
-                           "Export_TopoGraphic_Small", "Export_TopoGraphic_Large", "Export_TopoGraphic_Correction",
-                           "Export_TopoGraphic_SetFiles", "EQUAL_NEW", "ROT_VEC", "TRANP", "POINT_FIXNUM",
-                           "DELETEFILE", "VOL_FILEPOLY", "ZERO_CHECK", "TRIPRISMZEROCHECK",
-                           "FILEPOLYZEROFORMAT_BACK", "FILETETRATOPOLY", "POLYFILE_POINT_XX", "ITERGRID_DIM",
-                           "DIM_GRID", "TRIPRISM_GRID_VOL", "TRIPRISM_GRID_POINT_CM"};
+    const char* names[] = {"Export_LatitudeCorrection",
+                           "LatitudeCorrectionWithElevation",
+                           "Export_Free_Air_Correction",
+                           "Export_Free_Air_Correction_Full",
+                           "Export_SimpleBouguerAnomaly",
+                           "Export_Eotvos_Correction",
+                           "Export_TIDAL",
+                           "Export_TOPOCORRECTION",
+                           "Export_CalculateInnerMostTerrainCorrection",
+                           "TRIPRISM_GRAV",
+                           "TRIPRISM_GRAV_ALT",
+                           "TRIANPOLY",
+                           "EQUAL_THREE",
+                           "EQUAL_NEW_NEW",
+                           "INPOLY_CHECK",
+                           "displayMessage",
+                           "displayMessageText",
+                           "displayMessageInit",
+                           "Export_TopoCorrectionDensity",
+                           "CreateRegionalGrid",
+                           "CreateRegionalGridNoTest",
+                           "Export_TopoGraphic_Inner_Elevation",
+                           "Export_TopoGraphic_Outter_Elevation",
+                           "Export_TopoGraphic_Small",
+                           "Export_TopoGraphic_Large",
+                           "Export_TopoGraphic_Correction",
+                           "Export_TopoGraphic_SetFiles",
+                           "EQUAL_NEW",
+                           "ROT_VEC",
+                           "TRANP",
+                           "POINT_FIXNUM",
+                           "DELETEFILE",
+                           "VOL_FILEPOLY",
+                           "ZERO_CHECK",
+                           "TRIPRISMZEROCHECK",
+                           "FILEPOLYZEROFORMAT_BACK",
+                           "FILETETRATOPOLY",
+                           "POLYFILE_POINT_XX",
+                           "ITERGRID_DIM",
+                           "DIM_GRID",
+                           "TRIPRISM_GRID_VOL",
+                           "TRIPRISM_GRID_POINT_CM"};
     for (const char* name : names) EXPECT_NE(dlsym(lib, name), nullptr) << name;
     // The inner routines stay inside the library.
     EXPECT_EQ(dlsym(lib, "_ZN6kvgrav10EarthTideEiiiiiddd"), nullptr);
-    for (const char* inner : {"_ZN6kvgrav11PrismVolumeERKSt5arrayIS0_IdLm3EELm3EES4_d", "CELL_LEVELS",
-                              "PRISM_POINTS", "PRISM_VOLUME"})
+    for (const char* inner :
+         {"_ZN6kvgrav11PrismVolumeERKSt5arrayIS0_IdLm3EELm3EES4_d", "CELL_LEVELS", "PRISM_POINTS", "PRISM_VOLUME"})
         EXPECT_EQ(dlsym(lib, inner), nullptr) << inner;
     dlclose(lib);
 }

@@ -97,8 +97,14 @@ struct Model {
     int Count() const { return static_cast<int>(lat.size()); }
 };
 
-double Plane(double lat, double lon) { return 300 + 200 * (lat - 10) - 150 * (lon - 20); }
-double Level(double, double) { return 500; }
+double Plane(double lat, double lon)
+{
+    return 300 + 200 * (lat - 10) - 150 * (lon - 20);
+}
+double Level(double, double)
+{
+    return 500;
+}
 
 TEST(RegionalGrid, ExportsRefuseWithoutWritingTheGrid)
 {
@@ -110,9 +116,9 @@ TEST(RegionalGrid, ExportsRefuseWithoutWritingTheGrid)
     for (auto& r : rows) grid.push_back(r.data());
     int nx = -1, ny = -1;
     auto run = [&](bool test, int count, std::vector<double>& stationLon, float margin) {
-        return test ? CreateRegionalGrid(0, count, model.lat.data(), model.lon.data(), model.value.data(),
-                                         sLat.data(), stationLon.data(), 2, margin, xAxis.data(), yAxis.data(), nx, ny,
-                                         grid.data(), grid.data(), grid.data(), grid.data())
+        return test ? CreateRegionalGrid(0, count, model.lat.data(), model.lon.data(), model.value.data(), sLat.data(),
+                                         stationLon.data(), 2, margin, xAxis.data(), yAxis.data(), nx, ny, grid.data(),
+                                         grid.data(), grid.data(), grid.data())
                     : CreateRegionalGridNoTest(0, count, model.lat.data(), model.lon.data(), model.value.data(),
                                                sLat.data(), stationLon.data(), 2, margin, xAxis.data(), yAxis.data(),
                                                nx, ny, grid.data());
@@ -254,12 +260,12 @@ TEST(ManyStations, PlateauInParallelAsInOneThread)
     w1.TextParams(UM_TEXT, false, true);
     w8.TextParams(UM_TEXT, false, true);
     ASSERT_EQ(TopoCorrectionDensity(model.Count(), model.lat.data(), model.lon.data(), model.value.data(),
-                                    density.data(), sLat.data(), sLon.data(), sElev.data(), n, 5000, 20000,
-                                    one.data(), &w1, 1),
+                                    density.data(), sLat.data(), sLon.data(), sElev.data(), n, 5000, 20000, one.data(),
+                                    &w1, 1),
               1);
     ASSERT_EQ(TopoCorrectionDensity(model.Count(), model.lat.data(), model.lon.data(), model.value.data(),
-                                    density.data(), sLat.data(), sLon.data(), sElev.data(), n, 5000, 20000,
-                                    many.data(), &w8, 8),
+                                    density.data(), sLat.data(), sLon.data(), sElev.data(), n, 5000, 20000, many.data(),
+                                    &w8, 8),
               1);
     for (int i = 0; i < n; ++i) EXPECT_EQ(memcmp(&one[i], &many[i], sizeof(double)), 0) << i;
     auto texts = [](const kvtest::RecordingTarget& w) {
@@ -269,7 +275,9 @@ TEST(ManyStations, PlateauInParallelAsInOneThread)
     };
     EXPECT_EQ(texts(w1), texts(w8));
     const auto t = texts(w1);
-    auto at = [&](const std::string& s) { return std::find(t.begin(), t.end(), s) - t.begin(); };
+    auto at = [&](const std::string& s) {
+        return std::find(t.begin(), t.end(), s) - t.begin();
+    };
     EXPECT_LT(at("Processing Station 1"), at("Processing Station 2"));
     EXPECT_EQ(at("Processing Station 3"), static_cast<long>(t.size()));  // a missing station is not processed
     EXPECT_EQ(t[at("Processing Station 1") + 1], "Starting Terrain Correction.");

@@ -14,7 +14,10 @@ using namespace kvgrav;
 
 namespace {
 
-double Tilted(double x, double y) { return 12.5 + 0.75 * x - 0.25 * y; }
+double Tilted(double x, double y)
+{
+    return 12.5 + 0.75 * x - 0.25 * y;
+}
 
 // Points of a slightly jittered lattice over [0, 10] x [0, 8] on the plane Tilted.
 struct Scatter {
@@ -130,12 +133,12 @@ TEST(ScatteredGrid, RegionalGridsRefusedByTheSurfaceFitWriteNothing)
         for (auto& r : rows) grid.push_back(r.data());
         int nx = -1, ny = -1;
         gravtest::ChannelWindow window;
-        const int status =
-            testForm ? CreateRegionalGrid(0, 3, lat.data(), lon.data(), value.data(), sLat.data(), sLon.data(), 1,
-                                          5000, xAxis.data(), yAxis.data(), nx, ny, grid.data(), grid.data(),
-                                          grid.data(), grid.data())
-                     : CreateRegionalGridNoTest(0, 3, lat.data(), lon.data(), value.data(), sLat.data(), sLon.data(),
-                                                1, 5000, xAxis.data(), yAxis.data(), nx, ny, grid.data());
+        const int status = testForm ? CreateRegionalGrid(0, 3, lat.data(), lon.data(), value.data(), sLat.data(),
+                                                         sLon.data(), 1, 5000, xAxis.data(), yAxis.data(), nx, ny,
+                                                         grid.data(), grid.data(), grid.data(), grid.data())
+                                    : CreateRegionalGridNoTest(0, 3, lat.data(), lon.data(), value.data(), sLat.data(),
+                                                               sLon.data(), 1, 5000, xAxis.data(), yAxis.data(), nx, ny,
+                                                               grid.data());
         EXPECT_EQ(status, -1) << testForm;
         const auto texts = window.Texts();
         ASSERT_EQ(texts.size(), 4u) << testForm;
@@ -145,8 +148,7 @@ TEST(ScatteredGrid, RegionalGridsRefusedByTheSurfaceFitWriteNothing)
         EXPECT_EQ(ny, -1);
         EXPECT_EQ(xAxis[0], -7);
         EXPECT_EQ(yAxis[0], -7);
-        for (const auto& r : rows)
-            ASSERT_EQ(r, std::vector<double>(kMaxAxisValues, -7)) << testForm;
+        for (const auto& r : rows) ASSERT_EQ(r, std::vector<double>(kMaxAxisValues, -7)) << testForm;
     }
 }
 

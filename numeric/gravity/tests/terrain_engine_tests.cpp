@@ -32,8 +32,8 @@ struct Dem {
     }
     int Correct(float r1, float r2, double sx, double sy, double sz, double& c, int method = 1)
     {
-        return Export_TOPOCORRECTION(method, r1, r2, -half, half, -half, half, n, n, z.data(), rho.data(), sx, sy,
-                                     sz, c, nullptr);
+        return Export_TOPOCORRECTION(method, r1, r2, -half, half, -half, half, n, n, z.data(), rho.data(), sx, sy, sz,
+                                     c, nullptr);
     }
 };
 
@@ -87,7 +87,9 @@ TEST(TerrainEngine, CellsInsideTheRingAreTheirPrismColumns)
 
 TEST(TerrainEngine, TerrainBelowAndAboveGiveTheSameCorrection)
 {
-    auto hill = [](double x, double y) { return 60 * std::exp(-(x * x + y * y) / 4e5) + 0.01 * x; };
+    auto hill = [](double x, double y) {
+        return 60 * std::exp(-(x * x + y * y) / 4e5) + 0.01 * x;
+    };
     Dem up(40, 1200, [&](double x, double y) { return 500 + hill(x, y); });
     Dem down(40, 1200, [&](double x, double y) { return 500 - hill(x, y); });
     double a = 0, b = 0;
@@ -106,19 +108,26 @@ TEST(TerrainEngine, StationStatuses)
         int status;
     };
     const std::vector<Case> cases = {
-        {"extent beyond 1e7", [&](double& c) {
-             return Export_TOPOCORRECTION(1, 0, 50, -2e7, 100, -100, 100, dem.n, dem.n, dem.z.data(), dem.rho.data(),
-                                          0, 0, 0, c, nullptr);
-         }, -1},
-        {"one column", [&](double& c) {
+        {"extent beyond 1e7",
+         [&](double& c) {
+             return Export_TOPOCORRECTION(1, 0, 50, -2e7, 100, -100, 100, dem.n, dem.n, dem.z.data(), dem.rho.data(), 0,
+                                          0, 0, c, nullptr);
+         },
+         -1},
+        {"one column",
+         [&](double& c) {
              return Export_TOPOCORRECTION(1, 0, 50, -100, 100, -100, 100, 1, dem.n, dem.z.data(), dem.rho.data(), 0, 0,
                                           0, c, nullptr);
-         }, -1},
-        {"no extent", [&](double& c) {
+         },
+         -1},
+        {"no extent",
+         [&](double& c) {
              return Export_TOPOCORRECTION(1, 0, 50, 5, 5, -100, 100, dem.n, dem.n, dem.z.data(), dem.rho.data(), 5, 0,
                                           0, c, nullptr);
-         }, -1},
-        {"outer square beyond the grid by a little", [&](double& c) { return dem.Correct(0, 80, 20.001, 0, 0, c); }, -2},
+         },
+         -1},
+        {"outer square beyond the grid by a little", [&](double& c) { return dem.Correct(0, 80, 20.001, 0, 0, c); },
+         -2},
         {"window off the grid", [&](double& c) { return dem.Correct(0, 90, 10, 0, 0, c); }, -3},
         {"window reaching the last node", [&](double& c) { return dem.Correct(0, 84, 15, 0, 0, c); }, 1},
         {"window reaching the first node", [&](double& c) { return dem.Correct(0, 84, -5, 0, 0, c); }, 1},
@@ -140,7 +149,9 @@ TEST(TerrainEngine, StationStatuses)
 TEST(TerrainEngine, MissingNodeSkipsOnlyItsCells)
 {
     gravtest::ChannelWindow window;
-    auto height = [](double x, double y) { return 20 + 0.05 * x - 0.02 * y; };
+    auto height = [](double x, double y) {
+        return 20 + 0.05 * x - 0.02 * y;
+    };
     Dem full(10, 100, height);
     Dem holed(10, 100, height);
     const int node = 14 + holed.n * 9;  // x = 40, y = -10: four cells use it
@@ -244,7 +255,9 @@ TEST(TerrainEngine, CornersAtTheStationLevelKeepTheirTriangle)
 
     // A whole-metre DEM around a station at its lowest height: many corners lie exactly at the station's level.
     gravtest::ChannelWindow window;
-    auto terrain = [](double x, double y) { return std::round(100 + 8 * std::sin(x / 70) + 5 * std::cos(y / 50)); };
+    auto terrain = [](double x, double y) {
+        return std::round(100 + 8 * std::sin(x / 70) + 5 * std::cos(y / 50));
+    };
     Dem dem(10, 700, terrain);
     const double lowest = *std::min_element(dem.z.begin(), dem.z.end());
     const auto atLevel = std::count(dem.z.begin(), dem.z.end(), lowest);

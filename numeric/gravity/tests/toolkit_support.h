@@ -17,10 +17,7 @@ using Tri = std::array<V3, 3>;
 
 // A blank-padded 256-character file-name field.
 struct Field {
-    explicit Field(const std::string& name) : text(name)
-    {
-        text.resize(256, ' ');
-    }
+    explicit Field(const std::string& name) : text(name) { text.resize(256, ' '); }
     char* data() { return text.data(); }
     int length = 256;
     std::string text;
@@ -59,12 +56,18 @@ inline std::string WritePrimitives(const std::string& name, const std::vector<Pr
     return path;
 }
 
-inline V3 Sub(const V3& a, const V3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+inline V3 Sub(const V3& a, const V3& b)
+{
+    return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
+}
 inline V3 Cross(const V3& a, const V3& b)
 {
     return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
 }
-inline double Dot(const V3& a, const V3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+inline double Dot(const V3& a, const V3& b)
+{
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
 
 // Volume and centroid of a convex primitive whose corner k of t is joined to corner k of b, from its faces
 // (each fanned into triangles, oriented away from the corner mean): the divergence theorem, with no split of the

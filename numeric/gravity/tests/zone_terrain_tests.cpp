@@ -85,11 +85,11 @@ TEST(ZoneTerrain, RefusalsReturnMinusOneWithAText)
     for (const Case& c : cases) {
         gravtest::ChannelWindow window;
         float corr = 77;
-        const int status =
-            c.outer ? Export_TopoGraphic_Outter_Elevation(2.67f, c.inner, c.searchRadius, 0, 2000, 0, 2000, n, n,
-                                                          heights.data(), c.x, c.y, 150, corr)
-                    : Export_TopoGraphic_Inner_Elevation(2.67f, c.searchRadius, 50, 0, 2000, 0, 2000, n, n,
-                                                         heights.data(), c.x, c.y, 150, corr);
+        const int status = c.outer
+                               ? Export_TopoGraphic_Outter_Elevation(2.67f, c.inner, c.searchRadius, 0, 2000, 0, 2000,
+                                                                     n, n, heights.data(), c.x, c.y, 150, corr)
+                               : Export_TopoGraphic_Inner_Elevation(2.67f, c.searchRadius, 50, 0, 2000, 0, 2000, n, n,
+                                                                    heights.data(), c.x, c.y, 150, corr);
         EXPECT_EQ(status, -1) << c.name;
         EXPECT_EQ(corr, 77) << c.name;
         ASSERT_FALSE(window.Texts().empty()) << c.name;
@@ -134,8 +134,8 @@ TEST(ZoneTerrain, SwissPlaneCoordinates)
     }
 }
 
-void WriteNearGrid(const std::string& path, const char* magic, int nx, int ny, double xmin, double xmax,
-                   double ymin, double ymax, const std::vector<float>& rowsFromSouth)
+void WriteNearGrid(const std::string& path, const char* magic, int nx, int ny, double xmin, double xmax, double ymin,
+                   double ymax, const std::vector<float>& rowsFromSouth)
 {
     std::ofstream out(path, std::ios::binary);
     out.write(magic, 4);

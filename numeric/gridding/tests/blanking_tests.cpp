@@ -117,7 +117,9 @@ TEST(PlainBlanking, AgreesWithABruteSearchOnScatteredData)
         std::vector<int> expected;
         long long remembered = -1;
         for (std::size_t k = 0; k < nodes.size(); ++k) {
-            const auto dist = [&](long long p) { return std::hypot(data[p].x - nodes[k].x, data[p].y - nodes[k].y); };
+            const auto dist = [&](long long p) {
+                return std::hypot(data[p].x - nodes[k].x, data[p].y - nodes[k].y);
+            };
             if (remembered >= 0 && dist(remembered) <= radius) {
                 expected.push_back(static_cast<int>(k));
                 continue;
@@ -141,8 +143,8 @@ TEST(GridBlanking, SquareTestOnOneNode)
         double x, y;
         bool near;
     } cases[] = {
-        {12, 21, true},          // exactly r along U, within r along V
-        {11.8, 21.8, true},      // 0.9 r along both axes: 1.27 r in the plane, inside the square
+        {12, 21, true},  // exactly r along U, within r along V
+        {11.8, 21.8, true},  // 0.9 r along both axes: 1.27 r in the plane, inside the square
         {12.001, 20, false},
         {10, 17.9, false},
     };
@@ -200,9 +202,9 @@ TEST(GridBlanking, ModesAndTilesWithProgress)
         int mode, nU, nV;
         std::vector<std::string> progress;
     } cases[] = {
-        {3, 300, 100, {"0", "50"}},                 // 2 x 1 tiles of 150 x 100
-        {3, 256, 256, {}},                          // one tile: whole, silent
-        {1, 600, 20, {}},                           // mode 1 never tiles
+        {3, 300, 100, {"0", "50"}},  // 2 x 1 tiles of 150 x 100
+        {3, 256, 256, {}},  // one tile: whole, silent
+        {1, 600, 20, {}},  // mode 1 never tiles
         {3, 520, 300, {"0", "16", "33", "50", "66", "83"}},  // 3 x 2 tiles
     };
     for (const Case& k : cases) {
@@ -228,8 +230,8 @@ TEST(GridBlanking, RotatedGridAgreesWithTheSquareTest)
     std::mt19937 gen(11);
     std::uniform_real_distribution<double> coord(-1, 1);
     GridCall c;
-    c.mode = 3, c.x0 = 5000, c.y0 = -300, c.uMin = -40, c.vMin = -25, c.dU = 0.5, c.dV = 0.75, c.nU = 170,
-    c.nV = 70, c.angle = 0.6, c.radius = 1.1;
+    c.mode = 3, c.x0 = 5000, c.y0 = -300, c.uMin = -40, c.vMin = -25, c.dU = 0.5, c.dV = 0.75, c.nU = 170, c.nV = 70,
+    c.angle = 0.6, c.radius = 1.1;
     Points data;
     for (int k = 0; k < 400; ++k) data.push_back({c.x0 + 45 * coord(gen), c.y0 + 45 * coord(gen)});
     const Points original = data;

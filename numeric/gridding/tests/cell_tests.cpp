@@ -49,7 +49,7 @@ TYPED_TEST(CellTest, CellSizesFollowTheSurveySpacing)
         bool singleToo;
     } cases[] = {
         {10, 100, 12.5, 50, true},  // 10 stays, 100 halved, then 10 raised to a quarter of 50
-        {30, 100, 15, 50, true},    // both halved
+        {30, 100, 15, 50, true},  // both halved
         {0.37, 0.9, 0.1, 0.4, false},
     };
     for (const Case& c : cases) {
@@ -129,10 +129,19 @@ TYPED_TEST(CellTest, RoundDeltaTidiesSizes)
     struct Case {
         double in, dbl, sgl;
     } cases[] = {
-        {12.5, 12.5, 12.5}, {1.9, 2, 2},         {1.13, 1.25, 1.25},  {7.1, 7, 7},          {1.0, 1.0, 1.0},
-        {0.37, 0.3, 0.37},  {0.374, 0.3, 0.37},  {0.375, 0.3, 0.38},  {0.052, 0.05, 0.05},  {0.0051, 0.005, 0.01},
+        {12.5, 12.5, 12.5},
+        {1.9, 2, 2},
+        {1.13, 1.25, 1.25},
+        {7.1, 7, 7},
+        {1.0, 1.0, 1.0},
+        {0.37, 0.3, 0.37},
+        {0.374, 0.3, 0.37},
+        {0.375, 0.3, 0.38},
+        {0.052, 0.05, 0.05},
+        {0.0051, 0.005, 0.01},
         // Below half a hundredth the single-precision rule keeps the first significant digit too.
-        {0.0037, 0.003, 0.003}, {0.00049, 0.0004, 0.0004},
+        {0.0037, 0.003, 0.003},
+        {0.00049, 0.0004, 0.0004},
     };
     for (const Case& c : cases)
         EXPECT_NEAR(this->grid.RoundDelta(static_cast<Real>(c.in)), single ? c.sgl : c.dbl, 1e-7) << c.in;

@@ -95,10 +95,10 @@ TYPED_TEST(CornerTest, SegmentIntersections)
     const struct {
         Real s[8];
     } none[] = {
-        {{0, 0, 4, 4, 2, 2, 6, 6}},   // on one straight line, overlapping
-        {{0, 0, 0, 4, 1, 0, 1, 4}},   // both vertical
-        {{0, 0, 4, 0, 0, 1, 4, 1}},   // parallel
-        {{0, 0, 1, 1, 3, 0, 3, 9}},   // the lines meet beyond the first segment
+        {{0, 0, 4, 4, 2, 2, 6, 6}},  // on one straight line, overlapping
+        {{0, 0, 0, 4, 1, 0, 1, 4}},  // both vertical
+        {{0, 0, 4, 0, 0, 1, 4, 1}},  // parallel
+        {{0, 0, 1, 1, 3, 0, 3, 9}},  // the lines meet beyond the first segment
     };
     for (const auto& c : none) {
         g.Find_Intersection(c.s[0], c.s[1], c.s[2], c.s[3], c.s[4], c.s[5], c.s[6], c.s[7], found, x, y);

@@ -115,7 +115,7 @@ TYPED_TEST(GeometryTest, MeanDirectionAcrossTheFold)
             AddLine<typename TestFixture::Store, typename TestFixture::Real>(store, Straight(100.0 * k, 0, 85, 4, 26));
         for (int k = 0; k < c.at95; ++k)
             AddLine<typename TestFixture::Store, typename TestFixture::Real>(store,
-                                                                           Straight(100.0 * k + 50, 0, 95, 4, 26));
+                                                                             Straight(100.0 * k + 50, 0, 95, 4, 26));
         TypeParam grid(&store, 20);
         grid.Initialize(0, 1);
         EXPECT_NEAR(grid.angle * 180 / M_PI, c.angle, 1e-3) << c.at85 << "/" << c.at95;
@@ -289,7 +289,10 @@ TEST(GeometryDouble, AutoAdjustExtremesRoundsOutward)
     CDataGridding_dbl g(&store, 20);
     const struct {
         double lo, hi, outLo, outHi;
-    } cases[] = {{2.34, 2.71, 2.3, 2.8}, {-3.5, 7.2, -4, 8}, {0.5, 0.5000001, 0.5, 0.5000001}, {0.012, 0.0171, 0.012, 0.018}};
+    } cases[] = {{2.34, 2.71, 2.3, 2.8},
+                 {-3.5, 7.2, -4, 8},
+                 {0.5, 0.5000001, 0.5, 0.5000001},
+                 {0.012, 0.0171, 0.012, 0.018}};
     for (const auto& c : cases) {
         double lo = c.lo, hi = c.hi;
         g.AutoAdjustExtremes(lo, hi);

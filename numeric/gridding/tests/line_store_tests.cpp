@@ -8,7 +8,8 @@ namespace {
 using gridtest::AddLine;
 
 template <class Store>
-class LineStoreTest : public ::testing::Test {};
+class LineStoreTest : public ::testing::Test {
+};
 using Stores = ::testing::Types<CProfileGeometry_dbl, CProfileGeometry>;
 TYPED_TEST_SUITE(LineStoreTest, Stores);
 
@@ -62,7 +63,7 @@ TYPED_TEST(LineStoreTest, KeepsLinesInOrderAndMeasuresThem)
     EXPECT_FLOAT_EQ(store.CalculMinDistBtwLocations(0), 1);
     EXPECT_FLOAT_EQ(store.CalculAverDistBtwLocations(0), 3);
     EXPECT_EQ(store.CalculMinDistBtwLocations(2), Real(1e30));  // one location: no spacing
-    EXPECT_EQ(store.CalculAverDistBtwLocations(2), 0);          // and no mean spacing either
+    EXPECT_EQ(store.CalculAverDistBtwLocations(2), 0);  // and no mean spacing either
     // Closest approach over every pair: (3, 4) of the first line and (10, 2) of the second.
     EXPECT_FLOAT_EQ(store.CalculDistBtwLines(0, 1), std::sqrt(Real(53)));
     EXPECT_FLOAT_EQ(store.CalculDistBtwLines(1, 0), std::sqrt(Real(53)));

@@ -50,7 +50,8 @@ TEST(GriddingPeer, GeometryAndBlankingAgreeWithNumpyAndScipy)
         for (int i = 0; i < n; ++i) {
             const double along = i * step, across = 1.5 * (unit(gen) - 0.5);
             const double a = deg * M_PI / 180;
-            xy.emplace_back(ox + along * std::cos(a) - across * std::sin(a), oy + along * std::sin(a) + across * std::cos(a));
+            xy.emplace_back(ox + along * std::cos(a) - across * std::sin(a),
+                            oy + along * std::sin(a) + across * std::cos(a));
             pts.push_back({xy.back().first, xy.back().second});
         }
         gridtest::AddLine<CProfileGeometry_dbl, double>(store, xy);
@@ -124,7 +125,8 @@ TEST(GriddingPeer, GeometryAndBlankingAgreeWithNumpyAndScipy)
     const std::vector<int> square = ReadList(f);
     list.assign(static_cast<std::size_t>(nU) * nV, 0);
     buffer = list.data();
-    Find_Invalid_Data_LocusFastSplit(3, &data, x0, y0, uMin, vMin, dU, dV, nU, nV, angle, half, &buffer, &count, nullptr);
+    Find_Invalid_Data_LocusFastSplit(3, &data, x0, y0, uMin, vMin, dU, dV, nU, nV, angle, half, &buffer, &count,
+                                     nullptr);
     list.resize(static_cast<std::size_t>(count));
     EXPECT_EQ(list, square);
     EXPECT_GT(square.size(), 1000u);

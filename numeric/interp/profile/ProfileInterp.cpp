@@ -26,7 +26,7 @@ bool Usable(float f)
 
 struct Frame {
     float x0, y0;
-    float c;   // cosine, rounded to float
+    float c;  // cosine, rounded to float
     double s;  // sine
     void Rotate(float x, float y, float& u, float& v) const
     {
@@ -59,13 +59,12 @@ void SplitCount(int nOut, int chunks, int& size, int& larger)
     larger = nOut % chunks;
 }
 
-int Tiled(float stepX, float stepY, float angle, const float* origin, int nOut, float* xOut, float* yOut,
-          float* zOut, float* vOut, float zLevel, int nIn, float* xIn, float* yIn, float* zIn, float* vIn,
-          HWND window, int directLimit, int chunkTargets, int threads)
+int Tiled(float stepX, float stepY, float angle, const float* origin, int nOut, float* xOut, float* yOut, float* zOut,
+          float* vOut, float zLevel, int nIn, float* xIn, float* yIn, float* zIn, float* vIn, HWND window,
+          int directLimit, int chunkTargets, int threads)
 {
     if (nIn <= directLimit) {
-        Interp_From_Profiles_To_ProfilesFormal(nOut, xOut, yOut, zOut, vOut, zLevel, nIn, xIn, yIn, zIn, vIn,
-                                               window);
+        Interp_From_Profiles_To_ProfilesFormal(nOut, xOut, yOut, zOut, vOut, zLevel, nIn, xIn, yIn, zIn, vIn, window);
         return 0;
     }
     if (nOut <= 0) return nOut;
@@ -255,20 +254,19 @@ int Tiled(float stepX, float stepY, float angle, const float* origin, int nOut, 
 }  // namespace profileinterp
 
 extern "C" int Export_Interp_From_Profiles_To_ProfilesFormalLargeGridInfo(float stepX, float stepY, float angle,
-                                                                         float* origin, int nOut, float* xOut,
-                                                                         float* yOut, float* zOut, float* vOut,
-                                                                         float zLevel, int nIn, float* xIn,
-                                                                         float* yIn, float* zIn, float* vIn,
-                                                                         HWND window)
+                                                                          float* origin, int nOut, float* xOut,
+                                                                          float* yOut, float* zOut, float* vOut,
+                                                                          float zLevel, int nIn, float* xIn, float* yIn,
+                                                                          float* zIn, float* vIn, HWND window)
 {
-    return profileinterp::Tiled(stepX, stepY, angle, origin, nOut, xOut, yOut, zOut, vOut, zLevel, nIn, xIn, yIn,
-                                zIn, vIn, window, profileinterp::kDirectLimit, profileinterp::kChunkTargets,
+    return profileinterp::Tiled(stepX, stepY, angle, origin, nOut, xOut, yOut, zOut, vOut, zLevel, nIn, xIn, yIn, zIn,
+                                vIn, window, profileinterp::kDirectLimit, profileinterp::kChunkTargets,
                                 scatterfit::WorkerThreadCount());
 }
 
 extern "C" void Export_Interp_From_Profiles_To_ProfilesFormalLarge(int nOut, float* xOut, float* yOut, float* zOut,
-                                                                  float* vOut, float zLevel, int nIn, float* xIn,
-                                                                  float* yIn, float* zIn, float* vIn, HWND window)
+                                                                   float* vOut, float zLevel, int nIn, float* xIn,
+                                                                   float* yIn, float* zIn, float* vIn, HWND window)
 {
     float origin[2] = {395676.0f, 6350622.0f};
     Export_Interp_From_Profiles_To_ProfilesFormalLargeGridInfo(6.95f, 9.56f, 40.0f, origin, nOut, xOut, yOut, zOut,

@@ -13,8 +13,8 @@ constexpr int kChunkTargets = 8000;
 void SplitCount(int nOut, int chunks, int& size, int& larger);
 // The tiled path with its limits as arguments; threads: chunks worked at once, each with its own buffers (the
 // results and the texts, in their order, are those of one thread).
-int Tiled(float stepX, float stepY, float angle, const float* origin, int nOut, float* xOut, float* yOut,
-          float* zOut, float* vOut, float zLevel, int nIn, float* xIn, float* yIn, float* zIn, float* vIn,
-          HWND window, int directLimit, int chunkTargets, int threads = 1);
+int Tiled(float stepX, float stepY, float angle, const float* origin, int nOut, float* xOut, float* yOut, float* zOut,
+          float* vOut, float zLevel, int nIn, float* xIn, float* yIn, float* zIn, float* vIn, HWND window,
+          int directLimit, int chunkTargets, int threads = 1);
 
 }  // namespace profileinterp

@@ -57,8 +57,8 @@ std::vector<float> Ours(Survey& s, float tolerance, int maxIterations)
     std::vector<float> out(std::size_t(kNodes) * kNodes, 1e30f);
     float level = 0.0f;
     int status = 0, iterations = 0;
-    Interp_2D_3D_MinCurv_no_grad(int(s.x.size()), s.x.data(), s.y.data(), s.z.data(), s.v.data(), kMinimumCurvature,
-                                 &g, &level, out.data(), &status, tolerance, maxIterations, iterations, nullptr);
+    Interp_2D_3D_MinCurv_no_grad(int(s.x.size()), s.x.data(), s.y.data(), s.z.data(), s.v.data(), kMinimumCurvature, &g,
+                                 &level, out.data(), &status, tolerance, maxIterations, iterations, nullptr);
     return out;
 }
 
@@ -120,8 +120,8 @@ TEST(MinCurvVersusGmt, SurveyPlaneAndConstant)
     struct Case {
         const char* name;
         float (*f)(double, double);
-        double margin;   // data this far inside the border
-        bool exact;      // the function itself is the answer
+        double margin;  // data this far inside the border
+        bool exact;  // the function itself is the answer
     };
     const Case cases[] = {
         {"survey field", Field, 0.1 * kCell, false},

@@ -32,8 +32,14 @@ Data Random(int n, unsigned seed, float (*fn)(float, float))
     }
     return p;
 }
-float PlaneF(float x, float y) { return 10.0f + 0.3f * x - 0.2f * y; }
-float Bumpy(float x, float y) { return std::sin(0.1f * x) * std::cos(0.07f * y) * 20.0f; }
+float PlaneF(float x, float y)
+{
+    return 10.0f + 0.3f * x - 0.2f * y;
+}
+float Bumpy(float x, float y)
+{
+    return std::sin(0.1f * x) * std::cos(0.07f * y) * 20.0f;
+}
 
 int Grid(const Data& p, const std::vector<float>& xg, const std::vector<float>& yg, std::vector<float>& out)
 {
@@ -90,8 +96,8 @@ TEST(ThinPlate, SingularAndZeroWidthRegionsGiveErrorOne)
     const Data p = Random(30, 4, PlaneF);
     testing::internal::CaptureStderr();
     EXPECT_EQ(4, LOTPS(p.n(), p.x.data(), p.y.data(), p.f.data(), 2, out.data(), 2, out.data(), 10, 10, out.data()));
-    EXPECT_NE(std::string::npos,
-              testing::internal::GetCapturedStderr().find("LOTPS-WORK ARRAYS IWK AND/OR WK NOT DIMENSIONED LAR  GE ENOUGH"));
+    EXPECT_NE(std::string::npos, testing::internal::GetCapturedStderr().find(
+                                     "LOTPS-WORK ARRAYS IWK AND/OR WK NOT DIMENSIONED LAR  GE ENOUGH"));
 }
 
 // Method 4 through the gridding entry point: the data rotated into the grid frame and centred, one START text; a
@@ -120,8 +126,8 @@ TEST(ThinPlateGridding, MethodFourThroughTheFrontEnd)
         float level = 0;
         int status = -99;
         testing::internal::CaptureStderr();
-        Interp_2D_3D_no_grad(n, c.x.data(), c.y.data(), z.data(), v.data(), kThinPlateSplines, &g, &level,
-                             out.data(), &status, &scatterfit_test::StatusTarget());
+        Interp_2D_3D_no_grad(n, c.x.data(), c.y.data(), z.data(), v.data(), kThinPlateSplines, &g, &level, out.data(),
+                             &status, &scatterfit_test::StatusTarget());
         const std::string report = testing::internal::GetCapturedStderr();
         EXPECT_EQ(1, status) << c.what;
         EXPECT_EQ(std::vector<float>(9, -7.0f), out) << c.what;
@@ -158,8 +164,7 @@ TEST(ThinPlateDeathTest, EleventhOccurrenceIsSilentAndSharedStartsCountTogether)
             std::fputs("--end--\n", stderr);
             std::exit(0);
         },
-        testing::ExitedWithCode(0),
-        "         7         2        10\n \n--cut--\n--end--\n");
+        testing::ExitedWithCode(0), "         7         2        10\n \n--cut--\n--end--\n");
 }
 
 }  // namespace

@@ -56,7 +56,7 @@ struct Gridded {
 };
 
 Gridded Grid(Data& d, OutputGrid g, float tolerance, int maxIterations, int method = kMinimumCurvature,
-         HWND window = nullptr)
+             HWND window = nullptr)
 {
     Gridded r;
     r.out.assign(std::size_t(g.nU) * std::size_t(g.nV), -99.0f);
@@ -142,7 +142,8 @@ TEST(MinCurv, DataNearNodesHoldThem)
         const OutputGrid g = UnitGrid(21, 21, cell);
         const Gridded r = Grid(d, g, 1e-7f, 8000);
         float worst = 0.0f;
-        for (int k = 0; k < 21 * 21; ++k) worst = std::max(worst, std::fabs(r.out[std::size_t(k)] - Plane(k % 21, k / 21)));
+        for (int k = 0; k < 21 * 21; ++k)
+            worst = std::max(worst, std::fabs(r.out[std::size_t(k)] - Plane(k % 21, k / 21)));
         EXPECT_LT(worst, 5e-3f) << cell;
 
         d.Add(cell * 10.004f, cell * 9.995f, 77.0f);  // within a hundredth of a cell of node (10, 10)
@@ -168,10 +169,12 @@ TEST(MinCurv, GridsTooSmallOrWithoutCellsAreRefused)
 {
     Data d = Scatter(30, 0.0f, 3.0f, Plane);
     const OutputGrid cases[] = {
-        UnitGrid(3, 30), UnitGrid(30, 3), UnitGrid(1, 8),
-        OutputGrid{0, 0, 0, 10, 0, 0, 0, 8, 8},     // zero cell along U
-        OutputGrid{0, 10, 5, 5, 0, 0, 0, 8, 8},     // zero cell along V
-        OutputGrid{10, 0, 0, 10, 0, 0, 0, 8, 8},    // decreasing node coordinates
+        UnitGrid(3, 30),
+        UnitGrid(30, 3),
+        UnitGrid(1, 8),
+        OutputGrid{0, 0, 0, 10, 0, 0, 0, 8, 8},  // zero cell along U
+        OutputGrid{0, 10, 5, 5, 0, 0, 0, 8, 8},  // zero cell along V
+        OutputGrid{10, 0, 0, 10, 0, 0, 0, 8, 8},  // decreasing node coordinates
     };
     for (const OutputGrid& g : cases) {
         const Gridded r = Grid(d, g, 0.01f, 10);
@@ -189,8 +192,8 @@ TEST(MinCurv, FirstStepAndRelaxations)
         std::vector<int> steps;
     };
     const std::vector<int> coarse = {4, 2, 2, 1, 1}, fine = {1};
-    const Case cases[] = {{21, 21, coarse}, {21, 101, coarse}, {20, 21, fine}, {21, 17, fine}, {18, 21, fine},
-                          {25, 29, coarse}};
+    const Case cases[] = {{21, 21, coarse}, {21, 101, coarse}, {20, 21, fine},
+                          {21, 17, fine},   {18, 21, fine},    {25, 29, coarse}};
     for (const Case& c : cases) {
         Data d = Scatter(120, 2.0f, 14.0f, Plane, 13);
         const Gridded r = Grid(d, UnitGrid(c.nU, c.nV), 1e-4f, 200);
@@ -238,9 +241,9 @@ TEST(MinCurvCore, ThreadsGiveTheSameSurface)
 {
     struct Case {
         const char* name;
-        int nodes;    // nodes per axis at step 1 (first step 4)
+        int nodes;  // nodes per axis at step 1 (first step 4)
         float R;
-        bool widened;            // some node has no data within R
+        bool widened;  // some node has no data within R
         std::vector<float> pts;  // x, y, value
     };
     std::vector<Case> cases;
@@ -276,9 +279,8 @@ TEST(MinCurvCore, ThreadsGiveTheSameSurface)
             std::vector<int> T(std::size_t(nx) * ny, 0);
             float xmax = float(nx - 1), ymax = float(ny - 1);
             int K = 4, status = -1, iterations = 0;
-            EXPECT_EQ(scatterfit::minc_grid(c.pts.data(), int(c.pts.size() / 3), nx, ny, Z.data(), T.data(), c.R,
-                                            0.0f, xmax, 0.0f, ymax, K, 1.0f, 1.0f, status, 1e-4f, iterations, 100,
-                                            threads),
+            EXPECT_EQ(scatterfit::minc_grid(c.pts.data(), int(c.pts.size() / 3), nx, ny, Z.data(), T.data(), c.R, 0.0f,
+                                            xmax, 0.0f, ymax, K, 1.0f, 1.0f, status, 1e-4f, iterations, 100, threads),
                       0);
             EXPECT_EQ(K, 1);
             EXPECT_EQ(status, c.widened ? 1 : 0) << c.name;
@@ -317,7 +319,9 @@ struct PlainStart {
         NBY = std::max(1, int((YMAX - YMIN) * 4.0f / (2.0f * R) + 0.0001f));
         BX = (XMAX - XMIN) / float(NBX), BY = (YMAX - YMIN) / float(NBY);
         const int n = int(pts.size() / 3);
-        auto index = [](float q) { return std::isnan(q) ? -1000 : int(std::clamp(q, -1e6f, 1e6f)); };
+        auto index = [](float q) {
+            return std::isnan(q) ? -1000 : int(std::clamp(q, -1e6f, 1e6f));
+        };
         std::vector<bool> placed(std::size_t(n), false);
         for (int ix = 1; ix <= NBX; ++ix) {
             const int F0 = int(xs.size());
@@ -362,11 +366,13 @@ struct PlainStart {
     }
     float Scan(float xn, float yn, float r, int ix1, int ix2, int iy1, int iy2, int& found, float& bound) const
     {
-        ix1 = std::clamp(ix1, 1, NBX), ix2 = std::clamp(ix2, 1, NBX), iy1 = std::clamp(iy1, 1, NBY), iy2 = std::clamp(iy2, 1, NBY);
+        ix1 = std::clamp(ix1, 1, NBX), ix2 = std::clamp(ix2, 1, NBX), iy1 = std::clamp(iy1, 1, NBY),
+        iy2 = std::clamp(iy2, 1, NBY);
         float sum = 0, wsum = 0, absSum = 0;
         int count = 0;
         for (int ix = ix1; ix <= ix2; ++ix)
-            for (int k = first[std::size_t((ix - 1) * NBY + iy1 - 1)]; k < first[std::size_t((ix - 1) * NBY + iy2)]; ++k) {
+            for (int k = first[std::size_t((ix - 1) * NBY + iy1 - 1)]; k < first[std::size_t((ix - 1) * NBY + iy2)];
+                 ++k) {
                 const float dx = xs[std::size_t(k)] - xn, dy = ys[std::size_t(k)] - yn, d2 = dx * dx + dy * dy;
                 if (!(d2 < r * r)) continue;
                 if (d2 < EPS) {
@@ -395,8 +401,8 @@ TEST(MinCurvCore, StartValuesAgreeWithThePlainEvaluation)
     for (int k = 0; k < 700; ++k) pts.insert(pts.end(), {pos(rng), pos(rng), val(rng)});
     for (int i = 0; i <= 8; ++i)
         for (int j = 0; j <= 8; j += 2) pts.insert(pts.end(), {8.0f * i, 8.0f * j + 1.0f, val(rng)});  // on x borders
-    pts.insert(pts.end(), {15.99f, 24.0f, 1.0f, 16.01f, 24.0f, 2.0f});   // two hits on (16, 24), across a border
-    pts.insert(pts.end(), {20.01f, 36.0f, 3.0f, 19.99f, 36.0f, 4.0f});   // two hits on (20, 36), one bin
+    pts.insert(pts.end(), {15.99f, 24.0f, 1.0f, 16.01f, 24.0f, 2.0f});  // two hits on (16, 24), across a border
+    pts.insert(pts.end(), {20.01f, 36.0f, 3.0f, 19.99f, 36.0f, 4.0f});  // two hits on (20, 36), one bin
     pts.insert(pts.end(), {NAN, 30.0f, 99.0f, 30.0f, NAN, 99.0f, NAN, NAN, 99.0f});
     pts.insert(pts.end(), {-20.0f, 30.0f, 7.0f, 90.0f, 10.0f, -7.0f});  // well outside the grid
 
@@ -408,7 +414,8 @@ TEST(MinCurvCore, StartValuesAgreeWithThePlainEvaluation)
     for (float x : {16.0f, 20.0f, 24.0f, 32.0f, 0.0f, 64.0f}) xn.push_back(x), yn.push_back(x == 16.0f ? 24.0f : 36.0f);
     for (float far : {-45.0f, -60.0f, 110.0f}) xn.push_back(far), yn.push_back(-far);  // no data within R
     // Just inside and just outside R of a lone point outside the grid.
-    const float lone[][2] = {{-35.999f, 30.0f}, {-36.001f, 30.0f}, {105.999f, 10.0f}, {90.0f, 25.9995f}, {90.0f, -6.001f}};
+    const float lone[][2] = {
+        {-35.999f, 30.0f}, {-36.001f, 30.0f}, {105.999f, 10.0f}, {90.0f, 25.9995f}, {90.0f, -6.001f}};
     for (const auto& p : lone) xn.push_back(p[0]), yn.push_back(p[1]);
 
     for (bool vector : {true, false}) {

@@ -54,8 +54,8 @@ std::vector<float> FromGrid(Points& targets, OutputGrid g, std::vector<float>& v
     std::vector<float> out(targets.x.size(), -5.0f);
     float* o = out.data();
     float* gv = values.data();
-    Interp_From_Grid_To_Profiles(targets.n(), targets.x.data(), targets.y.data(), targets.z.data(), &o, &g, 0.0f,
-                                 &gv, nullptr);
+    Interp_From_Grid_To_Profiles(targets.n(), targets.x.data(), targets.y.data(), targets.z.data(), &o, &g, 0.0f, &gv,
+                                 nullptr);
     return out;
 }
 }  // namespace
@@ -92,8 +92,8 @@ TEST(GridToProfiles, TargetsInsideTheGridMatchNaturalNeighbourGridding)
     float level = 0.0f;
     int status = -1;
     OutputGrid f = fine;
-    Interp_2D_3D_no_grad(nodes.n(), nodes.x.data(), nodes.y.data(), nodes.z.data(), nodes.v.data(),
-                         kNaturalNeighbour, &f, &level, expected.data(), &status, nullptr);
+    Interp_2D_3D_no_grad(nodes.n(), nodes.x.data(), nodes.y.data(), nodes.z.data(), nodes.v.data(), kNaturalNeighbour,
+                         &f, &level, expected.data(), &status, nullptr);
     ASSERT_EQ(status, 0);
     for (std::size_t k = 0; k < got.size(); ++k) EXPECT_NEAR(got[k], expected[k], 2e-4f) << k;
 }
@@ -159,8 +159,8 @@ TEST(ProfilesToProfiles, DataEdgeAtTheTargetsMean)
     std::vector<float> out(2, -5.0f);
     float* o = out.data();
     auto cells = data.Cells();
-    Interp_From_Profiles_To_ProfilesNoGridInfo(2, t.x.data(), t.y.data(), t.z.data(), &o, 0.0f, data.n(),
-                                               data.x.data(), data.y.data(), data.z.data(), cells.data(), nullptr);
+    Interp_From_Profiles_To_ProfilesNoGridInfo(2, t.x.data(), t.y.data(), t.z.data(), &o, 0.0f, data.n(), data.x.data(),
+                                               data.y.data(), data.z.data(), cells.data(), nullptr);
     EXPECT_EQ(out[0], kBlank);
     EXPECT_EQ(out[1], 3.0f);
 }
@@ -182,8 +182,8 @@ TEST(ProfilesToProfilesFormal, OutlierRule)
         const int n = int(c.values.size());
         for (int k = 0; k < n; ++k) d.Add(float(k % 40), float(k / 40), c.values[std::size_t(k)]);
         std::vector<float> out(std::size_t(n), -5.0f);
-        Interp_From_Profiles_To_ProfilesFormal(n, d.x.data(), d.y.data(), d.z.data(), out.data(), 0.0f, n,
-                                               d.x.data(), d.y.data(), d.z.data(), d.v.data(), nullptr);
+        Interp_From_Profiles_To_ProfilesFormal(n, d.x.data(), d.y.data(), d.z.data(), out.data(), 0.0f, n, d.x.data(),
+                                               d.y.data(), d.z.data(), d.v.data(), nullptr);
         for (int k = 0; k < n; ++k)
             EXPECT_EQ(out[std::size_t(k)], c.kept[std::size_t(k)] ? c.values[std::size_t(k)] : kBlank) << k;
     }

@@ -44,8 +44,8 @@ struct Job {
 std::vector<float> Direct(Job& j)
 {
     std::vector<float> out(std::size_t(j.nOut()), -5.0f);
-    Interp_From_Profiles_To_ProfilesFormal(j.nOut(), j.tx.data(), j.ty.data(), j.tz.data(), out.data(), 1.0f,
-                                           j.nIn(), j.x.data(), j.y.data(), j.z.data(), j.v.data(), nullptr);
+    Interp_From_Profiles_To_ProfilesFormal(j.nOut(), j.tx.data(), j.ty.data(), j.tz.data(), out.data(), 1.0f, j.nIn(),
+                                           j.x.data(), j.y.data(), j.z.data(), j.v.data(), nullptr);
     return out;
 }
 
@@ -53,9 +53,8 @@ int TiledRun(Job& j, std::vector<float>& out, float step, float angle, int chunk
 {
     out.assign(std::size_t(j.nOut()), -5.0f);
     float origin[2] = {1000.0f, 2000.0f};
-    return profileinterp::Tiled(step, step, angle, origin, j.nOut(), j.tx.data(), j.ty.data(), j.tz.data(),
-                                out.data(), 1.0f, j.nIn(), j.x.data(), j.y.data(), j.z.data(), j.v.data(), window,
-                                0, chunk);
+    return profileinterp::Tiled(step, step, angle, origin, j.nOut(), j.tx.data(), j.ty.data(), j.tz.data(), out.data(),
+                                1.0f, j.nIn(), j.x.data(), j.y.data(), j.z.data(), j.v.data(), window, 0, chunk);
 }
 }  // namespace
 
@@ -139,8 +138,8 @@ TEST(ProfileInterp, CellsTooSmallAndTheDirectPath)
     out.assign(5, -5.0f);
     EXPECT_EQ(Export_Interp_From_Profiles_To_ProfilesFormalLargeGridInfo(1.0f, 1.0f, 0.0f, origin, 5, j.tx.data(),
                                                                          j.ty.data(), j.tz.data(), out.data(), 1.0f,
-                                                                         j.nIn(), j.x.data(), j.y.data(),
-                                                                         j.z.data(), j.v.data(), nullptr),
+                                                                         j.nIn(), j.x.data(), j.y.data(), j.z.data(),
+                                                                         j.v.data(), nullptr),
               0);
     EXPECT_EQ(out, Direct(j));
 }
@@ -168,8 +167,8 @@ TEST(ProfileInterp, ChunksOnThreadsGiveTheOneThreadRun)
         std::vector<float> out(std::size_t(j.nOut()), -5.0f);
         float origin[2] = {1000.0f, 2000.0f};
         EXPECT_EQ(profileinterp::Tiled(0.1f, 0.1f, 15.0f, origin, j.nOut(), j.tx.data(), j.ty.data(), j.tz.data(),
-                                       out.data(), 1.0f, j.nIn(), j.x.data(), j.y.data(), j.z.data(), j.v.data(),
-                                       &rec, 0, 60, threads),
+                                       out.data(), 1.0f, j.nIn(), j.x.data(), j.y.data(), j.z.data(), j.v.data(), &rec,
+                                       0, 60, threads),
                   0);
         texts.clear();
         for (const auto& m : rec.Messages(UM_TEXT)) texts.push_back(m.lText);

@@ -64,15 +64,19 @@ struct Fitted {
     int status = -99;
 
     Fitted(const Nodes& nodes, bool withGradients, int nFit = -1)
-        : p(nodes), nCells(QshepCellCount(nodes.n())), head(std::size_t(std::max(1, nCells * nCells * nCells))),
-          next(std::size_t(nodes.n())), radiusSq(std::size_t(nodes.n())), coef(9 * std::size_t(nodes.n()))
+        : p(nodes),
+          nCells(QshepCellCount(nodes.n())),
+          head(std::size_t(std::max(1, nCells * nCells * nCells))),
+          next(std::size_t(nodes.n())),
+          radiusSq(std::size_t(nodes.n())),
+          coef(9 * std::size_t(nodes.n()))
     {
         const int n = p.n(), k = nFit < 0 ? std::min(39, n - 2) : nFit;
-        status = withGradients ? QshepFitGrad(n, p.x.data(), p.y.data(), p.z.data(), p.f.data(), p.grad.data(), k, k,
-                                              nCells, head.data(), next.data(), origin, size, rMax, radiusSq.data(),
-                                              coef.data())
-                               : QshepFit(n, p.x.data(), p.y.data(), p.z.data(), p.f.data(), k, k, nCells,
-                                          head.data(), next.data(), origin, size, rMax, radiusSq.data(), coef.data());
+        status = withGradients
+                     ? QshepFitGrad(n, p.x.data(), p.y.data(), p.z.data(), p.f.data(), p.grad.data(), k, k, nCells,
+                                    head.data(), next.data(), origin, size, rMax, radiusSq.data(), coef.data())
+                     : QshepFit(n, p.x.data(), p.y.data(), p.z.data(), p.f.data(), k, k, nCells, head.data(),
+                                next.data(), origin, size, rMax, radiusSq.data(), coef.data());
     }
     float operator()(float x, float y, float z) const
     {
@@ -202,8 +206,8 @@ TEST(QshepFit, ReproducesPlanesQuadraticsAndTheData)
         int n;
         bool gradients;
     } cases[] = {
-        {"plane", kPlane, 60, false},         {"plane", kPlane, 400, false},
-        {"quadratic", kBowl, 30, false},      {"quadratic", kBowl, 400, false},
+        {"plane", kPlane, 60, false},           {"plane", kPlane, 400, false},
+        {"quadratic", kBowl, 30, false},        {"quadratic", kBowl, 400, false},
         {"plane, gradients", kPlane, 50, true}, {"quadratic, gradients", kBowl, 300, true},
     };
     for (const Case& c : cases) {
@@ -284,8 +288,8 @@ TEST(QshepFit, RefusalsAndErrors)
     for (int at : {0, 7, 19}) {
         Nodes q = p;
         q.x[at] = q.x[10], q.y[at] = q.y[10], q.z[at] = q.z[10];
-        EXPECT_EQ(2, QshepFit(20, q.x.data(), q.y.data(), q.z.data(), q.f.data(), 18, 18, 1, head.data(),
-                              next.data(), origin, size, rMax, radiusSq.data(), coef.data()))
+        EXPECT_EQ(2, QshepFit(20, q.x.data(), q.y.data(), q.z.data(), q.f.data(), 18, 18, 1, head.data(), next.data(),
+                              origin, size, rMax, radiusSq.data(), coef.data()))
             << at;
     }
 
@@ -310,8 +314,8 @@ TEST(QshepValue, RadiiOfInfluenceAndArguments)
                           head.data(), next.data(), origin, size, rMax, radiusSq.data(), coef.data());
     };
     EXPECT_EQ(p.f[3], value(1.0f));
-    EXPECT_EQ(0.0f, value(2.0f));    // exactly on the radius
-    EXPECT_EQ(0.0f, value(50.0f));   // beyond rMax of the bounding box
+    EXPECT_EQ(0.0f, value(2.0f));  // exactly on the radius
+    EXPECT_EQ(0.0f, value(50.0f));  // beyond rMax of the bounding box
     EXPECT_EQ(0.0f, value(1.0f, 9));
     EXPECT_EQ(0.0f, value(1.0f, 10, -1.0f));
     size[1] = 0.0f;
@@ -362,8 +366,14 @@ TEST(QshepGrid, OneFitServesEveryPlaneAndAFailureLeavesTheOutputAlone)
     } cases[] = {
         {"two nodes", 2, 1, nullptr},
         {"ten nodes", 10, 1, nullptr},
-        {"flat data", 50, 3, [](Nodes& p) { std::fill(p.z.begin(), p.z.end(), 0.0f); }},
-        {"a repeated node", 50, 2, [](Nodes& p) { p.x[3] = p.x[40], p.y[3] = p.y[40], p.z[3] = p.z[40]; }},
+        {"flat data", 50, 3,
+         [](Nodes& p) {
+             std::fill(p.z.begin(), p.z.end(), 0.0f);
+         }},
+        {"a repeated node", 50, 2,
+         [](Nodes& p) {
+             p.x[3] = p.x[40], p.y[3] = p.y[40], p.z[3] = p.z[40];
+         }},
     };
     for (const Case& c : cases) {
         Nodes p = Random(c.n, 9, kBowl);
@@ -390,7 +400,9 @@ TEST(QshepGridding, MethodThreeThroughTheFrontEnd)
 {
     std::mt19937 rng(11);
     std::uniform_real_distribution<float> d(1000.0f, 2000.0f), h(-20.0f, 20.0f);
-    auto field = [](double px, double py, double pz) { return 50.0 + 0.02 * px - 0.03 * py + 0.1 * pz; };
+    auto field = [](double px, double py, double pz) {
+        return 50.0 + 0.02 * px - 0.03 * py + 0.1 * pz;
+    };
     std::vector<float> x, y, z, v, gx, gy, gz;
     for (int i = 0; i < 300; ++i) {
         x.push_back(d(rng)), y.push_back(d(rng)), z.push_back(h(rng));
@@ -410,8 +422,8 @@ TEST(QshepGridding, MethodThreeThroughTheFrontEnd)
             Interp_2D_3D_grad(300, x.data(), y.data(), z.data(), v.data(), gx.data(), gy.data(), gz.data(),
                               kQuadraticShepard, &g, &level, out.data(), &status, &r);
         else
-            Interp_2D_3D_no_grad(300, x.data(), y.data(), z.data(), v.data(), kQuadraticShepard, &g, &level,
-                                 out.data(), &status, &r);
+            Interp_2D_3D_no_grad(300, x.data(), y.data(), z.data(), v.data(), kQuadraticShepard, &g, &level, out.data(),
+                                 &status, &r);
         ASSERT_EQ(0, status) << gradients;
         for (int j = 0; j < 7; ++j)
             for (int i = 0; i < 9; ++i) {

@@ -62,8 +62,8 @@ OutputGrid LatticeGrid(int nU = 5, int nV = 5)
 void GridRemove(Lattice& d, OutputGrid g, std::vector<float>& out, int& status, int method, HWND w = nullptr)
 {
     float level = 0.0f;
-    Interp_2D_3D_no_grad_remove(d.n(), d.x.data(), d.y.data(), d.z.data(), d.v.data(), method, &g, &level,
-                                out.data(), &status, w);
+    Interp_2D_3D_no_grad_remove(d.n(), d.x.data(), d.y.data(), d.z.data(), d.v.data(), method, &g, &level, out.data(),
+                                &status, w);
 }
 }  // namespace
 
@@ -131,8 +131,8 @@ TEST(ScatterFitGrid, SurveyLinesGridWithoutBlanksAndTheInputUntouched)
     // A vertical gradient moves the values to the plane's level.
     std::vector<float> gz(x.size(), 0.5f), out3(out.size(), 1e30f);
     float high = 22.0f;
-    Interp_2D_3D_grad(int(x.size()), x.data(), y.data(), z.data(), v.data(), zero.data(), zero.data(), gz.data(), 1,
-                      &g, &high, out3.data(), &status, nullptr);
+    Interp_2D_3D_grad(int(x.size()), x.data(), y.data(), z.data(), v.data(), zero.data(), zero.data(), gz.data(), 1, &g,
+                      &high, out3.data(), &status, nullptr);
     EXPECT_EQ(status, 0);
     for (std::size_t k = 0; k < out.size(); ++k) EXPECT_NEAR(out3[k], out[k] + 5.0f, 1e-4f);
 }
@@ -207,7 +207,6 @@ TEST(ScatterFitGrid, FailuresKeepTheCallersPreset)
     GridRemove(blank, LatticeGrid(), out2, status, kNaturalNeighbour);
     EXPECT_EQ(status, -5);
     for (float f : out2) EXPECT_EQ(f, 8.0f);
-
 }
 
 TEST(ScatterFitGrid, InvalidMethodRepeatsThePreviousChoice)

@@ -45,7 +45,9 @@ inline std::vector<std::string> ExpectPlaneOnTurnedGrid(int method, int n, unsig
 {
     std::mt19937 rng(seed);
     std::uniform_real_distribution<float> d(1000.0f, 2000.0f);
-    auto plane = [](double px, double py) { return 50.0 + 0.02 * px - 0.03 * py; };
+    auto plane = [](double px, double py) {
+        return 50.0 + 0.02 * px - 0.03 * py;
+    };
     std::vector<float> x, y, z, v;
     for (int i = 0; i < n; ++i) {
         x.push_back(d(rng)), y.push_back(d(rng)), z.push_back(0.0f);

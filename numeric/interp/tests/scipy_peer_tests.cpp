@@ -19,9 +19,9 @@
 namespace {
 
 struct Job {
-    std::string kind;                // "ct" or "tps"
-    std::vector<double> x, y, value; // the data
-    std::vector<double> qx, qy;      // where to evaluate
+    std::string kind;  // "ct" or "tps"
+    std::vector<double> x, y, value;  // the data
+    std::vector<double> qx, qy;  // where to evaluate
 };
 
 // Runs the jobs through the oracle in one process; the values of all jobs, one after the other.
@@ -32,7 +32,8 @@ std::vector<double> Oracle(const std::vector<Job>& jobs)
         std::FILE* f = std::fopen(in.c_str(), "w");
         for (const Job& j : jobs) {
             std::fprintf(f, "%s\n%zu\n", j.kind.c_str(), j.x.size());
-            for (std::size_t i = 0; i < j.x.size(); ++i) std::fprintf(f, "%.17g %.17g %.17g\n", j.x[i], j.y[i], j.value[i]);
+            for (std::size_t i = 0; i < j.x.size(); ++i)
+                std::fprintf(f, "%.17g %.17g %.17g\n", j.x[i], j.y[i], j.value[i]);
             std::fprintf(f, "%zu\n", j.qx.size());
             for (std::size_t i = 0; i < j.qx.size(); ++i) std::fprintf(f, "%.17g %.17g\n", j.qx[i], j.qy[i]);
         }
@@ -87,7 +88,8 @@ TEST(SurfaceFitPeer, AgreesWithCloughTocherOnFrankesFunctions)
         Job j;
         j.kind = "ct";
         // The corners make the hull the unit square.
-        for (auto [cx, cy] : {std::pair{0.0, 0.0}, {1.0, 0.0}, {0.0, 1.0}, {1.0, 1.0}}) j.x.push_back(cx), j.y.push_back(cy);
+        for (auto [cx, cy] : {std::pair{0.0, 0.0}, {1.0, 0.0}, {0.0, 1.0}, {1.0, 1.0}})
+            j.x.push_back(cx), j.y.push_back(cy);
         while (int(j.x.size()) < c.n) j.x.push_back(d(rng)), j.y.push_back(d(rng));
         for (std::size_t i = 0; i < j.x.size(); ++i) j.value.push_back(c.f(j.x[i], j.y[i]));
         for (int a = 0; a < m; ++a)

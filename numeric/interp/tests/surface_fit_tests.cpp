@@ -40,16 +40,21 @@ std::vector<double> Axis(int n, double lo, double hi)
 using scatterfit_test::Franke;
 
 // Inside the convex hull of random points in the unit square (well away from its border).
-bool Inner(double x, double y) { return x > 0.1 && x < 0.9 && y > 0.1 && y < 0.9; }
+bool Inner(double x, double y)
+{
+    return x > 0.1 && x < 0.9 && y > 0.1 && y < 0.9;
+}
 
 TEST(SurfaceFit, ReproducesPlanesInsideAndOutsideTheHull)
 {
-    auto plane = [](double x, double y) { return 3.0 - 2.0 * x + 5.0 * y; };
+    auto plane = [](double x, double y) {
+        return 3.0 - 2.0 * x + 5.0 * y;
+    };
     const Points p = Random(300, 1, plane);
     const auto xg = Axis(31, -0.5, 1.5), yg = Axis(23, -0.4, 1.4);
     std::vector<double> out(xg.size() * yg.size(), -1);
-    ASSERT_EQ(kSurfaceOk, ScatterSurfaceFit(p.n(), p.x.data(), p.y.data(), p.z.data(), int(xg.size()),
-                                            int(yg.size()), xg.data(), yg.data(), out.data()));
+    ASSERT_EQ(kSurfaceOk, ScatterSurfaceFit(p.n(), p.x.data(), p.y.data(), p.z.data(), int(xg.size()), int(yg.size()),
+                                            xg.data(), yg.data(), out.data()));
     for (std::size_t i = 0; i < xg.size(); ++i)
         for (std::size_t j = 0; j < yg.size(); ++j)
             EXPECT_NEAR(plane(xg[i], yg[j]), out[i * yg.size() + j], 1e-8) << xg[i] << " " << yg[j];
@@ -67,12 +72,14 @@ TEST(SurfaceFit, TakesTheDataValuesAtTheDataPoints)
 
 TEST(SurfaceFit, ApproximatesAQuadraticOnDenseData)
 {
-    auto quad = [](double x, double y) { return x * x + x * y - 2 * y * y + x; };
+    auto quad = [](double x, double y) {
+        return x * x + x * y - 2 * y * y + x;
+    };
     const Points p = Random(3000, 3, quad);
     const auto xg = Axis(41, 0, 1), yg = Axis(41, 0, 1);
     std::vector<double> out(xg.size() * yg.size());
-    ASSERT_EQ(kSurfaceOk, ScatterSurfaceFit(p.n(), p.x.data(), p.y.data(), p.z.data(), 41, 41, xg.data(),
-                                            yg.data(), out.data()));
+    ASSERT_EQ(kSurfaceOk,
+              ScatterSurfaceFit(p.n(), p.x.data(), p.y.data(), p.z.data(), 41, 41, xg.data(), yg.data(), out.data()));
     double worst = 0;
     for (int i = 0; i < 41; ++i)
         for (int j = 0; j < 41; ++j)
@@ -99,8 +106,8 @@ TEST(SurfaceFit, RefusesInOrder)
     };
     for (const Case& c : cases) {
         std::vector<double> z(c.x.size(), 1.0), out(4, 7.0);
-        EXPECT_EQ(c.expected, ScatterSurfaceFit(int(c.x.size()), c.x.data(), c.y.data(), z.data(), int(c.xg.size()),
-                                                2, c.xg.data(), g.data(), out.data()))
+        EXPECT_EQ(c.expected, ScatterSurfaceFit(int(c.x.size()), c.x.data(), c.y.data(), z.data(), int(c.xg.size()), 2,
+                                                c.xg.data(), g.data(), out.data()))
             << c.what;
         EXPECT_EQ(std::vector<double>(4, 7.0), out) << c.what;
         EXPECT_STRNE("", ScatterSurfaceFitText(c.expected));
@@ -144,7 +151,11 @@ TEST(SurfaceGridding, ARefusalEndsTheCallWithThePresetKept)
         const char* text;
     } cases[] = {
         {"three points", {0, 1, 0}, {0, 0, 1}, grid, "SURFACE FIT: FEWER THAN 4 DATA POINTS"},
-        {"a repeated point", {0, 1, 0, 1, 1}, {0, 0, 1, 1, 1}, grid, "SURFACE FIT: TWO DATA POINTS AT THE SAME POSITION"},
+        {"a repeated point",
+         {0, 1, 0, 1, 1},
+         {0, 0, 1, 1, 1},
+         grid,
+         "SURFACE FIT: TWO DATA POINTS AT THE SAME POSITION"},
         {"a line", {0, 1, 2, 3}, {0, 1, 2, 3}, grid, "SURFACE FIT: ALL DATA POINTS ON ONE LINE"},
         {"nodes running backwards", square, square2, reversed, "SURFACE FIT: GRID NODE COORDINATES NOT INCREASING"},
         {"a grid of no width", square, square2, flat, "SURFACE FIT: GRID NODE COORDINATES NOT INCREASING"},

@@ -20,7 +20,10 @@ struct OwnedStore {
     // A rectangular window and the points (x0, y0, x1, y1, ...), not yet built.
     OwnedStore(float xmin, float xmax, float ymin, float ymax, const std::vector<float>& xy, int ltop,
                float epsw = 0.0f, float eps = 1.0e-5f, int ncn = 4)
-        : cn(3 * std::size_t(ncn)), pt(xy), lcn(std::size_t(ncn)), lpt(std::max<std::size_t>(1, xy.size() / 2)),
+        : cn(3 * std::size_t(ncn)),
+          pt(xy),
+          lcn(std::size_t(ncn)),
+          lpt(std::max<std::size_t>(1, xy.size() / 2)),
           heap(std::size_t(ltop))
     {
         boxStatus = tile4::Tile4Box(cn.data(), ncn, xmin, xmax, ymin, ymax);

@@ -36,7 +36,10 @@ std::vector<float> RandomPoints(int n, float lo, float hi, unsigned seed)
     return xy;
 }
 
-float Linear(float x, float y) { return 3.0f + 0.5f * x - 0.25f * y; }
+float Linear(float x, float y)
+{
+    return 3.0f + 0.5f * x - 0.25f * y;
+}
 }  // namespace
 
 TEST(Tile4Interp, LinearDataAndCoincidence)
@@ -249,8 +252,8 @@ TEST(Tile4Grid, MoreNeighboursThanRoomIsRetriedWithMoreRoom)
         const double a = 2 * M_PI * (k + 0.5) / n;
         xy.push_back(float(5 + 4 * std::cos(a))), xy.push_back(float(5 + 4 * std::sin(a)));
     }
-    EXPECT_EQ(Tile4Grid(xy.data(), val.data(), n, grad.data(), 0, 0, 10, 0, 10, 2.5f, 7.5f, 2.5f, 7.5f, 2, 2,
-                        z.data(), zx.data(), zy.data(), 1),
+    EXPECT_EQ(Tile4Grid(xy.data(), val.data(), n, grad.data(), 0, 0, 10, 0, 10, 2.5f, 7.5f, 2.5f, 7.5f, 2, 2, z.data(),
+                        zx.data(), zy.data(), 1),
               kOk);
     for (float f : z) EXPECT_FLOAT_EQ(f, 2.0f);
 }

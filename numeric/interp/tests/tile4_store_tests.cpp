@@ -97,7 +97,9 @@ TEST(Tile4Build, LatticeNeighbours)
     OwnedStore o(0, 10, 0, 10, xy, 2000);
     ASSERT_EQ(o.Build(), kOk);
     ASSERT_TRUE(StoreIsSound(o.s));
-    auto id = [](int i, int j) { return (j - 1) * 5 + i; };
+    auto id = [](int i, int j) {
+        return (j - 1) * 5 + i;
+    };
     for (int j = 2; j <= 4; ++j)
         for (int i = 2; i <= 4; ++i)
             EXPECT_TRUE(SameCycle(o.List(id(i, j)), {id(i, j + 1), id(i - 1, j), id(i, j - 1), id(i + 1, j)}))

@@ -51,8 +51,8 @@ TEST(ScatterFitUtil, RotationByDegrees)
     float u[2], v[2];
     for (float angle : {90.0f, 450.0f}) {
         RotateToGrid(2, x, y, angle, 1.0f, 2.0f, u, v);
-        EXPECT_EQ(u[0], 5.0f);   // dy
-        EXPECT_EQ(v[0], -12.5f); // -dx
+        EXPECT_EQ(u[0], 5.0f);  // dy
+        EXPECT_EQ(v[0], -12.5f);  // -dx
         EXPECT_EQ(u[1], 2.5f);
         EXPECT_EQ(v[1], 3.25f);
     }

@@ -128,8 +128,7 @@ void Export_RidgeRegression(int& m, int& n, double& lambda, double* a, double* x
 {
     const int rows = m, cols = n;
     const std::size_t nn = kveq::Count(cols, cols);
-    kveq::Work work(kveq::Count(rows, cols)), at(kveq::Count(cols, rows)), c(kveq::Count(cols)), normal(nn),
-        inv(nn);
+    kveq::Work work(kveq::Count(rows, cols)), at(kveq::Count(cols, rows)), c(kveq::Count(cols)), normal(nn), inv(nn);
     if (!kveq::Obtain({&work, &at, &c, &normal, &inv})) return;
     if (rows < 1 || cols < 1) {
         kveq::Report(kvimsl::Outcome::Fail("Export_RidgeRegression: the matrix has " + std::to_string(rows) +
@@ -198,8 +197,8 @@ void Export_ConjugateGradientJacob(int& n, double* a, double* x, double* b, doub
     for (int i = 0; i < order; ++i) d[i] = aw[static_cast<std::size_t>(i) * order + i];
     kvimsl::PcgHandle handle;
     const auto step = [&](int& task) {
-        return kvimsl::DJCGRC(task, order, d.data(), x, p.data(), w.data(), z.data(), kRelativeError,
-                              kIterationLimit, handle);
+        return kvimsl::DJCGRC(task, order, d.data(), x, p.data(), w.data(), z.data(), kRelativeError, kIterationLimit,
+                              handle);
     };
     // DJCGRC asks only for products.
     if (!Iterate(order, aw.data(), p.data(), z.data(), 2, step, [](int) {})) return;

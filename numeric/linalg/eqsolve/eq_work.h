@@ -19,7 +19,7 @@ std::size_t Count(long long rows, long long cols = 1);
 // One work array of doubles.
 class Work {
 public:
-    explicit Work(std::size_t count) : count_(count) {}
+    explicit Work(std::size_t count) : count_(count) { }
     ~Work();
     Work(const Work&) = delete;
     Work& operator=(const Work&) = delete;

@@ -78,12 +78,12 @@ std::vector<int> ByMagnitude(const Vector& values)
     return order;
 }
 
-Outcome SymmetricEigen(const char* routine, int n, const double* a, int lda, double* eval, double* evec,
-                       int ldevec)
+Outcome SymmetricEigen(const char* routine, int n, const double* a, int lda, double* eval, double* evec, int ldevec)
 {
     return Guarded(routine, [&]() -> Outcome {
         if (std::string bad = CheckShape(n, n, lda); !bad.empty()) return Outcome::Fail(Text(routine, bad));
-        if (evec && ldevec < n) return Outcome::Fail(Text(routine, "the leading dimension of the vectors is less than N."));
+        if (evec && ldevec < n)
+            return Outcome::Fail(Text(routine, "the leading dimension of the vectors is less than N."));
         const ConstMap A = In(a, n, n, lda);
         if (!A.allFinite()) return Outcome::Fail(Text(routine, "the matrix holds values that are not finite."));
         Eigen::SelfAdjointEigenSolver<Matrix> es(A, evec ? Eigen::ComputeEigenvectors : Eigen::EigenvaluesOnly);
@@ -162,7 +162,8 @@ Outcome DLINRG(int n, const double* a, int lda, double* ainv, int ldainv)
         const double rcond = lu.rcond();
         if (1.0 + rcond == 1.0)
             return Outcome::Warn(Text("DLINRG", "the matrix is too ill-conditioned; the inverse might not be accurate "
-                                                "(reciprocal condition estimate " + Number("%.3g", rcond) + ")."));
+                                                "(reciprocal condition estimate " +
+                                                    Number("%.3g", rcond) + ")."));
         return Outcome::Good();
     });
 }
@@ -185,7 +186,8 @@ Outcome DLINDS(int n, const double* a, int lda, double* ainv, int ldainv)
         const double rcond = llt.rcond();
         if (1.0 + rcond == 1.0)
             return Outcome::Warn(Text("DLINDS", "the matrix is too ill-conditioned; the inverse might not be accurate "
-                                                "(reciprocal condition estimate " + Number("%.3g", rcond) + ")."));
+                                                "(reciprocal condition estimate " +
+                                                    Number("%.3g", rcond) + ")."));
         return Outcome::Good();
     });
 }
@@ -224,8 +226,8 @@ Outcome DEVCSF(int n, const double* a, int lda, double* eval, double* evec, int 
     return SymmetricEigen("DEVCSF", n, a, lda, eval, evec, ldevec);
 }
 
-Outcome DLSVRR(int m, int n, const double* a, int lda, int ipath, double tol, int& rank, double* s, double* u,
-               int ldu, double* v, int ldv)
+Outcome DLSVRR(int m, int n, const double* a, int lda, int ipath, double tol, int& rank, double* s, double* u, int ldu,
+               double* v, int ldv)
 {
     return Guarded("DLSVRR", [&]() -> Outcome {
         if (std::string bad = CheckShape(m, n, lda); !bad.empty()) return Outcome::Fail(Text("DLSVRR", bad));
@@ -248,14 +250,12 @@ Outcome DLSVRR(int m, int n, const double* a, int lda, int ipath, double tol, in
     });
 }
 
-Outcome DLSQRR(int m, int n, const double* a, int lda, const double* b, double tol, double* x, double* res,
-               int& kbasis)
+Outcome DLSQRR(int m, int n, const double* a, int lda, const double* b, double tol, double* x, double* res, int& kbasis)
 {
     return LeastSquares("DLSQRR", m, n, a, lda, b, tol, x, res, kbasis, 0);
 }
 
-Outcome DLSBRR(int m, int n, const double* a, int lda, const double* b, double tol, double* x, double* res,
-               int& kbasis)
+Outcome DLSBRR(int m, int n, const double* a, int lda, const double* b, double tol, double* x, double* res, int& kbasis)
 {
     return LeastSquares("DLSBRR", m, n, a, lda, b, tol, x, res, kbasis, 3);
 }

@@ -18,14 +18,16 @@ struct PcgState {
     Phase phase = Idle;
     int n = 0;
     int iterations = 0;
-    double rho = 0.0;    // r·z of the current residual
-    double sign = 1.0;   // +1 for positive definite systems, −1 for negative definite ones (DJCGRC only)
+    double rho = 0.0;  // r·z of the current residual
+    double sign = 1.0;  // +1 for positive definite systems, −1 for negative definite ones (DJCGRC only)
     double alpha = 0.0, beta = 0.0, prevAlpha = 0.0;
     std::vector<double> diag, offdiag;  // the Lanczos tridiagonal
-    double ritz = 0.0;                  // its smallest eigenvalue when last computed (0: not yet)
+    double ritz = 0.0;  // its smallest eigenvalue when last computed (0: not yet)
 };
 
-PcgHandle::PcgHandle() : state(new PcgState) {}
+PcgHandle::PcgHandle() : state(new PcgState)
+{
+}
 PcgHandle::~PcgHandle()
 {
     delete state;
@@ -166,8 +168,7 @@ Outcome Step(const char* routine, int& task, int n, double* x, double* p, double
             }
             if (s.iterations >= itmax) {
                 s.phase = PcgState::Idle;
-                return Fail(task, routine,
-                            "no convergence within " + std::to_string(itmax) + " iterations.");
+                return Fail(task, routine, "no convergence within " + std::to_string(itmax) + " iterations.");
             }
             s.offdiag.push_back(std::sqrt(newBeta) / s.alpha);
             s.beta = newBeta;

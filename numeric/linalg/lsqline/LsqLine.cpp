@@ -1,6 +1,6 @@
 // The straight-line fit that the grid geometry asks for once per survey line.
-#include "kv/imsl/imsl.h"
 #include "kv/linalg/lsqline.h"
+#include "kv/imsl/imsl.h"
 
 namespace {
 // Hands the caller's arrays to the regression unchanged. A refused fit writes nothing.

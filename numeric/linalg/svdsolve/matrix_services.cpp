@@ -46,8 +46,8 @@ bool EigenPairs(int n, std::vector<double>& f, std::vector<double>& values, std:
 
 // x = (Σ_k f(λ_k)·e_k·e_kᵀ)·c over the eigen-pairs.
 template <class Factor>
-void FilteredSolve(int n, const std::vector<double>& values, const std::vector<double>& e, const double* c,
-                   double* x, Factor factor)
+void FilteredSolve(int n, const std::vector<double>& values, const std::vector<double>& e, const double* c, double* x,
+                   Factor factor)
 {
     const std::size_t N = static_cast<std::size_t>(n);
     std::vector<double> t(N, 0.0);

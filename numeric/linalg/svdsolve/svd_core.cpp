@@ -54,8 +54,13 @@ void Rotate(double* x, double* y, std::size_t len, double c, double s)
 class GolubReinsch {
 public:
     explicit GolubReinsch(Decomposition& d)
-        : m_(static_cast<std::size_t>(d.m)), n_(d.n), u_(d.u.data()), v_(d.v.data()), w_(d.w.data()),
-          rv1_(static_cast<std::size_t>(d.n)), work_(std::max<std::size_t>(m_, static_cast<std::size_t>(d.n)))
+        : m_(static_cast<std::size_t>(d.m)),
+          n_(d.n),
+          u_(d.u.data()),
+          v_(d.v.data()),
+          w_(d.w.data()),
+          rv1_(static_cast<std::size_t>(d.n)),
+          work_(std::max<std::size_t>(m_, static_cast<std::size_t>(d.n)))
     {
     }
 

@@ -29,8 +29,10 @@ bool DecomposeSorted(double* const* a, int m, int n, Decomposition& d)
     for (std::size_t j = 0; j < N; ++j) {
         const std::size_t from = static_cast<std::size_t>(records[N - 1 - j].label);
         s.w[j] = d.w[from];
-        std::copy_n(d.u.begin() + static_cast<std::ptrdiff_t>(from * M), M, s.u.begin() + static_cast<std::ptrdiff_t>(j * M));
-        std::copy_n(d.v.begin() + static_cast<std::ptrdiff_t>(from * N), N, s.v.begin() + static_cast<std::ptrdiff_t>(j * N));
+        std::copy_n(d.u.begin() + static_cast<std::ptrdiff_t>(from * M), M,
+                    s.u.begin() + static_cast<std::ptrdiff_t>(j * M));
+        std::copy_n(d.v.begin() + static_cast<std::ptrdiff_t>(from * N), N,
+                    s.v.begin() + static_cast<std::ptrdiff_t>(j * N));
     }
     d = std::move(s);
     return true;

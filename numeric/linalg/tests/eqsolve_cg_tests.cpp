@@ -15,7 +15,7 @@ using linalgtest::Mat;
 
 constexpr double kUnset = -777.0;
 
-class ConjugateGradient : public linalgtest::StatusTest {};
+class ConjugateGradient : public linalgtest::StatusTest { };
 
 // Both solvers over one signature (the window of the first is null: the registered one stays).
 using Solver = std::function<void(int&, double*, double*, double*, double*, double*)>;
@@ -24,7 +24,9 @@ const struct {
     Solver run;
 } kSolvers[] = {
     {"ConjugateGradientSolver",
-     [](int& n, double* a, double* x, double* b, double* x0, double* r) { ConjugateGradientSolver(n, a, x, b, x0, r, nullptr); }},
+     [](int& n, double* a, double* x, double* b, double* x0, double* r) {
+         ConjugateGradientSolver(n, a, x, b, x0, r, nullptr);
+     }},
     {"Export_ConjugateGradientJacob", Export_ConjugateGradientJacob},
 };
 
@@ -68,8 +70,9 @@ TEST_F(ConjugateGradient, AgreesWithNumpyAndLeavesInputs)
         for (std::size_t t = 0; t < cases.size(); ++t) {
             SCOPED_TRACE(std::string(s.name) + " " + cases[t].name);
             int n = cases[t].a.rows;
-            std::vector<double> a = cases[t].a.ColMajor(), before = a, b = rhs[t].a, x(static_cast<std::size_t>(n), kUnset),
-                                r(static_cast<std::size_t>(n), kUnset), x0(static_cast<std::size_t>(n), 0.0);
+            std::vector<double> a = cases[t].a.ColMajor(), before = a, b = rhs[t].a,
+                                x(static_cast<std::size_t>(n), kUnset), r(static_cast<std::size_t>(n), kUnset),
+                                x0(static_cast<std::size_t>(n), 0.0);
             if (!cases[t].zeroStart)
                 for (int i = 0; i < n; ++i) x0[i] = 0.1 * i;
             const std::vector<double> x0before = x0;
@@ -145,16 +148,18 @@ TEST_F(ConjugateGradient, FailuresEndTheIteration)
     const Case cases[] = {
         {"indefinite", indefinite, "DPCGRC: the matrix is not definite.", "DJCGRC: the matrix is not definite."},
         {"zero diagonal", zeroDiag, "DPCGRC: the matrix is not definite.", "DJCGRC: diagonal element 2 is zero."},
-        {"mixed signs", mixed, "DPCGRC: the preconditioner is not definite.", "DJCGRC: the diagonal elements have different signs."},
-        {"more than 1000 iterations", linalgtest::RandomSpd(60, 1e12, 4), "DPCGRC: no convergence within 1000 iterations.",
-         "DJCGRC: no convergence within 1000 iterations."},
+        {"mixed signs", mixed, "DPCGRC: the preconditioner is not definite.",
+         "DJCGRC: the diagonal elements have different signs."},
+        {"more than 1000 iterations", linalgtest::RandomSpd(60, 1e12, 4),
+         "DPCGRC: no convergence within 1000 iterations.", "DJCGRC: no convergence within 1000 iterations."},
     };
     for (const Case& c : cases) {
         for (int which = 0; which < 2; ++which) {
             SCOPED_TRACE(std::string(c.name) + " " + kSolvers[which].name);
             int n = c.a.rows;
-            std::vector<double> a = c.a.ColMajor(), b(static_cast<std::size_t>(n)), x(static_cast<std::size_t>(n), kUnset),
-                                r(static_cast<std::size_t>(n), kUnset), x0(static_cast<std::size_t>(n), 0.0);
+            std::vector<double> a = c.a.ColMajor(), b(static_cast<std::size_t>(n)),
+                                x(static_cast<std::size_t>(n), kUnset), r(static_cast<std::size_t>(n), kUnset),
+                                x0(static_cast<std::size_t>(n), 0.0);
             for (int i = 0; i < n; ++i) b[i] = i + 1.0;
             kSolvers[which].run(n, a.data(), x.data(), b.data(), x0.data(), r.data());
             const auto texts = NonEmpty(Texts());
@@ -173,8 +178,8 @@ TEST_F(ConjugateGradient, FailuresEndTheIteration)
         kSolvers[which].run(zero, a.data(), x.data(), b.data(), b.data(), r.data());
         const auto texts = NonEmpty(Texts());
         ASSERT_EQ(texts.size(), 1u);
-        EXPECT_EQ(texts[0], std::string(which == 0 ? "DPCGRC" : "DJCGRC") +
-                                ": the order of the system N = 0 is less than 1.");
+        EXPECT_EQ(texts[0],
+                  std::string(which == 0 ? "DPCGRC" : "DJCGRC") + ": the order of the system N = 0 is less than 1.");
         EXPECT_EQ(x[0], kUnset);
         EXPECT_EQ(r[0], kUnset);
         Window().Clear();

@@ -26,7 +26,7 @@ constexpr double kEps = 2.220446049250313e-16;
 constexpr double kMissing = 1e30;
 constexpr double kUnset = -777.0;
 
-class EqSolveDense : public linalgtest::StatusTest {};
+class EqSolveDense : public linalgtest::StatusTest { };
 
 using linalgtest::Named;
 
@@ -171,8 +171,8 @@ TEST_F(EqSolveDense, EigenpairsByDecreasingMagnitude)
     for (std::size_t t = 0; t < table.size(); ++t) {
         SCOPED_TRACE(table[t].name);
         int n = table[t].a.rows;
-        std::vector<double> a = table[t].a.ColMajor(), before = a, w(static_cast<std::size_t>(n), kUnset),
-                            w2 = w, v(a.size(), kUnset);
+        std::vector<double> a = table[t].a.ColMajor(), before = a, w(static_cast<std::size_t>(n), kUnset), w2 = w,
+                            v(a.size(), kUnset);
         Export_EigenvaluesEigenvectors(n, a.data(), w.data(), v.data());
         Export_FindEigenvalues(n, a.data(), w2.data());
         EXPECT_EQ(a, before);
@@ -347,8 +347,8 @@ TEST_F(EqSolveDense, LeastSquaresAgainstGelsy)
             int m = table[t].a.rows, n = table[t].a.cols;
             const auto& s = oracle.Result(svd[t])[0].a;
             const double kappa = linalgtest::KeptCondition(s, 1e-13 * s[0]);
-            std::vector<double> a = table[t].a.ColMajor(), before = a, bb = rhs[t].a, x(static_cast<std::size_t>(n), kUnset),
-                                res(static_cast<std::size_t>(m), kUnset);
+            std::vector<double> a = table[t].a.ColMajor(), before = a, bb = rhs[t].a,
+                                x(static_cast<std::size_t>(n), kUnset), res(static_cast<std::size_t>(m), kUnset);
             solve(m, n, a.data(), x.data(), bb.data(), res.data());
             EXPECT_EQ(a, before);
             EXPECT_EQ(bb, rhs[t].a);
@@ -407,8 +407,8 @@ TEST_F(EqSolveDense, RidgeRegression)
 TEST_F(EqSolveDense, RefusalsReportAndLeaveOutputs)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    const std::vector<double> singular{1.0, 2.0, 2.0, 4.0}, indefinite{1.0, 2.0, 2.0, 1.0},
-        withNan{1.0, nan, 0.5, 3.0}, b{1.0, 1.0};
+    const std::vector<double> singular{1.0, 2.0, 2.0, 4.0}, indefinite{1.0, 2.0, 2.0, 1.0}, withNan{1.0, nan, 0.5, 3.0},
+        b{1.0, 1.0};
     struct Case {
         const char* name;
         std::function<void(std::vector<double>& out)> run;
@@ -424,28 +424,63 @@ TEST_F(EqSolveDense, RefusalsReportAndLeaveOutputs)
     std::vector<Case> cases = {
         {"inverse of a singular matrix", two(singular, Export_InverseRealMatrix), "DLINRG:", kUnset},
         {"inverse with a NaN", two(withNan, Export_InverseRealMatrix), "DLINRG:", kUnset},
-        {"SPD inverse, indefinite", two(indefinite, Export_InverseRealSymmetricPositiveDefiniteMatrix), "DLINDS:", kUnset},
+        {"SPD inverse, indefinite", two(indefinite, Export_InverseRealSymmetricPositiveDefiniteMatrix),
+         "DLINDS:", kUnset},
         {"SPD solve, indefinite",
-         two(indefinite, [&](int& n, double* a, double* x) { std::vector<double> bb = b; Export_SymmetricPositiveSolver(n, a, x, bb.data()); }),
+         two(indefinite,
+             [&](int& n, double* a, double* x) {
+                 std::vector<double> bb = b;
+                 Export_SymmetricPositiveSolver(n, a, x, bb.data());
+             }),
          "DLINDS:", kUnset},
         {"eigenvalues with a NaN", two(withNan, Export_FindEigenvalues), "DEVLSF:", kUnset},
         {"eigenvectors with a NaN",
-         two(withNan, [](int& n, double* a, double* out) { Export_EigenvaluesEigenvectors(n, a, out, out + 2); }), "DEVCSF:", kUnset},
+         two(withNan, [](int& n, double* a, double* out) { Export_EigenvaluesEigenvectors(n, a, out, out + 2); }),
+         "DEVCSF:", kUnset},
         {"eigen solver with a NaN",
-         two(withNan, [&](int& n, double* a, double* x) { int k = 2; std::vector<double> bb = b; Export_SymmetricEigenvaluesSolver(k, n, a, x, bb.data()); }),
+         two(withNan,
+             [&](int& n, double* a, double* x) {
+                 int k = 2;
+                 std::vector<double> bb = b;
+                 Export_SymmetricEigenvaluesSolver(k, n, a, x, bb.data());
+             }),
          "DEVCSF:", kUnset},
         {"decomposition with a NaN",
-         two(withNan, [](int& n, double* a, double* out) { int m = 2; ExportDSVD(m, n, a, out, out + 4, out + 6); }), "DLSVRR:", kUnset},
+         two(withNan,
+             [](int& n, double* a, double* out) {
+                 int m = 2;
+                 ExportDSVD(m, n, a, out, out + 4, out + 6);
+             }),
+         "DLSVRR:", kUnset},
         {"decomposition, more columns than rows",
-         [](std::vector<double>& out) { int m = 1, n = 2; std::vector<double> a{1.0, 2.0}; ExportDSVD(m, n, a.data(), out.data(), out.data() + 2, out.data() + 4); },
+         [](std::vector<double>& out) {
+             int m = 1, n = 2;
+             std::vector<double> a{1.0, 2.0};
+             ExportDSVD(m, n, a.data(), out.data(), out.data() + 2, out.data() + 4);
+         },
          "ExportDSVD:", kUnset},
         {"least squares with a NaN",
-         two(withNan, [&](int& n, double* a, double* out) { int m = 2; std::vector<double> bb = b; Export_LeastSquareSolver(m, n, a, out, bb.data(), out + 2); }),
+         two(withNan,
+             [&](int& n, double* a, double* out) {
+                 int m = 2;
+                 std::vector<double> bb = b;
+                 Export_LeastSquareSolver(m, n, a, out, bb.data(), out + 2);
+             }),
          "DLSQRR:", kUnset},
         {"refined least squares with a NaN",
-         two(withNan, [&](int& n, double* a, double* out) { int m = 2; std::vector<double> bb = b; Export_LeastSquareIterativeSolver(m, n, a, out, bb.data(), out + 2); }),
+         two(withNan,
+             [&](int& n, double* a, double* out) {
+                 int m = 2;
+                 std::vector<double> bb = b;
+                 Export_LeastSquareIterativeSolver(m, n, a, out, bb.data(), out + 2);
+             }),
          "DLSBRR:", kUnset},
-        {"inverse of order 0", [](std::vector<double>& out) { int n = 0; std::vector<double> a{1.0}; Export_InverseRealMatrix(n, a.data(), out.data()); },
+        {"inverse of order 0",
+         [](std::vector<double>& out) {
+             int n = 0;
+             std::vector<double> a{1.0};
+             Export_InverseRealMatrix(n, a.data(), out.data());
+         },
          "DLINRG:", kUnset},
         {"ridge, not positive definite",
          [&](std::vector<double>& out) {
@@ -457,12 +492,13 @@ TEST_F(EqSolveDense, RefusalsReportAndLeaveOutputs)
          },
          "DLINDS:", kUnset},
         {"ridge with a NaN",
-         two(withNan, [&](int& n, double* a, double* out) {
-             int m = 2;
-             double lambda = 0.5;
-             std::vector<double> bb = b;
-             Export_RidgeRegression(m, n, lambda, a, out, bb.data(), out + 2);  // x and the eigenvalues
-         }),
+         two(withNan,
+             [&](int& n, double* a, double* out) {
+                 int m = 2;
+                 double lambda = 0.5;
+                 std::vector<double> bb = b;
+                 Export_RidgeRegression(m, n, lambda, a, out, bb.data(), out + 2);  // x and the eigenvalues
+             }),
          "DEVLSF:", kUnset},
         {"ridge without rows",
          [&](std::vector<double>& out) {
@@ -473,7 +509,12 @@ TEST_F(EqSolveDense, RefusalsReportAndLeaveOutputs)
          },
          "Export_RidgeRegression:", kUnset},
         {"SVD solver with a NaN",
-         two(withNan, [&](int& n, double* a, double* out) { int k = 2, m = 2; std::vector<double> bb = b; Export_SVD_SOLVER(k, m, n, a, out, bb.data(), out + 2); }),
+         two(withNan,
+             [&](int& n, double* a, double* out) {
+                 int k = 2, m = 2;
+                 std::vector<double> bb = b;
+                 Export_SVD_SOLVER(k, m, n, a, out, bb.data(), out + 2);
+             }),
          "DLSVRR:", kMissing},
         {"SVD solver, more columns than rows",
          [&](std::vector<double>& out) {
@@ -483,10 +524,20 @@ TEST_F(EqSolveDense, RefusalsReportAndLeaveOutputs)
              out.resize(4);
          },
          "Export_SVD_SOLVER:", kMissing},
-        {"generalised inverse with a NaN", two(withNan, [](int& n, double* a, double* g) { int m = 2; Export_InverseGeneralised(m, n, a, g); }),
+        {"generalised inverse with a NaN",
+         two(withNan,
+             [](int& n, double* a, double* g) {
+                 int m = 2;
+                 Export_InverseGeneralised(m, n, a, g);
+             }),
          "DLSGRR:", kMissing},
         {"generalised solver with a NaN",
-         two(withNan, [&](int& n, double* a, double* x) { int m = 2; std::vector<double> bb = b; Export_GeneralisedSolver(m, n, a, x, bb.data()); }),
+         two(withNan,
+             [&](int& n, double* a, double* x) {
+                 int m = 2;
+                 std::vector<double> bb = b;
+                 Export_GeneralisedSolver(m, n, a, x, bb.data());
+             }),
          "DLSGRR:", kMissing},
     };
     for (const Case& c : cases) {

@@ -92,7 +92,11 @@ TEST(LeastSqFit, AgreesWithNumpyOnNoisyLines)
         const auto& ref = oracle.Result(c.request)[0];
         EXPECT_NEAR(l.b1, ref.a[1], 1e-6 * (1.0 + std::fabs(ref.a[1])));
         // The intercept at x = 0 inherits the slope's error times the offset of the abscissae.
-        const double mx = [&] { double s = 0; for (float v : c.x) s += v; return s / c.x.size(); }();
+        const double mx = [&] {
+            double s = 0;
+            for (float v : c.x) s += v;
+            return s / c.x.size();
+        }();
         EXPECT_NEAR(l.b0, ref.a[0], 1e-6 * (1.0 + std::fabs(ref.a[0])) + 2e-6 * std::fabs(mx));
     }
 }
@@ -100,11 +104,11 @@ TEST(LeastSqFit, AgreesWithNumpyOnNoisyLines)
 TEST(LeastSqFit, StatisticsOfTheFit)
 {
     const Line l = Fit({1.0f, 2.0f, kNaN, 3.0f, 4.0f}, {2.0f, 4.0f, 1.0f, 6.0f, 9.0f});
-    EXPECT_FLOAT_EQ(l.stat[0], 2.5f);     // mean x
-    EXPECT_FLOAT_EQ(l.stat[1], 5.25f);    // mean y
-    EXPECT_NEAR(l.stat[4], 0.994377, 1e-6); // correlation
-    EXPECT_FLOAT_EQ(l.stat[9], 2.0f);     // error degrees of freedom
-    EXPECT_FLOAT_EQ(l.stat[11], 1.0f);    // pairs skipped
+    EXPECT_FLOAT_EQ(l.stat[0], 2.5f);  // mean x
+    EXPECT_FLOAT_EQ(l.stat[1], 5.25f);  // mean y
+    EXPECT_NEAR(l.stat[4], 0.994377, 1e-6);  // correlation
+    EXPECT_FLOAT_EQ(l.stat[9], 2.0f);  // error degrees of freedom
+    EXPECT_FLOAT_EQ(l.stat[11], 1.0f);  // pairs skipped
 }
 
 TEST(LeastSqFit, RefusedInputWritesNothing)

@@ -11,11 +11,15 @@ struct Mat {
     int rows = 0, cols = 0;
     std::vector<double> a;
     Mat() = default;
-    Mat(int r, int c, double fill = 0.0) : rows(r), cols(c), a(static_cast<std::size_t>(r) * c, fill) {}
-    Mat(int r, int c, std::vector<double> values) : rows(r), cols(c), a(std::move(values)) {}
+    Mat(int r, int c, double fill = 0.0) : rows(r), cols(c), a(static_cast<std::size_t>(r) * c, fill) { }
+    Mat(int r, int c, std::vector<double> values) : rows(r), cols(c), a(std::move(values)) { }
     double& operator()(int i, int j) { return a[static_cast<std::size_t>(i) * cols + j]; }
     double operator()(int i, int j) const { return a[static_cast<std::size_t>(i) * cols + j]; }
-    static Mat Vector(std::vector<double> v) { const int n = static_cast<int>(v.size()); return Mat(n, 1, std::move(v)); }
+    static Mat Vector(std::vector<double> v)
+    {
+        const int n = static_cast<int>(v.size());
+        return Mat(n, 1, std::move(v));
+    }
     static Mat Scalar(double v) { return Mat(1, 1, std::vector<double>{v}); }
     std::vector<double> ColMajor() const;
     static Mat FromColMajor(int r, int c, const double* p);
@@ -25,7 +29,7 @@ struct Mat {
 Mat operator*(const Mat& x, const Mat& y);
 Mat operator-(const Mat& x, const Mat& y);
 Mat operator+(const Mat& x, const Mat& y);
-double Norm(const Mat& x);            // Frobenius
+double Norm(const Mat& x);  // Frobenius
 double MaxAbs(const Mat& x);
 
 // Condition of the part that a truncated solve keeps: the largest singular value over the smallest one above
@@ -36,7 +40,7 @@ double KeptCondition(const std::vector<double>& s, double cutoff);
 class Rows {
 public:
     explicit Rows(const Mat& m);
-    Rows(int r, int c, double fill = 0.0) : Rows(Mat(r, c, fill)) {}
+    Rows(int r, int c, double fill = 0.0) : Rows(Mat(r, c, fill)) { }
     double** get() { return ptr_.data(); }
     Mat ToMat() const;
 
@@ -53,10 +57,10 @@ struct Named {
 };
 
 // Matrices of the peer tables (deterministic).
-Mat Random(int r, int c, unsigned seed);                   // entries uniform in [−1, 1)
+Mat Random(int r, int c, unsigned seed);  // entries uniform in [−1, 1)
 Mat Hilbert(int n);
 Mat WithSingularValues(int r, int c, const std::vector<double>& s, unsigned seed);  // U·diag(s)·Vᵀ
-Mat RandomSpd(int n, double cond, unsigned seed);          // symmetric positive definite, given 2-norm condition
+Mat RandomSpd(int n, double cond, unsigned seed);  // symmetric positive definite, given 2-norm condition
 
 // Requests are collected, then Run() sends them all to numpy/scipy at once. Operations (arguments → results):
 //   svd A → s;  inv A → A⁻¹;  pinv A, tol → A⁺ (singular values ≤ tol dropped);  gelsy A, b → x;

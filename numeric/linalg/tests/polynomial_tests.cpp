@@ -145,10 +145,16 @@ TEST(Polynomial, RefusedAndFailedFitsOfTheEvaluatingExports)
         const char* name;
         Export run;
     } exports[] = {
-        {"RemovePolynomial", [](int d, int n, const double*, const double* y, double* o) { Export_RemovePolynomial(d, n, y, o); }},
+        {"RemovePolynomial",
+         [](int d, int n, const double*, const double* y, double* o) {
+             Export_RemovePolynomial(d, n, y, o);
+         }},
         {"ApproximationInd", Export_PolynomialApproximationInd},
         {"RemovalInd", Export_RemovalPolynomialInd},
-        {"NoIndependent", [](int d, int n, const double*, const double* y, double* o) { Export_PolyRemovalNoIndependent(1, n, y, d, o); }},
+        {"NoIndependent",
+         [](int d, int n, const double*, const double* y, double* o) {
+             Export_PolyRemovalNoIndependent(1, n, y, d, o);
+         }},
     };
     const std::vector<double> x{0.0, 1.0, 2.0}, y{1.0, 4.0, 2.0};
     for (const auto& e : exports) {

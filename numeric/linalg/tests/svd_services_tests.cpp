@@ -22,7 +22,7 @@ using linalgtest::Rows;
 constexpr double kMissing = 1e30;
 constexpr double kUnset = -777.0;
 
-class SvdServices : public linalgtest::StatusTest {};
+class SvdServices : public linalgtest::StatusTest { };
 
 Mat Symmetric(const Mat& a)
 {
@@ -155,7 +155,8 @@ TEST_F(SvdServices, EigenValueAnalysisSolver)
         Rows a(regular);
         std::vector<double> b = b6.a, x(6), res(6);
         Export_EigenValueAnalysisSolver(n, a.get(), x.data(), b.data(), res.data());
-        EXPECT_LE(linalgtest::Norm(Mat::Vector(x) - oracle.Result(sol)[0]), 1e-11 * linalgtest::Norm(oracle.Result(sol)[0]));
+        EXPECT_LE(linalgtest::Norm(Mat::Vector(x) - oracle.Result(sol)[0]),
+                  1e-11 * linalgtest::Norm(oracle.Result(sol)[0]));
         for (double r : res) EXPECT_LE(r, 1e-13);
     }
     {

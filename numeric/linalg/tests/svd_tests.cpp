@@ -47,7 +47,11 @@ std::vector<Named> PeerTable()
     }
     t.push_back({"one by one", Mat(1, 1, std::vector<double>{-3.5})});
     t.push_back({"single column", linalgtest::Random(6, 1, 8)});
-    t.push_back({"scaled 1e150", [] { Mat a = linalgtest::Random(7, 3, 9); for (double& v : a.a) v *= 1e150; return a; }()});
+    t.push_back({"scaled 1e150", [] {
+                     Mat a = linalgtest::Random(7, 3, 9);
+                     for (double& v : a.a) v *= 1e150;
+                     return a;
+                 }()});
     return t;
 }
 
@@ -228,12 +232,10 @@ TEST(SvdSolverComponents, KeepMaskRemovesChosenComponents)
         std::vector<int> keep;
         std::vector<double> x;
     } cases[] = {
-        {{1, 1, 1}, {1.0, 1.0 / 3.0, 0.5}},
-        {{0, 1, 1}, {1.0, 0.0, 0.5}},        // the strongest component (3) removed
+        {{1, 1, 1}, {1.0, 1.0 / 3.0, 0.5}}, {{0, 1, 1}, {1.0, 0.0, 0.5}},  // the strongest component (3) removed
         {{1, 0, 1}, {1.0, 1.0 / 3.0, 0.0}},  // the middle one (2)
-        {{1, 1, 0}, {0.0, 1.0 / 3.0, 0.5}},
-        {{0, 0, 0}, {0.0, 0.0, 0.0}},
-        {{2, 1, 1}, {1.0, 0.0, 0.5}},        // only 1 keeps a component
+        {{1, 1, 0}, {0.0, 1.0 / 3.0, 0.5}}, {{0, 0, 0}, {0.0, 0.0, 0.0}},
+        {{2, 1, 1}, {1.0, 0.0, 0.5}},  // only 1 keeps a component
     };
     for (Case& c : cases) {
         Rows a(m);
@@ -299,11 +301,22 @@ TEST(SvdSolvers, FailedDecompositionLeavesOutputsMissing)
         const char* name;
         std::function<void(double**, double*, int, int, double*)> run;
     } solvers[] = {
-        {"SVD_SOLVERC", [](double** a, double* b, int m, int n, double* x) { Export_SVD_SOLVERC(a, b, m, n, x); }},
+        {"SVD_SOLVERC",
+         [](double** a, double* b, int m, int n, double* x) {
+             Export_SVD_SOLVERC(a, b, m, n, x);
+         }},
         {"COMPONENTS",
-         [&](double** a, double* b, int m, int n, double* x) { Export_SVD_SOLVER_COMPONENTS(keepAll, a, b, m, n, x); }},
-        {"Ridge 0.1", [](double** a, double* b, int m, int n, double* x) { Export_RidgeRegressionCcode(0.1, a, b, m, n, x); }},
-        {"Ridge 0", [](double** a, double* b, int m, int n, double* x) { Export_RidgeRegressionCcode(0.0, a, b, m, n, x); }},
+         [&](double** a, double* b, int m, int n, double* x) {
+             Export_SVD_SOLVER_COMPONENTS(keepAll, a, b, m, n, x);
+         }},
+        {"Ridge 0.1",
+         [](double** a, double* b, int m, int n, double* x) {
+             Export_RidgeRegressionCcode(0.1, a, b, m, n, x);
+         }},
+        {"Ridge 0",
+         [](double** a, double* b, int m, int n, double* x) {
+             Export_RidgeRegressionCcode(0.0, a, b, m, n, x);
+         }},
         {"with error",
          [](double** a, double* b, int m, int n, double* x) {
              std::vector<double> err(static_cast<std::size_t>(n), -1.0);

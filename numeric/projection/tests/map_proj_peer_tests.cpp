@@ -145,12 +145,12 @@ TEST(TransverseMercatorPeer, UtmForwardAndInverseOnEveryEllipsoid)
                         Split(cm + offsets[i], &magnitude, &eastWest);
                         const double signedLat = south ? -lat : lat;
                         const double signedLon = eastWest * magnitude;
-                        const std::string where =
-                            row.label + Format(" zone %.0f lat %.2f lon %.2f", zone, signedLat, signedLon);
+                        const std::string where = row.label +
+                                                  Format(" zone %.0f lat %.2f lon %.2f", zone, signedLat, signedLon);
 
                         double e = 0.0, n = 0.0, pe = 0.0, pn = 0.0;
-                        Export_DefenseFromLatLonToMercSpecifiedZone(zone, 0, south, eastWest, magnitude, lat,
-                                                                    row.index, &e, &n);
+                        Export_DefenseFromLatLonToMercSpecifiedZone(zone, 0, south, eastWest, magnitude, lat, row.index,
+                                                                    &e, &n);
                         peer.Forward(signedLon, signedLat, &pe, &pn);
                         (band == 0 ? nearForward : farForward).Add(std::hypot(e - pe, n - pn), where);
 
@@ -240,7 +240,7 @@ TEST(PolarStereographicPeer, BothPolesOnEveryEllipsoid)
 // A cone: two standard parallels (or one, with a scale factor), origin and false origin.
 struct Cone {
     double parallel1, parallel2;  // parallel2 unused for one parallel
-    double scale;                 // 0 for two parallels
+    double scale;  // 0 for two parallels
     double lon0, lat0, fe, fn;
 };
 
@@ -261,11 +261,10 @@ TEST(LambertPeer, BothFormsBothHemispheresOnEveryEllipsoid)
     for (const EllipsoidRow& row : kEllipsoids) {
         for (const Cone& c : cones) {
             const bool one = c.scale != 0.0;
-            const std::string definition =
-                one ? Format("+proj=lcc +lat_1=%.17g +lat_0=%.17g +lon_0=%.17g +k_0=%.17g", c.parallel1, c.lat0,
-                             c.lon0, c.scale)
-                    : Format("+proj=lcc +lat_1=%.17g +lat_2=%.17g +lat_0=%.17g +lon_0=%.17g", c.parallel1,
-                             c.parallel2, c.lat0, c.lon0);
+            const std::string definition = one ? Format("+proj=lcc +lat_1=%.17g +lat_0=%.17g +lon_0=%.17g +k_0=%.17g",
+                                                        c.parallel1, c.lat0, c.lon0, c.scale)
+                                               : Format("+proj=lcc +lat_1=%.17g +lat_2=%.17g +lat_0=%.17g +lon_0=%.17g",
+                                                        c.parallel1, c.parallel2, c.lat0, c.lon0);
             Peer peer(definition + Format(" +x_0=%.17g +y_0=%.17g", c.fe, c.fn) + Figure(row));
             ASSERT_TRUE(peer.ok());
             for (double dLat : latOffsets) {
@@ -274,21 +273,23 @@ TEST(LambertPeer, BothFormsBothHemispheresOnEveryEllipsoid)
                     if ((c.lat0 >= 0.0) != (lat >= 0.0)) continue;  // each hemisphere keeps to its own cones
                     const std::string where = row.label + (" " + definition) + Format(" at %.2f %.2f", lat, lon);
                     double e = 0.0, n = 0.0, pe = 0.0, pn = 0.0;
-                    const int forwardStatus =
-                        one ? Export_FromLatLonToLambertOneParallel(c.scale, lon, lat, row.index, c.lon0, c.lat0,
-                                                                    c.fe, c.fn, &e, &n)
-                            : Export_FromLatLonToLambert(lon, lat, row.index, c.parallel1, c.parallel2, c.lon0,
-                                                         c.lat0, c.fe, c.fn, &e, &n);
+                    const int forwardStatus = one ? Export_FromLatLonToLambertOneParallel(c.scale, lon, lat, row.index,
+                                                                                          c.lon0, c.lat0, c.fe, c.fn,
+                                                                                          &e, &n)
+                                                  : Export_FromLatLonToLambert(lon, lat, row.index, c.parallel1,
+                                                                               c.parallel2, c.lon0, c.lat0, c.fe, c.fn,
+                                                                               &e, &n);
                     EXPECT_EQ(forwardStatus, 1) << where;
                     peer.Forward(lon, lat, &pe, &pn);
                     forward.Add(std::hypot(e - pe, n - pn), where);
 
                     double lat1 = 0.0, lon1 = 0.0, lat2 = 0.0, lon2 = 0.0;
-                    const int inverseStatus =
-                        one ? Export_FromLambertToLatLonOneParallel(c.scale, pe, pn, row.index, c.lon0, c.lat0, c.fe,
-                                                                    c.fn, &lat1, &lon1)
-                            : Export_FromLambertToLatLon(pe, pn, row.index, c.parallel1, c.parallel2, c.lon0,
-                                                         c.lat0, c.fe, c.fn, &lat1, &lon1);
+                    const int inverseStatus = one ? Export_FromLambertToLatLonOneParallel(c.scale, pe, pn, row.index,
+                                                                                          c.lon0, c.lat0, c.fe, c.fn,
+                                                                                          &lat1, &lon1)
+                                                  : Export_FromLambertToLatLon(pe, pn, row.index, c.parallel1,
+                                                                               c.parallel2, c.lon0, c.lat0, c.fe, c.fn,
+                                                                               &lat1, &lon1);
                     EXPECT_EQ(inverseStatus, 1) << where;
                     peer.Inverse(pe, pn, &lat2, &lon2);
                     inverse.Add(GroundDistance(lat1, lon1, lat2, lon2, row.a), where);

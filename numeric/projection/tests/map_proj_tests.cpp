@@ -52,8 +52,8 @@ TEST(Zones, ZoneOfLongitude)
         int eastWest;
         double longitude;
         int zone;
-    } cases[] = {{1, 0.0, 31},  {-1, 0.0, 31}, {-1, 1e-9, 31}, {-1, 0.5, 30},  {-1, 6.0, 30},  {-1, 6.5, 29},
-                 {1, 5.99, 31}, {1, 6.0, 32},  {1, 179.5, 60}, {1, 180.0, 1},  {-1, 179.5, 1}, {-1, 177.0, 1},
+    } cases[] = {{1, 0.0, 31},   {-1, 0.0, 31}, {-1, 1e-9, 31}, {-1, 0.5, 30}, {-1, 6.0, 30},  {-1, 6.5, 29},
+                 {1, 5.99, 31},  {1, 6.0, 32},  {1, 179.5, 60}, {1, 180.0, 1}, {-1, 179.5, 1}, {-1, 177.0, 1},
                  {-1, 174.0, 2}, {1, 3.0, 31},  {-1, 72.3, 18}, {1, 151.2, 56}};
     for (const auto& c : cases) {
         int zone = -1;
@@ -69,10 +69,17 @@ TEST(Zones, ClosestNeighbour)
         double longitude;
         int zone, neighbour;
     } cases[] = {
-        {1, 2.0, 31, 30},    {1, 3.0, 31, 30},    {1, 4.0, 31, 32},     {-1, 1.0, 30, 31},
-        {1, 179.0, 60, 1},   {-1, 179.5, 1, 60},  {1, 174.0, 60, 59},   {1, 184.5, 1, 2},
+        {1, 2.0, 31, 30},
+        {1, 3.0, 31, 30},
+        {1, 4.0, 31, 32},
+        {-1, 1.0, 30, 31},
+        {1, 179.0, 60, 1},
+        {-1, 179.5, 1, 60},
+        {1, 174.0, 60, 59},
+        {1, 184.5, 1, 2},
         // Greenwich itself lies on the western edge of zone 31, from the east and from the west alike.
-        {1, 0.0, 31, 30},    {-1, 0.0, 31, 30},
+        {1, 0.0, 31, 30},
+        {-1, 0.0, 31, 30},
     };
     for (const auto& c : cases) {
         int zone = -1, neighbour = -1;
@@ -204,7 +211,7 @@ TEST(TransverseMercator, ZoneFromLongitudeMatchesTheGivenZone)
     const struct {
         int south, eastWest;
         double lon, lat;
-    } cases[] = {{0, 1, 0.5, 51.5},   {1, -1, 70.6, 33.4}, {0, -1, 0.0, 10.0},   {1, 1, 179.9, 17.1},
+    } cases[] = {{0, 1, 0.5, 51.5},    {1, -1, 70.6, 33.4}, {0, -1, 0.0, 10.0},  {1, 1, 179.9, 17.1},
                  {0, -1, 179.5, 65.0}, {1, 1, 151.2, 33.9}, {0, 1, 100.2, 13.7}, {0, 2, 45.0, 45.0}};
     for (const auto& c : cases) {
         int zone = 0;
@@ -329,8 +336,8 @@ TEST(BadEllipsoid, UtmStyleExportsWriteMissing)
 {
     const struct {
         int kind, ellipsoid;
-    } cases[] = {{0, 0},  {0, -1}, {0, 28}, {0, 499}, {0, 500}, {0, INT_MIN}, {0, INT_MAX},
-                 {1, 27}, {5, 27}, {1, 0},  {1, 28}, {1, -3}};
+    } cases[] = {{0, 0},       {0, -1}, {0, 28}, {0, 499}, {0, 500}, {0, INT_MIN},
+                 {0, INT_MAX}, {1, 27}, {5, 27}, {1, 0},   {1, 28},  {1, -3}};
     for (const auto& c : cases) {
         Plane own, given;
         Geo g;
@@ -338,8 +345,7 @@ TEST(BadEllipsoid, UtmStyleExportsWriteMissing)
         EXPECT_EQ(Export_DefenseFromLatLonToMercSpecifiedZone(32, c.kind, 0, 1, 10.0, 50.0, c.ellipsoid, &given.e,
                                                               &given.n),
                   -1);
-        EXPECT_EQ(Export_DefenseFromMercToLatLon(c.kind, 500000.0, 5500000.0, 0, c.ellipsoid, 32, &g.lat, &g.lon),
-                  -1);
+        EXPECT_EQ(Export_DefenseFromMercToLatLon(c.kind, 500000.0, 5500000.0, 0, c.ellipsoid, 32, &g.lat, &g.lon), -1);
         for (double v : {own.e, own.n, given.e, given.n, g.lat, g.lon})
             EXPECT_EQ(v, kMapProjMissing) << c.kind << " " << c.ellipsoid;
     }
@@ -361,13 +367,13 @@ TEST(BadEllipsoid, LambertExportsFailWithMissing)
         EXPECT_EQ(Export_FromLambertToLatLon(1000.0, 2000.0, ellipsoid, 33.0, 45.0, -96.0, 23.0, 0.0, 0.0, &g.lat,
                                              &g.lon),
                   -1);
-        EXPECT_EQ(Export_FromLatLonToLambertOneParallel(1.0, 3.0, 46.0, ellipsoid, 3.0, 46.5, 0.0, 0.0, &p1.e,
-                                                        &p1.n),
+        EXPECT_EQ(Export_FromLatLonToLambertOneParallel(1.0, 3.0, 46.0, ellipsoid, 3.0, 46.5, 0.0, 0.0, &p1.e, &p1.n),
                   -1);
-        EXPECT_EQ(Export_FromLambertToLatLonOneParallel(1.0, 1000.0, 2000.0, ellipsoid, 3.0, 46.5, 0.0, 0.0,
-                                                        &g1.lat, &g1.lon),
+        EXPECT_EQ(Export_FromLambertToLatLonOneParallel(1.0, 1000.0, 2000.0, ellipsoid, 3.0, 46.5, 0.0, 0.0, &g1.lat,
+                                                        &g1.lon),
                   -1);
-        for (double v : {p.e, p.n, g.lat, g.lon, p1.e, p1.n, g1.lat, g1.lon}) EXPECT_EQ(v, kMapProjMissing) << ellipsoid;
+        for (double v : {p.e, p.n, g.lat, g.lon, p1.e, p1.n, g1.lat, g1.lon})
+            EXPECT_EQ(v, kMapProjMissing) << ellipsoid;
     }
 }
 

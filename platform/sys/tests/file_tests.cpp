@@ -83,7 +83,11 @@ TEST(File, ShareModesAreEnforcedBetweenOpeners)
 
 TEST(File, FailuresNameTheirCause)
 {
-    struct Case { std::string path; unsigned flags; int cause; } cases[] = {
+    struct Case {
+        std::string path;
+        unsigned flags;
+        int cause;
+    } cases[] = {
         {kvtest::TestPath("missing.kvt"), CFile::modeRead, CFileException::fileNotFound},
         {kvtest::TestDir(), CFile::modeRead, CFileException::accessDenied},
         {"", CFile::modeRead, CFileException::badPath},

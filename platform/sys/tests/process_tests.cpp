@@ -81,13 +81,14 @@ TEST(StartedPrograms, ParametersAreArgumentsNotAShellLine)
     std::filesystem::create_directories(folder);
     std::filesystem::copy_file(kChild, folder + "/Child");
     const std::string out = kvtest::TestPath("args.txt");
-    HANDLE h = start("open", "Child.exe", "args " + out + " \"two words\" plain \\\"q\\\" $(touch " +
-                                              kvtest::TestPath("pwned") + ") ;ls",
+    HANDLE h = start("open", "Child.exe",
+                     "args " + out + " \"two words\" plain \\\"q\\\" $(touch " + kvtest::TestPath("pwned") + ") ;ls",
                      folder.c_str());
     ASSERT_NE(h, nullptr) << KVLastErrorText();
     ASSERT_EQ(WaitForSingleObject(h, 10000), WAIT_OBJECT_0);
     CloseHandle(h);
-    EXPECT_EQ(kvtest::ReadBytes(out), folder + "\ntwo words\nplain\n\"q\"\n$(touch\n" + kvtest::TestPath("pwned") + ")\n;ls\n");
+    EXPECT_EQ(kvtest::ReadBytes(out),
+              folder + "\ntwo words\nplain\n\"q\"\n$(touch\n" + kvtest::TestPath("pwned") + ")\n;ls\n");
     EXPECT_FALSE(std::filesystem::exists(kvtest::TestPath("pwned")));
 
     const std::pair<std::string, std::vector<std::string>> lines[] = {

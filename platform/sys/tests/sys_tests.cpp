@@ -8,8 +8,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <thread>
 
@@ -30,7 +30,7 @@
 namespace {
 bool exists(const std::string& path)
 {
-    struct stat st{};
+    struct stat st { };
     return ::stat(path.c_str(), &st) == 0;
 }
 // Runs body in a child process that has given up root for the unprivileged "nobody" user; the child's
@@ -63,10 +63,13 @@ TEST(Geometry, RectangleOperations)
     flipped.NormalizeRect();
     EXPECT_EQ(flipped, r);
 
-    struct Case { CRect a, b, inter, uni; bool overlaps; } cases[] = {
+    struct Case {
+        CRect a, b, inter, uni;
+        bool overlaps;
+    } cases[] = {
         {{0, 0, 10, 10}, {5, 5, 15, 15}, {5, 5, 10, 10}, {0, 0, 15, 15}, true},
         {{0, 0, 10, 10}, {10, 0, 20, 10}, {0, 0, 0, 0}, {0, 0, 20, 10}, false},  // touching only
-        {{0, 0, 10, 10}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 10, 10}, false},     // an empty one does not count
+        {{0, 0, 10, 10}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 10, 10}, false},  // an empty one does not count
     };
     for (const auto& c : cases) {
         CRect i, u;
@@ -118,7 +121,7 @@ TEST(CopyFile, ReportsProgressUpToTheTotalAndKeepsPermissions)
     EXPECT_EQ(calls.back().first, std::int64_t(bytes.size()));
     for (std::size_t i = 1; i < calls.size(); ++i) EXPECT_GT(calls[i].first, calls[i - 1].first);
     for (auto& c : calls) EXPECT_EQ(c.second, std::int64_t(bytes.size()));
-    struct stat st{};
+    struct stat st { };
     ::stat(to.c_str(), &st);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
@@ -131,7 +134,9 @@ TEST(CopyFile, CancelOrFailureLeavesNoPartialTarget)
     kvtest::WriteBytes(old, "the only good copy");
     // Cancel by the progress routine after the first chunk, and by the flag.
     int n = 0;
-    auto cancelSecond = [&](std::int64_t, std::int64_t) { return ++n > 1 ? KVCopyProgress::Cancel : KVCopyProgress::Continue; };
+    auto cancelSecond = [&](std::int64_t, std::int64_t) {
+        return ++n > 1 ? KVCopyProgress::Cancel : KVCopyProgress::Continue;
+    };
     EXPECT_FALSE(KVCopyFile(from, fresh, false, cancelSecond));
     EXPECT_EQ(GetLastError(), DWORD(ECANCELED));
     EXPECT_FALSE(exists(fresh));
@@ -146,7 +151,11 @@ TEST(CopyFile, CancelOrFailureLeavesNoPartialTarget)
     for (auto& e : std::filesystem::directory_iterator(kvtest::TestDir())) entries += e.is_regular_file();
     EXPECT_EQ(entries, 2);
 
-    struct Case { std::string from, to; bool failIfExists; DWORD error; } cases[] = {
+    struct Case {
+        std::string from, to;
+        bool failIfExists;
+        DWORD error;
+    } cases[] = {
         {kvtest::TestPath("missing"), fresh, false, DWORD(ENOENT)},
         {from, old, true, DWORD(EEXIST)},
         {from, kvtest::TestPath("no/such/folder/x"), false, DWORD(ENOENT)},
@@ -287,7 +296,10 @@ TEST(Process, ArgumentsArriveVerbatimAndExitCodesComeBack)
 {
     const std::string out = kvtest::TestPath("args.txt");
     CProcess p;
-    const std::vector<std::string> args = {"-c", "printf '%s|' \"$@\" > \"$0\"; exit 3", out, "a b", "\"q\"", "$(x)", ";", ""};
+    const std::vector<std::string> args = {"-c",    "printf '%s|' \"$@\" > \"$0\"; exit 3",
+                                           out,     "a b",
+                                           "\"q\"", "$(x)",
+                                           ";",     ""};
     ASSERT_TRUE(p.Start("/bin/sh", args));
     EXPECT_EQ(p.Wait(), WAIT_OBJECT_0);
     EXPECT_EQ(p.ExitCode(), 3);

@@ -26,13 +26,13 @@ public:
     void PlaceGrid() { KVAddContent(grid.Widget()); }
 };
 BEGIN_MESSAGE_MAP(DemoFrame, CFrameWnd)
-    ON_COMMAND(ID_APP_EXIT, &DemoFrame::OnExit)
-    ON_COMMAND(ID_VIEW_TOP, &DemoFrame::OnTop)
+ON_COMMAND(ID_APP_EXIT, &DemoFrame::OnExit)
+ON_COMMAND(ID_VIEW_TOP, &DemoFrame::OnTop)
 END_MESSAGE_MAP()
 
 class DemoApp : public CWinApp {
 public:
-    DemoApp() : CWinApp("WindowDemo") {}
+    DemoApp() : CWinApp("WindowDemo") { }
     BOOL InitInstance() override
     {
         const auto& args = Arguments();
@@ -59,9 +59,12 @@ public:
         grid.SetVirtualMode(true);
         grid.SetCallbackFunc([](GV_DISPINFO& info) {
             const int r = info.item.row, c = info.item.col;
-            if (r == 0) info.item.strText = c == 0 ? "" : "Channel " + std::to_string(c);
-            else if (c == 0) info.item.strText = std::to_string(r);
-            else info.item.strText = std::to_string(r * 10 + c);
+            if (r == 0)
+                info.item.strText = c == 0 ? "" : "Channel " + std::to_string(c);
+            else if (c == 0)
+                info.item.strText = std::to_string(r);
+            else
+                info.item.strText = std::to_string(r * 10 + c);
             if (r > 0 && c == 2) info.item.crBkClr = RGB(255, 255, 160);
         });
         grid.SetColumnCount(8);

@@ -25,11 +25,16 @@ constexpr UINT ID_PANE1 = 61446, ID_PANE2 = 61447, ID_PANE3 = 61448, ID_PANE4 = 
 const COLORREF stripColours[] = {RGB(0, 0, 255), RGB(0, 160, 0), RGB(255, 255, 0), RGB(0, 160, 160), RGB(128, 0, 128)};
 const KVToolBarResource barTools({IDR_BARS, IDB_STRIP, 16, 15, {ID_ONE, ID_TWO, 0, ID_THREE, ID_FOUR, ID_FIVE}});
 const KVMenuResource barMenu({IDR_BARS, {{"&View", 0, {{"Spreadsheet", ID_ONE}, {"Plot", ID_TWO}}}}});
-const KVStringResource barStrings({
-    {ID_ONE, "Show Data in Spreadsheet\n Spreadsheet"}, {ID_TWO, "Plot the Data\n Plot the Data"},
-    {ID_THREE, "KVGrid\nKVGrid"}, {ID_FOUR, "Transverse Mercator Calculator"}, {ID_FIVE, "Undo\nUndo"},
-    {ID_PANE1, std::string(44, ' ')}, {ID_PANE2, std::string(35, ' ')}, {ID_PANE3, std::string(35, ' ')},
-    {ID_PANE4, std::string(35, ' ')}, {ID_PANE5, std::string(39, ' ')}});
+const KVStringResource barStrings({{ID_ONE, "Show Data in Spreadsheet\n Spreadsheet"},
+                                   {ID_TWO, "Plot the Data\n Plot the Data"},
+                                   {ID_THREE, "KVGrid\nKVGrid"},
+                                   {ID_FOUR, "Transverse Mercator Calculator"},
+                                   {ID_FIVE, "Undo\nUndo"},
+                                   {ID_PANE1, std::string(44, ' ')},
+                                   {ID_PANE2, std::string(35, ' ')},
+                                   {ID_PANE3, std::string(35, ' ')},
+                                   {ID_PANE4, std::string(35, ' ')},
+                                   {ID_PANE5, std::string(39, ' ')}});
 
 class BarFrame : public CFrameWnd {
     DECLARE_MESSAGE_MAP()
@@ -59,10 +64,10 @@ public:
     }
 };
 BEGIN_MESSAGE_MAP(BarFrame, CFrameWnd)
-    ON_WM_CREATE()
-    ON_COMMAND_RANGE(ID_ONE, ID_FIVE, &BarFrame::OnCommand)
-    ON_NOTIFY(TBN_DROPDOWN, AFX_IDW_TOOLBAR, &BarFrame::OnDropDown)
-    ON_NOTIFY(TTN_NEEDTEXT, ID_FIVE, &BarFrame::OnFiveTip)
+ON_WM_CREATE()
+ON_COMMAND_RANGE(ID_ONE, ID_FIVE, &BarFrame::OnCommand)
+ON_NOTIFY(TBN_DROPDOWN, AFX_IDW_TOOLBAR, &BarFrame::OnDropDown)
+ON_NOTIFY(TTN_NEEDTEXT, ID_FIVE, &BarFrame::OnFiveTip)
 END_MESSAGE_MAP()
 
 struct Bars {
@@ -200,7 +205,8 @@ TEST(StatusBar, FlyByPromptsTooltipsAndPanesComeFromTheStringTable)
     const QFontMetrics fm(sb.Widget()->font());
     RECT previous;
     sb.GetItemRect(0, &previous);
-    for (auto [index, blanks] : {std::pair{1, 44}, std::pair{2, 35}, std::pair{3, 35}, std::pair{4, 35}, std::pair{5, 39}}) {
+    for (auto [index, blanks] :
+         {std::pair{1, 44}, std::pair{2, 35}, std::pair{3, 35}, std::pair{4, 35}, std::pair{5, 39}}) {
         UINT id, style;
         int width;
         sb.GetPaneInfo(index, id, style, width);
@@ -220,7 +226,8 @@ TEST(StatusBar, FlyByPromptsTooltipsAndPanesComeFromTheStringTable)
     sb.SetFont(&font);
     LOGFONT lf;
     font.GetLogFont(&lf);
-    for (QLabel* l : sb.Widget()->findChildren<QLabel*>()) EXPECT_EQ(l->font().pixelSize(), std::abs(lf.lfHeight)) << "pane font";
+    for (QLabel* l : sb.Widget()->findChildren<QLabel*>())
+        EXPECT_EQ(l->font().pixelSize(), std::abs(lf.lfHeight)) << "pane font";
 
     // Moving over a button shows its prompt in pane 0; leaving shows "Ready".
     QToolButton* button = b.button(0);
@@ -241,8 +248,8 @@ TEST(StatusBar, FlyByPromptsTooltipsAndPanesComeFromTheStringTable)
     EXPECT_EQ(sb.GetPaneText(0), "Ready");
 
     // Tooltips: the part after "\n", the frame's own answer where it has one, none without a "\n".
-    for (auto [index, tip] : {std::pair{1, " Plot the Data"}, std::pair{3, "KVGrid"}, std::pair{5, "Undo the last line edit"},
-                              std::pair{4, ""}}) {
+    for (auto [index, tip] : {std::pair{1, " Plot the Data"}, std::pair{3, "KVGrid"},
+                              std::pair{5, "Undo the last line edit"}, std::pair{4, ""}}) {
         QToolButton* t = b.button(index);
         ASSERT_NE(t, nullptr);
         QHelpEvent help(QEvent::ToolTip, QPoint(4, 4), t->mapToGlobal(QPoint(4, 4)));

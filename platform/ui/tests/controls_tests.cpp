@@ -15,31 +15,38 @@ namespace {
 constexpr int IDD_SETTINGS = 4000, IDD_PROGRESS = 4001, IDD_PAGE_A = 4002, IDD_PAGE_B = 4003;
 constexpr UINT UM_STEP = WM_USER + 40;
 
-const KVDialogResource settingsDialog({IDD_SETTINGS, "Settings", 260, 180, "MS Sans Serif", 8, 0,
-    {
-        {IDOK, KVCtl::PushButton, "OK", 150, 160, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP},
-        {IDCANCEL, KVCtl::PushButton, "Cancel", 205, 160, 50, 14, WS_TABSTOP},
-        {100, KVCtl::Edit, "", 60, 5, 60, 14, WS_TABSTOP | WS_BORDER},          // count, 1..50
-        {101, KVCtl::Edit, "", 60, 22, 60, 14, WS_TABSTOP | WS_BORDER},         // step
-        {102, KVCtl::Edit, "", 60, 39, 60, 14, WS_TABSTOP | WS_BORDER},         // name, at most 8
-        {103, KVCtl::CheckBox, "&Labels", 130, 5, 60, 10, BS_AUTOCHECKBOX | WS_TABSTOP},
-        {110, KVCtl::RadioButton, "Colour", 130, 20, 50, 10, BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP},
-        {111, KVCtl::RadioButton, "Black", 130, 32, 50, 10, BS_AUTORADIOBUTTON},
-        {112, KVCtl::RadioButton, "Grey", 130, 44, 50, 10, BS_AUTORADIOBUTTON},
-        {120, KVCtl::ComboBox, "", 5, 60, 80, 60, CBS_DROPDOWNLIST | WS_TABSTOP | WS_GROUP},
-        {121, KVCtl::ComboBox, "", 90, 60, 80, 60, CBS_DROPDOWN | CBS_SORT | WS_TABSTOP},
-        {130, KVCtl::ListBox, "", 5, 80, 80, 50, LBS_EXTENDEDSEL | WS_TABSTOP | WS_BORDER},
-        {140, KVCtl::Slider, "", 90, 80, 100, 15, TBS_HORZ | WS_TABSTOP},
-        {150, KVCtl::Edit, "5", 90, 100, 30, 14, WS_BORDER | ES_NUMBER},
-        {151, KVCtl::Spin, "", 120, 100, 10, 14, UDS_AUTOBUDDY | UDS_SETBUDDYINT | UDS_ALIGNRIGHT},
-        {160, KVCtl::Progress, "", 5, 140, 120, 10, 0},
-        {170, KVCtl::Edit, "", 140, 110, 110, 40, ES_MULTILINE | ES_READONLY | WS_BORDER},
-    }});
+const KVDialogResource settingsDialog(
+    {IDD_SETTINGS,
+     "Settings",
+     260,
+     180,
+     "MS Sans Serif",
+     8,
+     0,
+     {
+         {IDOK, KVCtl::PushButton, "OK", 150, 160, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP},
+         {IDCANCEL, KVCtl::PushButton, "Cancel", 205, 160, 50, 14, WS_TABSTOP},
+         {100, KVCtl::Edit, "", 60, 5, 60, 14, WS_TABSTOP | WS_BORDER},  // count, 1..50
+         {101, KVCtl::Edit, "", 60, 22, 60, 14, WS_TABSTOP | WS_BORDER},  // step
+         {102, KVCtl::Edit, "", 60, 39, 60, 14, WS_TABSTOP | WS_BORDER},  // name, at most 8
+         {103, KVCtl::CheckBox, "&Labels", 130, 5, 60, 10, BS_AUTOCHECKBOX | WS_TABSTOP},
+         {110, KVCtl::RadioButton, "Colour", 130, 20, 50, 10, BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP},
+         {111, KVCtl::RadioButton, "Black", 130, 32, 50, 10, BS_AUTORADIOBUTTON},
+         {112, KVCtl::RadioButton, "Grey", 130, 44, 50, 10, BS_AUTORADIOBUTTON},
+         {120, KVCtl::ComboBox, "", 5, 60, 80, 60, CBS_DROPDOWNLIST | WS_TABSTOP | WS_GROUP},
+         {121, KVCtl::ComboBox, "", 90, 60, 80, 60, CBS_DROPDOWN | CBS_SORT | WS_TABSTOP},
+         {130, KVCtl::ListBox, "", 5, 80, 80, 50, LBS_EXTENDEDSEL | WS_TABSTOP | WS_BORDER},
+         {140, KVCtl::Slider, "", 90, 80, 100, 15, TBS_HORZ | WS_TABSTOP},
+         {150, KVCtl::Edit, "5", 90, 100, 30, 14, WS_BORDER | ES_NUMBER},
+         {151, KVCtl::Spin, "", 120, 100, 10, 14, UDS_AUTOBUDDY | UDS_SETBUDDYINT | UDS_ALIGNRIGHT},
+         {160, KVCtl::Progress, "", 5, 140, 120, 10, 0},
+         {170, KVCtl::Edit, "", 140, 110, 110, 40, ES_MULTILINE | ES_READONLY | WS_BORDER},
+     }});
 
 class SettingsDlg : public CDialog {
     DECLARE_MESSAGE_MAP()
 public:
-    SettingsDlg() : CDialog(IDD_SETTINGS) {}
+    SettingsDlg() : CDialog(IDD_SETTINGS) { }
     int m_count = 10;
     double m_step = 0.25;
     std::string m_name = "grid";
@@ -93,7 +100,8 @@ public:
     void OnNameChange() { log.push_back("name"); }
     void OnHScroll(UINT code, UINT pos, CWnd* bar)
     {
-        if (bar && bar->GetDlgCtrlID() == 140) log.push_back("slider " + std::to_string(code) + " " + std::to_string(pos));
+        if (bar && bar->GetDlgCtrlID() == 140)
+            log.push_back("slider " + std::to_string(code) + " " + std::to_string(pos));
     }
     void OnVScroll(UINT code, UINT pos, CWnd* bar)
     {
@@ -101,22 +109,37 @@ public:
     }
 };
 BEGIN_MESSAGE_MAP(SettingsDlg, CDialog)
-    ON_BN_CLICKED(103, &SettingsDlg::OnLabels)
-    ON_CBN_SELCHANGE(120, &SettingsDlg::OnKind)
-    ON_CBN_EDITCHANGE(121, &SettingsDlg::OnUnitEdit)
-    ON_LBN_SELCHANGE(130, &SettingsDlg::OnListSel)
-    ON_EN_CHANGE(102, &SettingsDlg::OnNameChange)
-    ON_WM_HSCROLL()
-    ON_WM_VSCROLL()
+ON_BN_CLICKED(103, &SettingsDlg::OnLabels)
+ON_CBN_SELCHANGE(120, &SettingsDlg::OnKind)
+ON_CBN_EDITCHANGE(121, &SettingsDlg::OnUnitEdit)
+ON_LBN_SELCHANGE(130, &SettingsDlg::OnListSel)
+ON_EN_CHANGE(102, &SettingsDlg::OnNameChange)
+ON_WM_HSCROLL()
+ON_WM_VSCROLL()
 END_MESSAGE_MAP()
 class ListOwner : public CWnd {
     DECLARE_MESSAGE_MAP()
 public:
     std::vector<std::string> log;
-    LRESULT OnCheck(WPARAM r, LPARAM c) { log.push_back("check " + std::to_string(r) + "," + std::to_string(c)); return 0; }
-    LRESULT OnCombo(WPARAM r, LPARAM c) { log.push_back("combo " + std::to_string(r) + "," + std::to_string(c)); return 0; }
-    LRESULT OnEdit(WPARAM r, LPARAM c) { log.push_back("edit " + std::to_string(r) + "," + std::to_string(c)); return 0; }
-    void OnClick(NMHDR* h, LRESULT*) { log.push_back("click " + std::to_string(reinterpret_cast<NMITEMACTIVATE*>(h)->iItem)); }
+    LRESULT OnCheck(WPARAM r, LPARAM c)
+    {
+        log.push_back("check " + std::to_string(r) + "," + std::to_string(c));
+        return 0;
+    }
+    LRESULT OnCombo(WPARAM r, LPARAM c)
+    {
+        log.push_back("combo " + std::to_string(r) + "," + std::to_string(c));
+        return 0;
+    }
+    LRESULT OnEdit(WPARAM r, LPARAM c)
+    {
+        log.push_back("edit " + std::to_string(r) + "," + std::to_string(c));
+        return 0;
+    }
+    void OnClick(NMHDR* h, LRESULT*)
+    {
+        log.push_back("click " + std::to_string(reinterpret_cast<NMITEMACTIVATE*>(h)->iItem));
+    }
     void OnChanged(NMHDR* h, LRESULT*)
     {
         auto* nm = reinterpret_cast<NMLISTVIEW*>(h);
@@ -124,11 +147,11 @@ public:
     }
 };
 BEGIN_MESSAGE_MAP(ListOwner, CWnd)
-    ON_REGISTERED_MESSAGE(WM_XLISTCTRL_CHECKBOX_CLICKED, &ListOwner::OnCheck)
-    ON_REGISTERED_MESSAGE(WM_XLISTCTRL_COMBO_SELECTION, &ListOwner::OnCombo)
-    ON_REGISTERED_MESSAGE(WM_XLISTCTRL_EDIT_CHANGED, &ListOwner::OnEdit)
-    ON_NOTIFY(NM_CLICK, 77, &ListOwner::OnClick)
-    ON_NOTIFY(LVN_ITEMCHANGED, 77, &ListOwner::OnChanged)
+ON_REGISTERED_MESSAGE(WM_XLISTCTRL_CHECKBOX_CLICKED, &ListOwner::OnCheck)
+ON_REGISTERED_MESSAGE(WM_XLISTCTRL_COMBO_SELECTION, &ListOwner::OnCombo)
+ON_REGISTERED_MESSAGE(WM_XLISTCTRL_EDIT_CHANGED, &ListOwner::OnEdit)
+ON_NOTIFY(NM_CLICK, 77, &ListOwner::OnClick)
+ON_NOTIFY(LVN_ITEMCHANGED, 77, &ListOwner::OnChanged)
 END_MESSAGE_MAP()
 }  // namespace
 
@@ -163,7 +186,8 @@ TEST(Controls, DataExchangeChecksAndTheControlsNotify)
         kvtest::PressKey(d.GetDlgItem(140), VK_RIGHT);
         KVPumpMessages();
         const std::vector<std::string> want = {"labels 0", "unit typed", "list 1", "spin 6", "spin 6"};
-        EXPECT_EQ(std::vector<std::string>(d.log.begin(), d.log.begin() + std::min<std::size_t>(5, d.log.size())), want);
+        EXPECT_EQ(std::vector<std::string>(d.log.begin(), d.log.begin() + std::min<std::size_t>(5, d.log.size())),
+                  want);
         EXPECT_NE(std::find(d.log.begin(), d.log.end(), "slider " + std::to_string(TB_LINEDOWN) + " 31"), d.log.end());
 
         // Out-of-range and malformed values are refused with the framework's messages; the dialog stays.
@@ -202,8 +226,10 @@ TEST(Controls, EscapeAndTheCloseBoxCancel)
         kvtest::Responder responder;
         responder.ExpectDialog<SettingsDlg>(IDD_SETTINGS, [how](SettingsDlg& d) -> std::intptr_t {
             d.SetDlgItemText(100, "77");  // would not pass the check: Cancel does not exchange
-            if (how == 0) kvtest::PressKey(&d, VK_ESCAPE);
-            else d.SendMessage(WM_CLOSE);
+            if (how == 0)
+                kvtest::PressKey(&d, VK_ESCAPE);
+            else
+                d.SendMessage(WM_CLOSE);
             EXPECT_TRUE(d.KVEnded());
             return IDOK;
         });
@@ -263,22 +289,29 @@ TEST(Controls, ListCellsEditInPlaceAndTellTheOwner)
     list.GetCellEditor()->SetWindowText("12.5");
     list.EndCellEdit(true);
     EXPECT_EQ(list.GetItemText(2, 3), "12.5");
-    const std::vector<std::string> want = {"check 1,0", "selected 1", "click 1", "selected 0", "click 0", "combo 0,2", "edit 2,3"};
+    const std::vector<std::string> want = {"check 1,0", "selected 1", "click 1", "selected 0",
+                                           "click 0",   "combo 0,2",  "edit 2,3"};
     EXPECT_EQ(owner.log, want);
 }
 
 namespace {
-const KVDialogResource progressDialog({IDD_PROGRESS, "Working", 160, 50, "MS Sans Serif", 8, 0,
-    {
-        {160, KVCtl::Progress, "", 5, 5, 150, 10, 0},
-        {IDCANCEL, KVCtl::PushButton, "Cancel", 55, 30, 50, 14, WS_TABSTOP},
-    }});
+const KVDialogResource progressDialog({IDD_PROGRESS,
+                                       "Working",
+                                       160,
+                                       50,
+                                       "MS Sans Serif",
+                                       8,
+                                       0,
+                                       {
+                                           {160, KVCtl::Progress, "", 5, 5, 150, 10, 0},
+                                           {IDCANCEL, KVCtl::PushButton, "Cancel", 55, 30, 50, 14, WS_TABSTOP},
+                                       }});
 
 // A dialog whose worker reports each step by a send; the dialog waits for it before it ends.
 class ProgressDlg : public CDialog {
     DECLARE_MESSAGE_MAP()
 public:
-    ProgressDlg() : CDialog(IDD_PROGRESS) {}
+    ProgressDlg() : CDialog(IDD_PROGRESS) { }
     CWorkerThread worker;
     std::atomic<bool> cancel{false};
     int steps = 0;
@@ -305,17 +338,29 @@ public:
     }
 };
 BEGIN_MESSAGE_MAP(ProgressDlg, CDialog)
-    ON_MESSAGE(UM_STEP, &ProgressDlg::OnStep)
+ON_MESSAGE(UM_STEP, &ProgressDlg::OnStep)
 END_MESSAGE_MAP()
 
-const KVDialogResource pageA({IDD_PAGE_A, "Axes", 150, 80, "MS Sans Serif", 8, 0,
-    {{200, KVCtl::Edit, "", 5, 5, 60, 14, WS_BORDER | WS_TABSTOP}}});
-const KVDialogResource pageB({IDD_PAGE_B, "Labels", 150, 60, "MS Sans Serif", 8, 0,
-    {{210, KVCtl::CheckBox, "Show", 5, 5, 60, 10, BS_AUTOCHECKBOX | WS_TABSTOP}}});
+const KVDialogResource pageA({IDD_PAGE_A,
+                              "Axes",
+                              150,
+                              80,
+                              "MS Sans Serif",
+                              8,
+                              0,
+                              {{200, KVCtl::Edit, "", 5, 5, 60, 14, WS_BORDER | WS_TABSTOP}}});
+const KVDialogResource pageB({IDD_PAGE_B,
+                              "Labels",
+                              150,
+                              60,
+                              "MS Sans Serif",
+                              8,
+                              0,
+                              {{210, KVCtl::CheckBox, "Show", 5, 5, 60, 10, BS_AUTOCHECKBOX | WS_TABSTOP}}});
 
 class AxesPage : public CPropertyPage {
 public:
-    AxesPage() : CPropertyPage(IDD_PAGE_A) {}
+    AxesPage() : CPropertyPage(IDD_PAGE_A) { }
     int ticks = 5;
     int applied = 0;
     void DoDataExchange(CDataExchange* dx) override
@@ -331,7 +376,7 @@ public:
 };
 class LabelsPage : public CPropertyPage {
 public:
-    LabelsPage() : CPropertyPage(IDD_PAGE_B) {}
+    LabelsPage() : CPropertyPage(IDD_PAGE_B) { }
     int show = 0;
     void DoDataExchange(CDataExchange* dx) override { DDX_Check(dx, 210, show); }
 };
@@ -359,24 +404,27 @@ TEST(Controls, PropertySheetsActivateValidateAndApply)
     sheet.AddPage(&axes);
     sheet.AddPage(&labels);
     kvtest::Responder responder;
-    responder.ExpectDialog<CPropertySheet>(0, [&](CPropertySheet& s) -> std::intptr_t {
-        EXPECT_EQ(s.GetActiveIndex(), 0);
-        EXPECT_EQ(axes.GetDlgItemText(200), "5");
-        EXPECT_FALSE(labels.IsWindow());  // pages are made when first shown
-        axes.SetDlgItemText(200, "40");
-        // Leaving a page with a bad value is refused with its message.
-        responder.Expect("Please enter an integer between 1 and 20.", IDOK);
-        EXPECT_FALSE(s.SetActivePage(1));
-        EXPECT_EQ(s.GetActiveIndex(), 0);
-        axes.SetDlgItemText(200, "8");
-        EXPECT_TRUE(s.SetActivePage(1));
-        labels.CheckDlgButton(210, 1);
-        labels.SetModified();
-        s.PressButton(ID_APPLY_NOW);
-        EXPECT_EQ(axes.applied, 1);
-        EXPECT_FALSE(s.KVEnded());
-        return IDOK;
-    }, "sheet");
+    responder.ExpectDialog<CPropertySheet>(
+        0,
+        [&](CPropertySheet& s) -> std::intptr_t {
+            EXPECT_EQ(s.GetActiveIndex(), 0);
+            EXPECT_EQ(axes.GetDlgItemText(200), "5");
+            EXPECT_FALSE(labels.IsWindow());  // pages are made when first shown
+            axes.SetDlgItemText(200, "40");
+            // Leaving a page with a bad value is refused with its message.
+            responder.Expect("Please enter an integer between 1 and 20.", IDOK);
+            EXPECT_FALSE(s.SetActivePage(1));
+            EXPECT_EQ(s.GetActiveIndex(), 0);
+            axes.SetDlgItemText(200, "8");
+            EXPECT_TRUE(s.SetActivePage(1));
+            labels.CheckDlgButton(210, 1);
+            labels.SetModified();
+            s.PressButton(ID_APPLY_NOW);
+            EXPECT_EQ(axes.applied, 1);
+            EXPECT_FALSE(s.KVEnded());
+            return IDOK;
+        },
+        "sheet");
     EXPECT_EQ(sheet.DoModal(), IDOK);
     EXPECT_EQ(axes.ticks, 8);
     EXPECT_EQ(labels.show, 1);
@@ -419,7 +467,8 @@ TEST(Controls, EditsReportSelectionAndCaretAndListsCarryRowChecksAndItemData)
     ASSERT_TRUE(list.Create(WS_CHILD | WS_VISIBLE | LVS_REPORT, CRect(0, 140, 300, 300), &parent, 4));
     list.SetExtendedStyle(LVS_EX_CHECKBOXES);
     list.InsertColumn(0, "Algorithm", LVCFMT_LEFT, 200);
-    for (const char* n : {"Theoretical (Latitude)", "Free Air", "Tidal", "Bouguer"}) list.InsertItem(list.GetItemCount(), n);
+    for (const char* n : {"Theoretical (Latitude)", "Free Air", "Tidal", "Bouguer"})
+        list.InsertItem(list.GetItemCount(), n);
     list.SetCheck(2);
     EXPECT_TRUE(list.GetCheck(2));
     EXPECT_FALSE(list.GetCheck(1));

@@ -20,9 +20,20 @@ namespace {
 
 constexpr int IDD_EMPTY = 9101, IDD_NEGATIVE = 9102, IDD_ODD_LIMITS = 9103, IDD_UNREGISTERED = 9199;
 const KVDialogResource emptyDialog({IDD_EMPTY, "Empty", 0, 40, "MS Sans Serif", 8, WS_CAPTION, {}});
-const KVDialogResource negativeDialog({IDD_NEGATIVE, "Negative", 100, 40, "MS Sans Serif", 8, WS_CAPTION,
+const KVDialogResource negativeDialog({IDD_NEGATIVE,
+                                       "Negative",
+                                       100,
+                                       40,
+                                       "MS Sans Serif",
+                                       8,
+                                       WS_CAPTION,
                                        {{1001, KVCtl::Edit, "", 5, 5, -20, 12, WS_BORDER}}});
-const KVDialogResource limitsDialog({IDD_ODD_LIMITS, "Limits", 100, 60, "MS Sans Serif", 8,
+const KVDialogResource limitsDialog({IDD_ODD_LIMITS,
+                                     "Limits",
+                                     100,
+                                     60,
+                                     "MS Sans Serif",
+                                     8,
                                      WS_CAPTION | WS_THICKFRAME | WS_VISIBLE,
                                      {{1001, KVCtl::Edit, "", 5, 5, 60, 12, WS_BORDER}}});
 
@@ -43,7 +54,7 @@ TEST(DialogRefusals, TablesThatCannotMakeADialogAreRefused)
 
 class CMissingDlg : public CDialog {
 public:
-    CMissingDlg() : CDialog(IDD_ODD_LIMITS) {}
+    CMissingDlg() : CDialog(IDD_ODD_LIMITS) { }
     std::string m_text = "kept";
     int m_check = 1;
     void DoDataExchange(CDataExchange* dx) override
@@ -75,7 +86,7 @@ TEST(DialogRefusals, ControlsThatAreNotThereChangeNothing)
 class CLimitsDlg : public CDialog {
     DECLARE_MESSAGE_MAP()
 public:
-    CLimitsDlg() : CDialog(IDD_ODD_LIMITS) {}
+    CLimitsDlg() : CDialog(IDD_ODD_LIMITS) { }
     POINT m_min{500, 300}, m_max{100, 100};
     void OnGetMinMaxInfo(MINMAXINFO* mm)
     {
@@ -85,8 +96,8 @@ public:
     LRESULT OnNcHitTest(CPoint) { return HTBOTTOMRIGHT; }
 };
 BEGIN_MESSAGE_MAP(CLimitsDlg, CDialog)
-    ON_WM_GETMINMAXINFO()
-    ON_WM_NCHITTEST()
+ON_WM_GETMINMAXINFO()
+ON_WM_NCHITTEST()
 END_MESSAGE_MAP()
 
 void dragBy(CWnd* wnd, QPoint by)

@@ -14,21 +14,28 @@ constexpr int IDD_LINES = 133, IDB_ROWS = 138;
 
 // A line list dialog laid out in dialog units: the list, the name box and its button, two read-only
 // totals and the delete button.
-const KVDialogResource linesDialog({IDD_LINES, "Line Info", 318, 154, "MS Sans Serif", 8, DS_MODALFRAME,
-    {
-        {IDOK, KVCtl::PushButton, "OK", 261, 133, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP},
-        {IDCANCEL, KVCtl::PushButton, "Cancel", 205, 133, 50, 14, WS_DISABLED, true},
-        {-1, KVCtl::Static, "List of Lines:", 7, 7, 80, 8},
-        {1002, KVCtl::ListView, "", 7, 18, 190, 110, LVS_REPORT | LVS_SHOWSELALWAYS | WS_BORDER | WS_TABSTOP},
-        {1005, KVCtl::Edit, "", 205, 18, 106, 14, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP},
-        {1006, KVCtl::PushButton, "Set Name", 261, 36, 50, 14, WS_TABSTOP},
-        {-1, KVCtl::Static, "Total Number \nof Lines:", 205, 58, 56, 16},
-        {1007, KVCtl::Edit, "", 265, 58, 46, 14, ES_READONLY | WS_BORDER},
-        {1008, KVCtl::Edit, "", 265, 80, 46, 14, ES_READONLY | WS_BORDER},
-        {-1, KVCtl::Static, "Total Number \nof Points:", 205, 80, 56, 16},
-        {-1, KVCtl::Static, "Double click on Line Label in the Line List to Delete/Restore a line", 205, 100, 106, 26},
-        {1014, KVCtl::PushButton, "Delete/Restore Selected Lines", 7, 133, 120, 14, WS_TABSTOP},
-    }});
+const KVDialogResource linesDialog(
+    {IDD_LINES,
+     "Line Info",
+     318,
+     154,
+     "MS Sans Serif",
+     8,
+     DS_MODALFRAME,
+     {
+         {IDOK, KVCtl::PushButton, "OK", 261, 133, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP},
+         {IDCANCEL, KVCtl::PushButton, "Cancel", 205, 133, 50, 14, WS_DISABLED, true},
+         {-1, KVCtl::Static, "List of Lines:", 7, 7, 80, 8},
+         {1002, KVCtl::ListView, "", 7, 18, 190, 110, LVS_REPORT | LVS_SHOWSELALWAYS | WS_BORDER | WS_TABSTOP},
+         {1005, KVCtl::Edit, "", 205, 18, 106, 14, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP},
+         {1006, KVCtl::PushButton, "Set Name", 261, 36, 50, 14, WS_TABSTOP},
+         {-1, KVCtl::Static, "Total Number \nof Lines:", 205, 58, 56, 16},
+         {1007, KVCtl::Edit, "", 265, 58, 46, 14, ES_READONLY | WS_BORDER},
+         {1008, KVCtl::Edit, "", 265, 80, 46, 14, ES_READONLY | WS_BORDER},
+         {-1, KVCtl::Static, "Total Number \nof Points:", 205, 80, 56, 16},
+         {-1, KVCtl::Static, "Double click on Line Label in the Line List to Delete/Restore a line", 205, 100, 106, 26},
+         {1014, KVCtl::PushButton, "Delete/Restore Selected Lines", 7, 133, 120, 14, WS_TABSTOP},
+     }});
 
 struct Line {
     std::string name;
@@ -39,7 +46,7 @@ struct Line {
 class CLinesDlg : public CDialog {
     DECLARE_MESSAGE_MAP()
 public:
-    explicit CLinesDlg(std::vector<Line> lines) : CDialog(IDD_LINES), m_lines(std::move(lines)) {}
+    explicit CLinesDlg(std::vector<Line> lines) : CDialog(IDD_LINES), m_lines(std::move(lines)) { }
     CListCtrl m_list;
     std::string m_name;
     int m_totalLines = 0;
@@ -104,8 +111,10 @@ public:
         if (shift) {
             if (nm->iItem < 0) return;
             m_list.SetItemState(-1, 0, LVIS_SELECTED);
-            if (m_last <= nm->iItem) m_last = nm->iItem;
-            else m_first = nm->iItem;
+            if (m_last <= nm->iItem)
+                m_last = nm->iItem;
+            else
+                m_first = nm->iItem;
             for (int i = m_first; i <= m_last; ++i) m_list.SetItemState(i, LVIS_SELECTED, LVIS_SELECTED);
             enableName(m_first == m_last);
         } else if (ctrl) {
@@ -136,9 +145,9 @@ public:
     }
 };
 BEGIN_MESSAGE_MAP(CLinesDlg, CDialog)
-    ON_NOTIFY(NM_CLICK, 1002, &CLinesDlg::OnClickList)
-    ON_BN_CLICKED(1006, &CLinesDlg::OnSetName)
-    ON_BN_CLICKED(1014, &CLinesDlg::OnDeleteRestore)
+ON_NOTIFY(NM_CLICK, 1002, &CLinesDlg::OnClickList)
+ON_BN_CLICKED(1006, &CLinesDlg::OnSetName)
+ON_BN_CLICKED(1014, &CLinesDlg::OnDeleteRestore)
 END_MESSAGE_MAP()
 
 void registerRowImages()
@@ -189,11 +198,14 @@ TEST(Dialogs, LineListRunsModallyUnderTheResponder)
         const QFontMetrics m(d.Widget()->font());
         const int baseX = (m.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") / 26 + 1) / 2;
         const int baseY = m.height();
-        auto px = [](int dlu, int base, int div) { return (dlu * base + div / 2) / div; };
+        auto px = [](int dlu, int base, int div) {
+            return (dlu * base + div / 2) / div;
+        };
         EXPECT_EQ(kvtest::Geometry(&d).Size(), CSize(px(318, baseX, 4), px(154, baseY, 8)));
         for (const KVControlTemplate& row : d.Template()->controls) {
             if (row.id == -1) continue;
-            const CRect want(px(row.x, baseX, 4), px(row.y, baseY, 8), px(row.x + row.cx, baseX, 4), px(row.y + row.cy, baseY, 8));
+            const CRect want(px(row.x, baseX, 4), px(row.y, baseY, 8), px(row.x + row.cx, baseX, 4),
+                             px(row.y + row.cy, baseY, 8));
             EXPECT_EQ(kvtest::Geometry(d.GetDlgItem(row.id)), want) << "control " << row.id;
         }
         EXPECT_TRUE(kvtest::RenderToPng(&d, kvtest::ArtefactPath("line-list-dialog.png")));

@@ -119,7 +119,8 @@ TEST(Drawing, AViewRecordsTheSamePrimitivesOnScreenInMemoryAndOnPaper)
     for (std::size_t k = 1; k < 3; ++k) {
         ASSERT_EQ(view->drawings[k].size(), screen.size()) << k;
         for (std::size_t i = 0; i < screen.size(); ++i)
-            EXPECT_EQ(view->drawings[k][i], screen[i]) << k << ": " << view->drawings[k][i].Describe() << " vs " << screen[i].Describe();
+            EXPECT_EQ(view->drawings[k][i], screen[i])
+                << k << ": " << view->drawings[k][i].Describe() << " vs " << screen[i].Describe();
     }
     // The memory picture has the frame's pen where the mapping puts the rectangle's corner.
     POINT corner{100, -100};
@@ -148,7 +149,8 @@ TEST(Drawing, DeviceCapabilitiesDifferTruthfully)
     EXPECT_NEAR(printer.GetDeviceCaps(PHYSICALWIDTH), 4961, 4);
     EXPECT_NEAR(printer.GetDeviceCaps(PHYSICALHEIGHT), 7016, 4);
     EXPECT_NEAR(printer.GetDeviceCaps(PHYSICALOFFSETX), 150, 2);
-    EXPECT_EQ(printer.GetDeviceCaps(HORZRES), printer.GetDeviceCaps(PHYSICALWIDTH) - 2 * printer.GetDeviceCaps(PHYSICALOFFSETX));
+    EXPECT_EQ(printer.GetDeviceCaps(HORZRES),
+              printer.GetDeviceCaps(PHYSICALWIDTH) - 2 * printer.GetDeviceCaps(PHYSICALOFFSETX));
     EXPECT_NEAR(printer.GetDeviceCaps(HORZSIZE), 197, 1);
     EXPECT_EQ(recording.GetDeviceCaps(HORZRES), 300);
     EXPECT_EQ(recording.GetDeviceCaps(LOGPIXELSY), 144);
@@ -159,9 +161,13 @@ TEST(Drawing, MappingModesPlaceLogicalUnits)
 {
     CDC dc;
     dc.CreateRecording(1000, 1000, 100);
-    struct Case { int mode; POINT in; POINT out; } cases[] = {
+    struct Case {
+        int mode;
+        POINT in;
+        POINT out;
+    } cases[] = {
         {MM_TEXT, {10, 20}, {10, 20}},
-        {MM_LOMETRIC, {254, -254}, {100, 100}},   // one inch right and down
+        {MM_LOMETRIC, {254, -254}, {100, 100}},  // one inch right and down
         {MM_HIENGLISH, {1000, -500}, {100, 50}},
         {MM_TWIPS, {1440, -720}, {100, 50}},
     };

@@ -36,7 +36,7 @@ public:
     void OnHelp() { ++helps; }
 };
 BEGIN_MESSAGE_MAP(COwner, CWnd)
-    ON_COMMAND(ID_HELP_COMMAND, &COwner::OnHelp)
+ON_COMMAND(ID_HELP_COMMAND, &COwner::OnHelp)
 END_MESSAGE_MAP()
 
 const char* kFilter = "Executable Files (*.exe)|*.exe||";
@@ -94,7 +94,8 @@ std::set<std::string> listed(QFileDialog* d, const QString& folder)
     std::set<std::string> out;
     if (!fs) return out;
     const QModelIndex root = proxy->mapFromSource(fs->index(folder));
-    for (int i = 0; i < proxy->rowCount(root); ++i) out.insert(proxy->index(i, 0, root).data().toString().toStdString());
+    for (int i = 0; i < proxy->rowCount(root); ++i)
+        out.insert(proxy->index(i, 0, root).data().toString().toStdString());
     return out;
 }
 
@@ -116,7 +117,9 @@ TEST(FileDialog, QtsDialogShowsTheBoxHelpAndLabelAndListsExecutables)
     r.fileName = "*.exe";
     r.flags = OFN_SHOWHELP | OFN_READONLY;
     r.okLabel = "Save";
-    r.help = [&owner] { owner.SendMessage(WM_COMMAND, ID_HELP_COMMAND, 0); };
+    r.help = [&owner] {
+        owner.SendMessage(WM_COMMAND, ID_HELP_COMMAND, 0);
+    };
 
     bool checked = false;
     QTimer::singleShot(0, [&] {

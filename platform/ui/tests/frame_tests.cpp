@@ -20,23 +20,28 @@ constexpr UINT ID_A = 900, ID_B = 901, ID_C = 902, ID_D = 903, ID_E = 904;
 
 std::vector<std::string> g_log;
 
-const KVMenuResource mainMenu({IDR_MAIN, {{"&File", 0, {{"&Open File...\tCtrl+O", ID_FILE_OPEN}, {"", 0}, {"E&xit", ID_APP_EXIT}}}}});
-const KVMenuResource surveyMenu({IDR_SURVEY, {
-    {"&File", 0, {{"&Print...\tCtrl+P", ID_FILE_PRINT}, {"Print Pre&view", ID_FILE_PRINT_PREVIEW}}},
-    {"&Edit", 0, {{"View", ID_A}, {"Document", ID_B}, {"Child", ID_C}, {"Main", ID_D}, {"App", ID_E}, {"Nobody", 999}}},
-}});
+const KVMenuResource
+    mainMenu({IDR_MAIN, {{"&File", 0, {{"&Open File...\tCtrl+O", ID_FILE_OPEN}, {"", 0}, {"E&xit", ID_APP_EXIT}}}}});
+const KVMenuResource surveyMenu(
+    {IDR_SURVEY,
+     {
+         {"&File", 0, {{"&Print...\tCtrl+P", ID_FILE_PRINT}, {"Print Pre&view", ID_FILE_PRINT_PREVIEW}}},
+         {"&Edit",
+          0,
+          {{"View", ID_A}, {"Document", ID_B}, {"Child", ID_C}, {"Main", ID_D}, {"App", ID_E}, {"Nobody", 999}}},
+     }});
 const KVToolBarResource tools({IDR_TOOLS, IDB_TOOLS, 16, 15, {ID_A, 0, ID_B, ID_D}, {"View", "", "Document", "Main"}});
 
 class SurveyApp : public CWinApp {
     DECLARE_MESSAGE_MAP()
 public:
-    SurveyApp() : CWinApp("Kavrel") {}
+    SurveyApp() : CWinApp("Kavrel") { }
     void OnE() { g_log.push_back("app E"); }
     void OnA() { g_log.push_back("app A"); }
 };
 BEGIN_MESSAGE_MAP(SurveyApp, CWinApp)
-    ON_COMMAND(ID_E, &SurveyApp::OnE)
-    ON_COMMAND(ID_A, &SurveyApp::OnA)
+ON_COMMAND(ID_E, &SurveyApp::OnE)
+ON_COMMAND(ID_A, &SurveyApp::OnA)
 END_MESSAGE_MAP()
 
 class SurveyDoc : public CDocument {
@@ -55,8 +60,8 @@ public:
 };
 int SurveyDoc::alive = 0;
 BEGIN_MESSAGE_MAP(SurveyDoc, CDocument)
-    ON_COMMAND(ID_B, &SurveyDoc::OnB)
-    ON_COMMAND(ID_A, &SurveyDoc::OnA)
+ON_COMMAND(ID_B, &SurveyDoc::OnB)
+ON_COMMAND(ID_A, &SurveyDoc::OnA)
 END_MESSAGE_MAP()
 IMPLEMENT_DYNCREATE(SurveyDoc, CDocument)
 
@@ -94,8 +99,8 @@ public:
     int page = 1;
 };
 BEGIN_MESSAGE_MAP(SurveyView, CScrollView)
-    ON_COMMAND(ID_A, &SurveyView::OnA)
-    ON_UPDATE_COMMAND_UI(ID_A, &SurveyView::OnUpdateA)
+ON_COMMAND(ID_A, &SurveyView::OnA)
+ON_UPDATE_COMMAND_UI(ID_A, &SurveyView::OnUpdateA)
 END_MESSAGE_MAP()
 IMPLEMENT_DYNCREATE(SurveyView, CScrollView)
 
@@ -105,7 +110,7 @@ public:
     void OnC() { g_log.push_back("child C"); }
 };
 BEGIN_MESSAGE_MAP(SurveyChild, CMDIChildWnd)
-    ON_COMMAND(ID_C, &SurveyChild::OnC)
+ON_COMMAND(ID_C, &SurveyChild::OnC)
 END_MESSAGE_MAP()
 IMPLEMENT_DYNCREATE(SurveyChild, CMDIChildWnd)
 
@@ -125,9 +130,9 @@ public:
     void OnC() { g_log.push_back("main C"); }
 };
 BEGIN_MESSAGE_MAP(MainFrame, CMDIFrameWnd)
-    ON_WM_CREATE()
-    ON_COMMAND(ID_D, &MainFrame::OnD)
-    ON_COMMAND(ID_C, &MainFrame::OnC)
+ON_WM_CREATE()
+ON_COMMAND(ID_D, &MainFrame::OnD)
+ON_COMMAND(ID_C, &MainFrame::OnC)
 END_MESSAGE_MAP()
 
 struct Program {
@@ -140,7 +145,8 @@ struct Program {
         KVRegisterBitmap(IDB_TOOLS, 48, 15, std::vector<COLORREF>(48 * 15, RGB(0, 128, 0)));
         app.SetRegistryKey("Zolvar Quentis");
         app.LoadStdProfileSettings(8);
-        docs = new CMultiDocTemplate(IDR_SURVEY, RUNTIME_CLASS(SurveyDoc), RUNTIME_CLASS(SurveyChild), RUNTIME_CLASS(SurveyView));
+        docs = new CMultiDocTemplate(IDR_SURVEY, RUNTIME_CLASS(SurveyDoc), RUNTIME_CLASS(SurveyChild),
+                                     RUNTIME_CLASS(SurveyView));
         app.AddDocTemplate(docs);
         main = new MainFrame;
         EXPECT_TRUE(main->LoadFrame(IDR_MAIN));
@@ -192,7 +198,8 @@ TEST(Frames, TemplatesMakeDocumentsFramesAndViewsAndCommandsRouteThroughThem)
 
     // View first, then its document, the child frame, the main frame, the application.
     for (UINT id : {ID_A, ID_B, ID_C, ID_D, ID_E}) p.main->SendMessage(WM_COMMAND, id);
-    const std::vector<std::string> want = {"open a.kvt", "open b.kvt", "open bad.kvt", "view A", "doc B", "child C", "main D", "app E"};
+    const std::vector<std::string> want = {"open a.kvt", "open b.kvt", "open bad.kvt", "view A",
+                                           "doc B",      "child C",    "main D",       "app E"};
     EXPECT_EQ(g_log, want);
 
     // Update-UI: the view greys its command; commands nobody handles are greyed in menus.
@@ -271,11 +278,14 @@ TEST(Frames, ViewsPrintThroughThePrintDialogAndPreview)
     ASSERT_NE(p.app.OpenDocumentFile("/surveys/a.kvt"), nullptr);
     const std::string pdf = kvtest::TestPath("survey.pdf");
     kvtest::Responder responder;
-    responder.ExpectDialog<CPrintDialog>(0, [&](CPrintDialog& d) -> std::intptr_t {
-        EXPECT_EQ(d.m_pd.nMaxPage, 3);
-        d.m_setup.pdfPath = pdf;
-        return IDOK;
-    }, "print");
+    responder.ExpectDialog<CPrintDialog>(
+        0,
+        [&](CPrintDialog& d) -> std::intptr_t {
+            EXPECT_EQ(d.m_pd.nMaxPage, 3);
+            d.m_setup.pdfPath = pdf;
+            return IDOK;
+        },
+        "print");
     p.main->SendMessage(WM_COMMAND, ID_FILE_PRINT);
     const std::string text = pdfText(pdf);
     for (int i = 1; i <= 3; ++i) EXPECT_NE(text.find("Survey page " + std::to_string(i)), std::string::npos) << text;
@@ -296,7 +306,8 @@ TEST(Frames, ViewsPrintThroughThePrintDialogAndPreview)
     });
     p.main->SendMessage(WM_COMMAND, ID_FILE_PRINT_PREVIEW);
     // Cancelling the print dialog prints nothing.
-    responder.ExpectDialog<CPrintDialog>(0, [](CPrintDialog&) -> std::intptr_t { return IDCANCEL; }, "print");
+    responder.ExpectDialog<CPrintDialog>(
+        0, [](CPrintDialog&) -> std::intptr_t { return IDCANCEL; }, "print");
     const std::string again = kvtest::TestPath("never.pdf");
     p.main->SendMessage(WM_COMMAND, ID_FILE_PRINT);
     EXPECT_FALSE(std::filesystem::exists(again));
@@ -330,7 +341,8 @@ TEST(CommonDialogs, FileDialogsAskBeforeReplacingAndFindTheirFile)
     });
     responder.Expect("old.kvt already exists.\nDo you want to replace it?", IDNO);
     responder.ExpectSaveFile(fresh);
-    CFileDialog save(FALSE, "kvt", "survey", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, "KVT files (*.kvt)|*.kvt|All Files (*.*)|*.*||");
+    CFileDialog save(FALSE, "kvt", "survey", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+                     "KVT files (*.kvt)|*.kvt|All Files (*.*)|*.*||");
     ASSERT_EQ(save.DoModal(), IDOK);
     EXPECT_EQ(save.GetPathName(), fresh + ".kvt");
     EXPECT_EQ(save.GetFileExt(), "kvt");
@@ -357,13 +369,16 @@ TEST(CommonDialogs, FontAndColourDialogsTakeTheResponderAnswers)
     LOGFONT lf;
     lf.lfHeight = -13;
     std::snprintf(lf.lfFaceName, LF_FACESIZE, "Arial");
-    responder.ExpectDialog<CFontDialog>(0, [](CFontDialog& d) -> std::intptr_t {
-        EXPECT_EQ(d.GetFaceName(), "Arial");
-        std::snprintf(d.m_lf.lfFaceName, LF_FACESIZE, "Courier New");
-        d.m_lf.lfWeight = FW_BOLD;
-        d.m_cf.rgbColors = RGB(200, 0, 0);
-        return IDOK;
-    }, "font");
+    responder.ExpectDialog<CFontDialog>(
+        0,
+        [](CFontDialog& d) -> std::intptr_t {
+            EXPECT_EQ(d.GetFaceName(), "Arial");
+            std::snprintf(d.m_lf.lfFaceName, LF_FACESIZE, "Courier New");
+            d.m_lf.lfWeight = FW_BOLD;
+            d.m_cf.rgbColors = RGB(200, 0, 0);
+            return IDOK;
+        },
+        "font");
     CFontDialog font(&lf);
     font.m_cf.rgbColors = RGB(0, 0, 255);
     ASSERT_EQ(font.DoModal(), IDOK);
@@ -372,10 +387,13 @@ TEST(CommonDialogs, FontAndColourDialogsTakeTheResponderAnswers)
     EXPECT_STREQ(chosen.lfFaceName, "Courier New");
     EXPECT_TRUE(font.IsBold());
     EXPECT_EQ(font.GetColor(), RGB(200, 0, 0));
-    responder.ExpectDialog<CColorDialog>(0, [](CColorDialog& d) -> std::intptr_t {
-        EXPECT_EQ(d.GetColor(), RGB(1, 2, 3));
-        return IDCANCEL;
-    }, "color");
+    responder.ExpectDialog<CColorDialog>(
+        0,
+        [](CColorDialog& d) -> std::intptr_t {
+            EXPECT_EQ(d.GetColor(), RGB(1, 2, 3));
+            return IDCANCEL;
+        },
+        "color");
     CColorDialog colour(RGB(1, 2, 3));
     EXPECT_EQ(colour.DoModal(), IDCANCEL);
     EXPECT_EQ(colour.GetColor(), RGB(1, 2, 3));

@@ -37,7 +37,8 @@ struct Notice {
 };
 inline std::ostream& operator<<(std::ostream& os, const Notice& n)
 {
-    return os << "(" << n.code << ", " << n.row << ", " << n.col << (n.shift ? ", Shift" : "") << (n.ctrl ? ", Ctrl" : "") << ")";
+    return os << "(" << n.code << ", " << n.row << ", " << n.col << (n.shift ? ", Shift" : "")
+              << (n.ctrl ? ", Ctrl" : "") << ")";
 }
 
 class Owner : public CWnd {
@@ -66,26 +67,23 @@ public:
         auto* nm = reinterpret_cast<NM_GRIDVIEW*>(hdr);
         notices.push_back({static_cast<int>(hdr->code), nm->iRow, nm->iColumn, GetAsyncKeyState(VK_SHIFT) < 0,
                            GetAsyncKeyState(VK_CONTROL) < 0});
-        if (auto* grid = dynamic_cast<CGridCtrl*>(CWnd::FromHandle(hdr->hwndFrom))) ranges.push_back(grid->GetSelectedRange());
+        if (auto* grid = dynamic_cast<CGridCtrl*>(CWnd::FromHandle(hdr->hwndFrom)))
+            ranges.push_back(grid->GetSelectedRange());
         if (during) during(notices.back());
     }
     void OnNotice(NMHDR* hdr, LRESULT*) { note(hdr); }
 };
 
-inline BEGIN_MESSAGE_MAP(Owner, CWnd)
-    ON_NOTIFY(GVN_GETDISPINFO, kGridId, &Owner::OnCell)
-    ON_NOTIFY(GVN_SELCHANGING, kGridId, &Owner::OnNotice)
-    ON_NOTIFY(GVN_SELCHANGED, kGridId, &Owner::OnNotice)
-    ON_NOTIFY(GVN_SELEXTEND, kGridId, &Owner::OnNotice)
-    ON_NOTIFY(NM_CLICK, kGridId, &Owner::OnNotice)
-    ON_NOTIFY(NM_DBLCLK, kGridId, &Owner::OnNotice)
-    ON_NOTIFY(NM_RCLICK, kGridId, &Owner::OnNotice)
-END_MESSAGE_MAP()
+inline BEGIN_MESSAGE_MAP(Owner, CWnd) ON_NOTIFY(GVN_GETDISPINFO, kGridId, &Owner::OnCell)
+    ON_NOTIFY(GVN_SELCHANGING, kGridId, &Owner::OnNotice) ON_NOTIFY(GVN_SELCHANGED, kGridId, &Owner::OnNotice)
+        ON_NOTIFY(GVN_SELEXTEND, kGridId, &Owner::OnNotice) ON_NOTIFY(NM_CLICK, kGridId, &Owner::OnNotice)
+            ON_NOTIFY(NM_DBLCLK, kGridId, &Owner::OnNotice) ON_NOTIFY(NM_RCLICK, kGridId, &Owner::OnNotice)
+                END_MESSAGE_MAP()
 
-// A virtual grid as the spreadsheet runs it: a heading row and a number column, rows 1..rows and columns
-// 1..cols of 50 by 20 pixels, whole rows selected from the number column. The window shows twelve whole
-// rows below the heading and half of the next.
-struct Grid {
+    // A virtual grid as the spreadsheet runs it: a heading row and a number column, rows 1..rows and columns
+    // 1..cols of 50 by 20 pixels, whole rows selected from the number column. The window shows twelve whole
+    // rows below the heading and half of the next.
+    struct Grid {
     Owner owner;
     CGridCtrl grid;
     explicit Grid(int rows = 20, int cols = 6, bool show = true, int width = 400)

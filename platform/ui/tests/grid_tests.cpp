@@ -23,10 +23,10 @@ public:
     }
 };
 BEGIN_MESSAGE_MAP(GridOwner, CWnd)
-    ON_NOTIFY(NM_CLICK, 300, &GridOwner::OnClick)
-    ON_NOTIFY(NM_DBLCLK, 300, &GridOwner::OnDbl)
-    ON_NOTIFY(NM_RCLICK, 300, &GridOwner::OnRight)
-    ON_NOTIFY(GVN_SELCHANGED, 300, &GridOwner::OnSel)
+ON_NOTIFY(NM_CLICK, 300, &GridOwner::OnClick)
+ON_NOTIFY(NM_DBLCLK, 300, &GridOwner::OnDbl)
+ON_NOTIFY(NM_RCLICK, 300, &GridOwner::OnRight)
+ON_NOTIFY(GVN_SELCHANGED, 300, &GridOwner::OnSel)
 END_MESSAGE_MAP()
 
 struct Fixture {
@@ -45,9 +45,12 @@ struct Fixture {
             ++calls;
             asked.insert({info.item.row, info.item.col});
             const int r = info.item.row, c = info.item.col;
-            if (r == 0) info.item.strText = c == 0 ? "" : "C" + std::to_string(c);
-            else if (c == 0) info.item.strText = std::to_string(r);
-            else info.item.strText = std::to_string(r) + ":" + std::to_string(c);
+            if (r == 0)
+                info.item.strText = c == 0 ? "" : "C" + std::to_string(c);
+            else if (c == 0)
+                info.item.strText = std::to_string(r);
+            else
+                info.item.strText = std::to_string(r) + ":" + std::to_string(c);
             if (r > 0 && c == 3) info.item.crBkClr = RGB(255, 255, 0);
         });
         grid.SetColumnCount(50);
@@ -95,7 +98,7 @@ TEST(Grid, AMillionRowsAskOnlyForTheVisibleCells)
     EXPECT_EQ(lowest, 500001);
     EXPECT_TRUE(f.asked.count({500001, 21}));
     EXPECT_TRUE(f.asked.count({500001, 0}));  // the fixed column stays
-    EXPECT_TRUE(f.asked.count({0, 21}));      // and the heading row
+    EXPECT_TRUE(f.asked.count({0, 21}));  // and the heading row
     ASSERT_TRUE(kvtest::RenderToPng(&f.grid, kvtest::ArtefactPath("grid-far-down.png")));
     f.grid.ScrollTo(2000000, 0);  // past the end: the last page
     EXPECT_EQ(f.grid.GetTopRow(), 1000000 - f.grid.GetVisibleNonFixedRowCount());

@@ -87,7 +87,9 @@ TEST(GridView, DefaultColoursGiveWayToTheCellsOwnAndTheHighlightToBoth)
     kvtest::ClickAt(&g.grid, g.at(5, 4));
     const QImage png = rendered(g.grid, "grid-colours.png");
     ASSERT_FALSE(png.isNull());
-    auto at = [&](CPoint p) { return pixel(png, p.x, p.y); };
+    auto at = [&](CPoint p) {
+        return pixel(png, p.x, p.y);
+    };
     EXPECT_EQ(at(quiet(g.grid, 0, 4)), rgb(fixedBk));
     EXPECT_EQ(at(quiet(g.grid, 0, 0)), rgb(fixedBk));
     EXPECT_EQ(at(quiet(g.grid, 7, 0)), rgb(fixedBk));
@@ -299,12 +301,15 @@ TEST(GridView, SizesAndCellsBeyondTheGridAreRefused)
     g.grid.SetSelectionAnchor(2, 2);
     auto state = [&] {
         std::string s = std::to_string(g.grid.GetRowCount()) + "/" + std::to_string(g.grid.GetColumnCount()) + "/" +
-                        std::to_string(g.grid.GetFixedRowCount()) + "/" + std::to_string(g.grid.GetFixedColumnCount()) + "/";
+                        std::to_string(g.grid.GetFixedRowCount()) + "/" + std::to_string(g.grid.GetFixedColumnCount()) +
+                        "/";
         for (int c = 0; c < g.grid.GetColumnCount(); ++c) s += std::to_string(g.grid.GetColumnWidth(c)) + ",";
         const CCellRange r = g.grid.GetSelectedRange();
-        s += "/" + std::to_string(r.minRow) + std::to_string(r.minCol) + std::to_string(r.maxRow) + std::to_string(r.maxCol);
+        s += "/" + std::to_string(r.minRow) + std::to_string(r.minCol) + std::to_string(r.maxRow) +
+             std::to_string(r.maxCol);
         s += "/" + std::to_string(g.grid.GetFocusCell().row) + "," + std::to_string(g.grid.GetFocusCell().col);
-        s += "/" + std::to_string(g.grid.GetSelectionAnchor().row) + "," + std::to_string(g.grid.GetSelectionAnchor().col);
+        s += "/" + std::to_string(g.grid.GetSelectionAnchor().row) + "," +
+             std::to_string(g.grid.GetSelectionAnchor().col);
         s += "/" + std::to_string(g.grid.GetTopRow()) + "," + std::to_string(g.grid.GetLeftCol());
         return s + "/" + g.grid.GetItemText(1, 1);
     };
@@ -315,27 +320,90 @@ TEST(GridView, SizesAndCellsBeyondTheGridAreRefused)
     };
     RECT rect;
     const Refusal refusals[] = {
-        {"negative rows", [&] { return g.grid.SetRowCount(-1); }},
-        {"rows past a 32-bit count", [&] { return g.grid.SetRowCount(static_cast<long long>(INT_MAX) + 1); }},
-        {"negative columns", [&] { return g.grid.SetColumnCount(-1); }},
-        {"more fixed rows than rows", [&] { return g.grid.SetFixedRowCount(22); }},
-        {"more fixed columns than columns", [&] { return g.grid.SetFixedColumnCount(8); }},
-        {"a width for a column past the last", [&] { return g.grid.SetColumnWidth(7, 30); }},
-        {"a negative width", [&] { return g.grid.SetColumnWidth(2, -5); }},
-        {"a text past the last row", [&] { return g.grid.SetItemText(21, 1, "x"); }},
-        {"a text past the last column", [&] { return g.grid.SetItemText(1, 7, "x"); }},
-        {"a range past the last row", [&] { return g.grid.SetSelectedRange(1, 1, 21, 2); }},
-        {"a range past the last column", [&] { return g.grid.SetSelectedRange(1, 1, 2, 7); }},
-        {"a range from a negative row", [&] { return g.grid.SetSelectedRange(-3, 1, 2, 2); }},
-        {"a focus past the last row", [&] { return g.grid.SetFocusCell(21, 1); }},
-        {"a focus half cleared", [&] { return g.grid.SetFocusCell(-1, 3); }},
-        {"an anchor past the last column", [&] { return g.grid.SetSelectionAnchor(1, 7); }},
-        {"scrolling to a row past the last", [&] { return g.grid.EnsureVisible(21, 1); }},
-        {"scrolling to a negative column", [&] { return g.grid.EnsureVisible(1, -1); }},
-        {"the rectangle of a cell past the last row", [&] { return g.grid.GetCellRect(21, 1, &rect); }},
-        {"the rectangle of a cell into a null", [&] { return g.grid.GetCellRect(1, 1, nullptr); }},
-        {"sizing a column past the last", [&] { return g.grid.AutoSizeColumn(7); }},
-        {"the text of a cell past the last", [&] { return !g.grid.GetItemText(21, 1).empty() || !g.grid.GetItemText(1, -2).empty(); }},
+        {"negative rows",
+         [&] {
+             return g.grid.SetRowCount(-1);
+         }},
+        {"rows past a 32-bit count",
+         [&] {
+             return g.grid.SetRowCount(static_cast<long long>(INT_MAX) + 1);
+         }},
+        {"negative columns",
+         [&] {
+             return g.grid.SetColumnCount(-1);
+         }},
+        {"more fixed rows than rows",
+         [&] {
+             return g.grid.SetFixedRowCount(22);
+         }},
+        {"more fixed columns than columns",
+         [&] {
+             return g.grid.SetFixedColumnCount(8);
+         }},
+        {"a width for a column past the last",
+         [&] {
+             return g.grid.SetColumnWidth(7, 30);
+         }},
+        {"a negative width",
+         [&] {
+             return g.grid.SetColumnWidth(2, -5);
+         }},
+        {"a text past the last row",
+         [&] {
+             return g.grid.SetItemText(21, 1, "x");
+         }},
+        {"a text past the last column",
+         [&] {
+             return g.grid.SetItemText(1, 7, "x");
+         }},
+        {"a range past the last row",
+         [&] {
+             return g.grid.SetSelectedRange(1, 1, 21, 2);
+         }},
+        {"a range past the last column",
+         [&] {
+             return g.grid.SetSelectedRange(1, 1, 2, 7);
+         }},
+        {"a range from a negative row",
+         [&] {
+             return g.grid.SetSelectedRange(-3, 1, 2, 2);
+         }},
+        {"a focus past the last row",
+         [&] {
+             return g.grid.SetFocusCell(21, 1);
+         }},
+        {"a focus half cleared",
+         [&] {
+             return g.grid.SetFocusCell(-1, 3);
+         }},
+        {"an anchor past the last column",
+         [&] {
+             return g.grid.SetSelectionAnchor(1, 7);
+         }},
+        {"scrolling to a row past the last",
+         [&] {
+             return g.grid.EnsureVisible(21, 1);
+         }},
+        {"scrolling to a negative column",
+         [&] {
+             return g.grid.EnsureVisible(1, -1);
+         }},
+        {"the rectangle of a cell past the last row",
+         [&] {
+             return g.grid.GetCellRect(21, 1, &rect);
+         }},
+        {"the rectangle of a cell into a null",
+         [&] {
+             return g.grid.GetCellRect(1, 1, nullptr);
+         }},
+        {"sizing a column past the last",
+         [&] {
+             return g.grid.AutoSizeColumn(7);
+         }},
+        {"the text of a cell past the last",
+         [&] {
+             return !g.grid.GetItemText(21, 1).empty() || !g.grid.GetItemText(1, -2).empty();
+         }},
     };
     for (const Refusal& r : refusals) {
         SCOPED_TRACE(r.what);

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <filesystem>
+#include <map>
 #include <random>
 #include <set>
 
@@ -84,10 +84,10 @@ TEST(Images, EachWritableFormatIsReadBackByThePeer)
         bool blackAndWhite;
     };
     const Case cases[] = {
-        {"a.bmp", CXIMAGE_FORMAT_BMP, true, false},   {"a.png", CXIMAGE_FORMAT_PNG, true, false},
-        {"a.tif", CXIMAGE_FORMAT_TIF, true, false},   {"a.ico", CXIMAGE_FORMAT_ICO, true, false},
-        {"a.gif", CXIMAGE_FORMAT_GIF, true, false},   {"a.tga", CXIMAGE_FORMAT_TGA, true, false},
-        {"a.pcx", CXIMAGE_FORMAT_PCX, true, false},   {"a.wbmp", CXIMAGE_FORMAT_WBMP, true, true},
+        {"a.bmp", CXIMAGE_FORMAT_BMP, true, false},  {"a.png", CXIMAGE_FORMAT_PNG, true, false},
+        {"a.tif", CXIMAGE_FORMAT_TIF, true, false},  {"a.ico", CXIMAGE_FORMAT_ICO, true, false},
+        {"a.gif", CXIMAGE_FORMAT_GIF, true, false},  {"a.tga", CXIMAGE_FORMAT_TGA, true, false},
+        {"a.pcx", CXIMAGE_FORMAT_PCX, true, false},  {"a.wbmp", CXIMAGE_FORMAT_WBMP, true, true},
         {"a.jpg", CXIMAGE_FORMAT_JPG, false, false},
     };
     for (const Case& c : cases) {
@@ -237,10 +237,10 @@ TEST(Images, FormatsThatCannotBeWrittenAreRefusedWithoutAFile)
 
 TEST(Images, ExtensionsGiveFormatNumbers)
 {
-    const std::pair<const char*, DWORD> cases[] = {
-        {"a.BMP", 1}, {"a.gif", 2}, {"a.jpg", 3}, {"a.Jpeg", 3}, {"a.png", 4}, {"a.ico", 5}, {"a.tif", 6},
-        {"a.tiff", 6}, {"a.tga", 7}, {"a.pcx", 8}, {"a.wbmp", 9}, {"a.wmf", 10}, {"a.emf", 10}, {"a.xyz", 0},
-        {"noext", 0}, {"dir.d/noext", 0}};
+    const std::pair<const char*, DWORD> cases[] = {{"a.BMP", 1},  {"a.gif", 2}, {"a.jpg", 3},  {"a.Jpeg", 3},
+                                                   {"a.png", 4},  {"a.ico", 5}, {"a.tif", 6},  {"a.tiff", 6},
+                                                   {"a.tga", 7},  {"a.pcx", 8}, {"a.wbmp", 9}, {"a.wmf", 10},
+                                                   {"a.emf", 10}, {"a.xyz", 0}, {"noext", 0},  {"dir.d/noext", 0}};
     for (const auto& [name, type] : cases) EXPECT_EQ(CxImage::TypeOfExtension(name), type) << name;
 }
 

@@ -23,10 +23,23 @@ namespace {
 
 constexpr int IDD_LIST = 4100, IDC_LIST = 1002, IDB_HEAD = 129;
 
-const KVDialogResource ownerDialog({IDD_LIST, "Data", 300, 200, "MS Sans Serif", 8, WS_CAPTION | WS_VISIBLE,
-    {{IDC_LIST, KVCtl::ListView, "", 5, 5, 290, 190, LVS_REPORT | LVS_OWNERDATA | LVS_SHOWSELALWAYS | WS_BORDER}}});
-const KVDialogResource plainDialog({IDD_LIST + 1, "Columns", 300, 200, "MS Sans Serif", 8, WS_CAPTION | WS_VISIBLE,
-    {{IDC_LIST, KVCtl::ListView, "", 5, 5, 290, 190, LVS_REPORT | WS_BORDER}}});
+const KVDialogResource ownerDialog({IDD_LIST,
+                                    "Data",
+                                    300,
+                                    200,
+                                    "MS Sans Serif",
+                                    8,
+                                    WS_CAPTION | WS_VISIBLE,
+                                    {{IDC_LIST, KVCtl::ListView, "", 5, 5, 290, 190,
+                                      LVS_REPORT | LVS_OWNERDATA | LVS_SHOWSELALWAYS | WS_BORDER}}});
+const KVDialogResource plainDialog({IDD_LIST + 1,
+                                    "Columns",
+                                    300,
+                                    200,
+                                    "MS Sans Serif",
+                                    8,
+                                    WS_CAPTION | WS_VISIBLE,
+                                    {{IDC_LIST, KVCtl::ListView, "", 5, 5, 290, 190, LVS_REPORT | WS_BORDER}}});
 
 struct Notice {
     int code, item;
@@ -37,7 +50,7 @@ struct Notice {
 class CDataDlg : public CDialog {
     DECLARE_MESSAGE_MAP()
 public:
-    explicit CDataDlg(UINT id) : CDialog(id) {}
+    explicit CDataDlg(UINT id) : CDialog(id) { }
     CListCtrl m_list;
     std::vector<int> m_asked;
     std::vector<NMLVCACHEHINT> m_hints;
@@ -66,10 +79,10 @@ public:
     void OnColumnClick(NMHDR* h, LRESULT*) { m_columnClicks.push_back(reinterpret_cast<NMLISTVIEW*>(h)->iSubItem); }
 };
 BEGIN_MESSAGE_MAP(CDataDlg, CDialog)
-    ON_NOTIFY(LVN_GETDISPINFO, IDC_LIST, &CDataDlg::OnGetDispInfo)
-    ON_NOTIFY(LVN_ODCACHEHINT, IDC_LIST, &CDataDlg::OnCacheHint)
-    ON_NOTIFY(LVN_ITEMCHANGED, IDC_LIST, &CDataDlg::OnItemChanged)
-    ON_NOTIFY(LVN_COLUMNCLICK, IDC_LIST, &CDataDlg::OnColumnClick)
+ON_NOTIFY(LVN_GETDISPINFO, IDC_LIST, &CDataDlg::OnGetDispInfo)
+ON_NOTIFY(LVN_ODCACHEHINT, IDC_LIST, &CDataDlg::OnCacheHint)
+ON_NOTIFY(LVN_ITEMCHANGED, IDC_LIST, &CDataDlg::OnItemChanged)
+ON_NOTIFY(LVN_COLUMNCLICK, IDC_LIST, &CDataDlg::OnColumnClick)
 END_MESSAGE_MAP()
 
 void paint(CWnd* list)
@@ -209,7 +222,8 @@ int inkIn(const QImage& img, const QRect& area, QRgb colour)
 {
     int n = 0;
     for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x) n += img.valid(x, y) && (img.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF);
+        for (int x = area.left(); x <= area.right(); ++x)
+            n += img.valid(x, y) && (img.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF);
     return n;
 }
 
@@ -246,7 +260,8 @@ TEST(HeadingImages, EachHeadingShowsItsImageAndAClickCanChangeIt)
         auto* view = qobject_cast<QTreeView*>(list.Widget());
         QHeaderView* hv = view->header();
         auto headingArea = [&](int c) {
-            return QRect(hv->mapTo(view, QPoint(hv->sectionViewportPosition(c), 0)), QSize(hv->sectionSize(c), hv->height()));
+            return QRect(hv->mapTo(view, QPoint(hv->sectionViewportPosition(c), 0)),
+                         QSize(hv->sectionSize(c), hv->height()));
         };
         auto shot = [&] {
             const std::string path = kvtest::ArtefactPath("heading-images.png");
@@ -260,7 +275,8 @@ TEST(HeadingImages, EachHeadingShowsItsImageAndAClickCanChangeIt)
 
         // A click on the second heading turns its check box over, and the owner hears of the click.
         auto clickHeading = [&](int c) {
-            QTest::mouseClick(hv->viewport(), Qt::LeftButton, {}, QPoint(hv->sectionViewportPosition(c) + 20, hv->height() / 2));
+            QTest::mouseClick(hv->viewport(), Qt::LeftButton, {},
+                              QPoint(hv->sectionViewportPosition(c) + 20, hv->height() / 2));
         };
         clickHeading(1);
         ASSERT_EQ(dlg.m_columnClicks, std::vector<int>{1});

@@ -30,21 +30,43 @@ constexpr UINT ID_THROW = 2901, ID_AFTER = 2902, ID_OUT_OF_MEMORY = 2903, UM_THR
 std::vector<std::string> g_log;
 
 // The main frame's accelerators as the program's table has them.
-const KVAcceleratorResource mainKeys({IDR_MAINFRAME, {
-    {FVIRTKEY | FCONTROL, 'N', ID_FILE_NEW}, {FVIRTKEY | FCONTROL, 'O', ID_FILE_OPEN},
-    {FVIRTKEY | FCONTROL, 'S', ID_FILE_SAVE}, {FVIRTKEY | FCONTROL, 'P', ID_FILE_PRINT},
-    {FVIRTKEY | FCONTROL, 'Z', ID_EDIT_UNDO}, {FVIRTKEY | FCONTROL, 'X', ID_EDIT_CUT},
-    {FVIRTKEY | FCONTROL, 'C', ID_EDIT_COPY}, {FVIRTKEY | FCONTROL, 'V', ID_EDIT_PASTE},
-    {FVIRTKEY | FALT, VK_BACK, ID_EDIT_UNDO}, {FVIRTKEY | FSHIFT, VK_DELETE, ID_EDIT_CUT},
-    {FVIRTKEY | FCONTROL, VK_INSERT, ID_EDIT_COPY}, {FVIRTKEY | FSHIFT, VK_INSERT, ID_EDIT_PASTE},
-    {FVIRTKEY, VK_F6, ID_NEXT_PANE}, {FVIRTKEY | FSHIFT, VK_F6, ID_PREV_PANE},
-}});
-const KVMenuResource mainMenu({IDR_MAINFRAME, {{"&File", 0, {
-    {"&New File", ID_FILE_NEW}, {"&Open File...\tCtrl+O", ID_FILE_OPEN}, {"", 0}, {"P&rint Setup...", ID_FILE_PRINT_SETUP},
-    {"", 0}, {"Recent File", ID_FILE_MRU_FILE1}, {"", 0}, {"E&xit", ID_APP_EXIT}}},
-    {"&View", 0, {{"&Toolbar", ID_VIEW_TOOLBAR}, {"&Status Bar", ID_VIEW_STATUS_BAR}}}}});
+const KVAcceleratorResource mainKeys({IDR_MAINFRAME,
+                                      {
+                                          {FVIRTKEY | FCONTROL, 'N', ID_FILE_NEW},
+                                          {FVIRTKEY | FCONTROL, 'O', ID_FILE_OPEN},
+                                          {FVIRTKEY | FCONTROL, 'S', ID_FILE_SAVE},
+                                          {FVIRTKEY | FCONTROL, 'P', ID_FILE_PRINT},
+                                          {FVIRTKEY | FCONTROL, 'Z', ID_EDIT_UNDO},
+                                          {FVIRTKEY | FCONTROL, 'X', ID_EDIT_CUT},
+                                          {FVIRTKEY | FCONTROL, 'C', ID_EDIT_COPY},
+                                          {FVIRTKEY | FCONTROL, 'V', ID_EDIT_PASTE},
+                                          {FVIRTKEY | FALT, VK_BACK, ID_EDIT_UNDO},
+                                          {FVIRTKEY | FSHIFT, VK_DELETE, ID_EDIT_CUT},
+                                          {FVIRTKEY | FCONTROL, VK_INSERT, ID_EDIT_COPY},
+                                          {FVIRTKEY | FSHIFT, VK_INSERT, ID_EDIT_PASTE},
+                                          {FVIRTKEY, VK_F6, ID_NEXT_PANE},
+                                          {FVIRTKEY | FSHIFT, VK_F6, ID_PREV_PANE},
+                                      }});
+const KVMenuResource mainMenu({IDR_MAINFRAME,
+                               {{"&File",
+                                 0,
+                                 {{"&New File", ID_FILE_NEW},
+                                  {"&Open File...\tCtrl+O", ID_FILE_OPEN},
+                                  {"", 0},
+                                  {"P&rint Setup...", ID_FILE_PRINT_SETUP},
+                                  {"", 0},
+                                  {"Recent File", ID_FILE_MRU_FILE1},
+                                  {"", 0},
+                                  {"E&xit", ID_APP_EXIT}}},
+                                {"&View", 0, {{"&Toolbar", ID_VIEW_TOOLBAR}, {"&Status Bar", ID_VIEW_STATUS_BAR}}}}});
 constexpr UINT IDD_KEYS = 141, IDC_KEYS_EDIT = 1001;
-const KVDialogResource keysDialog({IDD_KEYS, "Line Info", 120, 40, "MS Sans Serif", 8, 0,
+const KVDialogResource keysDialog({IDD_KEYS,
+                                   "Line Info",
+                                   120,
+                                   40,
+                                   "MS Sans Serif",
+                                   8,
+                                   0,
                                    {{int(IDC_KEYS_EDIT), KVCtl::Edit, "", 5, 5, 100, 12, WS_TABSTOP}}});
 const KVToolBarResource mainTools({IDR_MAINFRAME, 0, 16, 15, {ID_FILE_NEW, ID_FILE_OPEN}});
 const KVStringResource strings({{IDR_SURVEY, "\nSurvey\nSurvey file\nSurvey files (*.kvt)\n.kvt"},
@@ -55,13 +77,13 @@ public:
     BOOL OnOpenDocument(const std::string& path) override { return path.find("missing") == std::string::npos; }
 };
 IMPLEMENT_DYNCREATE(Doc, CDocument)
-class GridDoc : public CDocument {};
+class GridDoc : public CDocument { };
 IMPLEMENT_DYNCREATE(GridDoc, CDocument)
 
 class KeyView : public CView {
     DECLARE_MESSAGE_MAP()
 public:
-    void OnDraw(CDC*) override {}
+    void OnDraw(CDC*) override { }
     BOOL OnPreparePrinting(CPrintInfo* info) override
     {
         info->SetMaxPage(3);
@@ -79,9 +101,9 @@ public:
 };
 int KeyView::swallow = 0;
 BEGIN_MESSAGE_MAP(KeyView, CView)
-    ON_WM_KEYDOWN()
-    ON_COMMAND(ID_EDIT_CUT, &KeyView::OnCut)
-    ON_UPDATE_COMMAND_UI(ID_EDIT_UNDO, &KeyView::OnUpdateUndo)
+ON_WM_KEYDOWN()
+ON_COMMAND(ID_EDIT_CUT, &KeyView::OnCut)
+ON_UPDATE_COMMAND_UI(ID_EDIT_UNDO, &KeyView::OnUpdateUndo)
 END_MESSAGE_MAP()
 IMPLEMENT_DYNCREATE(KeyView, CView)
 
@@ -101,7 +123,7 @@ public:
     void OnPaint() { throw std::runtime_error("The plot cannot be drawn."); }
 };
 BEGIN_MESSAGE_MAP(ThrowingPaint, CWnd)
-    ON_WM_PAINT()
+ON_WM_PAINT()
 END_MESSAGE_MAP()
 
 class MainFrame : public CMDIFrameWnd {
@@ -138,35 +160,37 @@ public:
     }
 };
 BEGIN_MESSAGE_MAP(MainFrame, CMDIFrameWnd)
-    ON_WM_CREATE()
-    ON_COMMAND_RANGE(ID_FILE_SAVE, ID_FILE_SAVE, &MainFrame::OnCommandSeen)
-    ON_COMMAND_RANGE(ID_FILE_PRINT, ID_FILE_PRINT, &MainFrame::OnCommandSeen)
-    ON_COMMAND_RANGE(ID_EDIT_COPY, ID_EDIT_PASTE, &MainFrame::OnCommandSeen)
-    ON_COMMAND_RANGE(ID_EDIT_UNDO, ID_EDIT_UNDO, &MainFrame::OnCommandSeen)
-    ON_COMMAND(ID_THROW, &MainFrame::OnThrow)
-    ON_UPDATE_COMMAND_UI(ID_THROW, &MainFrame::OnUpdateThrow)
-    ON_COMMAND(ID_AFTER, &MainFrame::OnAfter)
-    ON_COMMAND(ID_OUT_OF_MEMORY, &MainFrame::OnOutOfMemory)
-    ON_MESSAGE(UM_THROW, &MainFrame::OnThrowMessage)
-    ON_MESSAGE(UM_NESTED, &MainFrame::OnNested)
+ON_WM_CREATE()
+ON_COMMAND_RANGE(ID_FILE_SAVE, ID_FILE_SAVE, &MainFrame::OnCommandSeen)
+ON_COMMAND_RANGE(ID_FILE_PRINT, ID_FILE_PRINT, &MainFrame::OnCommandSeen)
+ON_COMMAND_RANGE(ID_EDIT_COPY, ID_EDIT_PASTE, &MainFrame::OnCommandSeen)
+ON_COMMAND_RANGE(ID_EDIT_UNDO, ID_EDIT_UNDO, &MainFrame::OnCommandSeen)
+ON_COMMAND(ID_THROW, &MainFrame::OnThrow)
+ON_UPDATE_COMMAND_UI(ID_THROW, &MainFrame::OnUpdateThrow)
+ON_COMMAND(ID_AFTER, &MainFrame::OnAfter)
+ON_COMMAND(ID_OUT_OF_MEMORY, &MainFrame::OnOutOfMemory)
+ON_MESSAGE(UM_THROW, &MainFrame::OnThrowMessage)
+ON_MESSAGE(UM_NESTED, &MainFrame::OnNested)
 END_MESSAGE_MAP()
 
 class App : public CWinApp {
     DECLARE_MESSAGE_MAP()
 public:
-    App() : CWinApp("Kavrel") {}
+    App() : CWinApp("Kavrel") { }
     // The program leaves New and Open to the framework; it logs them for the key test only when asked.
     void OnNew()
     {
-        if (logNew) g_log.push_back("command " + std::to_string(ID_FILE_NEW));
-        else OnFileNew();
+        if (logNew)
+            g_log.push_back("command " + std::to_string(ID_FILE_NEW));
+        else
+            OnFileNew();
     }
     void OnOpen() { g_log.push_back("command " + std::to_string(ID_FILE_OPEN)); }
     bool logNew = false;
 };
 BEGIN_MESSAGE_MAP(App, CWinApp)
-    ON_COMMAND(ID_FILE_NEW, &App::OnNew)
-    ON_COMMAND(ID_FILE_OPEN, &App::OnOpen)
+ON_COMMAND(ID_FILE_NEW, &App::OnNew)
+ON_COMMAND(ID_FILE_OPEN, &App::OnOpen)
 END_MESSAGE_MAP()
 
 struct Program {
@@ -183,7 +207,8 @@ struct Program {
         surveys = new CMultiDocTemplate(IDR_SURVEY, RUNTIME_CLASS(Doc), RUNTIME_CLASS(Child), RUNTIME_CLASS(KeyView));
         app.AddDocTemplate(surveys);
         if (twoKinds) {
-            grids = new CMultiDocTemplate(IDR_GRID, RUNTIME_CLASS(GridDoc), RUNTIME_CLASS(Child), RUNTIME_CLASS(KeyView));
+            grids = new CMultiDocTemplate(IDR_GRID, RUNTIME_CLASS(GridDoc), RUNTIME_CLASS(Child),
+                                          RUNTIME_CLASS(KeyView));
             app.AddDocTemplate(grids);
         }
         main = new MainFrame;
@@ -252,7 +277,8 @@ TEST(Keys, TheMainFrameTableRunsItsCommandsAfterTheViewAndItsFramesHadTheKey)
     for (const Case& c : cases) {
         g_log.clear();
         if (c.command == "print dialog")
-            responder.ExpectDialog<CPrintDialog>(0, [](CPrintDialog&) -> std::intptr_t { return IDCANCEL; }, "print");
+            responder.ExpectDialog<CPrintDialog>(
+                0, [](CPrintDialog&) -> std::intptr_t { return IDCANCEL; }, "print");
         p.press(c.key, c.mods);
         // The walk: the view, its child frame, the main frame; a translated key never reaches the view.
         std::vector<std::string> walk = {"pre view", "pre child", "pre main"};
@@ -262,7 +288,8 @@ TEST(Keys, TheMainFrameTableRunsItsCommandsAfterTheViewAndItsFramesHadTheKey)
     EXPECT_TRUE(responder.Done());
 
     // Alt+Backspace and Ctrl+Z both name Undo, which the view's update-UI greys: the key is taken, nothing runs.
-    for (auto [key, mods] : {std::pair{Qt::Key_Backspace, Qt::AltModifier}, std::pair{Qt::Key_Z, Qt::ControlModifier}}) {
+    for (auto [key, mods] :
+         {std::pair{Qt::Key_Backspace, Qt::AltModifier}, std::pair{Qt::Key_Z, Qt::ControlModifier}}) {
         g_log.clear();
         p.press(key, mods);
         EXPECT_EQ(lastKey(), (std::vector<std::string>{"pre view", "pre child", "pre main"}));
@@ -320,16 +347,24 @@ TEST(Keys, QtKeysBecomeTheVirtualKeysOfAUsKeyboard)
         int vk;
     };
     const std::vector<Case> cases = {
-        {Qt::Key_Semicolon, N, 186}, {Qt::Key_Colon, S, 186}, {Qt::Key_Equal, N, 187}, {Qt::Key_Plus, S, 187},
-        {Qt::Key_Comma, N, 188}, {Qt::Key_Less, S, 188}, {Qt::Key_Minus, N, 189}, {Qt::Key_Underscore, S, 189},
-        {Qt::Key_Period, N, 190}, {Qt::Key_Greater, S, 190}, {Qt::Key_Slash, N, 191}, {Qt::Key_Question, S, 191},
-        {Qt::Key_QuoteLeft, N, 192}, {Qt::Key_AsciiTilde, S, 192}, {Qt::Key_BracketLeft, N, 219},
-        {Qt::Key_BraceRight, S, 221}, {Qt::Key_Backslash, N, 220}, {Qt::Key_Apostrophe, N, 222},
-        {Qt::Key_QuoteDbl, S, 222}, {Qt::Key_Exclam, S, '1'}, {Qt::Key_ParenRight, S, '0'},
-        {Qt::Key_0, K, 96}, {Qt::Key_5, K, 101}, {Qt::Key_9, K, 105}, {Qt::Key_Asterisk, K, 106},
-        {Qt::Key_Plus, K, 107}, {Qt::Key_Minus, K, 109}, {Qt::Key_Period, K, 110}, {Qt::Key_Slash, K, 111},
-        {Qt::Key_Enter, K, VK_RETURN}, {Qt::Key_Home, K, VK_HOME},  // the keypad's own Enter; Num Lock off
-        {Qt::Key_7, N, '7'}, {Qt::Key_Q, N, 'Q'}, {Qt::Key_F12, N, VK_F12}, {Qt::Key_PageDown, N, VK_NEXT},
+        {Qt::Key_Semicolon, N, 186},   {Qt::Key_Colon, S, 186},
+        {Qt::Key_Equal, N, 187},       {Qt::Key_Plus, S, 187},
+        {Qt::Key_Comma, N, 188},       {Qt::Key_Less, S, 188},
+        {Qt::Key_Minus, N, 189},       {Qt::Key_Underscore, S, 189},
+        {Qt::Key_Period, N, 190},      {Qt::Key_Greater, S, 190},
+        {Qt::Key_Slash, N, 191},       {Qt::Key_Question, S, 191},
+        {Qt::Key_QuoteLeft, N, 192},   {Qt::Key_AsciiTilde, S, 192},
+        {Qt::Key_BracketLeft, N, 219}, {Qt::Key_BraceRight, S, 221},
+        {Qt::Key_Backslash, N, 220},   {Qt::Key_Apostrophe, N, 222},
+        {Qt::Key_QuoteDbl, S, 222},    {Qt::Key_Exclam, S, '1'},
+        {Qt::Key_ParenRight, S, '0'},  {Qt::Key_0, K, 96},
+        {Qt::Key_5, K, 101},           {Qt::Key_9, K, 105},
+        {Qt::Key_Asterisk, K, 106},    {Qt::Key_Plus, K, 107},
+        {Qt::Key_Minus, K, 109},       {Qt::Key_Period, K, 110},
+        {Qt::Key_Slash, K, 111},       {Qt::Key_Enter, K, VK_RETURN},
+        {Qt::Key_Home, K, VK_HOME},  // the keypad's own Enter; Num Lock off
+        {Qt::Key_7, N, '7'},           {Qt::Key_Q, N, 'Q'},
+        {Qt::Key_F12, N, VK_F12},      {Qt::Key_PageDown, N, VK_NEXT},
     };
     for (const Case& c : cases) {
         g_log.clear();
@@ -453,11 +488,14 @@ TEST(FrameworkCommands, RunFromTheMainFrameWhenTheProgramLeavesThemToIt)
     EXPECT_FALSE(pane.enabled);
 
     // Print Setup chooses the printer the program prints on from then on.
-    responder.ExpectDialog<CPrintDialog>(0, [](CPrintDialog& d) -> std::intptr_t {
-        EXPECT_TRUE(d.m_setupOnly);
-        d.m_setup.paper = DMPAPER_LETTER;
-        return IDOK;
-    }, "printsetup");
+    responder.ExpectDialog<CPrintDialog>(
+        0,
+        [](CPrintDialog& d) -> std::intptr_t {
+            EXPECT_TRUE(d.m_setupOnly);
+            d.m_setup.paper = DMPAPER_LETTER;
+            return IDOK;
+        },
+        "printsetup");
     p.main->SendMessage(WM_COMMAND, ID_FILE_PRINT_SETUP);
     EXPECT_EQ(KVDefaultPrinter().paper, DMPAPER_LETTER);
     KVDefaultPrinter().paper = DMPAPER_A4;
@@ -605,8 +643,8 @@ TEST(PageSetup, A4AndLetterKeepTheirSizesAndMarginsInBothUnits)
     struct Case {
         int paper;
         DWORD units;
-        CSize size;     // in the units
-        RECT margins;   // in the units
+        CSize size;  // in the units
+        RECT margins;  // in the units
         double leftMm;  // the left margin as the dialog shows it
     };
     const std::vector<Case> cases = {
@@ -619,13 +657,16 @@ TEST(PageSetup, A4AndLetterKeepTheirSizesAndMarginsInBothUnits)
         CPageSetupDialog d(PSD_MARGINS | c.units);
         d.m_setup.paper = c.paper;
         d.m_psd.rtMargin = c.margins;
-        responder.ExpectDialog<CPageSetupDialog>(0, [&](CPageSetupDialog& shown) -> std::intptr_t {
-            EXPECT_EQ(shown.GetPaperSize(), c.size);
-            EXPECT_NEAR(shown.KVLayout().left, c.leftMm, 1e-3);
-            // What the dialog shows comes back as it was.
-            shown.KVSetLayout(shown.KVLayout());
-            return IDOK;
-        }, "pagesetup");
+        responder.ExpectDialog<CPageSetupDialog>(
+            0,
+            [&](CPageSetupDialog& shown) -> std::intptr_t {
+                EXPECT_EQ(shown.GetPaperSize(), c.size);
+                EXPECT_NEAR(shown.KVLayout().left, c.leftMm, 1e-3);
+                // What the dialog shows comes back as it was.
+                shown.KVSetLayout(shown.KVLayout());
+                return IDOK;
+            },
+            "pagesetup");
         ASSERT_EQ(d.DoModal(), IDOK);
         RECT m;
         d.GetMargins(&m, nullptr);
@@ -637,13 +678,16 @@ TEST(PageSetup, A4AndLetterKeepTheirSizesAndMarginsInBothUnits)
     // A choice of Letter across, and the margins' units changed: the numbers follow.
     CPageSetupDialog d(PSD_MARGINS | inch);
     d.m_psd.rtMargin = RECT{1000, 500, 1000, 500};
-    responder.ExpectDialog<CPageSetupDialog>(0, [](CPageSetupDialog& shown) -> std::intptr_t {
-        KVPageLayout l = shown.KVLayout();
-        l.paper = DMPAPER_LETTER;
-        l.landscape = true;
-        shown.KVSetLayout(l);
-        return IDOK;
-    }, "pagesetup");
+    responder.ExpectDialog<CPageSetupDialog>(
+        0,
+        [](CPageSetupDialog& shown) -> std::intptr_t {
+            KVPageLayout l = shown.KVLayout();
+            l.paper = DMPAPER_LETTER;
+            l.landscape = true;
+            shown.KVSetLayout(l);
+            return IDOK;
+        },
+        "pagesetup");
     ASSERT_EQ(d.DoModal(), IDOK);
     EXPECT_EQ(d.GetPaperSize(), CSize(11000, 8500));
     EXPECT_EQ(KVDefaultPrinter().paper, DMPAPER_LETTER);
@@ -656,7 +700,8 @@ TEST(PageSetup, A4AndLetterKeepTheirSizesAndMarginsInBothUnits)
 
     // Without units the dialog works in hundredths of a millimetre and says so; a cancel changes nothing.
     CPageSetupDialog plain(0);
-    responder.ExpectDialog<CPageSetupDialog>(0, [](CPageSetupDialog&) -> std::intptr_t { return IDCANCEL; }, "pagesetup");
+    responder.ExpectDialog<CPageSetupDialog>(
+        0, [](CPageSetupDialog&) -> std::intptr_t { return IDCANCEL; }, "pagesetup");
     EXPECT_EQ(plain.DoModal(), IDCANCEL);
     EXPECT_EQ(plain.m_psd.Flags & (inch | mm), mm);
     EXPECT_EQ(plain.GetPaperSize(), CSize(21000, 29700));

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "kv/prompt.h"
+#include "kv/testing/responder.h"
 #include "kv/ui/app.h"
 #include "kv/ui/wnd.h"
-#include "kv/testing/responder.h"
 
 namespace {
 constexpr UINT UM_A = WM_USER + 1, UM_B = WM_USER + 2, UM_TEXT_IN = WM_USER + 3, UM_SENT = WM_USER + 4;
@@ -17,38 +17,63 @@ class BaseWnd : public CWnd {
     DECLARE_MESSAGE_MAP()
 public:
     std::vector<std::string> log;
-    LRESULT OnA(WPARAM w, LPARAM) { log.push_back("base A " + std::to_string(w)); return 1; }
-    LRESULT OnB(WPARAM, LPARAM) { log.push_back("base B"); return 2; }
+    LRESULT OnA(WPARAM w, LPARAM)
+    {
+        log.push_back("base A " + std::to_string(w));
+        return 1;
+    }
+    LRESULT OnB(WPARAM, LPARAM)
+    {
+        log.push_back("base B");
+        return 2;
+    }
     void OnSave() { log.push_back("save"); }
 };
 BEGIN_MESSAGE_MAP(BaseWnd, CWnd)
-    ON_MESSAGE(UM_A, &BaseWnd::OnA)
-    ON_MESSAGE(UM_B, &BaseWnd::OnB)
-    ON_COMMAND(100, &BaseWnd::OnSave)
+ON_MESSAGE(UM_A, &BaseWnd::OnA)
+ON_MESSAGE(UM_B, &BaseWnd::OnB)
+ON_COMMAND(100, &BaseWnd::OnSave)
 END_MESSAGE_MAP()
 
 class DerivedWnd : public BaseWnd {
     DECLARE_MESSAGE_MAP()
 public:
-    LRESULT OnB2(WPARAM, LPARAM) { log.push_back("derived B"); return 20; }
+    LRESULT OnB2(WPARAM, LPARAM)
+    {
+        log.push_back("derived B");
+        return 20;
+    }
     void OnRange(UINT id) { log.push_back("range " + std::to_string(id)); }
-    void OnUpdate(CCmdUI* ui) { ui->Enable(FALSE); ui->SetCheck(1); ui->SetText("Saved"); }
+    void OnUpdate(CCmdUI* ui)
+    {
+        ui->Enable(FALSE);
+        ui->SetCheck(1);
+        ui->SetText("Saved");
+    }
     void OnClicked() { log.push_back("clicked 7"); }
     void OnChange() { log.push_back("changed 7"); }
-    void OnListClick(NMHDR* hdr, LRESULT* result) { log.push_back("notify " + std::to_string(hdr->idFrom)); *result = 5; }
-    void OnClose() { log.push_back("close"); Default(); }
+    void OnListClick(NMHDR* hdr, LRESULT* result)
+    {
+        log.push_back("notify " + std::to_string(hdr->idFrom));
+        *result = 5;
+    }
+    void OnClose()
+    {
+        log.push_back("close");
+        Default();
+    }
     void OnTimer(UINT_PTR id) { ticks.push_back(id); }
     std::vector<UINT_PTR> ticks;
 };
 BEGIN_MESSAGE_MAP(DerivedWnd, BaseWnd)
-    ON_MESSAGE(UM_B, &DerivedWnd::OnB2)
-    ON_COMMAND_RANGE(200, 210, &DerivedWnd::OnRange)
-    ON_UPDATE_COMMAND_UI(100, &DerivedWnd::OnUpdate)
-    ON_BN_CLICKED(7, &DerivedWnd::OnClicked)
-    ON_EN_CHANGE(7, &DerivedWnd::OnChange)
-    ON_NOTIFY(NM_CLICK, 1002, &DerivedWnd::OnListClick)
-    ON_WM_CLOSE()
-    ON_WM_TIMER()
+ON_MESSAGE(UM_B, &DerivedWnd::OnB2)
+ON_COMMAND_RANGE(200, 210, &DerivedWnd::OnRange)
+ON_UPDATE_COMMAND_UI(100, &DerivedWnd::OnUpdate)
+ON_BN_CLICKED(7, &DerivedWnd::OnClicked)
+ON_EN_CHANGE(7, &DerivedWnd::OnChange)
+ON_NOTIFY(NM_CLICK, 1002, &DerivedWnd::OnListClick)
+ON_WM_CLOSE()
+ON_WM_TIMER()
 END_MESSAGE_MAP()
 
 // Records the order of everything that arrives, sent or posted, from any thread.
@@ -58,12 +83,22 @@ public:
     std::vector<std::string> texts;
     std::vector<int> sent;
     std::vector<std::string> order;
-    LRESULT OnText(WPARAM, LPARAM l) { texts.emplace_back(reinterpret_cast<const char*>(l)); order.push_back("post"); return 0; }
-    LRESULT OnSent(WPARAM w, LPARAM) { sent.push_back(int(w)); order.push_back("send"); return LRESULT(w) * 2; }
+    LRESULT OnText(WPARAM, LPARAM l)
+    {
+        texts.emplace_back(reinterpret_cast<const char*>(l));
+        order.push_back("post");
+        return 0;
+    }
+    LRESULT OnSent(WPARAM w, LPARAM)
+    {
+        sent.push_back(int(w));
+        order.push_back("send");
+        return LRESULT(w) * 2;
+    }
 };
 BEGIN_MESSAGE_MAP(OrderWnd, CWnd)
-    ON_MESSAGE(UM_TEXT_IN, &OrderWnd::OnText)
-    ON_MESSAGE(UM_SENT, &OrderWnd::OnSent)
+ON_MESSAGE(UM_TEXT_IN, &OrderWnd::OnText)
+ON_MESSAGE(UM_SENT, &OrderWnd::OnSent)
 END_MESSAGE_MAP()
 }  // namespace
 
@@ -82,7 +117,8 @@ TEST(MessageMaps, DerivedEntriesGoFirstAndTheBaseTakesTheRest)
     w.SendMessage(WM_COMMAND, MAKEWPARAM(7, EN_CHANGE), 1);
     NMHDR hdr{nullptr, 1002, NM_CLICK};
     EXPECT_EQ(w.SendMessage(WM_NOTIFY, 1002, reinterpret_cast<LPARAM>(&hdr)), 5);
-    const std::vector<std::string> want = {"base A 3", "derived B", "save", "range 204", "clicked 7", "changed 7", "notify 1002"};
+    const std::vector<std::string> want = {"base A 3",  "derived B", "save",       "range 204",
+                                           "clicked 7", "changed 7", "notify 1002"};
     EXPECT_EQ(w.log, want);
 
     CCmdUI ui;
@@ -186,6 +222,7 @@ TEST(Prompts, AnUnexpectedMessageBoxFailsTheTestWithItsText)
     {
         kvtest::Responder r;
         r.Expect("first", IDOK);
-        EXPECT_NONFATAL_FAILURE(AfxMessageBox("second"), "message box \"second\" (caption \"\") where message box \"first\" was expected");
+        EXPECT_NONFATAL_FAILURE(AfxMessageBox("second"),
+                                "message box \"second\" (caption \"\") where message box \"first\" was expected");
     }
 }

@@ -17,8 +17,10 @@ namespace {
 std::vector<std::string> records(const std::string& path, int* exitCode = nullptr)
 {
     const auto r = kvtest::RunProgram({"/usr/bin/python3", KV_PEERS_DIR "/read_metafile.py", path});
-    if (exitCode) *exitCode = r.exitCode;
-    else EXPECT_EQ(r.exitCode, 0) << r.output;
+    if (exitCode)
+        *exitCode = r.exitCode;
+    else
+        EXPECT_EQ(r.exitCode, 0) << r.output;
     std::vector<std::string> lines;
     std::istringstream in(r.output);
     for (std::string line; std::getline(in, line);) lines.push_back(line);
@@ -106,8 +108,9 @@ TEST(Metafiles, EachPrimitiveIsFoundAtItsDeviceCoordinates)
          {"BRUSH 0 ffff00", "PEN 5 0 000000", "RECTANGLE 300 20 361 61"},
          "WMF (0, 0, 400, 300) 72 72\n"},
     };
-    const Lines shapes = {"PEN 0 4 c80000",   "BRUSH 0 0080ff", "RECTANGLE 20 40 120 140", "ELLIPSE 140 40 240 140",
-                          "MOVETO 0 200",     "LINETO 380 200", "POLYLINE 20 280 100 240 180 280"};
+    const Lines shapes = {
+        "PEN 0 4 c80000", "BRUSH 0 0080ff", "RECTANGLE 20 40 120 140",        "ELLIPSE 140 40 240 140",
+        "MOVETO 0 200",   "LINETO 380 200", "POLYLINE 20 280 100 240 180 280"};
     const Lines texts = {"FONT -24 700 0 Arial",
                          "TEXTCOLOR 000080",
                          "BKMODE 1",

@@ -14,12 +14,13 @@
 
 namespace {
 constexpr UINT IDB_STRIP = 310, IDB_MARK = 311, IDI_SURVEY = 312, IDC_CROSSHAIR = 313, IDR_STRIPBAR = 314;
-const KVImageResourceTable images(KV_TEST_RES, {
-    {IDB_STRIP, KVResourceKind::Bitmap, "strip.bmp", 48, 15},
-    {IDB_MARK, KVResourceKind::Bitmap, "mark.bmp", 16, 16},
-    {IDI_SURVEY, KVResourceKind::Icon, "survey.ico", 32, 32},
-    {IDC_CROSSHAIR, KVResourceKind::Cursor, "crosshair.png", 32, 32, 15, 15},
-});
+const KVImageResourceTable images(KV_TEST_RES,
+                                  {
+                                      {IDB_STRIP, KVResourceKind::Bitmap, "strip.bmp", 48, 15},
+                                      {IDB_MARK, KVResourceKind::Bitmap, "mark.bmp", 16, 16},
+                                      {IDI_SURVEY, KVResourceKind::Icon, "survey.ico", 32, 32},
+                                      {IDC_CROSSHAIR, KVResourceKind::Cursor, "crosshair.png", 32, 32, 15, 15},
+                                  });
 const KVToolBarResource stripBar({IDR_STRIPBAR, IDB_STRIP, 16, 15, {101, 0, 102, 103}});
 }  // namespace
 
@@ -65,7 +66,8 @@ TEST(Resources, BitmapsIconsAndCursorsLoadByTheirIds)
     EXPECT_EQ(static_cast<QLabel*>(named.Widget())->pixmap().size(), QSize(32, 32));
     EXPECT_EQ(set.SetIcon(icon), nullptr);
     EXPECT_EQ(set.GetIcon(), icon);
-    EXPECT_EQ(static_cast<QLabel*>(set.Widget())->pixmap().toImage().pixel(16, 16) & 0xFFFFFF, qRgb(200, 0, 0) & 0xFFFFFF);
+    EXPECT_EQ(static_cast<QLabel*>(set.Widget())->pixmap().toImage().pixel(16, 16) & 0xFFFFFF,
+              qRgb(200, 0, 0) & 0xFFFFFF);
 
     // A cursor keeps its hot spot; an id that is neither the system's nor registered gives none.
     HCURSOR cross = LoadCursor(nullptr, IDC_CROSSHAIR);
@@ -136,7 +138,8 @@ TEST(Resources, BadFilesAreReportedAndFailToLoad)
     const std::string good = kvtest::ReadBytes(png);
     kvtest::WriteBytes(kvtest::TestPath("garbage.png"), std::string(300, '\x5A'));
     kvtest::WriteBytes(kvtest::TestPath("cut.png"), good.substr(0, 40));
-    kvtest::WriteBytes(kvtest::TestPath("cut.ico"), kvtest::ReadBytes(std::string(KV_TEST_RES) + "/survey.ico").substr(0, 30));
+    kvtest::WriteBytes(kvtest::TestPath("cut.ico"),
+                       kvtest::ReadBytes(std::string(KV_TEST_RES) + "/survey.ico").substr(0, 30));
     kvtest::WriteBytes(kvtest::TestPath("empty.bmp"), "");
     const std::string dir = kvtest::TestDir();
     struct Case {
@@ -144,13 +147,15 @@ TEST(Resources, BadFilesAreReportedAndFailToLoad)
         std::string fault;
     };
     const std::vector<Case> cases = {
-        {{401, KVResourceKind::Bitmap, dir + "/none.bmp", 16, 16}, "bitmap 401 (" + dir + "/none.bmp): the file is missing"},
+        {{401, KVResourceKind::Bitmap, dir + "/none.bmp", 16, 16},
+         "bitmap 401 (" + dir + "/none.bmp): the file is missing"},
         {{402, KVResourceKind::Bitmap, dir + "/garbage.png", 16, 16}, "the file is not an image that can be read"},
         {{403, KVResourceKind::Cursor, dir + "/cut.png", 32, 32}, "the file is not an image that can be read"},
         {{404, KVResourceKind::Icon, dir + "/cut.ico", 32, 32}, "the file is not an image that can be read"},
         {{405, KVResourceKind::Bitmap, dir + "/empty.bmp", 16, 16}, "the file is not an image that can be read"},
         {{406, KVResourceKind::Bitmap, png, 16, 16}, "bitmap 406 (" + png + "): 32 x 32 pixels instead of 16 x 16"},
-        {{407, KVResourceKind::Cursor, png, 32, 32, 40, 3}, "cursor 407 (" + png + "): the hot spot lies outside the cursor"},
+        {{407, KVResourceKind::Cursor, png, 32, 32, 40, 3},
+         "cursor 407 (" + png + "): the hot spot lies outside the cursor"},
     };
     for (const Case& c : cases) {
         const std::vector<std::string> faults = KVCheckImageResources({c.row});

@@ -17,18 +17,25 @@ namespace {
 
 constexpr int IDD_ANNOTATION = 144, IDC_TEXT = 1041, IDD_CALENDAR = 13001, IDC_CALENDAR = 13002;
 
-const KVDialogResource annotationDialog({IDD_ANNOTATION, "Annotations", 180, 110, "MS Sans Serif", 8, WS_CAPTION | WS_VISIBLE,
-    {
-        {IDC_TEXT, KVCtl::RichEdit, "", 7, 7, 139, 78, ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL | WS_BORDER | WS_TABSTOP},
-        {1028, KVCtl::PushButton, "&Font", 150, 7, 25, 14},
-        {IDOK, KVCtl::PushButton, "OK", 100, 90, 35, 14, BS_DEFPUSHBUTTON},
-        {IDCANCEL, KVCtl::PushButton, "Cancel", 140, 90, 35, 14},
-    }});
+const KVDialogResource annotationDialog({IDD_ANNOTATION,
+                                         "Annotations",
+                                         180,
+                                         110,
+                                         "MS Sans Serif",
+                                         8,
+                                         WS_CAPTION | WS_VISIBLE,
+                                         {
+                                             {IDC_TEXT, KVCtl::RichEdit, "", 7, 7, 139, 78,
+                                              ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL | WS_BORDER | WS_TABSTOP},
+                                             {1028, KVCtl::PushButton, "&Font", 150, 7, 25, 14},
+                                             {IDOK, KVCtl::PushButton, "OK", 100, 90, 35, 14, BS_DEFPUSHBUTTON},
+                                             {IDCANCEL, KVCtl::PushButton, "Cancel", 140, 90, 35, 14},
+                                         }});
 
 class CAnnotationDlg : public CDialog {
     DECLARE_MESSAGE_MAP()
 public:
-    CAnnotationDlg() : CDialog(IDD_ANNOTATION) {}
+    CAnnotationDlg() : CDialog(IDD_ANNOTATION) { }
     std::string m_strText;
     CRichEditCtrl m_edit;
     int m_changes = 0;
@@ -40,7 +47,7 @@ public:
     void OnChange() { ++m_changes; }
 };
 BEGIN_MESSAGE_MAP(CAnnotationDlg, CDialog)
-    ON_EN_CHANGE(IDC_TEXT, &CAnnotationDlg::OnChange)
+ON_EN_CHANGE(IDC_TEXT, &CAnnotationDlg::OnChange)
 END_MESSAGE_MAP()
 
 CHARFORMAT format(DWORD mask, DWORD effects, COLORREF colour = 0, LONG twips = 0, const char* face = nullptr)
@@ -144,11 +151,18 @@ TEST(RichEdit, ChangeNoticesFollowTheEventMaskAndTypingKeepsTheLimit)
 }
 
 constexpr int IDD_FORMULA = 7020;
-const KVDialogResource formulaDialog({IDD_FORMULA, "Formula", 180, 110, "MS Sans Serif", 8, WS_CAPTION | WS_VISIBLE,
-    {
-        {IDC_TEXT, KVCtl::RichEdit, "", 7, 7, 139, 78, ES_MULTILINE | ES_AUTOVSCROLL | WS_BORDER | WS_TABSTOP},
-        {IDOK, KVCtl::PushButton, "&Apply", 100, 90, 35, 14, BS_DEFPUSHBUTTON},
-    }});
+const KVDialogResource formulaDialog({IDD_FORMULA,
+                                      "Formula",
+                                      180,
+                                      110,
+                                      "MS Sans Serif",
+                                      8,
+                                      WS_CAPTION | WS_VISIBLE,
+                                      {
+                                          {IDC_TEXT, KVCtl::RichEdit, "", 7, 7, 139, 78,
+                                           ES_MULTILINE | ES_AUTOVSCROLL | WS_BORDER | WS_TABSTOP},
+                                          {IDOK, KVCtl::PushButton, "&Apply", 100, 90, 35, 14, BS_DEFPUSHBUTTON},
+                                      }});
 
 TEST(RichEdit, EnterIsTheEditsWithWantReturnAndTheDefaultButtonsWithout)
 {
@@ -172,12 +186,18 @@ TEST(RichEdit, EnterIsTheEditsWithWantReturnAndTheDefaultButtonsWithout)
 
 // ---------------------------------------------------------------------------------------- calendar
 
-const KVDialogResource calendarDialog({IDD_CALENDAR, "Calendar", 160, 130, "MS Sans Serif", 8, WS_CAPTION | WS_VISIBLE,
-    {
-        {IDC_CALENDAR, KVCtl::MonthCalendar, "", 5, 5, 150, 100, WS_TABSTOP},
-        {IDOK, KVCtl::PushButton, "Set", 60, 110, 45, 14, BS_DEFPUSHBUTTON},
-        {IDCANCEL, KVCtl::PushButton, "Cancel", 110, 110, 45, 14},
-    }});
+const KVDialogResource calendarDialog({IDD_CALENDAR,
+                                       "Calendar",
+                                       160,
+                                       130,
+                                       "MS Sans Serif",
+                                       8,
+                                       WS_CAPTION | WS_VISIBLE,
+                                       {
+                                           {IDC_CALENDAR, KVCtl::MonthCalendar, "", 5, 5, 150, 100, WS_TABSTOP},
+                                           {IDOK, KVCtl::PushButton, "Set", 60, 110, 45, 14, BS_DEFPUSHBUTTON},
+                                           {IDCANCEL, KVCtl::PushButton, "Cancel", 110, 110, 45, 14},
+                                       }});
 
 SYSTEMTIME day(int y, int m, int d)
 {
@@ -197,7 +217,7 @@ struct Notice {
 class CCalendarDlg : public CDialog {
     DECLARE_MESSAGE_MAP()
 public:
-    CCalendarDlg() : CDialog(IDD_CALENDAR) {}
+    CCalendarDlg() : CDialog(IDD_CALENDAR) { }
     CMonthCalCtrl m_cal;
     std::vector<Notice> m_notices;
     void DoDataExchange(CDataExchange* dx) override { DDX_Control(dx, IDC_CALENDAR, m_cal); }
@@ -210,8 +230,8 @@ public:
     void OnSelect(NMHDR* h, LRESULT*) { record(h); }
 };
 BEGIN_MESSAGE_MAP(CCalendarDlg, CDialog)
-    ON_NOTIFY(MCN_SELCHANGE, IDC_CALENDAR, &CCalendarDlg::OnSelChange)
-    ON_NOTIFY(MCN_SELECT, IDC_CALENDAR, &CCalendarDlg::OnSelect)
+ON_NOTIFY(MCN_SELCHANGE, IDC_CALENDAR, &CCalendarDlg::OnSelChange)
+ON_NOTIFY(MCN_SELECT, IDC_CALENDAR, &CCalendarDlg::OnSelect)
 END_MESSAGE_MAP()
 
 TEST(MonthCalendar, AClickOnADaySendsSelChangeThenSelectWithThatDay)

@@ -27,8 +27,8 @@ public:
     void OnReleased(NMHDR*, LRESULT*) { log.push_back("released"); }
     void scrolled(const std::string& side, int which, UINT code, UINT pos, CWnd* bar)
     {
-        static const char* names[] = {"LINEUP", "LINEDOWN", "PAGEUP", "PAGEDOWN", "THUMBPOSITION", "THUMBTRACK",
-                                      "TOP", "BOTTOM", "END"};
+        static const char* names[] = {"LINEUP",     "LINEDOWN", "PAGEUP", "PAGEDOWN", "THUMBPOSITION",
+                                      "THUMBTRACK", "TOP",      "BOTTOM", "END"};
         std::string from = bar ? (bar->GetDlgCtrlID() == int(ID_BAR) ? "bar " : "slider ") : "";
         const bool withPos = code == SB_THUMBTRACK || code == SB_THUMBPOSITION;
         log.push_back(from + side + " " + names[code] + (withPos ? " " + std::to_string(pos) : ""));
@@ -49,9 +49,9 @@ public:
     }
 };
 BEGIN_MESSAGE_MAP(Pane, CWnd)
-    ON_WM_VSCROLL()
-    ON_WM_HSCROLL()
-    ON_NOTIFY(NM_RELEASEDCAPTURE, ID_SLIDER, &Pane::OnReleased)
+ON_WM_VSCROLL()
+ON_WM_HSCROLL()
+ON_NOTIFY(NM_RELEASEDCAPTURE, ID_SLIDER, &Pane::OnReleased)
 END_MESSAGE_MAP()
 
 // Where a part of a Qt scroll bar or slider lies, as its style draws it.
@@ -104,7 +104,8 @@ struct Panes {
     QScrollBar* vertical = nullptr;
     Panes()
     {
-        EXPECT_TRUE(pane.Create(nullptr, "Scrolling", WS_OVERLAPPEDWINDOW | WS_VSCROLL | WS_HSCROLL, CRect(0, 0, 400, 300), nullptr, 0));
+        EXPECT_TRUE(pane.Create(nullptr, "Scrolling", WS_OVERLAPPEDWINDOW | WS_VSCROLL | WS_HSCROLL,
+                                CRect(0, 0, 400, 300), nullptr, 0));
         EXPECT_TRUE(bar.Create(SBS_HORZ | WS_CHILD | WS_VISIBLE, CRect(10, 10, 210, 27), &pane, ID_BAR));
         EXPECT_TRUE(slider.Create(WS_CHILD | WS_VISIBLE | TBS_HORZ, CRect(10, 40, 210, 70), &pane, ID_SLIDER));
         pane.ShowWindow(SW_SHOW);
@@ -152,7 +153,8 @@ TEST(ScrollBars, ArrowPageAndThumbSendTheirCodesAndOnlyTheHandlerMovesTheBar)
     ASSERT_GE(p.pane.log.size(), 3u);
     EXPECT_EQ(p.pane.log[p.pane.log.size() - 2], "v THUMBPOSITION " + std::to_string(track));
     EXPECT_EQ(p.pane.log.back(), "v END");
-    for (std::size_t i = 0; i + 2 < p.pane.log.size(); ++i) EXPECT_EQ(p.pane.log[i].rfind("v THUMBTRACK ", 0), 0u) << p.pane.log[i];
+    for (std::size_t i = 0; i + 2 < p.pane.log.size(); ++i)
+        EXPECT_EQ(p.pane.log[i].rfind("v THUMBTRACK ", 0), 0u) << p.pane.log[i];
     EXPECT_EQ(p.pane.trackSeen, track);  // GetScrollInfo's track position during the drag
     EXPECT_GT(track, 11);
     EXPECT_EQ(p.pane.GetScrollPos(SB_VERT), track);
@@ -178,7 +180,7 @@ TEST(ScrollBars, TheControlTellsItsParentWithItselfAsTheBar)
     click(q, partOf(q, QStyle::CC_ScrollBar, QStyle::SC_ScrollBarSubLine).center());
     click(q, partOf(q, QStyle::CC_ScrollBar, QStyle::SC_ScrollBarAddPage).center());
     EXPECT_EQ(p.pane.log, (std::vector<std::string>{"bar h LINEDOWN", "bar h END", "bar h LINEUP", "bar h END",
-                                                     "bar h PAGEDOWN", "bar h END"}));
+                                                    "bar h PAGEDOWN", "bar h END"}));
     EXPECT_EQ(p.bar.GetScrollPos(), 10);
     int lo = -1, hi = -1;
     p.bar.GetScrollRange(&lo, &hi);

@@ -85,14 +85,20 @@ HICON solidIcon(COLORREF colour)
 
 constexpr int IDD_SIZING = 7023, IDC_LIST = 7140, IDC_MESSAGE = 7141, IDC_PLAIN = 7142;
 
-const KVDialogResource sizingDialog({IDD_SIZING, "CHANNEL DELETE", 200, 150, "MS Sans Serif", 8,
-                                     WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_VISIBLE,
-    {
-        {IDC_LIST, KVCtl::ListView, "", 7, 7, 186, 100, LVS_REPORT | WS_BORDER},
-        {IDC_MESSAGE, KVCtl::Static, "Message for deleting all channels", 7, 112, 120, 10},
-        {IDC_PLAIN, KVCtl::Static, "Plain text", 7, 124, 60, 10},
-        {IDOK, KVCtl::PushButton, "Apply", 143, 129, 50, 14, BS_DEFPUSHBUTTON},
-    }});
+const KVDialogResource
+    sizingDialog({IDD_SIZING,
+                  "CHANNEL DELETE",
+                  200,
+                  150,
+                  "MS Sans Serif",
+                  8,
+                  WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_VISIBLE,
+                  {
+                      {IDC_LIST, KVCtl::ListView, "", 7, 7, 186, 100, LVS_REPORT | WS_BORDER},
+                      {IDC_MESSAGE, KVCtl::Static, "Message for deleting all channels", 7, 112, 120, 10},
+                      {IDC_PLAIN, KVCtl::Static, "Plain text", 7, 124, 60, 10},
+                      {IDOK, KVCtl::PushButton, "Apply", 143, 129, 50, 14, BS_DEFPUSHBUTTON},
+                  }});
 
 // The grip in the bottom-right corner sizes the dialog, never below its opening size; the list follows
 // both edges and the button the bottom-right corner (moved together at the end of a deferred batch).
@@ -125,7 +131,8 @@ public:
     {
         CRect c;
         GetClientRect(&c);
-        m_grip = CRect(c.right - GetSystemMetrics(SM_CXVSCROLL), c.bottom - GetSystemMetrics(SM_CYHSCROLL), c.right, c.bottom);
+        m_grip = CRect(c.right - GetSystemMetrics(SM_CXVSCROLL), c.bottom - GetSystemMetrics(SM_CYHSCROLL), c.right,
+                       c.bottom);
     }
     LRESULT OnNcHitTest(CPoint screen)
     {
@@ -177,11 +184,11 @@ public:
 };
 
 BEGIN_MESSAGE_MAP(CGripDlg, CDialog)
-    ON_WM_NCHITTEST()
-    ON_WM_GETMINMAXINFO()
-    ON_WM_SIZE()
-    ON_WM_PAINT()
-    ON_WM_CTLCOLOR()
+ON_WM_NCHITTEST()
+ON_WM_GETMINMAXINFO()
+ON_WM_SIZE()
+ON_WM_PAINT()
+ON_WM_CTLCOLOR()
 END_MESSAGE_MAP()
 
 TEST(ResizableDialog, GripDragsSizeFromTheCornerAndStopAtTheOpeningSize)
@@ -196,7 +203,8 @@ TEST(ResizableDialog, GripDragsSizeFromTheCornerAndStopAtTheOpeningSize)
     // Outwards: the dialog grows by the drag, the list with it, the button keeps its corner distance.
     drag(&dlg, grip, CSize(40, 30));
     EXPECT_EQ(clientSize(&dlg), CSize(open.cx + 40, open.cy + 30));
-    EXPECT_EQ(kvtest::Geometry(dlg.GetDlgItem(IDC_LIST)).Size(), CSize(dlg.m_list0.Width() + 40, dlg.m_list0.Height() + 30));
+    EXPECT_EQ(kvtest::Geometry(dlg.GetDlgItem(IDC_LIST)).Size(),
+              CSize(dlg.m_list0.Width() + 40, dlg.m_list0.Height() + 30));
     EXPECT_EQ(kvtest::Geometry(dlg.GetDlgItem(IDOK)).TopLeft(), CPoint(dlg.m_ok0.left + 40, dlg.m_ok0.top + 30));
 
     // Inwards past the opening size: the drag stops there.
@@ -386,17 +394,23 @@ TEST(StandardParts, EdgesFocusFramesFrameControlsAndStates)
 // ----------------------------------------------------------------------------- pin and system menu
 
 constexpr int IDD_TOOL = 5142, IDM_ABOUT = 16;
-const KVDialogResource toolDialog({IDD_TOOL, "Statistics", 150, 80, "MS Sans Serif", 8, WS_CAPTION | WS_SYSMENU | WS_VISIBLE,
-    {
-        {IDOK, KVCtl::PushButton, "OK", 90, 60, 50, 14, BS_DEFPUSHBUTTON},
-        {-1, KVCtl::Static, "Num of points:", 7, 7, 60, 8},
-    }});
+const KVDialogResource toolDialog({IDD_TOOL,
+                                   "Statistics",
+                                   150,
+                                   80,
+                                   "MS Sans Serif",
+                                   8,
+                                   WS_CAPTION | WS_SYSMENU | WS_VISIBLE,
+                                   {
+                                       {IDOK, KVCtl::PushButton, "OK", 90, 60, 50, 14, BS_DEFPUSHBUTTON},
+                                       {-1, KVCtl::Static, "Num of points:", 7, 7, 60, 8},
+                                   }});
 
 // A tool dialog: a click on its caption icon pins or unpins it and swaps the icon.
 class CPinDlg : public CDialog {
     DECLARE_MESSAGE_MAP()
 public:
-    CPinDlg() : CDialog(IDD_TOOL) {}
+    CPinDlg() : CDialog(IDD_TOOL) { }
     HICON m_pinned = nullptr, m_unpinned = nullptr;
     bool m_pinnedState = false;
     bool m_pinHandler = true;
@@ -424,8 +438,8 @@ public:
 };
 
 BEGIN_MESSAGE_MAP(CPinDlg, CDialog)
-    ON_WM_SYSCOMMAND()
-    ON_WM_ACTIVATE()
+ON_WM_SYSCOMMAND()
+ON_WM_ACTIVATE()
 END_MESSAGE_MAP()
 
 QToolButton* captionIcon(CWnd* dlg)
@@ -518,7 +532,8 @@ TEST(SystemMenu, AddedItemsHeadTheBackgroundMenuAndSendTheirIds)
     kvtest::Responder responder;
     CPinDlg dlg;
     ASSERT_TRUE(dlg.Create(IDD_TOOL));
-    EXPECT_TRUE(!captionIcon(&dlg) || !captionIcon(&dlg)->isVisibleTo(dlg.Widget())) << "no icon, no caption-icon button";
+    EXPECT_TRUE(!captionIcon(&dlg) || !captionIcon(&dlg)->isVisibleTo(dlg.Widget()))
+        << "no icon, no caption-icon button";
     CMenu* sys = dlg.GetSystemMenu(FALSE);
     ASSERT_NE(sys, nullptr);
     sys->AppendMenu(MF_SEPARATOR);

@@ -33,15 +33,18 @@ public:
         CBrush red(RGB(255, 0, 0));
         dis->pDC->FillRect(&dis->rcItem, &red);
     }
-    void OnLButtonDown(UINT flags, CPoint p) { log.push_back("down " + std::to_string(p.x) + "," + std::to_string(p.y) + (flags & MK_SHIFT ? " shift" : "")); }
+    void OnLButtonDown(UINT flags, CPoint p)
+    {
+        log.push_back("down " + std::to_string(p.x) + "," + std::to_string(p.y) + (flags & MK_SHIFT ? " shift" : ""));
+    }
     void OnKeyDown(UINT key, UINT, UINT) { log.push_back("key " + std::to_string(key)); }
 };
 BEGIN_MESSAGE_MAP(Parent, CWnd)
-    ON_NOTIFY(TCN_SELCHANGING, 10, &Parent::OnTabChanging)
-    ON_NOTIFY(TCN_SELCHANGE, 10, &Parent::OnTabChange)
-    ON_WM_DRAWITEM()
-    ON_WM_LBUTTONDOWN()
-    ON_WM_KEYDOWN()
+ON_NOTIFY(TCN_SELCHANGING, 10, &Parent::OnTabChanging)
+ON_NOTIFY(TCN_SELCHANGE, 10, &Parent::OnTabChange)
+ON_WM_DRAWITEM()
+ON_WM_LBUTTONDOWN()
+ON_WM_KEYDOWN()
 END_MESSAGE_MAP()
 
 }  // namespace
@@ -128,12 +131,12 @@ public:
     void OnUnits() { log.push_back("units " + units.GetLBText(units.GetCurSel())); }
 };
 BEGIN_MESSAGE_MAP(ToolFrame, CFrameWnd)
-    ON_CBN_SELCHANGE(ID_UNITS, &ToolFrame::OnUnits)
+ON_CBN_SELCHANGE(ID_UNITS, &ToolFrame::OnUnits)
 END_MESSAGE_MAP()
 
 class PaneView : public CView {
 public:
-    void OnDraw(CDC*) override {}
+    void OnDraw(CDC*) override { }
 };
 IMPLEMENT_DYNCREATE(PaneView, CView)
 }  // namespace
@@ -146,7 +149,8 @@ TEST(Windows, ToolbarsHostControlsAndSplittersHoldViews)
     const UINT buttons[] = {ID_FILE_OPEN, 0, ID_FILE_SAVE};
     frame->bar.SetButtons(buttons, 3);
     frame->bar.SetButtonInfo(1, ID_UNITS, TBBS_SEPARATOR, 120);
-    ASSERT_TRUE(frame->units.Create(CBS_DROPDOWNLIST | WS_CHILD | WS_VISIBLE, CRect(0, 0, 120, 100), &frame->bar, ID_UNITS));
+    ASSERT_TRUE(
+        frame->units.Create(CBS_DROPDOWNLIST | WS_CHILD | WS_VISIBLE, CRect(0, 0, 120, 100), &frame->bar, ID_UNITS));
     ASSERT_TRUE(frame->bar.HostControl(1, frame->units, 120));
     frame->units.AddString("m");
     frame->units.AddString("ft");
@@ -174,14 +178,16 @@ TEST(Windows, ToolbarsHostControlsAndSplittersHoldViews)
     frame->DestroyWindow();
 }
 
-
 TEST(Windows, TrackersMoveAndSizeTheirRectangle)
 {
     CWnd page;
     ASSERT_TRUE(page.Create(nullptr, "page", WS_OVERLAPPEDWINDOW, CRect(0, 0, 400, 300), nullptr, 0));
     const CRect start(100, 100, 200, 160);
     CRectTracker t(&start, CRectTracker::solidLine | CRectTracker::resizeInside);
-    struct Case { CPoint at; int hit; } cases[] = {
+    struct Case {
+        CPoint at;
+        int hit;
+    } cases[] = {
         {{101, 101}, CRectTracker::hitTopLeft}, {{198, 158}, CRectTracker::hitBottomRight},
         {{150, 101}, CRectTracker::hitTop},     {{150, 130}, CRectTracker::hitMiddle},
         {{99, 130}, CRectTracker::hitNothing},  {{198, 130}, CRectTracker::hitRight},
@@ -231,11 +237,17 @@ TEST(Windows, TrackersMoveAndSizeTheirRectangle)
 
 namespace {
 constexpr int IDD_BAR = 4100;
-const KVDialogResource barDialog({IDD_BAR, "", 200, 16, "MS Sans Serif", 8, 0,
-    {
-        {1200, KVCtl::Static, "Level:", 2, 4, 30, 8},
-        {1201, KVCtl::PushButton, "Apply", 140, 1, 50, 14, WS_TABSTOP},
-    }});
+const KVDialogResource barDialog({IDD_BAR,
+                                  "",
+                                  200,
+                                  16,
+                                  "MS Sans Serif",
+                                  8,
+                                  0,
+                                  {
+                                      {1200, KVCtl::Static, "Level:", 2, 4, 30, 8},
+                                      {1201, KVCtl::PushButton, "Apply", 140, 1, 50, 14, WS_TABSTOP},
+                                  }});
 constexpr UINT ID_BAR_APPLY = 1201;
 class BarFrame : public CFrameWnd {
     DECLARE_MESSAGE_MAP()
@@ -247,8 +259,8 @@ public:
     void OnUpdateApply(CCmdUI* ui) { ui->Enable(enable); }
 };
 BEGIN_MESSAGE_MAP(BarFrame, CFrameWnd)
-    ON_BN_CLICKED(ID_BAR_APPLY, &BarFrame::OnApply)
-    ON_UPDATE_COMMAND_UI(ID_BAR_APPLY, &BarFrame::OnUpdateApply)
+ON_BN_CLICKED(ID_BAR_APPLY, &BarFrame::OnApply)
+ON_UPDATE_COMMAND_UI(ID_BAR_APPLY, &BarFrame::OnUpdateApply)
 END_MESSAGE_MAP()
 }  // namespace
 

@@ -15,7 +15,7 @@
 #include "kv/ui/view.h"
 
 namespace {
-class PagesDoc : public CDocument {};
+class PagesDoc : public CDocument { };
 IMPLEMENT_DYNCREATE(PagesDoc, CDocument)
 class PagesView : public CView {
 public:
@@ -27,9 +27,9 @@ public:
     }
 };
 IMPLEMENT_DYNCREATE(PagesView, CView)
-class PagesChild : public CMDIChildWnd {};
+class PagesChild : public CMDIChildWnd { };
 IMPLEMENT_DYNCREATE(PagesChild, CMDIChildWnd)
-class PagesFrame : public CMDIFrameWnd {};
+class PagesFrame : public CMDIFrameWnd { };
 }  // namespace
 
 TEST(PreviewOnX11, ThePagesTakeTheFrameUntilItsCloseBox)
@@ -38,7 +38,8 @@ TEST(PreviewOnX11, ThePagesTakeTheFrameUntilItsCloseBox)
     KVPumpMessages();  // the layer's application object of Qt is there
     ASSERT_EQ(QGuiApplication::platformName().toStdString(), "xcb") << "needs a real X display";
     const KVModalHook strict = KVSetModalHook({});  // the real preview runs, not a responder's
-    auto* docs = new CMultiDocTemplate(300, RUNTIME_CLASS(PagesDoc), RUNTIME_CLASS(PagesChild), RUNTIME_CLASS(PagesView));
+    auto* docs = new CMultiDocTemplate(300, RUNTIME_CLASS(PagesDoc), RUNTIME_CLASS(PagesChild),
+                                       RUNTIME_CLASS(PagesView));
     app.AddDocTemplate(docs);
     auto* frame = new PagesFrame;
     ASSERT_TRUE(frame->LoadFrame(300));

@@ -18,8 +18,7 @@ struct Parsed {
     std::vector<std::string> values(const std::string& name) const
     {
         std::vector<std::string> out;
-        for (int i = 0; i < switches.GetArgumentCount(name); ++i)
-            out.push_back(switches.GetArgument(name, i));
+        for (int i = 0; i < switches.GetArgumentCount(name); ++i) out.push_back(switches.GetArgument(name, i));
         return out;
     }
 };
@@ -31,8 +30,8 @@ TEST(CmdLineSwitches, WhatCountsAsASwitch)
     struct Case {
         const char* text;
         bool isSwitch;
-    } cases[] = {{"-copy", true}, {"-a", true}, {"--long", true}, {"-", false}, {"-5", false},
-                 {"-0.5", false}, {"copy", false}, {"", false}, {nullptr, false}};
+    } cases[] = {{"-copy", true}, {"-a", true},    {"--long", true}, {"-", false},    {"-5", false},
+                 {"-0.5", false}, {"copy", false}, {"", false},      {nullptr, false}};
     for (const auto& c : cases)
         EXPECT_EQ(CCmdLineSwitches::IsSwitch(c.text), c.isSwitch) << (c.text ? c.text : "(null)");
 }

@@ -38,16 +38,15 @@ TEST(ArchiveNames, PatternTable)
 
 TEST(ArchiveNames, ListingKeepsArchiveLinesSortedWithoutCase)
 {
-    const std::string listing =
-        "kavrel-20240301-001.zip\r\n"
-        "readme.txt\r\n"
-        "KAVREL-20240201-001.ZIP\r\n"
-        "kavrel-20240101-002.zip\r\n"
-        "kavrel-20240101-001.zip\n"         // no carriage return: libcurl delivers every line so
-        "../kavrel-20240101-003.zip\r\n"    // never a path
-        "a/kavrel-20240101-004.zip\r\n"
-        "\r\n"
-        "kavrel-20240401-001.zip";           // after the last line feed
+    const std::string listing = "kavrel-20240301-001.zip\r\n"
+                                "readme.txt\r\n"
+                                "KAVREL-20240201-001.ZIP\r\n"
+                                "kavrel-20240101-002.zip\r\n"
+                                "kavrel-20240101-001.zip\n"  // no carriage return: libcurl delivers every line so
+                                "../kavrel-20240101-003.zip\r\n"  // never a path
+                                "a/kavrel-20240101-004.zip\r\n"
+                                "\r\n"
+                                "kavrel-20240401-001.zip";  // after the last line feed
     const ListingResult result = ParseListing(listing);
     const std::vector<std::string> expected = {"kavrel-20240101-001.zip", "kavrel-20240101-002.zip",
                                                "KAVREL-20240201-001.ZIP", "kavrel-20240301-001.zip"};
@@ -87,8 +86,9 @@ TEST(ArchiveNames, BadListings)
 TEST(ArchiveNames, FuzzedListingsGiveOnlyArchiveNames)
 {
     std::mt19937 random(20240101);
-    const std::string pieces[] = {"kavrel-", "KAVREL-", "2024", "0101", "-", "001", ".zip", ".ZIP", "/", "..",
-                                  "\r\n", "\n", "\r", std::string(1, '\0'), "\xff", " ", "9"};
+    const std::string pieces[] = {"kavrel-", "KAVREL-", "2024", "0101", "-",  "001", ".zip",
+                                  ".ZIP",    "/",       "..",   "\r\n", "\n", "\r",  std::string(1, '\0'),
+                                  "\xff",    " ",       "9"};
     for (int round = 0; round < 2000; ++round) {
         std::string listing;
         const int n = static_cast<int>(random() % 40);

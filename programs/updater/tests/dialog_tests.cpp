@@ -147,8 +147,8 @@ protected:
         ::shm_unlink(CSharedMemory::SystemName(kUpdaterMemoryName).c_str());
         ProgramFolderTest::SetUp();
         fs::create_directories(remote);
-        kvtest::WriteBytes(settings, "[Kavrel]\nPath=" + program + "\nBuilt Date=20240101\nUpdate Key=" +
-                                         keys.PublicHex() + "\n");
+        kvtest::WriteBytes(settings, "[Kavrel]\nPath=" + program +
+                                         "\nBuilt Date=20240101\nUpdate Key=" + keys.PublicHex() + "\n");
     }
     void TearDown() override
     {
@@ -233,7 +233,9 @@ TEST_F(WorkerRun, CloseDuringADownloadEndsWithoutDeadlock)
     {
         // Whatever else runs on the machine (a main program of another installation, say) is not in the way.
         CUpdaterOptions options = worker();
-        options.runningPrograms = [] { return std::vector<std::string>{}; };
+        options.runningPrograms = [] {
+            return std::vector<std::string>{};
+        };
         CUpdaterDlg dialog(options);
         dialog.DoModal();
     }
@@ -282,7 +284,9 @@ TEST_F(WorkerRun, DownloadsInstallsAndRecordsTheUpdate)
     });
     responder.Expect(kQuestion, IDYES);
     CUpdaterOptions options = worker();
-    options.runningPrograms = [] { return std::vector<std::string>{}; };
+    options.runningPrograms = [] {
+        return std::vector<std::string>{};
+    };
     {
         CUpdaterDlg dialog(options);
         dialog.DoModal();
@@ -299,8 +303,8 @@ TEST_F(WorkerRun, DownloadsInstallsAndRecordsTheUpdate)
     EXPECT_EQ(registry.GetLastUpdateTime(time), 1);
     EXPECT_FALSE(fs::exists(path("kavrel-20240215-001.zip")));
     EXPECT_FALSE(fs::exists(path("kavrel-20240215-001.zip.sig")));
-    for (const char* line : {"Starting the download process...", "Unzipped kavrel-20240215-001.zip successfully",
-                             "Installation complete; updating registry", "Registry updated",
-                             "Deleted kavrel-20240215-001.zip"})
+    for (const char* line :
+         {"Starting the download process...", "Unzipped kavrel-20240215-001.zip successfully",
+          "Installation complete; updating registry", "Registry updated", "Deleted kavrel-20240215-001.zip"})
         EXPECT_NE(log().find(line), std::string::npos) << line;
 }

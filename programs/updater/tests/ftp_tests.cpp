@@ -197,7 +197,8 @@ TEST_F(Ftps, WrongPasswordThreeLoginsThenGivingUp)
         ++attempts;
     EXPECT_EQ(attempts, 3u);
     EXPECT_NE(text.find("Giving up on retries. Curl error: "), std::string::npos);
-    EXPECT_EQ(dialog.Texts(), std::vector<std::string>{"Could not connect to the update server.\nPlease try again later."});
+    EXPECT_EQ(dialog.Texts(),
+              std::vector<std::string>{"Could not connect to the update server.\nPlease try again later."});
     expectNoSecret("Wrong-7d1e-guess");
     expectNoSecret(server.Password());
 }
@@ -254,7 +255,9 @@ TEST_F(Ftps, CheckThreadTellsTheDialog)
         std::vector<std::string> commands;
     } cases[] = {
         {"newer archives", "[Kavrel]\nBuilt Date=20240101\n", true, {"OK-DOWNLOAD"}},
-        {"all installed", "[Kavrel]\nBuilt Date=20240101\nlastFilename=kavrel-20240301-001.zip\n", true,
+        {"all installed",
+         "[Kavrel]\nBuilt Date=20240101\nlastFilename=kavrel-20240301-001.zip\n",
+         true,
          {"NO-UPDATE-FOUND"}},
         {"built later", "[Kavrel]\nBuilt Date=20240301\n", true, {"NO-UPDATE-FOUND"}},
         {"no server settings", "[Kavrel]\nBuilt Date=20240101\n", false, {"ERROR", "SET-MESSAGE"}},
@@ -291,8 +294,8 @@ TEST_F(Ftps, DownloadFailuresGiveTheirTexts)
     } cases[] = {
         {"archive missing on the server", false, false, false, "Server did not respond correctly. Please report this.",
          "Server error: "},
-        {"signature missing on the server", true, false, false,
-         "Server did not respond correctly. Please report this.", "Server error: "},
+        {"signature missing on the server", true, false, false, "Server did not respond correctly. Please report this.",
+         "Server error: "},
         {"server gone", true, true, true, "Could not connect to remote host. This is probably temporary.",
          "Could not connect to remote host: "},
     };

@@ -37,7 +37,7 @@ protected:
     }
     mode_t modeOf(const std::string& name) const
     {
-        struct stat st{};
+        struct stat st { };
         ::lstat(path(name).c_str(), &st);
         return st.st_mode & 07777;
     }
@@ -117,7 +117,7 @@ TEST_F(Install, RefusedArchivesLeaveTheFolderAsItWas)
         if (c.signing == decltype(c.signing)::OtherKey) other.Sign(path(archive));
         if (c.signing == decltype(c.signing)::NoKey) keys.Sign(path(archive));
         installer.SetKey(c.signing == decltype(c.signing)::NoKey ? std::nullopt
-                                                                  : std::optional<UpdatePublicKey>(keys.publicKey));
+                                                                 : std::optional<UpdatePublicKey>(keys.publicKey));
         const auto before = Snapshot(program);
         EXPECT_FALSE(install(archive)) << c.what;
         const auto after = Snapshot(program);
@@ -204,7 +204,7 @@ TEST(SigningCommand, KeysAndSignaturesTheInstallerAccepts)
     ASSERT_TRUE(keygen.Start("/bin/sh", {"-c", std::string(KV_UPDATE_SIGN) + " keygen " + secret + " > " + output}));
     keygen.Wait();
     ASSERT_EQ(keygen.ExitCode(), 0);
-    struct stat st{};
+    struct stat st { };
     ::stat(secret.c_str(), &st);
     EXPECT_EQ(st.st_mode & 077, 0u) << "the secret key is the owner's alone";
     CProcess sign;

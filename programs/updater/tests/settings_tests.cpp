@@ -132,7 +132,7 @@ TEST_F(Settings, ProgramFolderFromPathElseBesideTheMainProgram)
     kvtest::WriteBytes(path, "[Kavrel]\n");
     CUpdaterRegistry bare(path);
     folder.clear();
-    struct stat st{};
+    struct stat st { };
     const bool beside = ::stat(KVJoinPath(KVProgramFolder(), "Kavrel").c_str(), &st) == 0;
     EXPECT_EQ(bare.GetProgramFolder(folder), beside ? 1 : 0);
     EXPECT_EQ(folder, beside ? KVProgramFolder() : std::string());
@@ -192,8 +192,9 @@ TEST(UpdateLogFile, LineLayoutAndRoles)
     log.Close();
     EXPECT_FALSE(log.Write("after close"));
     const std::string text = logText();
-    const std::regex line(R"(^(Mon|Tue|Wed|Thu|Fri|Sat|Sun) (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) [ 123]\d )"
-                          R"(\d\d:\d\d:\d\d \d{4}: WORKER: [^\r\n]*\r\n)");
+    const std::regex line(
+        R"(^(Mon|Tue|Wed|Thu|Fri|Sat|Sun) (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) [ 123]\d )"
+        R"(\d\d:\d\d:\d\d \d{4}: WORKER: [^\r\n]*\r\n)");
     std::smatch m;
     std::string rest = text;
     int lines = 0;
@@ -226,7 +227,8 @@ TEST(UpdateLogFile, HelperLogsInTheDataHomeElseTheHome)
     CUpdateLog::Instance().Open("/nonexistent", "HELPER");
     EXPECT_TRUE(CUpdateLog::Instance().Write("APPLICATION LAUNCH"));
     CUpdateLog::Instance().Close();
-    EXPECT_NE(kvtest::ReadBytes(std::string(std::getenv("HOME")) + "/" + CUpdateLog::kFileName).find("HELPER: APPLICATION LAUNCH"),
+    EXPECT_NE(kvtest::ReadBytes(std::string(std::getenv("HOME")) + "/" + CUpdateLog::kFileName)
+                  .find("HELPER: APPLICATION LAUNCH"),
               std::string::npos);
 
     // A log that cannot be opened turns logging off, silently.
@@ -239,7 +241,8 @@ TEST(ServerSettingsFile, RefusalsTable)
 {
     CUpdateLog::Instance().Open(kvtest::TestDir(), "WORKER");
     const std::string path = kvtest::TestPath(CServerSettings::kFileName);
-    const std::string good = "[Server]\nUrl=ftp://127.0.0.1:2121/updates/\nUser=kavrel\nPassword=s3cr3t-Pw\nCAFile=/x/ca.pem\n";
+    const std::string good =
+        "[Server]\nUrl=ftp://127.0.0.1:2121/updates/\nUser=kavrel\nPassword=s3cr3t-Pw\nCAFile=/x/ca.pem\n";
     const struct {
         std::string bytes;
         mode_t mode;

@@ -31,8 +31,10 @@ public:
             if (request.kind != "dialog" || !dialog) return false;
             KVPumpUntil([&] { return dialog->IsFinished() || dialog->KVEnded(); }, 20000);
             if (!dialog->KVEnded()) {
-                if (env("KV_SCRIPT_PRESS") == "run") dialog->m_runButton.Click();
-                else dialog->m_cancelButton.Click();
+                if (env("KV_SCRIPT_PRESS") == "run")
+                    dialog->m_runButton.Click();
+                else
+                    dialog->m_cancelButton.Click();
             }
             result = IDCANCEL;
             return true;

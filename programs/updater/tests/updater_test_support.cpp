@@ -41,9 +41,9 @@ FtpsServer::FtpsServer(const std::string& root, const ServerOptions& options) : 
     m_certs = base;
     m_log = base + "/commands.log";
     const std::string portFile = base + "/port";
-    std::vector<std::string> args = {KV_FTPS_SERVER_SCRIPT, "--root",     root,   "--certs", m_certs,
-                                     "--password",          m_password,   "--log", m_log,    "--port-file",
-                                     portFile};
+    std::vector<std::string> args = {
+        KV_FTPS_SERVER_SCRIPT, "--root", root, "--certs", m_certs, "--password", m_password, "--log", m_log,
+        "--port-file",         portFile};
     if (options.plain) args.push_back("--plain");
     if (options.otherIssuer) args.insert(args.end(), {"--issuer", "other"});
     if (options.noSize) args.push_back("--no-size");
@@ -105,8 +105,9 @@ void WriteServerSettings(const std::string& folder, const FtpsServer& server, co
 {
     const std::string path = folder + "/" + CServerSettings::kFileName;
     ::unlink(path.c_str());
-    kvtest::WriteBytes(path, "[Server]\nUrl=" + server.Url() + "\nUser=kavrel\nPassword=" +
-                                 (password.empty() ? server.Password() : password) + "\nCAFile=" + server.CaFile() + "\n");
+    kvtest::WriteBytes(path, "[Server]\nUrl=" + server.Url() +
+                                 "\nUser=kavrel\nPassword=" + (password.empty() ? server.Password() : password) +
+                                 "\nCAFile=" + server.CaFile() + "\n");
     ::chmod(path.c_str(), 0600);
 }
 
@@ -116,8 +117,10 @@ LRESULT DialogStandIn::Send(UINT message, WPARAM wParam, LPARAM lParam)
     if (message == UM_UPDATER_COMMAND) {
         m.command = true;
         m.name = wParam ? reinterpret_cast<const char*>(wParam) : "";
-        if (m.name == "SET-PROGRESS" || m.name == "OK-DOWNLOAD" || m.name == "RESET-PROGRESS") m.number = static_cast<long>(lParam);
-        else if (lParam) m.text = reinterpret_cast<const char*>(lParam);
+        if (m.name == "SET-PROGRESS" || m.name == "OK-DOWNLOAD" || m.name == "RESET-PROGRESS")
+            m.number = static_cast<long>(lParam);
+        else if (lParam)
+            m.text = reinterpret_cast<const char*>(lParam);
     } else if (message == UM_UPDATER_TEXT) {
         if (lParam) m.text = reinterpret_cast<const char*>(lParam);
     }
@@ -208,7 +211,7 @@ std::map<std::string, std::string> Snapshot(const std::string& folder)
     std::map<std::string, std::string> tree;
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
         const std::string relative = fs::relative(entry.path(), folder).string();
-        struct stat st{};
+        struct stat st { };
         ::lstat(entry.path().c_str(), &st);
         std::string value = std::to_string(st.st_mode);
         if (S_ISREG(st.st_mode)) value += ":" + kvtest::ReadBytes(entry.path().string());

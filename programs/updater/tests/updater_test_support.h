@@ -27,10 +27,10 @@ protected:
 };
 
 struct ServerOptions {
-    bool plain = false;        // no TLS at all
+    bool plain = false;  // no TLS at all
     bool otherIssuer = false;  // the server's certificate is signed by a CA the client does not trust
-    bool noSize = false;       // SIZE answered as not implemented
-    std::string nlst;          // bytes sent as every names-only listing
+    bool noSize = false;  // SIZE answered as not implemented
+    std::string nlst;  // bytes sent as every names-only listing
     std::string password = "Pw-9f2c-secret";
 };
 
@@ -64,9 +64,9 @@ class DialogStandIn : public KVMessageTarget {
 public:
     struct Message {
         bool command = false;  // UM_UPDATER_COMMAND, else UM_UPDATER_TEXT
-        std::string name;      // the command
-        std::string text;      // the text, or the command's text argument
-        long number = 0;       // the command's number argument
+        std::string name;  // the command
+        std::string text;  // the text, or the command's text argument
+        long number = 0;  // the command's number argument
         bool posted = false;
     };
     LRESULT Send(UINT message, WPARAM wParam, LPARAM lParam) override;

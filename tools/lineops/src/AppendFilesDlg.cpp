@@ -167,13 +167,15 @@ std::string numberText(double v, const AppendChannelForm& from, int w)
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CAppendFilesDlg, CDialog)
-    ON_BN_CLICKED(IDC_AF_BROWSE1, &CAppendFilesDlg::OnBrowseFile1)
-    ON_BN_CLICKED(IDC_AF_BROWSE2, &CAppendFilesDlg::OnBrowseFile2)
-    ON_BN_CLICKED(IDC_AF_BROWSE_RESULT, &CAppendFilesDlg::OnBrowseResult)
-    ON_REGISTERED_MESSAGE(WM_XLISTCTRL_COMBO_SELECTION, &CAppendFilesDlg::OnComboSelection)
+ON_BN_CLICKED(IDC_AF_BROWSE1, &CAppendFilesDlg::OnBrowseFile1)
+ON_BN_CLICKED(IDC_AF_BROWSE2, &CAppendFilesDlg::OnBrowseFile2)
+ON_BN_CLICKED(IDC_AF_BROWSE_RESULT, &CAppendFilesDlg::OnBrowseResult)
+ON_REGISTERED_MESSAGE(WM_XLISTCTRL_COMBO_SELECTION, &CAppendFilesDlg::OnComboSelection)
 END_MESSAGE_MAP()
 
-CAppendFilesDlg::CAppendFilesDlg(CWnd* parent) : CDialog(IDD_APPEND_FILES, parent) {}
+CAppendFilesDlg::CAppendFilesDlg(CWnd* parent) : CDialog(IDD_APPEND_FILES, parent)
+{
+}
 
 CAppendFilesDlg::~CAppendFilesDlg()
 {
@@ -208,7 +210,8 @@ void CAppendFilesDlg::UpdateAppendButton()
 {
     bool paired = false;
     for (int row = 0; row < m_list.GetItemCount() && !paired; ++row) paired = m_list.GetItemText(row, 1) != "*";
-    const bool on = !m_file1Path.empty() && !m_file2Path.empty() && !m_resultPath.empty() && m_list.GetItemCount() > 0 && paired;
+    const bool on = !m_file1Path.empty() && !m_file2Path.empty() && !m_resultPath.empty() &&
+                    m_list.GetItemCount() > 0 && paired;
     if (CWnd* b = GetDlgItem(IDOK)) b->EnableWindow(on);
 }
 
@@ -319,7 +322,8 @@ std::vector<char> CAppendFilesDlg::FillMissingBlock(const AppendChannelForm& for
         return block;
     }
     const std::size_t size = static_cast<std::size_t>(KVElementSize(form.dataType));
-    for (std::size_t at = 0; size && at < block.size(); at += size) putNumber(block.data() + at, form.dataType, kvlineops::kMissing);
+    for (std::size_t at = 0; size && at < block.size(); at += size)
+        putNumber(block.data() + at, form.dataType, kvlineops::kMissing);
     return block;
 }
 
@@ -380,8 +384,10 @@ bool CAppendFilesDlg::append()
         path.clear();
         return false;
     };
-    if (!kvlineops::OpenWholeSurvey(m_file1, m_file1Path, SVY_READ_ONLY, GetSafeHwnd())) return fail(m_file1, m_file1Path);
-    if (!kvlineops::OpenWholeSurvey(m_file2, m_file2Path, SVY_READ_ONLY, GetSafeHwnd())) return fail(m_file2, m_file2Path);
+    if (!kvlineops::OpenWholeSurvey(m_file1, m_file1Path, SVY_READ_ONLY, GetSafeHwnd()))
+        return fail(m_file1, m_file1Path);
+    if (!kvlineops::OpenWholeSurvey(m_file2, m_file2Path, SVY_READ_ONLY, GetSafeHwnd()))
+        return fail(m_file2, m_file2Path);
     if (m_workPath.empty()) m_workPath = m_resultPath.substr(0, m_resultPath.size() - 1) + "~";
     if (!m_result.SetFileName(m_workPath, SVY_CREATE, GetSafeHwnd())) {
         m_workPath.clear();
@@ -408,9 +414,11 @@ bool CAppendFilesDlg::append()
     const int channels = m_file1.GetChannelNumber();
     for (int c = 0; c < channels && ok; ++c)
         ok = m_result.AddChannelToStructure(m_file1.GetChannelName(c), m_file1.GetChannelUnits(c),
-                                            DataType(m_file1.GetChannelDataType(c)), RecordType(m_file1.GetChannelRecordType(c)),
-                                            m_file1.GetChannelArraySize(c), 0, DisplayFormat(m_file1.GetChannelDisplayFormat(c)),
-                                            m_file1.GetChannelNumDecPlaces(c), m_file1.GetChannelTemplateFormat(c)) != 0;
+                                            DataType(m_file1.GetChannelDataType(c)),
+                                            RecordType(m_file1.GetChannelRecordType(c)), m_file1.GetChannelArraySize(c),
+                                            0, DisplayFormat(m_file1.GetChannelDisplayFormat(c)),
+                                            m_file1.GetChannelNumDecPlaces(c),
+                                            m_file1.GetChannelTemplateFormat(c)) != 0;
     ok = ok && kvlineops::StartResultData(m_result);
 
     m_progress.SetPos(0);
@@ -460,7 +468,8 @@ void CAppendFilesDlg::OnOK()
         EndDialog(IDOK);
         return;
     }
-    for (auto [id, path] : {std::pair{IDC_AF_FILE1, &m_file1Path}, {IDC_AF_FILE2, &m_file2Path}, {IDC_AF_RESULT, &m_resultPath}})
+    for (auto [id, path] :
+         {std::pair{IDC_AF_FILE1, &m_file1Path}, {IDC_AF_FILE2, &m_file2Path}, {IDC_AF_RESULT, &m_resultPath}})
         SetDlgItemText(id, *path);
     UpdateAppendButton();
 }

@@ -13,22 +13,28 @@
 
 namespace {
 
-const KVDialogResource interpolationDialog({IDD_CHANNEL_INTERPOLATION, "Channel Interpolation", 220, 186,
-                                            "MS Sans Serif", 8, DS_MODALFRAME | WS_CAPTION | WS_SYSMENU | DS_CENTER,
-    {
-        {-1, KVCtl::Static, "Channels to interpolate:", 7, 7, 100, 8},
-        {IDC_CI_CHANNELS, KVCtl::ListBox, "", 7, 18, 100, 140,
-         LBS_EXTENDEDSEL | LBS_NOTIFY | WS_VSCROLL | WS_HSCROLL | WS_BORDER | WS_TABSTOP},
-        {-1, KVCtl::Static, "Base Channel:", 115, 7, 98, 8},
-        {IDC_CI_BASE, KVCtl::ComboBox, "", 115, 18, 98, 80, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP},
-        {IDC_CI_USE_N, KVCtl::CheckBox, "Use N as a Base Channel", 115, 36, 98, 10, BS_AUTOCHECKBOX | WS_TABSTOP},
-        {IDC_CI_ALL_LINES, KVCtl::CheckBox, "For All Lines", 115, 56, 98, 10, BS_AUTOCHECKBOX | WS_TABSTOP},
-        {IDC_CI_EACH_LINE, KVCtl::RadioButton, "Each line separately", 123, 70, 90, 10,
-         BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP},
-        {IDC_CI_THROUGH_FILE, KVCtl::RadioButton, "Through the file", 123, 83, 90, 10, BS_AUTORADIOBUTTON},
-        {IDOK, KVCtl::PushButton, "Interpolate", 115, 144, 48, 14, BS_DEFPUSHBUTTON | WS_TABSTOP},
-        {IDCANCEL, KVCtl::PushButton, "Exit", 165, 144, 48, 14, WS_TABSTOP},
-    }});
+const KVDialogResource interpolationDialog(
+    {IDD_CHANNEL_INTERPOLATION,
+     "Channel Interpolation",
+     220,
+     186,
+     "MS Sans Serif",
+     8,
+     DS_MODALFRAME | WS_CAPTION | WS_SYSMENU | DS_CENTER,
+     {
+         {-1, KVCtl::Static, "Channels to interpolate:", 7, 7, 100, 8},
+         {IDC_CI_CHANNELS, KVCtl::ListBox, "", 7, 18, 100, 140,
+          LBS_EXTENDEDSEL | LBS_NOTIFY | WS_VSCROLL | WS_HSCROLL | WS_BORDER | WS_TABSTOP},
+         {-1, KVCtl::Static, "Base Channel:", 115, 7, 98, 8},
+         {IDC_CI_BASE, KVCtl::ComboBox, "", 115, 18, 98, 80, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP},
+         {IDC_CI_USE_N, KVCtl::CheckBox, "Use N as a Base Channel", 115, 36, 98, 10, BS_AUTOCHECKBOX | WS_TABSTOP},
+         {IDC_CI_ALL_LINES, KVCtl::CheckBox, "For All Lines", 115, 56, 98, 10, BS_AUTOCHECKBOX | WS_TABSTOP},
+         {IDC_CI_EACH_LINE, KVCtl::RadioButton, "Each line separately", 123, 70, 90, 10,
+          BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP},
+         {IDC_CI_THROUGH_FILE, KVCtl::RadioButton, "Through the file", 123, 83, 90, 10, BS_AUTORADIOBUTTON},
+         {IDOK, KVCtl::PushButton, "Interpolate", 115, 144, 48, 14, BS_DEFPUSHBUTTON | WS_TABSTOP},
+         {IDCANCEL, KVCtl::PushButton, "Exit", 165, 144, 48, 14, WS_TABSTOP},
+     }});
 
 // One run of records: a line (line >= 0) or the whole file (-1), of count records.
 struct Group {
@@ -62,11 +68,13 @@ std::vector<double> filledValues(CFileSession& s, int channel, const Group& g, s
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CChannelInterpolationDlg, CDialog)
-    ON_BN_CLICKED(IDC_CI_USE_N, &CChannelInterpolationDlg::OnUseNClicked)
-    ON_BN_CLICKED(IDC_CI_ALL_LINES, &CChannelInterpolationDlg::OnAllLinesClicked)
+ON_BN_CLICKED(IDC_CI_USE_N, &CChannelInterpolationDlg::OnUseNClicked)
+ON_BN_CLICKED(IDC_CI_ALL_LINES, &CChannelInterpolationDlg::OnAllLinesClicked)
 END_MESSAGE_MAP()
 
-CChannelInterpolationDlg::CChannelInterpolationDlg(CWnd* parent) : CDialog(IDD_CHANNEL_INTERPOLATION, parent) {}
+CChannelInterpolationDlg::CChannelInterpolationDlg(CWnd* parent) : CDialog(IDD_CHANNEL_INTERPOLATION, parent)
+{
+}
 
 void CChannelInterpolationDlg::DoDataExchange(CDataExchange* dx)
 {
@@ -93,8 +101,9 @@ void CChannelInterpolationDlg::fillLists()
     m_channels.ResetContent();
     m_base.ResetContent();
     if (!m_session) return;
-    const auto channels = kvlineops::ChannelsInDisplayOrder(
-        *m_session, [this](int c) { return m_session->GetColumnDataType(c) != DT_TEXT; });
+    const auto channels = kvlineops::ChannelsInDisplayOrder(*m_session, [this](int c) {
+        return m_session->GetColumnDataType(c) != DT_TEXT;
+    });
     kvlineops::FillList(m_channels, channels);
     kvlineops::FillCombo(m_base, channels);
     int current = -1;
@@ -143,8 +152,10 @@ void CChannelInterpolationDlg::interpolate()
     if (kvlineops::RefuseReadOnly(m_session)) return;
 
     std::vector<Group> groups;
-    if (!m_allLines) groups.push_back({m_currentLine, m_session->GetProfileLocationNum(m_currentLine, 0)});
-    else if (m_lineMode == 1) groups.push_back({-1, m_session->GetTotalLocationNum(0)});
+    if (!m_allLines)
+        groups.push_back({m_currentLine, m_session->GetProfileLocationNum(m_currentLine, 0)});
+    else if (m_lineMode == 1)
+        groups.push_back({-1, m_session->GetTotalLocationNum(0)});
     else
         for (int line = 0; line < m_session->GetRealProfileNumber(); ++line)
             groups.push_back({line, m_session->GetProfileLocationNum(line, 0)});
@@ -169,8 +180,8 @@ void CChannelInterpolationDlg::interpolate()
             const std::vector<double> values = filledValues(*m_session, channel, groups[k], bases[k]);
             if (values.empty()) continue;
             // The filled values go back as stored numbers: present values keep every digit.
-            m_session->WriteProfChanDataToFile(values.data(), static_cast<long>(values.size()), channel,
-                                               groups[k].line, 0);
+            m_session->WriteProfChanDataToFile(values.data(), static_cast<long>(values.size()), channel, groups[k].line,
+                                               0);
         }
         last = channel;
     }

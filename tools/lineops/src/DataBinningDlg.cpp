@@ -17,33 +17,39 @@
 
 namespace {
 
-const KVDialogResource binningDialog({IDD_DATA_BINNING, "Data Binning", 420, 226, "MS Sans Serif", 8,
-                                      DS_MODALFRAME | WS_CAPTION | WS_SYSMENU | DS_CENTER,
-    {
-        {-1, KVCtl::Static, "Fiducial Channel:", 7, 7, 110, 8},
-        {IDC_DB_FIDUCIAL, KVCtl::ComboBox, "", 7, 17, 110, 80, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP},
-        {-1, KVCtl::Static, "Display Channel:", 7, 34, 110, 8},
-        {IDC_DB_DISPLAY, KVCtl::ComboBox, "", 7, 44, 110, 80, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP},
-        {-1, KVCtl::Static, "Channels to bin:", 7, 61, 110, 8},
-        {IDC_DB_CHANNELS, KVCtl::ListBox, "", 7, 71, 110, 128,
-         LBS_EXTENDEDSEL | LBS_NOTIFY | WS_VSCROLL | WS_HSCROLL | WS_BORDER | WS_TABSTOP},
-        {-1, KVCtl::Static, "Start point:", 125, 9, 78, 8},
-        {IDC_DB_START, KVCtl::Edit, "", 205, 7, 40, 12, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP},
-        {-1, KVCtl::Static, "Base Frequency (Hz):", 125, 27, 78, 8},
-        {IDC_DB_FREQUENCY, KVCtl::Edit, "", 205, 25, 40, 12, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP},
-        {-1, KVCtl::Static, "Base Time Period (sec):", 125, 45, 78, 8},
-        {IDC_DB_PERIOD, KVCtl::Edit, "", 205, 43, 40, 12, ES_AUTOHSCROLL | ES_READONLY | WS_BORDER},
-        {-1, KVCtl::Static, "Binned Time Windows:", 125, 63, 78, 8},
-        {IDC_DB_WINDOWS, KVCtl::Edit, "", 205, 61, 40, 12, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP},
-        {-1, KVCtl::Static, "Points per Window:", 125, 81, 78, 8},
-        {IDC_DB_POINTS, KVCtl::Edit, "", 205, 79, 40, 12, ES_AUTOHSCROLL | ES_READONLY | WS_BORDER},
-        {IDC_DB_LINES_APART, KVCtl::CheckBox, "Process All Lines Separately", 125, 99, 120, 10,
-         BS_AUTOCHECKBOX | WS_TABSTOP},
-        {IDC_DB_BIN, KVCtl::PushButton, "Bin", 125, 185, 38, 14, WS_TABSTOP},
-        {IDC_DB_SAVE, KVCtl::PushButton, "Save Result", 166, 185, 50, 14, WS_TABSTOP},
-        {IDCANCEL, KVCtl::PushButton, "Exit", 219, 185, 26, 14, WS_TABSTOP},
-        {IDC_DB_PLOT, KVCtl::Static, "", 253, 7, 160, 192, SS_ETCHEDFRAME},
-    }});
+const KVDialogResource binningDialog(
+    {IDD_DATA_BINNING,
+     "Data Binning",
+     420,
+     226,
+     "MS Sans Serif",
+     8,
+     DS_MODALFRAME | WS_CAPTION | WS_SYSMENU | DS_CENTER,
+     {
+         {-1, KVCtl::Static, "Fiducial Channel:", 7, 7, 110, 8},
+         {IDC_DB_FIDUCIAL, KVCtl::ComboBox, "", 7, 17, 110, 80, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP},
+         {-1, KVCtl::Static, "Display Channel:", 7, 34, 110, 8},
+         {IDC_DB_DISPLAY, KVCtl::ComboBox, "", 7, 44, 110, 80, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP},
+         {-1, KVCtl::Static, "Channels to bin:", 7, 61, 110, 8},
+         {IDC_DB_CHANNELS, KVCtl::ListBox, "", 7, 71, 110, 128,
+          LBS_EXTENDEDSEL | LBS_NOTIFY | WS_VSCROLL | WS_HSCROLL | WS_BORDER | WS_TABSTOP},
+         {-1, KVCtl::Static, "Start point:", 125, 9, 78, 8},
+         {IDC_DB_START, KVCtl::Edit, "", 205, 7, 40, 12, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP},
+         {-1, KVCtl::Static, "Base Frequency (Hz):", 125, 27, 78, 8},
+         {IDC_DB_FREQUENCY, KVCtl::Edit, "", 205, 25, 40, 12, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP},
+         {-1, KVCtl::Static, "Base Time Period (sec):", 125, 45, 78, 8},
+         {IDC_DB_PERIOD, KVCtl::Edit, "", 205, 43, 40, 12, ES_AUTOHSCROLL | ES_READONLY | WS_BORDER},
+         {-1, KVCtl::Static, "Binned Time Windows:", 125, 63, 78, 8},
+         {IDC_DB_WINDOWS, KVCtl::Edit, "", 205, 61, 40, 12, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP},
+         {-1, KVCtl::Static, "Points per Window:", 125, 81, 78, 8},
+         {IDC_DB_POINTS, KVCtl::Edit, "", 205, 79, 40, 12, ES_AUTOHSCROLL | ES_READONLY | WS_BORDER},
+         {IDC_DB_LINES_APART, KVCtl::CheckBox, "Process All Lines Separately", 125, 99, 120, 10,
+          BS_AUTOCHECKBOX | WS_TABSTOP},
+         {IDC_DB_BIN, KVCtl::PushButton, "Bin", 125, 185, 38, 14, WS_TABSTOP},
+         {IDC_DB_SAVE, KVCtl::PushButton, "Save Result", 166, 185, 50, 14, WS_TABSTOP},
+         {IDCANCEL, KVCtl::PushButton, "Exit", 219, 185, 26, 14, WS_TABSTOP},
+         {IDC_DB_PLOT, KVCtl::Static, "", 253, 7, 160, 192, SS_ETCHEDFRAME},
+     }});
 
 // The number a field holds, quietly: false while the text is not (yet) a whole number.
 template <class T>
@@ -73,16 +79,18 @@ std::string periodText(float period)
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CDataBinningDlg, CDialog)
-    ON_CBN_SELCHANGE(IDC_DB_DISPLAY, &CDataBinningDlg::OnDisplayChanged)
-    ON_CBN_SELCHANGE(IDC_DB_FIDUCIAL, &CDataBinningDlg::OnFiducialChanged)
-    ON_EN_CHANGE(IDC_DB_FREQUENCY, &CDataBinningDlg::OnFrequencyChanged)
-    ON_EN_CHANGE(IDC_DB_WINDOWS, &CDataBinningDlg::OnWindowsChanged)
-    ON_EN_CHANGE(IDC_DB_START, &CDataBinningDlg::OnStartChanged)
-    ON_BN_CLICKED(IDC_DB_BIN, &CDataBinningDlg::OnBin)
-    ON_BN_CLICKED(IDC_DB_SAVE, &CDataBinningDlg::OnSaveResult)
+ON_CBN_SELCHANGE(IDC_DB_DISPLAY, &CDataBinningDlg::OnDisplayChanged)
+ON_CBN_SELCHANGE(IDC_DB_FIDUCIAL, &CDataBinningDlg::OnFiducialChanged)
+ON_EN_CHANGE(IDC_DB_FREQUENCY, &CDataBinningDlg::OnFrequencyChanged)
+ON_EN_CHANGE(IDC_DB_WINDOWS, &CDataBinningDlg::OnWindowsChanged)
+ON_EN_CHANGE(IDC_DB_START, &CDataBinningDlg::OnStartChanged)
+ON_BN_CLICKED(IDC_DB_BIN, &CDataBinningDlg::OnBin)
+ON_BN_CLICKED(IDC_DB_SAVE, &CDataBinningDlg::OnSaveResult)
 END_MESSAGE_MAP()
 
-CDataBinningDlg::CDataBinningDlg(CWnd* parent) : CDialog(IDD_DATA_BINNING, parent) {}
+CDataBinningDlg::CDataBinningDlg(CWnd* parent) : CDialog(IDD_DATA_BINNING, parent)
+{
+}
 
 CDataBinningDlg::~CDataBinningDlg() = default;
 

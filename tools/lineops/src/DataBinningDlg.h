@@ -34,17 +34,17 @@ public:
     void OnSaveResult();
     CComboBox m_display, m_fiducial;
     CListBox m_channels;
-    int m_start = 1;              // 1-based index of the first sample of the first period
-    float m_frequency = 45.0f;    // base frequency, Hz
+    int m_start = 1;  // 1-based index of the first sample of the first period
+    float m_frequency = 45.0f;  // base frequency, Hz
     float m_period = 1.0f / 45.0f;  // base time period, seconds: always 1/f
-    int m_windows = 64;           // binned time windows per period
+    int m_windows = 64;  // binned time windows per period
     int m_linesApart = 0;
-    int m_points = 0;             // average number of data points per window
+    int m_points = 0;  // average number of data points per window
     CFileSession* m_session = nullptr;
     int m_currentLine = 0;
     int m_currentChannel = -1;
     CStackDataView* m_view = nullptr;
-    std::string m_fileName;    // the session's survey file
+    std::string m_fileName;  // the session's survey file
     std::string m_resultPath;  // the "~" result of the last Bin, or where Save Result moved it; empty before
 
 private:

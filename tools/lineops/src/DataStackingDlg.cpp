@@ -22,42 +22,48 @@ namespace {
 constexpr DWORD kNumber = ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP;
 constexpr DWORD kShown = ES_AUTOHSCROLL | ES_READONLY | WS_BORDER;
 
-const KVDialogResource stackingDialog({IDD_DATA_STACKING, "Data Stacking", 330, 290, "MS Sans Serif", 8,
-                                       WS_CAPTION | WS_SYSMENU | WS_THICKFRAME,
-    {
-        {IDC_DS_MARKER, KVCtl::Static, "", 2, 2, 326, 112, SS_ETCHEDFRAME},
-        {-1, KVCtl::Static, "Number of Stacks:", 7, 9, 100, 8},
-        {IDC_DS_STACKS, KVCtl::Edit, "", 110, 7, 50, 12, kNumber},
-        {-1, KVCtl::Static, "Number of Samplings in Stack:", 7, 24, 100, 8},
-        {IDC_DS_SAMPLINGS, KVCtl::Edit, "", 110, 22, 50, 12, kNumber},
-        {-1, KVCtl::Static, "Fiducial Channel:", 7, 39, 100, 8},
-        {IDC_DS_FIDUCIAL, KVCtl::ComboBox, "", 110, 37, 100, 80, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP},
-        {-1, KVCtl::Static, "Start Point", 7, 54, 45, 8},
-        {IDC_DS_START_POINT, KVCtl::Edit, "", 55, 52, 40, 12, kShown},
-        {-1, KVCtl::Static, "Start Fiducial", 105, 54, 48, 8},
-        {IDC_DS_START_FIDUCIAL, KVCtl::Edit, "", 155, 52, 55, 12, kShown},
-        {-1, KVCtl::Static, "Total Number of Points:", 7, 69, 100, 8},
-        {IDC_DS_TOTAL_POINTS, KVCtl::Edit, "", 110, 67, 50, 12, kShown},
-        {-1, KVCtl::Static, "Number of Profiles:", 170, 69, 70, 8},
-        {IDC_DS_LINES, KVCtl::Edit, "", 240, 67, 40, 12, kShown},
-        {IDC_DS_SEPARATE_LINES, KVCtl::CheckBox, "Process All Lines Separately", 7, 84, 150, 10,
-         BS_AUTOCHECKBOX | WS_TABSTOP},
-        {IDC_DS_DISPLAY_DATA, KVCtl::CheckBox, "Display Data", 170, 84, 60, 10, BS_AUTOCHECKBOX | WS_TABSTOP},
-        {IDC_DS_DISPLAY_CHANNEL, KVCtl::ComboBox, "", 232, 83, 91, 80, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP},
-        {IDC_DS_PROGRESS, KVCtl::Progress, "", 7, 100, 316, 8, PBS_SMOOTH},
-        {IDC_DS_STACK, KVCtl::PushButton, "Stack", 270, 7, 53, 14, WS_TABSTOP},
-        {IDC_DS_SAVE, KVCtl::PushButton, "Save Results", 270, 24, 53, 14, WS_TABSTOP},
-        {IDCANCEL, KVCtl::PushButton, "Exit", 270, 41, 53, 14, WS_TABSTOP},
-        {-1, KVCtl::Static, "Line", 7, 122, 20, 8},
-        {IDC_DS_LINE, KVCtl::ComboBox, "", 30, 120, 40, 80, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP},
-        {IDC_DS_LINE_SPIN, KVCtl::Spin, "", 71, 120, 10, 12, UDS_ARROWKEYS},
-        {-1, KVCtl::Static, "Display Data Segment Number", 95, 122, 108, 8},
-        {IDC_DS_SEGMENTS, KVCtl::Edit, "", 205, 120, 30, 12, kNumber},
-        {IDC_DS_SEGMENT, KVCtl::ComboBox, "", 240, 120, 40, 80, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP},
-        {IDC_DS_SEGMENT_SPIN, KVCtl::Spin, "", 281, 120, 10, 12, UDS_ARROWKEYS},
-        {IDC_DS_PLOT, KVCtl::Static, "", 7, 137, 316, 130, SS_SUNKEN},
-        {IDC_DS_CURSOR, KVCtl::Edit, "", 165, 272, 158, 12, kShown},
-    }});
+const KVDialogResource stackingDialog(
+    {IDD_DATA_STACKING,
+     "Data Stacking",
+     330,
+     290,
+     "MS Sans Serif",
+     8,
+     WS_CAPTION | WS_SYSMENU | WS_THICKFRAME,
+     {
+         {IDC_DS_MARKER, KVCtl::Static, "", 2, 2, 326, 112, SS_ETCHEDFRAME},
+         {-1, KVCtl::Static, "Number of Stacks:", 7, 9, 100, 8},
+         {IDC_DS_STACKS, KVCtl::Edit, "", 110, 7, 50, 12, kNumber},
+         {-1, KVCtl::Static, "Number of Samplings in Stack:", 7, 24, 100, 8},
+         {IDC_DS_SAMPLINGS, KVCtl::Edit, "", 110, 22, 50, 12, kNumber},
+         {-1, KVCtl::Static, "Fiducial Channel:", 7, 39, 100, 8},
+         {IDC_DS_FIDUCIAL, KVCtl::ComboBox, "", 110, 37, 100, 80, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP},
+         {-1, KVCtl::Static, "Start Point", 7, 54, 45, 8},
+         {IDC_DS_START_POINT, KVCtl::Edit, "", 55, 52, 40, 12, kShown},
+         {-1, KVCtl::Static, "Start Fiducial", 105, 54, 48, 8},
+         {IDC_DS_START_FIDUCIAL, KVCtl::Edit, "", 155, 52, 55, 12, kShown},
+         {-1, KVCtl::Static, "Total Number of Points:", 7, 69, 100, 8},
+         {IDC_DS_TOTAL_POINTS, KVCtl::Edit, "", 110, 67, 50, 12, kShown},
+         {-1, KVCtl::Static, "Number of Profiles:", 170, 69, 70, 8},
+         {IDC_DS_LINES, KVCtl::Edit, "", 240, 67, 40, 12, kShown},
+         {IDC_DS_SEPARATE_LINES, KVCtl::CheckBox, "Process All Lines Separately", 7, 84, 150, 10,
+          BS_AUTOCHECKBOX | WS_TABSTOP},
+         {IDC_DS_DISPLAY_DATA, KVCtl::CheckBox, "Display Data", 170, 84, 60, 10, BS_AUTOCHECKBOX | WS_TABSTOP},
+         {IDC_DS_DISPLAY_CHANNEL, KVCtl::ComboBox, "", 232, 83, 91, 80, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP},
+         {IDC_DS_PROGRESS, KVCtl::Progress, "", 7, 100, 316, 8, PBS_SMOOTH},
+         {IDC_DS_STACK, KVCtl::PushButton, "Stack", 270, 7, 53, 14, WS_TABSTOP},
+         {IDC_DS_SAVE, KVCtl::PushButton, "Save Results", 270, 24, 53, 14, WS_TABSTOP},
+         {IDCANCEL, KVCtl::PushButton, "Exit", 270, 41, 53, 14, WS_TABSTOP},
+         {-1, KVCtl::Static, "Line", 7, 122, 20, 8},
+         {IDC_DS_LINE, KVCtl::ComboBox, "", 30, 120, 40, 80, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP},
+         {IDC_DS_LINE_SPIN, KVCtl::Spin, "", 71, 120, 10, 12, UDS_ARROWKEYS},
+         {-1, KVCtl::Static, "Display Data Segment Number", 95, 122, 108, 8},
+         {IDC_DS_SEGMENTS, KVCtl::Edit, "", 205, 120, 30, 12, kNumber},
+         {IDC_DS_SEGMENT, KVCtl::ComboBox, "", 240, 120, 40, 80, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP},
+         {IDC_DS_SEGMENT_SPIN, KVCtl::Spin, "", 281, 120, 10, 12, UDS_ARROWKEYS},
+         {IDC_DS_PLOT, KVCtl::Static, "", 7, 137, 316, 130, SS_SUNKEN},
+         {IDC_DS_CURSOR, KVCtl::Edit, "", 165, 272, 158, 12, kShown},
+     }});
 
 // A whole number typed into an edit, or false for anything else (empty, a fraction, beyond an int).
 bool typedInt(CWnd* dialog, int id, long long& value)
@@ -82,21 +88,21 @@ bool endsWithTilde(const std::string& path)
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CDataStackingDlg, CExpandingDlg)
-    ON_BN_CLICKED(IDC_DS_DISPLAY_DATA, &CDataStackingDlg::OnDisplayDataClicked)
-    ON_BN_CLICKED(IDC_DS_STACK, &CDataStackingDlg::OnStackClicked)
-    ON_EN_CHANGE(IDC_DS_STACKS, &CDataStackingDlg::OnParametersChanged)
-    ON_EN_CHANGE(IDC_DS_SAMPLINGS, &CDataStackingDlg::OnParametersChanged)
-    ON_CBN_SELCHANGE(IDC_DS_DISPLAY_CHANNEL, &CDataStackingDlg::OnDisplayChannelChanged)
-    ON_CBN_SELCHANGE(IDC_DS_FIDUCIAL, &CDataStackingDlg::OnFiducialChanged)
-    ON_BN_CLICKED(IDC_DS_SAVE, &CDataStackingDlg::OnSaveClicked)
-    ON_NOTIFY(UDN_DELTAPOS, IDC_DS_SEGMENT_SPIN, &CDataStackingDlg::OnSegmentSpin)
-    ON_CBN_SELCHANGE(IDC_DS_SEGMENT, &CDataStackingDlg::OnSegmentChanged)
-    ON_BN_CLICKED(IDC_DS_SEPARATE_LINES, &CDataStackingDlg::OnSeparateLinesClicked)
-    ON_NOTIFY(UDN_DELTAPOS, IDC_DS_LINE_SPIN, &CDataStackingDlg::OnLineSpin)
-    ON_CBN_SELCHANGE(IDC_DS_LINE, &CDataStackingDlg::OnLineChanged)
-    ON_MESSAGE(UM_STACK_CURSOR, &CDataStackingDlg::OnStackCursor)
-    ON_WM_SIZE()
-    ON_WM_DESTROY()
+ON_BN_CLICKED(IDC_DS_DISPLAY_DATA, &CDataStackingDlg::OnDisplayDataClicked)
+ON_BN_CLICKED(IDC_DS_STACK, &CDataStackingDlg::OnStackClicked)
+ON_EN_CHANGE(IDC_DS_STACKS, &CDataStackingDlg::OnParametersChanged)
+ON_EN_CHANGE(IDC_DS_SAMPLINGS, &CDataStackingDlg::OnParametersChanged)
+ON_CBN_SELCHANGE(IDC_DS_DISPLAY_CHANNEL, &CDataStackingDlg::OnDisplayChannelChanged)
+ON_CBN_SELCHANGE(IDC_DS_FIDUCIAL, &CDataStackingDlg::OnFiducialChanged)
+ON_BN_CLICKED(IDC_DS_SAVE, &CDataStackingDlg::OnSaveClicked)
+ON_NOTIFY(UDN_DELTAPOS, IDC_DS_SEGMENT_SPIN, &CDataStackingDlg::OnSegmentSpin)
+ON_CBN_SELCHANGE(IDC_DS_SEGMENT, &CDataStackingDlg::OnSegmentChanged)
+ON_BN_CLICKED(IDC_DS_SEPARATE_LINES, &CDataStackingDlg::OnSeparateLinesClicked)
+ON_NOTIFY(UDN_DELTAPOS, IDC_DS_LINE_SPIN, &CDataStackingDlg::OnLineSpin)
+ON_CBN_SELCHANGE(IDC_DS_LINE, &CDataStackingDlg::OnLineChanged)
+ON_MESSAGE(UM_STACK_CURSOR, &CDataStackingDlg::OnStackCursor)
+ON_WM_SIZE()
+ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 CDataStackingDlg::CDataStackingDlg(CWnd* parent)

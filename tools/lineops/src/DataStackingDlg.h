@@ -52,7 +52,7 @@ public:
     CProgressCtrl m_progress;
     CSpinButtonCtrl m_lineSpin, m_segmentSpin;
     CComboBox m_line, m_segment, m_fiducial, m_displayChannel;
-    int m_stacks = 0;     // K
+    int m_stacks = 0;  // K
     int m_samplings = 0;  // P
     int m_displayData = 0;
     long m_totalPoints = 0;

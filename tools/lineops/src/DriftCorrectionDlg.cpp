@@ -15,33 +15,41 @@
 
 namespace {
 
-const KVDialogResource driftDialog({IDD_DRIFT_CORRECTION, "Instrument Drift Correction", 226, 168, "MS Sans Serif", 8,
-                                    DS_MODALFRAME | WS_CAPTION | WS_SYSMENU | DS_CENTER,
-    {
-        {-1, KVCtl::Static, "Data Channel:", 7, 9, 80, 8},
-        {IDC_DC_DATA, KVCtl::ComboBox, "", 90, 7, 129, 80, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP},
-        {-1, KVCtl::Static, "Staition ID Channel:", 7, 27, 80, 8},
-        {IDC_DC_STATION, KVCtl::ComboBox, "", 90, 25, 129, 80, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP},
-        {IDC_DC_TIME_DATE, KVCtl::CheckBox, "Time && Date", 7, 43, 80, 10, BS_AUTOCHECKBOX | WS_TABSTOP},
-        {IDC_DC_REFERENCE_LABEL, KVCtl::Static, "Time Channel:", 7, 61, 80, 8},
-        {IDC_DC_REFERENCE, KVCtl::ComboBox, "", 90, 59, 129, 80, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP},
-        {IDC_DC_DATE_LABEL, KVCtl::Static, "Date Channel:", 7, 79, 80, 8},
-        {IDC_DC_DATE, KVCtl::ComboBox, "", 90, 77, 129, 80, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP},
-        {-1, KVCtl::GroupBox, "Result Channel", 7, 96, 212, 44},
-        {IDC_DC_OVERWRITE, KVCtl::RadioButton, "Overwrite", 15, 108, 60, 10, BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP},
-        {IDC_DC_CREATE, KVCtl::RadioButton, "Create", 15, 122, 60, 10, BS_AUTORADIOBUTTON},
-        {IDC_DC_NAME, KVCtl::Edit, "", 90, 114, 122, 12, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP},
-        {IDC_DC_RESULT, KVCtl::ComboBox, "", 90, 114, 122, 80, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP},
-        {IDOK, KVCtl::PushButton, "OK", 56, 147, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP},
-        {IDCANCEL, KVCtl::PushButton, "Cancel", 120, 147, 50, 14, WS_TABSTOP},
-    }});
+const KVDialogResource driftDialog(
+    {IDD_DRIFT_CORRECTION,
+     "Instrument Drift Correction",
+     226,
+     168,
+     "MS Sans Serif",
+     8,
+     DS_MODALFRAME | WS_CAPTION | WS_SYSMENU | DS_CENTER,
+     {
+         {-1, KVCtl::Static, "Data Channel:", 7, 9, 80, 8},
+         {IDC_DC_DATA, KVCtl::ComboBox, "", 90, 7, 129, 80, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP},
+         {-1, KVCtl::Static, "Staition ID Channel:", 7, 27, 80, 8},
+         {IDC_DC_STATION, KVCtl::ComboBox, "", 90, 25, 129, 80, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP},
+         {IDC_DC_TIME_DATE, KVCtl::CheckBox, "Time && Date", 7, 43, 80, 10, BS_AUTOCHECKBOX | WS_TABSTOP},
+         {IDC_DC_REFERENCE_LABEL, KVCtl::Static, "Time Channel:", 7, 61, 80, 8},
+         {IDC_DC_REFERENCE, KVCtl::ComboBox, "", 90, 59, 129, 80, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP},
+         {IDC_DC_DATE_LABEL, KVCtl::Static, "Date Channel:", 7, 79, 80, 8},
+         {IDC_DC_DATE, KVCtl::ComboBox, "", 90, 77, 129, 80, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP},
+         {-1, KVCtl::GroupBox, "Result Channel", 7, 96, 212, 44},
+         {IDC_DC_OVERWRITE, KVCtl::RadioButton, "Overwrite", 15, 108, 60, 10,
+          BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP},
+         {IDC_DC_CREATE, KVCtl::RadioButton, "Create", 15, 122, 60, 10, BS_AUTORADIOBUTTON},
+         {IDC_DC_NAME, KVCtl::Edit, "", 90, 114, 122, 12, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP},
+         {IDC_DC_RESULT, KVCtl::ComboBox, "", 90, 114, 122, 80, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP},
+         {IDOK, KVCtl::PushButton, "OK", 56, 147, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP},
+         {IDCANCEL, KVCtl::PushButton, "Cancel", 120, 147, 50, 14, WS_TABSTOP},
+     }});
 
 // Fills a combo with the channels whose type is not excluded and, while nothing is selected, selects the first
 // whose upper-cased name holds key (when key is not empty) or that is the given channel.
 void fillSelecting(CComboBox& combo, CFileSession& s, int excluded, const std::string& key, int given)
 {
-    const auto channels = kvlineops::ChannelsInDisplayOrder(
-        s, [&](int c) { return static_cast<int>(s.GetColumnDataType(c)) != excluded; });
+    const auto channels = kvlineops::ChannelsInDisplayOrder(s, [&](int c) {
+        return static_cast<int>(s.GetColumnDataType(c)) != excluded;
+    });
     kvlineops::FillCombo(combo, channels);
     for (int k = 0; k < static_cast<int>(channels.size()) && combo.GetCurSel() < 0; ++k)
         if ((!key.empty() && kvlineops::NameHas(channels[k].name, key)) || channels[k].channel == given)
@@ -58,16 +66,18 @@ bool blankText(const char* p, int width)
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CDriftCorrectionDlg, CDialog)
-    ON_BN_CLICKED(IDC_DC_OVERWRITE, &CDriftCorrectionDlg::OnModeClicked)
-    ON_BN_CLICKED(IDC_DC_CREATE, &CDriftCorrectionDlg::OnModeClicked)
-    ON_BN_CLICKED(IDC_DC_TIME_DATE, &CDriftCorrectionDlg::OnTimeDateClicked)
-    ON_CBN_SELCHANGE(IDC_DC_STATION, &CDriftCorrectionDlg::OnStationChanged)
-    ON_CBN_SELCHANGE(IDC_DC_DATA, &CDriftCorrectionDlg::OnChannelChanged)
-    ON_CBN_SELCHANGE(IDC_DC_REFERENCE, &CDriftCorrectionDlg::OnChannelChanged)
-    ON_CBN_SELCHANGE(IDC_DC_DATE, &CDriftCorrectionDlg::OnChannelChanged)
+ON_BN_CLICKED(IDC_DC_OVERWRITE, &CDriftCorrectionDlg::OnModeClicked)
+ON_BN_CLICKED(IDC_DC_CREATE, &CDriftCorrectionDlg::OnModeClicked)
+ON_BN_CLICKED(IDC_DC_TIME_DATE, &CDriftCorrectionDlg::OnTimeDateClicked)
+ON_CBN_SELCHANGE(IDC_DC_STATION, &CDriftCorrectionDlg::OnStationChanged)
+ON_CBN_SELCHANGE(IDC_DC_DATA, &CDriftCorrectionDlg::OnChannelChanged)
+ON_CBN_SELCHANGE(IDC_DC_REFERENCE, &CDriftCorrectionDlg::OnChannelChanged)
+ON_CBN_SELCHANGE(IDC_DC_DATE, &CDriftCorrectionDlg::OnChannelChanged)
 END_MESSAGE_MAP()
 
-CDriftCorrectionDlg::CDriftCorrectionDlg(CWnd* parent) : CDialog(IDD_DRIFT_CORRECTION, parent), m_parent(parent) {}
+CDriftCorrectionDlg::CDriftCorrectionDlg(CWnd* parent) : CDialog(IDD_DRIFT_CORRECTION, parent), m_parent(parent)
+{
+}
 
 void CDriftCorrectionDlg::DoDataExchange(CDataExchange* dx)
 {
@@ -200,17 +210,20 @@ std::vector<double> CDriftCorrectionDlg::LineDrift(int line)
     if (n <= 0) return {};
     const std::vector<double> data = kvlineops::ReadDoubles(*m_session, m_data, line);
     const std::vector<double> time = kvlineops::ReadDoubles(*m_session, m_reference, line);
-    const std::vector<double> date = m_timeAndDate ? kvlineops::ReadDoubles(*m_session, m_date, line) : std::vector<double>();
+    const std::vector<double> date = m_timeAndDate ? kvlineops::ReadDoubles(*m_session, m_date, line)
+                                                   : std::vector<double>();
     if (static_cast<long>(data.size()) != n || static_cast<long>(time.size()) != n ||
         (m_timeAndDate && static_cast<long>(date.size()) != n))
         return std::vector<double>(static_cast<std::size_t>(n), 0.0);
 
     // A record takes part in loops only with its station, its value and its time (and date) all present.
     auto timed = [&](long k) {
-        return !IsMissing(time[static_cast<std::size_t>(k)]) && (!m_timeAndDate || !IsMissing(date[static_cast<std::size_t>(k)]));
+        return !IsMissing(time[static_cast<std::size_t>(k)]) &&
+               (!m_timeAndDate || !IsMissing(date[static_cast<std::size_t>(k)]));
     };
     std::vector<char> usable(static_cast<std::size_t>(n), 0);
-    for (long k = 0; k < n; ++k) usable[static_cast<std::size_t>(k)] = !IsMissing(data[static_cast<std::size_t>(k)]) && timed(k);
+    for (long k = 0; k < n; ++k)
+        usable[static_cast<std::size_t>(k)] = !IsMissing(data[static_cast<std::size_t>(k)]) && timed(k);
 
     kvlineops::StationIndex stations;
     if (m_stationType == DT_TEXT) {

@@ -7,7 +7,10 @@ namespace kvlineops {
 
 namespace {
 
-double bucketOf(double id) { return std::floor(id * 1000.0); }
+double bucketOf(double id)
+{
+    return std::floor(id * 1000.0);
+}
 
 }  // namespace
 
@@ -139,7 +142,9 @@ std::vector<double> CumulativeDrift(DriftLoops& all, const std::vector<double>& 
 {
     const long n = static_cast<long>(std::min(data.size(), step.size()));
     std::vector<double> inc(static_cast<std::size_t>(n), 0.0);
-    auto dt = [&](long k) { return k > 0 && k < n ? step[static_cast<std::size_t>(k)] : 0.0; };
+    auto dt = [&](long k) {
+        return k > 0 && k < n ? step[static_cast<std::size_t>(k)] : 0.0;
+    };
 
     // A loop's own records: s+1 ... e, an inner loop passed over from its first record to its last (again when
     // that last record opens the next inner loop). Each record belongs to exactly one loop's walk, so the loops

@@ -13,8 +13,8 @@
 namespace kvlineops {
 
 struct DriftLoop {
-    long first = 0;     // a reading of the station
-    long last = 0;      // its next reading
+    long first = 0;  // a reading of the station
+    long last = 0;  // its next reading
     double rate = 1.0;  // drift per unit of time, once evaluated
     std::vector<int> inner;  // indexes of the inner loops, in record order
 };
@@ -54,6 +54,7 @@ DriftLoops BuildDriftLoops(const StationIndex& stations);
 
 // Evaluates every loop (its rate; 0 for a loop whose time is at most 1e-5) and returns the cumulative drift of
 // each record. step[k] is the time from record k-1 to record k (0 where a time is missing; step[0] unused).
-std::vector<double> CumulativeDrift(DriftLoops& loops, const std::vector<double>& data, const std::vector<double>& step);
+std::vector<double> CumulativeDrift(DriftLoops& loops, const std::vector<double>& data,
+                                    const std::vector<double>& step);
 
 }  // namespace kvlineops

@@ -11,30 +11,38 @@
 
 namespace {
 
-const KVDialogResource flipDialog({IDD_HALF_SINE_FLIP, "Convert bipolar waveform to unipolar", 226, 178,
-                                   "MS Sans Serif", 8, DS_MODALFRAME | WS_CAPTION | WS_SYSMENU | DS_CENTER,
-    {
-        {-1, KVCtl::Static, "Select Channel(s) to convert", 7, 7, 100, 8},
-        {IDC_HS_CHANNELS, KVCtl::ListBox, "", 7, 18, 100, 153,
-         LBS_EXTENDEDSEL | LBS_NOTIFY | WS_VSCROLL | WS_HSCROLL | WS_BORDER | WS_TABSTOP},
-        {-1, KVCtl::Static, "Fiducial Channel:", 115, 7, 104, 8},
-        {IDC_HS_FIDUCIAL, KVCtl::ComboBox, "", 115, 18, 104, 80, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP},
-        {-1, KVCtl::Static, "Start Point:", 115, 40, 60, 8},
-        {IDC_HS_START, KVCtl::Edit, "", 175, 38, 44, 12, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP},
-        {-1, KVCtl::Static, "Base Frequency (Hz):", 115, 58, 60, 8},
-        {IDC_HS_FREQUENCY, KVCtl::Edit, "", 175, 56, 44, 12, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP},
-        {IDC_HS_LINES_APART, KVCtl::CheckBox, "Process All Lines Separately", 115, 78, 104, 10,
-         BS_AUTOCHECKBOX | WS_TABSTOP},
-        {IDOK, KVCtl::PushButton, "OK", 115, 157, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP},
-        {IDCANCEL, KVCtl::PushButton, "Cancel", 169, 157, 50, 14, WS_TABSTOP},
-    }});
+const KVDialogResource flipDialog(
+    {IDD_HALF_SINE_FLIP,
+     "Convert bipolar waveform to unipolar",
+     226,
+     178,
+     "MS Sans Serif",
+     8,
+     DS_MODALFRAME | WS_CAPTION | WS_SYSMENU | DS_CENTER,
+     {
+         {-1, KVCtl::Static, "Select Channel(s) to convert", 7, 7, 100, 8},
+         {IDC_HS_CHANNELS, KVCtl::ListBox, "", 7, 18, 100, 153,
+          LBS_EXTENDEDSEL | LBS_NOTIFY | WS_VSCROLL | WS_HSCROLL | WS_BORDER | WS_TABSTOP},
+         {-1, KVCtl::Static, "Fiducial Channel:", 115, 7, 104, 8},
+         {IDC_HS_FIDUCIAL, KVCtl::ComboBox, "", 115, 18, 104, 80, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP},
+         {-1, KVCtl::Static, "Start Point:", 115, 40, 60, 8},
+         {IDC_HS_START, KVCtl::Edit, "", 175, 38, 44, 12, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP},
+         {-1, KVCtl::Static, "Base Frequency (Hz):", 115, 58, 60, 8},
+         {IDC_HS_FREQUENCY, KVCtl::Edit, "", 175, 56, 44, 12, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP},
+         {IDC_HS_LINES_APART, KVCtl::CheckBox, "Process All Lines Separately", 115, 78, 104, 10,
+          BS_AUTOCHECKBOX | WS_TABSTOP},
+         {IDOK, KVCtl::PushButton, "OK", 115, 157, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP},
+         {IDCANCEL, KVCtl::PushButton, "Cancel", 169, 157, 50, 14, WS_TABSTOP},
+     }});
 
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CHalfSineFlipDlg, CDialog)
 END_MESSAGE_MAP()
 
-CHalfSineFlipDlg::CHalfSineFlipDlg(CWnd* parent) : CDialog(IDD_HALF_SINE_FLIP, parent) {}
+CHalfSineFlipDlg::CHalfSineFlipDlg(CWnd* parent) : CDialog(IDD_HALF_SINE_FLIP, parent)
+{
+}
 
 CHalfSineFlipDlg::~CHalfSineFlipDlg() = default;
 

@@ -24,14 +24,14 @@ public:
 
     CListBox m_channels;
     CComboBox m_fiducial;
-    int m_start = 0;          // 0-based index of the first sample of the first period
+    int m_start = 0;  // 0-based index of the first sample of the first period
     float m_frequency = 0.f;  // base frequency, Hz
-    int m_linesApart = 0;     // each line its own run; otherwise all lines as one run through the file
+    int m_linesApart = 0;  // each line its own run; otherwise all lines as one run through the file
     CFileSession* m_session = nullptr;
     int m_currentLine = 0;
     int m_currentChannel = -1;
-    std::string m_fileName;   // the session's survey file
-    std::string m_resultPath; // the file last written
+    std::string m_fileName;  // the session's survey file
+    std::string m_resultPath;  // the file last written
 
 private:
     bool convert();

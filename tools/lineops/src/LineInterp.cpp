@@ -55,10 +55,14 @@ void FillGaps(double* x, long count, float** f, double** d, int** i, std::int32_
 
     // Stores y[k] back into the caller's slot in its own type.
     auto store = [&](long k) {
-        if (fs) fs[k] = kvlineops::StoreFloat(y[k]);
-        else if (ds) ds[k] = y[k];
-        else if (is) is[k] = kvlineops::StoreInt32(y[k]);
-        else ls[k] = kvlineops::StoreInt32(y[k]);
+        if (fs)
+            fs[k] = kvlineops::StoreFloat(y[k]);
+        else if (ds)
+            ds[k] = y[k];
+        else if (is)
+            is[k] = kvlineops::StoreInt32(y[k]);
+        else
+            ls[k] = kvlineops::StoreInt32(y[k]);
     };
 
     long prev = -1;

@@ -4,21 +4,29 @@
 #include "kv/ui/msgmap.h"
 
 namespace {
-const KVDialogResource linesLinkDialog({IDD_LINES_LINK_TABLE, "Lines Link Table", 240, 190, "MS Sans Serif", 8,
-                                        WS_CAPTION | WS_SYSMENU | DS_MODALFRAME,
-    {
-        {-1, KVCtl::Static, "Set a link to the line of FILE 2  to search for updates", 7, 7, 226, 10},
-        {IDC_LL_LIST, KVCtl::ListView, "", 7, 21, 226, 140, LVS_REPORT | LVS_SINGLESEL | WS_BORDER | WS_TABSTOP},
-        {IDOK, KVCtl::PushButton, "OK", 58, 169, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP},
-        {IDCANCEL, KVCtl::PushButton, "Cancel", 132, 169, 50, 14, WS_TABSTOP},
-    }});
+const KVDialogResource linesLinkDialog(
+    {IDD_LINES_LINK_TABLE,
+     "Lines Link Table",
+     240,
+     190,
+     "MS Sans Serif",
+     8,
+     WS_CAPTION | WS_SYSMENU | DS_MODALFRAME,
+     {
+         {-1, KVCtl::Static, "Set a link to the line of FILE 2  to search for updates", 7, 7, 226, 10},
+         {IDC_LL_LIST, KVCtl::ListView, "", 7, 21, 226, 140, LVS_REPORT | LVS_SINGLESEL | WS_BORDER | WS_TABSTOP},
+         {IDOK, KVCtl::PushButton, "OK", 58, 169, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP},
+         {IDCANCEL, KVCtl::PushButton, "Cancel", 132, 169, 50, 14, WS_TABSTOP},
+     }});
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CLinesLinkTableDlg, CDialog)
-    ON_REGISTERED_MESSAGE(WM_XLISTCTRL_COMBO_SELECTION, &CLinesLinkTableDlg::OnComboSelection)
+ON_REGISTERED_MESSAGE(WM_XLISTCTRL_COMBO_SELECTION, &CLinesLinkTableDlg::OnComboSelection)
 END_MESSAGE_MAP()
 
-CLinesLinkTableDlg::CLinesLinkTableDlg(CWnd* parent) : CDialog(IDD_LINES_LINK_TABLE, parent) {}
+CLinesLinkTableDlg::CLinesLinkTableDlg(CWnd* parent) : CDialog(IDD_LINES_LINK_TABLE, parent)
+{
+}
 
 void CLinesLinkTableDlg::DoDataExchange(CDataExchange* dx)
 {

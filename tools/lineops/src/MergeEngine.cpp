@@ -21,7 +21,10 @@ using kvlineops::readNumbers;
 using kvlineops::readTexts;
 using kvlineops::storeNumbers;
 
-std::string cut50(const std::string& text) { return text.substr(0, 50); }
+std::string cut50(const std::string& text)
+{
+    return text.substr(0, 50);
+}
 
 }  // namespace
 
@@ -33,7 +36,9 @@ struct CMergeEngine::Pair {
     std::string name;
 };
 
-CMergeEngine::CMergeEngine(HWND window) : m_window(window) {}
+CMergeEngine::CMergeEngine(HWND window) : m_window(window)
+{
+}
 
 CMergeEngine::~CMergeEngine() = default;
 
@@ -43,16 +48,25 @@ unsigned MergeThreadProc(void* engine)
     return 1;
 }
 
-double CMergeEngine::eps() const { return 1.0 / std::pow(10.0, m_precision); }
+double CMergeEngine::eps() const
+{
+    return 1.0 / std::pow(10.0, m_precision);
+}
 
-bool CMergeEngine::cancelled() const { return m_cancel && m_cancel->load() != 0; }
+bool CMergeEngine::cancelled() const
+{
+    return m_cancel && m_cancel->load() != 0;
+}
 
 void CMergeEngine::send(const char* keyword, const std::string& value)
 {
     SendMessage(m_window, UM_TEXT, reinterpret_cast<WPARAM>(value.c_str()), reinterpret_cast<LPARAM>(keyword));
 }
 
-void CMergeEngine::post(const char* keyword) { PostMessageText(m_window, UM_TEXT, 0, keyword); }
+void CMergeEngine::post(const char* keyword)
+{
+    PostMessageText(m_window, UM_TEXT, 0, keyword);
+}
 
 bool CMergeEngine::writeBlock(const void* data, std::size_t bytes)
 {
@@ -182,8 +196,9 @@ bool CMergeEngine::BuildResultChannels()
 {
     auto add = [&](CKVFileUtil* f, int c) {
         return m_result->AddChannelToStructure(f->GetChannelName(c), f->GetChannelUnits(c),
-                                               DataType(f->GetChannelDataType(c)), RecordType(f->GetChannelRecordType(c)),
-                                               f->GetChannelArraySize(c), 0, DisplayFormat(f->GetChannelDisplayFormat(c)),
+                                               DataType(f->GetChannelDataType(c)),
+                                               RecordType(f->GetChannelRecordType(c)), f->GetChannelArraySize(c), 0,
+                                               DisplayFormat(f->GetChannelDisplayFormat(c)),
                                                f->GetChannelNumDecPlaces(c), f->GetChannelTemplateFormat(c)) != 0;
     };
     if (!add(m_file1, m_base1)) return false;
@@ -296,7 +311,8 @@ bool CMergeEngine::WriteMergedData(const std::vector<Pair>& pairs, const std::ve
                 ok = writeBlock(block.data(), block.size());
             } else {
                 const std::vector<double> a = readNumbers(f, c);
-                std::vector<double> v = file == 1 ? mergeNumbers(pairs, 1, width, a, {}) : mergeNumbers(pairs, 2, width, {}, a);
+                std::vector<double> v = file == 1 ? mergeNumbers(pairs, 1, width, a, {})
+                                                  : mergeNumbers(pairs, 2, width, {}, a);
                 ok = write(v, type, width, m_interpolate);
             }
             if (!ok) return false;

@@ -54,17 +54,17 @@ public:
     CKVFileUtil* m_file1 = nullptr;
     CKVFileUtil* m_file2 = nullptr;
     CKVFileUtil* m_result = nullptr;  // union only
-    int m_base1 = 0, m_base2 = 0;     // file channel indexes
-    int m_precision = 6;              // digits after the point: eps = 10^-precision
+    int m_base1 = 0, m_base2 = 0;  // file channel indexes
+    int m_precision = 6;  // digits after the point: eps = 10^-precision
     std::atomic<int>* m_cancel = nullptr;
-    bool m_interpolate = false;       // union: "Interpolate Channels"
-    bool m_keepOneLine = true;        // union
-    int m_splitSize = 0;              // union: records per result line
-    int m_lineBounds = -1;            // union: 0 split at N, 1 keep the bounds of file 1's lines, -1 none
+    bool m_interpolate = false;  // union: "Interpolate Channels"
+    bool m_keepOneLine = true;  // union
+    int m_splitSize = 0;  // union: records per result line
+    int m_lineBounds = -1;  // union: 0 split at N, 1 keep the bounds of file 1's lines, -1 none
     bool m_interpolateNotFound = false;  // update
     const std::vector<UpdateColumn>* m_columns = nullptr;  // update
     const LineLinkTable* m_links = nullptr;
-    bool m_linePairs = false;         // union: either file has two or more lines
+    bool m_linePairs = false;  // union: either file has two or more lines
 
     // ---- outcome
     // The system's text of the write that stopped the merge (empty when none failed).

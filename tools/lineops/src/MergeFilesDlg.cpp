@@ -93,26 +93,31 @@ std::string uniqueFile(std::string pattern)
 
 }  // namespace
 
-CMergeEngine::CMergeEngine(CMergeFilesDlg* dialog) : m_dialog(dialog), m_window(dialog ? dialog->GetSafeHwnd() : nullptr) {}
+CMergeEngine::CMergeEngine(CMergeFilesDlg* dialog)
+    : m_dialog(dialog), m_window(dialog ? dialog->GetSafeHwnd() : nullptr)
+{
+}
 
 BEGIN_MESSAGE_MAP(CMergeFilesDlg, CDialog)
-    ON_BN_CLICKED(IDC_MF_BROWSE1, &CMergeFilesDlg::OnBrowseFile1)
-    ON_BN_CLICKED(IDC_MF_BROWSE2, &CMergeFilesDlg::OnBrowseFile2)
-    ON_BN_CLICKED(IDC_MF_BROWSE_RESULT, &CMergeFilesDlg::OnBrowseResult)
-    ON_CBN_SELCHANGE(IDC_MF_BASE1, &CMergeFilesDlg::OnBaseChanged)
-    ON_CBN_SELCHANGE(IDC_MF_BASE2, &CMergeFilesDlg::OnBaseChanged)
-    ON_BN_CLICKED(IDC_MF_KEEP_ONE_LINE, &CMergeFilesDlg::OnKeepOneLine)
-    ON_BN_CLICKED(IDC_MF_ALL_LINES, &CMergeFilesDlg::OnAllLines)
-    ON_BN_CLICKED(IDC_MF_RESPECTIVE, &CMergeFilesDlg::OnRespectiveLine)
-    ON_BN_CLICKED(IDC_MF_SPLIT_AT, &CMergeFilesDlg::OnSplitAt)
-    ON_BN_CLICKED(IDC_MF_KEEP_BOUNDS, &CMergeFilesDlg::OnKeepBounds)
-    ON_BN_CLICKED(IDC_MF_SET_CHANNELS, &CMergeFilesDlg::OnSetChannels)
-    ON_BN_CLICKED(IDC_MF_SET_PAIRS, &CMergeFilesDlg::OnSetPairs)
-    ON_BN_CLICKED(IDC_MF_SET_MERGE_PAIRS, &CMergeFilesDlg::OnSetMergePairs)
-    ON_MESSAGE(UM_TEXT, &CMergeFilesDlg::OnUserText)
+ON_BN_CLICKED(IDC_MF_BROWSE1, &CMergeFilesDlg::OnBrowseFile1)
+ON_BN_CLICKED(IDC_MF_BROWSE2, &CMergeFilesDlg::OnBrowseFile2)
+ON_BN_CLICKED(IDC_MF_BROWSE_RESULT, &CMergeFilesDlg::OnBrowseResult)
+ON_CBN_SELCHANGE(IDC_MF_BASE1, &CMergeFilesDlg::OnBaseChanged)
+ON_CBN_SELCHANGE(IDC_MF_BASE2, &CMergeFilesDlg::OnBaseChanged)
+ON_BN_CLICKED(IDC_MF_KEEP_ONE_LINE, &CMergeFilesDlg::OnKeepOneLine)
+ON_BN_CLICKED(IDC_MF_ALL_LINES, &CMergeFilesDlg::OnAllLines)
+ON_BN_CLICKED(IDC_MF_RESPECTIVE, &CMergeFilesDlg::OnRespectiveLine)
+ON_BN_CLICKED(IDC_MF_SPLIT_AT, &CMergeFilesDlg::OnSplitAt)
+ON_BN_CLICKED(IDC_MF_KEEP_BOUNDS, &CMergeFilesDlg::OnKeepBounds)
+ON_BN_CLICKED(IDC_MF_SET_CHANNELS, &CMergeFilesDlg::OnSetChannels)
+ON_BN_CLICKED(IDC_MF_SET_PAIRS, &CMergeFilesDlg::OnSetPairs)
+ON_BN_CLICKED(IDC_MF_SET_MERGE_PAIRS, &CMergeFilesDlg::OnSetMergePairs)
+ON_MESSAGE(UM_TEXT, &CMergeFilesDlg::OnUserText)
 END_MESSAGE_MAP()
 
-CMergeFilesDlg::CMergeFilesDlg(CWnd* parent) : CDialog(IDD_MERGE_FILES, parent) {}
+CMergeFilesDlg::CMergeFilesDlg(CWnd* parent) : CDialog(IDD_MERGE_FILES, parent)
+{
+}
 
 CMergeFilesDlg::~CMergeFilesDlg()
 {
@@ -184,7 +189,10 @@ void CMergeFilesDlg::showProgress(bool show)
         if (CWnd* w = GetDlgItem(id)) w->ShowWindow(show ? SW_SHOW : SW_HIDE);
 }
 
-bool CMergeFilesDlg::IsWorking() const { return m_thread != nullptr; }
+bool CMergeFilesDlg::IsWorking() const
+{
+    return m_thread != nullptr;
+}
 
 void CMergeFilesDlg::EnableByMode()
 {
@@ -280,8 +288,10 @@ void CMergeFilesDlg::OnKeepOneLine()
         enable(IDC_MF_SPLIT_AT, true);
     }
     enable(IDC_MF_KEEP_BOUNDS, true);
-    if (IsDlgButtonChecked(IDC_MF_SPLIT_AT)) m_lineBounds = 0;
-    else if (IsDlgButtonChecked(IDC_MF_KEEP_BOUNDS)) m_lineBounds = 1;
+    if (IsDlgButtonChecked(IDC_MF_SPLIT_AT))
+        m_lineBounds = 0;
+    else if (IsDlgButtonChecked(IDC_MF_KEEP_BOUNDS))
+        m_lineBounds = 1;
     if (m_lineBounds == -1) {
         m_lineBounds = 1;
         CheckDlgButton(IDC_MF_KEEP_BOUNDS, 1);
@@ -333,7 +343,10 @@ void CMergeFilesDlg::SetDefaultLinks()
         for (int i = 0; i < n; ++i) m_lineLinks.push_back(i);
 }
 
-void CMergeFilesDlg::OnBaseChanged() { UpdateMergeButton(); }
+void CMergeFilesDlg::OnBaseChanged()
+{
+    UpdateMergeButton();
+}
 
 void CMergeFilesDlg::FillChannelCombo(CComboBox& combo, CKVFileUtil& file)
 {
@@ -629,7 +642,9 @@ LRESULT CMergeFilesDlg::OnUserText(WPARAM wParam, LPARAM lParam)
     if (!lParam) return 0;
     const std::string keyword = reinterpret_cast<const char*>(lParam);
     const std::string value = wParam ? reinterpret_cast<const char*>(wParam) : "";
-    auto has = [&](const char* k) { return keyword.find(k) != std::string::npos; };
+    auto has = [&](const char* k) {
+        return keyword.find(k) != std::string::npos;
+    };
     if (has("NO_ORDER")) {
         showProgress(false);
         waitForWorker();

@@ -71,7 +71,8 @@ void CMergeEngine::UpdateFile1()
             if (textBase) {
                 const std::vector<char> t = readTexts(m_file2, m_base2, l);
                 for (long j = 0; j < n; ++j)
-                    k.texts.push_back(padded(t.data() + static_cast<std::size_t>(k.order[j]) * width2, width2, keyWidth));
+                    k.texts.push_back(
+                        padded(t.data() + static_cast<std::size_t>(k.order[j]) * width2, width2, keyWidth));
                 for (std::string& s : k.texts) k.textPtrs.push_back(s.data());
             } else {
                 const std::vector<double> b = readNumbers(m_file2, m_base2, l);
@@ -206,7 +207,8 @@ void CMergeEngine::UpdateFile1()
                         if (!f.Matched() || sourceType != DT_TEXT) continue;
                         const std::vector<char>& t = texts2[f.line];
                         const std::size_t w = static_cast<std::size_t>(std::max(0, targetWidth));
-                        const std::size_t take = std::min<std::size_t>(w, static_cast<std::size_t>(std::max(0, sourceWidth)));
+                        const std::size_t take =
+                            std::min<std::size_t>(w, static_cast<std::size_t>(std::max(0, sourceWidth)));
                         char* cell = texts.data() + static_cast<std::size_t>(k) * w;
                         std::memset(cell, ' ', w);
                         const std::size_t from = static_cast<std::size_t>(keys[f.line].order[f.at]) *

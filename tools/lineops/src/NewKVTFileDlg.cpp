@@ -19,24 +19,30 @@ constexpr UINT IDB_NF_ADD = 1150, IDB_NF_DELETE = 1151, IDB_NF_UP = 1152, IDB_NF
 constexpr DWORD kListStyle = LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | WS_BORDER | WS_TABSTOP;
 constexpr DWORD kIconButton = BS_BITMAP | WS_TABSTOP;
 
-const KVDialogResource newFileDialog({IDD_NEW_KVT_FILE, "New KVT File", 330, 196, "MS Sans Serif", 8,
-                                      DS_MODALFRAME | WS_CAPTION | WS_SYSMENU | DS_CENTER,
-    {
-        {-1, KVCtl::Static, "Columns:", 7, 7, 60, 8},
-        {IDC_NF_COLUMNS, KVCtl::ListView, "", 7, 18, 190, 130, kListStyle},
-        {IDC_NF_ADD_COLUMN, KVCtl::PushButton, "", 7, 152, 16, 14, kIconButton},
-        {IDC_NF_DELETE_COLUMN, KVCtl::PushButton, "", 25, 152, 16, 14, kIconButton},
-        {IDC_NF_COLUMN_UP, KVCtl::PushButton, "", 43, 152, 16, 14, kIconButton},
-        {IDC_NF_COLUMN_DOWN, KVCtl::PushButton, "", 61, 152, 16, 14, kIconButton},
-        {-1, KVCtl::Static, "Lines:", 205, 7, 60, 8},
-        {IDC_NF_LINES, KVCtl::ListView, "", 205, 18, 118, 130, kListStyle},
-        {IDC_NF_ADD_LINE, KVCtl::PushButton, "", 205, 152, 16, 14, kIconButton},
-        {IDC_NF_DELETE_LINE, KVCtl::PushButton, "", 223, 152, 16, 14, kIconButton},
-        {IDC_NF_LINE_UP, KVCtl::PushButton, "", 241, 152, 16, 14, kIconButton},
-        {IDC_NF_LINE_DOWN, KVCtl::PushButton, "", 259, 152, 16, 14, kIconButton},
-        {IDOK, KVCtl::PushButton, "Create File", 203, 175, 60, 14, BS_DEFPUSHBUTTON | WS_TABSTOP},
-        {IDCANCEL, KVCtl::PushButton, "Cancel", 267, 175, 56, 14, WS_TABSTOP},
-    }});
+const KVDialogResource
+    newFileDialog({IDD_NEW_KVT_FILE,
+                   "New KVT File",
+                   330,
+                   196,
+                   "MS Sans Serif",
+                   8,
+                   DS_MODALFRAME | WS_CAPTION | WS_SYSMENU | DS_CENTER,
+                   {
+                       {-1, KVCtl::Static, "Columns:", 7, 7, 60, 8},
+                       {IDC_NF_COLUMNS, KVCtl::ListView, "", 7, 18, 190, 130, kListStyle},
+                       {IDC_NF_ADD_COLUMN, KVCtl::PushButton, "", 7, 152, 16, 14, kIconButton},
+                       {IDC_NF_DELETE_COLUMN, KVCtl::PushButton, "", 25, 152, 16, 14, kIconButton},
+                       {IDC_NF_COLUMN_UP, KVCtl::PushButton, "", 43, 152, 16, 14, kIconButton},
+                       {IDC_NF_COLUMN_DOWN, KVCtl::PushButton, "", 61, 152, 16, 14, kIconButton},
+                       {-1, KVCtl::Static, "Lines:", 205, 7, 60, 8},
+                       {IDC_NF_LINES, KVCtl::ListView, "", 205, 18, 118, 130, kListStyle},
+                       {IDC_NF_ADD_LINE, KVCtl::PushButton, "", 205, 152, 16, 14, kIconButton},
+                       {IDC_NF_DELETE_LINE, KVCtl::PushButton, "", 223, 152, 16, 14, kIconButton},
+                       {IDC_NF_LINE_UP, KVCtl::PushButton, "", 241, 152, 16, 14, kIconButton},
+                       {IDC_NF_LINE_DOWN, KVCtl::PushButton, "", 259, 152, 16, 14, kIconButton},
+                       {IDOK, KVCtl::PushButton, "Create File", 203, 175, 60, 14, BS_DEFPUSHBUTTON | WS_TABSTOP},
+                       {IDCANCEL, KVCtl::PushButton, "Cancel", 267, 175, 56, 14, WS_TABSTOP},
+                   }});
 
 const KVStringResource newFileTips({
     {IDC_NF_ADD_COLUMN, "Add Column"},
@@ -64,10 +70,15 @@ void registerIcons()
                 if (inside(x, y)) px[static_cast<std::size_t>(y * 16 + x)] = ink;
         KVRegisterBitmap(id, 16, 16, px);
     };
-    draw(IDB_NF_ADD, RGB(0, 128, 0), [](int x, int y) { return (x >= 7 && x <= 8 && y >= 3 && y <= 12) || (y >= 7 && y <= 8 && x >= 3 && x <= 12); });
-    draw(IDB_NF_DELETE, RGB(192, 0, 0), [](int x, int y) { return x >= 3 && x <= 12 && (std::abs(x - y) <= 1 || std::abs(x + y - 15) <= 1); });
-    draw(IDB_NF_UP, RGB(0, 0, 160), [](int x, int y) { return y >= 4 && y <= 11 && std::abs(x - 7.5) <= (y - 4) * 0.75 + 0.5; });
-    draw(IDB_NF_DOWN, RGB(0, 0, 160), [](int x, int y) { return y >= 4 && y <= 11 && std::abs(x - 7.5) <= (11 - y) * 0.75 + 0.5; });
+    draw(IDB_NF_ADD, RGB(0, 128, 0), [](int x, int y) {
+        return (x >= 7 && x <= 8 && y >= 3 && y <= 12) || (y >= 7 && y <= 8 && x >= 3 && x <= 12);
+    });
+    draw(IDB_NF_DELETE, RGB(192, 0, 0),
+         [](int x, int y) { return x >= 3 && x <= 12 && (std::abs(x - y) <= 1 || std::abs(x + y - 15) <= 1); });
+    draw(IDB_NF_UP, RGB(0, 0, 160),
+         [](int x, int y) { return y >= 4 && y <= 11 && std::abs(x - 7.5) <= (y - 4) * 0.75 + 0.5; });
+    draw(IDB_NF_DOWN, RGB(0, 0, 160),
+         [](int x, int y) { return y >= 4 && y <= 11 && std::abs(x - 7.5) <= (11 - y) * 0.75 + 0.5; });
 }
 
 int bytesOfType(int type)
@@ -154,21 +165,23 @@ std::string WithKvtExtension(const std::string& path)
 }  // namespace kvlineops
 
 BEGIN_MESSAGE_MAP(CNewKVTFileDlg, CDialog)
-    ON_BN_CLICKED(IDC_NF_ADD_COLUMN, &CNewKVTFileDlg::OnAddColumn)
-    ON_BN_CLICKED(IDC_NF_DELETE_COLUMN, &CNewKVTFileDlg::OnDeleteColumn)
-    ON_BN_CLICKED(IDC_NF_COLUMN_UP, &CNewKVTFileDlg::OnColumnUp)
-    ON_BN_CLICKED(IDC_NF_COLUMN_DOWN, &CNewKVTFileDlg::OnColumnDown)
-    ON_BN_CLICKED(IDC_NF_ADD_LINE, &CNewKVTFileDlg::OnAddLine)
-    ON_BN_CLICKED(IDC_NF_DELETE_LINE, &CNewKVTFileDlg::OnDeleteLine)
-    ON_BN_CLICKED(IDC_NF_LINE_UP, &CNewKVTFileDlg::OnLineUp)
-    ON_BN_CLICKED(IDC_NF_LINE_DOWN, &CNewKVTFileDlg::OnLineDown)
-    ON_NOTIFY(NM_DBLCLK, IDC_NF_COLUMNS, &CNewKVTFileDlg::OnColumnsDoubleClick)
-    ON_NOTIFY(NM_DBLCLK, IDC_NF_LINES, &CNewKVTFileDlg::OnLinesDoubleClick)
-    ON_REGISTERED_MESSAGE(WM_XLISTCTRL_COMBO_SELECTION, &CNewKVTFileDlg::OnComboSelection)
-    ON_REGISTERED_MESSAGE(WM_XLISTCTRL_EDIT_CHANGED, &CNewKVTFileDlg::OnEditChanged)
+ON_BN_CLICKED(IDC_NF_ADD_COLUMN, &CNewKVTFileDlg::OnAddColumn)
+ON_BN_CLICKED(IDC_NF_DELETE_COLUMN, &CNewKVTFileDlg::OnDeleteColumn)
+ON_BN_CLICKED(IDC_NF_COLUMN_UP, &CNewKVTFileDlg::OnColumnUp)
+ON_BN_CLICKED(IDC_NF_COLUMN_DOWN, &CNewKVTFileDlg::OnColumnDown)
+ON_BN_CLICKED(IDC_NF_ADD_LINE, &CNewKVTFileDlg::OnAddLine)
+ON_BN_CLICKED(IDC_NF_DELETE_LINE, &CNewKVTFileDlg::OnDeleteLine)
+ON_BN_CLICKED(IDC_NF_LINE_UP, &CNewKVTFileDlg::OnLineUp)
+ON_BN_CLICKED(IDC_NF_LINE_DOWN, &CNewKVTFileDlg::OnLineDown)
+ON_NOTIFY(NM_DBLCLK, IDC_NF_COLUMNS, &CNewKVTFileDlg::OnColumnsDoubleClick)
+ON_NOTIFY(NM_DBLCLK, IDC_NF_LINES, &CNewKVTFileDlg::OnLinesDoubleClick)
+ON_REGISTERED_MESSAGE(WM_XLISTCTRL_COMBO_SELECTION, &CNewKVTFileDlg::OnComboSelection)
+ON_REGISTERED_MESSAGE(WM_XLISTCTRL_EDIT_CHANGED, &CNewKVTFileDlg::OnEditChanged)
 END_MESSAGE_MAP()
 
-CNewKVTFileDlg::CNewKVTFileDlg(CWnd* parent) : CDialog(IDD_NEW_KVT_FILE, parent) {}
+CNewKVTFileDlg::CNewKVTFileDlg(CWnd* parent) : CDialog(IDD_NEW_KVT_FILE, parent)
+{
+}
 
 CNewKVTFileDlg::~CNewKVTFileDlg()
 {
@@ -221,8 +234,10 @@ BOOL CNewKVTFileDlg::OnInitDialog()
 void CNewKVTFileDlg::setColumnRow(int row, bool insert)
 {
     const KVChannelStruct& c = m_columns[static_cast<std::size_t>(row)];
-    if (insert) m_columnList.InsertItem(row, c.name);
-    else m_columnList.SetItemText(row, 0, c.name);
+    if (insert)
+        m_columnList.InsertItem(row, c.name);
+    else
+        m_columnList.SetItemText(row, 0, c.name);
     m_columnList.SetCellKind(row, 0, CListCtrl::EditCell);
     m_columnList.SetCellKind(row, 1, CListCtrl::ComboCell);
     m_columnList.SetComboList(row, 1, m_typeNames, typeIndex(c.dataType));
@@ -235,8 +250,10 @@ void CNewKVTFileDlg::setColumnRow(int row, bool insert)
 void CNewKVTFileDlg::setLineRow(int row, bool insert)
 {
     const KVProfileStruct& l = m_lines[static_cast<std::size_t>(row)];
-    if (insert) m_lineList.InsertItem(row, l.name);
-    else m_lineList.SetItemText(row, 0, l.name);
+    if (insert)
+        m_lineList.InsertItem(row, l.name);
+    else
+        m_lineList.SetItemText(row, 0, l.name);
     m_lineList.SetItemText(row, 1, std::to_string(l.locationNum));
     m_lineList.SetCellKind(row, 0, CListCtrl::EditCell);
     m_lineList.SetCellKind(row, 1, CListCtrl::EditCell);
@@ -345,14 +362,17 @@ LRESULT CNewKVTFileDlg::OnEditChanged(WPARAM wParam, LPARAM lParam)
     const int column = static_cast<int>(lParam);
     // Both lists report here: the edited cell is the one that no longer shows its record.
     const bool inColumns = row >= 0 && row < m_columnList.GetItemCount() && row < static_cast<int>(m_columns.size()) &&
-                           ((column == 0 && m_columnList.GetItemText(row, 0) != m_columns[static_cast<std::size_t>(row)].name) ||
+                           ((column == 0 &&
+                             m_columnList.GetItemText(row, 0) != m_columns[static_cast<std::size_t>(row)].name) ||
                             column == 2);
     if (inColumns) {
         KVChannelStruct& c = m_columns[static_cast<std::size_t>(row)];
         const std::string text = m_columnList.GetItemText(row, column);
         if (column == 0) {
-            if (!CKVFileUtil::CheckHeaderText(text)) m_columnList.SetItemText(row, 0, c.name);
-            else c.name = text;
+            if (!CKVFileUtil::CheckHeaderText(text))
+                m_columnList.SetItemText(row, 0, c.name);
+            else
+                c.name = text;
         } else {
             const long long width = readInteger(text);
             c.arraySize = static_cast<int>(std::max<long long>(std::min<long long>(width, kMaxWidth + 1LL), -1));
@@ -363,8 +383,10 @@ LRESULT CNewKVTFileDlg::OnEditChanged(WPARAM wParam, LPARAM lParam)
     KVProfileStruct& l = m_lines[static_cast<std::size_t>(row)];
     const std::string text = m_lineList.GetItemText(row, column);
     if (column == 0) {
-        if (!CKVFileUtil::CheckHeaderText(text)) m_lineList.SetItemText(row, 0, l.name);
-        else l.name = text;
+        if (!CKVFileUtil::CheckHeaderText(text))
+            m_lineList.SetItemText(row, 0, l.name);
+        else
+            l.name = text;
     } else if (column == 1) {
         const long long points = readInteger(text);
         l.locationNum = static_cast<long>(std::max<long long>(std::min<long long>(points, kMaxPoints + 1LL), -1));
@@ -454,17 +476,35 @@ bool CNewKVTFileDlg::writeSections(const std::string& path)
         const int size = type == DT_TEXT ? std::max(f.GetChannelArraySize(chan), 1) : bytesOfType(type);
         unsigned char missing[8] = {};
         switch (type) {
-        case DT_FLOAT: { const float v = 1e30f; std::memcpy(missing, &v, 4); break; }
-        case DT_DOUBLE: { const double v = 1e30; std::memcpy(missing, &v, 8); break; }
-        case DT_LONG: { const std::int32_t v = 2147483647; std::memcpy(missing, &v, 4); break; }
-        case DT_SHORT: { const std::int16_t v = 32767; std::memcpy(missing, &v, 2); break; }
+        case DT_FLOAT: {
+            const float v = 1e30f;
+            std::memcpy(missing, &v, 4);
+            break;
+        }
+        case DT_DOUBLE: {
+            const double v = 1e30;
+            std::memcpy(missing, &v, 8);
+            break;
+        }
+        case DT_LONG: {
+            const std::int32_t v = 2147483647;
+            std::memcpy(missing, &v, 4);
+            break;
+        }
+        case DT_SHORT: {
+            const std::int16_t v = 32767;
+            std::memcpy(missing, &v, 2);
+            break;
+        }
         default: break;
         }
         const std::size_t element = type == DT_TEXT ? 1 : static_cast<std::size_t>(size);
         block.assign(kBlock - kBlock % element, 0);
         for (std::size_t k = 0; k < block.size(); k += element) {
-            if (type == DT_TEXT) block[k] = ' ';
-            else std::memcpy(&block[k], missing, element);
+            if (type == DT_TEXT)
+                block[k] = ' ';
+            else
+                std::memcpy(&block[k], missing, element);
         }
         unsigned long long left = static_cast<unsigned long long>(total) * static_cast<unsigned long long>(size);
         while (left > 0) {

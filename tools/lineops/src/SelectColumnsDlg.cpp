@@ -5,16 +5,25 @@
 #include "kv/ui/msgmap.h"
 
 namespace {
-const KVDialogResource selectColumnsDialog({IDD_SELECT_COLUMNS, "Select Columns to Update", 300, 190, "MS Sans Serif", 8,
-                                            WS_CAPTION | WS_SYSMENU | DS_MODALFRAME,
-    {
-        {-1, KVCtl::Static, "Check columns of FILE 2 data of those you want to import to FILE 1", 7, 7, 286, 10},
-        {IDC_SC_LIST, KVCtl::ListView, "", 7, 21, 286, 140, LVS_REPORT | LVS_SINGLESEL | WS_BORDER | WS_TABSTOP},
-        {IDOK, KVCtl::PushButton, "Set", 88, 169, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP},
-        {IDCANCEL, KVCtl::PushButton, "Cancel", 162, 169, 50, 14, WS_TABSTOP},
-    }});
+const KVDialogResource selectColumnsDialog(
+    {IDD_SELECT_COLUMNS,
+     "Select Columns to Update",
+     300,
+     190,
+     "MS Sans Serif",
+     8,
+     WS_CAPTION | WS_SYSMENU | DS_MODALFRAME,
+     {
+         {-1, KVCtl::Static, "Check columns of FILE 2 data of those you want to import to FILE 1", 7, 7, 286, 10},
+         {IDC_SC_LIST, KVCtl::ListView, "", 7, 21, 286, 140, LVS_REPORT | LVS_SINGLESEL | WS_BORDER | WS_TABSTOP},
+         {IDOK, KVCtl::PushButton, "Set", 88, 169, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP},
+         {IDCANCEL, KVCtl::PushButton, "Cancel", 162, 169, 50, 14, WS_TABSTOP},
+     }});
 
-bool isText(CKVFileUtil* f, int channel) { return f->GetChannelDataType(channel) == DT_TEXT; }
+bool isText(CKVFileUtil* f, int channel)
+{
+    return f->GetChannelDataType(channel) == DT_TEXT;
+}
 }  // namespace
 
 const char* const CSelectColumnsDlg::kNewColumn = "* New Column";
@@ -26,11 +35,13 @@ const std::vector<std::string>& CSelectColumnsDlg::ModeNames()
 }
 
 BEGIN_MESSAGE_MAP(CSelectColumnsDlg, CDialog)
-    ON_REGISTERED_MESSAGE(WM_XLISTCTRL_CHECKBOX_CLICKED, &CSelectColumnsDlg::OnCheckboxClicked)
-    ON_REGISTERED_MESSAGE(WM_XLISTCTRL_COMBO_SELECTION, &CSelectColumnsDlg::OnComboSelection)
+ON_REGISTERED_MESSAGE(WM_XLISTCTRL_CHECKBOX_CLICKED, &CSelectColumnsDlg::OnCheckboxClicked)
+ON_REGISTERED_MESSAGE(WM_XLISTCTRL_COMBO_SELECTION, &CSelectColumnsDlg::OnComboSelection)
 END_MESSAGE_MAP()
 
-CSelectColumnsDlg::CSelectColumnsDlg(CWnd* parent) : CDialog(IDD_SELECT_COLUMNS, parent) {}
+CSelectColumnsDlg::CSelectColumnsDlg(CWnd* parent) : CDialog(IDD_SELECT_COLUMNS, parent)
+{
+}
 
 void CSelectColumnsDlg::DoDataExchange(CDataExchange* dx)
 {

@@ -64,8 +64,10 @@ void FillFiducialLists(CFileSession& session, CComboBox& fiducial, CComboBox* ot
     if (other) FillCombo(*other, channels);
     std::vector<ListedChannel> offered;
     for (int k = 0; k < static_cast<int>(channels.size()); ++k) {
-        if (NameHas(channels[k].name, "FID")) fiducial.SetCurSel(k);
-        else offered.push_back(channels[k]);
+        if (NameHas(channels[k].name, "FID"))
+            fiducial.SetCurSel(k);
+        else
+            offered.push_back(channels[k]);
     }
     FillList(list, offered);
 }
@@ -85,8 +87,7 @@ bool RefuseReadOnly(CFileSession* session)
 
 bool RefuseSessionFileAsTarget(const std::string& path, CFileSession* session)
 {
-    if (!session ||
-        (!SameFile(path, session->GetFileName()) && !SameFile(path, session->fileAccess.GetKVFileName())))
+    if (!session || (!SameFile(path, session->GetFileName()) && !SameFile(path, session->fileAccess.GetKVFileName())))
         return false;
     AfxMessageBox("The result cannot replace the open survey file: choose another name");
     return true;

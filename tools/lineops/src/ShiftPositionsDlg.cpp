@@ -3,31 +3,40 @@
 #include <cmath>
 
 #include "SessionChannels.h"
+#include "ValueConvert.h"
 #include "kv/lineops/LineOps.h"
 #include "kv/prompt.h"
 #include "kv/ui/msgmap.h"
 #include "kv/ui/resource.h"
-#include "ValueConvert.h"
 
 namespace {
 
-const KVDialogResource shiftDialog({IDD_SHIFT_POSITIONS, "Shift Positions", 186, 118, "MS Sans Serif", 8,
-                                    DS_MODALFRAME | WS_CAPTION | WS_SYSMENU | DS_CENTER,
-    {
-        {-1, KVCtl::Static, "X coord.", 7, 9, 40, 8},
-        {IDC_SP_X, KVCtl::ComboBox, "", 50, 7, 129, 80, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP},
-        {-1, KVCtl::Static, "Y coord.", 7, 27, 40, 8},
-        {IDC_SP_Y, KVCtl::ComboBox, "", 50, 25, 129, 80, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP},
-        {-1, KVCtl::Static, "In-Line Distance", 7, 47, 60, 8},
-        {IDC_SP_DISTANCE, KVCtl::Edit, "", 70, 45, 60, 12, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP},
-        {-1, KVCtl::GroupBox, "Direction", 7, 62, 172, 26},
-        {IDC_SP_BEHIND, KVCtl::RadioButton, "Behind", 15, 73, 50, 10, BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP},
-        {IDC_SP_AHEAD, KVCtl::RadioButton, "Ahead", 90, 73, 50, 10, BS_AUTORADIOBUTTON},
-        {IDOK, KVCtl::PushButton, "Shift", 35, 97, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP},
-        {IDCANCEL, KVCtl::PushButton, "Cancel", 101, 97, 50, 14, WS_TABSTOP},
-    }});
+const KVDialogResource shiftDialog(
+    {IDD_SHIFT_POSITIONS,
+     "Shift Positions",
+     186,
+     118,
+     "MS Sans Serif",
+     8,
+     DS_MODALFRAME | WS_CAPTION | WS_SYSMENU | DS_CENTER,
+     {
+         {-1, KVCtl::Static, "X coord.", 7, 9, 40, 8},
+         {IDC_SP_X, KVCtl::ComboBox, "", 50, 7, 129, 80, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP},
+         {-1, KVCtl::Static, "Y coord.", 7, 27, 40, 8},
+         {IDC_SP_Y, KVCtl::ComboBox, "", 50, 25, 129, 80, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP},
+         {-1, KVCtl::Static, "In-Line Distance", 7, 47, 60, 8},
+         {IDC_SP_DISTANCE, KVCtl::Edit, "", 70, 45, 60, 12, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP},
+         {-1, KVCtl::GroupBox, "Direction", 7, 62, 172, 26},
+         {IDC_SP_BEHIND, KVCtl::RadioButton, "Behind", 15, 73, 50, 10, BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP},
+         {IDC_SP_AHEAD, KVCtl::RadioButton, "Ahead", 90, 73, 50, 10, BS_AUTORADIOBUTTON},
+         {IDOK, KVCtl::PushButton, "Shift", 35, 97, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP},
+         {IDCANCEL, KVCtl::PushButton, "Cancel", 101, 97, 50, 14, WS_TABSTOP},
+     }});
 
-bool present(double x, double y) { return std::fabs(x - kvlineops::kMissing) > 0.0001 && std::fabs(y - kvlineops::kMissing) > 0.0001; }
+bool present(double x, double y)
+{
+    return std::fabs(x - kvlineops::kMissing) > 0.0001 && std::fabs(y - kvlineops::kMissing) > 0.0001;
+}
 
 }  // namespace
 
@@ -89,7 +98,9 @@ void ShiftTrack(std::vector<double>& x, std::vector<double>& y, double distance,
 BEGIN_MESSAGE_MAP(CShiftPositionsDlg, CDialog)
 END_MESSAGE_MAP()
 
-CShiftPositionsDlg::CShiftPositionsDlg(CWnd* parent) : CDialog(IDD_SHIFT_POSITIONS, parent), m_parent(parent) {}
+CShiftPositionsDlg::CShiftPositionsDlg(CWnd* parent) : CDialog(IDD_SHIFT_POSITIONS, parent), m_parent(parent)
+{
+}
 
 void CShiftPositionsDlg::DoDataExchange(CDataExchange* dx)
 {
@@ -104,8 +115,9 @@ BOOL CShiftPositionsDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
     if (m_session) {
-        const auto channels = kvlineops::ChannelsInDisplayOrder(
-            *m_session, [this](int c) { return m_session->GetColumnDataType(c) != DT_TEXT; });
+        const auto channels = kvlineops::ChannelsInDisplayOrder(*m_session, [this](int c) {
+            return m_session->GetColumnDataType(c) != DT_TEXT;
+        });
         kvlineops::FillCombo(m_xCombo, channels);
         kvlineops::FillCombo(m_yCombo, channels);
         m_xCombo.SetCurSel(0);

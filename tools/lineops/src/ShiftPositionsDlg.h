@@ -32,8 +32,8 @@ public:
     void OnOK() override;
 
     CComboBox m_xCombo, m_yCombo;
-    int m_direction = 0;       // 0 behind, 1 ahead
-    float m_distance = 1.8f;   // in the units of the position channels
+    int m_direction = 0;  // 0 behind, 1 ahead
+    float m_distance = 1.8f;  // in the units of the position channels
     CFileSession* m_session = nullptr;
     CWnd* m_parent = nullptr;
     int m_xShift = -1, m_yShift = -1;  // file channel indices of the new channels

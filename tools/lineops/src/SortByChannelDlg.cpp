@@ -13,34 +13,47 @@
 
 namespace {
 
-const KVDialogResource sortDialog({IDD_SORT_BY_CHANNEL, "Sort All by Channel", 214, 132, "MS Sans Serif", 8,
-                                   DS_MODALFRAME | WS_CAPTION | WS_SYSMENU | DS_CENTER,
-    {
-        {-1, KVCtl::Static, "Sort by", 7, 9, 30, 8},
-        {IDC_SB_FIRST, KVCtl::ComboBox, "", 40, 7, 90, 80, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP},
-        {IDC_SB_ASCENDING, KVCtl::RadioButton, "Ascending", 137, 4, 70, 10, BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP},
-        {IDC_SB_DESCENDING, KVCtl::RadioButton, "Descending", 137, 16, 70, 10, BS_AUTORADIOBUTTON},
-        {IDC_SB_THEN_BY, KVCtl::CheckBox, "Then by", 7, 37, 32, 10, BS_AUTOCHECKBOX | WS_TABSTOP},
-        {IDC_SB_SECOND, KVCtl::ComboBox, "", 40, 35, 90, 80, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP},
-        {IDC_SB_SECOND_ASCENDING, KVCtl::RadioButton, "Ascending", 137, 32, 70, 10,
-         BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP},
-        {IDC_SB_SECOND_DESCENDING, KVCtl::RadioButton, "Descending", 137, 44, 70, 10, BS_AUTORADIOBUTTON},
-        {-1, KVCtl::GroupBox, "Lines", 7, 60, 200, 40},
-        {IDC_SB_ALL_LINES, KVCtl::RadioButton, "for all Lines", 15, 72, 120, 10, BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP},
-        {IDC_SB_CURRENT_LINE, KVCtl::RadioButton, "for current Line only", 15, 85, 120, 10, BS_AUTORADIOBUTTON},
-        {IDOK, KVCtl::PushButton, "Sort", 47, 110, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP},
-        {IDCANCEL, KVCtl::PushButton, "Cancel", 117, 110, 50, 14, WS_TABSTOP},
-    }});
+const KVDialogResource sortDialog(
+    {IDD_SORT_BY_CHANNEL,
+     "Sort All by Channel",
+     214,
+     132,
+     "MS Sans Serif",
+     8,
+     DS_MODALFRAME | WS_CAPTION | WS_SYSMENU | DS_CENTER,
+     {
+         {-1, KVCtl::Static, "Sort by", 7, 9, 30, 8},
+         {IDC_SB_FIRST, KVCtl::ComboBox, "", 40, 7, 90, 80, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP},
+         {IDC_SB_ASCENDING, KVCtl::RadioButton, "Ascending", 137, 4, 70, 10,
+          BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP},
+         {IDC_SB_DESCENDING, KVCtl::RadioButton, "Descending", 137, 16, 70, 10, BS_AUTORADIOBUTTON},
+         {IDC_SB_THEN_BY, KVCtl::CheckBox, "Then by", 7, 37, 32, 10, BS_AUTOCHECKBOX | WS_TABSTOP},
+         {IDC_SB_SECOND, KVCtl::ComboBox, "", 40, 35, 90, 80, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP},
+         {IDC_SB_SECOND_ASCENDING, KVCtl::RadioButton, "Ascending", 137, 32, 70, 10,
+          BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP},
+         {IDC_SB_SECOND_DESCENDING, KVCtl::RadioButton, "Descending", 137, 44, 70, 10, BS_AUTORADIOBUTTON},
+         {-1, KVCtl::GroupBox, "Lines", 7, 60, 200, 40},
+         {IDC_SB_ALL_LINES, KVCtl::RadioButton, "for all Lines", 15, 72, 120, 10,
+          BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP},
+         {IDC_SB_CURRENT_LINE, KVCtl::RadioButton, "for current Line only", 15, 85, 120, 10, BS_AUTORADIOBUTTON},
+         {IDOK, KVCtl::PushButton, "Sort", 47, 110, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP},
+         {IDCANCEL, KVCtl::PushButton, "Cancel", 117, 110, 50, 14, WS_TABSTOP},
+     }});
 
-bool presentValue(double v) { return std::fabs(v - 1e30) > 0.0001; }
+bool presentValue(double v)
+{
+    return std::fabs(v - 1e30) > 0.0001;
+}
 
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CSortByChannelDlg, CDialog)
-    ON_BN_CLICKED(IDC_SB_THEN_BY, &CSortByChannelDlg::OnThenByClicked)
+ON_BN_CLICKED(IDC_SB_THEN_BY, &CSortByChannelDlg::OnThenByClicked)
 END_MESSAGE_MAP()
 
-CSortByChannelDlg::CSortByChannelDlg(CWnd* parent) : CDialog(IDD_SORT_BY_CHANNEL, parent), m_parent(parent) {}
+CSortByChannelDlg::CSortByChannelDlg(CWnd* parent) : CDialog(IDD_SORT_BY_CHANNEL, parent), m_parent(parent)
+{
+}
 
 void CSortByChannelDlg::DoDataExchange(CDataExchange* dx)
 {
@@ -57,8 +70,9 @@ BOOL CSortByChannelDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
     if (m_session) {
-        const auto channels = kvlineops::ChannelsInDisplayOrder(
-            *m_session, [this](int c) { return !m_session->IsFileChannelMarkedToDelete(c); });
+        const auto channels = kvlineops::ChannelsInDisplayOrder(*m_session, [this](int c) {
+            return !m_session->IsFileChannelMarkedToDelete(c);
+        });
         kvlineops::FillCombo(m_first, channels);
         kvlineops::FillCombo(m_second, channels);
         for (int k = 0; k < static_cast<int>(channels.size()); ++k)

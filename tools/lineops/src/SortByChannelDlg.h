@@ -21,8 +21,8 @@ public:
     void OnThenByClicked();
 
     CComboBox m_first, m_second;
-    int m_scope = 0;        // 0 every line, 1 the current line
-    int m_order = 0;        // 0 ascending, 1 descending
+    int m_scope = 0;  // 0 every line, 1 the current line
+    int m_order = 0;  // 0 ascending, 1 descending
     int m_thenBy = 0;
     int m_secondOrder = 0;
     int m_currentChannel = -1;

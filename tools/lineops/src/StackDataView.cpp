@@ -164,10 +164,12 @@ void CStackPlotPane::Clear()
 CPoint CStackPlotPane::ToPixel(double x, double y) const
 {
     const int w = m_plotRight - m_plotLeft, h = m_plotBottom - m_plotTop;
-    const int px = std::fabs(m_visX1 - m_visX0) <= 0.0001 ? m_plotLeft + w / 2
-                                                          : m_plotLeft + Offset(w * (x - m_visX0) / (m_visX1 - m_visX0));
-    const int py = std::fabs(m_visY1 - m_visY0) <= 0.0001 ? m_plotBottom - h / 2
-                                                          : m_plotBottom - Offset(h * (y - m_visY0) / (m_visY1 - m_visY0));
+    const int px = std::fabs(m_visX1 - m_visX0) <= 0.0001
+                       ? m_plotLeft + w / 2
+                       : m_plotLeft + Offset(w * (x - m_visX0) / (m_visX1 - m_visX0));
+    const int py = std::fabs(m_visY1 - m_visY0) <= 0.0001
+                       ? m_plotBottom - h / 2
+                       : m_plotBottom - Offset(h * (y - m_visY0) / (m_visY1 - m_visY0));
     return CPoint(px, py);
 }
 
@@ -243,13 +245,15 @@ void CStackPlotPane::DrawDivisions(CDC* dc) const
 IMPLEMENT_DYNCREATE(CStackDataView, CView)
 
 BEGIN_MESSAGE_MAP(CStackDataView, CView)
-    ON_WM_SIZE()
-    ON_WM_MOUSEMOVE()
-    ON_WM_LBUTTONDOWN()
-    ON_WM_ERASEBKGND()
+ON_WM_SIZE()
+ON_WM_MOUSEMOVE()
+ON_WM_LBUTTONDOWN()
+ON_WM_ERASEBKGND()
 END_MESSAGE_MAP()
 
-CStackDataView::CStackDataView(CWnd* owner) : m_ownerDialog(owner) {}
+CStackDataView::CStackDataView(CWnd* owner) : m_ownerDialog(owner)
+{
+}
 
 CStackDataView::~CStackDataView() = default;
 

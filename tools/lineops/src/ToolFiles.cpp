@@ -103,14 +103,15 @@ bool EndResultData(CKVFileUtil& out)
 bool SameFile(const std::string& a, const std::string& b)
 {
     if (a == b) return true;
-    struct stat sa {}, sb {};
+    struct stat sa {
+    }, sb{};
     if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 bool MoveResultFile(const std::string& from, const std::string& to)
 {
-    struct stat st {};
+    struct stat st { };
     if (from.empty() || to.empty() || ::stat(from.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
     if (SameFile(from, to)) return true;
     return kvsys::MoveFileOver(from, to);

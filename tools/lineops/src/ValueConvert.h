@@ -13,8 +13,14 @@ constexpr std::int32_t kMissingInt = 2147483647;
 constexpr short kMissingShort = 32767;
 
 // Missing as the survey file stores it: doubles within 1e-5 of 1e30, a float of 1e30, the integer markers.
-inline bool IsMissing(double v) { return std::fabs(v - kMissing) <= 1e-5; }
-inline bool IsMissingFloat(float v) { return std::fabs(v - 1e30f) <= 1e-5f; }
+inline bool IsMissing(double v)
+{
+    return std::fabs(v - kMissing) <= 1e-5;
+}
+inline bool IsMissingFloat(float v)
+{
+    return std::fabs(v - 1e30f) <= 1e-5f;
+}
 
 inline float StoreFloat(double v)
 {

@@ -57,7 +57,8 @@ int runAppend(const AppendScript& s, std::string& resultPath)
         if (std::filesystem::exists(s.result)) files.ExpectContaining("already exists", IDYES);
         kvtest::ClickItem(&dlg, IDC_AF_BROWSE_RESULT);
         EXPECT_TRUE(files.Done());
-        dlg.CheckRadioButton(IDC_AF_ONE_LINE, IDC_AF_SEPARATE_LINES, s.layout ? IDC_AF_SEPARATE_LINES : IDC_AF_ONE_LINE);
+        dlg.CheckRadioButton(IDC_AF_ONE_LINE, IDC_AF_SEPARATE_LINES,
+                             s.layout ? IDC_AF_SEPARATE_LINES : IDC_AF_ONE_LINE);
         return s.more ? s.more(dlg) : IDOK;
     });
     const int got = AppendFiles(&resultPath, nullptr);
@@ -75,14 +76,14 @@ TEST(AppendPartner, NearestEntryOfTheSameNameIgnoringCase)
         int row;
         int entry;
     } cases[] = {
-        {"Mag", 4, 5},   // mag at 2 is 2 away, MAG at 5 only 1
-        {"Mag", 3, 2},   // a tie: the earlier
-        {"Mag", 0, 2},
-        {"ALT", 1, 6},   // one entry
-        {"Depth", 2, 0}, // none: "*"
+        {"Mag", 4, 5},  // mag at 2 is 2 away, MAG at 5 only 1
+        {"Mag", 3, 2},  // a tie: the earlier
+        {"Mag", 0, 2},   {"ALT", 1, 6},  // one entry
+        {"Depth", 2, 0},  // none: "*"
         {"*", 3, 0},
     };
-    for (const auto& c : cases) EXPECT_EQ(CAppendFilesDlg::FindPartnerChannel(entries, c.name, c.row), c.entry) << c.name << c.row;
+    for (const auto& c : cases)
+        EXPECT_EQ(CAppendFilesDlg::FindPartnerChannel(entries, c.name, c.row), c.entry) << c.name << c.row;
     // Only the first ten of a name count.
     std::vector<std::string> many = {"*"};
     for (int k = 0; k < 12; ++k) many.push_back("A");
@@ -97,13 +98,20 @@ TEST(AppendConvert, BlocksTakeTheTargetTypeAndWidth)
         AppendChannelForm from, to;
         std::vector<char> expected;
     } cases[] = {
-        {"a number into text of width 6 through %6f", bytesOf(1, {3.5}), form(DT_DOUBLE), form(DT_TEXT, 6),
+        {"a number into text of width 6 through %6f",
+         bytesOf(1, {3.5}),
+         form(DT_DOUBLE),
+         form(DT_TEXT, 6),
          {'3', '.', '5', '0', '0', '0'}},
         {"an integer into text through %4d", bytesOf(2, {7}), form(DT_INT), form(DT_TEXT, 4), {' ', ' ', ' ', '7'}},
         {"a missing number into text", bytesOf(0, {M}), form(DT_FLOAT), form(DT_TEXT, 3), {'*', ' ', ' '}},
-        {"a time into text by its template", bytesOf(1, {12.5}), form(DT_DOUBLE, 1, DF_TIME, 1, 0), form(DT_TEXT, 8),
+        {"a time into text by its template",
+         bytesOf(1, {12.5}),
+         form(DT_DOUBLE, 1, DF_TIME, 1, 0),
+         form(DT_TEXT, 8),
          {'1', '2', ':', '3', '0', ':', '0', '0'}},
-        {"the int missing value into float", bytesOf(2, {2147483647, 5}), form(DT_INT), form(DT_FLOAT), bytesOf(0, {M, 5})},
+        {"the int missing value into float", bytesOf(2, {2147483647, 5}), form(DT_INT), form(DT_FLOAT),
+         bytesOf(0, {M, 5})},
         {"text 12.5 into int", {'1', '2', '.', '5'}, form(DT_TEXT, 4), form(DT_INT), bytesOf(2, {12})},
         {"text into double", {'-', '2', '.', '5'}, form(DT_TEXT, 4), form(DT_DOUBLE), bytesOf(1, {-2.5})},
         {"blank text into short", {' ', ' '}, form(DT_TEXT, 2), form(DT_SHORT), bytesOf(5, {M})},
@@ -131,7 +139,8 @@ TEST(AppendFiles, LineLayoutsPartnersAndUnpairedChannels)
     std::vector<double> a1;
     for (int k = 0; k < 30; ++k) a1.push_back(k);
     const std::string p1 = lotest::Write("f1.kvt", {{"L10", 10}, {"L20", 20}},
-                                         {Num("Mag", 1, a1), Num("Alt", 0, a1), Text("Tag", 3, std::vector<std::string>(30, "abc"))});
+                                         {Num("Mag", 1, a1), Num("Alt", 0, a1),
+                                          Text("Tag", 3, std::vector<std::string>(30, "abc"))});
     const std::string p2 = lotest::Write("f2.kvt", {{"R", 5}},
                                          {Num("x", 1, {9, 9, 9, 9, 9}), Num("mag", 2, {100, 101, 2147483647, 103, 104}),
                                           Num("TAG", 1, {1.5, 2, 3, 4, 5})});
@@ -170,7 +179,8 @@ TEST(AppendFiles, ExitLeavesTheResultAndRemovesTheWorkFile)
     const std::string result = kvtest::TestPath("old.kvt");
     kvtest::WriteBytes(result, "old result");
     std::string path = "untouched";
-    EXPECT_EQ(runAppend({p1, p2, result, 1, [](CAppendFilesDlg& dlg) -> std::intptr_t {
+    EXPECT_EQ(runAppend({p1, p2, result, 1,
+                         [](CAppendFilesDlg& dlg) -> std::intptr_t {
                              EXPECT_TRUE(dlg.GetDlgItem(IDOK)->IsWindowEnabled());
                              EXPECT_TRUE(std::filesystem::exists(kvtest::TestPath("old.kv~")));
                              return IDCANCEL;
@@ -187,7 +197,8 @@ TEST(AppendFiles, AppendWaitsForFile2AfterFile1IsChosenAgain)
     const std::string p1 = lotest::Write1("f1.kvt", {Num("A", 1, {1, 2})});
     const std::string p2 = lotest::Write1("f2.kvt", {Num("B", 1, {3})});
     std::string path;
-    EXPECT_EQ(runAppend({p1, p2, kvtest::TestPath("r.kvt"), 1, [&](CAppendFilesDlg& dlg) -> std::intptr_t {
+    EXPECT_EQ(runAppend({p1, p2, kvtest::TestPath("r.kvt"), 1,
+                         [&](CAppendFilesDlg& dlg) -> std::intptr_t {
                              // Only "*" partners: nothing to append.
                              EXPECT_EQ(dlg.m_list.GetItemText(0, 1), "*");
                              EXPECT_FALSE(dlg.GetDlgItem(IDOK)->IsWindowEnabled());
@@ -212,9 +223,18 @@ TEST(AppendFiles, InputsThatAreNotSurveyFilesAreRefused)
     truncated.lines = {{"L", 2}};
     truncated.channels = {Num("A", 1, {1, 2})};
     const std::string bad[] = {
-        [] { kvtest::WriteBytes(kvtest::TestPath("text.kvt"), "just some text\n"); return kvtest::TestPath("text.kvt"); }(),
-        [] { kvtest::WriteBytes(kvtest::TestPath("empty.kvt"), ""); return kvtest::TestPath("empty.kvt"); }(),
-        [] { kvtest::WriteBytes(kvtest::TestPath("half.kvt"), "PROFILES START\nL,2\n"); return kvtest::TestPath("half.kvt"); }(),
+        [] {
+            kvtest::WriteBytes(kvtest::TestPath("text.kvt"), "just some text\n");
+            return kvtest::TestPath("text.kvt");
+        }(),
+        [] {
+            kvtest::WriteBytes(kvtest::TestPath("empty.kvt"), "");
+            return kvtest::TestPath("empty.kvt");
+        }(),
+        [] {
+            kvtest::WriteBytes(kvtest::TestPath("half.kvt"), "PROFILES START\nL,2\n");
+            return kvtest::TestPath("half.kvt");
+        }(),
         [&] {
             truncated.cutData = 3;  // the data section ends inside the last value
             return truncated.Write(kvtest::TestPath("cut.kvt"));
@@ -252,7 +272,8 @@ TEST(AppendFiles, AFullDiskKeepsTheOldResultAndTheDialogOpen)
     const std::string result = kvtest::TestPath("full.kvt");
     kvtest::WriteBytes(result, "old result");
     std::string path;
-    EXPECT_EQ(runAppend({p1, p2, result, 1, [&](CAppendFilesDlg& dlg) -> std::intptr_t {
+    EXPECT_EQ(runAppend({p1, p2, result, 1,
+                         [&](CAppendFilesDlg& dlg) -> std::intptr_t {
                              kvtest::Responder says;
                              says.ExpectContaining("full.kv~", IDOK);
                              {

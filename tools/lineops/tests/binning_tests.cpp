@@ -25,7 +25,7 @@ namespace {
 // What the user types and picks in the dialog.
 struct BinChoice {
     std::vector<std::string> channels;  // chosen by name
-    std::string fiducial;               // by name; "-" for none
+    std::string fiducial;  // by name; "-" for none
     std::string start = "1";
     std::string frequency;
     std::string windows;
@@ -64,12 +64,14 @@ int runBinning(CFileSession& s, const std::function<void(CDataBinningDlg&)>& bod
 // Binned with the choice and saved to path.
 void binTo(CFileSession& s, const BinChoice& c, const std::string& path)
 {
-    EXPECT_EQ(runBinning(s, [&](CDataBinningDlg& d) {
-        apply(d, c);
-        press(d, IDC_DB_BIN, [](kvtest::Responder& r) { r.Expect("Done!", IDOK); });
-        press(d, IDC_DB_SAVE, [&](kvtest::Responder& r) { r.ExpectSaveFile(path); });
-        EXPECT_EQ(d.m_resultPath, path);
-    }), 0);
+    EXPECT_EQ(runBinning(s,
+                         [&](CDataBinningDlg& d) {
+                             apply(d, c);
+                             press(d, IDC_DB_BIN, [](kvtest::Responder& r) { r.Expect("Done!", IDOK); });
+                             press(d, IDC_DB_SAVE, [&](kvtest::Responder& r) { r.ExpectSaveFile(path); });
+                             EXPECT_EQ(d.m_resultPath, path);
+                         }),
+              0);
 }
 
 // The run's settings over the channels of the session named.
@@ -115,8 +117,11 @@ kvtest::SurveyFixture hundredSeconds()
     // The first window of the period that starts at 22 holds samples 22 to 26: all missing in each type.
     for (int i = 22; i <= 26; ++i) a[i] = b[i] = s[i] = n[i] = M;
     a[40] = M;
-    f.channels = {Numeric("Time_fid", 1, lotest::Ramp(101, 0, 1), "s"), Numeric("A", 1, a, "nT"), Numeric("B", 0, b),
-                  Numeric("I", 2, n), Numeric("S", 5, s),
+    f.channels = {Numeric("Time_fid", 1, lotest::Ramp(101, 0, 1), "s"),
+                  Numeric("A", 1, a, "nT"),
+                  Numeric("B", 0, b),
+                  Numeric("I", 2, n),
+                  Numeric("S", 5, s),
                   lotest::Text("Name", 2, std::vector<std::string>(101, "x"))};
     return f;
 }
@@ -153,7 +158,7 @@ TEST(DataBinning, PeriodsAndWindowsOfARun)
         long first;
         double period;
         int windows;
-        long periods;                    // -1: any number up to the samples'
+        long periods;  // -1: any number up to the samples'
         std::vector<double> firstMeans;  // of the first period
     } cases[] = {
         // Every missing value of the first window: it is missing, not 0/0 nor a sum of 1e30.
@@ -175,8 +180,10 @@ TEST(DataBinning, PeriodsAndWindowsOfARun)
         SCOPED_TRACE(c.what);
         std::vector<double> m;
         const kvlineops::BinWalk w = kvlineops::BinRun(c.t, &c.v, c.first, c.period, c.windows, nullptr, &m);
-        if (c.periods < 0) EXPECT_LE(w.periods, static_cast<long>(c.t.size()));
-        else EXPECT_EQ(w.periods, c.periods);
+        if (c.periods < 0)
+            EXPECT_LE(w.periods, static_cast<long>(c.t.size()));
+        else
+            EXPECT_EQ(w.periods, c.periods);
         ASSERT_EQ(m.size(), static_cast<std::size_t>(w.periods * c.windows));
         if (!c.firstMeans.empty()) EXPECT_EQ(std::vector<double>(m.begin(), m.begin() + c.windows), c.firstMeans);
     }
@@ -208,8 +215,9 @@ TEST(DataBinning, TheResultFileAsTheReferenceHasIt)
         const char* name;
         int type;
         const char* units;
-    } headers[] = {{"Time_fid", DT_DOUBLE, "s"}, {"Window_Width", DT_DOUBLE, "sec"}, {"A_W2", DT_DOUBLE, "nT"},
-                   {"B_W1", DT_FLOAT, ""},       {"I_W1", DT_INT, ""},              {"S_W2", DT_SHORT, ""}};
+    } headers[] = {{"Time_fid", DT_DOUBLE, "s"}, {"Window_Width", DT_DOUBLE, "sec"},
+                   {"A_W2", DT_DOUBLE, "nT"},    {"B_W1", DT_FLOAT, ""},
+                   {"I_W1", DT_INT, ""},         {"S_W2", DT_SHORT, ""}};
     for (const auto& h : headers) {
         SCOPED_TRACE(h.name);
         const int chan = r.Channel(h.name);
@@ -370,7 +378,8 @@ TEST(DataBinning, ListsThePlotAndItsFirstPeriod)
     kvtest::SurveyFixture f;
     f.lines = {{"L1", 60}, {"L2", 41}};
     f.channels = {Numeric("Time", 1, lotest::Ramp(101, 0, 1)), Numeric("fid", 1, lotest::Ramp(101, 0, 1)),
-                  Numeric("X", 0, lotest::Ramp(101, 5, 2)), lotest::Text("Name", 2, std::vector<std::string>(101, "n"))};
+                  Numeric("X", 0, lotest::Ramp(101, 5, 2)),
+                  lotest::Text("Name", 2, std::vector<std::string>(101, "n"))};
     lotest::Opened o(f);
     runBinning(o.s, [](CDataBinningDlg& d) {
         // A channel with "fid" in its name is the fiducial and is not offered for binning; text channels are in no
@@ -534,26 +543,34 @@ TEST(DataBinning, RefusalsWriteNothingAndChangeNothing)
         {"no frequency", {{"A"}, "Time_fid", "1", "0", "2"}, "Set Base Frequency"},
         {"a negative frequency", {{"A"}, "Time_fid", "1", "-0.1", "2"}, "Set Base Frequency"},
         {"an endless frequency", {{"A"}, "Time_fid", "1", "1e39", "2"}, "Set Base Frequency"},
-        {"a huge frequency", {{"A"}, "Time_fid", "1", "1e30", "2"},
+        {"a huge frequency",
+         {{"A"}, "Time_fid", "1", "1e30", "2"},
          "The Base Time Period is too short for the fiducial values: check the Base Frequency"},
-        {"a tiny frequency", {{"A"}, "Time_fid", "1", "1e-30", "2"},
+        {"a tiny frequency",
+         {{"A"}, "Time_fid", "1", "1e-30", "2"},
          "No whole period was found: check the Start point and the Base Frequency"},
         {"not a number", {{"A"}, "Time_fid", "1", "slow", "2"}, "Please enter a number."},
         {"no windows", {{"A"}, "Time_fid", "1", "0.1", "0"}, "Set the Number of Binned Time Windows (1 or more)"},
-        {"negative windows", {{"A"}, "Time_fid", "1", "0.1", "-3"},
+        {"negative windows",
+         {{"A"}, "Time_fid", "1", "0.1", "-3"},
          "Set the Number of Binned Time Windows (1 or more)"},
-        {"huge windows", {{"A"}, "Time_fid", "1", "0.1", "2147483647"},
+        {"huge windows",
+         {{"A"}, "Time_fid", "1", "0.1", "2147483647"},
          "The result would be too large: lower the Number of Binned Time Windows"},
         {"windows beyond any integer", {{"A"}, "Time_fid", "1", "0.1", "99999999999"}, "Please enter an integer."},
         {"a start at 0", {{"A"}, "Time_fid", "0", "0.1", "2"}, "Set the Start point (1 or more)"},
         {"a negative start", {{"A"}, "Time_fid", "-4", "0.1", "2"}, "Set the Start point (1 or more)"},
-        {"a huge start", {{"A"}, "Time_fid", "2147483647", "0.1", "2"},
+        {"a huge start",
+         {{"A"}, "Time_fid", "2147483647", "0.1", "2"},
          "No whole period was found: check the Start point and the Base Frequency"},
-        {"a start past every line", {{"A"}, "Time_fid", "61", "0.1", "2", true},
+        {"a start past every line",
+         {{"A"}, "Time_fid", "61", "0.1", "2", true},
          "No whole period was found: check the Start point and the Base Frequency"},
-        {"a falling fiducial", {{"A"}, "Falling", "1", "0.1", "2"},
+        {"a falling fiducial",
+         {{"A"}, "Falling", "1", "0.1", "2"},
          "No whole period was found: check the Start point and the Base Frequency"},
-        {"a fiducial all missing", {{"A"}, "Gone", "1", "0.1", "2"},
+        {"a fiducial all missing",
+         {{"A"}, "Gone", "1", "0.1", "2"},
          "No whole period was found: check the Start point and the Base Frequency"},
     };
     lotest::Opened o(f);

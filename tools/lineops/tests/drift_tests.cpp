@@ -64,12 +64,16 @@ int runDrift(CFileSession& s, const DriftChoice& c, int channel = 0)
 {
     kvtest::Responder r;
     r.ExpectDialog<CDriftCorrectionDlg>(IDD_DRIFT_CORRECTION, [&](CDriftCorrectionDlg& d) -> std::intptr_t {
-        auto pick = [](CComboBox& combo, const std::string& name) { combo.SetCurSel(combo.FindStringExact(-1, name)); };
+        auto pick = [](CComboBox& combo, const std::string& name) {
+            combo.SetCurSel(combo.FindStringExact(-1, name));
+        };
         pick(d.m_dataCombo, c.data);
         pick(d.m_referenceCombo, c.reference);
         pick(d.m_stationCombo, c.station);
-        if (c.date.empty()) kvtest::ClickItem(&d, IDC_DC_TIME_DATE);
-        else pick(d.m_dateCombo, c.date);
+        if (c.date.empty())
+            kvtest::ClickItem(&d, IDC_DC_TIME_DATE);
+        else
+            pick(d.m_dateCombo, c.date);
         if (c.overwrite) {
             kvtest::ClickItem(&d, IDC_DC_OVERWRITE);
             pick(d.m_resultCombo, c.result);
@@ -103,10 +107,12 @@ kvtest::SurveyFixture survey(const std::vector<std::string>& stations, const std
     return f;
 }
 
-std::vector<double> oracleDrift(const std::string& ids, const std::vector<double>& data, const std::vector<double>& time)
+std::vector<double> oracleDrift(const std::string& ids, const std::vector<double>& data,
+                                const std::vector<double>& time)
 {
-    const std::string answer = lotest::RunOracle("{\"tool\":\"drift\",\"ids\":" + ids + ",\"data\":" +
-                                                 lotest::JsonNumbers(data) + ",\"time\":" + lotest::JsonNumbers(time) + "}");
+    const std::string answer = lotest::RunOracle("{\"tool\":\"drift\",\"ids\":" + ids +
+                                                 ",\"data\":" + lotest::JsonNumbers(data) +
+                                                 ",\"time\":" + lotest::JsonNumbers(time) + "}");
     std::vector<double> out = lotest::JsonArray(answer, "drift");
     EXPECT_EQ(out.size(), data.size()) << answer;
     return out;
@@ -144,10 +150,10 @@ TEST(DriftLoops, NumericStationsMatchWithinAThousandth)
     } cases[] = {
         {{1.0, 2.0, 1.0009}, "(0,2)"},
         {{1.0, 2.0, 1.0011}, ""},
-        {{0.9995, 2.0, 1.0004}, "(0,2)"},   // neighbouring thousandths
+        {{0.9995, 2.0, 1.0004}, "(0,2)"},  // neighbouring thousandths
         {{-0.0004, 7, 0.0004}, "(0,2)"},
         {{5, 5.0005, 5.001}, "(0,1)(1,2)"},  // not transitive: each with the next
-        {{M, 3, M}, ""},                     // missing IDs are no station
+        {{M, 3, M}, ""},  // missing IDs are no station
     };
     for (const auto& c : cases) {
         std::vector<char> usable(c.ids.size(), 1);
@@ -160,11 +166,15 @@ TEST(DriftLoops, ThousandsDeepAndLongChains)
 {
     // 0 1 2 ... 4999 4999 ... 2 1 0: loops nested 5000 deep; a known linear drift comes out exactly.
     const long depth = 5000, n = 2 * depth;
-    std::vector<double> ids(static_cast<std::size_t>(n)), data(static_cast<std::size_t>(n)), step(static_cast<std::size_t>(n), 0.25);
-    for (long k = 0; k < depth; ++k) ids[static_cast<std::size_t>(k)] = ids[static_cast<std::size_t>(n - 1 - k)] = static_cast<double>(k);
+    std::vector<double> ids(static_cast<std::size_t>(n)), data(static_cast<std::size_t>(n)),
+        step(static_cast<std::size_t>(n), 0.25);
+    for (long k = 0; k < depth; ++k)
+        ids[static_cast<std::size_t>(k)] = ids[static_cast<std::size_t>(n - 1 - k)] = static_cast<double>(k);
     const double r = 0.002;
-    for (long k = 0; k < n; ++k) data[static_cast<std::size_t>(k)] = 100 + ids[static_cast<std::size_t>(k)] + r * 0.25 * k;
-    kvlineops::DriftLoops loops = kvlineops::BuildDriftLoops(kvlineops::StationIndex::FromNumbers(ids, std::vector<char>(ids.size(), 1)));
+    for (long k = 0; k < n; ++k)
+        data[static_cast<std::size_t>(k)] = 100 + ids[static_cast<std::size_t>(k)] + r * 0.25 * k;
+    kvlineops::DriftLoops loops = kvlineops::BuildDriftLoops(
+        kvlineops::StationIndex::FromNumbers(ids, std::vector<char>(ids.size(), 1)));
     EXPECT_EQ(loops.loops.size(), static_cast<std::size_t>(depth));
     ASSERT_EQ(loops.top.size(), 1u);
     const std::vector<double> d = kvlineops::CumulativeDrift(loops, data, step);
@@ -246,8 +256,8 @@ TEST(DriftCorrection, KnownLinearDriftIsTakenOutExactly)
 {
     // Chained inner loops (B C B D B inside A ... A), a station read three times, a fiducial as the reference,
     // and records outside the loops at both ends.
-    const std::vector<std::string> ids = {"X", "A", "B", "C", "B", "D", "B", "A", "E", "A", "F", "G", "F", "H",
-                                          "F", "A", "Y"};
+    const std::vector<std::string> ids = {"X", "A", "B", "C", "B", "D", "B", "A", "E",
+                                          "A", "F", "G", "F", "H", "F", "A", "Y"};
     const double r = 0.0375;
     std::vector<double> fid, grav;
     const double base[] = {3, 1, 4, 1.5, 9, 2.6, 5, 3.5, 8, 9.7, 9.3, 2.3, 8.4, 6.2};
@@ -337,13 +347,15 @@ TEST(DriftCorrection, ListsLabelsAndLines)
     lotest::Opened o(f);
     kvtest::Responder r;
     r.ExpectDialog<CDriftCorrectionDlg>(IDD_DRIFT_CORRECTION, [](CDriftCorrectionDlg& d) -> std::intptr_t {
-        auto chosen = [](CComboBox& c) { return c.GetCurSel() < 0 ? std::string() : c.GetLBText(c.GetCurSel()); };
+        auto chosen = [](CComboBox& c) {
+            return c.GetCurSel() < 0 ? std::string() : c.GetLBText(c.GetCurSel());
+        };
         EXPECT_EQ(chosen(d.m_dataCombo), "Grav");  // the current channel
         EXPECT_EQ(chosen(d.m_referenceCombo), "Time");
         EXPECT_EQ(chosen(d.m_stationCombo), "Stn");
         EXPECT_EQ(chosen(d.m_dateCombo), "Obs Date");
         EXPECT_EQ(chosen(d.m_resultCombo), "driftcorr");
-        EXPECT_EQ(d.m_dataCombo.GetCount(), 4);     // no text channel
+        EXPECT_EQ(d.m_dataCombo.GetCount(), 4);  // no text channel
         EXPECT_EQ(d.m_stationCombo.GetCount(), 5);  // every channel
         EXPECT_EQ(d.GetDlgItemText(IDC_DC_NAME), "DriftCorr");
         EXPECT_TRUE(d.GetDlgItem(IDC_DC_NAME)->IsWindowVisible());

@@ -10,7 +10,7 @@
 namespace {
 
 struct Library {
-    Library() : handle(dlopen(KV_LIB_LineOps, RTLD_NOW | RTLD_LOCAL)) {}
+    Library() : handle(dlopen(KV_LIB_LineOps, RTLD_NOW | RTLD_LOCAL)) { }
     ~Library()
     {
         if (handle) dlclose(handle);
@@ -51,7 +51,14 @@ TEST(LineOpsToolEntries, ResolveByNameAndGiveTheirResults)
         {"shift", 1011, [&] { return shift(&o.s, nullptr); }, 0},
         {"sort", 1013, [&] { return sort(&o.s, 0, 1, nullptr); }, 1},
         {"drift", 1017, [&] { return drift(&o.s, 0, 1, nullptr); }, 0},
-        {"new file", 1018, [&] { std::string p = "kept"; const int r = create(&p, nullptr); EXPECT_EQ(p, "kept"); return r; }, 0},
+        {"new file", 1018,
+         [&] {
+             std::string p = "kept";
+             const int r = create(&p, nullptr);
+             EXPECT_EQ(p, "kept");
+             return r;
+         },
+         0},
     };
     for (const auto& c : cancelled) {
         SCOPED_TRACE(c.what);

@@ -24,7 +24,7 @@ namespace {
 // What the user types and picks in the dialog.
 struct FlipChoice {
     std::vector<std::string> channels;  // chosen by name
-    std::string fiducial;               // by name; "-" for none
+    std::string fiducial;  // by name; "-" for none
     std::string start = "0";
     std::string frequency;
     bool apart = false;
@@ -64,7 +64,8 @@ int flipTo(CFileSession& s, const FlipChoice& c, const std::string& path,
            const std::function<void(CHalfSineFlipDlg&)>& look = {})
 {
     bool ended = false;
-    const int result = runFlip(s, c, [&](kvtest::Responder& r) { r.ExpectSaveFile(path); }, &ended, look);
+    const int result = runFlip(
+        s, c, [&](kvtest::Responder& r) { r.ExpectSaveFile(path); }, &ended, look);
     EXPECT_TRUE(ended);
     return result;
 }
@@ -93,8 +94,7 @@ std::string reference(const std::vector<double>& t, const std::vector<long>& lin
     const std::string job = "{\"tool\":\"flip\",\"t\":" + lotest::JsonNumbers(t) +
                             ",\"lines\":" + lotest::JsonCounts(lines) + ",\"apart\":" + (apart ? "true" : "false") +
                             ",\"s\":" + std::to_string(start) + ",\"f\":" + frequency +
-                            ",\"values\":" + lotest::JsonTable(values) + ",\"types\":" + lotest::JsonTypes(types) +
-                            "}";
+                            ",\"values\":" + lotest::JsonTable(values) + ",\"types\":" + lotest::JsonTypes(types) + "}";
     return lotest::RunOracle(job);
 }
 
@@ -199,7 +199,8 @@ TEST(HalfSineFlip, LinesApartOrAsOneRunThroughTheFile)
 {
     // Four lines sampled at 100, 50, none and 200 per second, one after another in time: at 5 Hz each line apart
     // has 10, 5 and 20 samples per half period.
-    std::vector<double> t = lotest::Ramp(100, 0, 0.01), b = lotest::Ramp(61, 1.0, 0.02), c = lotest::Ramp(45, 2.3, 0.005);
+    std::vector<double> t = lotest::Ramp(100, 0, 0.01), b = lotest::Ramp(61, 1.0, 0.02),
+                        c = lotest::Ramp(45, 2.3, 0.005);
     t.insert(t.end(), b.begin(), b.end());
     t.insert(t.end(), c.begin(), c.end());
     std::vector<double> v(t.size());
@@ -216,10 +217,12 @@ TEST(HalfSineFlip, LinesApartOrAsOneRunThroughTheFile)
         const std::string out = kvtest::TestPath(apart ? "apart.kvt" : "through.kvt");
         EXPECT_EQ(kvlineops::RunHalfSineFlip(o.s, settingsOf(o.s, "Time_fid", {"Mag", "Flt"}, 3, 5, out, apart)),
                   KVToolStatus::Done);
-        const std::string answer =
-            reference(t, counts, apart, 3, "5", {{"Mag", v}, {"Flt", v}}, {{"Mag", 1}, {"Flt", 0}});
-        if (apart) EXPECT_EQ(lotest::JsonArray(answer, "n"), (std::vector<double>{10, 5, 20}));
-        else EXPECT_EQ(lotest::JsonArray(answer, "n").size(), 1u);
+        const std::string answer = reference(t, counts, apart, 3, "5", {{"Mag", v}, {"Flt", v}},
+                                             {{"Mag", 1}, {"Flt", 0}});
+        if (apart)
+            EXPECT_EQ(lotest::JsonArray(answer, "n"), (std::vector<double>{10, 5, 20}));
+        else
+            EXPECT_EQ(lotest::JsonArray(answer, "n").size(), 1u);
         kvtest::SurveyReadBack r(out);
         ASSERT_TRUE(r.ok);
         EXPECT_EQ(r.Numbers("Mag"), lotest::JsonArray(answer, "Mag"));
@@ -375,27 +378,31 @@ TEST(HalfSineFlip, ListsAndDefaultNames)
         std::string opened = path;
         ASSERT_EQ(s.Open(OSM_OPEN, nullptr, opened, 0), 1);
         bool ended = true;
-        runFlip(s, {{"D"}, "FID", "0", "0.25"}, [&](kvtest::Responder& r) {
-            r.ExpectFileDialog(false, [&](KVFileDialogRequest& q) {
-                EXPECT_EQ(q.fileName, folder + "/" + c.proposed);
-                EXPECT_EQ(q.filter, "KVT files (*.kvt)|*.kvt|");
-                EXPECT_EQ(q.defaultExt, "");
-                EXPECT_TRUE(q.flags & OFN_OVERWRITEPROMPT);
-                return false;
+        runFlip(
+            s, {{"D"}, "FID", "0", "0.25"},
+            [&](kvtest::Responder& r) {
+                r.ExpectFileDialog(false, [&](KVFileDialogRequest& q) {
+                    EXPECT_EQ(q.fileName, folder + "/" + c.proposed);
+                    EXPECT_EQ(q.filter, "KVT files (*.kvt)|*.kvt|");
+                    EXPECT_EQ(q.defaultExt, "");
+                    EXPECT_TRUE(q.flags & OFN_OVERWRITEPROMPT);
+                    return false;
+                });
+            },
+            &ended,
+            [](CHalfSineFlipDlg& d) {
+                // Every numeric channel but the fiducial ones starts selected; the last FID channel is the fiducial;
+                // with one line the lines cannot be taken apart.
+                std::vector<std::string> offered, selected;
+                for (int k = 0; k < d.m_channels.GetCount(); ++k) offered.push_back(d.m_channels.GetText(k));
+                for (int k : d.m_channels.GetSelItems()) selected.push_back(d.m_channels.GetText(k));
+                const std::vector<std::string> numeric = {"D", "F", "I", "L", "S", "Empty", "Keep"};
+                EXPECT_EQ(offered, numeric);
+                EXPECT_EQ(selected, numeric);
+                EXPECT_EQ(d.m_fiducial.GetLBText(d.m_fiducial.GetCurSel()), "fid_2");
+                EXPECT_EQ(d.m_fiducial.GetCount(), 9);
+                EXPECT_FALSE(d.GetDlgItem(IDC_HS_LINES_APART)->IsWindowEnabled());
             });
-        }, &ended, [](CHalfSineFlipDlg& d) {
-            // Every numeric channel but the fiducial ones starts selected; the last FID channel is the fiducial;
-            // with one line the lines cannot be taken apart.
-            std::vector<std::string> offered, selected;
-            for (int k = 0; k < d.m_channels.GetCount(); ++k) offered.push_back(d.m_channels.GetText(k));
-            for (int k : d.m_channels.GetSelItems()) selected.push_back(d.m_channels.GetText(k));
-            const std::vector<std::string> numeric = {"D", "F", "I", "L", "S", "Empty", "Keep"};
-            EXPECT_EQ(offered, numeric);
-            EXPECT_EQ(selected, numeric);
-            EXPECT_EQ(d.m_fiducial.GetLBText(d.m_fiducial.GetCurSel()), "fid_2");
-            EXPECT_EQ(d.m_fiducial.GetCount(), 9);
-            EXPECT_FALSE(d.GetDlgItem(IDC_HS_LINES_APART)->IsWindowEnabled());
-        });
         // A cancelled file dialog leaves the dialog open and writes nothing.
         EXPECT_FALSE(ended);
         EXPECT_EQ(lotest::FilesIn(folder), std::set<std::string>{c.file});
@@ -422,23 +429,39 @@ TEST(HalfSineFlip, RefusalsWriteNothingAndChangeNothing)
         {"a negative frequency", {{"D"}, "FID", "0", "-0.25"}, "Set a positive Base Frequency", ""},
         {"an endless frequency", {{"D"}, "FID", "0", "1e39"}, "Set a positive Base Frequency", ""},
         {"a huge frequency", {{"D"}, "FID", "0", "1e30"}, "Less than one sample per half period in the file", ""},
-        {"a period longer than the file", {{"D"}, "FID", "0", "0.01"},
-         "Less than one whole period follows the Start Point in the file", ""},
+        {"a period longer than the file",
+         {{"D"}, "FID", "0", "0.01"},
+         "Less than one whole period follows the Start Point in the file",
+         ""},
         {"a negative start", {{"D"}, "FID", "-1", "0.25"}, "The Start Point lies outside the records of the file", ""},
-        {"a start past the file", {{"D"}, "FID", "12", "0.25"},
-         "The Start Point lies outside the records of the file", ""},
-        {"a huge start", {{"D"}, "FID", "2147483647", "0.25"},
-         "The Start Point lies outside the records of the file", ""},
+        {"a start past the file",
+         {{"D"}, "FID", "12", "0.25"},
+         "The Start Point lies outside the records of the file",
+         ""},
+        {"a huge start",
+         {{"D"}, "FID", "2147483647", "0.25"},
+         "The Start Point lies outside the records of the file",
+         ""},
         {"a start beyond any integer", {{"D"}, "FID", "99999999999", "0.25"}, "Please enter an integer.", ""},
-        {"a start past a line", {{"D"}, "FID", "4", "0.25", true},
-         "The Start Point lies outside the records of line L2", ""},
-        {"a fiducial all missing", {{"D"}, "Empty", "0", "0.25"},
-         "The fiducial channel has no value at the Start Point or at the last record of the file", ""},
-        {"the open survey file", {{"D"}, "FID", "0", "0.25"},
-         "The result cannot replace the open survey file: choose another name", "own"},
-        {"the open survey file spelt another way", {{"D"}, "FID", "0", "0.25"},
-         "The result cannot replace the open survey file: choose another name", "dotted"},
-        {"a folder that does not exist", {{"D"}, "FID", "0", "0.25"}, "Result file could not be created",
+        {"a start past a line",
+         {{"D"}, "FID", "4", "0.25", true},
+         "The Start Point lies outside the records of line L2",
+         ""},
+        {"a fiducial all missing",
+         {{"D"}, "Empty", "0", "0.25"},
+         "The fiducial channel has no value at the Start Point or at the last record of the file",
+         ""},
+        {"the open survey file",
+         {{"D"}, "FID", "0", "0.25"},
+         "The result cannot replace the open survey file: choose another name",
+         "own"},
+        {"the open survey file spelt another way",
+         {{"D"}, "FID", "0", "0.25"},
+         "The result cannot replace the open survey file: choose another name",
+         "dotted"},
+        {"a folder that does not exist",
+         {{"D"}, "FID", "0", "0.25"},
+         "Result file could not be created",
          kvtest::TestPath("missing/out.kvt")},
     };
     for (bool readOnly : {false, true}) {
@@ -451,11 +474,14 @@ TEST(HalfSineFlip, RefusalsWriteNothingAndChangeNothing)
             const std::string chosen = c.chosen == "own"      ? o.path
                                        : c.chosen == "dotted" ? kvtest::TestDir() + "/./" + KVFileNameOf(o.path)
                                                               : c.chosen;
-            runFlip(o.s, c.choice, [&](kvtest::Responder& r) {
-                if (!chosen.empty()) r.ExpectSaveFile(chosen);
-                if (c.chosen == "own" || c.chosen == "dotted") r.ExpectContaining("already exists", IDYES);
-                r.Expect(c.message, IDOK);
-            }, &ended);
+            runFlip(
+                o.s, c.choice,
+                [&](kvtest::Responder& r) {
+                    if (!chosen.empty()) r.ExpectSaveFile(chosen);
+                    if (c.chosen == "own" || c.chosen == "dotted") r.ExpectContaining("already exists", IDYES);
+                    r.Expect(c.message, IDOK);
+                },
+                &ended);
             EXPECT_FALSE(ended);
             EXPECT_EQ(kvtest::ReadBytes(o.path), bytes);
             EXPECT_EQ(kvtest::ReadBytes(target), "kept");

@@ -14,7 +14,7 @@ namespace {
 
 struct Choice {
     std::vector<std::string> channels;  // to interpolate, by name
-    std::string base;                   // empty: the record number
+    std::string base;  // empty: the record number
     bool allLines = true;
     bool throughFile = false;
 };
@@ -27,30 +27,31 @@ int selectByName(CListBox& list, const std::string& name)
 }
 
 // Runs the tool once with the choice, then Exit; the dialog must stay open after Interpolate.
-int runInterpolation(CFileSession& s, const Choice& c, int line = 0, int channel = -1,
-                     const std::string& message = "", std::function<void(CChannelInterpolationDlg&)> look = {})
+int runInterpolation(CFileSession& s, const Choice& c, int line = 0, int channel = -1, const std::string& message = "",
+                     std::function<void(CChannelInterpolationDlg&)> look = {})
 {
     kvtest::Responder r;
-    r.ExpectDialog<CChannelInterpolationDlg>(IDD_CHANNEL_INTERPOLATION, [&](CChannelInterpolationDlg& d) -> std::intptr_t {
-        if (look) look(d);
-        d.m_channels.SelItemRange(FALSE, 0, d.m_channels.GetCount() - 1);
-        for (const std::string& name : c.channels) d.m_channels.SetSel(selectByName(d.m_channels, name), TRUE);
-        if (c.base.empty()) {
-            if (!d.IsDlgButtonChecked(IDC_CI_USE_N)) kvtest::ClickItem(&d, IDC_CI_USE_N);
-            EXPECT_FALSE(d.m_base.IsWindowEnabled());
-        } else {
-            d.m_base.SetCurSel(d.m_base.FindStringExact(-1, c.base));
-        }
-        if (!c.allLines) kvtest::ClickItem(&d, IDC_CI_ALL_LINES);
-        EXPECT_EQ(d.GetDlgItem(IDC_CI_THROUGH_FILE)->IsWindowEnabled(), c.allLines ? TRUE : FALSE);
-        if (c.allLines) kvtest::ClickItem(&d, c.throughFile ? IDC_CI_THROUGH_FILE : IDC_CI_EACH_LINE);
-        kvtest::Responder inner;
-        if (!message.empty()) inner.Expect(message, IDOK);
-        kvtest::ClickItem(&d, IDOK);
-        EXPECT_FALSE(d.KVEnded());
-        EXPECT_EQ(d.m_runs, message.empty() ? 1 : 0);
-        return IDCANCEL;
-    });
+    r.ExpectDialog<CChannelInterpolationDlg>(
+        IDD_CHANNEL_INTERPOLATION, [&](CChannelInterpolationDlg& d) -> std::intptr_t {
+            if (look) look(d);
+            d.m_channels.SelItemRange(FALSE, 0, d.m_channels.GetCount() - 1);
+            for (const std::string& name : c.channels) d.m_channels.SetSel(selectByName(d.m_channels, name), TRUE);
+            if (c.base.empty()) {
+                if (!d.IsDlgButtonChecked(IDC_CI_USE_N)) kvtest::ClickItem(&d, IDC_CI_USE_N);
+                EXPECT_FALSE(d.m_base.IsWindowEnabled());
+            } else {
+                d.m_base.SetCurSel(d.m_base.FindStringExact(-1, c.base));
+            }
+            if (!c.allLines) kvtest::ClickItem(&d, IDC_CI_ALL_LINES);
+            EXPECT_EQ(d.GetDlgItem(IDC_CI_THROUGH_FILE)->IsWindowEnabled(), c.allLines ? TRUE : FALSE);
+            if (c.allLines) kvtest::ClickItem(&d, c.throughFile ? IDC_CI_THROUGH_FILE : IDC_CI_EACH_LINE);
+            kvtest::Responder inner;
+            if (!message.empty()) inner.Expect(message, IDOK);
+            kvtest::ClickItem(&d, IDOK);
+            EXPECT_FALSE(d.KVEnded());
+            EXPECT_EQ(d.m_runs, message.empty() ? 1 : 0);
+            return IDCANCEL;
+        });
     return ChannelInterpolation(&s, line, channel, nullptr);
 }
 

@@ -21,7 +21,7 @@ struct GapCase {
 
 // The same channel through each numeric slot gives the same filled values (for integer slots the values of
 // the table are integers or truncate as given).
-class FillGapsDouble : public ::testing::TestWithParam<GapCase> {};
+class FillGapsDouble : public ::testing::TestWithParam<GapCase> { };
 
 TEST_P(FillGapsDouble, FillsInteriorGapsOnly)
 {

@@ -67,7 +67,10 @@ void chooseResult(CMergeFilesDlg& d, const std::string& path, const std::string&
     EXPECT_TRUE(files.Done());
 }
 
-bool mergeEnabled(CMergeFilesDlg& d) { return d.GetDlgItem(IDOK)->IsWindowEnabled(); }
+bool mergeEnabled(CMergeFilesDlg& d)
+{
+    return d.GetDlgItem(IDOK)->IsWindowEnabled();
+}
 
 // Presses Merge and pumps until the dialog ended or the worker was forgotten.
 void mergeAndWait(CMergeFilesDlg& d)
@@ -96,8 +99,14 @@ void expectNextStep(kvtest::Responder& r, int choice)
     });
 }
 
-std::string file1() { return lotest::Write1("f1.kvt", {Num("X", 1, {1, 3, 5}), Num("A", 0, {10, 30, 50})}); }
-std::string file2() { return lotest::Write1("f2.kvt", {Num("T", 1, {2, 3, 4}), Num("B", 2, {200, 300, 400})}); }
+std::string file1()
+{
+    return lotest::Write1("f1.kvt", {Num("X", 1, {1, 3, 5}), Num("A", 0, {10, 30, 50})});
+}
+std::string file2()
+{
+    return lotest::Write1("f2.kvt", {Num("T", 1, {2, 3, 4}), Num("B", 2, {200, 300, 400})});
+}
 
 }  // namespace
 
@@ -166,25 +175,27 @@ TEST(MergeFilesEntry, UnionEndToEndOpensTheResultAsChosen)
         std::filesystem::remove(result);
         std::string path = "untouched";
         int next = -1;
-        EXPECT_EQ(runMerge(MM_UNION, [&](CMergeFilesDlg& d) {
-                      EXPECT_FALSE(d.GetDlgItem(IDC_MF_SET_CHANNELS)->IsWindowEnabled());
-                      chooseFile(d, IDC_MF_BROWSE1, p1);
-                      chooseFile(d, IDC_MF_BROWSE2, p2);
-                      EXPECT_FALSE(mergeEnabled(d));
-                      chooseResult(d, kvtest::TestPath("merged.dat"));
-                      EXPECT_EQ(d.GetDlgItemText(IDC_MF_RESULT), result);
-                      // One line each: one line kept, no pairs.
-                      EXPECT_TRUE(d.IsDlgButtonChecked(IDC_MF_KEEP_ONE_LINE));
-                      EXPECT_FALSE(d.GetDlgItem(IDC_MF_SET_MERGE_PAIRS)->IsWindowEnabled());
-                      EXPECT_TRUE(mergeEnabled(d));
-                      kvtest::ClickItem(&d, IDC_MF_INTERPOLATE);  // on by default: now off
-                      kvtest::Responder next;
-                      expectNextStep(next, c.choice);
-                      mergeAndWait(d);
-                      EXPECT_TRUE(next.Done());
-                      EXPECT_TRUE(d.KVEnded());
-                  },
-                           path, next),
+        EXPECT_EQ(runMerge(
+                      MM_UNION,
+                      [&](CMergeFilesDlg& d) {
+                          EXPECT_FALSE(d.GetDlgItem(IDC_MF_SET_CHANNELS)->IsWindowEnabled());
+                          chooseFile(d, IDC_MF_BROWSE1, p1);
+                          chooseFile(d, IDC_MF_BROWSE2, p2);
+                          EXPECT_FALSE(mergeEnabled(d));
+                          chooseResult(d, kvtest::TestPath("merged.dat"));
+                          EXPECT_EQ(d.GetDlgItemText(IDC_MF_RESULT), result);
+                          // One line each: one line kept, no pairs.
+                          EXPECT_TRUE(d.IsDlgButtonChecked(IDC_MF_KEEP_ONE_LINE));
+                          EXPECT_FALSE(d.GetDlgItem(IDC_MF_SET_MERGE_PAIRS)->IsWindowEnabled());
+                          EXPECT_TRUE(mergeEnabled(d));
+                          kvtest::ClickItem(&d, IDC_MF_INTERPOLATE);  // on by default: now off
+                          kvtest::Responder next;
+                          expectNextStep(next, c.choice);
+                          mergeAndWait(d);
+                          EXPECT_TRUE(next.Done());
+                          EXPECT_TRUE(d.KVEnded());
+                      },
+                      path, next),
                   c.result);
         EXPECT_EQ(path, c.result ? result : "untouched");
         EXPECT_EQ(next, c.next);
@@ -204,22 +215,24 @@ TEST(MergeFilesEntry, AnotherMergeStartsAfresh)
     const std::string p1 = file1(), p2 = file2(), result = kvtest::TestPath("first.kvt");
     std::string path = "untouched";
     int next = -1;
-    EXPECT_EQ(runMerge(MM_UNION, [&](CMergeFilesDlg& d) {
-                  chooseFile(d, IDC_MF_BROWSE1, p1);
-                  chooseFile(d, IDC_MF_BROWSE2, p2);
-                  chooseResult(d, result);
-                  kvtest::Responder next;
-                  expectNextStep(next, CNextStepDlg::AnotherMerge);
-                  mergeAndWait(d);
-                  EXPECT_TRUE(next.Done());
-                  EXPECT_FALSE(d.KVEnded());
-                  for (int id : {IDC_MF_FILE1, IDC_MF_FILE2, IDC_MF_RESULT}) EXPECT_EQ(d.GetDlgItemText(id), "");
-                  EXPECT_FALSE(mergeEnabled(d));
-                  EXPECT_EQ(d.m_base1Combo.GetCount(), 0);
-                  EXPECT_FALSE(d.m_base2Combo.IsWindowEnabled());
-                  EXPECT_FALSE(d.m_file1.IsFileOpen());
-              },
-                       path, next),
+    EXPECT_EQ(runMerge(
+                  MM_UNION,
+                  [&](CMergeFilesDlg& d) {
+                      chooseFile(d, IDC_MF_BROWSE1, p1);
+                      chooseFile(d, IDC_MF_BROWSE2, p2);
+                      chooseResult(d, result);
+                      kvtest::Responder next;
+                      expectNextStep(next, CNextStepDlg::AnotherMerge);
+                      mergeAndWait(d);
+                      EXPECT_TRUE(next.Done());
+                      EXPECT_FALSE(d.KVEnded());
+                      for (int id : {IDC_MF_FILE1, IDC_MF_FILE2, IDC_MF_RESULT}) EXPECT_EQ(d.GetDlgItemText(id), "");
+                      EXPECT_FALSE(mergeEnabled(d));
+                      EXPECT_EQ(d.m_base1Combo.GetCount(), 0);
+                      EXPECT_FALSE(d.m_base2Combo.IsWindowEnabled());
+                      EXPECT_FALSE(d.m_file1.IsFileOpen());
+                  },
+                  path, next),
               0);
     EXPECT_EQ(path, "untouched");
     kvtest::SurveyReadBack s(result);
@@ -233,40 +246,43 @@ TEST(MergeFilesEntry, UpdateReplacesFile1OnlyWhenDone)
     const std::string before = kvtest::ReadBytes(p1);
     std::string path;
     int next = -1;
-    EXPECT_EQ(runMerge(MM_UPDATE, [&](CMergeFilesDlg& d) {
-                  EXPECT_FALSE(d.GetDlgItem(IDC_MF_BROWSE_RESULT)->IsWindowEnabled());
-                  EXPECT_FALSE(d.GetDlgItem(IDC_MF_KEEP_ONE_LINE)->IsWindowEnabled());
-                  EXPECT_FALSE(d.IsDlgButtonChecked(IDC_MF_INTERPOLATE));
-                  chooseFile(d, IDC_MF_BROWSE1, p1);
-                  EXPECT_EQ(d.GetDlgItemText(IDC_MF_RESULT), p1);
-                  // File 1 is worked on through a copy in the user's tmp folder.
-                  EXPECT_EQ(d.m_file1.GetKVFileName(), d.m_workCopyPath);
-                  std::string tmp;
-                  CUAC::GetUserKavrelTempDirectory(tmp);
-                  EXPECT_EQ(KVFolderOf(d.m_workCopyPath), tmp);
-                  chooseFile(d, IDC_MF_BROWSE2, p2);
-                  EXPECT_FALSE(mergeEnabled(d));  // no update column yet
-                  kvtest::Responder cols;
-                  cols.ExpectDialog<CSelectColumnsDlg>(IDD_SELECT_COLUMNS, [](CSelectColumnsDlg& s) -> std::intptr_t {
-                      EXPECT_EQ(s.m_list.GetItemCount(), 2);
-                      s.m_list.SetCellCheck(1, 0, 1);
-                      s.SendMessage(WM_XLISTCTRL_CHECKBOX_CLICKED, 1, 0);
-                      chooseCell(s.m_list, 1, 2, 2);  // "C"
-                      EXPECT_EQ(s.m_list.GetItemText(1, 3), "Replace");
-                      return IDOK;
-                  });
-                  kvtest::ClickItem(&d, IDC_MF_SET_CHANNELS);
-                  EXPECT_TRUE(cols.Done());
-                  EXPECT_EQ(d.m_updateColumns, (std::vector<UpdateColumn>{{1, 1, UPD_REPLACE}}));
-                  EXPECT_TRUE(mergeEnabled(d));
-                  const std::string work = d.m_workCopyPath;
-                  kvtest::Responder next;
-                  expectNextStep(next, CNextStepDlg::OpenReadOnly);
-                  mergeAndWait(d);
-                  EXPECT_TRUE(next.Done());
-                  EXPECT_FALSE(std::filesystem::exists(work));
-              },
-                       path, next),
+    EXPECT_EQ(runMerge(
+                  MM_UPDATE,
+                  [&](CMergeFilesDlg& d) {
+                      EXPECT_FALSE(d.GetDlgItem(IDC_MF_BROWSE_RESULT)->IsWindowEnabled());
+                      EXPECT_FALSE(d.GetDlgItem(IDC_MF_KEEP_ONE_LINE)->IsWindowEnabled());
+                      EXPECT_FALSE(d.IsDlgButtonChecked(IDC_MF_INTERPOLATE));
+                      chooseFile(d, IDC_MF_BROWSE1, p1);
+                      EXPECT_EQ(d.GetDlgItemText(IDC_MF_RESULT), p1);
+                      // File 1 is worked on through a copy in the user's tmp folder.
+                      EXPECT_EQ(d.m_file1.GetKVFileName(), d.m_workCopyPath);
+                      std::string tmp;
+                      CUAC::GetUserKavrelTempDirectory(tmp);
+                      EXPECT_EQ(KVFolderOf(d.m_workCopyPath), tmp);
+                      chooseFile(d, IDC_MF_BROWSE2, p2);
+                      EXPECT_FALSE(mergeEnabled(d));  // no update column yet
+                      kvtest::Responder cols;
+                      cols.ExpectDialog<CSelectColumnsDlg>(IDD_SELECT_COLUMNS,
+                                                           [](CSelectColumnsDlg& s) -> std::intptr_t {
+                                                               EXPECT_EQ(s.m_list.GetItemCount(), 2);
+                                                               s.m_list.SetCellCheck(1, 0, 1);
+                                                               s.SendMessage(WM_XLISTCTRL_CHECKBOX_CLICKED, 1, 0);
+                                                               chooseCell(s.m_list, 1, 2, 2);  // "C"
+                                                               EXPECT_EQ(s.m_list.GetItemText(1, 3), "Replace");
+                                                               return IDOK;
+                                                           });
+                      kvtest::ClickItem(&d, IDC_MF_SET_CHANNELS);
+                      EXPECT_TRUE(cols.Done());
+                      EXPECT_EQ(d.m_updateColumns, (std::vector<UpdateColumn>{{1, 1, UPD_REPLACE}}));
+                      EXPECT_TRUE(mergeEnabled(d));
+                      const std::string work = d.m_workCopyPath;
+                      kvtest::Responder next;
+                      expectNextStep(next, CNextStepDlg::OpenReadOnly);
+                      mergeAndWait(d);
+                      EXPECT_TRUE(next.Done());
+                      EXPECT_FALSE(std::filesystem::exists(work));
+                  },
+                  path, next),
               1);
     EXPECT_EQ(path, p1);
     EXPECT_EQ(next, 1);
@@ -283,23 +299,25 @@ TEST(MergeFilesEntry, ExitDuringAUnionLeavesTheChosenResultUntouched)
     kvtest::WriteBytes(result, "an older result");
     std::string path = "untouched";
     int next = -1;
-    EXPECT_EQ(runMerge(MM_UNION, [&](CMergeFilesDlg& d) {
-                  chooseFile(d, IDC_MF_BROWSE1, p1);
-                  chooseFile(d, IDC_MF_BROWSE2, p2);
-                  chooseResult(d, result);
-                  // Choosing it leaves it as it was.
-                  EXPECT_EQ(kvtest::ReadBytes(result), "an older result");
-                  kvtest::Responder says;
-                  says.Expect("The merging process has been terminated!", IDOK);
-                  // Merge, then Exit before the first text of the worker has been taken: the worker stops
-                  // before its first channel after the base.
-                  d.SendMessage(WM_COMMAND, IDOK, 0);
-                  d.SendMessage(WM_COMMAND, IDCANCEL, 0);
-                  EXPECT_FALSE(d.KVEnded());
-                  EXPECT_TRUE(KVPumpUntil([&] { return d.KVEnded(); }, 20000));
-                  EXPECT_TRUE(says.Done());
-              },
-                       path, next),
+    EXPECT_EQ(runMerge(
+                  MM_UNION,
+                  [&](CMergeFilesDlg& d) {
+                      chooseFile(d, IDC_MF_BROWSE1, p1);
+                      chooseFile(d, IDC_MF_BROWSE2, p2);
+                      chooseResult(d, result);
+                      // Choosing it leaves it as it was.
+                      EXPECT_EQ(kvtest::ReadBytes(result), "an older result");
+                      kvtest::Responder says;
+                      says.Expect("The merging process has been terminated!", IDOK);
+                      // Merge, then Exit before the first text of the worker has been taken: the worker stops
+                      // before its first channel after the base.
+                      d.SendMessage(WM_COMMAND, IDOK, 0);
+                      d.SendMessage(WM_COMMAND, IDCANCEL, 0);
+                      EXPECT_FALSE(d.KVEnded());
+                      EXPECT_TRUE(KVPumpUntil([&] { return d.KVEnded(); }, 20000));
+                      EXPECT_TRUE(says.Done());
+                  },
+                  path, next),
               0);
     EXPECT_EQ(path, "untouched");
     EXPECT_EQ(kvtest::ReadBytes(result), "an older result");
@@ -316,15 +334,17 @@ TEST(MergeFilesEntry, AWorkerThatKeepsSendingEndsWhenTheDialogGoes)
     const std::string p2 = lotest::Write1("f2.kvt", {Num("X", 1, {2, 4}), Num("B", 1, {5, 6})});
     std::string path;
     int next = -1;
-    EXPECT_EQ(runMerge(MM_UNION, [&](CMergeFilesDlg& d) {
-                  chooseFile(d, IDC_MF_BROWSE1, p1);
-                  chooseFile(d, IDC_MF_BROWSE2, p2);
-                  chooseResult(d, kvtest::TestPath("many.kvt"));
-                  d.SendMessage(WM_COMMAND, IDOK, 0);
-                  EXPECT_TRUE(d.IsWorking());
-                  d.EndDialog(IDCANCEL);
-              },
-                       path, next),
+    EXPECT_EQ(runMerge(
+                  MM_UNION,
+                  [&](CMergeFilesDlg& d) {
+                      chooseFile(d, IDC_MF_BROWSE1, p1);
+                      chooseFile(d, IDC_MF_BROWSE2, p2);
+                      chooseResult(d, kvtest::TestPath("many.kvt"));
+                      d.SendMessage(WM_COMMAND, IDOK, 0);
+                      EXPECT_TRUE(d.IsWorking());
+                      d.EndDialog(IDCANCEL);
+                  },
+                  path, next),
               0);
     EXPECT_FALSE(std::filesystem::exists(kvtest::TestPath("many.kvt")));
 }
@@ -335,18 +355,20 @@ TEST(MergeFilesEntry, BasesNotInOrderKeepTheDialogOpen)
     const std::string p2 = lotest::Write1("f2.kvt", {Num("X", 1, {5, 3, 1})});
     std::string path;
     int next = -1;
-    EXPECT_EQ(runMerge(MM_UNION, [&](CMergeFilesDlg& d) {
-                  chooseFile(d, IDC_MF_BROWSE1, p1);
-                  chooseFile(d, IDC_MF_BROWSE2, p2);
-                  chooseResult(d, kvtest::TestPath("r.kvt"));
-                  kvtest::Responder says;
-                  says.Expect("Base channel of one of files is not ordered.\nMerging could not be completed", IDOK);
-                  mergeAndWait(d);
-                  EXPECT_TRUE(says.Done());
-                  EXPECT_FALSE(d.KVEnded());
-                  EXPECT_TRUE(mergeEnabled(d));
-              },
-                       path, next),
+    EXPECT_EQ(runMerge(
+                  MM_UNION,
+                  [&](CMergeFilesDlg& d) {
+                      chooseFile(d, IDC_MF_BROWSE1, p1);
+                      chooseFile(d, IDC_MF_BROWSE2, p2);
+                      chooseResult(d, kvtest::TestPath("r.kvt"));
+                      kvtest::Responder says;
+                      says.Expect("Base channel of one of files is not ordered.\nMerging could not be completed", IDOK);
+                      mergeAndWait(d);
+                      EXPECT_TRUE(says.Done());
+                      EXPECT_FALSE(d.KVEnded());
+                      EXPECT_TRUE(mergeEnabled(d));
+                  },
+                  path, next),
               0);
     EXPECT_FALSE(std::filesystem::exists(kvtest::TestPath("r.kvt")));
 }
@@ -371,26 +393,30 @@ TEST(MergeFilesDialog, TheMergeButtonRule)
         {"update without columns", MM_UPDATE, num, num, false, false, false, false, true, true},
         {"update with a column", MM_UPDATE, num, num, false, true, false, true, true, true},
         {"update, respective lines, linked", MM_UPDATE, num, num, false, true, true, true, true, true},
-        {"update, respective lines, file 2 without lines", MM_UPDATE, num, noLines, false, true, true, false, true, true},
+        {"update, respective lines, file 2 without lines", MM_UPDATE, num, noLines, false, true, true, false, true,
+         true},
         {"update with text bases", MM_UPDATE, txt, txt2, false, true, false, true, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         std::string path;
         int next;
-        runMerge(c.mode, [&](CMergeFilesDlg& d) {
-            chooseFile(d, IDC_MF_BROWSE1, c.f1);
-            chooseFile(d, IDC_MF_BROWSE2, c.f2);
-            if (c.result) chooseResult(d, kvtest::TestPath("rule.kvt"));
-            if (c.column) {
-                d.m_updateColumns = {{-1, 1, UPD_NEW_CHANNEL}};
-                d.UpdateMergeButton();
-            }
-            if (c.respective) kvtest::ClickItem(&d, IDC_MF_RESPECTIVE);
-            EXPECT_EQ(mergeEnabled(d), c.merge);
-            EXPECT_EQ(d.GetDlgItem(IDC_MF_PRECISION)->IsWindowEnabled(), c.precision);
-            EXPECT_EQ(d.GetDlgItem(IDC_MF_INTERP_NOT_FOUND)->IsWindowEnabled(), c.interpolateNotFound);
-        }, path, next);
+        runMerge(
+            c.mode,
+            [&](CMergeFilesDlg& d) {
+                chooseFile(d, IDC_MF_BROWSE1, c.f1);
+                chooseFile(d, IDC_MF_BROWSE2, c.f2);
+                if (c.result) chooseResult(d, kvtest::TestPath("rule.kvt"));
+                if (c.column) {
+                    d.m_updateColumns = {{-1, 1, UPD_NEW_CHANNEL}};
+                    d.UpdateMergeButton();
+                }
+                if (c.respective) kvtest::ClickItem(&d, IDC_MF_RESPECTIVE);
+                EXPECT_EQ(mergeEnabled(d), c.merge);
+                EXPECT_EQ(d.GetDlgItem(IDC_MF_PRECISION)->IsWindowEnabled(), c.precision);
+                EXPECT_EQ(d.GetDlgItem(IDC_MF_INTERP_NOT_FOUND)->IsWindowEnabled(), c.interpolateNotFound);
+            },
+            path, next);
     }
 }
 
@@ -400,17 +426,20 @@ TEST(MergeFilesDialog, ChoosingFile1SetsNAndEmptiesColumnsAndLinks)
     const std::string p2 = lotest::Write("f2.kvt", {{"A", 1}, {"B", 1}}, {Num("X", 1, {1, 2})});
     std::string path;
     int next;
-    runMerge(MM_UPDATE, [&](CMergeFilesDlg& d) {
-        chooseFile(d, IDC_MF_BROWSE1, p1);
-        EXPECT_EQ(d.GetDlgItemText(IDC_MF_SPLIT_N), "7");
-        chooseFile(d, IDC_MF_BROWSE2, p2);
-        kvtest::ClickItem(&d, IDC_MF_RESPECTIVE);
-        EXPECT_EQ(d.m_lineLinks, (LineLinkTable{0, 1}));  // equal line counts: i to i
-        d.m_updateColumns = {{-1, 0, UPD_NEW_CHANNEL}};
-        chooseFile(d, IDC_MF_BROWSE1, p1);
-        EXPECT_TRUE(d.m_updateColumns.empty());
-        EXPECT_TRUE(d.m_lineLinks.empty());
-    }, path, next);
+    runMerge(
+        MM_UPDATE,
+        [&](CMergeFilesDlg& d) {
+            chooseFile(d, IDC_MF_BROWSE1, p1);
+            EXPECT_EQ(d.GetDlgItemText(IDC_MF_SPLIT_N), "7");
+            chooseFile(d, IDC_MF_BROWSE2, p2);
+            kvtest::ClickItem(&d, IDC_MF_RESPECTIVE);
+            EXPECT_EQ(d.m_lineLinks, (LineLinkTable{0, 1}));  // equal line counts: i to i
+            d.m_updateColumns = {{-1, 0, UPD_NEW_CHANNEL}};
+            chooseFile(d, IDC_MF_BROWSE1, p1);
+            EXPECT_TRUE(d.m_updateColumns.empty());
+            EXPECT_TRUE(d.m_lineLinks.empty());
+        },
+        path, next);
 }
 
 TEST(MergeFilesDialog, LinesLinkTableDefaultsAndUnionPairs)
@@ -420,43 +449,50 @@ TEST(MergeFilesDialog, LinesLinkTableDefaultsAndUnionPairs)
     std::string path;
     int next;
     // Update form: 3 lines against 2 give the links 0, 1, 0; a choice changes its row at once.
-    runMerge(MM_UPDATE, [&](CMergeFilesDlg& d) {
-        chooseFile(d, IDC_MF_BROWSE1, three);
-        chooseFile(d, IDC_MF_BROWSE2, two);
-        kvtest::ClickItem(&d, IDC_MF_RESPECTIVE);
-        EXPECT_TRUE(d.m_lineLinks.empty());
-        kvtest::Responder links;
-        links.ExpectDialog<CLinesLinkTableDlg>(IDD_LINES_LINK_TABLE, [&](CLinesLinkTableDlg& l) -> std::intptr_t {
-            EXPECT_EQ(*l.m_links, (LineLinkTable{0, 1, 0}));
-            EXPECT_EQ(l.m_list.GetItemText(2, 1), "C");
-            chooseCell(l.m_list, 2, 1, 1);
-            return IDCANCEL;
-        });
-        kvtest::ClickItem(&d, IDC_MF_SET_PAIRS);
-        EXPECT_EQ(d.m_lineLinks, (LineLinkTable{0, 1, 1}));
-    }, path, next);
-    // Union form: lines of the same name are paired on every opening; "*" unlinks.
-    runMerge(MM_UNION, [&](CMergeFilesDlg& d) {
-        chooseFile(d, IDC_MF_BROWSE1, three);
-        chooseFile(d, IDC_MF_BROWSE2, two);
-        chooseResult(d, kvtest::TestPath("pairs.kvt"));
-        EXPECT_FALSE(d.IsDlgButtonChecked(IDC_MF_KEEP_ONE_LINE));
-        EXPECT_TRUE(d.GetDlgItem(IDC_MF_SET_MERGE_PAIRS)->IsWindowEnabled());
-        EXPECT_FALSE(mergeEnabled(d));  // waits for the pairs
-        for (int opening = 0; opening < 2; ++opening) {
+    runMerge(
+        MM_UPDATE,
+        [&](CMergeFilesDlg& d) {
+            chooseFile(d, IDC_MF_BROWSE1, three);
+            chooseFile(d, IDC_MF_BROWSE2, two);
+            kvtest::ClickItem(&d, IDC_MF_RESPECTIVE);
+            EXPECT_TRUE(d.m_lineLinks.empty());
             kvtest::Responder links;
             links.ExpectDialog<CLinesLinkTableDlg>(IDD_LINES_LINK_TABLE, [&](CLinesLinkTableDlg& l) -> std::intptr_t {
-                EXPECT_EQ(*l.m_links, (LineLinkTable{-1, 1, -1, 0}));
-                EXPECT_EQ(l.m_list.GetItemText(1, 1), "*");
-                chooseCell(l.m_list, 0, 1, 0);  // A: "*"
-                EXPECT_EQ(*l.m_links, (LineLinkTable{-1, -1, -1, 0}));
-                return IDOK;
+                EXPECT_EQ(*l.m_links, (LineLinkTable{0, 1, 0}));
+                EXPECT_EQ(l.m_list.GetItemText(2, 1), "C");
+                chooseCell(l.m_list, 2, 1, 1);
+                return IDCANCEL;
             });
-            kvtest::ClickItem(&d, IDC_MF_SET_MERGE_PAIRS);
-            EXPECT_TRUE(links.Done());
-        }
-        EXPECT_TRUE(mergeEnabled(d));
-    }, path, next);
+            kvtest::ClickItem(&d, IDC_MF_SET_PAIRS);
+            EXPECT_EQ(d.m_lineLinks, (LineLinkTable{0, 1, 1}));
+        },
+        path, next);
+    // Union form: lines of the same name are paired on every opening; "*" unlinks.
+    runMerge(
+        MM_UNION,
+        [&](CMergeFilesDlg& d) {
+            chooseFile(d, IDC_MF_BROWSE1, three);
+            chooseFile(d, IDC_MF_BROWSE2, two);
+            chooseResult(d, kvtest::TestPath("pairs.kvt"));
+            EXPECT_FALSE(d.IsDlgButtonChecked(IDC_MF_KEEP_ONE_LINE));
+            EXPECT_TRUE(d.GetDlgItem(IDC_MF_SET_MERGE_PAIRS)->IsWindowEnabled());
+            EXPECT_FALSE(mergeEnabled(d));  // waits for the pairs
+            for (int opening = 0; opening < 2; ++opening) {
+                kvtest::Responder links;
+                links.ExpectDialog<CLinesLinkTableDlg>(IDD_LINES_LINK_TABLE,
+                                                       [&](CLinesLinkTableDlg& l) -> std::intptr_t {
+                                                           EXPECT_EQ(*l.m_links, (LineLinkTable{-1, 1, -1, 0}));
+                                                           EXPECT_EQ(l.m_list.GetItemText(1, 1), "*");
+                                                           chooseCell(l.m_list, 0, 1, 0);  // A: "*"
+                                                           EXPECT_EQ(*l.m_links, (LineLinkTable{-1, -1, -1, 0}));
+                                                           return IDOK;
+                                                       });
+                kvtest::ClickItem(&d, IDC_MF_SET_MERGE_PAIRS);
+                EXPECT_TRUE(links.Done());
+            }
+            EXPECT_TRUE(mergeEnabled(d));
+        },
+        path, next);
 }
 
 TEST(MergeFilesDialog, SelectColumnsOffersChannelsOfTheSameKind)
@@ -465,36 +501,39 @@ TEST(MergeFilesDialog, SelectColumnsOffersChannelsOfTheSameKind)
     const std::string p2 = lotest::Write1("f2.kvt", {Num("X", 1, {1}), Text("Tag", 2, {"b"}), Num("W", 0, {2})});
     std::string path;
     int next;
-    runMerge(MM_UPDATE, [&](CMergeFilesDlg& d) {
-        chooseFile(d, IDC_MF_BROWSE1, p1);
-        chooseFile(d, IDC_MF_BROWSE2, p2);
-        d.m_updateColumns = {{2, 2, UPD_AVERAGE}};
-        kvtest::Responder cols;
-        cols.ExpectDialog<CSelectColumnsDlg>(IDD_SELECT_COLUMNS, [](CSelectColumnsDlg& s) -> std::intptr_t {
-            EXPECT_EQ(s.m_candidateNames[1], (std::vector<std::string>{"* New Column", "Name"}));
-            EXPECT_EQ(s.m_candidateNames[2], (std::vector<std::string>{"* New Column", "X", "V"}));
-            // The stored column is shown checked with its channel and mode.
-            EXPECT_EQ(s.m_list.GetCellCheck(2, 0), 1);
-            EXPECT_EQ(s.m_list.GetItemText(2, 2), "V");
-            EXPECT_EQ(s.m_list.GetItemText(2, 3), "Average");
-            // Checking a row offers "* New Column" and no mode; a channel then brings "Replace".
-            s.m_list.SetCellCheck(1, 0, 1);
-            s.SendMessage(WM_XLISTCTRL_CHECKBOX_CLICKED, 1, 0);
-            EXPECT_EQ(s.m_list.GetItemText(1, 2), "* New Column");
-            EXPECT_FALSE(s.m_list.IsCellEnabled(1, 3));
-            chooseCell(s.m_list, 1, 2, 1);
-            EXPECT_EQ(s.m_list.GetItemText(1, 3), "Replace");
-            chooseCell(s.m_list, 1, 2, 0);
-            EXPECT_EQ(s.m_list.GetItemText(1, 3), "");
-            // Unchecking empties both.
-            s.m_list.SetCellCheck(2, 0, 0);
-            s.SendMessage(WM_XLISTCTRL_CHECKBOX_CLICKED, 2, 0);
-            EXPECT_EQ(s.m_list.GetItemText(2, 2), "");
-            return IDOK;
-        });
-        kvtest::ClickItem(&d, IDC_MF_SET_CHANNELS);
-        EXPECT_EQ(d.m_updateColumns, (std::vector<UpdateColumn>{{-1, 1, -1}}));
-    }, path, next);
+    runMerge(
+        MM_UPDATE,
+        [&](CMergeFilesDlg& d) {
+            chooseFile(d, IDC_MF_BROWSE1, p1);
+            chooseFile(d, IDC_MF_BROWSE2, p2);
+            d.m_updateColumns = {{2, 2, UPD_AVERAGE}};
+            kvtest::Responder cols;
+            cols.ExpectDialog<CSelectColumnsDlg>(IDD_SELECT_COLUMNS, [](CSelectColumnsDlg& s) -> std::intptr_t {
+                EXPECT_EQ(s.m_candidateNames[1], (std::vector<std::string>{"* New Column", "Name"}));
+                EXPECT_EQ(s.m_candidateNames[2], (std::vector<std::string>{"* New Column", "X", "V"}));
+                // The stored column is shown checked with its channel and mode.
+                EXPECT_EQ(s.m_list.GetCellCheck(2, 0), 1);
+                EXPECT_EQ(s.m_list.GetItemText(2, 2), "V");
+                EXPECT_EQ(s.m_list.GetItemText(2, 3), "Average");
+                // Checking a row offers "* New Column" and no mode; a channel then brings "Replace".
+                s.m_list.SetCellCheck(1, 0, 1);
+                s.SendMessage(WM_XLISTCTRL_CHECKBOX_CLICKED, 1, 0);
+                EXPECT_EQ(s.m_list.GetItemText(1, 2), "* New Column");
+                EXPECT_FALSE(s.m_list.IsCellEnabled(1, 3));
+                chooseCell(s.m_list, 1, 2, 1);
+                EXPECT_EQ(s.m_list.GetItemText(1, 3), "Replace");
+                chooseCell(s.m_list, 1, 2, 0);
+                EXPECT_EQ(s.m_list.GetItemText(1, 3), "");
+                // Unchecking empties both.
+                s.m_list.SetCellCheck(2, 0, 0);
+                s.SendMessage(WM_XLISTCTRL_CHECKBOX_CLICKED, 2, 0);
+                EXPECT_EQ(s.m_list.GetItemText(2, 2), "");
+                return IDOK;
+            });
+            kvtest::ClickItem(&d, IDC_MF_SET_CHANNELS);
+            EXPECT_EQ(d.m_updateColumns, (std::vector<UpdateColumn>{{-1, 1, -1}}));
+        },
+        path, next);
 }
 
 TEST(MergeFilesDialog, FieldsAndChoicesItRefuses)
@@ -503,43 +542,46 @@ TEST(MergeFilesDialog, FieldsAndChoicesItRefuses)
     const std::string p2 = lotest::Write1("f2.kvt", {Num("X", 1, {1.5, 4})});
     std::string path;
     int next;
-    runMerge(MM_UNION, [&](CMergeFilesDlg& d) {
-        chooseFile(d, IDC_MF_BROWSE1, p1);
-        chooseFile(d, IDC_MF_BROWSE2, p2);
-        // The result may not be one of the inputs.
-        chooseResult(d, p1, "The result file must not be one of the files to merge.");
-        EXPECT_EQ(d.GetDlgItemText(IDC_MF_RESULT), "");
-        chooseResult(d, kvtest::TestPath("out.kvt"));
-        EXPECT_EQ(d.GetDlgItemText(IDC_MF_SPLIT_N), "3");
-        // Lines of their own: the bounds of file 1 at first, then split every N points.
-        kvtest::ClickItem(&d, IDC_MF_KEEP_ONE_LINE);
-        EXPECT_TRUE(d.IsDlgButtonChecked(IDC_MF_KEEP_BOUNDS));
-        EXPECT_FALSE(d.GetDlgItem(IDC_MF_SPLIT_N)->IsWindowEnabled());
-        kvtest::ClickItem(&d, IDC_MF_SPLIT_AT);
-        EXPECT_TRUE(d.GetDlgItem(IDC_MF_SPLIT_N)->IsWindowEnabled());
-        const struct {
-            const char* precision;
-            const char* n;
-            const char* message;
-            int focus;
-        } cases[] = {
-            {"x", "10", "Please enter an integer.", IDC_MF_PRECISION},
-            {"6", "1.5", "Please enter an integer.", IDC_MF_SPLIT_N},
-            {"6", "0", "Please enter 1 or more points for the lines of the result.", IDC_MF_SPLIT_N},
-            {"6", "-3", "Please enter 1 or more points for the lines of the result.", IDC_MF_SPLIT_N},
-        };
-        for (const auto& c : cases) {
-            SCOPED_TRACE(c.message);
-            d.SetDlgItemText(IDC_MF_PRECISION, c.precision);
-            d.SetDlgItemText(IDC_MF_SPLIT_N, c.n);
-            kvtest::Responder says;
-            says.Expect(c.message, IDOK);
-            d.SendMessage(WM_COMMAND, IDOK, 0);
-            EXPECT_TRUE(says.Done());
-            EXPECT_FALSE(d.IsWorking());
-            EXPECT_EQ(CWnd::GetFocus(), d.GetDlgItem(c.focus));
-        }
-    }, path, next);
+    runMerge(
+        MM_UNION,
+        [&](CMergeFilesDlg& d) {
+            chooseFile(d, IDC_MF_BROWSE1, p1);
+            chooseFile(d, IDC_MF_BROWSE2, p2);
+            // The result may not be one of the inputs.
+            chooseResult(d, p1, "The result file must not be one of the files to merge.");
+            EXPECT_EQ(d.GetDlgItemText(IDC_MF_RESULT), "");
+            chooseResult(d, kvtest::TestPath("out.kvt"));
+            EXPECT_EQ(d.GetDlgItemText(IDC_MF_SPLIT_N), "3");
+            // Lines of their own: the bounds of file 1 at first, then split every N points.
+            kvtest::ClickItem(&d, IDC_MF_KEEP_ONE_LINE);
+            EXPECT_TRUE(d.IsDlgButtonChecked(IDC_MF_KEEP_BOUNDS));
+            EXPECT_FALSE(d.GetDlgItem(IDC_MF_SPLIT_N)->IsWindowEnabled());
+            kvtest::ClickItem(&d, IDC_MF_SPLIT_AT);
+            EXPECT_TRUE(d.GetDlgItem(IDC_MF_SPLIT_N)->IsWindowEnabled());
+            const struct {
+                const char* precision;
+                const char* n;
+                const char* message;
+                int focus;
+            } cases[] = {
+                {"x", "10", "Please enter an integer.", IDC_MF_PRECISION},
+                {"6", "1.5", "Please enter an integer.", IDC_MF_SPLIT_N},
+                {"6", "0", "Please enter 1 or more points for the lines of the result.", IDC_MF_SPLIT_N},
+                {"6", "-3", "Please enter 1 or more points for the lines of the result.", IDC_MF_SPLIT_N},
+            };
+            for (const auto& c : cases) {
+                SCOPED_TRACE(c.message);
+                d.SetDlgItemText(IDC_MF_PRECISION, c.precision);
+                d.SetDlgItemText(IDC_MF_SPLIT_N, c.n);
+                kvtest::Responder says;
+                says.Expect(c.message, IDOK);
+                d.SendMessage(WM_COMMAND, IDOK, 0);
+                EXPECT_TRUE(says.Done());
+                EXPECT_FALSE(d.IsWorking());
+                EXPECT_EQ(CWnd::GetFocus(), d.GetDlgItem(c.focus));
+            }
+        },
+        path, next);
     EXPECT_FALSE(std::filesystem::exists(kvtest::TestPath("out.kvt")));
 
     // Files that cannot be read whole: the path is emptied, and no work copy is left.
@@ -552,14 +594,17 @@ TEST(MergeFilesDialog, FieldsAndChoicesItRefuses)
         SCOPED_TRACE(bad);
         const std::string before = kvtest::ReadBytes(bad);
         for (int mode : {MM_UPDATE, MM_UNION})
-            runMerge(mode, [&](CMergeFilesDlg& d) {
-                chooseFile(d, IDC_MF_BROWSE1, bad, "File could not be open");
-                EXPECT_EQ(d.GetDlgItemText(IDC_MF_FILE1), "");
-                EXPECT_FALSE(d.m_base1Combo.IsWindowEnabled());
-                EXPECT_TRUE(d.m_workCopyPath.empty());
-                chooseFile(d, IDC_MF_BROWSE2, bad, "File could not be open");
-                EXPECT_EQ(d.GetDlgItemText(IDC_MF_FILE2), "");
-            }, path, next);
+            runMerge(
+                mode,
+                [&](CMergeFilesDlg& d) {
+                    chooseFile(d, IDC_MF_BROWSE1, bad, "File could not be open");
+                    EXPECT_EQ(d.GetDlgItemText(IDC_MF_FILE1), "");
+                    EXPECT_FALSE(d.m_base1Combo.IsWindowEnabled());
+                    EXPECT_TRUE(d.m_workCopyPath.empty());
+                    chooseFile(d, IDC_MF_BROWSE2, bad, "File could not be open");
+                    EXPECT_EQ(d.GetDlgItemText(IDC_MF_FILE2), "");
+                },
+                path, next);
         EXPECT_EQ(kvtest::ReadBytes(bad), before);
         std::string tmp;
         CUAC::GetUserKavrelTempDirectory(tmp);
@@ -578,24 +623,26 @@ TEST(MergeFilesEntry, AFailedSaveOfFile1LeavesItAsItWas)
     const std::string before = kvtest::ReadBytes(p1);
     std::string path = "untouched";
     int next = -1;
-    EXPECT_EQ(runMerge(MM_UPDATE, [&](CMergeFilesDlg& d) {
-                  chooseFile(d, IDC_MF_BROWSE1, p1);
-                  chooseFile(d, IDC_MF_BROWSE2, p2);
-                  d.m_base1Combo.SetCurSel(1);
-                  d.m_updateColumns = {{0, 1, UPD_REPLACE}};
-                  d.UpdateMergeButton();
-                  const std::string work = d.m_workCopyPath;
-                  kvtest::Responder says;
-                  says.Expect("File could not be saved", IDOK);
-                  {
-                      kvtest::FileSizeLimit limit(static_cast<rlim_t>(before.size() - 1));
-                      mergeAndWait(d);
-                  }
-                  EXPECT_TRUE(says.Done());
-                  EXPECT_TRUE(d.KVEnded());
-                  EXPECT_FALSE(std::filesystem::exists(work));
-              },
-                       path, next),
+    EXPECT_EQ(runMerge(
+                  MM_UPDATE,
+                  [&](CMergeFilesDlg& d) {
+                      chooseFile(d, IDC_MF_BROWSE1, p1);
+                      chooseFile(d, IDC_MF_BROWSE2, p2);
+                      d.m_base1Combo.SetCurSel(1);
+                      d.m_updateColumns = {{0, 1, UPD_REPLACE}};
+                      d.UpdateMergeButton();
+                      const std::string work = d.m_workCopyPath;
+                      kvtest::Responder says;
+                      says.Expect("File could not be saved", IDOK);
+                      {
+                          kvtest::FileSizeLimit limit(static_cast<rlim_t>(before.size() - 1));
+                          mergeAndWait(d);
+                      }
+                      EXPECT_TRUE(says.Done());
+                      EXPECT_TRUE(d.KVEnded());
+                      EXPECT_FALSE(std::filesystem::exists(work));
+                  },
+                  path, next),
               0);
     EXPECT_EQ(path, "untouched");
     EXPECT_EQ(kvtest::ReadBytes(p1), before);
@@ -609,20 +656,22 @@ TEST(MergeFilesEntry, AFullDiskDuringTheUnionEndsTerminated)
     const std::string p2 = lotest::Write1("f2.kvt", {Num("X", 1, b)});
     std::string path = "untouched";
     int next = -1;
-    EXPECT_EQ(runMerge(MM_UNION, [&](CMergeFilesDlg& d) {
-                  chooseFile(d, IDC_MF_BROWSE1, p1);
-                  chooseFile(d, IDC_MF_BROWSE2, p2);
-                  chooseResult(d, kvtest::TestPath("big.kvt"));
-                  kvtest::Responder says;
-                  says.ExpectContaining("big.kvt", IDOK);
-                  says.Expect("The merging process has been terminated!", IDOK);
-                  {
-                      kvtest::FileSizeLimit limit(100000);
-                      mergeAndWait(d);
-                  }
-                  EXPECT_TRUE(says.Done());
-              },
-                       path, next),
+    EXPECT_EQ(runMerge(
+                  MM_UNION,
+                  [&](CMergeFilesDlg& d) {
+                      chooseFile(d, IDC_MF_BROWSE1, p1);
+                      chooseFile(d, IDC_MF_BROWSE2, p2);
+                      chooseResult(d, kvtest::TestPath("big.kvt"));
+                      kvtest::Responder says;
+                      says.ExpectContaining("big.kvt", IDOK);
+                      says.Expect("The merging process has been terminated!", IDOK);
+                      {
+                          kvtest::FileSizeLimit limit(100000);
+                          mergeAndWait(d);
+                      }
+                      EXPECT_TRUE(says.Done());
+                  },
+                  path, next),
               0);
     EXPECT_FALSE(std::filesystem::exists(kvtest::TestPath("big.kvt")));
 }

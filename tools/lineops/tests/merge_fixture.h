@@ -54,16 +54,17 @@ inline std::string Write(const std::string& name, std::vector<kvtest::FixtureLin
 inline std::string Write1(const std::string& name, std::vector<kvtest::FixtureChannel> channels)
 {
     const long n = channels.empty() ? 0
-                   : channels[0].dataType == 4 ? static_cast<long>(channels[0].texts.size())
-                                               : static_cast<long>(channels[0].values.size() / std::max(1, channels[0].width));
+                   : channels[0].dataType == 4
+                       ? static_cast<long>(channels[0].texts.size())
+                       : static_cast<long>(channels[0].values.size() / std::max(1, channels[0].width));
     return Write(name, {{"L1", n}}, std::move(channels));
 }
 
 // The keywords the worker sent and posted, in order, with the sent texts.
 struct Outcome {
     std::vector<std::string> keywords;
-    std::vector<std::string> texts;   // wParam texts of the sent keywords
-    std::string last;                 // the posted keyword that ended the run
+    std::vector<std::string> texts;  // wParam texts of the sent keywords
+    std::string last;  // the posted keyword that ended the run
 };
 
 // A window that records the worker's texts; it may set the cancel flag at the n-th "MESSAGE".
@@ -84,8 +85,10 @@ public:
         Outcome o;
         for (const auto& m : Messages(UM_TEXT)) {
             o.keywords.push_back(m.lText);
-            if (!m.posted) o.texts.push_back(m.wText);
-            else o.last = m.lText;
+            if (!m.posted)
+                o.texts.push_back(m.wText);
+            else
+                o.last = m.lText;
         }
         return o;
     }

@@ -43,8 +43,14 @@ struct UnionRun {
     CMergeEngine e{static_cast<HWND>(nullptr)};
 };
 
-std::string example1() { return lotest::Write1("f1.kvt", {Num("X", 1, {1, 3, 5}), Num("A", 0, {10, 30, 50})}); }
-std::string example2() { return lotest::Write1("f2.kvt", {Num("T", 1, {2, 3, 4}), Num("B", 2, {200, 300, 400})}); }
+std::string example1()
+{
+    return lotest::Write1("f1.kvt", {Num("X", 1, {1, 3, 5}), Num("A", 0, {10, 30, 50})});
+}
+std::string example2()
+{
+    return lotest::Write1("f2.kvt", {Num("T", 1, {2, 3, 4}), Num("B", 2, {200, 300, 400})});
+}
 
 }  // namespace
 
@@ -93,12 +99,9 @@ TEST(UnionMerge, BasesNotOrderedAlikeWriteNothing)
         const char* what;
         std::vector<double> b1, b2;
     } cases[] = {
-        {"ascending against descending", {1, 2, 3}, {3, 2, 1}},
-        {"last equal to first", {1, 2, 1}, {1, 2, 3}},
-        {"a step against the direction", {1, 3, 2, 4}, {1, 2, 3}},
-        {"a missing value inside", {1, M, 3}, {1, 2, 3}},
-        {"every base value missing", {M, M, M}, {1, 2, 3}},
-        {"an empty base", {}, {1, 2}},
+        {"ascending against descending", {1, 2, 3}, {3, 2, 1}},    {"last equal to first", {1, 2, 1}, {1, 2, 3}},
+        {"a step against the direction", {1, 3, 2, 4}, {1, 2, 3}}, {"a missing value inside", {1, M, 3}, {1, 2, 3}},
+        {"every base value missing", {M, M, M}, {1, 2, 3}},        {"an empty base", {}, {1, 2}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -153,7 +156,8 @@ TEST(UnionMerge, KeepsTheBoundsOfFile1Lines)
     // File 1: lines of 3, 0 and 2 records; file 2 has records before, between and after them.
     const std::string p1 = lotest::Write("f1.kvt", {{"A", 3}, {"E", 0}, {"B", 2}},
                                          {Num("X", 1, {10, 20, 30, 50, 60}), Num("V", 3, {1, 2, 3, 5, 6})});
-    const std::string p2 = lotest::Write1("f2.kvt", {Num("X", 1, {5, 25, 40, 55, 70}), Num("W", 1, {0.5, 2.5, 4, 5.5, 7})});
+    const std::string p2 = lotest::Write1("f2.kvt",
+                                          {Num("X", 1, {5, 25, 40, 55, 70}), Num("W", 1, {0.5, 2.5, 4, 5.5, 7})});
     UnionRun u(p1, p2);
     u.e.m_keepOneLine = false;
     u.e.m_lineBounds = 1;
@@ -238,7 +242,8 @@ TEST(UnionMerge, AFailedWriteEndsTerminatedWithTheCause)
 {
     std::vector<double> x1, x2;
     for (int k = 0; k < 20000; ++k) (k % 2 ? x2 : x1).push_back(k);
-    UnionRun u(lotest::Write1("f1.kvt", {Num("X", 1, x1), Num("A", 1, x1)}), lotest::Write1("f2.kvt", {Num("X", 1, x2)}));
+    UnionRun u(lotest::Write1("f1.kvt", {Num("X", 1, x1), Num("A", 1, x1)}),
+               lotest::Write1("f2.kvt", {Num("X", 1, x2)}));
     lotest::Outcome o;
     {
         kvtest::FileSizeLimit limit(100000);

@@ -88,7 +88,8 @@ TEST(UpdateMerge, MatchesWithinThePrecision)
 
 TEST(UpdateMerge, IntegerTargetsTruncateAndRefuseWhatTheyCannotHold)
 {
-    UpdateRun u(lotest::Write1("f1.kvt", {Num("X", 1, {1, 2, 3, 4}), Num("I", 2, {0, 0, 0, 0}), Num("S", 5, {0, 0, 0, 0})}),
+    UpdateRun u(lotest::Write1("f1.kvt",
+                               {Num("X", 1, {1, 2, 3, 4}), Num("I", 2, {0, 0, 0, 0}), Num("S", 5, {0, 0, 0, 0})}),
                 lotest::Write1("f2.kvt", {Num("X", 1, {1, 2, 3, 4}), Num("U", 1, {7.9, M, 70000, -7.9})}));
     u.columns = {{1, 1, UPD_REPLACE}, {2, 1, UPD_REPLACE}};
     EXPECT_EQ(u.Run(), "DONE");
@@ -182,8 +183,10 @@ TEST(UpdateMerge, TwoColumnsOnOneTargetWorkOneAfterTheOther)
 
 TEST(UpdateMerge, TextKeysArePaddedAndCaseSensitive)
 {
-    UpdateRun u(lotest::Write1("f1.kvt", {Text("S", 2, {"AB", "ab", "CD"}), Num("C", 1, {M, M, M}), Text("T", 5, {"", "", ""})}),
-                lotest::Write1("f2.kvt", {Text("S", 4, {"CD", "AB"}), Num("U", 1, {4, 5}), Text("N", 3, {"xyz", "uvw"})}));
+    UpdateRun u(lotest::Write1("f1.kvt",
+                               {Text("S", 2, {"AB", "ab", "CD"}), Num("C", 1, {M, M, M}), Text("T", 5, {"", "", ""})}),
+                lotest::Write1("f2.kvt",
+                               {Text("S", 4, {"CD", "AB"}), Num("U", 1, {4, 5}), Text("N", 3, {"xyz", "uvw"})}));
     u.columns = {{1, 1, UPD_REPLACE}, {2, 2, UPD_REPLACE}, {-1, 2, UPD_NEW_CHANNEL}};
     EXPECT_EQ(u.Run(), "DONE");
     kvtest::SurveyReadBack s(u.savedPath);

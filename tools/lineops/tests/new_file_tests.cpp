@@ -211,17 +211,20 @@ TEST(NewKVTFile, WritesAnAllMissingFileTheCoreReads)
     EXPECT_EQ(path, kvtest::TestPath("fresh.kvt"));
 
     // The data section, block by block: 15 floats, 120 blanks, 15 shorts, 15 longs, 15 doubles, all missing.
-    const std::string out = python("import struct\n"
-                                   "b = open('" + path + "', 'rb').read()\n"
-                                   "d = b[b.index(b'DATA START\\n') + 11:]\n"
-                                   "f = struct.unpack_from('<15f', d, 0)\n"
-                                   "t = d[60:180]\n"
-                                   "s = struct.unpack_from('<15h', d, 180)\n"
-                                   "l = struct.unpack_from('<15i', d, 210)\n"
-                                   "g = struct.unpack_from('<15d', d, 270)\n"
-                                   "print(all(v == struct.unpack('<f', struct.pack('<f', 1e30))[0] for v in f),\n"
-                                   "      t == b' ' * 120, set(s) == {32767}, set(l) == {2147483647}, set(g) == {1e30},\n"
-                                   "      d[390:] == b'DATA END\\n')\n");
+    const std::string out = python(
+        "import struct\n"
+        "b = open('" +
+        path +
+        "', 'rb').read()\n"
+        "d = b[b.index(b'DATA START\\n') + 11:]\n"
+        "f = struct.unpack_from('<15f', d, 0)\n"
+        "t = d[60:180]\n"
+        "s = struct.unpack_from('<15h', d, 180)\n"
+        "l = struct.unpack_from('<15i', d, 210)\n"
+        "g = struct.unpack_from('<15d', d, 270)\n"
+        "print(all(v == struct.unpack('<f', struct.pack('<f', 1e30))[0] for v in f),\n"
+        "      t == b' ' * 120, set(s) == {32767}, set(l) == {2147483647}, set(g) == {1e30},\n"
+        "      d[390:] == b'DATA END\\n')\n");
     EXPECT_EQ(out, "True True True True True True\n");
 
     CFileSession s;
@@ -246,12 +249,9 @@ TEST(NewKVTFile, NamesGetTheKvtExtension)
         const char* chosen;
         const char* path;
     } cases[] = {
-        {"/data/Survey", "/data/Survey.kvt"},
-        {"/data/Survey.txt", "/data/Survey.kvt"},
-        {"/data/Survey.KVT", "/data/Survey.kvt"},
-        {"/data/a.b/Survey", "/data/a.b/Survey.kvt"},
-        {"/data/My.Survey.old", "/data/My.Survey.kvt"},
-        {"/Data/.hidden", "/Data/.hidden.kvt"},
+        {"/data/Survey", "/data/Survey.kvt"},           {"/data/Survey.txt", "/data/Survey.kvt"},
+        {"/data/Survey.KVT", "/data/Survey.kvt"},       {"/data/a.b/Survey", "/data/a.b/Survey.kvt"},
+        {"/data/My.Survey.old", "/data/My.Survey.kvt"}, {"/Data/.hidden", "/Data/.hidden.kvt"},
     };
     for (const auto& c : cases) EXPECT_EQ(kvlineops::WithKvtExtension(c.chosen), c.path) << c.chosen;
 }
@@ -263,8 +263,10 @@ TEST(NewKVTFile, RefusalsKeepTheDialogOpen)
     r.ExpectDialog<CNewKVTFileDlg>(IDD_NEW_KVT_FILE, [&](CNewKVTFileDlg& d) -> std::intptr_t {
         auto create = [&](std::vector<std::string> messages, bool askName = false, std::string name = "") {
             kvtest::Responder inner;
-            if (askName && name.empty()) inner.ExpectFileDialogCancel(false);
-            else if (askName) inner.ExpectSaveFile(name);
+            if (askName && name.empty())
+                inner.ExpectFileDialogCancel(false);
+            else if (askName)
+                inner.ExpectSaveFile(name);
             for (const std::string& m : messages) inner.ExpectContaining(m, IDOK);
             press(d, IDOK);
             EXPECT_FALSE(d.KVEnded());

@@ -93,18 +93,10 @@ TEST(CoordShift, DirectionByQuadrant)
     const struct {
         double dx, dy, theta;
     } cases[] = {
-        {1, 0, 0},
-        {1, 1, a},
-        {-1, 1, pi - a},
-        {-1, 0, pi},
-        {-1, -1, pi + a},
-        {1, -1, 2 * pi - a},
-        {0, 2, pi / 2},
-        {0, -2, -pi / 2},
-        {1e-5, -3, -pi / 2},   // |dx| at the bound counts as vertical
-        {-1e-5, 3, pi / 2},
-        {0, 0, pi / 2},
-        {2e-5, 3, std::atan(3 / 2e-5)},
+        {1, 0, 0},          {1, 1, a},        {-1, 1, pi - a},
+        {-1, 0, pi},        {-1, -1, pi + a}, {1, -1, 2 * pi - a},
+        {0, 2, pi / 2},     {0, -2, -pi / 2}, {1e-5, -3, -pi / 2},  // |dx| at the bound counts as vertical
+        {-1e-5, 3, pi / 2}, {0, 0, pi / 2},   {2e-5, 3, std::atan(3 / 2e-5)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.dx << "," << c.dy);
@@ -117,7 +109,8 @@ TEST(CoordShift, MissingPointsShortLinesAndOneChannelForBoth)
     kvtest::SurveyFixture f;
     // Line 1: a missing Y in the middle of a straight track; line 2 shorter than the distance; line 3 one point.
     f.lines = {{"L1", 6}, {"L2", 3}, {"L3", 1}, {"L4", 0}};
-    f.channels = {Numeric("X", 1, {0, 10, 99, 20, 30, 40, 0, 1, 2, 5}), Numeric("Y", 1, {0, 0, M, 0, 0, 0, 0, 0, 0, 5})};
+    f.channels = {Numeric("X", 1, {0, 10, 99, 20, 30, 40, 0, 1, 2, 5}),
+                  Numeric("Y", 1, {0, 0, M, 0, 0, 0, 0, 0, 0, 5})};
     lotest::Opened o(f);
     EXPECT_EQ(runShift(o.s, "X", "Y", "15", true), 1);
     const std::vector<double> x = lotest::Values(o.s, channelNamed(o.s, "X_shift"));
@@ -167,9 +160,9 @@ TEST(CoordShift, CurvedTrackMatchesTheReferenceWalk)
         lotest::Opened o(f);
         EXPECT_EQ(runShift(o.s, "East", "North", "4.25", ahead), 1);
         const double d = 4.25;
-        const std::string answer = lotest::RunOracle("{\"tool\":\"shift\",\"x\":" + lotest::JsonNumbers(xs) + ",\"y\":" +
-                                                     lotest::JsonNumbers(ys) + ",\"d\":4.25,\"s\":" +
-                                                     (ahead ? "4.25" : "-4.25") + "}");
+        const std::string answer = lotest::RunOracle("{\"tool\":\"shift\",\"x\":" + lotest::JsonNumbers(xs) +
+                                                     ",\"y\":" + lotest::JsonNumbers(ys) +
+                                                     ",\"d\":4.25,\"s\":" + (ahead ? "4.25" : "-4.25") + "}");
         const std::vector<double> wantX = lotest::JsonArray(answer, "x"), wantY = lotest::JsonArray(answer, "y");
         ASSERT_EQ(wantX.size(), 60u) << answer;
         const std::vector<double> x = lotest::Values(o.s, channelNamed(o.s, "East_shift"));
@@ -209,7 +202,8 @@ TEST(CoordShift, RefusalsLeaveTheSessionAsItWas)
 
     // Cancel changes nothing.
     kvtest::Responder c;
-    c.ExpectDialog<CShiftPositionsDlg>(IDD_SHIFT_POSITIONS, [](CShiftPositionsDlg&) -> std::intptr_t { return IDCANCEL; });
+    c.ExpectDialog<CShiftPositionsDlg>(IDD_SHIFT_POSITIONS,
+                                       [](CShiftPositionsDlg&) -> std::intptr_t { return IDCANCEL; });
     EXPECT_EQ(CoordShift(&o.s, nullptr), 0);
     EXPECT_EQ(o.s.GetChannelNumber(), 2);
 }

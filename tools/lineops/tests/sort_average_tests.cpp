@@ -71,7 +71,8 @@ TEST(SortAllByChannel, KeysOrdersAndScope)
         EXPECT_EQ(runSort(o.s, c.choice), 1);
         const std::vector<double> v = lotest::Values(o.s, 1);
         EXPECT_EQ(v, c.v);
-        for (long k = 0; k < 5; ++k) EXPECT_EQ(o.s.IsLocMarkedToDelete(0, k) != 0, v[static_cast<std::size_t>(k)] == 40) << k;
+        for (long k = 0; k < 5; ++k)
+            EXPECT_EQ(o.s.IsLocMarkedToDelete(0, k) != 0, v[static_cast<std::size_t>(k)] == 40) << k;
     }
 }
 

@@ -113,11 +113,11 @@ TEST(StackPlotView, DivisionsLandOnTheNearestPixelWithHalvesDown)
         int divisions;
         std::vector<int> xs;
     } cases[] = {
-        {25, 4, {12, 15, 17}},       // 12.5 and 17.5 go down
-        {25, 3, {13, 17}},           // 13.33 and 16.67
-        {26, 2, {15}},               // 15.5 goes down
+        {25, 4, {12, 15, 17}},  // 12.5 and 17.5 go down
+        {25, 3, {13, 17}},  // 13.33 and 16.67
+        {26, 2, {15}},  // 15.5 goes down
         {115, 7, {24, 39, 53, 67, 81, 96}},  // 10 + 100 i / 7
-        {25, 0, {}},                 // 0 is one division: the frame alone
+        {25, 0, {}},  // 0 is one division: the frame alone
         {25, 1, {}},
         {25, 2000000000, {11, 12, 13, 14, 15, 16, 17, 18, 19}},  // closer than a pixel: each inner column once
     };
@@ -316,7 +316,10 @@ TEST(StackPlotView, MouseMoveReportsPaneZeroCoordinates)
     const CRect r = pane.GetPlotRect();
     struct {
         CPoint at;
-    } moves[] = {{{r.left, r.bottom}}, {{r.right, r.top}}, {{(r.left + r.right) / 2, (r.top + r.bottom) / 2}}, {{0, 0}}};
+    } moves[] = {{{r.left, r.bottom}},
+                 {{r.right, r.top}},
+                 {{(r.left + r.right) / 2, (r.top + r.bottom) / 2}},
+                 {{0, 0}}};
     QWidget* w = plot.view->Widget();
     ASSERT_NE(w, nullptr);
     for (const auto& m : moves) {

@@ -33,7 +33,7 @@ namespace {
 
 bool Exists(const std::string& path)
 {
-    struct stat st {};
+    struct stat st { };
     return ::stat(path.c_str(), &st) == 0;
 }
 
@@ -114,15 +114,45 @@ TEST(DataStacking, MeansOfTheStacksPerLineOrThroughTheFile)
         std::vector<double> out;
     } cases[] = {
         {"one line of 13", {{"A", 13}}, Ramp(13), 2, 3, false, {{"LINE1", 6}}, {2.5, 3.5, 4.5, 8.5, 9.5, 10.5}},
-        {"two lines through", {{"A", 7}, {"B", 6}}, Ramp(13), 2, 3, false, {{"LINE1", 6}},
+        {"two lines through",
+         {{"A", 7}, {"B", 6}},
+         Ramp(13),
+         2,
+         3,
+         false,
+         {{"LINE1", 6}},
          {2.5, 3.5, 4.5, 8.5, 9.5, 10.5}},
-        {"two lines separate", {{"A", 7}, {"B", 6}}, Ramp(13), 2, 3, true, {{"A", 3}, {"B", 3}},
+        {"two lines separate",
+         {{"A", 7}, {"B", 6}},
+         Ramp(13),
+         2,
+         3,
+         true,
+         {{"A", 3}, {"B", 3}},
          {2.5, 3.5, 4.5, 9.5, 10.5, 11.5}},
-        {"a line shorter than K P", {{"A", 8}, {"B", 2}, {"C", 6}}, Ramp(16), 2, 3, true, {{"A", 3}, {"B", 0}, {"C", 3}},
+        {"a line shorter than K P",
+         {{"A", 8}, {"B", 2}, {"C", 6}},
+         Ramp(16),
+         2,
+         3,
+         true,
+         {{"A", 3}, {"B", 0}, {"C", 3}},
          {2.5, 3.5, 4.5, 12.5, 13.5, 14.5}},
-        {"a line without records", {{"A", 6}, {"B", 0}, {"C", 6}}, Ramp(12), 3, 2, true, {{"A", 2}, {"B", 0}, {"C", 2}},
+        {"a line without records",
+         {{"A", 6}, {"B", 0}, {"C", 6}},
+         Ramp(12),
+         3,
+         2,
+         true,
+         {{"A", 2}, {"B", 0}, {"C", 2}},
          {3, 4, 9, 10}},
-        {"missing terms", {{"A", 12}}, {1, M, 3, 4, 5, M, M, M, M, 10, 11, M}, 2, 3, false, {{"LINE1", 6}},
+        {"missing terms",
+         {{"A", 12}},
+         {1, M, 3, 4, 5, M, M, M, M, 10, 11, M},
+         2,
+         3,
+         false,
+         {{"LINE1", 6}},
          {2.5, 5, 3, 10, 11, M}},
         {"all missing", {{"A", 4}}, {M, M, M, M}, 2, 1, false, {{"LINE1", 2}}, {M, M}},
         {"one stack of one", {{"A", 3}}, {7, M, -2.25}, 1, 1, false, {{"LINE1", 3}}, {7, M, -2.25}},
@@ -154,10 +184,10 @@ TEST(DataStacking, MeansOfTheStacksPerLineOrThroughTheFile)
             runs += lotest::JsonNumbers(c.v);
         }
         runs += "]";
-        const std::vector<double> expected = lotest::JsonArray(
-            lotest::RunOracle("{\"tool\":\"stack\",\"runs\":" + runs + ",\"k\":" + std::to_string(c.k) +
-                              ",\"p\":" + std::to_string(c.p) + "}"),
-            "out");
+        const std::vector<double> expected =
+            lotest::JsonArray(lotest::RunOracle("{\"tool\":\"stack\",\"runs\":" + runs + ",\"k\":" +
+                                                std::to_string(c.k) + ",\"p\":" + std::to_string(c.p) + "}"),
+                              "out");
         const std::vector<double> got = r.Numbers("V");
         ASSERT_EQ(got.size(), expected.size());
         for (std::size_t i = 0; i < got.size(); ++i) EXPECT_DOUBLE_EQ(got[i], expected[i]) << i;
@@ -274,7 +304,8 @@ TEST(DataStacking, EveryChannelTypeKeepsItsTypeAndTextTakesTheFirstTerm)
         EXPECT_EQ(r.Lines(), separate ? (std::vector<std::pair<std::string, long>>{{"A", 3}, {"B", 2}})
                                       : (std::vector<std::pair<std::string, long>>{{"LINE1", 5}}));
         EXPECT_EQ(r.Texts("NAME"), (std::vector<std::string>{"a0 ", "a2 ", "a4 ", "b0 ", "b2 "}));
-        EXPECT_EQ(r.Numbers("F"), (std::vector<double>{double(float(0.15000000000000002)), 1.75, M, double(float(500001.5)), 7}));
+        EXPECT_EQ(r.Numbers("F"),
+                  (std::vector<double>{double(float(0.15000000000000002)), 1.75, M, double(float(500001.5)), 7}));
         EXPECT_EQ(r.Numbers("D"), (std::vector<double>{0.15000000000000002, 1.75, M, 500001.5, 7}));
         EXPECT_EQ(r.Numbers("I"), (std::vector<double>{-2, 3, M, 2147483645, 5}));
         EXPECT_EQ(r.Numbers("L"), (std::vector<double>{-2, 3, 8, -7, 5}));
@@ -291,7 +322,8 @@ TEST(DataStacking, ComputedValuesMeetTheRuleOfTheirType)
         CKVFileUtil out;
         ASSERT_TRUE(out.SetFileName(path, SVY_CREATE, nullptr));
         out.AddProfileToStructure("L", static_cast<long>(v.size()));
-        for (auto [name, type] : {std::pair{"F", DT_FLOAT}, {"D", DT_DOUBLE}, {"I", DT_INT}, {"L", DT_LONG}, {"S", DT_SHORT}})
+        for (auto [name, type] :
+             {std::pair{"F", DT_FLOAT}, {"D", DT_DOUBLE}, {"I", DT_INT}, {"L", DT_LONG}, {"S", DT_SHORT}})
             out.AddChannelToStructure(name, "", type, RT_NUMERIC, 1, 0, DF_FIXED, 2, 0);
         out.AddChannelToStructure("T", "", DT_TEXT, RT_TEXT, 2, 0, DF_FIXED, 0, 0);
         ASSERT_TRUE(out.SaveProfileStructure() && out.SaveChannelStructure() && out.StartWriteData());
@@ -304,9 +336,11 @@ TEST(DataStacking, ComputedValuesMeetTheRuleOfTheirType)
     }
     kvtest::SurveyReadBack r(path);
     ASSERT_TRUE(r.ok);
-    EXPECT_EQ(r.Numbers("F"), (std::vector<double>{double(0.1f), M, 70000, double(-40000.7f), 2.5e9, double(-2.9f), 32767.5}));
+    EXPECT_EQ(r.Numbers("F"),
+              (std::vector<double>{double(0.1f), M, 70000, double(-40000.7f), 2.5e9, double(-2.9f), 32767.5}));
     EXPECT_EQ(r.Numbers("D"), v);
-    for (const char* c : {"I", "L"}) EXPECT_EQ(r.Numbers(c), (std::vector<double>{0, M, 70000, -40000, M, -2, 32767})) << c;
+    for (const char* c : {"I", "L"})
+        EXPECT_EQ(r.Numbers(c), (std::vector<double>{0, M, 70000, -40000, M, -2, 32767})) << c;
     EXPECT_EQ(r.Numbers("S"), (std::vector<double>{0, M, M, M, M, -2, M}));
     // The stored markers themselves: the int and long missing value, and 32767 for the short above its range.
     std::vector<short> shorts(v.size());
@@ -327,30 +361,35 @@ TEST(DataStacking, StackNeedsWholePositiveNumbersAndAnInput)
         const char *k, *p;
         bool enabled;
     } cases[] = {
-        {"2", "3", true}, {"1", "1", true}, {"0", "3", false}, {"3", "0", false}, {"-2", "3", false},
-        {"2", "-3", false}, {"", "3", false}, {"2.5", "3", false}, {"x", "3", false}, {"99999999999", "3", false},
+        {"2", "3", true},           {"1", "1", true},
+        {"0", "3", false},          {"3", "0", false},
+        {"-2", "3", false},         {"2", "-3", false},
+        {"", "3", false},           {"2.5", "3", false},
+        {"x", "3", false},          {"99999999999", "3", false},
         {"2", "2147483648", false}, {" 4 ", "3", true},
     };
     std::string result = "untouched";
-    EXPECT_EQ(RunStacking(input.path, result, [&](CDataStackingDlg& d) -> std::intptr_t {
-        // Before anything is typed, and the buttons that need a result.
-        EXPECT_FALSE(d.GetDlgItem(IDC_DS_STACK)->IsWindowEnabled());
-        EXPECT_FALSE(d.GetDlgItem(IDC_DS_SAVE)->IsWindowEnabled());
-        EXPECT_FALSE(d.m_displayChannel.IsWindowEnabled());
-        // One line: the line mode is fixed.
-        EXPECT_FALSE(d.GetDlgItem(IDC_DS_SEPARATE_LINES)->IsWindowEnabled());
-        EXPECT_EQ(d.GetDlgItemText(IDC_DS_TOTAL_POINTS), "13");
-        EXPECT_EQ(d.GetDlgItemText(IDC_DS_LINES), "1");
-        EXPECT_EQ(d.GetDlgItemText(IDC_DS_START_POINT), "0");
-        EXPECT_EQ(d.m_startFiducial, 0);
-        for (const auto& c : cases) {
-            SCOPED_TRACE(std::string(c.k) + " " + c.p);
-            d.SetDlgItemText(IDC_DS_STACKS, c.k);
-            d.SetDlgItemText(IDC_DS_SAMPLINGS, c.p);
-            EXPECT_EQ(d.GetDlgItem(IDC_DS_STACK)->IsWindowEnabled() != FALSE, c.enabled);
-        }
-        return IDCANCEL;
-    }), 0);
+    EXPECT_EQ(RunStacking(input.path, result,
+                          [&](CDataStackingDlg& d) -> std::intptr_t {
+                              // Before anything is typed, and the buttons that need a result.
+                              EXPECT_FALSE(d.GetDlgItem(IDC_DS_STACK)->IsWindowEnabled());
+                              EXPECT_FALSE(d.GetDlgItem(IDC_DS_SAVE)->IsWindowEnabled());
+                              EXPECT_FALSE(d.m_displayChannel.IsWindowEnabled());
+                              // One line: the line mode is fixed.
+                              EXPECT_FALSE(d.GetDlgItem(IDC_DS_SEPARATE_LINES)->IsWindowEnabled());
+                              EXPECT_EQ(d.GetDlgItemText(IDC_DS_TOTAL_POINTS), "13");
+                              EXPECT_EQ(d.GetDlgItemText(IDC_DS_LINES), "1");
+                              EXPECT_EQ(d.GetDlgItemText(IDC_DS_START_POINT), "0");
+                              EXPECT_EQ(d.m_startFiducial, 0);
+                              for (const auto& c : cases) {
+                                  SCOPED_TRACE(std::string(c.k) + " " + c.p);
+                                  d.SetDlgItemText(IDC_DS_STACKS, c.k);
+                                  d.SetDlgItemText(IDC_DS_SAMPLINGS, c.p);
+                                  EXPECT_EQ(d.GetDlgItem(IDC_DS_STACK)->IsWindowEnabled() != FALSE, c.enabled);
+                              }
+                              return IDCANCEL;
+                          }),
+              0);
     EXPECT_EQ(result, "untouched");
     EXPECT_FALSE(Exists(input.path + "~"));
 }
@@ -418,10 +457,10 @@ TEST(DataStacking, ClosingAsksToSaveAndDropsTheTildeFile)
     const std::string saved = kvtest::TestPath("kept.kvt");
     const struct {
         const char* what;
-        int answer;             // to "Would you like to save the result?"; 0: not asked
+        int answer;  // to "Would you like to save the result?"; 0: not asked
         bool closeBox;
         bool stack;
-        std::intptr_t ending;   // IDCANCEL (Exit) or IDOK (Enter)
+        std::intptr_t ending;  // IDCANCEL (Exit) or IDOK (Enter)
         int result;
         bool tildeStays, savedMade;
     } cases[] = {
@@ -488,7 +527,7 @@ TEST(DataStacking, SaveResultsReplacesTheChosenFileInOneStep)
             says.ExpectSaveFile(target);
             says.ExpectContaining("already exists", IDYES);
             kvtest::ClickItem(&d, IDC_DS_SAVE);  // disabled: no dialog comes
-            d.SaveResults();                     // reached anyway: the save dialog, then nothing
+            d.SaveResults();  // reached anyway: the save dialog, then nothing
             EXPECT_TRUE(says.Done());
             EXPECT_EQ(Slurp(target), "an older file");
         }
@@ -565,7 +604,8 @@ TEST(DataStacking, CompactAndExtendedStates)
         for (int id : {IDC_DS_LINE, IDC_DS_LINE_SPIN, IDC_DS_SEGMENT, IDC_DS_SEGMENT_SPIN, IDC_DS_SEGMENTS})
             EXPECT_FALSE(d.GetDlgItem(id)->IsWindowEnabled()) << id;
         EXPECT_FALSE(d.m_view->IsWindowEnabled());
-        for (int id : {IDC_DS_STACKS, IDC_DS_SAMPLINGS, IDC_DS_FIDUCIAL, IDC_DS_DISPLAY_DATA, IDC_DS_SEPARATE_LINES, IDCANCEL})
+        for (int id :
+             {IDC_DS_STACKS, IDC_DS_SAMPLINGS, IDC_DS_FIDUCIAL, IDC_DS_DISPLAY_DATA, IDC_DS_SEPARATE_LINES, IDCANCEL})
             EXPECT_TRUE(d.GetDlgItem(id)->IsWindowEnabled()) << id;
 
         // Display Data: the whole dialog at its first size, resizable, the channel combo and the cursor text.
@@ -620,77 +660,80 @@ TEST(DataStacking, PlotShowsInputAndResultBySegmentAndLine)
     f.channels[3].texts.assign(static_cast<std::size_t>(n), "ab");
     Input input(f);
     std::string result;
-    RunStacking(input.path, result, [&](CDataStackingDlg& d) -> std::intptr_t {
-        // Channels in file order, the first one the fiducial.
-        EXPECT_EQ(d.m_fiducial.GetCount(), 4);
-        if (d.m_fiducial.GetCount() != 4) return IDCANCEL;
-        EXPECT_EQ(d.m_fiducial.GetLBText(1), "Time_FID");
-        EXPECT_EQ(d.m_fiducial.GetCurSel(), 0);
-        // A change of fiducial shows its first value and keeps what was typed.
-        d.SetDlgItemText(IDC_DS_STACKS, "5");
-        d.SetDlgItemText(IDC_DS_SAMPLINGS, "6");
-        Select(d.m_fiducial, "Time_FID");
-        EXPECT_EQ(d.GetDlgItemText(IDC_DS_STACKS), "5");
-        EXPECT_EQ(d.GetDlgItemText(IDC_DS_SAMPLINGS), "6");
-        CStackDataView& view = *d.m_view;
-        EXPECT_EQ(view.GetPane(0)->GetCount(), n);
-        EXPECT_EQ(view.GetSegmentCount(), 3);
-        kvtest::ClickItem(&d, IDC_DS_DISPLAY_DATA);
-        // The segment list follows the view when the plot is loaded again.
-        kvtest::ClickItem(&d, IDC_DS_SEPARATE_LINES);
-        kvtest::ClickItem(&d, IDC_DS_SEPARATE_LINES);
-        EXPECT_EQ(d.GetDlgItemText(IDC_DS_SEGMENTS), "3");
-        EXPECT_EQ(d.m_segment.GetCount(), 3);
-        EXPECT_TRUE(d.m_segment.IsWindowEnabled());
-        double low, high;
-        view.GetPane(0)->GetMarkedRange(low, high);
-        EXPECT_EQ(low, 0);
-        EXPECT_DOUBLE_EQ(high, 24999.0 / 3);
-        d.m_segmentSpin.Press(+1);
-        EXPECT_EQ(d.m_segment.GetCurSel(), 1);
-        view.GetPane(0)->GetMarkedRange(low, high);
-        EXPECT_DOUBLE_EQ(low, 24999.0 / 3);
-        EXPECT_DOUBLE_EQ(high, 2 * 24999.0 / 3);
-        d.m_segmentSpin.Press(+1);
-        d.m_segmentSpin.Press(+1);
-        EXPECT_EQ(d.m_segment.GetCurSel(), 2);
-        // A text channel is not shown; a numeric one becomes pane 0's Y.
-        Select(d.m_displayChannel, "T");
-        EXPECT_EQ(view.GetPane(0)->GetYValues(), nullptr);
-        Select(d.m_displayChannel, "V");
-        EXPECT_NE(view.GetPane(0)->GetYValues(), nullptr);
-        if (view.GetPane(0)->GetYValues()) {
-            EXPECT_EQ(view.GetPane(0)->GetYValues()[3], 3);
-        }
+    RunStacking(
+        input.path, result,
+        [&](CDataStackingDlg& d) -> std::intptr_t {
+            // Channels in file order, the first one the fiducial.
+            EXPECT_EQ(d.m_fiducial.GetCount(), 4);
+            if (d.m_fiducial.GetCount() != 4) return IDCANCEL;
+            EXPECT_EQ(d.m_fiducial.GetLBText(1), "Time_FID");
+            EXPECT_EQ(d.m_fiducial.GetCurSel(), 0);
+            // A change of fiducial shows its first value and keeps what was typed.
+            d.SetDlgItemText(IDC_DS_STACKS, "5");
+            d.SetDlgItemText(IDC_DS_SAMPLINGS, "6");
+            Select(d.m_fiducial, "Time_FID");
+            EXPECT_EQ(d.GetDlgItemText(IDC_DS_STACKS), "5");
+            EXPECT_EQ(d.GetDlgItemText(IDC_DS_SAMPLINGS), "6");
+            CStackDataView& view = *d.m_view;
+            EXPECT_EQ(view.GetPane(0)->GetCount(), n);
+            EXPECT_EQ(view.GetSegmentCount(), 3);
+            kvtest::ClickItem(&d, IDC_DS_DISPLAY_DATA);
+            // The segment list follows the view when the plot is loaded again.
+            kvtest::ClickItem(&d, IDC_DS_SEPARATE_LINES);
+            kvtest::ClickItem(&d, IDC_DS_SEPARATE_LINES);
+            EXPECT_EQ(d.GetDlgItemText(IDC_DS_SEGMENTS), "3");
+            EXPECT_EQ(d.m_segment.GetCount(), 3);
+            EXPECT_TRUE(d.m_segment.IsWindowEnabled());
+            double low, high;
+            view.GetPane(0)->GetMarkedRange(low, high);
+            EXPECT_EQ(low, 0);
+            EXPECT_DOUBLE_EQ(high, 24999.0 / 3);
+            d.m_segmentSpin.Press(+1);
+            EXPECT_EQ(d.m_segment.GetCurSel(), 1);
+            view.GetPane(0)->GetMarkedRange(low, high);
+            EXPECT_DOUBLE_EQ(low, 24999.0 / 3);
+            EXPECT_DOUBLE_EQ(high, 2 * 24999.0 / 3);
+            d.m_segmentSpin.Press(+1);
+            d.m_segmentSpin.Press(+1);
+            EXPECT_EQ(d.m_segment.GetCurSel(), 2);
+            // A text channel is not shown; a numeric one becomes pane 0's Y.
+            Select(d.m_displayChannel, "T");
+            EXPECT_EQ(view.GetPane(0)->GetYValues(), nullptr);
+            Select(d.m_displayChannel, "V");
+            EXPECT_NE(view.GetPane(0)->GetYValues(), nullptr);
+            if (view.GetPane(0)->GetYValues()) {
+                EXPECT_EQ(view.GetPane(0)->GetYValues()[3], 3);
+            }
 
-        // Stacked per line: the result is pane 1 over the chosen line.
-        EXPECT_TRUE(StackWith(d, "2", "2", true));
-        Select(d.m_line, "2");
-        EXPECT_EQ(view.GetPane(0)->GetCount(), 3000);
-        EXPECT_EQ(view.GetPane(0)->GetX(0), 20000);
-        EXPECT_EQ(view.GetPane(1)->GetCount(), 1500);
-        EXPECT_EQ(view.GetPane(1)->GetX(0), 20001);  // (20000 + 20002) / 2
-        EXPECT_EQ(d.GetDlgItemText(IDC_DS_START_FIDUCIAL).substr(0, 5), "20000");
-        d.m_lineSpin.Press(+1);
-        EXPECT_EQ(d.m_line.GetCurSel(), 2);
-        EXPECT_EQ(view.GetPane(0)->GetCount(), 2000);
-        EXPECT_EQ(view.GetPane(1)->GetCount(), 1000);
-        d.m_lineSpin.Press(+1);
-        EXPECT_EQ(d.m_line.GetCurSel(), 2);
-        EXPECT_NE(view.GetPane(1)->GetYValues(), nullptr);
-        if (view.GetPane(1)->GetYValues()) {
-            EXPECT_EQ(view.GetPane(1)->GetYValues()[0], 1);  // (0 + 2) / 2 at record 23000
-        }
+            // Stacked per line: the result is pane 1 over the chosen line.
+            EXPECT_TRUE(StackWith(d, "2", "2", true));
+            Select(d.m_line, "2");
+            EXPECT_EQ(view.GetPane(0)->GetCount(), 3000);
+            EXPECT_EQ(view.GetPane(0)->GetX(0), 20000);
+            EXPECT_EQ(view.GetPane(1)->GetCount(), 1500);
+            EXPECT_EQ(view.GetPane(1)->GetX(0), 20001);  // (20000 + 20002) / 2
+            EXPECT_EQ(d.GetDlgItemText(IDC_DS_START_FIDUCIAL).substr(0, 5), "20000");
+            d.m_lineSpin.Press(+1);
+            EXPECT_EQ(d.m_line.GetCurSel(), 2);
+            EXPECT_EQ(view.GetPane(0)->GetCount(), 2000);
+            EXPECT_EQ(view.GetPane(1)->GetCount(), 1000);
+            d.m_lineSpin.Press(+1);
+            EXPECT_EQ(d.m_line.GetCurSel(), 2);
+            EXPECT_NE(view.GetPane(1)->GetYValues(), nullptr);
+            if (view.GetPane(1)->GetYValues()) {
+                EXPECT_EQ(view.GetPane(1)->GetYValues()[0], 1);  // (0 + 2) / 2 at record 23000
+            }
 
-        // Stacking again with other numbers shows the new result.
-        d.SetDlgItemText(IDC_DS_SAMPLINGS, "1");
-        kvtest::ClickItem(&d, IDC_DS_STACK);
-        EXPECT_EQ(view.GetPane(1)->GetCount(), 1000);
-        d.SetDlgItemText(IDC_DS_STACKS, "4");
-        kvtest::ClickItem(&d, IDC_DS_STACK);
-        EXPECT_EQ(view.GetPane(1)->GetCount(), 500);
-        return IDCANCEL;
-    }, IDNO);
+            // Stacking again with other numbers shows the new result.
+            d.SetDlgItemText(IDC_DS_SAMPLINGS, "1");
+            kvtest::ClickItem(&d, IDC_DS_STACK);
+            EXPECT_EQ(view.GetPane(1)->GetCount(), 1000);
+            d.SetDlgItemText(IDC_DS_STACKS, "4");
+            kvtest::ClickItem(&d, IDC_DS_STACK);
+            EXPECT_EQ(view.GetPane(1)->GetCount(), 500);
+            return IDCANCEL;
+        },
+        IDNO);
 }
 
 TEST(DataStacking, CursorTextFollowsThePlot)

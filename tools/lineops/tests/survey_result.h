@@ -31,7 +31,10 @@ inline std::set<std::string> FilesIn(const std::string& folder)
 }
 
 // The user's Kavrel "tmp" folder, where the tools keep their scratch files (and the session its work copy).
-inline std::set<std::string> ScratchFiles() { return FilesIn(KVUserKavrelTempFolder(false)); }
+inline std::set<std::string> ScratchFiles()
+{
+    return FilesIn(KVUserKavrelTempFolder(false));
+}
 
 // The item of a list box that shows name; -1 when none does.
 inline int ItemOf(CListBox& list, const std::string& name)

@@ -20,7 +20,7 @@ using kvtest::WriteBytes;
 
 bool Exists(const std::string& p)
 {
-    struct stat st {};
+    struct stat st { };
     return ::stat(p.c_str(), &st) == 0;
 }
 
@@ -45,7 +45,8 @@ TEST(ToolFiles, MoveReplacesTheTargetOrLeavesItAsItWas)
 
 TEST(ToolFiles, MoveCrossesFileSystems)
 {
-    struct stat a {}, b {};
+    struct stat a {
+    }, b{};
     const std::string from = TestPath("across.kvt~");
     WriteBytes(from, "bytes");
     if (::stat(kvtest::TestDir().c_str(), &a) != 0 || ::stat("/dev/shm", &b) != 0 || a.st_dev == b.st_dev)

@@ -74,7 +74,10 @@ inline std::vector<int> Deleted(CFileSession& s, int line)
     return out;
 }
 
-inline bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+inline bool SameBits(double a, double b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 // The file index of the channel shown as name; -1 when none is.
 inline int ChannelIndex(CFileSession& s, const std::string& name)

@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 constexpr float kMissing = 1e30f;
 constexpr int kMaxDegree = 13;
 constexpr int kPairs = (kMaxDegree + 1) * (kMaxDegree + 2) / 2;  // (n, m) with 0 <= m <= n <= kMaxDegree
-constexpr double kReferenceRadius = 6371.2;                       // km
+constexpr double kReferenceRadius = 6371.2;  // km
 constexpr double kDegree = kvnum::kPi / 180.0;
 // WGS84
 constexpr double kEquatorialRadius = 6378.137;  // km
@@ -30,7 +30,10 @@ constexpr double kFlattening = 1.0 / 298.257223563;
 constexpr double kPolarRadius = kEquatorialRadius * (1.0 - kFlattening);
 constexpr char kTableName[] = "IGRF14.SHC";
 
-constexpr int PairIndex(int n, int m) { return n * (n + 1) / 2 + m; }
+constexpr int PairIndex(int n, int m)
+{
+    return n * (n + 1) / 2 + m;
+}
 
 // The coefficient table: for each epoch, g and h of every (n, m) at 2*PairIndex(n, m) and the next place.
 struct Table {
@@ -141,7 +144,10 @@ const Table& TheTable()
     return table;
 }
 
-bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool IsLeap(int y)
+{
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
 // year + (day of the year - 1) / (days of the year); false for a date that does not exist.
 bool DecimalYear(int year, int month, int day, double& t)
@@ -215,8 +221,8 @@ const Recurrence kRecurrence;
 // and longitude lon (radians), from the coefficients c up to degree N. The Schmidt functions P(n, m) are
 // carried for m >= 1 as R(n, m) = P(n, m) / sin(colatitude), so the east component needs no division and
 // the poles need no special case; dP is the derivative by the colatitude.
-void Synthesis(const std::array<double, 2 * kPairs>& c, int N, double r, double ct, double st, double lon,
-               double& X, double& Y, double& Z)
+void Synthesis(const std::array<double, 2 * kPairs>& c, int N, double r, double ct, double st, double lon, double& X,
+               double& Y, double& Z)
 {
     double cosm[kMaxDegree + 1], sinm[kMaxDegree + 1];
     cosm[0] = 1.0;
@@ -255,8 +261,8 @@ void Synthesis(const std::array<double, 2 * kPairs>& c, int N, double r, double 
             rmm = k * st * rmm;
             pmm = st * rmm;
         }
-        double r2 = 0.0, d2 = 0.0;   // degree n - 2 (R and dP)
-        double r1 = rmm, d1 = dmm;   // degree n - 1
+        double r2 = 0.0, d2 = 0.0;  // degree n - 2 (R and dP)
+        double r1 = rmm, d1 = dmm;  // degree n - 1
         for (int n = m; n <= N; ++n) {
             double rn = rmm, dn = dmm;
             if (n > m) {
@@ -297,8 +303,7 @@ void IncDecUpdated(int frame, int year, int month, int day, int /*unused*/, floa
     if (table.status != kFieldModelLoaded || (frame != 1 && frame != 2)) return;
     if (!DecimalYear(year, month, day, t) || !(t >= table.first && t <= table.last)) return;
     const double colat = colatitude, lon = longitude, h = altitude;
-    if (!(colat >= 0.0 && colat <= 180.0) || !(lon >= -360.0 && lon <= 360.0) || !(h >= -1.0 && h <= 1000.0))
-        return;
+    if (!(colat >= 0.0 && colat <= 180.0) || !(lon >= -360.0 && lon <= 360.0) || !(h >= -1.0 && h <= 1000.0)) return;
 
     double ct = std::cos(colat * kDegree), st = std::sin(colat * kDegree);
     double r = kReferenceRadius + h;

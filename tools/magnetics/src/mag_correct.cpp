@@ -14,8 +14,14 @@ namespace {
 constexpr double kMissing = 1e30;
 constexpr double kDegrees = 180.0 / kvnum::kPi7Places;
 
-bool Valid(double v) { return std::fabs(v) < kMissing; }
-bool Inside(double v) { return v > -kMissing && v < kMissing; }
+bool Valid(double v)
+{
+    return std::fabs(v) < kMissing;
+}
+bool Inside(double v)
+{
+    return v > -kMissing && v < kMissing;
+}
 
 // The used set nearest to the heading (wrapping at 360; the lower set wins a tie), 0 when none is used.
 int NearestSet(const int* setHeadings, int heading)

@@ -33,8 +33,14 @@ constexpr double kMissing = 1e30;
 constexpr double kPi = kvnum::kPi;
 constexpr double kTwoPi = 2.0 * kvnum::kPi;
 
-bool IsMissing(double v) { return !(std::fabs(v) < kMissing); }
-bool IsPowerOfTwo(int n) { return n >= 2 && (n & (n - 1)) == 0; }
+bool IsMissing(double v)
+{
+    return !(std::fabs(v) < kMissing);
+}
+bool IsPowerOfTwo(int n)
+{
+    return n >= 2 && (n & (n - 1)) == 0;
+}
 
 // Width of the taper at each end of an axis of n points: trunc(percent * 0.01 * (n div 2)), worked in single
 // precision (so that 100 % gives the whole half-length), kept within 0 .. n div 2.
@@ -148,8 +154,8 @@ double MeanOfValid(double** grid, int nx, int ny)
     return count ? sum / static_cast<double>(count) : 0.0;
 }
 
-int Derivatives(int taperX, int taperY, int nx, int ny, float dx, float dy, double** grid, double** outX,
-                double** outY, double** outZ)
+int Derivatives(int taperX, int taperY, int nx, int ny, float dx, float dy, double** grid, double** outX, double** outY,
+                double** outZ)
 {
     if (!IsPowerOfTwo(nx)) return AfxMessageBox("Number of points along x direction is not power of 2.");
     if (!IsPowerOfTwo(ny)) return AfxMessageBox("Number of points along y direction is not power of 2.");
@@ -236,14 +242,14 @@ double Median(const std::vector<set_element_label>& s, long lo, long hi)
 
 extern "C" {
 
-int Export_ComputeFFTDerivativesKnowPercent(int taperX, int taperY, int nx, int ny, float dx, float dy,
-                                            double** grid, double** derivX, double** derivY, double** derivZ)
+int Export_ComputeFFTDerivativesKnowPercent(int taperX, int taperY, int nx, int ny, float dx, float dy, double** grid,
+                                            double** derivX, double** derivY, double** derivZ)
 {
     return Derivatives(taperX, taperY, nx, ny, dx, dy, grid, derivX, derivY, derivZ);
 }
 
-int Export_ComputeFFTDerivatives(int nx, int ny, float dx, float dy, double** grid, double** derivX,
-                                 double** derivY, double** derivZ)
+int Export_ComputeFFTDerivatives(int nx, int ny, float dx, float dy, double** grid, double** derivX, double** derivY,
+                                 double** derivZ)
 {
     return Derivatives(10, 10, nx, ny, dx, dy, grid, derivX, derivY, derivZ);
 }

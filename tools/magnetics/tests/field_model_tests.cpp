@@ -46,9 +46,9 @@ bool TableThere()
     return false;
 }
 
-#define REQUIRE_TABLE()            \
-    do {                           \
-        if (!TableThere()) return; \
+#define REQUIRE_TABLE()                                                                                                \
+    do {                                                                                                               \
+        if (!TableThere()) return;                                                                                     \
     } while (0)
 
 // The independent synthesis (tests/igrf_oracle.py) at every point: X Y Z F D I per point.
@@ -64,8 +64,8 @@ std::vector<std::vector<double>> Oracle(const std::vector<Point>& points)
             f << line;
         }
     }
-    const std::string cmd = std::string(KV_PYTHON " '") + KV_IGRF_ORACLE + "' '" + KV_IGRF_TABLE + "' '" +
-                            in + "' '" + out + "'";
+    const std::string cmd = std::string(KV_PYTHON " '") + KV_IGRF_ORACLE + "' '" + KV_IGRF_TABLE + "' '" + in + "' '" +
+                            out + "'";
     std::vector<std::vector<double>> rows;
     if (std::system(cmd.c_str()) != 0) {
         ADD_FAILURE() << "oracle failed: " << cmd;
@@ -88,9 +88,9 @@ TEST(FieldModel, AgreesWithAnIndependentSynthesis)
     struct Date {
         int y, m, d;
     };
-    const Date dates[] = {{1900, 1, 1},  {1903, 7, 15}, {1940, 6, 15}, {1965, 11, 30}, {1995, 3, 1},
-                          {1997, 7, 2},  {2000, 1, 1},  {2012, 2, 29}, {2020, 12, 31}, {2024, 6, 15},
-                          {2025, 1, 1},  {2027, 8, 20}, {2030, 1, 1}};
+    const Date dates[] = {{1900, 1, 1}, {1903, 7, 15}, {1940, 6, 15}, {1965, 11, 30}, {1995, 3, 1},
+                          {1997, 7, 2}, {2000, 1, 1},  {2012, 2, 29}, {2020, 12, 31}, {2024, 6, 15},
+                          {2025, 1, 1}, {2027, 8, 20}, {2030, 1, 1}};
     struct Place {
         float colatitude, longitude, altitude;
     };
@@ -140,14 +140,26 @@ TEST(FieldModel, OutsideTheModelGivesMissingValues)
 {
     REQUIRE_TABLE();
     const Point cases[] = {
-        {1, 1899, 12, 31, 45, 10, 0},   {1, 2030, 1, 2, 45, 10, 0},     {2, 2031, 6, 1, 45, 10, 0},
-        {1, 1939, 1, 1, -0.01f, 10, 0}, {1, 2000, 1, 1, 180.01f, 10, 0},
+        {1, 1899, 12, 31, 45, 10, 0},
+        {1, 2030, 1, 2, 45, 10, 0},
+        {2, 2031, 6, 1, 45, 10, 0},
+        {1, 1939, 1, 1, -0.01f, 10, 0},
+        {1, 2000, 1, 1, 180.01f, 10, 0},
         {1, 2000, 1, 1, 90.0f - 1e30f, 10, 0},  // a missing latitude as the calculator passes it
-        {1, 2000, 1, 1, 45, 1e30f, 0},  {1, 2000, 1, 1, 45, -360.5f, 0}, {1, 2000, 1, 1, 45, NAN, 0},
-        {1, 2000, 1, 1, 45, 10, -1.001f}, {2, 2000, 1, 1, 45, 10, 1000.5f}, {1, 2000, 1, 1, 45, 10, 1e30f * 0.001f},
-        {0, 2000, 1, 1, 45, 10, 0},     {3, 2000, 1, 1, 45, 10, 0},
-        {1, 2000, 13, 1, 45, 10, 0},    {1, 2000, 0, 1, 45, 10, 0},     {1, 2000, 4, 31, 45, 10, 0},
-        {1, 2023, 2, 29, 45, 10, 0},    {1, 1900, 2, 29, 45, 10, 0},    {1, 2000, 1, 0, 45, 10, 0},
+        {1, 2000, 1, 1, 45, 1e30f, 0},
+        {1, 2000, 1, 1, 45, -360.5f, 0},
+        {1, 2000, 1, 1, 45, NAN, 0},
+        {1, 2000, 1, 1, 45, 10, -1.001f},
+        {2, 2000, 1, 1, 45, 10, 1000.5f},
+        {1, 2000, 1, 1, 45, 10, 1e30f * 0.001f},
+        {0, 2000, 1, 1, 45, 10, 0},
+        {3, 2000, 1, 1, 45, 10, 0},
+        {1, 2000, 13, 1, 45, 10, 0},
+        {1, 2000, 0, 1, 45, 10, 0},
+        {1, 2000, 4, 31, 45, 10, 0},
+        {1, 2023, 2, 29, 45, 10, 0},
+        {1, 1900, 2, 29, 45, 10, 0},
+        {1, 2000, 1, 0, 45, 10, 0},
     };
     for (const Point& p : cases) {
         SCOPED_TRACE(testing::Message() << p.frame << " " << p.year << "-" << p.month << "-" << p.day << " "
@@ -160,9 +172,9 @@ TEST(FieldModel, EdgesOfTheModelAreServed)
 {
     REQUIRE_TABLE();
     const Point cases[] = {
-        {1, 1900, 1, 1, 45, 10, 0},  {2, 2030, 1, 1, 45, 10, 0},   {1, 2000, 2, 29, 45, 10, 0},
-        {1, 2024, 12, 31, 45, 10, 0}, {1, 2000, 1, 1, 0, 10, 0},   {1, 2000, 1, 1, 180, 10, 0},
-        {2, 2000, 1, 1, 45, 10, -1}, {2, 2000, 1, 1, 45, 10, 1000}, {1, 2000, 1, 1, 45, -360, 0},
+        {1, 1900, 1, 1, 45, 10, 0},   {2, 2030, 1, 1, 45, 10, 0},    {1, 2000, 2, 29, 45, 10, 0},
+        {1, 2024, 12, 31, 45, 10, 0}, {1, 2000, 1, 1, 0, 10, 0},     {1, 2000, 1, 1, 180, 10, 0},
+        {2, 2000, 1, 1, 45, 10, -1},  {2, 2000, 1, 1, 45, 10, 1000}, {1, 2000, 1, 1, 45, -360, 0},
     };
     for (const Point& p : cases) {
         const BFieldBlock b = Field(p);
@@ -257,15 +269,16 @@ TEST(FieldModelTable, MissingAndMalformedTablesAreReported)
         {false, "", kFieldModelMissing},
         {true, "", kFieldModelInvalid},
         {true, "# only comments\n", kFieldModelInvalid},
-        {true, head, kFieldModelInvalid},                                                // no coefficient rows
-        {true, head + "1 0 -30000 -29000\n1 1 0 0\n", kFieldModelInvalid},              // the h row of (1, 1) missing
-        {true, head + "1 0 -30000\n1 1 0 0\n1 1 0 0\n", kFieldModelInvalid},            // a value short
-        {true, head + "1 0 -30000 -29000 5\n1 1 0 0\n1 1 0 0\n", kFieldModelInvalid},   // a value too many
-        {true, head + "1 1 0 0\n1 0 -30000 -29000\n1 1 0 0\n", kFieldModelInvalid},     // rows out of order
-        {true, head + "1 0 -30000 abc\n1 1 0 0\n1 1 0 0\n", kFieldModelInvalid},        // not a number
+        {true, head, kFieldModelInvalid},  // no coefficient rows
+        {true, head + "1 0 -30000 -29000\n1 1 0 0\n", kFieldModelInvalid},  // the h row of (1, 1) missing
+        {true, head + "1 0 -30000\n1 1 0 0\n1 1 0 0\n", kFieldModelInvalid},  // a value short
+        {true, head + "1 0 -30000 -29000 5\n1 1 0 0\n1 1 0 0\n", kFieldModelInvalid},  // a value too many
+        {true, head + "1 1 0 0\n1 0 -30000 -29000\n1 1 0 0\n", kFieldModelInvalid},  // rows out of order
+        {true, head + "1 0 -30000 abc\n1 1 0 0\n1 1 0 0\n", kFieldModelInvalid},  // not a number
         {true, head + "1 0 -30000 -29000\n1 1 0 0\n1 1 0 0\n2 0 1 1\n", kFieldModelInvalid},  // rows beyond the degree
-        {true, "1 1 2 2 1 2000.0 2010.0\n 2010.0 2000.0\n1 0 1 1\n1 1 0 0\n1 1 0 0\n", kFieldModelInvalid},  // epochs fall
-        {true, "1 14 2 2 1 2000.0 2010.0\n 2000.0 2010.0\n", kFieldModelInvalid},       // beyond degree 13
+        {true, "1 1 2 2 1 2000.0 2010.0\n 2010.0 2000.0\n1 0 1 1\n1 1 0 0\n1 1 0 0\n",
+         kFieldModelInvalid},  // epochs fall
+        {true, "1 14 2 2 1 2000.0 2010.0\n 2000.0 2010.0\n", kFieldModelInvalid},  // beyond degree 13
         {true, "garbage\n", kFieldModelInvalid},
     };
     int k = 0;
@@ -287,9 +300,8 @@ TEST(FieldModelTable, MissingAndMalformedTablesAreReported)
 TEST(FieldModelTable, DipoleTableGivesTheDipoleField)
 {
     const std::string root = kvtest::TestPath("dipole");
-    WriteTable(root,
-               "# dipole\n1 1 2 2 1 2000.0 2010.0\n 2000.0 2010.0\n"
-               "1 0 -30000 -29000\n1 1 1000 1000\n1 1 2000 2000\n");
+    WriteTable(root, "# dipole\n1 1 2 2 1 2000.0 2010.0\n 2000.0 2010.0\n"
+                     "1 0 -30000 -29000\n1 1 1000 1000\n1 1 2000 2000\n");
     LibraryCopy copy(root);
     ASSERT_TRUE(copy.ok());
     std::string path;

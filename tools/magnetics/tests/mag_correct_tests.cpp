@@ -51,12 +51,11 @@ TEST(MagCompensation, EachTermContributesItsProduct)
 {
     const double k = 100.0 / 49.0;  // the sensor value times 1/49
     const TermCase cases[] = {
-        {MagXS, 2.0 / 7, 6.0 / 7},   {MagYS, 3.0 / 7, 2.0 / 7},   {MagZS, 6.0 / 7, 3.0 / 7},
-        {MagX2, 4 * k, 36 * k},      {MagY2, 9 * k, 4 * k},       {MagZ2, 36 * k, 9 * k},
-        {MagXY, 6 * k, 12 * k},      {MagXZ, 12 * k, 18 * k},     {MagYZ, 18 * k, 6 * k},
-        {MagDXX, 0, 24 * k},         {MagDXY, 0, 8 * k},          {MagDXZ, 0, 12 * k},
-        {MagDYX, 0, -6 * k},         {MagDYY, 0, -2 * k},         {MagDYZ, 0, -3 * k},
-        {MagDZX, 0, -18 * k},        {MagDZY, 0, -6 * k},         {MagDZZ, 0, -9 * k},
+        {MagXS, 2.0 / 7, 6.0 / 7}, {MagYS, 3.0 / 7, 2.0 / 7}, {MagZS, 6.0 / 7, 3.0 / 7}, {MagX2, 4 * k, 36 * k},
+        {MagY2, 9 * k, 4 * k},     {MagZ2, 36 * k, 9 * k},    {MagXY, 6 * k, 12 * k},    {MagXZ, 12 * k, 18 * k},
+        {MagYZ, 18 * k, 6 * k},    {MagDXX, 0, 24 * k},       {MagDXY, 0, 8 * k},        {MagDXZ, 0, 12 * k},
+        {MagDYX, 0, -6 * k},       {MagDYY, 0, -2 * k},       {MagDYZ, 0, -3 * k},       {MagDZX, 0, -18 * k},
+        {MagDZY, 0, -6 * k},       {MagDZZ, 0, -9 * k},
     };
     for (const TermCase& c : cases) {
         SCOPED_TRACE(c.term);
@@ -92,14 +91,14 @@ struct HeadingCase {
 TEST(MagCompensation, NearestHeadingSet)
 {
     const HeadingCase cases[] = {
-        {{350, 10}, 2, 1},        // 8 against 12
-        {{350, 10}, 0, 0},        // a tie: the lower set
-        {{10, 350}, 0, 0},        // a tie the other way round
-        {{350, 10}, 180, 0},      // 170 against 170
-        {{10, 350}, 359, 1},      // 11 across 360 against 9
+        {{350, 10}, 2, 1},  // 8 against 12
+        {{350, 10}, 0, 0},  // a tie: the lower set
+        {{10, 350}, 0, 0},  // a tie the other way round
+        {{350, 10}, 180, 0},  // 170 against 170
+        {{10, 350}, 359, 1},  // 11 across 360 against 9
         {{0, 90, 180, 270}, 46, 1},
         {{0, 90, 180, 270}, 45, 0},
-        {{-1, 90, -1, 270}, 0, 1}, // unused sets are skipped
+        {{-1, 90, -1, 270}, 0, 1},  // unused sets are skipped
         {{-1, -1, -1, -1, -1, -1}, 123, 0},
         {{0, 90}, 359, 0},
         {{0, 90}, 360, -1},
@@ -215,7 +214,7 @@ TEST(MagCompensation, SensorsBeyondTenAndEmptyCalls)
 
 struct BearingCase {
     std::vector<double> x, y;
-    double start;     // the angle before the call
+    double start;  // the angle before the call
     double expected;
 };
 
@@ -236,9 +235,9 @@ TEST(LineHeading, BearingOfTheMeanStep)
         {{0, 100, 100}, {0, 0, 1}, -1, 45},
         // Steps touching a missing coordinate are left out.
         {{0, M, 5, 5}, {0, 3, 0, 1}, -1, 0},
-        {{1}, {1}, 77, 77},                // fewer than two points
-        {{4, 4, 4}, {2, 2, 2}, 77, 77},    // no step has a length
-        {{0, 1, 0}, {0, 0, 0}, 77, 77},    // east and back west: no direction
+        {{1}, {1}, 77, 77},  // fewer than two points
+        {{4, 4, 4}, {2, 2, 2}, 77, 77},  // no step has a length
+        {{0, 1, 0}, {0, 0, 0}, 77, 77},  // east and back west: no direction
     };
     for (const BearingCase& c : cases) {
         std::vector<double> x = c.x, y = c.y;
@@ -257,11 +256,11 @@ TEST(LineTrend, EndPointsOfTheFittedLine)
     const double M = kMissing;
     const Case cases[] = {
         {{0, 1, 2, 3}, {1, 3, 5, 7}, 0, 1, 3, 7},
-        {{3, 1, 2, 0}, {7, 3, 5, 1}, 3, 7, 0, 1},             // first and last kept x, in the given order
-        {{0, 1, 1, 2}, {0, 1, 3, 4}, 0, 0, 2, 4},             // repeated x
-        {{M, 0, 1, 2, 5}, {9, 0, 0.4, M, 2}, 0, 0, 5, 2},       // pairs with a missing value are dropped
-        {{0, 1, 2}, {0, 0, 3}, 0, -0.5, 2, 2.5},              // least squares
-        {{4, 4, 4}, {1, 2, 6}, 4, 3, 4, 3},                   // one abscissa: level at the mean
+        {{3, 1, 2, 0}, {7, 3, 5, 1}, 3, 7, 0, 1},  // first and last kept x, in the given order
+        {{0, 1, 1, 2}, {0, 1, 3, 4}, 0, 0, 2, 4},  // repeated x
+        {{M, 0, 1, 2, 5}, {9, 0, 0.4, M, 2}, 0, 0, 5, 2},  // pairs with a missing value are dropped
+        {{0, 1, 2}, {0, 0, 3}, 0, -0.5, 2, 2.5},  // least squares
+        {{4, 4, 4}, {1, 2, 6}, 4, 3, 4, 3},  // one abscissa: level at the mean
         {{500000.5, 500010.5}, {4e6, 4e6 + 20}, 500000.5, 4e6, 500010.5, 4e6 + 20},
     };
     for (const Case& c : cases) {

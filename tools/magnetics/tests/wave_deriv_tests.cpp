@@ -32,7 +32,7 @@ struct Grid {
 
 struct Outputs {
     Grid x, y, z;
-    Outputs(int nx, int ny, double fill = 0.0) : x(nx, ny, fill), y(nx, ny, fill), z(nx, ny, fill) {}
+    Outputs(int nx, int ny, double fill = 0.0) : x(nx, ny, fill), y(nx, ny, fill), z(nx, ny, fill) { }
 };
 
 int Derive(int px, int py, Grid& g, float dx, float dy, Outputs& o)
@@ -54,8 +54,8 @@ TEST(WaveDerivSpectra, AnalyticWavesAreDifferentiatedExactly)
     const Wave cases[] = {
         {32, 16, 0.5f, 2.0f, 3, 2, 0.3, 0.7},  // mixed, unequal sides and spacings
         {64, 64, 1.0f, 1.0f, 1, 0, 0.0, 0.0},  // along x only
-        {16, 64, 3.0f, 0.25f, 0, 5, 1.1, 0.2}, // along y only
-        {32, 32, 1.5f, 1.5f, 15, 15, 0.4, 0.9}, // just below the Nyquist wave number on both axes
+        {16, 64, 3.0f, 0.25f, 0, 5, 1.1, 0.2},  // along y only
+        {32, 32, 1.5f, 1.5f, 15, 15, 0.4, 0.9},  // just below the Nyquist wave number on both axes
         {8, 4, 10.0f, 20.0f, 1, 1, 0.0, 0.5},  // small grid
     };
     for (const Wave& w : cases) {
@@ -248,8 +248,8 @@ TEST(WaveDerivRefusals, BadInputsAreRefusedWithTheirMessage)
         kvtest::Responder responder;
         responder.Expect(c.text, IDCANCEL);
         // The answer of the message box is the result; nothing is written.
-        EXPECT_EQ(Export_ComputeFFTDerivativesKnowPercent(10, 10, c.nx, c.ny, c.dx, c.dy, g.ptr(), o.x.ptr(),
-                                                          o.y.ptr(), o.z.ptr()),
+        EXPECT_EQ(Export_ComputeFFTDerivativesKnowPercent(10, 10, c.nx, c.ny, c.dx, c.dy, g.ptr(), o.x.ptr(), o.y.ptr(),
+                                                          o.z.ptr()),
                   IDCANCEL);
         for (std::size_t k = 0; k < g.cells.size(); ++k) {
             ASSERT_EQ(g.cells[k], 3.0);
@@ -275,8 +275,8 @@ TEST(WaveDerivRefusals, GridsTooLargeForMemoryAreRefused)
     double* rows[1] = {nullptr};
     for (const auto& s : sizes) {
         kvtest::Responder responder;
-        const std::string start =
-            "The grid of " + std::to_string(s[0]) + " x " + std::to_string(s[1]) + " points is too large";
+        const std::string start = "The grid of " + std::to_string(s[0]) + " x " + std::to_string(s[1]) +
+                                  " points is too large";
         responder.ExpectContaining(start, IDOK);
         EXPECT_EQ(Export_ComputeFFTDerivativesKnowPercent(10, 10, s[0], s[1], 1.0f, 1.0f, rows, rows, rows, rows),
                   IDOK);

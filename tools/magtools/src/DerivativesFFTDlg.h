@@ -6,10 +6,10 @@
 
 #include "FFTDerivatives.h"
 #include "MagChannels.h"
-#include "kv/uikit/ProgressBar.h"
 #include "kv/core/FileSession.h"
 #include "kv/ui/controls.h"
 #include "kv/ui/dialog.h"
+#include "kv/uikit/ProgressBar.h"
 
 class CDerivativesFFTDlg : public CDialog {
     DECLARE_MESSAGE_MAP()

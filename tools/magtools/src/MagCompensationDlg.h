@@ -6,10 +6,10 @@
 
 #include "CompCoefficients.h"
 #include "MagChannels.h"
-#include "kv/uikit/ProgressBar.h"
 #include "kv/core/FileSession.h"
 #include "kv/ui/controls.h"
 #include "kv/ui/dialog.h"
+#include "kv/uikit/ProgressBar.h"
 
 namespace kvmag {
 // The key tables of the pre-selection: the list item (0-based) of the first channel, in file order, whose

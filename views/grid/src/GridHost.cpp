@@ -1,8 +1,8 @@
 #include "GridHost.h"
 
-#include "kv/uikit/ProgressBar.h"
 #include "kv/ui/view_host.h"
 #include "kv/ui/wnd.h"
+#include "kv/uikit/ProgressBar.h"
 #include "kv/user_messages.h"
 
 namespace kvgridhost {

@@ -15,28 +15,34 @@ namespace {
 constexpr int kLabel = 0xFFFF;
 constexpr DWORD kList = CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP;
 
-const KVDialogResource styleDialog({IDD_CHANNEL_STYLE, "Channel Style", 236, 176, "MS Sans Serif", 8,
-                                    WS_CAPTION | WS_SYSMENU,
-    {
-        {kLabel, KVCtl::Static, "Channel:", 7, 9, 40, 8},
-        {IDC_CS_CHANNEL, KVCtl::ComboBox, "", 52, 7, 177, 100, kList},
-        {kLabel, KVCtl::Static, "Color", 7, 29, 40, 8},
-        {IDC_CS_COLOR, KVCtl::Static, "", 52, 26, 40, 14, SS_NOTIFY | SS_SUNKEN},
-        {kLabel, KVCtl::Static, "Line Style:", 7, 49, 44, 8},
-        {IDC_CS_LINE_STYLE, KVCtl::ComboBox, "", 52, 47, 80, 100, kList},
-        {kLabel, KVCtl::Static, "Line Width:", 7, 69, 44, 8},
-        {IDC_CS_LINE_WIDTH, KVCtl::Slider, "", 52, 66, 80, 16, WS_TABSTOP},
-        {kLabel, KVCtl::Static, "Symbol", 7, 91, 44, 8},
-        {IDC_CS_SYMBOL, KVCtl::ComboBox, "", 52, 89, 80, 100, kList},
-        {kLabel, KVCtl::Static, "Symbol Size:", 7, 111, 44, 8},
-        {IDC_CS_SYMBOL_SIZE, KVCtl::Slider, "", 52, 108, 80, 16, WS_TABSTOP},
-        {kLabel, KVCtl::GroupBox, "Channel Scale Mode", 7, 128, 125, 24},
-        {IDC_CS_LINEAR, KVCtl::RadioButton, "Linear", 14, 139, 45, 10, BS_AUTORADIOBUTTON | WS_GROUP},
-        {IDC_CS_LOG, KVCtl::RadioButton, "Log", 70, 139, 45, 10, BS_AUTORADIOBUTTON | WS_DISABLED},
-        {IDC_CS_SAMPLE, KVCtl::Static, "Sample", 140, 29, 89, 90, SS_SUNKEN},
-        {IDOK, KVCtl::PushButton, "OK", 120, 156, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP},
-        {IDCANCEL, KVCtl::PushButton, "Cancel", 179, 156, 50, 14, WS_TABSTOP},
-    }});
+const KVDialogResource
+    styleDialog({IDD_CHANNEL_STYLE,
+                 "Channel Style",
+                 236,
+                 176,
+                 "MS Sans Serif",
+                 8,
+                 WS_CAPTION | WS_SYSMENU,
+                 {
+                     {kLabel, KVCtl::Static, "Channel:", 7, 9, 40, 8},
+                     {IDC_CS_CHANNEL, KVCtl::ComboBox, "", 52, 7, 177, 100, kList},
+                     {kLabel, KVCtl::Static, "Color", 7, 29, 40, 8},
+                     {IDC_CS_COLOR, KVCtl::Static, "", 52, 26, 40, 14, SS_NOTIFY | SS_SUNKEN},
+                     {kLabel, KVCtl::Static, "Line Style:", 7, 49, 44, 8},
+                     {IDC_CS_LINE_STYLE, KVCtl::ComboBox, "", 52, 47, 80, 100, kList},
+                     {kLabel, KVCtl::Static, "Line Width:", 7, 69, 44, 8},
+                     {IDC_CS_LINE_WIDTH, KVCtl::Slider, "", 52, 66, 80, 16, WS_TABSTOP},
+                     {kLabel, KVCtl::Static, "Symbol", 7, 91, 44, 8},
+                     {IDC_CS_SYMBOL, KVCtl::ComboBox, "", 52, 89, 80, 100, kList},
+                     {kLabel, KVCtl::Static, "Symbol Size:", 7, 111, 44, 8},
+                     {IDC_CS_SYMBOL_SIZE, KVCtl::Slider, "", 52, 108, 80, 16, WS_TABSTOP},
+                     {kLabel, KVCtl::GroupBox, "Channel Scale Mode", 7, 128, 125, 24},
+                     {IDC_CS_LINEAR, KVCtl::RadioButton, "Linear", 14, 139, 45, 10, BS_AUTORADIOBUTTON | WS_GROUP},
+                     {IDC_CS_LOG, KVCtl::RadioButton, "Log", 70, 139, 45, 10, BS_AUTORADIOBUTTON | WS_DISABLED},
+                     {IDC_CS_SAMPLE, KVCtl::Static, "Sample", 140, 29, 89, 90, SS_SUNKEN},
+                     {IDOK, KVCtl::PushButton, "OK", 120, 156, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP},
+                     {IDCANCEL, KVCtl::PushButton, "Cancel", 179, 156, 50, 14, WS_TABSTOP},
+                 }});
 
 const char* const kLineStyles[] = {"No Line", "Solid Line", "Dash Line", "Dot Line", "Dash-Dot Line"};
 const char* const kSymbols[] = {"None",          "Transparent Circle", "Transparent Square", "Transparent Romb",
@@ -47,7 +53,7 @@ const char* const kSymbols[] = {"None",          "Transparent Circle", "Transpar
 // ------------------------------------------------------------------------------------------------ sample
 
 BEGIN_MESSAGE_MAP(CSampleView, CView)
-    ON_WM_PAINT()
+ON_WM_PAINT()
 END_MESSAGE_MAP()
 
 CSampleView::CSampleView() = default;
@@ -96,16 +102,18 @@ void CSampleView::OnDraw(CDC* dc)
 // ------------------------------------------------------------------------------------------------ dialog
 
 BEGIN_MESSAGE_MAP(CChannelStyleDlg, CDialog)
-    ON_CBN_SELCHANGE(IDC_CS_CHANNEL, &CChannelStyleDlg::OnChannelChange)
-    ON_CBN_SELCHANGE(IDC_CS_LINE_STYLE, &CChannelStyleDlg::OnLineStyleChange)
-    ON_CBN_SELCHANGE(IDC_CS_SYMBOL, &CChannelStyleDlg::OnSymbolChange)
-    ON_NOTIFY(NM_RELEASEDCAPTURE, IDC_CS_SYMBOL_SIZE, &CChannelStyleDlg::OnSliderReleased)
-    ON_NOTIFY(NM_RELEASEDCAPTURE, IDC_CS_LINE_WIDTH, &CChannelStyleDlg::OnSliderReleased)
-    ON_CONTROL(STN_CLICKED, IDC_CS_COLOR, &CChannelStyleDlg::OnColorClicked)
-    ON_WM_PAINT()
+ON_CBN_SELCHANGE(IDC_CS_CHANNEL, &CChannelStyleDlg::OnChannelChange)
+ON_CBN_SELCHANGE(IDC_CS_LINE_STYLE, &CChannelStyleDlg::OnLineStyleChange)
+ON_CBN_SELCHANGE(IDC_CS_SYMBOL, &CChannelStyleDlg::OnSymbolChange)
+ON_NOTIFY(NM_RELEASEDCAPTURE, IDC_CS_SYMBOL_SIZE, &CChannelStyleDlg::OnSliderReleased)
+ON_NOTIFY(NM_RELEASEDCAPTURE, IDC_CS_LINE_WIDTH, &CChannelStyleDlg::OnSliderReleased)
+ON_CONTROL(STN_CLICKED, IDC_CS_COLOR, &CChannelStyleDlg::OnColorClicked)
+ON_WM_PAINT()
 END_MESSAGE_MAP()
 
-CChannelStyleDlg::CChannelStyleDlg(CKVPlotterView* view) : CDialog(IDD_CHANNEL_STYLE, view), m_view(view) {}
+CChannelStyleDlg::CChannelStyleDlg(CKVPlotterView* view) : CDialog(IDD_CHANNEL_STYLE, view), m_view(view)
+{
+}
 
 CChannelStyleDlg::~CChannelStyleDlg()
 {
@@ -146,7 +154,8 @@ BOOL CChannelStyleDlg::OnInitDialog()
 
     CKVPlotterDoc* doc = m_view ? m_view->GetDocument() : nullptr;
     const int n = doc ? doc->GetCurveCount() : 0;
-    for (int c = 1; c < n; ++c) m_channels.SetItemData(m_channels.AddString(doc->GetCurveName(c)), static_cast<DWORD_PTR>(c));
+    for (int c = 1; c < n; ++c)
+        m_channels.SetItemData(m_channels.AddString(doc->GetCurveName(c)), static_cast<DWORD_PTR>(c));
     m_curve = n >= 2 ? doc->CurrentCurve() : -1;
     if (m_curve < 1) {
         m_curve = -1;

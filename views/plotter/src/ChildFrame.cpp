@@ -46,15 +46,17 @@ int CPlotSplitter::BarWidth() const
 // ------------------------------------------------------------------------------------------------ frame
 
 BEGIN_MESSAGE_MAP(CChildFrame, CMDIChildWnd)
-    ON_COMMAND(ID_PLOT_STYLE, &CChildFrame::OnPlotStyle)
-    ON_COMMAND(ID_PLOT_ZOOM, &CChildFrame::OnNothing)
-    ON_COMMAND(ID_PLOT_HOME, &CChildFrame::OnNothing)
-    ON_COMMAND(ID_PLOT_X_CHANNEL, &CChildFrame::OnNothing)
-    ON_COMMAND(ID_PLOT_X_SCALING, &CChildFrame::OnNothing)
-    ON_COMMAND(ID_PLOT_PANEL, &CChildFrame::OnNothing)
+ON_COMMAND(ID_PLOT_STYLE, &CChildFrame::OnPlotStyle)
+ON_COMMAND(ID_PLOT_ZOOM, &CChildFrame::OnNothing)
+ON_COMMAND(ID_PLOT_HOME, &CChildFrame::OnNothing)
+ON_COMMAND(ID_PLOT_X_CHANNEL, &CChildFrame::OnNothing)
+ON_COMMAND(ID_PLOT_X_SCALING, &CChildFrame::OnNothing)
+ON_COMMAND(ID_PLOT_PANEL, &CChildFrame::OnNothing)
 END_MESSAGE_MAP()
 
-CChildFrame::CChildFrame() : m_splitter(new CPlotSplitter) {}
+CChildFrame::CChildFrame() : m_splitter(new CPlotSplitter)
+{
+}
 
 CChildFrame::~CChildFrame()
 {
@@ -103,20 +105,20 @@ void CChildFrame::RestorePlacement()
 // ------------------------------------------------------------------------------------------------ placeholder
 
 BEGIN_MESSAGE_MAP(CVarSplitView, CView)
-    ON_COMMAND(ID_PLOT_STYLE, &CVarSplitView::OnStyle)
+ON_COMMAND(ID_PLOT_STYLE, &CVarSplitView::OnStyle)
 END_MESSAGE_MAP()
 
 // ------------------------------------------------------------------------------------------------ Y pane
 
 BEGIN_MESSAGE_MAP(CKVYPaneView, CView)
-    ON_WM_PAINT()
-    ON_WM_ERASEBKGND()
-    ON_MESSAGE(UM_SESSION_END, &CKVYPaneView::OnSessionEnd)
-    ON_MESSAGE(UM_SHOW_CURRENT_COLUMN, &CKVYPaneView::OnShowCurrentColumn)
-    ON_MESSAGE(UM_REMOVE_CURRENT_COLUMN, &CKVYPaneView::OnRemoveColumn)
-    ON_MESSAGE(UM_REFRESH_CHANNEL_DATA, &CKVYPaneView::OnRefreshChannelData)
-    ON_MESSAGE(UM_REFRESH_CUR_LOC, &CKVYPaneView::OnRefreshCurLoc)
-    ON_UPDATE_COMMAND_UI(ID_PLOT_STYLE, &CKVYPaneView::OnUpdateStyle)
+ON_WM_PAINT()
+ON_WM_ERASEBKGND()
+ON_MESSAGE(UM_SESSION_END, &CKVYPaneView::OnSessionEnd)
+ON_MESSAGE(UM_SHOW_CURRENT_COLUMN, &CKVYPaneView::OnShowCurrentColumn)
+ON_MESSAGE(UM_REMOVE_CURRENT_COLUMN, &CKVYPaneView::OnRemoveColumn)
+ON_MESSAGE(UM_REFRESH_CHANNEL_DATA, &CKVYPaneView::OnRefreshChannelData)
+ON_MESSAGE(UM_REFRESH_CUR_LOC, &CKVYPaneView::OnRefreshCurLoc)
+ON_UPDATE_COMMAND_UI(ID_PLOT_STYLE, &CKVYPaneView::OnUpdateStyle)
 END_MESSAGE_MAP()
 
 CKVYPaneView::CKVYPaneView() = default;

@@ -26,7 +26,7 @@ public:
     // The saved placement of the application taken back (after a reload).
     void RestorePlacement();
     void OnPlotStyle();
-    void OnNothing() {}
+    void OnNothing() { }
 
     CPlotSplitter* m_splitter;
 };
@@ -34,8 +34,8 @@ public:
 class CVarSplitView : public CView {
     DECLARE_MESSAGE_MAP()
 public:
-    void OnDraw(CDC*) override {}
-    void OnStyle() {}
+    void OnDraw(CDC*) override { }
+    void OnStyle() { }
 };
 
 class CKVYPaneView : public CView {

@@ -36,7 +36,10 @@ std::string FormatAxisNumber(double value, int format, int decimals)
     if (decimals == -1)
         std::snprintf(buffer, sizeof buffer, e ? "%e" : "%f", value);
     else
-        std::snprintf(buffer, sizeof buffer, e ? "%.*e" : "%.*f", decimals < 0 ? 0 : decimals > 30 ? 30 : decimals,
+        std::snprintf(buffer, sizeof buffer, e ? "%.*e" : "%.*f",
+                      decimals < 0    ? 0
+                      : decimals > 30 ? 30
+                                      : decimals,
                       value);
     return buffer;
 }

@@ -18,52 +18,73 @@ constexpr DWORD kReadOnly = ES_AUTOHSCROLL | ES_READONLY | WS_BORDER;
 constexpr DWORD kCheck = BS_AUTOCHECKBOX | WS_TABSTOP;
 constexpr DWORD kCaption = WS_CAPTION | WS_SYSMENU;
 
-const KVDialogResource axesDialog({IDD_AXES_SETTING, "Axes Setting", 252, 196, "MS Sans Serif", 8, kCaption,
-    {
-        {kLabel, KVCtl::Static, "Channel Name:", 7, 9, 60, 8},
-        {IDC_AX_CHANNEL, KVCtl::Edit, "", 72, 7, 173, 13, kReadOnly},
-        {kLabel, KVCtl::Static, "Data Min X:", 7, 27, 60, 8},
-        {IDC_AX_DATA_MIN, KVCtl::Edit, "", 72, 25, 60, 13, kReadOnly},
-        {kLabel, KVCtl::Static, "Data Max X:", 140, 27, 42, 8},
-        {IDC_AX_DATA_MAX, KVCtl::Edit, "", 185, 25, 60, 13, kReadOnly},
-        {kLabel, KVCtl::Static, "Min X:", 7, 45, 60, 8},
-        {IDC_AX_MIN, KVCtl::Edit, "", 72, 43, 60, 13, kEdit},
-        {kLabel, KVCtl::Static, "Max X:", 140, 45, 42, 8},
-        {IDC_AX_MAX, KVCtl::Edit, "", 185, 43, 60, 13, kEdit},
-        {kLabel, KVCtl::Static, "X-Axis Increment:", 7, 63, 62, 8},
-        {IDC_AX_INCREMENT, KVCtl::Edit, "", 72, 61, 60, 13, kEdit},
-        {IDC_AX_AUTO_INCREMENT, KVCtl::CheckBox, "Automatically change &increment", 140, 62, 110, 10, kCheck},
-        {kLabel, KVCtl::GroupBox, "Format", 7, 80, 125, 76},
-        {IDC_AX_FIXED, KVCtl::RadioButton, "Fixed", 14, 92, 50, 10, BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP},
-        {IDC_AX_EXPONENTIAL, KVCtl::RadioButton, "Exponential", 14, 104, 60, 10, BS_AUTORADIOBUTTON},
-        {kLabel, KVCtl::Static, "Decimal Digits:", 14, 120, 52, 8, WS_GROUP},
-        {IDC_AX_DECIMALS, KVCtl::Edit, "", 70, 118, 30, 13, kEdit},
-        {kLabel, KVCtl::Static, "(After Decimal Point)", 14, 136, 110, 8},
-        {kLabel, KVCtl::GroupBox, "Font", 140, 80, 105, 76},
-        {IDC_AX_X_FONT, KVCtl::PushButton, "X Axis Font", 150, 94, 85, 14, WS_TABSTOP},
-        {IDC_AX_Y_FONT, KVCtl::PushButton, "Y Axis Font", 150, 114, 85, 14, WS_TABSTOP},
-        {kLabel, KVCtl::Static, "Font Size:", 150, 136, 40, 8, 0, true},
-        {IDC_AX_FONT_SIZE, KVCtl::Edit, "", 195, 134, 40, 13, kEdit | WS_DISABLED, true},
-        {IDC_AX_RESCALE_Y, KVCtl::CheckBox, "Rescale Y_Axis", 7, 162, 80, 10, kCheck},
-        {IDOK, KVCtl::PushButton, "OK", 135, 176, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP},
-        {IDCANCEL, KVCtl::PushButton, "Cancel", 195, 176, 50, 14, WS_TABSTOP},
-    }});
+const KVDialogResource axesDialog(
+    {IDD_AXES_SETTING,
+     "Axes Setting",
+     252,
+     196,
+     "MS Sans Serif",
+     8,
+     kCaption,
+     {
+         {kLabel, KVCtl::Static, "Channel Name:", 7, 9, 60, 8},
+         {IDC_AX_CHANNEL, KVCtl::Edit, "", 72, 7, 173, 13, kReadOnly},
+         {kLabel, KVCtl::Static, "Data Min X:", 7, 27, 60, 8},
+         {IDC_AX_DATA_MIN, KVCtl::Edit, "", 72, 25, 60, 13, kReadOnly},
+         {kLabel, KVCtl::Static, "Data Max X:", 140, 27, 42, 8},
+         {IDC_AX_DATA_MAX, KVCtl::Edit, "", 185, 25, 60, 13, kReadOnly},
+         {kLabel, KVCtl::Static, "Min X:", 7, 45, 60, 8},
+         {IDC_AX_MIN, KVCtl::Edit, "", 72, 43, 60, 13, kEdit},
+         {kLabel, KVCtl::Static, "Max X:", 140, 45, 42, 8},
+         {IDC_AX_MAX, KVCtl::Edit, "", 185, 43, 60, 13, kEdit},
+         {kLabel, KVCtl::Static, "X-Axis Increment:", 7, 63, 62, 8},
+         {IDC_AX_INCREMENT, KVCtl::Edit, "", 72, 61, 60, 13, kEdit},
+         {IDC_AX_AUTO_INCREMENT, KVCtl::CheckBox, "Automatically change &increment", 140, 62, 110, 10, kCheck},
+         {kLabel, KVCtl::GroupBox, "Format", 7, 80, 125, 76},
+         {IDC_AX_FIXED, KVCtl::RadioButton, "Fixed", 14, 92, 50, 10, BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP},
+         {IDC_AX_EXPONENTIAL, KVCtl::RadioButton, "Exponential", 14, 104, 60, 10, BS_AUTORADIOBUTTON},
+         {kLabel, KVCtl::Static, "Decimal Digits:", 14, 120, 52, 8, WS_GROUP},
+         {IDC_AX_DECIMALS, KVCtl::Edit, "", 70, 118, 30, 13, kEdit},
+         {kLabel, KVCtl::Static, "(After Decimal Point)", 14, 136, 110, 8},
+         {kLabel, KVCtl::GroupBox, "Font", 140, 80, 105, 76},
+         {IDC_AX_X_FONT, KVCtl::PushButton, "X Axis Font", 150, 94, 85, 14, WS_TABSTOP},
+         {IDC_AX_Y_FONT, KVCtl::PushButton, "Y Axis Font", 150, 114, 85, 14, WS_TABSTOP},
+         {kLabel, KVCtl::Static, "Font Size:", 150, 136, 40, 8, 0, true},
+         {IDC_AX_FONT_SIZE, KVCtl::Edit, "", 195, 134, 40, 13, kEdit | WS_DISABLED, true},
+         {IDC_AX_RESCALE_Y, KVCtl::CheckBox, "Rescale Y_Axis", 7, 162, 80, 10, kCheck},
+         {IDOK, KVCtl::PushButton, "OK", 135, 176, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP},
+         {IDCANCEL, KVCtl::PushButton, "Cancel", 195, 176, 50, 14, WS_TABSTOP},
+     }});
 
-const KVDialogResource xAxisDialog({IDD_SET_X_AXIS, "Set X Axis", 140, 150, "MS Sans Serif", 8, kCaption,
-    {
-        {IDC_XA_LIST, KVCtl::ListBox, "", 7, 7, 126, 116, WS_BORDER | WS_VSCROLL | WS_TABSTOP},
-        {IDOK, KVCtl::PushButton, "Set", 45, 129, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP},
-    }});
+const KVDialogResource
+    xAxisDialog({IDD_SET_X_AXIS,
+                 "Set X Axis",
+                 140,
+                 150,
+                 "MS Sans Serif",
+                 8,
+                 kCaption,
+                 {
+                     {IDC_XA_LIST, KVCtl::ListBox, "", 7, 7, 126, 116, WS_BORDER | WS_VSCROLL | WS_TABSTOP},
+                     {IDOK, KVCtl::PushButton, "Set", 45, 129, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP},
+                 }});
 
-const KVDialogResource panelDialog({IDD_PANEL_SETTINGS, "Panel Settings", 186, 86, "MS Sans Serif", 8, kCaption,
-    {
-        {IDC_PS_SAME_SCALE, KVCtl::CheckBox, "Same Scale for All Channels", 10, 10, 160, 10, kCheck},
-        {IDC_PS_SEGMENTS, KVCtl::CheckBox, "Display Data by Segments", 10, 26, 160, 10, kCheck},
-        {IDC_PS_COUNT_LABEL, KVCtl::Static, "Total Number of Segments:", 22, 44, 92, 8},
-        {IDC_PS_COUNT, KVCtl::Edit, "", 118, 42, 50, 13, kEdit},
-        {IDOK, KVCtl::PushButton, "OK", 40, 65, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP},
-        {IDCANCEL, KVCtl::PushButton, "Cancel", 100, 65, 50, 14, WS_TABSTOP},
-    }});
+const KVDialogResource
+    panelDialog({IDD_PANEL_SETTINGS,
+                 "Panel Settings",
+                 186,
+                 86,
+                 "MS Sans Serif",
+                 8,
+                 kCaption,
+                 {
+                     {IDC_PS_SAME_SCALE, KVCtl::CheckBox, "Same Scale for All Channels", 10, 10, 160, 10, kCheck},
+                     {IDC_PS_SEGMENTS, KVCtl::CheckBox, "Display Data by Segments", 10, 26, 160, 10, kCheck},
+                     {IDC_PS_COUNT_LABEL, KVCtl::Static, "Total Number of Segments:", 22, 44, 92, 8},
+                     {IDC_PS_COUNT, KVCtl::Edit, "", 118, 42, 50, 13, kEdit},
+                     {IDOK, KVCtl::PushButton, "OK", 40, 65, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP},
+                     {IDCANCEL, KVCtl::PushButton, "Cancel", 100, 65, 50, 14, WS_TABSTOP},
+                 }});
 
 // A number typed whole; false for anything else.
 bool parseNumber(const std::string& text, double& value)
@@ -91,14 +112,14 @@ BOOL ChooseFontAndColor(LOGFONT& font, COLORREF& color, CWnd* parent)
 // ------------------------------------------------------------------------------------------------ Axes Setting
 
 BEGIN_MESSAGE_MAP(CAxesSettingDlg, CDialog)
-    ON_EN_CHANGE(IDC_AX_MIN, &CAxesSettingDlg::OnMinChanged)
-    ON_EN_CHANGE(IDC_AX_MAX, &CAxesSettingDlg::OnMaxChanged)
-    ON_EN_CHANGE(IDC_AX_FONT_SIZE, &CAxesSettingDlg::OnFontSizeChanged)
-    ON_EN_CHANGE(IDC_AX_DECIMALS, &CAxesSettingDlg::OnDecimalsChanged)
-    ON_EN_KILLFOCUS(IDC_AX_INCREMENT, &CAxesSettingDlg::OnIncrementKillFocus)
-    ON_BN_CLICKED(IDC_AX_AUTO_INCREMENT, &CAxesSettingDlg::OnAutoIncrement)
-    ON_BN_CLICKED(IDC_AX_X_FONT, &CAxesSettingDlg::OnXFont)
-    ON_BN_CLICKED(IDC_AX_Y_FONT, &CAxesSettingDlg::OnYFont)
+ON_EN_CHANGE(IDC_AX_MIN, &CAxesSettingDlg::OnMinChanged)
+ON_EN_CHANGE(IDC_AX_MAX, &CAxesSettingDlg::OnMaxChanged)
+ON_EN_CHANGE(IDC_AX_FONT_SIZE, &CAxesSettingDlg::OnFontSizeChanged)
+ON_EN_CHANGE(IDC_AX_DECIMALS, &CAxesSettingDlg::OnDecimalsChanged)
+ON_EN_KILLFOCUS(IDC_AX_INCREMENT, &CAxesSettingDlg::OnIncrementKillFocus)
+ON_BN_CLICKED(IDC_AX_AUTO_INCREMENT, &CAxesSettingDlg::OnAutoIncrement)
+ON_BN_CLICKED(IDC_AX_X_FONT, &CAxesSettingDlg::OnXFont)
+ON_BN_CLICKED(IDC_AX_Y_FONT, &CAxesSettingDlg::OnYFont)
 END_MESSAGE_MAP()
 
 CAxesSettingDlg::CAxesSettingDlg(CKVPlotterView* view, CKVPlotterDoc* doc)
@@ -174,8 +195,7 @@ void CAxesSettingDlg::OnIncrementKillFocus()
     m_incrementChanged = TRUE;
     double increment, decimals;
     if (!parseNumber(GetDlgItemText(IDC_AX_INCREMENT), increment)) return;
-    if (!parseNumber(GetDlgItemText(IDC_AX_DECIMALS), decimals) || decimals < 0 || decimals > 10)
-        decimals = m_decimals;
+    if (!parseNumber(GetDlgItemText(IDC_AX_DECIMALS), decimals) || decimals < 0 || decimals > 10) decimals = m_decimals;
     m_increment = RoundToDecimals(increment, static_cast<int>(decimals));
     CDataExchange dx(this, FALSE);
     DDX_Text(&dx, IDC_AX_INCREMENT, m_increment);
@@ -208,7 +228,8 @@ void CAxesSettingDlg::OnOK()
     }
     const char* problem = nullptr;
     if (channel) {
-        if (m_increment <= 1e-7 || m_increment < span * 0.01) problem = "The value of increment is too small.\nPlease input again.";
+        if (m_increment <= 1e-7 || m_increment < span * 0.01)
+            problem = "The value of increment is too small.\nPlease input again.";
     } else if (m_increment <= 0) {
         problem = "The value of increment is zoo.\nPlease input again.";
     } else if (m_increment < span * 0.01) {
@@ -267,7 +288,7 @@ void CSetXAxisDlg::OnOK()
 // ------------------------------------------------------------------------------------------------ Panel Settings
 
 BEGIN_MESSAGE_MAP(CPanelSettingsDlg, CDialog)
-    ON_BN_CLICKED(IDC_PS_SEGMENTS, &CPanelSettingsDlg::OnSegments)
+ON_BN_CLICKED(IDC_PS_SEGMENTS, &CPanelSettingsDlg::OnSegments)
 END_MESSAGE_MAP()
 
 CPanelSettingsDlg::CPanelSettingsDlg(CKVPlotterView* view) : CDialog(IDD_PANEL_SETTINGS, view)

@@ -55,7 +55,9 @@ std::string fixedOrE(double value, int decimals, bool scientific)
 
 }  // namespace
 
-CKVPlotterDoc::CKVPlotterDoc() : m_xFont(axisFont()), m_yFont(axisFont()) {}
+CKVPlotterDoc::CKVPlotterDoc() : m_xFont(axisFont()), m_yFont(axisFont())
+{
+}
 
 CKVPlotterDoc::~CKVPlotterDoc() = default;
 

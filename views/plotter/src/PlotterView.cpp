@@ -16,40 +16,42 @@
 #include "kv/user_messages.h"
 
 BEGIN_MESSAGE_MAP(CKVPlotterView, CScrollView)
-    ON_WM_SIZE()
-    ON_WM_PAINT()
-    ON_WM_ERASEBKGND()
-    ON_WM_LBUTTONDOWN()
-    ON_WM_MOUSEMOVE()
-    ON_WM_LBUTTONUP()
-    ON_WM_LBUTTONDBLCLK()
-    ON_WM_SETCURSOR()
-    ON_WM_HSCROLL()
-    ON_WM_VSCROLL()
-    ON_COMMAND(ID_PLOT_STYLE, &CKVPlotterView::OnStyle)
-    ON_COMMAND(ID_PLOT_ZOOM, &CKVPlotterView::OnZoom)
-    ON_UPDATE_COMMAND_UI(ID_PLOT_ZOOM, &CKVPlotterView::OnUpdateZoom)
-    ON_COMMAND(ID_PLOT_HOME, &CKVPlotterView::OnHome)
-    ON_COMMAND(ID_PLOT_X_CHANNEL, &CKVPlotterView::OnXChannel)
-    ON_COMMAND(ID_PLOT_X_SCALING, &CKVPlotterView::OnXScaling)
-    ON_COMMAND(ID_PLOT_PANEL, &CKVPlotterView::OnPanel)
-    ON_COMMAND(ID_PLOT_PREV_SEGMENT, &CKVPlotterView::OnPrevSegment)
-    ON_UPDATE_COMMAND_UI(ID_PLOT_PREV_SEGMENT, &CKVPlotterView::OnUpdatePrevSegment)
-    ON_COMMAND(ID_PLOT_NEXT_SEGMENT, &CKVPlotterView::OnNextSegment)
-    ON_UPDATE_COMMAND_UI(ID_PLOT_NEXT_SEGMENT, &CKVPlotterView::OnUpdateNextSegment)
-    ON_CBN_SELCHANGE(ID_PLOT_SEGMENT_LIST, &CKVPlotterView::OnSegmentList)
-    ON_COMMAND(ID_PLOT_TREND, &CKVPlotterView::OnTrend)
-    ON_COMMAND(ID_PLOT_SAVE_AS, &CKVPlotterView::OnSaveAs)
-    ON_COMMAND(ID_PLOT_Y_RESCALE, &CKVPlotterView::OnYRescale)
-    ON_UPDATE_COMMAND_UI(ID_PLOT_Y_RESCALE, &CKVPlotterView::OnUpdateYRescale)
-    ON_MESSAGE(UM_SESSION_END, &CKVPlotterView::OnSessionEnd)
-    ON_MESSAGE(UM_SHOW_CURRENT_COLUMN, &CKVPlotterView::OnShowCurrentColumn)
-    ON_MESSAGE(UM_REMOVE_CURRENT_COLUMN, &CKVPlotterView::OnRemoveColumn)
-    ON_MESSAGE(UM_REFRESH_CHANNEL_DATA, &CKVPlotterView::OnRefreshChannelData)
-    ON_MESSAGE(UM_REFRESH_CUR_LOC, &CKVPlotterView::OnRefreshCurLoc)
+ON_WM_SIZE()
+ON_WM_PAINT()
+ON_WM_ERASEBKGND()
+ON_WM_LBUTTONDOWN()
+ON_WM_MOUSEMOVE()
+ON_WM_LBUTTONUP()
+ON_WM_LBUTTONDBLCLK()
+ON_WM_SETCURSOR()
+ON_WM_HSCROLL()
+ON_WM_VSCROLL()
+ON_COMMAND(ID_PLOT_STYLE, &CKVPlotterView::OnStyle)
+ON_COMMAND(ID_PLOT_ZOOM, &CKVPlotterView::OnZoom)
+ON_UPDATE_COMMAND_UI(ID_PLOT_ZOOM, &CKVPlotterView::OnUpdateZoom)
+ON_COMMAND(ID_PLOT_HOME, &CKVPlotterView::OnHome)
+ON_COMMAND(ID_PLOT_X_CHANNEL, &CKVPlotterView::OnXChannel)
+ON_COMMAND(ID_PLOT_X_SCALING, &CKVPlotterView::OnXScaling)
+ON_COMMAND(ID_PLOT_PANEL, &CKVPlotterView::OnPanel)
+ON_COMMAND(ID_PLOT_PREV_SEGMENT, &CKVPlotterView::OnPrevSegment)
+ON_UPDATE_COMMAND_UI(ID_PLOT_PREV_SEGMENT, &CKVPlotterView::OnUpdatePrevSegment)
+ON_COMMAND(ID_PLOT_NEXT_SEGMENT, &CKVPlotterView::OnNextSegment)
+ON_UPDATE_COMMAND_UI(ID_PLOT_NEXT_SEGMENT, &CKVPlotterView::OnUpdateNextSegment)
+ON_CBN_SELCHANGE(ID_PLOT_SEGMENT_LIST, &CKVPlotterView::OnSegmentList)
+ON_COMMAND(ID_PLOT_TREND, &CKVPlotterView::OnTrend)
+ON_COMMAND(ID_PLOT_SAVE_AS, &CKVPlotterView::OnSaveAs)
+ON_COMMAND(ID_PLOT_Y_RESCALE, &CKVPlotterView::OnYRescale)
+ON_UPDATE_COMMAND_UI(ID_PLOT_Y_RESCALE, &CKVPlotterView::OnUpdateYRescale)
+ON_MESSAGE(UM_SESSION_END, &CKVPlotterView::OnSessionEnd)
+ON_MESSAGE(UM_SHOW_CURRENT_COLUMN, &CKVPlotterView::OnShowCurrentColumn)
+ON_MESSAGE(UM_REMOVE_CURRENT_COLUMN, &CKVPlotterView::OnRemoveColumn)
+ON_MESSAGE(UM_REFRESH_CHANNEL_DATA, &CKVPlotterView::OnRefreshChannelData)
+ON_MESSAGE(UM_REFRESH_CUR_LOC, &CKVPlotterView::OnRefreshCurLoc)
 END_MESSAGE_MAP()
 
-CKVPlotterView::CKVPlotterView() : m_zoomCursor(LoadCursor(nullptr, IDC_PLOT_ZOOM_CURSOR)) {}
+CKVPlotterView::CKVPlotterView() : m_zoomCursor(LoadCursor(nullptr, IDC_PLOT_ZOOM_CURSOR))
+{
+}
 
 CKVPlotterView::~CKVPlotterView()
 {
@@ -194,8 +196,7 @@ long CKVPlotterView::NearestCurveLocation(int curve, CPoint point, double* dista
 void CKVPlotterView::UpdateScrollSizes()
 {
     const int width = static_cast<int>(std::trunc((m_client.right - m_client.left - 50) * std::min(m_zoomX, 1e6)));
-    const int height =
-        static_cast<int>(std::trunc((m_client.bottom - m_client.top - 62.5) * std::min(m_zoomY, 1e6)));
+    const int height = static_cast<int>(std::trunc((m_client.bottom - m_client.top - 62.5) * std::min(m_zoomY, 1e6)));
     if (width >= 0 && height >= 0) SetScrollSizes(MM_TEXT, CSize(width, height));
 }
 
@@ -333,8 +334,8 @@ void CKVPlotterView::drawCurves(CDC* dc)
         }
         dc->SelectObject(oldBrush);
         dc->SelectObject(oldPen);
-        if (printing) dc->FillSolidRect(m_left, m_bottom, m_right + 150 - m_left, m_client.bottom - m_bottom,
-                                        RGB(255, 255, 255));
+        if (printing)
+            dc->FillSolidRect(m_left, m_bottom, m_right + 150 - m_left, m_client.bottom - m_bottom, RGB(255, 255, 255));
     }
     dc->KVEndBatch();
 }
@@ -406,7 +407,8 @@ void CKVPlotterView::ApplyZoom(RECT r)
     if (w > 0) m_zoomX *= double(m_client.right - m_client.left) / w;
     const int decimals = m_plotFrame.m_decimals;
     for (int c = 1; c < m_doc->GetCurveCount(); ++c)
-        m_doc->SetDisplayExtremes(c, ys[static_cast<std::size_t>(c - 1)].first, ys[static_cast<std::size_t>(c - 1)].second);
+        m_doc->SetDisplayExtremes(c, ys[static_cast<std::size_t>(c - 1)].first,
+                                  ys[static_cast<std::size_t>(c - 1)].second);
     if (h > 0) m_zoomY *= double(m_client.bottom - m_client.top) / h;
     if (m_plotFrame.m_autoIncrement) {
         const double increment = (x2 - x1) * 0.2;
@@ -769,8 +771,7 @@ void CKVPlotterView::ChangeSegment(int segment)
     if (!m_doc) return;
     m_doc->m_currentSegment = segment;
     HomeView();
-    if (m_doc->m_toolbar && m_doc->m_toolbar->m_segments.GetSafeHwnd())
-        m_doc->m_toolbar->m_segments.SetCurSel(segment);
+    if (m_doc->m_toolbar && m_doc->m_toolbar->m_segments.GetSafeHwnd()) m_doc->m_toolbar->m_segments.SetCurSel(segment);
 }
 
 void CKVPlotterView::OnPrevSegment()

@@ -18,43 +18,50 @@ constexpr DWORD kList = CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP;
 constexpr DWORD kEdit = ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP;
 constexpr DWORD kMarker = SS_ICON | SS_NOTIFY;
 
-const KVDialogResource trendDialog({IDD_TREND_REMOVAL, "Linear Trend Removal", 250, 250, "MS Sans Serif", 8,
-                                    WS_CAPTION | WS_SYSMENU,
-    {
-        {kLabel, KVCtl::Static, "Processed Line:", 7, 9, 64, 8},
-        {IDC_TR_LINE, KVCtl::ComboBox, "", 75, 7, 168, 100, kList},
-        {kLabel, KVCtl::Static, "Processed Channel:", 7, 27, 64, 8},
-        {IDC_TR_CHANNEL, KVCtl::ComboBox, "", 75, 25, 168, 100, kList},
-        {kLabel, KVCtl::GroupBox, "Rows", 7, 44, 236, 44},
-        {kLabel, KVCtl::Static, "From:", 14, 58, 22, 8},
-        {IDC_TR_FROM, KVCtl::Edit, "", 38, 56, 50, 13, kEdit},
-        {IDC_TR_MARK_FROM, KVCtl::Static, "", 90, 56, 12, 12, kMarker},
-        {kLabel, KVCtl::Static, "To:", 110, 58, 16, 8},
-        {IDC_TR_TO, KVCtl::Edit, "", 128, 56, 50, 13, kEdit},
-        {IDC_TR_MARK_TO, KVCtl::Static, "", 180, 56, 12, 12, kMarker},
-        {IDC_TR_ALL_ROWS, KVCtl::CheckBox, "Apply for all Rows", 14, 74, 100, 10, BS_AUTOCHECKBOX | WS_TABSTOP},
-        {IDC_TR_ALL_LINES, KVCtl::CheckBox, "Apply for all Lines", 120, 74, 100, 10, BS_AUTOCHECKBOX | WS_TABSTOP},
-        {kLabel, KVCtl::GroupBox, "Trend Line Definition:", 7, 92, 236, 54},
-        {kLabel, KVCtl::Static, "X", 70, 102, 40, 8, SS_CENTER},
-        {kLabel, KVCtl::Static, "Y", 140, 102, 40, 8, SS_CENTER},
-        {kLabel, KVCtl::Static, "Point 1:", 14, 114, 40, 8},
-        {IDC_TR_X1, KVCtl::Edit, "", 60, 112, 60, 13, kEdit},
-        {IDC_TR_Y1, KVCtl::Edit, "", 130, 112, 60, 13, kEdit},
-        {IDC_TR_MARK_P1, KVCtl::Static, "", 194, 112, 12, 12, kMarker},
-        {kLabel, KVCtl::Static, "Point 2:", 14, 130, 40, 8},
-        {IDC_TR_X2, KVCtl::Edit, "", 60, 128, 60, 13, kEdit},
-        {IDC_TR_Y2, KVCtl::Edit, "", 130, 128, 60, 13, kEdit},
-        {IDC_TR_MARK_P2, KVCtl::Static, "", 194, 128, 12, 12, kMarker},
-        {kLabel, KVCtl::GroupBox, "Output Channel", 7, 150, 236, 44},
-        {IDC_TR_OVERWRITE, KVCtl::RadioButton, "Overwrite", 14, 162, 60, 10, BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP},
-        {IDC_TR_CREATE, KVCtl::RadioButton, "Create", 14, 176, 60, 10, BS_AUTORADIOBUTTON},
-        {IDC_TR_OUTPUT, KVCtl::ComboBox, "", 80, 168, 156, 100, kList | WS_GROUP},
-        {IDC_TR_NAME, KVCtl::Edit, "", 80, 168, 156, 13, kEdit | WS_GROUP},
-        {kLabel, KVCtl::Static, "X Direction Channel:", 7, 202, 80, 8},
-        {IDC_TR_X_CHANNEL, KVCtl::Edit, "", 90, 200, 153, 13, ES_AUTOHSCROLL | ES_READONLY | WS_BORDER},
-        {IDOK, KVCtl::PushButton, "Apply", 130, 226, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP},
-        {IDCANCEL, KVCtl::PushButton, "Exit", 193, 226, 50, 14, WS_TABSTOP},
-    }});
+const KVDialogResource trendDialog(
+    {IDD_TREND_REMOVAL,
+     "Linear Trend Removal",
+     250,
+     250,
+     "MS Sans Serif",
+     8,
+     WS_CAPTION | WS_SYSMENU,
+     {
+         {kLabel, KVCtl::Static, "Processed Line:", 7, 9, 64, 8},
+         {IDC_TR_LINE, KVCtl::ComboBox, "", 75, 7, 168, 100, kList},
+         {kLabel, KVCtl::Static, "Processed Channel:", 7, 27, 64, 8},
+         {IDC_TR_CHANNEL, KVCtl::ComboBox, "", 75, 25, 168, 100, kList},
+         {kLabel, KVCtl::GroupBox, "Rows", 7, 44, 236, 44},
+         {kLabel, KVCtl::Static, "From:", 14, 58, 22, 8},
+         {IDC_TR_FROM, KVCtl::Edit, "", 38, 56, 50, 13, kEdit},
+         {IDC_TR_MARK_FROM, KVCtl::Static, "", 90, 56, 12, 12, kMarker},
+         {kLabel, KVCtl::Static, "To:", 110, 58, 16, 8},
+         {IDC_TR_TO, KVCtl::Edit, "", 128, 56, 50, 13, kEdit},
+         {IDC_TR_MARK_TO, KVCtl::Static, "", 180, 56, 12, 12, kMarker},
+         {IDC_TR_ALL_ROWS, KVCtl::CheckBox, "Apply for all Rows", 14, 74, 100, 10, BS_AUTOCHECKBOX | WS_TABSTOP},
+         {IDC_TR_ALL_LINES, KVCtl::CheckBox, "Apply for all Lines", 120, 74, 100, 10, BS_AUTOCHECKBOX | WS_TABSTOP},
+         {kLabel, KVCtl::GroupBox, "Trend Line Definition:", 7, 92, 236, 54},
+         {kLabel, KVCtl::Static, "X", 70, 102, 40, 8, SS_CENTER},
+         {kLabel, KVCtl::Static, "Y", 140, 102, 40, 8, SS_CENTER},
+         {kLabel, KVCtl::Static, "Point 1:", 14, 114, 40, 8},
+         {IDC_TR_X1, KVCtl::Edit, "", 60, 112, 60, 13, kEdit},
+         {IDC_TR_Y1, KVCtl::Edit, "", 130, 112, 60, 13, kEdit},
+         {IDC_TR_MARK_P1, KVCtl::Static, "", 194, 112, 12, 12, kMarker},
+         {kLabel, KVCtl::Static, "Point 2:", 14, 130, 40, 8},
+         {IDC_TR_X2, KVCtl::Edit, "", 60, 128, 60, 13, kEdit},
+         {IDC_TR_Y2, KVCtl::Edit, "", 130, 128, 60, 13, kEdit},
+         {IDC_TR_MARK_P2, KVCtl::Static, "", 194, 128, 12, 12, kMarker},
+         {kLabel, KVCtl::GroupBox, "Output Channel", 7, 150, 236, 44},
+         {IDC_TR_OVERWRITE, KVCtl::RadioButton, "Overwrite", 14, 162, 60, 10,
+          BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP},
+         {IDC_TR_CREATE, KVCtl::RadioButton, "Create", 14, 176, 60, 10, BS_AUTORADIOBUTTON},
+         {IDC_TR_OUTPUT, KVCtl::ComboBox, "", 80, 168, 156, 100, kList | WS_GROUP},
+         {IDC_TR_NAME, KVCtl::Edit, "", 80, 168, 156, 13, kEdit | WS_GROUP},
+         {kLabel, KVCtl::Static, "X Direction Channel:", 7, 202, 80, 8},
+         {IDC_TR_X_CHANNEL, KVCtl::Edit, "", 90, 200, 153, 13, ES_AUTOHSCROLL | ES_READONLY | WS_BORDER},
+         {IDOK, KVCtl::PushButton, "Apply", 130, 226, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP},
+         {IDCANCEL, KVCtl::PushButton, "Exit", 193, 226, 50, 14, WS_TABSTOP},
+     }});
 
 constexpr int kMarkers[] = {IDC_TR_MARK_FROM, IDC_TR_MARK_TO, IDC_TR_MARK_P1, IDC_TR_MARK_P2};
 
@@ -71,24 +78,26 @@ bool isNumeric(DataType type)
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CTrendRemovalDlg, CDialog)
-    ON_EN_SETFOCUS(IDC_TR_FROM, &CTrendRemovalDlg::OnFocusFrom)
-    ON_EN_SETFOCUS(IDC_TR_TO, &CTrendRemovalDlg::OnFocusTo)
-    ON_EN_SETFOCUS(IDC_TR_X1, &CTrendRemovalDlg::OnFocusPoint1)
-    ON_EN_SETFOCUS(IDC_TR_Y1, &CTrendRemovalDlg::OnFocusPoint1)
-    ON_EN_SETFOCUS(IDC_TR_X2, &CTrendRemovalDlg::OnFocusPoint2)
-    ON_EN_SETFOCUS(IDC_TR_Y2, &CTrendRemovalDlg::OnFocusPoint2)
-    ON_CONTROL(STN_CLICKED, IDC_TR_MARK_FROM, &CTrendRemovalDlg::OnMarkerClicked)
-    ON_CONTROL(STN_CLICKED, IDC_TR_MARK_TO, &CTrendRemovalDlg::OnMarkerClicked)
-    ON_CONTROL(STN_CLICKED, IDC_TR_MARK_P1, &CTrendRemovalDlg::OnMarkerClicked)
-    ON_CONTROL(STN_CLICKED, IDC_TR_MARK_P2, &CTrendRemovalDlg::OnMarkerClicked)
-    ON_BN_CLICKED(IDC_TR_ALL_ROWS, &CTrendRemovalDlg::OnAllRows)
-    ON_BN_CLICKED(IDC_TR_OVERWRITE, &CTrendRemovalDlg::OnOverwrite)
-    ON_BN_CLICKED(IDC_TR_CREATE, &CTrendRemovalDlg::OnCreate)
-    ON_CBN_SELCHANGE(IDC_TR_LINE, &CTrendRemovalDlg::OnLineChange)
-    ON_CBN_SELCHANGE(IDC_TR_CHANNEL, &CTrendRemovalDlg::OnChannelChange)
+ON_EN_SETFOCUS(IDC_TR_FROM, &CTrendRemovalDlg::OnFocusFrom)
+ON_EN_SETFOCUS(IDC_TR_TO, &CTrendRemovalDlg::OnFocusTo)
+ON_EN_SETFOCUS(IDC_TR_X1, &CTrendRemovalDlg::OnFocusPoint1)
+ON_EN_SETFOCUS(IDC_TR_Y1, &CTrendRemovalDlg::OnFocusPoint1)
+ON_EN_SETFOCUS(IDC_TR_X2, &CTrendRemovalDlg::OnFocusPoint2)
+ON_EN_SETFOCUS(IDC_TR_Y2, &CTrendRemovalDlg::OnFocusPoint2)
+ON_CONTROL(STN_CLICKED, IDC_TR_MARK_FROM, &CTrendRemovalDlg::OnMarkerClicked)
+ON_CONTROL(STN_CLICKED, IDC_TR_MARK_TO, &CTrendRemovalDlg::OnMarkerClicked)
+ON_CONTROL(STN_CLICKED, IDC_TR_MARK_P1, &CTrendRemovalDlg::OnMarkerClicked)
+ON_CONTROL(STN_CLICKED, IDC_TR_MARK_P2, &CTrendRemovalDlg::OnMarkerClicked)
+ON_BN_CLICKED(IDC_TR_ALL_ROWS, &CTrendRemovalDlg::OnAllRows)
+ON_BN_CLICKED(IDC_TR_OVERWRITE, &CTrendRemovalDlg::OnOverwrite)
+ON_BN_CLICKED(IDC_TR_CREATE, &CTrendRemovalDlg::OnCreate)
+ON_CBN_SELCHANGE(IDC_TR_LINE, &CTrendRemovalDlg::OnLineChange)
+ON_CBN_SELCHANGE(IDC_TR_CHANNEL, &CTrendRemovalDlg::OnChannelChange)
 END_MESSAGE_MAP()
 
-CTrendRemovalDlg::CTrendRemovalDlg(CKVPlotterView* view) : CDialog(IDD_TREND_REMOVAL, nullptr), m_view(view) {}
+CTrendRemovalDlg::CTrendRemovalDlg(CKVPlotterView* view) : CDialog(IDD_TREND_REMOVAL, nullptr), m_view(view)
+{
+}
 
 void CTrendRemovalDlg::DoDataExchange(CDataExchange* dx)
 {

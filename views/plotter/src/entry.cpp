@@ -26,7 +26,8 @@ void registerToolbarBitmap()
             for (int x = 1; x < 15; ++x) set(b, x, 7 + ((x / 3) % 2 ? -(x % 3) : (x % 3) - 2), red);
             break;
         case 1:  // zoom: a box
-            for (int i = 3; i < 13; ++i) set(b, i, 3, ink), set(b, i, 11, ink), set(b, 3, i - 1, ink), set(b, 12, i - 1, ink);
+            for (int i = 3; i < 13; ++i)
+                set(b, i, 3, ink), set(b, i, 11, ink), set(b, 3, i - 1, ink), set(b, 12, i - 1, ink);
             break;
         case 2:  // home: a roof
             for (int i = 0; i < 7; ++i) set(b, 8 - i, 2 + i, ink), set(b, 8 + i, 2 + i, ink);
@@ -68,9 +69,9 @@ struct Resources {
         KVToolBarTemplate t;
         t.id = IDR_KVPLOTTER;
         t.bitmapId = IDR_KVPLOTTER;
-        t.buttons = {ID_PLOT_STYLE,        ID_PLOT_ZOOM,         ID_PLOT_HOME,         ID_PLOT_X_CHANNEL,
-                     ID_PLOT_X_SCALING,    ID_PLOT_PANEL,        ID_PLOT_PREV_SEGMENT, ID_PLOT_SEGMENT_LIST,
-                     ID_PLOT_NEXT_SEGMENT, ID_PLOT_TREND,        ID_PLOT_SAVE_AS,      ID_PLOT_Y_RESCALE};
+        t.buttons = {ID_PLOT_STYLE,        ID_PLOT_ZOOM,  ID_PLOT_HOME,         ID_PLOT_X_CHANNEL,
+                     ID_PLOT_X_SCALING,    ID_PLOT_PANEL, ID_PLOT_PREV_SEGMENT, ID_PLOT_SEGMENT_LIST,
+                     ID_PLOT_NEXT_SEGMENT, ID_PLOT_TREND, ID_PLOT_SAVE_AS,      ID_PLOT_Y_RESCALE};
         KVRegisterToolBar(t);
     }
 };
@@ -100,8 +101,8 @@ void InitKVPlotter()
     static std::unique_ptr<CMultiDocTemplate> docTemplate;
     const auto& listed = app->DocTemplates();
     if (docTemplate && std::find(listed.begin(), listed.end(), docTemplate.get()) != listed.end()) return;
-    docTemplate = std::make_unique<CMultiDocTemplate>(IDR_KVPLOTTER, "KVPlotter.CKVPlotterDoc",
-                                                      "KVPlotter.CChildFrame", "KVPlotter.CVarSplitView");
+    docTemplate = std::make_unique<CMultiDocTemplate>(IDR_KVPLOTTER, "KVPlotter.CKVPlotterDoc", "KVPlotter.CChildFrame",
+                                                      "KVPlotter.CVarSplitView");
     app->AddDocTemplate(docTemplate.get());
 }
 

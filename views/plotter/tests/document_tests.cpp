@@ -1,7 +1,7 @@
 // The plotter document over a session: segments of long lines, fitting a new curve, the scale reset, the X
 // channel, the value texts by display format.
-#include "plotter_test_util.h"
 #include "kv/user_messages.h"
+#include "plotter_test_util.h"
 
 using namespace kvplottest;
 
@@ -17,8 +17,8 @@ struct SegmentCase {
 
 TEST(PlotterDocument, LongLinesAreShownBySegments)
 {
-    for (const SegmentCase& c : {SegmentCase{10000, FALSE, 1}, SegmentCase{10001, TRUE, 2},
-                                 SegmentCase{20000, TRUE, 2}, SegmentCase{20001, TRUE, 3}}) {
+    for (const SegmentCase& c : {SegmentCase{10000, FALSE, 1}, SegmentCase{10001, TRUE, 2}, SegmentCase{20000, TRUE, 2},
+                                 SegmentCase{20001, TRUE, 3}}) {
         SCOPED_TRACE(c.points);
         const std::string file = WriteLine("seg.kvt", Ramp(c.points), {{"G", Ramp(c.points, 5, 0.5)}});
         PlotterRun run(file);
@@ -126,20 +126,13 @@ TEST(PlotterDocument, FormatCurveValueFollowsTheChannelsFormat)
     };
     // Time 13.5 h, the date 2020 + 59.5/366 (29 February), degrees 45.5.
     const Case cases[] = {
-        {0, 2, -1, 1, 3.14159, "3.14"},
-        {0, 2, -1, 1, 9999999, "9999999.00"},
-        {0, 2, -1, 1, 2e7, "2.000000e+07"},
-        {0, -1, -1, 1, 1.5, "1.500000"},
-        {1, 3, -1, 1, 1234.5, "1.234e+03"},
-        {1, -1, -1, 1, 1234.5, "1.234500e+03"},
-        {2, 0, 1, 1, 13.5, "13:30:00"},
-        {3, 0, 0, 1, 2020 + 60.0 / 366, "2020/02/29"},
-        {4, 1, 0, 1, 45.5, "45.30.00.0"},
-        {-1, -1, -1, 2, -7.9, "-7"},
-        {-1, -1, -1, 3, 12.7, "12"},
-        {-1, -1, -1, 5, 3.2, "3"},
-        {-1, -1, -1, 0, 2.5, "2.500000"},
-        {-1, -1, -1, 1, -3e7, "-3.000000e+07"},
+        {0, 2, -1, 1, 3.14159, "3.14"},     {0, 2, -1, 1, 9999999, "9999999.00"},
+        {0, 2, -1, 1, 2e7, "2.000000e+07"}, {0, -1, -1, 1, 1.5, "1.500000"},
+        {1, 3, -1, 1, 1234.5, "1.234e+03"}, {1, -1, -1, 1, 1234.5, "1.234500e+03"},
+        {2, 0, 1, 1, 13.5, "13:30:00"},     {3, 0, 0, 1, 2020 + 60.0 / 366, "2020/02/29"},
+        {4, 1, 0, 1, 45.5, "45.30.00.0"},   {-1, -1, -1, 2, -7.9, "-7"},
+        {-1, -1, -1, 3, 12.7, "12"},        {-1, -1, -1, 5, 3.2, "3"},
+        {-1, -1, -1, 0, 2.5, "2.500000"},   {-1, -1, -1, 1, -3e7, "-3.000000e+07"},
     };
     std::vector<Channel> channels;
     for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -249,7 +242,8 @@ TEST(PlotterDocument, SessionEndSavesThePlacementAndClosesForReal)
     EXPECT_EQ(p.flags, 0u);
     EXPECT_EQ(p.rcNormalPosition.left, client.left);
     EXPECT_EQ(p.rcNormalPosition.right, client.right);
-    EXPECT_EQ(p.rcNormalPosition.bottom - p.rcNormalPosition.top, static_cast<int>((client.bottom - client.top) * 0.92));
+    EXPECT_EQ(p.rcNormalPosition.bottom - p.rcNormalPosition.top,
+              static_cast<int>((client.bottom - client.top) * 0.92));
 }
 
 TEST(PlotterDocument, AReloadedPlotterTakesTheSavedPlacementBack)

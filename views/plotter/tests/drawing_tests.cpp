@@ -5,8 +5,8 @@
 #include <cmath>
 #include <set>
 
-#include "plotter_test_util.h"
 #include "kv/testing/ui_driver.h"
+#include "plotter_test_util.h"
 
 using namespace kvplottest;
 
@@ -112,13 +112,12 @@ TEST(PlotDrawing, PrimitivesPerSymbolStyle)
     struct Case {
         int style;
         std::string op;
-        int count;       // per point
+        int count;  // per point
         bool filled;
     };
     const Case cases[] = {
-        {0, "", 0, false},          {1, "Ellipse", 1, false}, {2, "Rectangle", 1, false},
-        {3, "Polyline", 1, false},  {4, "Ellipse", 1, true},  {5, "Rectangle", 1, true},
-        {6, "Polygon", 1, true},    {7, "LineTo", 2, false},
+        {0, "", 0, false},       {1, "Ellipse", 1, false},  {2, "Rectangle", 1, false}, {3, "Polyline", 1, false},
+        {4, "Ellipse", 1, true}, {5, "Rectangle", 1, true}, {6, "Polygon", 1, true},    {7, "LineTo", 2, false},
     };
     const std::string file = WriteLine("sym.kvt", Ramp(3), {{"A", {1, 5, 3}}});
     PlotterRun run(file);

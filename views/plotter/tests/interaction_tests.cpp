@@ -251,8 +251,8 @@ TEST(PlotInteraction, SegmentButtonsAtTheEnds)
 TEST(PlotInteraction, AutomaticYRescaleSkipsMissingAndDeletedValues)
 {
     // Same scale: one missing value in view must not stretch the common window to the marker.
-    const std::string file =
-        WriteLine("rescale.kvt", Ramp(10), {{"A", {1, 2, 3, 1e30, 5, 6, 7, 8, 9, 10}}, {"B", Ramp(10, 20)}});
+    const std::string file = WriteLine("rescale.kvt", Ramp(10),
+                                       {{"A", {1, 2, 3, 1e30, 5, 6, 7, 8, 9, 10}}, {"B", Ramp(10, 20)}});
     PlotterRun run(file);
     run.Plot(2);
     run.doc->m_sameScale = TRUE;

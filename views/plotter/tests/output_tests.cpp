@@ -6,12 +6,12 @@
 #include <sstream>
 
 #include "PlotterView.h"
-#include "plotter_test_util.h"
 #include "kv/testing/run_program.h"
 #include "kv/testing/ui_driver.h"
 #include "kv/ui/commdlg.h"
 #include "kv/ui/image.h"
 #include "kv/ui/view.h"
+#include "plotter_test_util.h"
 
 using namespace kvplottest;
 
@@ -91,10 +91,13 @@ TEST(PlotOutput, APageIsPrintedWithTheAxesAndTheScreenStaysAsItWas)
 
     const std::string pdf = kvtest::TestPath("plot.pdf");
     kvtest::Responder r;
-    r.ExpectDialog<CPrintDialog>(0, [&](CPrintDialog& d) -> std::intptr_t {
-        d.m_setup.pdfPath = pdf;
-        return IDOK;
-    }, "print");
+    r.ExpectDialog<CPrintDialog>(
+        0,
+        [&](CPrintDialog& d) -> std::intptr_t {
+            d.m_setup.pdfPath = pdf;
+            return IDOK;
+        },
+        "print");
     run.view->SendMessage(WM_COMMAND, ID_FILE_PRINT, 0);
     ASSERT_TRUE(r.Done());
     ASSERT_TRUE(std::filesystem::exists(pdf));
@@ -158,11 +161,14 @@ TEST(PlotOutput, ThePageLayoutInPrinterUnits)
     EXPECT_EQ(run.view->m_printStrip.left, -1);
     int bottom = -1;
     for (const KVDrawOp& o : bare)
-        if (o.op == "LineTo" && o.args[0] == 800 && o.args[2] == width - 150 && o.args[1] == o.args[3]) bottom = o.args[1];
+        if (o.op == "LineTo" && o.args[0] == 800 && o.args[2] == width - 150 && o.args[1] == o.args[3])
+            bottom = o.args[1];
     EXPECT_GT(bottom, 0) << "no base line from 800";
     // No upright axis at the margin and no line into the margin.
     for (const KVDrawOp& o : bare)
-        if (o.op == "LineTo") EXPECT_FALSE(o.args[0] < 800 || (o.args[0] == 800 && o.args[2] == 800 && o.args[3] < bottom)) << o.Describe();
+        if (o.op == "LineTo")
+            EXPECT_FALSE(o.args[0] < 800 || (o.args[0] == 800 && o.args[2] == 800 && o.args[3] < bottom))
+                << o.Describe();
     EXPECT_FALSE(hasText(bare, "Gravity\nmGal"));
 }
 
@@ -175,15 +181,21 @@ TEST(PlotOutput, EveryImageTypeIsWrittenAndReadBack)
     const std::string size = std::to_string(client.right) + "x" + std::to_string(client.bottom);
     const struct {
         const char* name;
-        const char* file;     // what file(1) says
-        const char* magick;   // ImageMagick's name of the format as it reads it; null: a metafile
+        const char* file;  // what file(1) says
+        const char* magick;  // ImageMagick's name of the format as it reads it; null: a metafile
     } cases[] = {
-        {"plot.bmp", "PC bitmap", "BMP3"},        {"plot.gif", "GIF image data", "GIF"},
-        {"plot.jpg", "JPEG image data", "JPEG"}, {"plot.jpeg", "JPEG image data", "JPEG"},
-        {"plot.JPEG", "JPEG image data", "JPEG"}, {"plot.png", "PNG image data", "PNG"},
-        {"plot.tif", "TIFF image data", "TIFF"}, {"plot.tiff", "TIFF image data", "TIFF"},
-        {"plot.tga", "Targa image data", "TGA"}, {"plot.pcx", "PCX", "PCX"},
-        {"plot.wbmp", nullptr, "WBMP"},          {"plot.wmf", "Windows metafile", nullptr},
+        {"plot.bmp", "PC bitmap", "BMP3"},
+        {"plot.gif", "GIF image data", "GIF"},
+        {"plot.jpg", "JPEG image data", "JPEG"},
+        {"plot.jpeg", "JPEG image data", "JPEG"},
+        {"plot.JPEG", "JPEG image data", "JPEG"},
+        {"plot.png", "PNG image data", "PNG"},
+        {"plot.tif", "TIFF image data", "TIFF"},
+        {"plot.tiff", "TIFF image data", "TIFF"},
+        {"plot.tga", "Targa image data", "TGA"},
+        {"plot.pcx", "PCX", "PCX"},
+        {"plot.wbmp", nullptr, "WBMP"},
+        {"plot.wmf", "Windows metafile", nullptr},
         {"plot.emf", "Windows Enhanced Metafile", nullptr},
     };
     for (const auto& c : cases) {
@@ -245,7 +257,8 @@ TEST(PlotOutput, AnExportedPngHasTheCurvesWhereTheExportDrawingPutThem)
     std::vector<COLORREF> wanted;
     std::map<COLORREF, int> seen;
     for (const KVDrawOp& o : ops)
-        if (o.op == "Rectangle" && o.args[2] - o.args[0] == 6 && ++seen[o.brushColor] >= 2 && seen[o.brushColor] <= 12) {
+        if (o.op == "Rectangle" && o.args[2] - o.args[0] == 6 && ++seen[o.brushColor] >= 2 &&
+            seen[o.brushColor] <= 12) {
             points << " " << (o.args[0] + o.args[2]) / 2 << " " << (o.args[1] + o.args[3]) / 2;
             wanted.push_back(o.brushColor);
         }
@@ -260,8 +273,13 @@ TEST(PlotOutput, AnExportedPngHasTheCurvesWhereTheExportDrawingPutThem)
         "im = Image.open(sys.argv[1]).convert('RGB')\n"
         "v = [int(a) for a in sys.argv[2:]]\n"
         "print(*['%02x%02x%02x' % im.getpixel((v[i], v[i + 1])) for i in range(0, len(v), 2)])\n";
-    std::vector<std::string> argv = {"/usr/bin/python3", "-c", script, png,
-                                     std::to_string(client.right - 3), "3", std::to_string(client.right - 3),
+    std::vector<std::string> argv = {"/usr/bin/python3",
+                                     "-c",
+                                     script,
+                                     png,
+                                     std::to_string(client.right - 3),
+                                     "3",
+                                     std::to_string(client.right - 3),
                                      std::to_string(client.bottom / 2)};
     std::istringstream in(points.str());
     for (std::string v; in >> v;) argv.push_back(v);
@@ -294,9 +312,12 @@ TEST(PlotOutput, SaveAsProposesTheSurveyNameAndTakesTheFiltersExtension)
         const char* path;
         const char* extension;
         const char* saved;
-    } paths[] = {{"/p/plot", "bmp", "/p/plot.bmp"},   {"/p/plot", "jpg", "/p/plot.jpg"},
-                 {"/p/plot", "*", "/p/plot.jpg"},     {"/p/plot", "", "/p/plot.jpg"},
-                 {"/p/v1.2/plot", "bmp", "/p/v1.2/plot.bmp"}, {"/p/plot.png", "bmp", "/p/plot.png"}};
+    } paths[] = {{"/p/plot", "bmp", "/p/plot.bmp"},
+                 {"/p/plot", "jpg", "/p/plot.jpg"},
+                 {"/p/plot", "*", "/p/plot.jpg"},
+                 {"/p/plot", "", "/p/plot.jpg"},
+                 {"/p/v1.2/plot", "bmp", "/p/v1.2/plot.bmp"},
+                 {"/p/plot.png", "bmp", "/p/plot.png"}};
     for (const auto& p : paths) EXPECT_EQ(ImageSavePath(p.path, p.extension), p.saved) << p.path << " " << p.extension;
 
     PlotterRun run(surveyWithTitles("named.kvt"));

@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "PlotSettingsDlgs.h"
-#include "plotter_test_util.h"
 #include "kv/testing/ui_driver.h"
 #include "kv/ui/commdlg.h"
+#include "plotter_test_util.h"
 
 using namespace kvplottest;
 
@@ -68,7 +68,8 @@ TEST(AxesSetting, ChecksComeInOrderWithTheirTextsAndTheDialogStays)
             const char* message;
             int focus;
         } cases[] = {
-            {"increment 0", IDC_AX_INCREMENT, "0", "The value of increment is zoo.\nPlease input again.", IDC_AX_INCREMENT},
+            {"increment 0", IDC_AX_INCREMENT, "0", "The value of increment is zoo.\nPlease input again.",
+             IDC_AX_INCREMENT},
             {"increment 0.5", IDC_AX_INCREMENT, "0.5", "The value of increment is too small.\nPlease input again.",
              IDC_AX_INCREMENT},
             {"decimals 11", IDC_AX_DECIMALS, "11", "Please enter an integer between 0 and 10.", IDC_AX_DECIMALS},
@@ -146,7 +147,8 @@ TEST(AxesSetting, EditingOnlyTheIncrementLeavesEveryWindow)
     // The ticks from the window's minimum in steps of the increment up to its maximum.
     double a, b;
     run.doc->GetDisplayExtremes(0, a, b);
-    EXPECT_EQ(run.view->m_plotFrame.m_tickCount, static_cast<int>(std::floor((b - a) / run.view->m_plotFrame.m_increment)) + 1);
+    EXPECT_EQ(run.view->m_plotFrame.m_tickCount,
+              static_cast<int>(std::floor((b - a) / run.view->m_plotFrame.m_increment)) + 1);
 }
 
 TEST(AxesSetting, ANewXWindowFitsTheYWindowsAndSetsTheZoom)
@@ -200,13 +202,17 @@ TEST(AxesSetting, FontsChosenStayWhenTheDialogIsCancelled)
         kvtest::ClickItem(&dlg, IDC_AX_Y_FONT);
         return IDCANCEL;
     });
-    r.ExpectDialog<CFontDialog>(0, [](CFontDialog& d) -> std::intptr_t {
-        std::strcpy(d.m_lf.lfFaceName, "Courier New");
-        d.m_lf.lfHeight = -15;
-        d.m_cf.rgbColors = RGB(0, 0, 200);
-        return IDOK;
-    }, "font");
-    r.ExpectDialog<CFontDialog>(0, [](CFontDialog&) -> std::intptr_t { return IDCANCEL; }, "font");
+    r.ExpectDialog<CFontDialog>(
+        0,
+        [](CFontDialog& d) -> std::intptr_t {
+            std::strcpy(d.m_lf.lfFaceName, "Courier New");
+            d.m_lf.lfHeight = -15;
+            d.m_cf.rgbColors = RGB(0, 0, 200);
+            return IDOK;
+        },
+        "font");
+    r.ExpectDialog<CFontDialog>(
+        0, [](CFontDialog&) -> std::intptr_t { return IDCANCEL; }, "font");
     const LOGFONT yFont = run.doc->m_yFont;
     run.view->SendMessage(WM_COMMAND, ID_PLOT_X_SCALING, 0);
     EXPECT_TRUE(r.Done());

@@ -1,9 +1,9 @@
 // Channel Style through its real dialog: the curves edited one by one and written as the user goes, the sliders'
 // limits, and the sample curve drawn in the chosen style.
 #include "ChannelStyleDlg.h"
-#include "plotter_test_util.h"
 #include "kv/testing/ui_driver.h"
 #include "kv/ui/commdlg.h"
+#include "plotter_test_util.h"
 
 using namespace kvplottest;
 
@@ -23,7 +23,8 @@ void runStyle(PlotterRun& run, std::function<std::intptr_t(CChannelStyleDlg&)> b
 void choose(CChannelStyleDlg& dlg, CComboBox& list, int index)
 {
     list.SetCurSel(index);
-    dlg.SendMessage(WM_COMMAND, MAKEWPARAM(list.GetDlgCtrlID(), CBN_SELCHANGE), reinterpret_cast<LPARAM>(list.GetSafeHwnd()));
+    dlg.SendMessage(WM_COMMAND, MAKEWPARAM(list.GetDlgCtrlID(), CBN_SELCHANGE),
+                    reinterpret_cast<LPARAM>(list.GetSafeHwnd()));
 }
 
 std::vector<KVDrawOp> recordSample(CSampleView* sample)
@@ -57,36 +58,42 @@ TEST(ChannelStyle, ChangesAreWrittenOnASwitchAndKeptWhenCancelled)
     CPlotterAppData* data = run.doc->m_plotData;
     const COLORREF second = data->GetCurveColor(2);
     const int secondWidth = data->GetCurveLineWidth(2);
-    runStyle(run, [&](CChannelStyleDlg& dlg) -> std::intptr_t {
-        EXPECT_EQ(dlg.m_channels.GetCount(), 2);
-        EXPECT_EQ(dlg.m_channels.GetLBText(0), "A");
-        EXPECT_EQ(dlg.m_channels.GetLBText(1), "B");
-        EXPECT_EQ(dlg.m_channels.GetCurSel(), 0);
-        EXPECT_EQ(dlg.m_lineStyles.GetCount(), 5);
-        EXPECT_EQ(dlg.m_lineStyles.GetLBText(4), "Dash-Dot Line");
-        EXPECT_EQ(dlg.m_symbols.GetCount(), 8);
-        EXPECT_EQ(dlg.m_symbols.GetLBText(7), "Chrest");
-        EXPECT_FALSE(dlg.GetDlgItem(IDC_CS_LOG)->IsWindowEnabled());
-        // The swatch opens the colour dialog on the curve's colour.
-        kvtest::ClickItem(&dlg, IDC_CS_COLOR);
-        EXPECT_EQ(dlg.m_color, RGB(10, 200, 30));
-        EXPECT_EQ(dlg.m_sample->m_color, RGB(10, 200, 30));
-        // Nothing is written before the switch; the switch writes curve 1 and loads curve 2.
-        EXPECT_NE(data->GetCurveColor(1), RGB(10, 200, 30));
-        choose(dlg, dlg.m_channels, 1);
-        EXPECT_EQ(data->GetCurveColor(1), RGB(10, 200, 30));
-        EXPECT_EQ(dlg.m_color, second);
-        // A change to curve 2, then Cancel: curve 2 keeps what it had.
-        dlg.m_lineWidthSlider.SetPos(5);
-        choose(dlg, dlg.m_lineStyles, LS_DOT);
-        return IDCANCEL;
-    }, [&](kvtest::Responder& r) {
-        r.ExpectDialog<CColorDialog>(0, [&](CColorDialog& c) -> std::intptr_t {
-            EXPECT_EQ(c.GetColor(), data->GetCurveColor(1));
-            c.SetCurrentColor(RGB(10, 200, 30));
-            return IDOK;
-        }, "color");
-    });
+    runStyle(
+        run,
+        [&](CChannelStyleDlg& dlg) -> std::intptr_t {
+            EXPECT_EQ(dlg.m_channels.GetCount(), 2);
+            EXPECT_EQ(dlg.m_channels.GetLBText(0), "A");
+            EXPECT_EQ(dlg.m_channels.GetLBText(1), "B");
+            EXPECT_EQ(dlg.m_channels.GetCurSel(), 0);
+            EXPECT_EQ(dlg.m_lineStyles.GetCount(), 5);
+            EXPECT_EQ(dlg.m_lineStyles.GetLBText(4), "Dash-Dot Line");
+            EXPECT_EQ(dlg.m_symbols.GetCount(), 8);
+            EXPECT_EQ(dlg.m_symbols.GetLBText(7), "Chrest");
+            EXPECT_FALSE(dlg.GetDlgItem(IDC_CS_LOG)->IsWindowEnabled());
+            // The swatch opens the colour dialog on the curve's colour.
+            kvtest::ClickItem(&dlg, IDC_CS_COLOR);
+            EXPECT_EQ(dlg.m_color, RGB(10, 200, 30));
+            EXPECT_EQ(dlg.m_sample->m_color, RGB(10, 200, 30));
+            // Nothing is written before the switch; the switch writes curve 1 and loads curve 2.
+            EXPECT_NE(data->GetCurveColor(1), RGB(10, 200, 30));
+            choose(dlg, dlg.m_channels, 1);
+            EXPECT_EQ(data->GetCurveColor(1), RGB(10, 200, 30));
+            EXPECT_EQ(dlg.m_color, second);
+            // A change to curve 2, then Cancel: curve 2 keeps what it had.
+            dlg.m_lineWidthSlider.SetPos(5);
+            choose(dlg, dlg.m_lineStyles, LS_DOT);
+            return IDCANCEL;
+        },
+        [&](kvtest::Responder& r) {
+            r.ExpectDialog<CColorDialog>(
+                0,
+                [&](CColorDialog& c) -> std::intptr_t {
+                    EXPECT_EQ(c.GetColor(), data->GetCurveColor(1));
+                    c.SetCurrentColor(RGB(10, 200, 30));
+                    return IDOK;
+                },
+                "color");
+        });
     EXPECT_EQ(data->GetCurveColor(1), RGB(10, 200, 30));
     EXPECT_EQ(data->GetCurveColor(2), second);
     EXPECT_EQ(data->GetCurveLineWidth(2), secondWidth);
@@ -130,8 +137,8 @@ TEST(ChannelStyle, SlidersKeepToTheirRangesAndTheirReleaseReachesTheSample)
         const int before = dlg.m_symbolSizeSlider.GetPos();
         RECT r;
         dlg.m_symbolSizeSlider.GetClientRect(&r);
-        kvtest::Drag(&dlg.m_symbolSizeSlider, {CPoint(4, r.bottom / 2), CPoint(r.right / 2, r.bottom / 2),
-                                               CPoint(r.right - 2, r.bottom / 2)});
+        kvtest::Drag(&dlg.m_symbolSizeSlider,
+                     {CPoint(4, r.bottom / 2), CPoint(r.right / 2, r.bottom / 2), CPoint(r.right - 2, r.bottom / 2)});
         KVPumpMessages();
         EXPECT_GT(dlg.m_symbolSizeSlider.GetPos(), before);
         EXPECT_EQ(dlg.m_sample->m_symbolSize, dlg.m_symbolSizeSlider.GetPos());

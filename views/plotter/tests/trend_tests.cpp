@@ -4,8 +4,8 @@
 
 #include "PlotSettingsDlgs.h"
 #include "TrendRemovalDlg.h"
-#include "plotter_test_util.h"
 #include "kv/testing/ui_driver.h"
+#include "plotter_test_util.h"
 
 using namespace kvplottest;
 
@@ -44,7 +44,8 @@ void choose(CTrendRemovalDlg* dlg, CComboBox& list, const std::string& text)
     const int i = list.FindStringExact(-1, text);
     ASSERT_GE(i, 0) << text;
     list.SetCurSel(i);
-    dlg->SendMessage(WM_COMMAND, MAKEWPARAM(list.GetDlgCtrlID(), CBN_SELCHANGE), reinterpret_cast<LPARAM>(list.GetSafeHwnd()));
+    dlg->SendMessage(WM_COMMAND, MAKEWPARAM(list.GetDlgCtrlID(), CBN_SELCHANGE),
+                     reinterpret_cast<LPARAM>(list.GetSafeHwnd()));
 }
 
 void points(CTrendRemovalDlg* dlg, const char* x1, const char* y1, const char* x2, const char* y2)
@@ -110,7 +111,8 @@ TEST(TrendRemoval, OverwriteTakesTheLineOutOfTheRowsAndKeepsTheOthersExactly)
     ASSERT_EQ(a.size(), 100u);
     for (int i = 0; i < 100; ++i) {
         SCOPED_TRACE(i);
-        const double want = i >= 39 && i <= 60 ? a0[static_cast<std::size_t>(i)] - 0.1 * i : a0[static_cast<std::size_t>(i)];
+        const double want = i >= 39 && i <= 60 ? a0[static_cast<std::size_t>(i)] - 0.1 * i
+                                               : a0[static_cast<std::size_t>(i)];
         EXPECT_DOUBLE_EQ(a[static_cast<std::size_t>(i)], want);
     }
     // 15 at X = 50 becomes 10 (the value carries a third and a billionth per row).
@@ -129,7 +131,7 @@ TEST(TrendRemoval, OverwriteTakesTheLineOutOfTheRowsAndKeepsTheOthersExactly)
 TEST(TrendRemoval, CreateInsertsTheChannelAfterTheProcessedOneAndCopiesTheRest)
 {
     std::vector<double> a = Ramp(100, 3, 0.5);
-    a[7] = 1e30;   // missing inside the rows
+    a[7] = 1e30;  // missing inside the rows
     a[20] = 1e30;  // missing outside them
     PlotterRun run(trendSurvey("create.kvt", a));
     Unsaved unsaved{run};
@@ -222,7 +224,8 @@ TEST(TrendRemoval, PicksFillTheChosenFieldAndFollowTheXAxis)
         double ymin, ymax;
         run.doc->GetDisplayExtremes(1, ymin, ymax);
         const double y = run.doc->CurveData(1)[location];
-        const CPoint at(run.view->XToPixel(run.doc->GetXValue(location)), run.view->DrawnY(1, y, run.view->YScale(1), ymin));
+        const CPoint at(run.view->XToPixel(run.doc->GetXValue(location)),
+                        run.view->DrawnY(1, y, run.view->YScale(1), ymin));
         kvtest::ClickAt(run.view, at);
         KVPumpMessages();
         EXPECT_EQ(run.session->GetCurrentLocation(), location);
@@ -283,7 +286,8 @@ TEST(TrendRemoval, RefusalsWriteAndInsertNothing)
          "The two points of the trend line have the same X.\nPlease choose points at different X."},
         {"X within 1e-6", "4", "1", "4.0000005", "9", "A_TR", "1",
          "The two points of the trend line have the same X.\nPlease choose points at different X."},
-        {"missing Y", "1", "1e30", "4", "9", "A_TR", "1", "A point of the trend line has no value.\nPlease choose another point."},
+        {"missing Y", "1", "1e30", "4", "9", "A_TR", "1",
+         "A point of the trend line has no value.\nPlease choose another point."},
         {"no name", "1", "1", "4", "9", "", "1", "Please type the name of the new channel."},
         {"comma in the name", "1", "1", "4", "9", "A,TR", "1",
          "\"A,TR\" cannot be stored in a survey file: names and units may not contain a comma or a line break."},

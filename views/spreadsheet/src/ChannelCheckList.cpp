@@ -10,7 +10,10 @@ namespace {
 
 constexpr DWORD kListStyles = 0x221;  // grid lines, full-row selection, regional
 
-bool held(int key) { return GetAsyncKeyState(key) < 0; }
+bool held(int key)
+{
+    return GetAsyncKeyState(key) < 0;
+}
 
 }  // namespace
 
@@ -49,8 +52,14 @@ void KVChannelCheckList::FitNameColumn()
     list->SetColumnWidth(2, std::max(0, r.Width() - m_nameMargin));
 }
 
-BOOL KVChannelCheckList::IsChecked(int row) const { return list->GetCellCheck(row, 0) != 0; }
-void KVChannelCheckList::SetChecked(int row, BOOL checked) { list->SetCellCheck(row, 0, checked ? 1 : 0); }
+BOOL KVChannelCheckList::IsChecked(int row) const
+{
+    return list->GetCellCheck(row, 0) != 0;
+}
+void KVChannelCheckList::SetChecked(int row, BOOL checked)
+{
+    list->SetCellCheck(row, 0, checked ? 1 : 0);
+}
 
 void KVChannelCheckList::Clear()
 {
@@ -118,5 +127,6 @@ void KVChannelCheckList::SelectOnly(int row)
 
 int KVChannelCheckList::PositionOf(int row) const
 {
-    return row >= 0 && static_cast<std::size_t>(row) < positions.size() ? positions[static_cast<std::size_t>(row)] : row;
+    return row >= 0 && static_cast<std::size_t>(row) < positions.size() ? positions[static_cast<std::size_t>(row)]
+                                                                        : row;
 }

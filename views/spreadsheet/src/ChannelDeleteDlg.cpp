@@ -13,27 +13,33 @@ namespace {
 constexpr UINT_PTR kVisibilityTimer = 1;
 constexpr COLORREF kFileText = RGB(153, 50, 204), kFileBack = RGB(0, 255, 255), kMessageText = RGB(255, 0, 0);
 
-const KVDialogResource channelDeleteDialog({IDD_CHANNEL_DELETE, "CHANNEL DELETE", 272, 270, "MS Sans Serif", 8,
-                                            WS_CAPTION | WS_SYSMENU | WS_THICKFRAME,
-    {
-        {IDC_CD_FILE_GROUP, KVCtl::GroupBox, "File", 7, 4, 258, 32},
-        {IDC_CD_FILE, KVCtl::Edit, "", 14, 15, 244, 14, ES_READONLY | ES_AUTOHSCROLL | WS_BORDER},
-        {IDC_CD_LIST_GROUP, KVCtl::GroupBox, "Channel Select", 7, 40, 258, 190},
-        {IDC_CD_LIST, KVCtl::ListView, "", 14, 52, 244, 172, LVS_REPORT | LVS_SHOWSELALWAYS | WS_BORDER | WS_TABSTOP},
-        {IDC_CD_MESSAGE, KVCtl::Static, "Message for deleting all channels", 7, 236, 160, 10},
-        {IDOK, KVCtl::PushButton, "Apply", 111, 250, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP},
-        {IDCANCEL, KVCtl::PushButton, "Exit", 215, 250, 50, 14, WS_TABSTOP},
-    }});
+const KVDialogResource channelDeleteDialog(
+    {IDD_CHANNEL_DELETE,
+     "CHANNEL DELETE",
+     272,
+     270,
+     "MS Sans Serif",
+     8,
+     WS_CAPTION | WS_SYSMENU | WS_THICKFRAME,
+     {
+         {IDC_CD_FILE_GROUP, KVCtl::GroupBox, "File", 7, 4, 258, 32},
+         {IDC_CD_FILE, KVCtl::Edit, "", 14, 15, 244, 14, ES_READONLY | ES_AUTOHSCROLL | WS_BORDER},
+         {IDC_CD_LIST_GROUP, KVCtl::GroupBox, "Channel Select", 7, 40, 258, 190},
+         {IDC_CD_LIST, KVCtl::ListView, "", 14, 52, 244, 172, LVS_REPORT | LVS_SHOWSELALWAYS | WS_BORDER | WS_TABSTOP},
+         {IDC_CD_MESSAGE, KVCtl::Static, "Message for deleting all channels", 7, 236, 160, 10},
+         {IDOK, KVCtl::PushButton, "Apply", 111, 250, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP},
+         {IDCANCEL, KVCtl::PushButton, "Exit", 215, 250, 50, 14, WS_TABSTOP},
+     }});
 
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CChannelDeleteDlg, CSizingDialog)
-    ON_MESSAGE(UM_SHOW_CHANNEL_DELETE, &CChannelDeleteDlg::OnShowChannelDelete)
-    ON_MESSAGE(UM_SELECT_CHANNEL_ROW, &CChannelDeleteDlg::OnSelectChannelRow)
-    ON_NOTIFY(NM_CLICK, IDC_CD_LIST, &CChannelDeleteDlg::OnListClick)
-    ON_WM_TIMER()
-    ON_WM_SIZE()
-    ON_WM_CTLCOLOR()
+ON_MESSAGE(UM_SHOW_CHANNEL_DELETE, &CChannelDeleteDlg::OnShowChannelDelete)
+ON_MESSAGE(UM_SELECT_CHANNEL_ROW, &CChannelDeleteDlg::OnSelectChannelRow)
+ON_NOTIFY(NM_CLICK, IDC_CD_LIST, &CChannelDeleteDlg::OnListClick)
+ON_WM_TIMER()
+ON_WM_SIZE()
+ON_WM_CTLCOLOR()
 END_MESSAGE_MAP()
 
 CChannelDeleteDlg::CChannelDeleteDlg(CKVSpreadSheetView* view, CKVSpreadSheetDoc* document)

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "ChannelCheckList.h"
-#include "kv/uikit/SizingDialog.h"
 #include "kv/ui/gdi.h"
+#include "kv/uikit/SizingDialog.h"
 
 class CKVSpreadSheetView;
 class CKVSpreadSheetDoc;

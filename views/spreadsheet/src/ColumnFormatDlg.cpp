@@ -52,15 +52,18 @@ const char* typeText(int type)
     }
 }
 
-bool isInteger(int type) { return type == DT_INT || type == DT_LONG || type == DT_SHORT; }
+bool isInteger(int type)
+{
+    return type == DT_INT || type == DT_LONG || type == DT_SHORT;
+}
 
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CColumnFormatDlg, CDialog)
-    ON_NOTIFY(NM_CLICK, IDC_CF_LIST, &CColumnFormatDlg::OnListClick)
-    ON_WM_TIMER()
-    ON_CBN_SELCHANGE(IDC_CF_FORMAT, &CColumnFormatDlg::OnFormatChanged)
-    ON_CBN_SELCHANGE(IDC_CF_TEMPLATE, &CColumnFormatDlg::OnTemplateChanged)
+ON_NOTIFY(NM_CLICK, IDC_CF_LIST, &CColumnFormatDlg::OnListClick)
+ON_WM_TIMER()
+ON_CBN_SELCHANGE(IDC_CF_FORMAT, &CColumnFormatDlg::OnFormatChanged)
+ON_CBN_SELCHANGE(IDC_CF_TEMPLATE, &CColumnFormatDlg::OnTemplateChanged)
 END_MESSAGE_MAP()
 
 CColumnFormatDlg::CColumnFormatDlg(CKVSpreadSheetView* view) : CDialog(IDD_COLUMN_FORMAT, view), m_view(view)
@@ -85,8 +88,11 @@ BOOL CColumnFormatDlg::OnInitDialog()
 
     auto* formats = dynamic_cast<CComboBox*>(GetDlgItem(IDC_CF_FORMAT));
     const bool real = m_dataType == DT_FLOAT || m_dataType == DT_DOUBLE;
-    const std::pair<const char*, int> entries[] = {{"Fixed", DF_FIXED}, {"Scientific", DF_SCIENTIFIC}, {"Time", DF_TIME},
-                                                   {"Date", DF_DATE}, {"Geographic", DF_GEOGRAPHIC}};
+    const std::pair<const char*, int> entries[] = {{"Fixed", DF_FIXED},
+                                                   {"Scientific", DF_SCIENTIFIC},
+                                                   {"Time", DF_TIME},
+                                                   {"Date", DF_DATE},
+                                                   {"Geographic", DF_GEOGRAPHIC}};
     int selected = -1;
     for (const auto& [name, value] : entries) {
         if (value != DF_FIXED && !real) break;
@@ -141,9 +147,12 @@ void CColumnFormatDlg::fillTemplates()
     templates->ResetContent();
     std::vector<std::string> names;
     int* raw = nullptr;
-    if (m_displayFormat == DF_TIME) CKVDateTime().GetImportTimeTemplate(names, raw);
-    else if (m_displayFormat == DF_DATE) CKVDateTime().GetImportDateTemplate(names, raw);
-    else if (m_displayFormat == DF_GEOGRAPHIC) CKVGeographic().GetImportGeographTemplate(names, raw);
+    if (m_displayFormat == DF_TIME)
+        CKVDateTime().GetImportTimeTemplate(names, raw);
+    else if (m_displayFormat == DF_DATE)
+        CKVDateTime().GetImportDateTemplate(names, raw);
+    else if (m_displayFormat == DF_GEOGRAPHIC)
+        CKVGeographic().GetImportGeographTemplate(names, raw);
     std::unique_ptr<int[]> numbers(raw);
     if (names.empty()) {
         templates->EnableWindow(FALSE);
@@ -194,7 +203,8 @@ void CColumnFormatDlg::showDecimalsOf(int row)
     if (!doc || row < 0 || static_cast<std::size_t>(row) >= m_view->m_rowChannels.size() || m_dataType == DT_TEXT ||
         isInteger(m_dataType))
         return;
-    const int decimals = doc->GetSession()->GetChannelNumDecPlaces(m_view->m_rowChannels[static_cast<std::size_t>(row)]);
+    const int decimals = doc->GetSession()->GetChannelNumDecPlaces(
+        m_view->m_rowChannels[static_cast<std::size_t>(row)]);
     SetDlgItemInt(IDC_CF_DECIMALS, static_cast<UINT>(decimals == -1 ? 6 : decimals));
 }
 

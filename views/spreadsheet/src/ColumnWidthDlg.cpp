@@ -10,28 +10,36 @@ namespace {
 
 constexpr UINT_PTR kSelectTimer = 1;
 
-const KVDialogResource columnWidthDialog({IDD_COLUMN_WIDTH, "COLUMN WIDTH", 234, 244, "MS Sans Serif", 8,
-                                          WS_CAPTION | WS_SYSMENU | WS_THICKFRAME,
-    {
-        {IDC_CW_GROUP, KVCtl::GroupBox, "Column Width", 7, 4, 220, 32},
-        {IDC_CW_LABEL, KVCtl::Static, "Column Width :", 14, 17, 55, 10},
-        {IDC_CW_WIDTH, KVCtl::Edit, "", 72, 15, 120, 13, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP},
-        {IDC_CW_PIXEL, KVCtl::Static, "pixel", 197, 17, 25, 10},
-        {IDC_CW_LIST_GROUP, KVCtl::GroupBox, "Channel Select", 7, 40, 220, 176},
-        {IDC_CW_LIST, KVCtl::ListView, "", 14, 52, 206, 158, LVS_REPORT | LVS_SHOWSELALWAYS | WS_BORDER | WS_TABSTOP},
-        {IDOK, KVCtl::PushButton, "OK", 92, 223, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP},
-        {IDCANCEL, KVCtl::PushButton, "Cancel", 177, 223, 50, 14, WS_TABSTOP},
-    }});
+const KVDialogResource columnWidthDialog(
+    {IDD_COLUMN_WIDTH,
+     "COLUMN WIDTH",
+     234,
+     244,
+     "MS Sans Serif",
+     8,
+     WS_CAPTION | WS_SYSMENU | WS_THICKFRAME,
+     {
+         {IDC_CW_GROUP, KVCtl::GroupBox, "Column Width", 7, 4, 220, 32},
+         {IDC_CW_LABEL, KVCtl::Static, "Column Width :", 14, 17, 55, 10},
+         {IDC_CW_WIDTH, KVCtl::Edit, "", 72, 15, 120, 13, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP},
+         {IDC_CW_PIXEL, KVCtl::Static, "pixel", 197, 17, 25, 10},
+         {IDC_CW_LIST_GROUP, KVCtl::GroupBox, "Channel Select", 7, 40, 220, 176},
+         {IDC_CW_LIST, KVCtl::ListView, "", 14, 52, 206, 158, LVS_REPORT | LVS_SHOWSELALWAYS | WS_BORDER | WS_TABSTOP},
+         {IDOK, KVCtl::PushButton, "OK", 92, 223, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP},
+         {IDCANCEL, KVCtl::PushButton, "Cancel", 177, 223, 50, 14, WS_TABSTOP},
+     }});
 
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CColumnWidthDlg, CSizingDialog)
-    ON_NOTIFY(NM_CLICK, IDC_CW_LIST, &CColumnWidthDlg::OnListClick)
-    ON_WM_TIMER()
-    ON_WM_SIZE()
+ON_NOTIFY(NM_CLICK, IDC_CW_LIST, &CColumnWidthDlg::OnListClick)
+ON_WM_TIMER()
+ON_WM_SIZE()
 END_MESSAGE_MAP()
 
-CColumnWidthDlg::CColumnWidthDlg(CKVSpreadSheetView* view) : CSizingDialog(IDD_COLUMN_WIDTH, view), m_view(view) {}
+CColumnWidthDlg::CColumnWidthDlg(CKVSpreadSheetView* view) : CSizingDialog(IDD_COLUMN_WIDTH, view), m_view(view)
+{
+}
 
 void CColumnWidthDlg::DoDataExchange(CDataExchange* dx)
 {

@@ -34,24 +34,42 @@ struct KeyDef {
 
 // The keypad: caption, the text a press inserts and the caption's colour.
 const KeyDef kKeys[] = {
-    {7027, "sin", "sin(", CFormulaCalculatorDlg::kPurple},     {7028, "cos", "cos(", CFormulaCalculatorDlg::kPurple},
-    {7029, "tan", "tan(", CFormulaCalculatorDlg::kPurple},     {7030, "arctan", "arctan(", CFormulaCalculatorDlg::kPurple},
-    {7032, "arcsin", "arcsin(", CFormulaCalculatorDlg::kPurple}, {7033, "arccos", "arccos(", CFormulaCalculatorDlg::kPurple},
-    {7034, "ln", "ln(", CFormulaCalculatorDlg::kPurple},       {7035, "log", "log(", CFormulaCalculatorDlg::kPurple},
-    {7036, "sqrt", "sqrt(", CFormulaCalculatorDlg::kPurple},   {7037, "x^2", "^2", CFormulaCalculatorDlg::kPurple},
-    {7038, "x^3", "^3", CFormulaCalculatorDlg::kPurple},       {7039, "10^x", "10^", CFormulaCalculatorDlg::kPurple},
-    {7040, "int", "int(", CFormulaCalculatorDlg::kPurple},     {7041, "abs", "abs(", CFormulaCalculatorDlg::kPurple},
-    {7043, "exp", "exp(", CFormulaCalculatorDlg::kPurple},     {7095, "row", "row", CFormulaCalculatorDlg::kPurple},
-    {7096, "frow", "frow", CFormulaCalculatorDlg::kPurple},    {7042, "PI", "3.14159265358979", CFormulaCalculatorDlg::kNavy},
-    {7044, "0", "0", CFormulaCalculatorDlg::kBlue},            {7045, "1", "1", CFormulaCalculatorDlg::kBlue},
-    {7046, "2", "2", CFormulaCalculatorDlg::kBlue},            {7047, "3", "3", CFormulaCalculatorDlg::kBlue},
-    {7048, "4", "4", CFormulaCalculatorDlg::kBlue},            {7049, "5", "5", CFormulaCalculatorDlg::kBlue},
-    {7050, "6", "6", CFormulaCalculatorDlg::kBlue},            {7051, "7", "7", CFormulaCalculatorDlg::kBlue},
-    {7052, "8", "8", CFormulaCalculatorDlg::kBlue},            {7053, "9", "9", CFormulaCalculatorDlg::kBlue},
-    {7054, ".", ".", CFormulaCalculatorDlg::kBlue},            {7060, "(", "(", CFormulaCalculatorDlg::kBlue},
-    {7061, ")", ")", CFormulaCalculatorDlg::kBlue},            {7058, "+", "+", CFormulaCalculatorDlg::kRed},
-    {7057, "-", "-", CFormulaCalculatorDlg::kRed},             {7055, "/", "/", CFormulaCalculatorDlg::kRed},
-    {7059, "^", "^", CFormulaCalculatorDlg::kRed},             {7056, "*", "*", CFormulaCalculatorDlg::kRed},
+    {7027, "sin", "sin(", CFormulaCalculatorDlg::kPurple},
+    {7028, "cos", "cos(", CFormulaCalculatorDlg::kPurple},
+    {7029, "tan", "tan(", CFormulaCalculatorDlg::kPurple},
+    {7030, "arctan", "arctan(", CFormulaCalculatorDlg::kPurple},
+    {7032, "arcsin", "arcsin(", CFormulaCalculatorDlg::kPurple},
+    {7033, "arccos", "arccos(", CFormulaCalculatorDlg::kPurple},
+    {7034, "ln", "ln(", CFormulaCalculatorDlg::kPurple},
+    {7035, "log", "log(", CFormulaCalculatorDlg::kPurple},
+    {7036, "sqrt", "sqrt(", CFormulaCalculatorDlg::kPurple},
+    {7037, "x^2", "^2", CFormulaCalculatorDlg::kPurple},
+    {7038, "x^3", "^3", CFormulaCalculatorDlg::kPurple},
+    {7039, "10^x", "10^", CFormulaCalculatorDlg::kPurple},
+    {7040, "int", "int(", CFormulaCalculatorDlg::kPurple},
+    {7041, "abs", "abs(", CFormulaCalculatorDlg::kPurple},
+    {7043, "exp", "exp(", CFormulaCalculatorDlg::kPurple},
+    {7095, "row", "row", CFormulaCalculatorDlg::kPurple},
+    {7096, "frow", "frow", CFormulaCalculatorDlg::kPurple},
+    {7042, "PI", "3.14159265358979", CFormulaCalculatorDlg::kNavy},
+    {7044, "0", "0", CFormulaCalculatorDlg::kBlue},
+    {7045, "1", "1", CFormulaCalculatorDlg::kBlue},
+    {7046, "2", "2", CFormulaCalculatorDlg::kBlue},
+    {7047, "3", "3", CFormulaCalculatorDlg::kBlue},
+    {7048, "4", "4", CFormulaCalculatorDlg::kBlue},
+    {7049, "5", "5", CFormulaCalculatorDlg::kBlue},
+    {7050, "6", "6", CFormulaCalculatorDlg::kBlue},
+    {7051, "7", "7", CFormulaCalculatorDlg::kBlue},
+    {7052, "8", "8", CFormulaCalculatorDlg::kBlue},
+    {7053, "9", "9", CFormulaCalculatorDlg::kBlue},
+    {7054, ".", ".", CFormulaCalculatorDlg::kBlue},
+    {7060, "(", "(", CFormulaCalculatorDlg::kBlue},
+    {7061, ")", ")", CFormulaCalculatorDlg::kBlue},
+    {7058, "+", "+", CFormulaCalculatorDlg::kRed},
+    {7057, "-", "-", CFormulaCalculatorDlg::kRed},
+    {7055, "/", "/", CFormulaCalculatorDlg::kRed},
+    {7059, "^", "^", CFormulaCalculatorDlg::kRed},
+    {7056, "*", "*", CFormulaCalculatorDlg::kRed},
 };
 
 const KeyDef* findKey(int id)
@@ -67,7 +85,8 @@ std::vector<KVControlTemplate> calculatorControls()
     constexpr DWORD key = BS_OWNERDRAW | WS_TABSTOP;
     std::vector<KVControlTemplate> c = {
         {-1, KVCtl::Static, "Result:", 7, 5, 40, 8},
-        {IDC_FC_RESULT_LIST, KVCtl::ComboBox, "", 7, 15, 80, 120, CBS_DROPDOWNLIST | CBS_SORT | WS_VSCROLL | WS_TABSTOP},
+        {IDC_FC_RESULT_LIST, KVCtl::ComboBox, "", 7, 15, 80, 120,
+         CBS_DROPDOWNLIST | CBS_SORT | WS_VSCROLL | WS_TABSTOP},
         {-1, KVCtl::Static, "=", 7, 31, 10, 8},
         {-1, KVCtl::Static, "Formula:", 7, 42, 40, 8},
         {IDC_FC_FORMULA, KVCtl::Edit, "", 7, 52, 257, 36,
@@ -98,7 +117,8 @@ std::vector<KVControlTemplate> calculatorControls()
                      190 + (i / 5) * 13, 26, 12, key});
     c.push_back({IDC_FC_ROW, KVCtl::PushButton, "row", 12, 229, 26, 12, key});
     c.push_back({IDC_FC_FROW, KVCtl::PushButton, "frow", 40, 229, 26, 12, key});
-    c.push_back({IDC_FC_DEGREE, KVCtl::RadioButton, "Degree", 70, 230, 38, 10, BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP});
+    c.push_back(
+        {IDC_FC_DEGREE, KVCtl::RadioButton, "Degree", 70, 230, 38, 10, BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP});
     c.push_back({IDC_FC_RADIANS, KVCtl::RadioButton, "Radians", 110, 230, 42, 10, BS_AUTORADIOBUTTON});
     const int numeric[] = {7051, 7052, 7053, 7055, 7060, 7048, 7049, 7050, 7056, 7061,
                            7045, 7046, 7047, 7057, 7059, 7044, 7054, 7042, 7058};
@@ -119,7 +139,8 @@ const KVDialogResource calculatorDialog(KVDialogTemplate{IDD_FORMULA_CALCULATOR,
                                                          "MS Sans Serif", 8, WS_POPUP | WS_CAPTION | WS_SYSMENU,
                                                          calculatorControls()});
 
-const KVStringResource tips{{IDC_FC_ROW, "current row number in a table"}, {IDC_FC_FROW, "current row number in a file"}};
+const KVStringResource tips{{IDC_FC_ROW, "current row number in a table"},
+                            {IDC_FC_FROW, "current row number in a file"}};
 
 std::string printed(const char* pattern, double value)
 {
@@ -128,7 +149,10 @@ std::string printed(const char* pattern, double value)
     return buffer;
 }
 
-bool nearMissing(double v) { return std::fabs(v - kMissing) < 0.0001; }
+bool nearMissing(double v)
+{
+    return std::fabs(v - kMissing) < 0.0001;
+}
 
 // The stored value of a result for a target type, by the rule its six-decimal text would have met: a float
 // rounded to single precision (out of its range missing), an integer truncated (out of range missing), a short
@@ -146,7 +170,9 @@ constexpr std::size_t kLongestFormula = 65535;
 
 // ------------------------------------------------------------------------------------------------ keypad button
 
-CKeypadButton::CKeypadButton() : m_textColour(GetSysColor(COLOR_BTNTEXT)) {}
+CKeypadButton::CKeypadButton() : m_textColour(GetSysColor(COLOR_BTNTEXT))
+{
+}
 CKeypadButton::~CKeypadButton() = default;
 
 int CKeypadButton::RemoveMnemonic(std::string& caption)
@@ -181,8 +207,10 @@ void CKeypadButton::DrawItem(DRAWITEMSTRUCT* item)
             ++x;
             ++y;
         }
-        if (disabled) dc.DrawState(CPoint(x, y), CSize(0, 0), caption, DSS_DISABLED, TRUE, 0, nullptr);
-        else dc.TextOut(x, y, caption);
+        if (disabled)
+            dc.DrawState(CPoint(x, y), CSize(0, 0), caption, DSS_DISABLED, TRUE, 0, nullptr);
+        else
+            dc.TextOut(x, y, caption);
     }
     if (item->itemState & ODS_FOCUS) {
         CRect focus = r;
@@ -216,22 +244,23 @@ void CKeypadButton::DrawItem(DRAWITEMSTRUCT* item)
 // ------------------------------------------------------------------------------------------------ the dialog
 
 BEGIN_MESSAGE_MAP(CFormulaCalculatorDlg, CDialog)
-    ON_BN_CLICKED(IDC_FC_CHECK, &CFormulaCalculatorDlg::OnCheckFormula)
-    ON_BN_CLICKED(IDC_FC_ALL_ROWS, &CFormulaCalculatorDlg::OnAllRows)
-    ON_BN_CLICKED(IDC_FC_SAVE, &CFormulaCalculatorDlg::OnSaveFormula)
-    ON_BN_CLICKED(IDC_FC_LOAD, &CFormulaCalculatorDlg::OnLoadFormula)
-    ON_BN_CLICKED(IDC_FC_CLEAR, &CFormulaCalculatorDlg::OnClear)
-    ON_BN_CLICKED(IDC_FC_BACKSPACE, &CFormulaCalculatorDlg::OnBackspace)
-    ON_BN_CLICKED(IDC_FC_DELETE, &CFormulaCalculatorDlg::OnDeleteKey)
-    ON_COMMAND_RANGE(7027, 7087, &CFormulaCalculatorDlg::OnKey)
-    ON_COMMAND_RANGE(IDC_FC_ROW, IDC_FC_FROW, &CFormulaCalculatorDlg::OnKey)
-    ON_WM_DRAWITEM()
-    ON_WM_LBUTTONDOWN()
-    ON_WM_MOUSEMOVE()
-    ON_WM_LBUTTONUP()
+ON_BN_CLICKED(IDC_FC_CHECK, &CFormulaCalculatorDlg::OnCheckFormula)
+ON_BN_CLICKED(IDC_FC_ALL_ROWS, &CFormulaCalculatorDlg::OnAllRows)
+ON_BN_CLICKED(IDC_FC_SAVE, &CFormulaCalculatorDlg::OnSaveFormula)
+ON_BN_CLICKED(IDC_FC_LOAD, &CFormulaCalculatorDlg::OnLoadFormula)
+ON_BN_CLICKED(IDC_FC_CLEAR, &CFormulaCalculatorDlg::OnClear)
+ON_BN_CLICKED(IDC_FC_BACKSPACE, &CFormulaCalculatorDlg::OnBackspace)
+ON_BN_CLICKED(IDC_FC_DELETE, &CFormulaCalculatorDlg::OnDeleteKey)
+ON_COMMAND_RANGE(7027, 7087, &CFormulaCalculatorDlg::OnKey)
+ON_COMMAND_RANGE(IDC_FC_ROW, IDC_FC_FROW, &CFormulaCalculatorDlg::OnKey)
+ON_WM_DRAWITEM()
+ON_WM_LBUTTONDOWN()
+ON_WM_MOUSEMOVE()
+ON_WM_LBUTTONUP()
 END_MESSAGE_MAP()
 
-CFormulaCalculatorDlg::CFormulaCalculatorDlg(CKVSpreadSheetView* view) : CDialog(IDD_FORMULA_CALCULATOR, nullptr), m_view(view)
+CFormulaCalculatorDlg::CFormulaCalculatorDlg(CKVSpreadSheetView* view)
+    : CDialog(IDD_FORMULA_CALCULATOR, nullptr), m_view(view)
 {
     KVRegisterSpreadSheetPictures();
     for (const KeyDef& k : kKeys) m_keyIds.push_back(k.id);
@@ -242,7 +271,10 @@ CFormulaCalculatorDlg::CFormulaCalculatorDlg(CKVSpreadSheetView* view) : CDialog
 
 CFormulaCalculatorDlg::~CFormulaCalculatorDlg() = default;
 
-CKVSpreadSheetDoc* CFormulaCalculatorDlg::document() const { return m_view ? m_view->GetDocument() : nullptr; }
+CKVSpreadSheetDoc* CFormulaCalculatorDlg::document() const
+{
+    return m_view ? m_view->GetDocument() : nullptr;
+}
 
 CFileSession* CFormulaCalculatorDlg::session() const
 {
@@ -385,7 +417,10 @@ void CFormulaCalculatorDlg::SetRowCount(int n)
 
 // ------------------------------------------------------------------------------------------------ editing
 
-CEdit* CFormulaCalculatorDlg::formulaBox() { return dynamic_cast<CEdit*>(GetDlgItem(IDC_FC_FORMULA)); }
+CEdit* CFormulaCalculatorDlg::formulaBox()
+{
+    return dynamic_cast<CEdit*>(GetDlgItem(IDC_FC_FORMULA));
+}
 
 void CFormulaCalculatorDlg::InsertText(const std::string& text)
 {
@@ -434,8 +469,14 @@ void CFormulaCalculatorDlg::editFormula(bool backspace)
     box->SetSel(caret, caret);
 }
 
-void CFormulaCalculatorDlg::OnBackspace() { editFormula(true); }
-void CFormulaCalculatorDlg::OnDeleteKey() { editFormula(false); }
+void CFormulaCalculatorDlg::OnBackspace()
+{
+    editFormula(true);
+}
+void CFormulaCalculatorDlg::OnDeleteKey()
+{
+    editFormula(false);
+}
 
 void CFormulaCalculatorDlg::OnClear()
 {
@@ -484,8 +525,10 @@ void CFormulaCalculatorDlg::OnSaveFormula()
     for (std::size_t k = 0; k < m_formula.size(); ++k) {
         const char c = m_formula[k];
         if (c == '\r' && k + 1 < m_formula.size() && m_formula[k + 1] == '\n') continue;
-        if (c == '\n' || c == '\r') bytes += "\r\n";
-        else bytes += c;
+        if (c == '\n' || c == '\r')
+            bytes += "\r\n";
+        else
+            bytes += c;
     }
     try {
         file.Write(bytes.data(), bytes.size());
@@ -691,13 +734,16 @@ void CFormulaCalculatorDlg::OnCheckFormula()
             const int target = static_cast<int>(list->GetItemData(list->GetCurSel()));
             const DataType type = s->GetColumnDataType(s->GetFileChanIndex(target - 1));
             const double t = std::trunc(value);
-            if (!hasValues || !std::isfinite(value)) m_result = "*";
-            else if (type == DT_FLOAT || type == DT_DOUBLE) m_result = printed("%f", value);
+            if (!hasValues || !std::isfinite(value))
+                m_result = "*";
+            else if (type == DT_FLOAT || type == DT_DOUBLE)
+                m_result = printed("%f", value);
             else if ((type == DT_INT || type == DT_LONG) && value > -2147483647.0 && value < 2147483647.0)
                 m_result = std::to_string(static_cast<long long>(t));
             else if (type == DT_SHORT && value > -32767.0 && value < 32767.0)
                 m_result = std::to_string(static_cast<long long>(t));
-            else m_result = "*";
+            else
+                m_result = "*";
         }
         selectFrom = selectTo = static_cast<int>(m_formula.size());
     }
@@ -711,7 +757,7 @@ void CFormulaCalculatorDlg::OnCheckFormula()
 // ------------------------------------------------------------------------------------------------ apply
 
 KVUndoInfo CFormulaCalculatorDlg::BuildUndoRecord(const std::vector<int>& lines, const std::vector<long>& starts,
-                                             const std::vector<long>& ends, int line, int column)
+                                                  const std::vector<long>& ends, int line, int column)
 {
     KVUndoInfo record;
     record.undoType = UNDO_CHANNEL_RANGES;
@@ -722,7 +768,8 @@ KVUndoInfo CFormulaCalculatorDlg::BuildUndoRecord(const std::vector<int>& lines,
     for (std::size_t k = 0; k < lines.size(); ++k) {
         record.startLocation.push_back({static_cast<int>(starts[k])});
         record.endLocation.push_back({static_cast<int>(ends[k])});
-        record.cellValue.push_back(doc->GetStoredColumnTexts(lines[k], column - 1, starts[k] - 1, ends[k] - starts[k] + 1));
+        record.cellValue.push_back(
+            doc->GetStoredColumnTexts(lines[k], column - 1, starts[k] - 1, ends[k] - starts[k] + 1));
     }
     return record;
 }
@@ -790,13 +837,15 @@ void CFormulaCalculatorDlg::ComputeRows(int line, int column, long first, long l
     for (long from = 0; from < count; from += kStep) {
         const long n = std::min(kStep, count - from);
         if (m_compiled) {
-            for (int k = 0; k < names; ++k) columns[static_cast<std::size_t>(k)] = values[static_cast<std::size_t>(k)].data() + from;
+            for (int k = 0; k < names; ++k)
+                columns[static_cast<std::size_t>(k)] = values[static_cast<std::size_t>(k)].data() + from;
             m_program.Evaluate(columns.data(), n, m_parser.m_radians, results.data() + from, failed.data() + from);
         } else {
             for (long i = from; i < from + n; ++i) {
                 if (!hasValues[static_cast<std::size_t>(i)]) continue;
                 for (int k = 0; k < names; ++k)
-                    m_parser.SetFunctConst(m_parser.GetVariableName(k), values[static_cast<std::size_t>(k)][static_cast<std::size_t>(i)]);
+                    m_parser.SetFunctConst(m_parser.GetVariableName(k),
+                                           values[static_cast<std::size_t>(k)][static_cast<std::size_t>(i)]);
                 std::uint16_t position = 0;
                 std::string message;
                 results[static_cast<std::size_t>(i)] = m_parser.Calculation(position, message);
@@ -834,7 +883,8 @@ void CFormulaCalculatorDlg::ComputeRows(int line, int column, long first, long l
         s.WriteProfChanDataToFile(results.data() + k, end - k, target, line, static_cast<int>(first - 1 + k));
         k = end;
     }
-    if (CPlotterAppData* plot = s.GetPlotterAppData(); plot && line == s.GetCurrentProfile()) plot->RefreshChannelData(target);
+    if (CPlotterAppData* plot = s.GetPlotterAppData(); plot && line == s.GetCurrentProfile())
+        plot->RefreshChannelData(target);
     if (CGridAppData* grid = s.GetGridAppData()) grid->RefreshProfileChanData(line, target);
     if (doc) doc->NotifyChannelData();
     done += count;

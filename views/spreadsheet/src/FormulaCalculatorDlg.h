@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "FormulaParser.h"
-#include "kv/uikit/ProgressBar.h"
 #include "kv/core/FileSession.h"
 #include "kv/ui/dialog.h"
+#include "kv/uikit/ProgressBar.h"
 
 class CKVSpreadSheetView;
 class CKVSpreadSheetDoc;

@@ -13,9 +13,9 @@
 
 namespace {
 
-const char* const kFunctionNames[] = {"",    "ABS", "SQRT",   "SINH",   "COSH", "TANH", "ARCTAN",
-                                      "LN",  "LOG", "EXP",    "SIN",    "COS",  "TAN",  "ARCSIN",
-                                      "ARCCOS", "INT", "RAD", "DEG", "ARSINH", "ARCOSH", "ARTANH"};
+const char* const kFunctionNames[] = {"",       "ABS", "SQRT", "SINH", "COSH",   "TANH",   "ARCTAN",
+                                      "LN",     "LOG", "EXP",  "SIN",  "COS",    "TAN",    "ARCSIN",
+                                      "ARCCOS", "INT", "RAD",  "DEG",  "ARSINH", "ARCOSH", "ARTANH"};
 
 // The factors of the degree mode (pi taken as 3.14159265358979) and of RAD and DEG, as written.
 constexpr double kDegreeIn = 0.017453292519943278;
@@ -23,8 +23,14 @@ constexpr double kDegreeOut = 57.29577951308239;
 constexpr double kRad = 0.017453292519943295;
 constexpr double kDeg = 57.29577951308232;
 
-bool isLetter(char c) { return c >= 'A' && c <= 'Z'; }
-bool isDigit(int c) { return c >= '0' && c <= '9'; }
+bool isLetter(char c)
+{
+    return c >= 'A' && c <= 'Z';
+}
+bool isDigit(int c)
+{
+    return c >= '0' && c <= '9';
+}
 
 std::string upperCased(std::string text)
 {
@@ -147,7 +153,7 @@ bool KVFormulaRaise(double base, double exponent, double& value)
 // is a stand-in, and only the failures of the text itself are recorded.
 class KVFormulaCompiler {
 public:
-    explicit KVFormulaCompiler(KVFormulaProgram& program) : m_program(program) {}
+    explicit KVFormulaCompiler(KVFormulaProgram& program) : m_program(program) { }
     void Emit(KVFormulaProgram::Op op, int argument = 0, double constant = 0.0)
     {
         m_program.code.push_back({op, argument, constant});
@@ -174,7 +180,9 @@ void emit(KVFormulaProgram::Op op, int argument = 0, double constant = 0.0)
 
 // ------------------------------------------------------------------------------------------------ the parser
 
-CFormulaParser::CFormulaParser() : m_functionNames(std::begin(kFunctionNames), std::end(kFunctionNames)) {}
+CFormulaParser::CFormulaParser() : m_functionNames(std::begin(kFunctionNames), std::end(kFunctionNames))
+{
+}
 CFormulaParser::~CFormulaParser() = default;
 
 void CFormulaParser::SetFormula(const std::string& formula)
@@ -231,13 +239,21 @@ BOOL CFormulaParser::CheckParentheses()
 {
     const auto open = std::count(m_formula.begin(), m_formula.end(), '(');
     const auto close = std::count(m_formula.begin(), m_formula.end(), ')');
-    if (open > close) record("Missing close parenthesis");
-    else if (close > open) record("Missing open parenthesis");
+    if (open > close)
+        record("Missing close parenthesis");
+    else if (close > open)
+        record("Missing open parenthesis");
     return open == close;
 }
 
-void CFormulaParser::record(const std::string& text) { m_error = text; }
-void CFormulaParser::recordPosition() { record(positionText(m_position)); }
+void CFormulaParser::record(const std::string& text)
+{
+    m_error = text;
+}
+void CFormulaParser::recordPosition()
+{
+    record(positionText(m_position));
+}
 
 void CFormulaParser::nextToken()
 {
@@ -352,8 +368,10 @@ double CFormulaParser::power()
         nextToken();
         const double exponent = signedPrimary();
         if (failed()) return 0.0;
-        if (t_compiler) emit(KVFormulaProgram::Raise);
-        else if (!KVFormulaRaise(value, exponent, value)) record(" (keine Wurzel aus neg. Zahl)");
+        if (t_compiler)
+            emit(KVFormulaProgram::Raise);
+        else if (!KVFormulaRaise(value, exponent, value))
+            record(" (keine Wurzel aus neg. Zahl)");
     }
     return value;
 }
@@ -372,7 +390,7 @@ double CFormulaParser::primary()
     // Too deep a nesting stops here, at the first token past the limit.
     struct Depth {
         int& depth;
-        explicit Depth(int& d) : depth(++d) {}
+        explicit Depth(int& d) : depth(++d) { }
         ~Depth() { --depth; }
     } depth(m_depth);
     if (m_depth > kMaxDepth) {
@@ -390,8 +408,10 @@ double CFormulaParser::primary()
         nextToken();
         double value = sum();
         if (failed()) value = 0.0;
-        if (m_token == ')') nextToken();
-        else recordPosition();
+        if (m_token == ')')
+            nextToken();
+        else
+            recordPosition();
         return value;
     }
     if (m_token == -1) {

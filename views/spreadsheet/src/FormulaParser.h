@@ -70,14 +70,33 @@ private:
     std::vector<std::string> m_variableNames;
     std::vector<double> m_variableValues;
     std::size_t m_position = 0;  // 1-based position of the current token
-    int m_token = -1;            // the current token's character, -1 past the end
+    int m_token = -1;  // the current token's character, -1 past the end
     int m_depth = 0;
 };
 
 // The functions in the order the parser tries them (1 .. 20; 0 is the empty entry of the table).
 enum KVFormulaFunction {
-    KVF_NONE, KVF_ABS, KVF_SQRT, KVF_SINH, KVF_COSH, KVF_TANH, KVF_ARCTAN, KVF_LN, KVF_LOG, KVF_EXP, KVF_SIN,
-    KVF_COS, KVF_TAN, KVF_ARCSIN, KVF_ARCCOS, KVF_INT, KVF_RAD, KVF_DEG, KVF_ARSINH, KVF_ARCOSH, KVF_ARTANH
+    KVF_NONE,
+    KVF_ABS,
+    KVF_SQRT,
+    KVF_SINH,
+    KVF_COSH,
+    KVF_TANH,
+    KVF_ARCTAN,
+    KVF_LN,
+    KVF_LOG,
+    KVF_EXP,
+    KVF_SIN,
+    KVF_COS,
+    KVF_TAN,
+    KVF_ARCSIN,
+    KVF_ARCCOS,
+    KVF_INT,
+    KVF_RAD,
+    KVF_DEG,
+    KVF_ARSINH,
+    KVF_ARCOSH,
+    KVF_ARTANH
 };
 
 // A function applied to its argument in a mode (radians nonzero); false when the argument lies outside the

@@ -6,7 +6,6 @@
 #include <memory>
 
 #include "StatisticsDlg.h"
-#include "pictures.h"
 #include "kv/spreadsheet/KVSpreadSheetDoc.h"
 #include "kv/spreadsheet/KVSpreadSheetView.h"
 #include "kv/spreadsheet/SSToolBar.h"
@@ -14,6 +13,7 @@
 #include "kv/ui/app.h"
 #include "kv/ui/menu.h"
 #include "kv/ui/resource.h"
+#include "pictures.h"
 
 namespace {
 
@@ -33,13 +33,16 @@ const KVStringResource strings({
     {8799, "Set width of columns\nColumn Width"},
 });
 
-const KVToolBarResource toolbar(KVToolBarTemplate{
-    static_cast<int>(IDR_SPREADSHEET), kToolBarBitmap, 16, 15,
-    {57634, 0, 57637, 0, IDC_NAME_BOX, IDC_VALUE_BOX, 0, ID_TRANSFORM_DATA, 8793, 8784, 8798, 8799},
-    {}});
+const KVToolBarResource toolbar(KVToolBarTemplate{static_cast<int>(IDR_SPREADSHEET),
+                                                  kToolBarBitmap,
+                                                  16,
+                                                  15,
+                                                  {57634, 0, 57637, 0, IDC_NAME_BOX, IDC_VALUE_BOX, 0,
+                                                   ID_TRANSFORM_DATA, 8793, 8784, 8798, 8799},
+                                                  {}});
 
-const KVMenuResource testMenu(KVMenuTemplate{static_cast<int>(IDR_SPREADSHEET_TEST_MENU), {{"Test", 0, {{"Test1", 8774}}}}});
-
+const KVMenuResource testMenu(KVMenuTemplate{static_cast<int>(IDR_SPREADSHEET_TEST_MENU),
+                                             {{"Test", 0, {{"Test1", 8774}}}}});
 
 // Turns the button of id into a 120-pixel separator and gives back its rectangle, 2 pixels taller each way.
 CRect boxPlace(CSSToolBar& bar, UINT id)
@@ -62,7 +65,8 @@ void KVRegisterSpreadSheetPictures()
     if (!KVHasBitmap(kToolBarBitmap)) KVRegisterBitmapFile(kToolBarBitmap, KVJoinPath(folder, "toolbar-7003.svg"));
     if (!KVHasBitmap(IDB_SPREADSHEET_IMAGES))
         KVRegisterBitmapFile(IDB_SPREADSHEET_IMAGES, KVJoinPath(folder, "bitmap-7010.svg"));
-    if (!KVHasBitmap(IDB_SS_MENU_IMAGES)) KVRegisterBitmapFile(IDB_SS_MENU_IMAGES, KVJoinPath(folder, "toolbar-7016.svg"));
+    if (!KVHasBitmap(IDB_SS_MENU_IMAGES))
+        KVRegisterBitmapFile(IDB_SS_MENU_IMAGES, KVJoinPath(folder, "toolbar-7016.svg"));
     // The Statistics window's pin (unpinned, pinned) and its picture.
     KVRegisterImageResources(folder, {{IDI_STATISTICS_UNPINNED, KVResourceKind::Icon, "icon-5143.svg", 16, 16},
                                       {IDI_STATISTICS_PINNED, KVResourceKind::Icon, "icon-5144.svg", 16, 16},

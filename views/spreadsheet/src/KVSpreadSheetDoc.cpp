@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <memory>
 
-#include "kv/core/SessionChannels.h"
 #include "kv/core/KVDateTime.h"
+#include "kv/core/SessionChannels.h"
 #include "kv/core/UAC.h"
 #include "kv/lineops/LineOps.h"
 #include "kv/prompt.h"
@@ -31,7 +31,10 @@ std::string format(const char* pattern, double value)
     return buffer;
 }
 
-bool nearMissing(double value) { return std::fabs(value - 1e30) < 1e-4; }
+bool nearMissing(double value)
+{
+    return std::fabs(value - 1e30) < 1e-4;
+}
 
 // "%.<precision>g" of a value, as printf writes it.
 std::string general(double value, int precision)
@@ -46,14 +49,20 @@ std::string storedFloat(float f)
 {
     return f == KV_MISSING_FLOAT || nearMissing(static_cast<double>(f)) ? "*" : general(static_cast<double>(f), 9);
 }
-std::string storedDouble(double d) { return nearMissing(d) ? "*" : general(d, 17); }
+std::string storedDouble(double d)
+{
+    return nearMissing(d) ? "*" : general(d, 17);
+}
 
 }  // namespace
 
 CKVSpreadSheetDoc::CKVSpreadSheetDoc() = default;
 CKVSpreadSheetDoc::~CKVSpreadSheetDoc() = default;
 
-void CKVSpreadSheetDoc::SetTitle(const std::string& title) { CDocument::SetTitle(title); }
+void CKVSpreadSheetDoc::SetTitle(const std::string& title)
+{
+    CDocument::SetTitle(title);
+}
 
 BOOL CKVSpreadSheetDoc::OnNewDocument()
 {
@@ -66,7 +75,10 @@ BOOL CKVSpreadSheetDoc::OnNewDocument()
     return TRUE;
 }
 
-BOOL CKVSpreadSheetDoc::OnOpenDocument(const std::string& path) { return CDocument::OnOpenDocument(path); }
+BOOL CKVSpreadSheetDoc::OnOpenDocument(const std::string& path)
+{
+    return CDocument::OnOpenDocument(path);
+}
 
 void CKVSpreadSheetDoc::OnCloseDocument()
 {
@@ -88,7 +100,10 @@ BOOL CKVSpreadSheetDoc::CanCloseFrame(CFrameWnd*)
     return FALSE;
 }
 
-void CKVSpreadSheetDoc::CloseDocument() { CDocument::OnCloseDocument(); }
+void CKVSpreadSheetDoc::CloseDocument()
+{
+    CDocument::OnCloseDocument();
+}
 
 bool CKVSpreadSheetDoc::HasLiveSession() const
 {
@@ -101,9 +116,18 @@ bool CKVSpreadSheetDoc::HasLiveSession() const
 
 // ------------------------------------------------------------------------------------------------ sizes
 
-int CKVSpreadSheetDoc::GetColumnCount() const { return m_session ? m_session->GetChannelNumber() + 1 : 1; }
-long CKVSpreadSheetDoc::GetRowCount() const { return m_session ? m_session->GetCurProfileLocNumber() + 1 : 1; }
-int CKVSpreadSheetDoc::GetProfileCount() const { return m_session ? m_session->GetRealProfileNumber() : 0; }
+int CKVSpreadSheetDoc::GetColumnCount() const
+{
+    return m_session ? m_session->GetChannelNumber() + 1 : 1;
+}
+long CKVSpreadSheetDoc::GetRowCount() const
+{
+    return m_session ? m_session->GetCurProfileLocNumber() + 1 : 1;
+}
+int CKVSpreadSheetDoc::GetProfileCount() const
+{
+    return m_session ? m_session->GetRealProfileNumber() : 0;
+}
 
 long CKVSpreadSheetDoc::GetProfileLocationNum(int line) const
 {
@@ -117,9 +141,18 @@ long CKVSpreadSheetDoc::GetTotalLocationNum() const
     return total;
 }
 
-int CKVSpreadSheetDoc::GetVisibleProfilesNumber() const { return m_session ? m_session->GetVisibleProfilesNumber() : 0; }
-int CKVSpreadSheetDoc::GetUnDeletedChannelNumber() const { return m_session ? m_session->GetUnDeletedChannelNumber() : 0; }
-int CKVSpreadSheetDoc::GetChannelNumber() const { return m_session ? m_session->GetChannelNumber() : 0; }
+int CKVSpreadSheetDoc::GetVisibleProfilesNumber() const
+{
+    return m_session ? m_session->GetVisibleProfilesNumber() : 0;
+}
+int CKVSpreadSheetDoc::GetUnDeletedChannelNumber() const
+{
+    return m_session ? m_session->GetUnDeletedChannelNumber() : 0;
+}
+int CKVSpreadSheetDoc::GetChannelNumber() const
+{
+    return m_session ? m_session->GetChannelNumber() : 0;
+}
 
 // ------------------------------------------------------------------------------------------------ names
 
@@ -151,21 +184,27 @@ std::string CKVSpreadSheetDoc::GetProfileName(int line) const
     return m_session ? m_session->GetProfileName(line) : std::string();
 }
 
-std::string CKVSpreadSheetDoc::GetFileName() const { return m_session ? m_session->GetFileName() : std::string(); }
-SVYFileMode CKVSpreadSheetDoc::GetFileMode() const { return m_session ? m_session->GetFileMode() : SVY_CLOSED; }
+std::string CKVSpreadSheetDoc::GetFileName() const
+{
+    return m_session ? m_session->GetFileName() : std::string();
+}
+SVYFileMode CKVSpreadSheetDoc::GetFileMode() const
+{
+    return m_session ? m_session->GetFileMode() : SVY_CLOSED;
+}
 
 // ------------------------------------------------------------------------------------------------ cells
 
-void CKVSpreadSheetDoc::GetCellData(int column, long row, float& f, double& d, int& i, std::int32_t& l,
-                                    std::string& s, DataType& type)
+void CKVSpreadSheetDoc::GetCellData(int column, long row, float& f, double& d, int& i, std::int32_t& l, std::string& s,
+                                    DataType& type)
 {
     ++m_cellReads;
     if (!m_session || column < 1 || row < 1) return;
     m_session->GetData(GetFileChanIndex(column - 1), row - 1, f, d, i, l, s, type);
 }
 
-void CKVSpreadSheetDoc::GetProfileCellData(int line, int column, long row, float& f, double& d, int& i,
-                                           std::int32_t& l, std::string& s, DataType& type)
+void CKVSpreadSheetDoc::GetProfileCellData(int line, int column, long row, float& f, double& d, int& i, std::int32_t& l,
+                                           std::string& s, DataType& type)
 {
     ++m_cellReads;
     if (!m_session || column < 1 || row < 1) return;
@@ -175,8 +214,10 @@ void CKVSpreadSheetDoc::GetProfileCellData(int line, int column, long row, float
 KVCellValue CKVSpreadSheetDoc::ReadCell(int line, int column, long row)
 {
     KVCellValue v;
-    if (line < 0) GetCellData(column, row, v.f, v.d, v.i, v.l, v.s, v.type);
-    else GetProfileCellData(line, column, row, v.f, v.d, v.i, v.l, v.s, v.type);
+    if (line < 0)
+        GetCellData(column, row, v.f, v.d, v.i, v.l, v.s, v.type);
+    else
+        GetProfileCellData(line, column, row, v.f, v.d, v.i, v.l, v.s, v.type);
     return v;
 }
 
@@ -282,9 +323,18 @@ int CKVSpreadSheetDoc::GetFileChanIndex(int position) const
 
 // ------------------------------------------------------------------------------------------------ position
 
-int CKVSpreadSheetDoc::GetCurrentProfile() const { return m_session ? m_session->currentProfile : -1; }
-long CKVSpreadSheetDoc::GetCurrentLocation() const { return m_session ? m_session->currentLocation : -1; }
-long CKVSpreadSheetDoc::GetPreviousLocation() const { return m_session ? m_session->prevLocation : -1; }
+int CKVSpreadSheetDoc::GetCurrentProfile() const
+{
+    return m_session ? m_session->currentProfile : -1;
+}
+long CKVSpreadSheetDoc::GetCurrentLocation() const
+{
+    return m_session ? m_session->currentLocation : -1;
+}
+long CKVSpreadSheetDoc::GetPreviousLocation() const
+{
+    return m_session ? m_session->prevLocation : -1;
+}
 
 void CKVSpreadSheetDoc::SetPreviousLocation(long location)
 {
@@ -301,8 +351,7 @@ void CKVSpreadSheetDoc::SetCurrentLocation(long location)
 
 int CKVSpreadSheetDoc::GetCurrentColumnIndex() const
 {
-    return m_session && m_session->currentChannel >= 0 ? m_session->GetDisplayChanIndex(m_session->currentChannel)
-                                                       : -1;
+    return m_session && m_session->currentChannel >= 0 ? m_session->GetDisplayChanIndex(m_session->currentChannel) : -1;
 }
 
 void CKVSpreadSheetDoc::GetCurrentPosition(long& current, long& previous, int& position) const
@@ -326,7 +375,10 @@ int CKVSpreadSheetDoc::GetActiveSessionIndex()
     return host ? host->GetActiveIndex() : -1;
 }
 
-BOOL CKVSpreadSheetDoc::IsSpreadSheetShown() const { return m_session ? m_session->GetSSShowStatus() : FALSE; }
+BOOL CKVSpreadSheetDoc::IsSpreadSheetShown() const
+{
+    return m_session ? m_session->GetSSShowStatus() : FALSE;
+}
 
 // ------------------------------------------------------------------------------------------------ other views
 
@@ -503,8 +555,10 @@ void CKVSpreadSheetDoc::AddSelectedRow(long location)
     if (rows.empty()) {
         rows.push_back(location);
     } else if (rows.size() == 1) {
-        if (location < rows.front()) rows.insert(rows.begin(), location);
-        else rows.push_back(location);
+        if (location < rows.front())
+            rows.insert(rows.begin(), location);
+        else
+            rows.push_back(location);
     } else if (location <= rows.front()) {
         rows.insert(rows.begin(), location);
     } else if (location > rows.back()) {
@@ -603,14 +657,16 @@ std::vector<std::string> CKVSpreadSheetDoc::GetStoredColumnTexts(int line, int p
     return texts;
 }
 
-std::vector<std::string> CKVSpreadSheetDoc::GetStoredCellTexts(int line, int position, const std::vector<long>& locations)
+std::vector<std::string> CKVSpreadSheetDoc::GetStoredCellTexts(int line, int position,
+                                                               const std::vector<long>& locations)
 {
     std::vector<std::string> texts;
     texts.reserve(locations.size());
     const int channel = GetFileChanIndex(position);
     const DataType type = GetColumnDataType(position + 1);
     // A float or double channel of one value a location: its line read at once.
-    if (m_session && channel >= 0 && (type == DT_FLOAT || type == DT_DOUBLE) && m_session->GetChannelArraySize(channel) <= 1) {
+    if (m_session && channel >= 0 && (type == DT_FLOAT || type == DT_DOUBLE) &&
+        m_session->GetChannelArraySize(channel) <= 1) {
         long count = 0;
         float* f = nullptr;
         double* d = nullptr;
@@ -625,8 +681,10 @@ std::vector<std::string> CKVSpreadSheetDoc::GetStoredCellTexts(int line, int pos
         const std::unique_ptr<char[]> chars(c);
         if ((type == DT_FLOAT ? f != nullptr : d != nullptr) && count == m_session->GetProfileLocationNum(line, 0)) {
             for (long location : locations) {
-                if (location < 0 || location >= count) texts.push_back(GetStoredCellText(line, position, location));
-                else texts.push_back(type == DT_FLOAT ? storedFloat(f[location]) : storedDouble(d[location]));
+                if (location < 0 || location >= count)
+                    texts.push_back(GetStoredCellText(line, position, location));
+                else
+                    texts.push_back(type == DT_FLOAT ? storedFloat(f[location]) : storedDouble(d[location]));
             }
             return texts;
         }

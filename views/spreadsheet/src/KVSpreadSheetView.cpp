@@ -16,58 +16,58 @@
 IMPLEMENT_DYNCREATE(CKVSpreadSheetView, CView)
 
 BEGIN_MESSAGE_MAP(CKVSpreadSheetView, CView)
-    ON_WM_ERASEBKGND()
-    ON_WM_SIZE()
-    ON_NOTIFY(NM_CLICK, IDC_SPREADSHEET_GRID, &CKVSpreadSheetView::OnGridClick)
-    ON_NOTIFY(NM_RCLICK, IDC_SPREADSHEET_GRID, &CKVSpreadSheetView::OnGridRClick)
-    ON_NOTIFY(GVN_SELCHANGING, IDC_SPREADSHEET_GRID, &CKVSpreadSheetView::OnGridSelChanging)
-    ON_NOTIFY(GVN_SELEXTEND, IDC_SPREADSHEET_GRID, &CKVSpreadSheetView::OnGridSelExtend)
-    ON_MESSAGE(UM_SESSION_END, &CKVSpreadSheetView::OnSessionEnd)
-    ON_MESSAGE(UM_CHANNEL_RENAMED, &CKVSpreadSheetView::OnChannelRenamed)
-    ON_MESSAGE(UM_REFRESH_CHANNEL_DATA, &CKVSpreadSheetView::OnRefreshChannelData)
-    ON_MESSAGE(UM_REFRESH_CUR_LOC, &CKVSpreadSheetView::OnRefreshCurLoc)
-    ON_COMMAND(ID_SS_DELETE_CHANNELS, &CKVSpreadSheetView::OnDeleteChannels)
-    ON_COMMAND(ID_SS_OUTLIER_REMOVAL, &CKVSpreadSheetView::OnOutlierRemoval)
-    ON_COMMAND(ID_SS_COLUMN_WIDTH, &CKVSpreadSheetView::OnColumnWidth)
-    ON_COMMAND(ID_SS_COLUMN_FORMAT, &CKVSpreadSheetView::OnColumnFormat)
-    ON_COMMAND(ID_SS_STATISTICS, &CKVSpreadSheetView::OnStatistics)
-    ON_COMMAND(ID_SS_TRANSFORM, &CKVSpreadSheetView::OnTransform)
-    ON_MESSAGE(UM_DIALOG_CLOSED, &CKVSpreadSheetView::OnDialogClosed)
-    ON_MESSAGE(UM_UNDO, &CKVSpreadSheetView::OnUndo)
-    ON_MESSAGE(UM_APPLY_CELL_VALUE, &CKVSpreadSheetView::OnApplyCellValue)
-    ON_UPDATE_COMMAND_UI(IDC_VALUE_BOX, &CKVSpreadSheetView::OnUpdateValueBox)
-    ON_COMMAND(ID_EDIT_COPY, &CKVSpreadSheetView::OnEditCopy)
-    ON_COMMAND(ID_EDIT_PASTE, &CKVSpreadSheetView::OnEditPaste)
-    ON_UPDATE_COMMAND_UI(ID_EDIT_PASTE, &CKVSpreadSheetView::OnUpdateEditPaste)
-    ON_COMMAND(ID_SS_PLOT_CHANNEL, &CKVSpreadSheetView::OnPlotChannel)
-    ON_COMMAND(ID_SS_REMOVE_FROM_PLOT, &CKVSpreadSheetView::OnRemoveChannelFromPlot)
-    ON_COMMAND(ID_SS_GRID_CHANNEL, &CKVSpreadSheetView::OnGridChannel)
-    ON_COMMAND(ID_SS_DELETE_CHANNEL, &CKVSpreadSheetView::OnDeleteChannel)
-    ON_COMMAND(ID_SS_RESTORE_CHANNEL, &CKVSpreadSheetView::OnRestoreChannel)
-    ON_COMMAND(ID_SS_DELETE_POINTS, &CKVSpreadSheetView::OnDeletePoints)
-    ON_COMMAND(ID_SS_RESTORE_POINTS, &CKVSpreadSheetView::OnRestorePoints)
-    ON_COMMAND(ID_SS_AVERAGE_DATA, &CKVSpreadSheetView::OnAverageData)
-    ON_COMMAND(ID_SS_INSERT_POINT, &CKVSpreadSheetView::OnInsertPoint)
-    ON_COMMAND(ID_SS_INSERT_POINTS, &CKVSpreadSheetView::OnInsertPoints)
-    ON_COMMAND(ID_SS_SET_DUMMY, &CKVSpreadSheetView::OnSetDummyValue)
-    ON_COMMAND(ID_SS_SORT, &CKVSpreadSheetView::OnSortAllByChannel)
-    ON_COMMAND(ID_SS_FILTERS, &CKVSpreadSheetView::OnFilters)
-    ON_UPDATE_COMMAND_UI(ID_SS_SORT, &CKVSpreadSheetView::OnUpdateWhenWritable)
-    ON_UPDATE_COMMAND_UI(ID_SS_FILTERS, &CKVSpreadSheetView::OnUpdateWhenWritable)
-    ON_UPDATE_COMMAND_UI(ID_SS_AVERAGE_DATA, &CKVSpreadSheetView::OnUpdateWhenWritable)
-    ON_UPDATE_COMMAND_UI(ID_SS_INSERT_POINT, &CKVSpreadSheetView::OnUpdateWhenWritable)
-    ON_UPDATE_COMMAND_UI(ID_SS_INSERT_POINTS, &CKVSpreadSheetView::OnUpdateWhenWritable)
-    ON_UPDATE_COMMAND_UI(ID_SS_SET_DUMMY, &CKVSpreadSheetView::OnUpdateWhenWritable)
-    ON_UPDATE_COMMAND_UI(ID_SS_TRANSFORM, &CKVSpreadSheetView::OnUpdateWhenWritable)
-    ON_COMMAND(ID_SS_RENAME_CHANNEL, &CKVSpreadSheetView::OnRenameChannel)
-    ON_COMMAND(ID_SS_INSERT_CHANNEL, &CKVSpreadSheetView::OnInsertChannel)
-    ON_UPDATE_COMMAND_UI(ID_SS_INSERT_CHANNEL, &CKVSpreadSheetView::OnUpdateWhenWritable)
-    ON_UPDATE_COMMAND_UI(ID_SS_COLUMN_FORMAT, &CKVSpreadSheetView::OnUpdateColumnFormat)
-    ON_UPDATE_COMMAND_UI(ID_SS_STATISTICS, &CKVSpreadSheetView::OnUpdateStatistics)
-    ON_UPDATE_COMMAND_UI(ID_SS_COLUMN_WIDTH, &CKVSpreadSheetView::OnUpdateAlways)
-    ON_UPDATE_COMMAND_UI(ID_SS_TEST_COMMAND, &CKVSpreadSheetView::OnUpdateAlways)
-    ON_COMMAND(ID_SS_PRINT_SELECTION, &CKVSpreadSheetView::OnPrintSelection)
-    ON_MESSAGE(UM_SHOW_TM_CALCULATOR, &CKVSpreadSheetView::OnShowTMCalculator)
+ON_WM_ERASEBKGND()
+ON_WM_SIZE()
+ON_NOTIFY(NM_CLICK, IDC_SPREADSHEET_GRID, &CKVSpreadSheetView::OnGridClick)
+ON_NOTIFY(NM_RCLICK, IDC_SPREADSHEET_GRID, &CKVSpreadSheetView::OnGridRClick)
+ON_NOTIFY(GVN_SELCHANGING, IDC_SPREADSHEET_GRID, &CKVSpreadSheetView::OnGridSelChanging)
+ON_NOTIFY(GVN_SELEXTEND, IDC_SPREADSHEET_GRID, &CKVSpreadSheetView::OnGridSelExtend)
+ON_MESSAGE(UM_SESSION_END, &CKVSpreadSheetView::OnSessionEnd)
+ON_MESSAGE(UM_CHANNEL_RENAMED, &CKVSpreadSheetView::OnChannelRenamed)
+ON_MESSAGE(UM_REFRESH_CHANNEL_DATA, &CKVSpreadSheetView::OnRefreshChannelData)
+ON_MESSAGE(UM_REFRESH_CUR_LOC, &CKVSpreadSheetView::OnRefreshCurLoc)
+ON_COMMAND(ID_SS_DELETE_CHANNELS, &CKVSpreadSheetView::OnDeleteChannels)
+ON_COMMAND(ID_SS_OUTLIER_REMOVAL, &CKVSpreadSheetView::OnOutlierRemoval)
+ON_COMMAND(ID_SS_COLUMN_WIDTH, &CKVSpreadSheetView::OnColumnWidth)
+ON_COMMAND(ID_SS_COLUMN_FORMAT, &CKVSpreadSheetView::OnColumnFormat)
+ON_COMMAND(ID_SS_STATISTICS, &CKVSpreadSheetView::OnStatistics)
+ON_COMMAND(ID_SS_TRANSFORM, &CKVSpreadSheetView::OnTransform)
+ON_MESSAGE(UM_DIALOG_CLOSED, &CKVSpreadSheetView::OnDialogClosed)
+ON_MESSAGE(UM_UNDO, &CKVSpreadSheetView::OnUndo)
+ON_MESSAGE(UM_APPLY_CELL_VALUE, &CKVSpreadSheetView::OnApplyCellValue)
+ON_UPDATE_COMMAND_UI(IDC_VALUE_BOX, &CKVSpreadSheetView::OnUpdateValueBox)
+ON_COMMAND(ID_EDIT_COPY, &CKVSpreadSheetView::OnEditCopy)
+ON_COMMAND(ID_EDIT_PASTE, &CKVSpreadSheetView::OnEditPaste)
+ON_UPDATE_COMMAND_UI(ID_EDIT_PASTE, &CKVSpreadSheetView::OnUpdateEditPaste)
+ON_COMMAND(ID_SS_PLOT_CHANNEL, &CKVSpreadSheetView::OnPlotChannel)
+ON_COMMAND(ID_SS_REMOVE_FROM_PLOT, &CKVSpreadSheetView::OnRemoveChannelFromPlot)
+ON_COMMAND(ID_SS_GRID_CHANNEL, &CKVSpreadSheetView::OnGridChannel)
+ON_COMMAND(ID_SS_DELETE_CHANNEL, &CKVSpreadSheetView::OnDeleteChannel)
+ON_COMMAND(ID_SS_RESTORE_CHANNEL, &CKVSpreadSheetView::OnRestoreChannel)
+ON_COMMAND(ID_SS_DELETE_POINTS, &CKVSpreadSheetView::OnDeletePoints)
+ON_COMMAND(ID_SS_RESTORE_POINTS, &CKVSpreadSheetView::OnRestorePoints)
+ON_COMMAND(ID_SS_AVERAGE_DATA, &CKVSpreadSheetView::OnAverageData)
+ON_COMMAND(ID_SS_INSERT_POINT, &CKVSpreadSheetView::OnInsertPoint)
+ON_COMMAND(ID_SS_INSERT_POINTS, &CKVSpreadSheetView::OnInsertPoints)
+ON_COMMAND(ID_SS_SET_DUMMY, &CKVSpreadSheetView::OnSetDummyValue)
+ON_COMMAND(ID_SS_SORT, &CKVSpreadSheetView::OnSortAllByChannel)
+ON_COMMAND(ID_SS_FILTERS, &CKVSpreadSheetView::OnFilters)
+ON_UPDATE_COMMAND_UI(ID_SS_SORT, &CKVSpreadSheetView::OnUpdateWhenWritable)
+ON_UPDATE_COMMAND_UI(ID_SS_FILTERS, &CKVSpreadSheetView::OnUpdateWhenWritable)
+ON_UPDATE_COMMAND_UI(ID_SS_AVERAGE_DATA, &CKVSpreadSheetView::OnUpdateWhenWritable)
+ON_UPDATE_COMMAND_UI(ID_SS_INSERT_POINT, &CKVSpreadSheetView::OnUpdateWhenWritable)
+ON_UPDATE_COMMAND_UI(ID_SS_INSERT_POINTS, &CKVSpreadSheetView::OnUpdateWhenWritable)
+ON_UPDATE_COMMAND_UI(ID_SS_SET_DUMMY, &CKVSpreadSheetView::OnUpdateWhenWritable)
+ON_UPDATE_COMMAND_UI(ID_SS_TRANSFORM, &CKVSpreadSheetView::OnUpdateWhenWritable)
+ON_COMMAND(ID_SS_RENAME_CHANNEL, &CKVSpreadSheetView::OnRenameChannel)
+ON_COMMAND(ID_SS_INSERT_CHANNEL, &CKVSpreadSheetView::OnInsertChannel)
+ON_UPDATE_COMMAND_UI(ID_SS_INSERT_CHANNEL, &CKVSpreadSheetView::OnUpdateWhenWritable)
+ON_UPDATE_COMMAND_UI(ID_SS_COLUMN_FORMAT, &CKVSpreadSheetView::OnUpdateColumnFormat)
+ON_UPDATE_COMMAND_UI(ID_SS_STATISTICS, &CKVSpreadSheetView::OnUpdateStatistics)
+ON_UPDATE_COMMAND_UI(ID_SS_COLUMN_WIDTH, &CKVSpreadSheetView::OnUpdateAlways)
+ON_UPDATE_COMMAND_UI(ID_SS_TEST_COMMAND, &CKVSpreadSheetView::OnUpdateAlways)
+ON_COMMAND(ID_SS_PRINT_SELECTION, &CKVSpreadSheetView::OnPrintSelection)
+ON_MESSAGE(UM_SHOW_TM_CALCULATOR, &CKVSpreadSheetView::OnShowTMCalculator)
 END_MESSAGE_MAP()
 
 namespace {
@@ -75,7 +75,10 @@ namespace {
 constexpr UINT kRestoreToMaximized = 2;  // WPF_RESTORETOMAXIMIZED
 constexpr int kDeletedImage = 2, kGriddedImage = 1;
 
-bool held(int key) { return GetAsyncKeyState(key) < 0; }
+bool held(int key)
+{
+    return GetAsyncKeyState(key) < 0;
+}
 
 std::string printf1(const std::string& pattern, double value)
 {
@@ -108,7 +111,10 @@ std::string formatReal(double value, double missing, DisplayFormat displayFormat
 }  // namespace
 
 CKVSpreadSheetView::CKVSpreadSheetView() = default;
-CKVSpreadSheetView::~CKVSpreadSheetView() { DestroyToolDialogs(); }
+CKVSpreadSheetView::~CKVSpreadSheetView()
+{
+    DestroyToolDialogs();
+}
 
 CKVSpreadSheetDoc* CKVSpreadSheetView::GetDocument() const
 {
@@ -117,13 +123,19 @@ CKVSpreadSheetDoc* CKVSpreadSheetView::GetDocument() const
     return doc && doc->HasLiveSession() ? doc : nullptr;
 }
 
-BOOL CKVSpreadSheetView::PreTranslateMessage(MSG* msg) { return CView::PreTranslateMessage(msg); }
+BOOL CKVSpreadSheetView::PreTranslateMessage(MSG* msg)
+{
+    return CView::PreTranslateMessage(msg);
+}
 void CKVSpreadSheetView::OnDraw(CDC* dc)
 {
     // The grid covers the view on screen: only the printer is drawn on.
     if (dc && dc->IsPrinting()) PrintPage(dc);
 }
-BOOL CKVSpreadSheetView::OnEraseBkgnd(CDC*) { return 0; }
+BOOL CKVSpreadSheetView::OnEraseBkgnd(CDC*)
+{
+    return 0;
+}
 
 void CKVSpreadSheetView::OnSize(UINT, int, int)
 {
@@ -227,8 +239,10 @@ std::string CKVSpreadSheetView::GetColumnLetters(int column)
     if (p < 0) return {};
     const int q = p / 26, m = p % 26;
     std::string prefix;
-    if (q >= 27) prefix = GetColumnLetters(q);  // the letters of position q - 1
-    else if (q >= 1) prefix = std::string(1, static_cast<char>('A' + q - 1));
+    if (q >= 27)
+        prefix = GetColumnLetters(q);  // the letters of position q - 1
+    else if (q >= 1)
+        prefix = std::string(1, static_cast<char>('A' + q - 1));
     return prefix + static_cast<char>('A' + m);
 }
 
@@ -263,7 +277,10 @@ std::string CKVSpreadSheetView::cellText(int line, bool currentLine, long row, i
     }
 }
 
-std::string CKVSpreadSheetView::GetCellText(long row, int column) { return cellText(0, true, row, column); }
+std::string CKVSpreadSheetView::GetCellText(long row, int column)
+{
+    return cellText(0, true, row, column);
+}
 
 std::string CKVSpreadSheetView::GetProfileCellText(int line, long row, int column)
 {
@@ -435,8 +452,10 @@ void CKVSpreadSheetView::OnGridSelChanging(NMHDR* hdr, LRESULT*)
     bool changed = false;
     if (c == 0) {
         m_rowSelectionMode = TRUE;
-        if (!ctrl && !shift) doc->SelectSingleRow(r - 1);
-        else if (shift) doc->ClearSelectedRows();
+        if (!ctrl && !shift)
+            doc->SelectSingleRow(r - 1);
+        else if (shift)
+            doc->ClearSelectedRows();
     } else {
         m_rowSelectionMode = FALSE;
         doc->ClearSelectedRows();
@@ -449,7 +468,8 @@ void CKVSpreadSheetView::OnGridSelChanging(NMHDR* hdr, LRESULT*)
         m_currentColumn = c;
         if (r == 0) {
             r = static_cast<int>(cur);
-            m_grid->SetSelectedRange(static_cast<int>(std::min(prev, cur)), c, static_cast<int>(std::max(prev, cur)), c);
+            m_grid->SetSelectedRange(static_cast<int>(std::min(prev, cur)), c, static_cast<int>(std::max(prev, cur)),
+                                     c);
             m_grid->SetFocusCell(static_cast<int>(cur), c);
         } else {
             m_grid->SetSelectedRange(r, c, r, c, true);
@@ -530,7 +550,6 @@ void CKVSpreadSheetView::RefreshToolDialogs()
     RefreshOutlierRemoval();
 }
 
-
 void CKVSpreadSheetView::ShowFormulaCalculator(int show)
 {
     if (!m_formulaCalculator) return;
@@ -606,7 +625,8 @@ LRESULT CKVSpreadSheetView::OnRefreshCurLoc(WPARAM, LPARAM)
     if (!doc) return 0;
     m_currentGridRow = doc->GetCurrentLocation() + 1;
     if (m_channelDeleteDialog)
-        m_channelDeleteDialog->SendMessage(UM_SELECT_CHANNEL_ROW, static_cast<WPARAM>(doc->GetCurrentColumnIndex() + 1), 0);
+        m_channelDeleteDialog->SendMessage(UM_SELECT_CHANNEL_ROW, static_cast<WPARAM>(doc->GetCurrentColumnIndex() + 1),
+                                           0);
     doc->UpdateAllViews(nullptr);
     RefreshToolDialogs();
     return 0;

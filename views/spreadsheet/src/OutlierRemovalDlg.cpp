@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "kv/core/helpers.h"
-#include "kv/ui/controls.h"
 #include "kv/prompt.h"
+#include "kv/ui/controls.h"
 #include "kv/ui/msgmap.h"
 #include "kv/ui/resource.h"
 #include "kv/user_messages.h"
@@ -16,30 +16,39 @@ namespace {
 
 constexpr double kMissing = 1e30;
 
-const KVDialogResource outlierDialog({IDD_OUTLIER_REMOVAL, "Outlier Removal", 220, 182, "MS Sans Serif", 8,
-                                      WS_CAPTION | WS_SYSMENU | DS_CENTER,
-    {
-        {IDC_OR_CHANNEL, KVCtl::Edit, "", 7, 7, 206, 12, ES_READONLY | WS_BORDER},
-        {IDC_OR_MINIMUM_ON, KVCtl::CheckBox, "Minimum", 7, 26, 50, 10, BS_AUTOCHECKBOX | WS_TABSTOP},
-        {IDC_OR_MINIMUM, KVCtl::Edit, "", 60, 24, 80, 12, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP},
-        {IDC_OR_MAXIMUM_ON, KVCtl::CheckBox, "Maximum", 7, 42, 50, 10, BS_AUTOCHECKBOX | WS_TABSTOP},
-        {IDC_OR_MAXIMUM, KVCtl::Edit, "", 60, 40, 80, 12, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP},
-        {-1, KVCtl::Static, "Std. Dev.", 7, 58, 50, 10},
-        {IDC_OR_DEVIATION, KVCtl::Edit, "", 60, 56, 80, 12, ES_READONLY | WS_BORDER},
-        {-1, KVCtl::GroupBox, "Apply to", 7, 74, 100, 40},
-        {IDC_OR_CURRENT_LINE, KVCtl::RadioButton, "Current Line", 14, 86, 60, 10, BS_AUTORADIOBUTTON | WS_GROUP},
-        {IDC_OR_ALL_LINES, KVCtl::RadioButton, "All Lines", 14, 99, 45, 10, BS_AUTORADIOBUTTON},
-        {-1, KVCtl::GroupBox, "Outlier Points", 113, 74, 100, 40},
-        {IDC_OR_DELETE, KVCtl::RadioButton, "Delete", 120, 86, 40, 10, BS_AUTORADIOBUTTON | WS_GROUP},
-        {IDC_OR_SET_DUMMY, KVCtl::RadioButton, "Set Dummy Value", 120, 99, 75, 10, BS_AUTORADIOBUTTON},
-        {IDC_OR_DELETE_DUMMIES, KVCtl::CheckBox, "Delete Points with Dummy Values", 7, 120, 130, 10,
-         BS_AUTOCHECKBOX | WS_TABSTOP},
-        {IDC_OR_PROGRESS, KVCtl::Static, "", 7, 136, 206, 10},
-        {IDOK, KVCtl::PushButton, "Apply", 53, 158, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP},
-        {IDCANCEL, KVCtl::PushButton, "Exit", 117, 158, 50, 14, WS_TABSTOP},
-    }});
+const KVDialogResource outlierDialog(
+    {IDD_OUTLIER_REMOVAL,
+     "Outlier Removal",
+     220,
+     182,
+     "MS Sans Serif",
+     8,
+     WS_CAPTION | WS_SYSMENU | DS_CENTER,
+     {
+         {IDC_OR_CHANNEL, KVCtl::Edit, "", 7, 7, 206, 12, ES_READONLY | WS_BORDER},
+         {IDC_OR_MINIMUM_ON, KVCtl::CheckBox, "Minimum", 7, 26, 50, 10, BS_AUTOCHECKBOX | WS_TABSTOP},
+         {IDC_OR_MINIMUM, KVCtl::Edit, "", 60, 24, 80, 12, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP},
+         {IDC_OR_MAXIMUM_ON, KVCtl::CheckBox, "Maximum", 7, 42, 50, 10, BS_AUTOCHECKBOX | WS_TABSTOP},
+         {IDC_OR_MAXIMUM, KVCtl::Edit, "", 60, 40, 80, 12, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP},
+         {-1, KVCtl::Static, "Std. Dev.", 7, 58, 50, 10},
+         {IDC_OR_DEVIATION, KVCtl::Edit, "", 60, 56, 80, 12, ES_READONLY | WS_BORDER},
+         {-1, KVCtl::GroupBox, "Apply to", 7, 74, 100, 40},
+         {IDC_OR_CURRENT_LINE, KVCtl::RadioButton, "Current Line", 14, 86, 60, 10, BS_AUTORADIOBUTTON | WS_GROUP},
+         {IDC_OR_ALL_LINES, KVCtl::RadioButton, "All Lines", 14, 99, 45, 10, BS_AUTORADIOBUTTON},
+         {-1, KVCtl::GroupBox, "Outlier Points", 113, 74, 100, 40},
+         {IDC_OR_DELETE, KVCtl::RadioButton, "Delete", 120, 86, 40, 10, BS_AUTORADIOBUTTON | WS_GROUP},
+         {IDC_OR_SET_DUMMY, KVCtl::RadioButton, "Set Dummy Value", 120, 99, 75, 10, BS_AUTORADIOBUTTON},
+         {IDC_OR_DELETE_DUMMIES, KVCtl::CheckBox, "Delete Points with Dummy Values", 7, 120, 130, 10,
+          BS_AUTOCHECKBOX | WS_TABSTOP},
+         {IDC_OR_PROGRESS, KVCtl::Static, "", 7, 136, 206, 10},
+         {IDOK, KVCtl::PushButton, "Apply", 53, 158, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP},
+         {IDCANCEL, KVCtl::PushButton, "Exit", 117, 158, 50, 14, WS_TABSTOP},
+     }});
 
-bool isMissing(double v) { return std::fabs(v - kMissing) < 0.0001; }
+bool isMissing(double v)
+{
+    return std::fabs(v - kMissing) < 0.0001;
+}
 
 // The number at the start of a text; false when it does not start with one.
 bool leadingNumber(const std::string& text, double& value)
@@ -60,16 +69,18 @@ std::string printed(const char* pattern, double value)
 }  // namespace
 
 BEGIN_MESSAGE_MAP(COutlierRemovalDlg, CDialog)
-    ON_BN_CLICKED(IDC_OR_MINIMUM_ON, &COutlierRemovalDlg::OnMinimumClicked)
-    ON_BN_CLICKED(IDC_OR_MAXIMUM_ON, &COutlierRemovalDlg::OnMaximumClicked)
-    ON_BN_CLICKED(IDC_OR_CURRENT_LINE, &COutlierRemovalDlg::OnScopeClicked)
-    ON_BN_CLICKED(IDC_OR_ALL_LINES, &COutlierRemovalDlg::OnScopeClicked)
-    ON_BN_CLICKED(IDC_OR_DELETE_DUMMIES, &COutlierRemovalDlg::OnDeleteDummiesClicked)
-    ON_EN_CHANGE(IDC_OR_MINIMUM, &COutlierRemovalDlg::OnMinimumChanged)
-    ON_EN_CHANGE(IDC_OR_MAXIMUM, &COutlierRemovalDlg::OnMaximumChanged)
+ON_BN_CLICKED(IDC_OR_MINIMUM_ON, &COutlierRemovalDlg::OnMinimumClicked)
+ON_BN_CLICKED(IDC_OR_MAXIMUM_ON, &COutlierRemovalDlg::OnMaximumClicked)
+ON_BN_CLICKED(IDC_OR_CURRENT_LINE, &COutlierRemovalDlg::OnScopeClicked)
+ON_BN_CLICKED(IDC_OR_ALL_LINES, &COutlierRemovalDlg::OnScopeClicked)
+ON_BN_CLICKED(IDC_OR_DELETE_DUMMIES, &COutlierRemovalDlg::OnDeleteDummiesClicked)
+ON_EN_CHANGE(IDC_OR_MINIMUM, &COutlierRemovalDlg::OnMinimumChanged)
+ON_EN_CHANGE(IDC_OR_MAXIMUM, &COutlierRemovalDlg::OnMaximumChanged)
 END_MESSAGE_MAP()
 
-COutlierRemovalDlg::COutlierRemovalDlg(CWnd* owner) : CDialog(IDD_OUTLIER_REMOVAL, owner) {}
+COutlierRemovalDlg::COutlierRemovalDlg(CWnd* owner) : CDialog(IDD_OUTLIER_REMOVAL, owner)
+{
+}
 
 BOOL COutlierRemovalDlg::OnInitDialog()
 {
@@ -111,15 +122,18 @@ void COutlierRemovalDlg::writeControls()
 
 void COutlierRemovalDlg::enableBoxes()
 {
-    if (auto* box = dynamic_cast<CEdit*>(GetDlgItem(IDC_OR_MINIMUM))) box->SetReadOnly(!IsDlgButtonChecked(IDC_OR_MINIMUM_ON));
-    if (auto* box = dynamic_cast<CEdit*>(GetDlgItem(IDC_OR_MAXIMUM))) box->SetReadOnly(!IsDlgButtonChecked(IDC_OR_MAXIMUM_ON));
+    if (auto* box = dynamic_cast<CEdit*>(GetDlgItem(IDC_OR_MINIMUM)))
+        box->SetReadOnly(!IsDlgButtonChecked(IDC_OR_MINIMUM_ON));
+    if (auto* box = dynamic_cast<CEdit*>(GetDlgItem(IDC_OR_MAXIMUM)))
+        box->SetReadOnly(!IsDlgButtonChecked(IDC_OR_MAXIMUM_ON));
 }
 
 std::string COutlierRemovalDlg::FormatStatistic(double value, DataType type)
 {
     switch (type) {
     case DT_FLOAT:
-        return std::fabs(value - static_cast<double>(static_cast<float>(kMissing))) < 0.0001 ? "*" : printed("%f", value);
+        return std::fabs(value - static_cast<double>(static_cast<float>(kMissing))) < 0.0001 ? "*"
+                                                                                             : printed("%f", value);
     case DT_DOUBLE: return isMissing(value) ? "*" : printed("%f", value);
     case DT_INT:
     case DT_LONG:
@@ -174,7 +188,10 @@ void COutlierRemovalDlg::onLimitClicked(int id)
     }
 }
 
-void COutlierRemovalDlg::OnScopeClicked() { UpdateStatistics(); }
+void COutlierRemovalDlg::OnScopeClicked()
+{
+    UpdateStatistics();
+}
 
 void COutlierRemovalDlg::OnDeleteDummiesClicked()
 {
@@ -208,7 +225,8 @@ void COutlierRemovalDlg::OnOK()
     double minimum = 0, maximum = 0;
     // A limit that is on must be a number: reading anything else as 0 would blank every negative value (or every
     // positive one) without a way back.
-    if ((m_minimumOn && !leadingNumber(m_minimumText, minimum)) || (m_maximumOn && !leadingNumber(m_maximumText, maximum))) {
+    if ((m_minimumOn && !leadingNumber(m_minimumText, minimum)) ||
+        (m_maximumOn && !leadingNumber(m_maximumText, maximum))) {
         AfxMessageBox("Incorrect Value!");
         return;
     }
@@ -239,7 +257,10 @@ void COutlierRemovalDlg::OnOK()
     AfxMessageBox("Done!");
 }
 
-void COutlierRemovalDlg::OnCancel() { ShowWindow(SW_HIDE); }
+void COutlierRemovalDlg::OnCancel()
+{
+    ShowWindow(SW_HIDE);
+}
 
 void COutlierRemovalDlg::RemoveOutliers(double minimum, double maximum)
 {
@@ -280,8 +301,10 @@ void COutlierRemovalDlg::RemoveOutliers(double minimum, double maximum)
             SetDlgItemText(IDC_OR_PROGRESS, progress);
         }
     }
-    if (m_scope == 1) m_session->SetCurrentProfile(current);
-    else SetDlgItemText(IDC_OR_PROGRESS, "");
+    if (m_scope == 1)
+        m_session->SetCurrentProfile(current);
+    else
+        SetDlgItemText(IDC_OR_PROGRESS, "");
     const int marked = m_scope == 1 ? 0 : current;
     m_session->MarkProfileRealIndex(marked, m_session->IsProfileMarkedToDelete(marked));
 }

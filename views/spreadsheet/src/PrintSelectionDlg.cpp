@@ -75,23 +75,25 @@ int mulDiv(int value, int numerator, int denominator)
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CPrintSelectionDlg, CDialog)
-    ON_BN_CLICKED(IDC_ALL_ROWS, &CPrintSelectionDlg::OnAllRows)
-    ON_BN_CLICKED(IDC_ROW_RANGE, &CPrintSelectionDlg::OnRowRange)
-    ON_BN_CLICKED(IDC_ALL_COLUMNS, &CPrintSelectionDlg::OnAllColumns)
-    ON_BN_CLICKED(IDC_COLUMN_RANGE, &CPrintSelectionDlg::OnColumnRange)
-    ON_BN_CLICKED(IDC_OVER_THEN_DOWN, &CPrintSelectionDlg::OnSheetOrder)
-    ON_BN_CLICKED(IDC_DOWN_THEN_OVER, &CPrintSelectionDlg::OnSheetOrder)
-    ON_BN_CLICKED(IDC_ALL_PROFILES, &CPrintSelectionDlg::OnAllProfiles)
-    ON_BN_CLICKED(IDC_CURRENT_PROFILE, &CPrintSelectionDlg::OnCurrentProfile)
-    ON_CBN_SELCHANGE(IDC_FIRST_COLUMN, &CPrintSelectionDlg::OnFirstColumnChanged)
-    ON_CBN_SELCHANGE(IDC_LAST_COLUMN, &CPrintSelectionDlg::OnLastColumnChanged)
-    ON_EN_KILLFOCUS(IDC_LAST_ROW, &CPrintSelectionDlg::OnLastRowLeft)
-    ON_EN_KILLFOCUS(IDC_FIRST_ROW, &CPrintSelectionDlg::OnFirstRowLeft)
-    ON_BN_CLICKED(IDC_SET_MARGIN, &CPrintSelectionDlg::OnSetMargin)
-    ON_BN_CLICKED(IDC_SET_PRINTER, &CPrintSelectionDlg::OnSetPrinter)
+ON_BN_CLICKED(IDC_ALL_ROWS, &CPrintSelectionDlg::OnAllRows)
+ON_BN_CLICKED(IDC_ROW_RANGE, &CPrintSelectionDlg::OnRowRange)
+ON_BN_CLICKED(IDC_ALL_COLUMNS, &CPrintSelectionDlg::OnAllColumns)
+ON_BN_CLICKED(IDC_COLUMN_RANGE, &CPrintSelectionDlg::OnColumnRange)
+ON_BN_CLICKED(IDC_OVER_THEN_DOWN, &CPrintSelectionDlg::OnSheetOrder)
+ON_BN_CLICKED(IDC_DOWN_THEN_OVER, &CPrintSelectionDlg::OnSheetOrder)
+ON_BN_CLICKED(IDC_ALL_PROFILES, &CPrintSelectionDlg::OnAllProfiles)
+ON_BN_CLICKED(IDC_CURRENT_PROFILE, &CPrintSelectionDlg::OnCurrentProfile)
+ON_CBN_SELCHANGE(IDC_FIRST_COLUMN, &CPrintSelectionDlg::OnFirstColumnChanged)
+ON_CBN_SELCHANGE(IDC_LAST_COLUMN, &CPrintSelectionDlg::OnLastColumnChanged)
+ON_EN_KILLFOCUS(IDC_LAST_ROW, &CPrintSelectionDlg::OnLastRowLeft)
+ON_EN_KILLFOCUS(IDC_FIRST_ROW, &CPrintSelectionDlg::OnFirstRowLeft)
+ON_BN_CLICKED(IDC_SET_MARGIN, &CPrintSelectionDlg::OnSetMargin)
+ON_BN_CLICKED(IDC_SET_PRINTER, &CPrintSelectionDlg::OnSetPrinter)
 END_MESSAGE_MAP()
 
-CPrintSelectionDlg::CPrintSelectionDlg(CWnd* parent) : CDialog(IDD, parent) {}
+CPrintSelectionDlg::CPrintSelectionDlg(CWnd* parent) : CDialog(IDD, parent)
+{
+}
 
 void CPrintSelectionDlg::SetView(CKVSpreadSheetView* view)
 {
@@ -99,8 +101,14 @@ void CPrintSelectionDlg::SetView(CKVSpreadSheetView* view)
     m_document = view ? view->GetDocument() : nullptr;
 }
 
-int CPrintSelectionDlg::TenthsMmToMils(int tenths) { return mulDiv(tenths, 1000, 254); }
-int CPrintSelectionDlg::MilsToTenthsMm(int mils) { return mulDiv(mils, 254, 1000); }
+int CPrintSelectionDlg::TenthsMmToMils(int tenths)
+{
+    return mulDiv(tenths, 1000, 254);
+}
+int CPrintSelectionDlg::MilsToTenthsMm(int mils)
+{
+    return mulDiv(mils, 254, 1000);
+}
 
 void CPrintSelectionDlg::DoDataExchange(CDataExchange* dx)
 {
@@ -236,7 +244,10 @@ void CPrintSelectionDlg::OnAllProfiles()
     OnAllColumns();
 }
 
-void CPrintSelectionDlg::OnCurrentProfile() { m_linesMode = 1; }
+void CPrintSelectionDlg::OnCurrentProfile()
+{
+    m_linesMode = 1;
+}
 
 namespace {
 int selectionOf(CWnd* dialog, int id)
@@ -274,8 +285,10 @@ void CPrintSelectionDlg::clampRows(bool lastRowLeft)
     int first = 0, last = 0;
     if (m_rowsMode != 1 || !read(IDC_FIRST_ROW, first) || !read(IDC_LAST_ROW, last)) return;
     if (lastRowLeft) {
-        if (last > m_linePoints) last = m_linePoints;
-        else if (first > last) last = first;
+        if (last > m_linePoints)
+            last = m_linePoints;
+        else if (first > last)
+            last = first;
     } else if (first > m_linePoints) {
         first = m_linePoints;
     }
@@ -285,8 +298,14 @@ void CPrintSelectionDlg::clampRows(bool lastRowLeft)
     SetDlgItemInt(IDC_LAST_ROW, static_cast<UINT>(last));
 }
 
-void CPrintSelectionDlg::OnLastRowLeft() { clampRows(true); }
-void CPrintSelectionDlg::OnFirstRowLeft() { clampRows(false); }
+void CPrintSelectionDlg::OnLastRowLeft()
+{
+    clampRows(true);
+}
+void CPrintSelectionDlg::OnFirstRowLeft()
+{
+    clampRows(false);
+}
 
 void CPrintSelectionDlg::OnSetMargin()
 {

@@ -14,7 +14,10 @@
 
 namespace {
 
-bool digitKey(int k) { return (k >= '0' && k <= '9') || (k >= VK_NUMPAD0 && k <= VK_NUMPAD9); }
+bool digitKey(int k)
+{
+    return (k >= '0' && k <= '9') || (k >= VK_NUMPAD0 && k <= VK_NUMPAD9);
+}
 
 }  // namespace
 

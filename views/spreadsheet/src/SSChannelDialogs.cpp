@@ -108,14 +108,16 @@ void CRenameChannelDlg::OnOK()
 // ------------------------------------------------------------------------------------------------ Insert Channel
 
 BEGIN_MESSAGE_MAP(CInsertChannelDlg, CDialog)
-    ON_BN_CLICKED(IDC_FLOAT, &CInsertChannelDlg::OnDataTypeClicked)
-    ON_BN_CLICKED(IDC_DOUBLE, &CInsertChannelDlg::OnDataTypeClicked)
-    ON_BN_CLICKED(IDC_SHORT, &CInsertChannelDlg::OnDataTypeClicked)
-    ON_BN_CLICKED(IDC_LONG, &CInsertChannelDlg::OnDataTypeClicked)
-    ON_BN_CLICKED(IDC_CHARACTERS, &CInsertChannelDlg::OnDataTypeClicked)
+ON_BN_CLICKED(IDC_FLOAT, &CInsertChannelDlg::OnDataTypeClicked)
+ON_BN_CLICKED(IDC_DOUBLE, &CInsertChannelDlg::OnDataTypeClicked)
+ON_BN_CLICKED(IDC_SHORT, &CInsertChannelDlg::OnDataTypeClicked)
+ON_BN_CLICKED(IDC_LONG, &CInsertChannelDlg::OnDataTypeClicked)
+ON_BN_CLICKED(IDC_CHARACTERS, &CInsertChannelDlg::OnDataTypeClicked)
 END_MESSAGE_MAP()
 
-CInsertChannelDlg::CInsertChannelDlg(CWnd* parent) : CDialog(IDD, parent) {}
+CInsertChannelDlg::CInsertChannelDlg(CWnd* parent) : CDialog(IDD, parent)
+{
+}
 
 void CInsertChannelDlg::DoDataExchange(CDataExchange* dx)
 {
@@ -198,8 +200,10 @@ void CKVSpreadSheetView::OnInsertChannel()
     m_insertLength = dlg.m_stringLength;
     static const DataType types[] = {DT_FLOAT, DT_DOUBLE, DT_SHORT, DT_LONG, DT_TEXT};
     const int channels = doc->GetChannelNumber();
-    if (dlg.m_dataTypeChoice == 4) doc->InsertCharColumn(column, dlg.m_name, dlg.m_units, dlg.m_stringLength);
-    else doc->InsertColumn(column, types[dlg.m_dataTypeChoice], dlg.m_name, dlg.m_units);
+    if (dlg.m_dataTypeChoice == 4)
+        doc->InsertCharColumn(column, dlg.m_name, dlg.m_units, dlg.m_stringLength);
+    else
+        doc->InsertColumn(column, types[dlg.m_dataTypeChoice], dlg.m_name, dlg.m_units);
     // The core reports a failed insert itself; nothing is recorded then.
     if (doc->GetChannelNumber() == channels) return;
     RefreshToolDialogs();

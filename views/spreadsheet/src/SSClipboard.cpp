@@ -77,8 +77,8 @@ KVPastePlan KVPlanPaste(std::string_view text, long first, long blockSize, long 
         at = end + 1;
         std::size_t cellStart = 0;
         for (long column = 0; column < columns && cellStart <= line.size(); ++column) {
-            const std::size_t cellEnd =
-                std::min(column == 0 ? line.find('\t') : line.find_first_of("\t,", cellStart), line.size());
+            const std::size_t cellEnd = std::min(column == 0 ? line.find('\t') : line.find_first_of("\t,", cellStart),
+                                                 line.size());
             plan.table[column][row] = line.substr(cellStart, cellEnd - cellStart);
             cellStart = cellEnd + 1;
         }

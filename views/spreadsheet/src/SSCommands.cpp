@@ -1,9 +1,9 @@
 // The spreadsheet's commands on channels and points: plotting and gridding the current channel, deleting and
 // restoring channels and points with their undo records, averaging, inserting points, the missing value over
 // the block, and sorting and filtering through their libraries. Commands that write refuse a read-only file.
+#include "kv/lineops/LineOps.h"
 #include "kv/spreadsheet/KVSpreadSheetDoc.h"
 #include "kv/spreadsheet/KVSpreadSheetView.h"
-#include "kv/lineops/LineOps.h"
 #include "kv/sys/library.h"
 #include "kv/ui/app.h"
 #include "kv/user_messages.h"
@@ -108,7 +108,10 @@ void CKVSpreadSheetView::OnDeletePoints()
     MarkPoints(1);
 }
 
-void CKVSpreadSheetView::OnRestorePoints() { MarkPoints(0); }
+void CKVSpreadSheetView::OnRestorePoints()
+{
+    MarkPoints(0);
+}
 
 void CKVSpreadSheetView::OnAverageData()
 {
@@ -132,8 +135,7 @@ void CKVSpreadSheetView::OnInsertPoint()
 {
     CKVSpreadSheetDoc* doc = WritableDocument();
     if (!doc) return;
-    doc->InsertDataRecords(doc->GetCurrentProfile(), static_cast<int>(doc->GetCurrentLocation()) + 1, 1,
-                           m_recordList);
+    doc->InsertDataRecords(doc->GetCurrentProfile(), static_cast<int>(doc->GetCurrentLocation()) + 1, 1, m_recordList);
 }
 
 void CKVSpreadSheetView::OnInsertPoints()
@@ -200,7 +202,10 @@ void CKVSpreadSheetView::OnUpdateWhenWritable(CCmdUI* ui)
     ui->Enable(doc && doc->GetFileMode() != SVY_READ_ONLY);
 }
 
-void CKVSpreadSheetView::OnUpdateColumnFormat(CCmdUI* ui) { ui->Enable(!m_rowSelectionMode); }
+void CKVSpreadSheetView::OnUpdateColumnFormat(CCmdUI* ui)
+{
+    ui->Enable(!m_rowSelectionMode);
+}
 
 void CKVSpreadSheetView::OnUpdateStatistics(CCmdUI* ui)
 {
@@ -209,4 +214,7 @@ void CKVSpreadSheetView::OnUpdateStatistics(CCmdUI* ui)
     ui->Enable(!m_rowSelectionMode && column >= 1 && doc->GetColumnDataType(column) != DT_TEXT);
 }
 
-void CKVSpreadSheetView::OnUpdateAlways(CCmdUI* ui) { ui->Enable(TRUE); }
+void CKVSpreadSheetView::OnUpdateAlways(CCmdUI* ui)
+{
+    ui->Enable(TRUE);
+}

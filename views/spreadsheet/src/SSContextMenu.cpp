@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "kv/core/FileSession.h"
+#include "kv/spreadsheet/KVSpreadSheet.h"
 #include "kv/spreadsheet/KVSpreadSheetDoc.h"
 #include "kv/spreadsheet/KVSpreadSheetView.h"
-#include "kv/spreadsheet/KVSpreadSheet.h"
 #include "kv/ui/clipboard.h"
 #include "kv/ui/gdi.h"
 #include "kv/ui/menu.h"
@@ -15,44 +15,50 @@
 
 namespace {
 
-const KVMenuResource contextMenus(KVMenuTemplate{
-    static_cast<int>(IDR_SS_CONTEXT_MENU),
-    {
-        {"Column", 0,
-         {{"Plot Channel", ID_SS_PLOT_CHANNEL},
-          {"Remove Channel from Plot", ID_SS_REMOVE_FROM_PLOT},
-          {},
-          {"Grid Channel", ID_SS_GRID_CHANNEL},
-          {},
-          {"Rename Channel", ID_SS_RENAME_CHANNEL},
-          {"Insert Channel", ID_SS_INSERT_CHANNEL},
-          {"Delete Channel", ID_SS_DELETE_CHANNEL},
-          {"Restore Channel", ID_SS_RESTORE_CHANNEL},
-          {},
-          {"Statistics", ID_SS_STATISTICS},
-          {"Processing", 0,
-           {{"Outlier Removal", ID_SS_OUTLIER_REMOVAL},
-            {"Sort all by channel", ID_SS_SORT},
-            {"Filters", ID_SS_FILTERS}}},
-          {},
-          {"Column Format", ID_SS_COLUMN_FORMAT}}},
-        {"Row", 0,
-         {{"Delete Point(s)", ID_SS_DELETE_POINTS},
-          {"Restore Point(s)", ID_SS_RESTORE_POINTS},
-          {},
-          {"Average Data", ID_SS_AVERAGE_DATA},
-          {"Insert Point", ID_SS_INSERT_POINT},
-          {"Insert Points", ID_SS_INSERT_POINTS}}},
-        {"Cells", 0,
-         {{"Statistics", ID_SS_STATISTICS},
-          {"Transform", ID_SS_TRANSFORM},
-          {"Set Dummy Value", ID_SS_SET_DUMMY},
-          {},
-          {"&Copy", ID_EDIT_COPY},
-          {"&Paste", ID_EDIT_PASTE}}},
-    }});
+const KVMenuResource contextMenus(KVMenuTemplate{static_cast<int>(IDR_SS_CONTEXT_MENU),
+                                                 {
+                                                     {"Column",
+                                                      0,
+                                                      {{"Plot Channel", ID_SS_PLOT_CHANNEL},
+                                                       {"Remove Channel from Plot", ID_SS_REMOVE_FROM_PLOT},
+                                                       {},
+                                                       {"Grid Channel", ID_SS_GRID_CHANNEL},
+                                                       {},
+                                                       {"Rename Channel", ID_SS_RENAME_CHANNEL},
+                                                       {"Insert Channel", ID_SS_INSERT_CHANNEL},
+                                                       {"Delete Channel", ID_SS_DELETE_CHANNEL},
+                                                       {"Restore Channel", ID_SS_RESTORE_CHANNEL},
+                                                       {},
+                                                       {"Statistics", ID_SS_STATISTICS},
+                                                       {"Processing",
+                                                        0,
+                                                        {{"Outlier Removal", ID_SS_OUTLIER_REMOVAL},
+                                                         {"Sort all by channel", ID_SS_SORT},
+                                                         {"Filters", ID_SS_FILTERS}}},
+                                                       {},
+                                                       {"Column Format", ID_SS_COLUMN_FORMAT}}},
+                                                     {"Row",
+                                                      0,
+                                                      {{"Delete Point(s)", ID_SS_DELETE_POINTS},
+                                                       {"Restore Point(s)", ID_SS_RESTORE_POINTS},
+                                                       {},
+                                                       {"Average Data", ID_SS_AVERAGE_DATA},
+                                                       {"Insert Point", ID_SS_INSERT_POINT},
+                                                       {"Insert Points", ID_SS_INSERT_POINTS}}},
+                                                     {"Cells",
+                                                      0,
+                                                      {{"Statistics", ID_SS_STATISTICS},
+                                                       {"Transform", ID_SS_TRANSFORM},
+                                                       {"Set Dummy Value", ID_SS_SET_DUMMY},
+                                                       {},
+                                                       {"&Copy", ID_EDIT_COPY},
+                                                       {"&Paste", ID_EDIT_PASTE}}},
+                                                 }});
 
-void gray(CMenu& menu, UINT id) { menu.EnableMenuItem(id, MF_BYCOMMAND | MF_GRAYED); }
+void gray(CMenu& menu, UINT id)
+{
+    menu.EnableMenuItem(id, MF_BYCOMMAND | MF_GRAYED);
+}
 
 // The items' pictures: the images of the toolbar strip and of the menu strip, 16 x 15 pixels each, in the order
 // of these commands (0: an image no menu item takes).

@@ -102,14 +102,14 @@ bool KVSheetPrintLayout::Locate(int page, int sheetOrder, KVSheetPage& out) cons
 namespace {
 
 constexpr BYTE kTrueTypePrecision = 4;  // OUT_TT_PRECIS
-constexpr BYTE kProofQuality = 2;       // PROOF_QUALITY
+constexpr BYTE kProofQuality = 2;  // PROOF_QUALITY
 constexpr int kPrintLimitPage = 20;
 
 // The print font: bold Arial, 66 device units high (a 600 dpi printer makes it about 8 points).
 void createPrintFont(CFont& font)
 {
-    font.CreateFont(66, 0, 0, 0, 600, FALSE, FALSE, FALSE, ANSI_CHARSET, kTrueTypePrecision, 0x20, kProofQuality,
-                    0x26, "Arial");
+    font.CreateFont(66, 0, 0, 0, 600, FALSE, FALSE, FALSE, ANSI_CHARSET, kTrueTypePrecision, 0x20, kProofQuality, 0x26,
+                    "Arial");
 }
 
 // The file's name after its last folder separator (the whole text when there is none).
@@ -139,7 +139,8 @@ RECT CKVSpreadSheetView::PrintMarginsOn(CDC* dc) const
     };
     const int dpiX = dc->GetDeviceCaps(LOGPIXELSX), dpiY = dc->GetDeviceCaps(LOGPIXELSY);
     return RECT{units(m_leftMargin, dpiX, offsetX), units(m_topMargin, dpiY, offsetY),
-                units(m_rightMargin, dpiX, std::max(rightEdge, 0)), units(m_bottomMargin, dpiY, std::max(bottomEdge, 0))};
+                units(m_rightMargin, dpiX, std::max(rightEdge, 0)),
+                units(m_bottomMargin, dpiY, std::max(bottomEdge, 0))};
 }
 
 void CKVSpreadSheetView::OnBeginPrinting(CDC* dc, CPrintInfo* info)
@@ -231,7 +232,9 @@ void CKVSpreadSheetView::PrintPage(CDC* dc)
     const int xR = to > from ? layout.rightEdges[static_cast<std::size_t>(to)] : layout.indexRightEdge;
     const int lh = m_printLineHeight;
     const int top = margins.top;
-    const auto y = [&](int r) { return top + r * lh; };
+    const auto y = [&](int r) {
+        return top + r * lh;
+    };
     const auto rule = [&](int x1, int y1, int x2, int y2) {
         dc->MoveTo(x1, y1);
         dc->LineTo(x2, y2);
@@ -266,8 +269,10 @@ void CKVSpreadSheetView::PrintPage(CDC* dc)
             const int column = k == 0 ? 0 : from + k;
             const int edge = k == 0 ? layout.indexRightEdge : layout.rightEdges[static_cast<std::size_t>(column)];
             std::string text;
-            if (r == 2) text = k == 0 ? std::string("Index") : doc->GetColumnName(column);
-            else text = k == 0 ? std::to_string(n) : GetProfileCellText(line, n, column);
+            if (r == 2)
+                text = k == 0 ? std::string("Index") : doc->GetColumnName(column);
+            else
+                text = k == 0 ? std::to_string(n) : GetProfileCellText(line, n, column);
             rightAligned(text, edge - (k == 0 ? 5 : 10), y(r) + 8);
             rule(edge, y(r), edge, y(r + 1));
         }

@@ -19,4 +19,7 @@ void CSSToolBar::SetCurCellValue(const std::string& text)
     if (m_valueBox.GetSafeHwnd()) m_valueBox.SetWindowText(text);
 }
 
-std::string CSSToolBar::GetValue() const { return m_valueBox.GetSafeHwnd() ? m_valueBox.GetWindowText() : std::string(); }
+std::string CSSToolBar::GetValue() const
+{
+    return m_valueBox.GetSafeHwnd() ? m_valueBox.GetWindowText() : std::string();
+}

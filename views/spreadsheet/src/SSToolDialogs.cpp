@@ -6,8 +6,8 @@
 #include "FormulaCalculatorDlg.h"
 #include "OutlierRemovalDlg.h"
 #include "StatisticsDlg.h"
-#include "kv/spreadsheet/KVSpreadSheetDoc.h"
 #include "kv/core/FileSession.h"
+#include "kv/spreadsheet/KVSpreadSheetDoc.h"
 #include "kv/spreadsheet/KVSpreadSheetView.h"
 #include "kv/user_messages.h"
 
@@ -151,7 +151,8 @@ void CKVSpreadSheetView::OnColumnFormat()
     const std::size_t n = std::min(m_applyFlags.size(), m_rowChannels.size());
     for (std::size_t i = 0; i < n; ++i) {
         if (m_applyFlags[i] != 1) continue;
-        doc->SetChannelFormat(static_cast<DisplayFormat>(dialog.GetDisplayFormat()), dialog.GetDecimals(), m_rowChannels[i]);
+        doc->SetChannelFormat(static_cast<DisplayFormat>(dialog.GetDisplayFormat()), dialog.GetDecimals(),
+                              m_rowChannels[i]);
         doc->SetChannelTemplateFormat(m_rowChannels[i], dialog.GetTemplate());
         record.chanRowIndex.push_back(m_rowChannels[i]);
     }

@@ -4,11 +4,11 @@
 // no text holding "*" is changed by an undo.
 #include <algorithm>
 
+#include "ChannelDeleteDlg.h"
 #include "kv/core/GridAppData.h"
 #include "kv/core/PlotterAppData.h"
 #include "kv/spreadsheet/KVSpreadSheetDoc.h"
 #include "kv/spreadsheet/KVSpreadSheetView.h"
-#include "ChannelDeleteDlg.h"
 
 void CKVSpreadSheetDoc::RestoreStoredTexts(int line, const long* locations, const std::string* texts, long count,
                                            int position)
@@ -86,8 +86,10 @@ void CKVSpreadSheetView::MarkPoints(int mark)
     CKVSpreadSheetDoc* doc = GetDocument();
     if (!doc) return;
     doc->MarkSelectedLocations(mark);
-    if (mark) doc->KeepLastSelectedRow();
-    else doc->ClearSelectedRows();
+    if (mark)
+        doc->KeepLastSelectedRow();
+    else
+        doc->ClearSelectedRows();
     RefreshToolDialogs();
 }
 
@@ -210,9 +212,7 @@ void CKVSpreadSheetView::ExecuteUndo()
         doc->SetPreviousLocation(previous);
         doc->SetCurrentLocation(current);
         break;
-    case UNDO_RENAME_CHANNEL:
-        doc->SetChannelFullName(channel, s.GetUndoChanRowData(0), s.GetUndoChanRowData(1));
-        break;
+    case UNDO_RENAME_CHANNEL: doc->SetChannelFullName(channel, s.GetUndoChanRowData(0), s.GetUndoChanRowData(1)); break;
     case UNDO_DISPLAY_FORMAT:
         for (long i = 0; i < n; ++i) {
             const int index = static_cast<int>(s.GetUndoChanRowIndex(i));

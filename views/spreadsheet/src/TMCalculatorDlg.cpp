@@ -71,9 +71,15 @@ std::string upper(std::string text)
     return text;
 }
 
-bool missing(double v) { return std::fabs(v - kNoValue) < 0.00001; }
+bool missing(double v)
+{
+    return std::fabs(v - kNoValue) < 0.00001;
+}
 
-CComboBox* list(const CWnd* dialog, int id) { return dynamic_cast<CComboBox*>(dialog->GetDlgItem(id)); }
+CComboBox* list(const CWnd* dialog, int id)
+{
+    return dynamic_cast<CComboBox*>(dialog->GetDlgItem(id));
+}
 
 void setReadOnly(CWnd* dialog, int id, bool readOnly)
 {
@@ -100,34 +106,38 @@ bool boxNumber(const CWnd* dialog, int id, int& value)
 }  // namespace
 
 const char* const CTMCalculatorDlg::kEllipsoidNames[kEllipsoids] = {
-    "AIRY",        "MOD-AIRY", "AUST-NAT",      "BESSEL-1841", "CLARKE-1866", "CLARKE-1880", "CLARKE_1880IGN",
-    "EVEREST",     "MOD-EVEREST", "FISCHER-MER", "FISCH-ASIA", "FISCHER-68", "GEODETIC-67", "GEODETIC-80",
-    "HELMERT-06",  "HOUGH",    "INTERNAT",      "IRISH GRID 75", "JAD69",     "KRASSOVSKY ", "NAD-27",
-    "NAD-83",      "PSAD56",   "S-AMER-1969",   "WGS-60",      "WGS-66",      "WGS-72",      "WGS-84"};
-const int CTMCalculatorDlg::kEllipsoidCodes[kEllipsoids] = {1,  2,  3,  4,  5,  6,  25, 7,  8,  9,
-                                                            10, 11, 12, 13, 14, 15, 16, 27, 24, 17,
-                                                            5,  23, 26, 18, 19, 20, 21, 22};
+    "AIRY",       "MOD-AIRY",    "AUST-NAT",    "BESSEL-1841",   "CLARKE-1866", "CLARKE-1880", "CLARKE_1880IGN",
+    "EVEREST",    "MOD-EVEREST", "FISCHER-MER", "FISCH-ASIA",    "FISCHER-68",  "GEODETIC-67", "GEODETIC-80",
+    "HELMERT-06", "HOUGH",       "INTERNAT",    "IRISH GRID 75", "JAD69",       "KRASSOVSKY ", "NAD-27",
+    "NAD-83",     "PSAD56",      "S-AMER-1969", "WGS-60",        "WGS-66",      "WGS-72",      "WGS-84"};
+const int CTMCalculatorDlg::kEllipsoidCodes[kEllipsoids] = {1,  2,  3,  4,  5,  6,  25, 7,  8,  9,  10, 11, 12, 13,
+                                                            14, 15, 16, 27, 24, 17, 5,  23, 26, 18, 19, 20, 21, 22};
 
 BEGIN_MESSAGE_MAP(CTMCalculatorDlg, CDialog)
-    ON_BN_CLICKED(IDC_TO_UTM, &CTMCalculatorDlg::OnToUTM)
-    ON_BN_CLICKED(IDC_TO_LATLONG, &CTMCalculatorDlg::OnToLatLong)
-    ON_BN_CLICKED(IDC_BY_ZONE, &CTMCalculatorDlg::OnByZone)
-    ON_BN_CLICKED(IDC_BY_MERIDIAN, &CTMCalculatorDlg::OnByMeridian)
-    ON_BN_CLICKED(IDC_ZONE_LABEL, &CTMCalculatorDlg::OnZoneLabel)
-    ON_BN_CLICKED(IDC_MERIDIAN_LABEL, &CTMCalculatorDlg::OnMeridianLabel)
-    ON_EN_CHANGE(IDC_ZONE, &CTMCalculatorDlg::OnZoneChanged)
-    ON_EN_CHANGE(IDC_MERIDIAN, &CTMCalculatorDlg::OnMeridianChanged)
-    ON_CBN_SELCHANGE(IDC_EAST_WEST, &CTMCalculatorDlg::OnEastWestChanged)
-    ON_CBN_SELCHANGE(IDC_NORTH_SOUTH, &CTMCalculatorDlg::OnNorthSouthChanged)
-    ON_CBN_SELCHANGE(IDC_INPUT1, &CTMCalculatorDlg::OnInput1Changed)
-    ON_CBN_SELCHANGE(IDC_INPUT2, &CTMCalculatorDlg::OnInput2Changed)
-    ON_CBN_SELCHANGE(IDC_ELLIPSOID, &CTMCalculatorDlg::OnEllipsoidChanged)
-    ON_BN_CLICKED(IDC_OVERWRITE, &CTMCalculatorDlg::OnOutputMode)
-    ON_BN_CLICKED(IDC_CREATE, &CTMCalculatorDlg::OnOutputMode)
+ON_BN_CLICKED(IDC_TO_UTM, &CTMCalculatorDlg::OnToUTM)
+ON_BN_CLICKED(IDC_TO_LATLONG, &CTMCalculatorDlg::OnToLatLong)
+ON_BN_CLICKED(IDC_BY_ZONE, &CTMCalculatorDlg::OnByZone)
+ON_BN_CLICKED(IDC_BY_MERIDIAN, &CTMCalculatorDlg::OnByMeridian)
+ON_BN_CLICKED(IDC_ZONE_LABEL, &CTMCalculatorDlg::OnZoneLabel)
+ON_BN_CLICKED(IDC_MERIDIAN_LABEL, &CTMCalculatorDlg::OnMeridianLabel)
+ON_EN_CHANGE(IDC_ZONE, &CTMCalculatorDlg::OnZoneChanged)
+ON_EN_CHANGE(IDC_MERIDIAN, &CTMCalculatorDlg::OnMeridianChanged)
+ON_CBN_SELCHANGE(IDC_EAST_WEST, &CTMCalculatorDlg::OnEastWestChanged)
+ON_CBN_SELCHANGE(IDC_NORTH_SOUTH, &CTMCalculatorDlg::OnNorthSouthChanged)
+ON_CBN_SELCHANGE(IDC_INPUT1, &CTMCalculatorDlg::OnInput1Changed)
+ON_CBN_SELCHANGE(IDC_INPUT2, &CTMCalculatorDlg::OnInput2Changed)
+ON_CBN_SELCHANGE(IDC_ELLIPSOID, &CTMCalculatorDlg::OnEllipsoidChanged)
+ON_BN_CLICKED(IDC_OVERWRITE, &CTMCalculatorDlg::OnOutputMode)
+ON_BN_CLICKED(IDC_CREATE, &CTMCalculatorDlg::OnOutputMode)
 END_MESSAGE_MAP()
 
-CTMCalculatorDlg::CTMCalculatorDlg(CWnd* parent) : CDialog(IDD, parent) {}
-CTMCalculatorDlg::~CTMCalculatorDlg() { releaseLibrary(); }
+CTMCalculatorDlg::CTMCalculatorDlg(CWnd* parent) : CDialog(IDD, parent)
+{
+}
+CTMCalculatorDlg::~CTMCalculatorDlg()
+{
+    releaseLibrary();
+}
 
 CFileSession* CTMCalculatorDlg::session() const
 {
@@ -300,8 +310,8 @@ void CTMCalculatorDlg::SelectChannels()
         return -1;
     };
     const auto best = [&](const std::string& key) {
-        for (const auto& [a, b] : {std::pair<std::string, std::string>{ellipsoid, zone}, {ellipsoid, ""}, {zone, ""},
-                                   {"", ""}}) {
+        for (const auto& [a, b] :
+             {std::pair<std::string, std::string>{ellipsoid, zone}, {ellipsoid, ""}, {zone, ""}, {"", ""}}) {
             const int at = containing(key, a, b);
             if (at >= 0) return at;
         }
@@ -541,7 +551,10 @@ void CTMCalculatorDlg::OnEastWestChanged()
     zoneFromData();
 }
 
-void CTMCalculatorDlg::OnNorthSouthChanged() { m_south = list(this, IDC_NORTH_SOUTH)->GetCurSel(); }
+void CTMCalculatorDlg::OnNorthSouthChanged()
+{
+    m_south = list(this, IDC_NORTH_SOUTH)->GetCurSel();
+}
 
 void CTMCalculatorDlg::OnInput1Changed()
 {
@@ -662,12 +675,11 @@ void CTMCalculatorDlg::ToUTM()
         bool outside = false;
         for (std::size_t k = 0; k < n && !outside; ++k)
             outside = longitudes[k] < -15 || longitudes[k] > 15 || latitudes[k] < 45 || latitudes[k] > 60;
-        if (outside &&
-            AfxMessageBox(std::string("IRISH GRID1975 SYSTEM :\n\n") + "True origin :\n" +
-                              "Latitude  53.30.00 N. Longitude 08.00.00 W\n\n" +
-                              "Some values of longitude or latitude may be inappropriate.\n" +
-                              "Do you want to convert (Yes/No)?\n",
-                          MB_YESNO) != IDYES)
+        if (outside && AfxMessageBox(std::string("IRISH GRID1975 SYSTEM :\n\n") + "True origin :\n" +
+                                         "Latitude  53.30.00 N. Longitude 08.00.00 W\n\n" +
+                                         "Some values of longitude or latitude may be inappropriate.\n" +
+                                         "Do you want to convert (Yes/No)?\n",
+                                     MB_YESNO) != IDYES)
             return;
     }
     int file1 = -1, file2 = -1;
@@ -747,8 +759,10 @@ void CTMCalculatorDlg::OnOK()
     if (m_outputMode == 1 &&
         !(CKVFileUtil::CheckHeaderText(m_outputName1) && CKVFileUtil::CheckHeaderText(m_outputName2)))
         return;
-    if (m_direction == 0) ToUTM();
-    else ToLatLong();
+    if (m_direction == 0)
+        ToUTM();
+    else
+        ToLatLong();
 }
 
 // ------------------------------------------------------------------------------------------------ the view

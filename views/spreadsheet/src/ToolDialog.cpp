@@ -32,9 +32,9 @@ HICON drawnIcon(COLORREF colour)
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CToolDialog, CDialog)
-    ON_WM_CLOSE()
-    ON_WM_ACTIVATE()
-    ON_WM_SYSCOMMAND()
+ON_WM_CLOSE()
+ON_WM_ACTIVATE()
+ON_WM_SYSCOMMAND()
 END_MESSAGE_MAP()
 
 CToolDialog::CToolDialog(UINT templateId, UINT pinnedIconId, UINT unpinnedIconId, CWnd* owner)
@@ -100,7 +100,10 @@ void CToolDialog::OnCancel()
     m_owner->PostMessage(UM_DIALOG_CLOSED, 2, 0);
 }
 
-void CToolDialog::OnClose() { OnCancel(); }
+void CToolDialog::OnClose()
+{
+    OnCancel();
+}
 
 void CToolDialog::OnActivate(UINT state, CWnd*, BOOL)
 {

@@ -45,10 +45,7 @@ struct EditFixture : sstest::SheetFixture {
         Select(position, previous, current);
         view->SyncToolbar();
     }
-    std::string Stored(int position, long location)
-    {
-        return doc->GetStoredCellText(0, position, location);
-    }
+    std::string Stored(int position, long location) { return doc->GetStoredCellText(0, position, location); }
 };
 
 }  // namespace
@@ -66,27 +63,13 @@ TEST_F(EditFixture, TheValueBoxTakesOnlyTheKeysItsCellsChannelCanHold)
         int key;
         bool passes;
     } cases[] = {
-        {0, "12", 2, '5', 0, true},
-        {0, "12", 2, '.', 0, false},
-        {0, "12", 2, '+', 0, false},
-        {0, "12", 2, 'E', 0, false},
-        {0, "12", 0, '-', 0, true},
-        {0, "12", 1, '-', 0, false},
-        {0, "12", 2, 0, VK_BACK, true},
-        {1, "1.5", 3, 'E', 0, false},
-        {1, "1", 1, '.', 0, true},
-        {1, "1", 1, '+', 0, true},
-        {2, "1.5", 3, 'E', 0, true},
-        {2, "1.5E", 4, '/', 0, false},
-        {3, "abcd", 4, 'X', 0, false},
-        {3, "abc", 3, ';', 0, true},
-        {4, "12", 2, ':', 0, true},
-        {4, "12", 2, ';', 0, false},
-        {4, "12", 2, 'A', 0, false},
-        {5, "2009", 4, '/', 0, true},
-        {5, "2009", 4, '-', 0, false},
-        {6, "45", 2, '.', 0, true},
-        {6, "45", 2, 'W', 0, false},
+        {0, "12", 2, '5', 0, true},     {0, "12", 2, '.', 0, false},  {0, "12", 2, '+', 0, false},
+        {0, "12", 2, 'E', 0, false},    {0, "12", 0, '-', 0, true},   {0, "12", 1, '-', 0, false},
+        {0, "12", 2, 0, VK_BACK, true}, {1, "1.5", 3, 'E', 0, false}, {1, "1", 1, '.', 0, true},
+        {1, "1", 1, '+', 0, true},      {2, "1.5", 3, 'E', 0, true},  {2, "1.5E", 4, '/', 0, false},
+        {3, "abcd", 4, 'X', 0, false},  {3, "abc", 3, ';', 0, true},  {4, "12", 2, ':', 0, true},
+        {4, "12", 2, ';', 0, false},    {4, "12", 2, 'A', 0, false},  {5, "2009", 4, '/', 0, true},
+        {5, "2009", 4, '-', 0, false},  {6, "45", 2, '.', 0, true},   {6, "45", 2, 'W', 0, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.position) + " '" + c.text + "' + '" + std::string(1, c.typed) + "'");
@@ -94,8 +77,10 @@ TEST_F(EditFixture, TheValueBoxTakesOnlyTheKeysItsCellsChannelCanHold)
         bar->m_valueBox.SetWindowText(c.text);
         bar->m_valueBox.SetFocus();
         bar->m_valueBox.SetSel(c.caret, c.caret);
-        if (c.typed) kvtest::Type(&bar->m_valueBox, std::string(1, c.typed));
-        else kvtest::PressKey(&bar->m_valueBox, c.key);
+        if (c.typed)
+            kvtest::Type(&bar->m_valueBox, std::string(1, c.typed));
+        else
+            kvtest::PressKey(&bar->m_valueBox, c.key);
         EXPECT_EQ(bar->m_valueBox.GetWindowText() != c.text, c.passes) << bar->m_valueBox.GetWindowText();
     }
     // A selection is deleted before the key goes in.

@@ -34,8 +34,10 @@ struct ChannelDialogFixture : ::testing::Test {
     static void Refused(Dialog& dlg, const std::string& message, bool containing = false)
     {
         kvtest::Responder r;
-        if (containing) r.ExpectContaining(message, IDOK);
-        else r.Expect(message, IDOK);
+        if (containing)
+            r.ExpectContaining(message, IDOK);
+        else
+            r.Expect(message, IDOK);
         kvtest::ClickItem(&dlg, IDOK);
         EXPECT_TRUE(r.Done()) << message;
         EXPECT_FALSE(dlg.KVEnded()) << message;
@@ -51,8 +53,10 @@ TEST_F(ChannelDialogFixture, RenameRefusesWhatTheFileCannotHoldAndUndoGivesTheOl
     r.ExpectDialog<CRenameChannelDlg>(CRenameChannelDlg::IDD, [&](CRenameChannelDlg& dlg) -> std::intptr_t {
         EXPECT_EQ(dlg.GetDlgItem(CRenameChannelDlg::IDC_CHANNEL)->GetWindowText(), "B: Grav(mGal)");
         EXPECT_EQ(dlg.GetDlgItem(CRenameChannelDlg::IDC_NAME)->GetWindowText(), "Grav");
-        for (const auto& [name, units] : {std::pair<std::string, std::string>{"Gr,av", "mGal"}, {"Grav\nity", "mGal"},
-                                          {"Gravity", "m,Gal"}, {"Gravity", "mGal\r"}}) {
+        for (const auto& [name, units] : {std::pair<std::string, std::string>{"Gr,av", "mGal"},
+                                          {"Grav\nity", "mGal"},
+                                          {"Gravity", "m,Gal"},
+                                          {"Gravity", "mGal\r"}}) {
             Put(dlg, CRenameChannelDlg::IDC_NAME, name);
             Put(dlg, CRenameChannelDlg::IDC_UNITS, units);
             Refused(dlg, kNoComma, true);

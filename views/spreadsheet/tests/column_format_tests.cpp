@@ -62,9 +62,9 @@ std::string mixedFile()
 {
     kvtest::SurveyFixture f;
     f.lines = {{"L1", 2}};
-    f.channels = {Channel("Fix", "", 1, {1, 2}, 0, 3),         Channel("Clock", "", 1, {0.5, 0.6}, 2, 2, firstTimeTemplate()),
-                  Channel("S1", "", 5, {1, 2}),                Channel("F", "", 0, {1, 2}, 1, 4),
-                  Channel("S2", "", 5, {3, 4}),                Channel("Name", "", 4, {}),
+    f.channels = {Channel("Fix", "", 1, {1, 2}, 0, 3), Channel("Clock", "", 1, {0.5, 0.6}, 2, 2, firstTimeTemplate()),
+                  Channel("S1", "", 5, {1, 2}),        Channel("F", "", 0, {1, 2}, 1, 4),
+                  Channel("S2", "", 5, {3, 4}),        Channel("Name", "", 4, {}),
                   Channel("More", "", 1, {3, 4}, 0, 1)};
     f.channels[5].texts = {"ab", "cd"};
     f.channels[5].width = 12;
@@ -91,7 +91,15 @@ TEST(ColumnFormat, EachChannelTypeGetsItsFormatsDecimalsAndChannels)
         V channels;
     } cases[] = {
         {2, {"Fixed"}, "Fixed", "0", "Decimal Digits \n(After Decimal Point)", "", false, false, false, {"S1", "S2"}},
-        {1, real, "Time", "2", "Decimal Digits \n(After Decimal Point)", timeName, true, false, true,
+        {1,
+         real,
+         "Time",
+         "2",
+         "Decimal Digits \n(After Decimal Point)",
+         timeName,
+         true,
+         false,
+         true,
          {"Fix", "Clock", "More"}},
         {3, real, "Scientific", "4", "Decimal Digits \n(After Decimal Point)", "", true, false, false, {"F"}},
         {5, {"Fixed"}, "Fixed", "12", "Number of characters", "", true, true, false, {"Name"}},
@@ -139,7 +147,8 @@ TEST(ColumnFormat, OkAppliesToTheCheckedChannelsAndRecordsTheOldFormat)
         EXPECT_EQ(dlg.GetTemplate(), -1);
         pick(dlg, IDC_CF_FORMAT, 3);
         EXPECT_EQ(dynamic_cast<CComboBox*>(dlg.GetDlgItem(IDC_CF_TEMPLATE))->GetCurSel(), 0);
-        EXPECT_EQ(dlg.GetTemplate(), static_cast<int>(dynamic_cast<CComboBox*>(dlg.GetDlgItem(IDC_CF_TEMPLATE))->GetItemData(0)));
+        EXPECT_EQ(dlg.GetTemplate(),
+                  static_cast<int>(dynamic_cast<CComboBox*>(dlg.GetDlgItem(IDC_CF_TEMPLATE))->GetItemData(0)));
         kvtest::ClickItem(&dlg, IDOK);
         return IDOK;
     });

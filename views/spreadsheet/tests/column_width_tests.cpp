@@ -14,7 +14,6 @@ using sstest::waitFor;
 
 namespace {
 
-
 void clickCheck(CColumnWidthDlg& dlg, int row)
 {
     CRect r;

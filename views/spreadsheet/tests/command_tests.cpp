@@ -78,8 +78,7 @@ TEST_F(CommandFixture, SetDummyValueStoresTheMissingValueWhateverTheFormat)
         SCOPED_TRACE(position);
         Select(position, 1, 2);
         Command(ID_SS_SET_DUMMY);
-        for (long k = 0; k < 6; ++k)
-            EXPECT_EQ(doc->GetStoredCellText(0, position, k) == "*", k == 1 || k == 2) << k;
+        for (long k = 0; k < 6; ++k) EXPECT_EQ(doc->GetStoredCellText(0, position, k) == "*", k == 1 || k == 2) << k;
     }
     EXPECT_EQ(s->GetUndoInfoIndex(), 0);
 }

@@ -97,7 +97,7 @@ TEST_F(MenuFixture, TheClickedCellAndTheSelectionChooseTheMenu)
         UINT first;  // the first item of the menu that opens, 0 for none
         CCellRange after;
         long location;  // the current location after the click (-1: unchanged)
-        int position;   // the current channel after the click
+        int position;  // the current channel after the click
     } cases[] = {
         {"a heading", false, {}, 0, 2, kColumnFirst, {1, 2, 1, 2}, -1, 1},
         {"the corner", false, {}, 0, 0, 0, {}, -1, 0},
@@ -120,7 +120,8 @@ TEST_F(MenuFixture, TheClickedCellAndTheSelectionChooseTheMenu)
             EXPECT_EQ(seen.items.front(), c.first);
         }
         if (c.after.IsValid()) {
-            EXPECT_TRUE(Range() == c.after) << Range().minRow << "," << Range().minCol << " " << Range().maxRow << "," << Range().maxCol;
+            EXPECT_TRUE(Range() == c.after)
+                << Range().minRow << "," << Range().minCol << " " << Range().maxRow << "," << Range().maxCol;
         }
         if (c.location >= 0) {
             EXPECT_EQ(s->currentLocation, c.location);
@@ -141,7 +142,7 @@ TEST_F(MenuFixture, TheColumnMenuFollowsTheChannel)
     EXPECT_EQ(seen.grayed, (std::vector<UINT>{ID_SS_REMOVE_FROM_PLOT}));
     // Pictures from the toolbar strip and the menu strip.
     EXPECT_EQ(seen.pictured, (std::vector<UINT>{ID_SS_PLOT_CHANNEL, ID_SS_GRID_CHANNEL, ID_SS_RENAME_CHANNEL,
-                                               ID_SS_STATISTICS, ID_SS_SORT, ID_SS_FILTERS, ID_SS_COLUMN_FORMAT}));
+                                                ID_SS_STATISTICS, ID_SS_SORT, ID_SS_FILTERS, ID_SS_COLUMN_FORMAT}));
     // A text channel has no statistics.
     seen = RightClick(0, 3, true);
     EXPECT_EQ(seen.grayed, (std::vector<UINT>{ID_SS_REMOVE_FROM_PLOT, ID_SS_STATISTICS}));
@@ -150,9 +151,9 @@ TEST_F(MenuFixture, TheColumnMenuFollowsTheChannel)
     seen = RightClick(0, 2, true);
     EXPECT_FALSE(seen.Has(ID_SS_DELETE_CHANNEL));
     EXPECT_TRUE(seen.Has(ID_SS_RESTORE_CHANNEL));
-    EXPECT_EQ(seen.grayed, (std::vector<UINT>{ID_SS_PLOT_CHANNEL, ID_SS_REMOVE_FROM_PLOT, ID_SS_GRID_CHANNEL,
-                                             ID_SS_RENAME_CHANNEL, ID_SS_INSERT_CHANNEL, ID_SS_STATISTICS,
-                                             ID_SS_COLUMN_FORMAT}));
+    EXPECT_EQ(seen.grayed,
+              (std::vector<UINT>{ID_SS_PLOT_CHANNEL, ID_SS_REMOVE_FROM_PLOT, ID_SS_GRID_CHANNEL, ID_SS_RENAME_CHANNEL,
+                                 ID_SS_INSERT_CHANNEL, ID_SS_STATISTICS, ID_SS_COLUMN_FORMAT}));
     // Restore Channel from that menu takes the mark away.
     RightClick(0, 2, true, ID_SS_RESTORE_CHANNEL);
     EXPECT_FALSE(doc->IsColumnDeleted(2));
@@ -163,13 +164,14 @@ TEST_F(MenuFixture, AReadOnlyFileGraysWhatWouldWriteIt)
     Open(1);
     QGuiApplication::clipboard()->setText("5");
     MenuSeen seen = RightClick(0, 1, true);
-    EXPECT_EQ(seen.grayed, (std::vector<UINT>{ID_SS_REMOVE_FROM_PLOT, ID_SS_INSERT_CHANNEL, ID_SS_SORT, ID_SS_FILTERS}));
+    EXPECT_EQ(seen.grayed,
+              (std::vector<UINT>{ID_SS_REMOVE_FROM_PLOT, ID_SS_INSERT_CHANNEL, ID_SS_SORT, ID_SS_FILTERS}));
     seen = RightClick(2, 1, true);
     EXPECT_EQ(seen.grayed, (std::vector<UINT>{ID_SS_TRANSFORM, ID_SS_SET_DUMMY, ID_EDIT_PASTE}));
     grid->SetSelectedRange(2, 1, 3, 3);
     seen = RightClick(2, 0, true);
-    EXPECT_EQ(seen.grayed, (std::vector<UINT>{ID_SS_RESTORE_POINTS, ID_SS_AVERAGE_DATA, ID_SS_INSERT_POINT,
-                                             ID_SS_INSERT_POINTS}));
+    EXPECT_EQ(seen.grayed,
+              (std::vector<UINT>{ID_SS_RESTORE_POINTS, ID_SS_AVERAGE_DATA, ID_SS_INSERT_POINT, ID_SS_INSERT_POINTS}));
 }
 
 TEST_F(MenuFixture, TheCellsMenuOffersPasteOnlyWithTextOnTheClipboard)
@@ -231,7 +233,8 @@ TEST_F(MenuFixture, EveryItemReachesItsCommand)
         int row, column;
         UINT id;
         int dialog;
-    } dialogs[] = {{0, 1, ID_SS_RENAME_CHANNEL, 7012}, {0, 1, ID_SS_INSERT_CHANNEL, 7013},
+    } dialogs[] = {{0, 1, ID_SS_RENAME_CHANNEL, 7012},
+                   {0, 1, ID_SS_INSERT_CHANNEL, 7013},
                    {0, 1, ID_SS_COLUMN_FORMAT, 5136}};
     for (const auto& d : dialogs) {
         SCOPED_TRACE(d.id);

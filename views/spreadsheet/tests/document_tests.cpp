@@ -254,8 +254,8 @@ public:
     }
 };
 BEGIN_MESSAGE_MAP(ReopenWindow, CWnd)
-    ON_MESSAGE(UM_CLOSE_ACTIVE_FILE, &ReopenWindow::OnClose)
-    ON_MESSAGE(UM_OPEN_FILE, &ReopenWindow::OnOpen)
+ON_MESSAGE(UM_CLOSE_ACTIVE_FILE, &ReopenWindow::OnClose)
+ON_MESSAGE(UM_OPEN_FILE, &ReopenWindow::OnOpen)
 END_MESSAGE_MAP()
 }  // namespace
 

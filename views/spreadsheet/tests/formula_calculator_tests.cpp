@@ -61,8 +61,9 @@ kvtest::SurveyFixture CalculationFixture()
         Channel("H", "", 1, h),
         Channel("I", "", 2, small),
         Channel("J", "", 5, small),
-        Channel("K", "", 1, {-2147483647.5, -2147483646.9, 2147483646.9, 2147483647, -32767, -32766.9, 32766.9, 32767,
-                             0, 0, 0, 0, 0, 0, 0, 0}),
+        Channel("K", "", 1,
+                {-2147483647.5, -2147483646.9, 2147483646.9, 2147483647, -32767, -32766.9, 32766.9, 32767, 0, 0, 0, 0,
+                 0, 0, 0, 0}),
         Channel("L", "", 1, l),
     };
     return f;
@@ -136,7 +137,10 @@ struct CalculatorFixture : sstest::SheetFixture {
     }
 };
 
-bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool sameBits(double a, double b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 }  // namespace
 
@@ -607,7 +611,9 @@ TEST_F(CalculatorFixture, AKeyShowsItsCaptionInItsColourShiftedAndSunkenWhenPres
     auto* button = qobject_cast<QPushButton*>(key->Widget());
     ASSERT_NE(button, nullptr);
     // Caption pixels: of the purple hue (the edges of the glyphs are blended with the face).
-    auto purple = [](QRgb p) { return qRed(p) - qGreen(p) > 30 && qBlue(p) - qGreen(p) > 30; };
+    auto purple = [](QRgb p) {
+        return qRed(p) - qGreen(p) > 30 && qBlue(p) - qGreen(p) > 30;
+    };
     struct Look {
         QImage image;
         QRect caption;  // the pixels of the caption colour

@@ -24,7 +24,8 @@ struct Outcome {
     std::string message;
 };
 
-Outcome calculate(const std::string& formula, int radians, const std::vector<std::pair<std::string, double>>& values = {})
+Outcome calculate(const std::string& formula, int radians,
+                  const std::vector<std::pair<std::string, double>>& values = {})
 {
     CFormulaParser parser;
     parser.SetFormula(formula);
@@ -36,7 +37,10 @@ Outcome calculate(const std::string& formula, int radians, const std::vector<std
 }
 
 // Equal to within the last digits.
-bool nearUlp(double a, double b) { return std::fabs(a - b) <= 1e-13 * std::fabs(b); }
+bool nearUlp(double a, double b)
+{
+    return std::fabs(a - b) <= 1e-13 * std::fabs(b);
+}
 
 struct Case {
     std::string formula;
@@ -67,7 +71,10 @@ Case Fail(const std::string& formula, int radians, const std::string& message, i
     return c;
 }
 
-std::string at(int p) { return "Error in Position " + std::to_string(p) + " found!"; }
+std::string at(int p)
+{
+    return "Error in Position " + std::to_string(p) + " found!";
+}
 const std::string kInvalid = "Invalid input for function!";
 const std::string kDivision = " (Division by Null)!";
 const std::string kRoot = " (keine Wurzel aus neg. Zahl)!";
@@ -237,12 +244,9 @@ TEST(FormulaParser, NamesAreCollectedOnceAndTriedByTheirPrefixInListOrder)
         std::string message;
         int position;
     } cases[] = {
-        {"ROW+R", {{"ROW", 3}, {"r", 0.5}}, 3.5, "", 0},
-        {"R+ROW", {{"ROW", 3}, {"R", 0.5}}, 0, at(4), 4},
-        {"AB+A", {{"A", 1}, {"AB", 10}}, 11, "", 0},
-        {"A+AB", {{"A", 1}, {"AB", 10}}, 0, at(4), 4},
-        {"FROW*2", {{"FROW", 21}}, 42, "", 0},
-        {"sin(a)+1", {{"A", 0}}, 1, "", 0},
+        {"ROW+R", {{"ROW", 3}, {"r", 0.5}}, 3.5, "", 0}, {"R+ROW", {{"ROW", 3}, {"R", 0.5}}, 0, at(4), 4},
+        {"AB+A", {{"A", 1}, {"AB", 10}}, 11, "", 0},     {"A+AB", {{"A", 1}, {"AB", 10}}, 0, at(4), 4},
+        {"FROW*2", {{"FROW", 21}}, 42, "", 0},           {"sin(a)+1", {{"A", 0}}, 1, "", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.formula);
@@ -301,7 +305,7 @@ namespace {
 // then a token out of place.
 class FormulaGenerator {
 public:
-    explicit FormulaGenerator(std::uint64_t seed) : m_rng(seed) {}
+    explicit FormulaGenerator(std::uint64_t seed) : m_rng(seed) { }
 
     std::string Formula() { return sum(0); }
     int Pick(int n) { return static_cast<int>(m_rng() % static_cast<std::uint64_t>(n)); }
@@ -330,18 +334,20 @@ private:
     std::string signedPrimary(int depth) { return (Pick(5) == 0 ? "-" : "") + primary(depth); }
     std::string primary(int depth)
     {
-        static const char* const numbers[] = {"0", "1", "2", "0.5", ".5", "3.", "41", "42", "1000000", "1.2.3",
-                                              "2 3", "0.0", "10", "400"};
+        static const char* const numbers[] = {"0",  "1",       "2",     "0.5", ".5",  "3.", "41",
+                                              "42", "1000000", "1.2.3", "2 3", "0.0", "10", "400"};
         static const char* const names[] = {"A", "B", "C", "ROW", "FROW", "a", "b", "c"};
-        static const char* const functions[] = {"ABS", "SQRT", "SINH", "COSH", "TANH", "ARCTAN", "LN",
-                                                "LOG", "EXP", "SIN", "COS", "TAN", "ARCSIN", "ARCCOS",
-                                                "INT", "RAD", "DEG", "ARSINH", "ARCOSH", "ARTANH", "sin", "Ln"};
+        static const char* const functions[] = {"ABS", "SQRT",   "SINH",   "COSH",   "TANH",   "ARCTAN", "LN",  "LOG",
+                                                "EXP", "SIN",    "COS",    "TAN",    "ARCSIN", "ARCCOS", "INT", "RAD",
+                                                "DEG", "ARSINH", "ARCOSH", "ARTANH", "sin",    "Ln"};
         // Out of place, or names shadowed by an earlier one that begins them.
         static const char* const strays[] = {")", "(", "*", "\t", "E", "", "1E5", "--", "R", "AB"};
         const int kind = depth > 3 ? Pick(2) : Pick(20);
         if (kind == 0) return numbers[Pick(std::size(numbers))];
         if (kind == 1) return names[Pick(std::size(names))];
-        if (kind < 8) return std::string(functions[Pick(std::size(functions))]) + (Pick(4) ? "(" + sum(depth + 1) + ")" : " " + primary(depth + 1));
+        if (kind < 8)
+            return std::string(functions[Pick(std::size(functions))]) +
+                   (Pick(4) ? "(" + sum(depth + 1) + ")" : " " + primary(depth + 1));
         if (kind < 12) return "(" + sum(depth + 1) + ")";
         if (kind == 12) return strays[Pick(std::size(strays))];
         return kind % 2 ? names[Pick(std::size(names))] : numbers[Pick(std::size(numbers))];
@@ -351,8 +357,9 @@ private:
 
 double randomValue(FormulaGenerator& g)
 {
-    static const double specials[] = {0.0, -0.0, 1, -1, 2, -2, 0.5, -0.5, 41, 42, 1e300, -1e300, 1e-300,
-                                      2147483648.0, -2147483649.0, kInf, -kInf, std::nan(""), 3, -3};
+    static const double specials[] = {0.0,           -0.0, 1,     -1,           2,      -2,     0.5,
+                                      -0.5,          41,   42,    1e300,        -1e300, 1e-300, 2147483648.0,
+                                      -2147483649.0, kInf, -kInf, std::nan(""), 3,      -3};
     if (g.Pick(2)) return specials[g.Pick(std::size(specials))];
     return std::uniform_real_distribution<double>(-10, 10)(g.Engine());
 }

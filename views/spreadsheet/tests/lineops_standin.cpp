@@ -28,4 +28,7 @@ extern "C" __attribute__((visibility("default"))) int SortAllByChannel(CFileSess
 }
 #endif
 
-extern "C" __attribute__((visibility("default"))) int KVLineOpsStandIn() { return 1; }
+extern "C" __attribute__((visibility("default"))) int KVLineOpsStandIn()
+{
+    return 1;
+}

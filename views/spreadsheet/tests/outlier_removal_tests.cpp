@@ -64,7 +64,10 @@ std::vector<int> deleted(CFileSession* s, int line)
     return out;
 }
 
-bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool sameBits(double a, double b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 }  // namespace
 
@@ -75,18 +78,10 @@ TEST(OutlierRemoval, StatisticsShowAsTheChannelTypeDoes)
         DataType type;
         const char* text;
     } cases[] = {
-        {2.5, DT_DOUBLE, "2.500000"},
-        {1e30, DT_DOUBLE, "*"},
-        {static_cast<double>(1e30f), DT_FLOAT, "*"},
-        {-0.25, DT_FLOAT, "-0.250000"},
-        {41.9, DT_INT, "41"},
-        {-41.9, DT_LONG, "-41"},
-        {2147483647.0, DT_INT, "*"},
-        {3e9, DT_LONG, "*"},
-        {32766.5, DT_SHORT, "32766"},
-        {32767.0, DT_SHORT, "*"},
-        {-32767.0, DT_SHORT, "*"},
-        {12.0, DT_TEXT, ""},
+        {2.5, DT_DOUBLE, "2.500000"},   {1e30, DT_DOUBLE, "*"},    {static_cast<double>(1e30f), DT_FLOAT, "*"},
+        {-0.25, DT_FLOAT, "-0.250000"}, {41.9, DT_INT, "41"},      {-41.9, DT_LONG, "-41"},
+        {2147483647.0, DT_INT, "*"},    {3e9, DT_LONG, "*"},       {32766.5, DT_SHORT, "32766"},
+        {32767.0, DT_SHORT, "*"},       {-32767.0, DT_SHORT, "*"}, {12.0, DT_TEXT, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
@@ -150,8 +145,8 @@ TEST(OutlierRemoval, SetDummyValueOverAllLinesKeepsEveryOtherValueAsStored)
     Program p;
     kvtest::SurveyFixture f;
     f.lines = {{"L1", 4}, {"L2", 3}, {"L3", 2}};
-    const std::vector<double> stored = {1.123456789, 2e-8, 250.5, 3.000000001, -7.987654321, 1e-8, 0.30000000000000004,
-                                        -300, 4.4};
+    const std::vector<double> stored = {1.123456789,         2e-8, 250.5, 3.000000001, -7.987654321, 1e-8,
+                                        0.30000000000000004, -300, 4.4};
     f.channels = {Channel("G", "", 1, stored)};
     CFileSession* s = p.Open(f.Write(kvtest::TestPath("outlier-dummy.kvt")));
     ASSERT_NE(s, nullptr);
@@ -170,8 +165,10 @@ TEST(OutlierRemoval, SetDummyValueOverAllLinesKeepsEveryOtherValueAsStored)
     ASSERT_EQ(now.size(), stored.size());
     for (std::size_t i = 0; i < stored.size(); ++i) {
         SCOPED_TRACE(stored[i]);
-        if (stored[i] == 250.5 || stored[i] == -300) EXPECT_EQ(now[i], M);
-        else EXPECT_TRUE(sameBits(now[i], stored[i])) << now[i];
+        if (stored[i] == 250.5 || stored[i] == -300)
+            EXPECT_EQ(now[i], M);
+        else
+            EXPECT_TRUE(sameBits(now[i], stored[i])) << now[i];
     }
     EXPECT_EQ(deleted(s, 0), (std::vector<int>{0, 0, 0, 0})) << "Set Dummy Value deletes no location";
 }

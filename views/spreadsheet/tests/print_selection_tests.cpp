@@ -260,24 +260,30 @@ TEST_F(SelectionFixture, SetMarginGoesThroughThePageSetupInThousandthsOfAnInch)
     view->m_topMargin = 127;
     Run([&](D& dlg) -> std::intptr_t {
         kvtest::Responder r;
-        r.ExpectDialog<CPageSetupDialog>(0, [](CPageSetupDialog& setup) -> std::intptr_t {
-            EXPECT_TRUE(setup.m_psd.Flags & PSD_INTHOUSANDTHSOFINCHES);
-            EXPECT_TRUE(setup.m_psd.Flags & PSD_DISABLEPRINTER);
-            EXPECT_TRUE(setup.m_psd.Flags & PSD_DISABLEPAPER);
-            EXPECT_TRUE(setup.m_psd.Flags & PSD_DISABLEORIENTATION);
-            EXPECT_EQ(setup.m_psd.rtMargin.left, 1000);
-            EXPECT_EQ(setup.m_psd.rtMargin.top, 500);
-            EXPECT_EQ(setup.m_psd.rtMargin.right, 1000);
-            EXPECT_EQ(setup.m_psd.rtMargin.bottom, 1000);
-            setup.m_psd.rtMargin = RECT{500, 1500, 394, 250};
-            return IDOK;
-        }, "pagesetup");
+        r.ExpectDialog<CPageSetupDialog>(
+            0,
+            [](CPageSetupDialog& setup) -> std::intptr_t {
+                EXPECT_TRUE(setup.m_psd.Flags & PSD_INTHOUSANDTHSOFINCHES);
+                EXPECT_TRUE(setup.m_psd.Flags & PSD_DISABLEPRINTER);
+                EXPECT_TRUE(setup.m_psd.Flags & PSD_DISABLEPAPER);
+                EXPECT_TRUE(setup.m_psd.Flags & PSD_DISABLEORIENTATION);
+                EXPECT_EQ(setup.m_psd.rtMargin.left, 1000);
+                EXPECT_EQ(setup.m_psd.rtMargin.top, 500);
+                EXPECT_EQ(setup.m_psd.rtMargin.right, 1000);
+                EXPECT_EQ(setup.m_psd.rtMargin.bottom, 1000);
+                setup.m_psd.rtMargin = RECT{500, 1500, 394, 250};
+                return IDOK;
+            },
+            "pagesetup");
         kvtest::ClickItem(&dlg, D::IDC_SET_MARGIN);
         // Cancel of the page setup changes nothing.
-        r.ExpectDialog<CPageSetupDialog>(0, [](CPageSetupDialog& setup) -> std::intptr_t {
-            setup.m_psd.rtMargin = RECT{9000, 9000, 9000, 9000};
-            return IDCANCEL;
-        }, "pagesetup");
+        r.ExpectDialog<CPageSetupDialog>(
+            0,
+            [](CPageSetupDialog& setup) -> std::intptr_t {
+                setup.m_psd.rtMargin = RECT{9000, 9000, 9000, 9000};
+                return IDCANCEL;
+            },
+            "pagesetup");
         kvtest::ClickItem(&dlg, D::IDC_SET_MARGIN);
         EXPECT_TRUE(r.Done());
         // The margins stay chosen when the dialog is cancelled.
@@ -296,13 +302,16 @@ TEST_F(SelectionFixture, SetPrinterMakesTheChosenPrinterTheApplications)
     const std::string pdf = kvtest::TestPath("chosen.pdf");
     Run([&](D& dlg) -> std::intptr_t {
         kvtest::Responder r;
-        r.ExpectDialog<CPrintDialog>(0, [&](CPrintDialog& shown) -> std::intptr_t {
-            EXPECT_EQ(shown.m_setup.paper, DMPAPER_LETTER);  // started from the application's printer
-            EXPECT_TRUE(shown.PrintAll());
-            shown.m_setup.pdfPath = pdf;
-            shown.m_setup.landscape = true;
-            return IDOK;
-        }, "print");
+        r.ExpectDialog<CPrintDialog>(
+            0,
+            [&](CPrintDialog& shown) -> std::intptr_t {
+                EXPECT_EQ(shown.m_setup.paper, DMPAPER_LETTER);  // started from the application's printer
+                EXPECT_TRUE(shown.PrintAll());
+                shown.m_setup.pdfPath = pdf;
+                shown.m_setup.landscape = true;
+                return IDOK;
+            },
+            "print");
         kvtest::ClickItem(&dlg, D::IDC_SET_PRINTER);
         EXPECT_TRUE(r.Done());
         return IDCANCEL;

@@ -53,7 +53,10 @@ std::string pageText(const std::string& pdf, int page)
     return squeezed(r.output);
 }
 
-bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool has(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
 
 // The right end of a word on a page (in points), from pdftotext's boxes; -1 when the word is not there.
 double wordRight(const std::string& pdf, int page, const std::string& word)
@@ -66,7 +69,8 @@ double wordRight(const std::string& pdf, int page, const std::string& word)
     std::stringstream all;
     all << in.rdbuf();
     const std::string text = all.str();
-    static const std::regex box("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>");
+    static const std::regex box(
+        "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>");
     for (auto it = std::sregex_iterator(text.begin(), text.end(), box); it != std::sregex_iterator(); ++it)
         if ((*it)[5] == word) return std::stod((*it)[3]);
     return -1;
@@ -76,19 +80,21 @@ struct PrintFixture : sstest::SheetFixture {
     void TearDown() override { KVDefaultPrinter() = KVPrinterSetup{}; }
 
     // Prints through the print command; the print dialog writes the given file at the given resolution.
-    std::string Print(const std::string& name, int dpi = 600,
-                      const std::function<void(CPrintDialog&)>& choose = {})
+    std::string Print(const std::string& name, int dpi = 600, const std::function<void(CPrintDialog&)>& choose = {})
     {
         const std::string pdf = kvtest::TestPath(name + ".pdf");
         std::filesystem::remove(pdf);
         kvtest::Responder r;
-        r.ExpectDialog<CPrintDialog>(0, [&](CPrintDialog& shown) -> std::intptr_t {
-            EXPECT_EQ(shown.m_pd.nToPage, 20) << "the range the dialog opens with";
-            shown.m_setup.pdfPath = pdf;
-            shown.m_setup.dpi = dpi;
-            if (choose) choose(shown);
-            return IDOK;
-        }, "print");
+        r.ExpectDialog<CPrintDialog>(
+            0,
+            [&](CPrintDialog& shown) -> std::intptr_t {
+                EXPECT_EQ(shown.m_pd.nToPage, 20) << "the range the dialog opens with";
+                shown.m_setup.pdfPath = pdf;
+                shown.m_setup.dpi = dpi;
+                if (choose) choose(shown);
+                return IDOK;
+            },
+            "print");
         view->SendMessage(WM_COMMAND, ID_FILE_PRINT, 0);
         EXPECT_TRUE(r.Done());
         EXPECT_TRUE(std::filesystem::exists(pdf)) << pdf;
@@ -123,7 +129,8 @@ TEST_F(PrintFixture, PagesFollowEachSheetOrderWithTheirColumnsAndRows)
         view->m_sheetOrder = order;
         const std::string pdf = Print("order" + std::to_string(order));
         // Kept for a person to look at.
-        std::filesystem::copy_file(pdf, kvtest::ArtefactPath("spreadsheet-print-order" + std::to_string(order) + ".pdf"),
+        std::filesystem::copy_file(pdf,
+                                   kvtest::ArtefactPath("spreadsheet-print-order" + std::to_string(order) + ".pdf"),
                                    std::filesystem::copy_options::overwrite_existing);
         const KVSheetPrintLayout& layout = view->m_printLayout;
         ASSERT_GE(layout.columnPages, 2);
@@ -182,7 +189,8 @@ TEST_F(PrintFixture, ARangeThatFillsItsPagesEndsOnAPageOfHeadersOnly)
     EXPECT_TRUE(has(last, "Index"));
     EXPECT_TRUE(has(last, Name(2)));
     EXPECT_TRUE(has(last, "Profile name : L1"));
-    for (long row : {1L, 2L * rows + 1, 2L * rows + 2, 150L}) EXPECT_FALSE(has(last, view->GetProfileCellText(0, row, 2)));
+    for (long row : {1L, 2L * rows + 1, 2L * rows + 2, 150L})
+        EXPECT_FALSE(has(last, view->GetProfileCellText(0, row, 2)));
 }
 
 TEST_F(PrintFixture, ARowRangePastTheLineStopsAtItsLastLocation)
@@ -267,8 +275,8 @@ namespace {
 QPoint tableCorner(const std::string& pdf)
 {
     const std::string base = kvtest::TestPath("corner");
-    const kvtest::ProgramResult r =
-        kvtest::RunProgram({"pdftoppm", "-r", "254", "-f", "1", "-l", "1", "-gray", "-png", "-singlefile", pdf, base});
+    const kvtest::ProgramResult r = kvtest::RunProgram(
+        {"pdftoppm", "-r", "254", "-f", "1", "-l", "1", "-gray", "-png", "-singlefile", pdf, base});
     EXPECT_EQ(r.exitCode, 0) << r.output;
     QImage image(QString::fromStdString(base + ".png"));
     EXPECT_FALSE(image.isNull());
@@ -337,7 +345,7 @@ TEST_F(PrintFixture, AwkwardFilesAndMarginsPrintWithoutFault)
         std::vector<kvtest::FixtureLine> lines;
         int channels;
         int margin;  // tenths of a millimetre, all four
-        int pages;   // -1: whatever the layout says
+        int pages;  // -1: whatever the layout says
     } cases[] = {
         {"an empty line", {{"Void", 0}}, 2, 254, 1},
         {"one channel", {{"One", 4}}, 1, 254, 1},

@@ -4,11 +4,11 @@
 
 #include <QImage>
 
-#include "kv/uikit/SizingDialog.h"
 #include "kv/testing/ui_driver.h"
 #include "kv/ui/app.h"
 #include "kv/ui/dc.h"
 #include "kv/ui/system.h"
+#include "kv/uikit/SizingDialog.h"
 
 namespace {
 
@@ -16,20 +16,25 @@ constexpr int IDD_ANCHORS = 7990;
 constexpr int IDC_FIXED = 7991, IDC_GROWS = 7992, IDC_BOTTOM_CENTER = 7993, IDC_TEXT = 7994, IDC_CENTRE = 7995,
               IDC_RIGHT_EDGE = 7996;
 
-const KVDialogResource anchorsDialog({IDD_ANCHORS, "Anchors", 200, 150, "MS Sans Serif", 8,
+const KVDialogResource anchorsDialog({IDD_ANCHORS,
+                                      "Anchors",
+                                      200,
+                                      150,
+                                      "MS Sans Serif",
+                                      8,
                                       WS_CAPTION | WS_SYSMENU | WS_THICKFRAME,
-    {
-        {IDC_FIXED, KVCtl::PushButton, "Fixed", 7, 7, 50, 14},
-        {IDC_GROWS, KVCtl::ListView, "", 7, 25, 186, 80, LVS_REPORT | WS_BORDER},
-        {IDC_BOTTOM_CENTER, KVCtl::PushButton, "Apply", 75, 129, 50, 14},
-        {IDC_TEXT, KVCtl::Static, "Message", 7, 112, 120, 10},
-        {IDC_CENTRE, KVCtl::CheckBox, "Centre", 80, 60, 40, 10, BS_AUTOCHECKBOX},
-        {IDC_RIGHT_EDGE, KVCtl::Edit, "", 150, 7, 43, 12},
-    }});
+                                      {
+                                          {IDC_FIXED, KVCtl::PushButton, "Fixed", 7, 7, 50, 14},
+                                          {IDC_GROWS, KVCtl::ListView, "", 7, 25, 186, 80, LVS_REPORT | WS_BORDER},
+                                          {IDC_BOTTOM_CENTER, KVCtl::PushButton, "Apply", 75, 129, 50, 14},
+                                          {IDC_TEXT, KVCtl::Static, "Message", 7, 112, 120, 10},
+                                          {IDC_CENTRE, KVCtl::CheckBox, "Centre", 80, 60, 40, 10, BS_AUTOCHECKBOX},
+                                          {IDC_RIGHT_EDGE, KVCtl::Edit, "", 150, 7, 43, 12},
+                                      }});
 
 class CAnchorsDlg : public CSizingDialog {
 public:
-    CAnchorsDlg() : CSizingDialog(IDD_ANCHORS) {}
+    CAnchorsDlg() : CSizingDialog(IDD_ANCHORS) { }
     BOOL OnInitDialog() override
     {
         CSizingDialog::OnInitDialog();
@@ -73,7 +78,9 @@ TEST(SizingDialog, AnchoredControlsFollowTheClientAreaByTheirPercentages)
     dlg.ShowWindow(SW_SHOW);
     KVPumpMessages();
     const CSize open = clientSize(&dlg);
-    auto at = [&](int id) { return kvtest::Geometry(dlg.GetDlgItem(id)); };
+    auto at = [&](int id) {
+        return kvtest::Geometry(dlg.GetDlgItem(id));
+    };
     const CRect fixed0 = at(IDC_FIXED), grows0 = at(IDC_GROWS), centre0 = at(IDC_BOTTOM_CENTER), text0 = at(IDC_TEXT),
                 middle0 = at(IDC_CENTRE), right0 = at(IDC_RIGHT_EDGE);
 
@@ -85,11 +92,14 @@ TEST(SizingDialog, AnchoredControlsFollowTheClientAreaByTheirPercentages)
         setClientSize(&dlg, CSize(open.cx + c.dw, open.cy + c.dh));
         const CSize now = clientSize(&dlg);
         ASSERT_EQ(now, CSize(open.cx + c.dw, open.cy + c.dh));
-        auto half = [](int n) { return n * 50 / 100; };
+        auto half = [](int n) {
+            return n * 50 / 100;
+        };
         EXPECT_EQ(at(IDC_FIXED), fixed0);
         EXPECT_EQ(at(IDC_GROWS), CRect(grows0.left, grows0.top, grows0.right + c.dw, grows0.bottom + c.dh));
         const int dx = half(now.cx) - half(open.cx);
-        EXPECT_EQ(at(IDC_BOTTOM_CENTER), CRect(centre0.left + dx, centre0.top + c.dh, centre0.right + dx, centre0.bottom + c.dh));
+        EXPECT_EQ(at(IDC_BOTTOM_CENTER),
+                  CRect(centre0.left + dx, centre0.top + c.dh, centre0.right + dx, centre0.bottom + c.dh));
         EXPECT_EQ(at(IDC_TEXT), CRect(text0.left, text0.top + c.dh, text0.right + c.dw, text0.bottom + c.dh));
         const int dy = half(now.cy) - half(open.cy);
         EXPECT_EQ(at(IDC_CENTRE), CRect(middle0.left + dx, middle0.top + dy, middle0.right + dx, middle0.bottom + dy));
@@ -119,7 +129,8 @@ TEST(SizingDialog, TheGripSizesFromTheCornerNeverBelowTheOpeningSize)
     dlg.GetWindowRect(&w);
     EXPECT_EQ(dlg.MinTrackSize(), w.Size());
     const CRect grip = dlg.GripRect();
-    EXPECT_EQ(grip, CRect(open.cx - GetSystemMetrics(SM_CXVSCROLL), open.cy - GetSystemMetrics(SM_CYHSCROLL), open.cx, open.cy));
+    EXPECT_EQ(grip, CRect(open.cx - GetSystemMetrics(SM_CXVSCROLL), open.cy - GetSystemMetrics(SM_CYHSCROLL), open.cx,
+                          open.cy));
 
     // The hit test: the grip square's corners are the sizing corner, the point beside it is not.
     auto hit = [&](CPoint client) {

@@ -12,9 +12,18 @@
 
 namespace sstest {
 
-inline std::string Text(CWnd& dlg, int id) { return dlg.GetDlgItem(id)->GetWindowText(); }
-inline void Put(CWnd& dlg, int id, const std::string& text) { dlg.GetDlgItem(id)->SetWindowText(text); }
-inline CComboBox& List(CWnd& dlg, int id) { return *dynamic_cast<CComboBox*>(dlg.GetDlgItem(id)); }
+inline std::string Text(CWnd& dlg, int id)
+{
+    return dlg.GetDlgItem(id)->GetWindowText();
+}
+inline void Put(CWnd& dlg, int id, const std::string& text)
+{
+    dlg.GetDlgItem(id)->SetWindowText(text);
+}
+inline CComboBox& List(CWnd& dlg, int id)
+{
+    return *dynamic_cast<CComboBox*>(dlg.GetDlgItem(id));
+}
 inline std::string Chosen(CWnd& dlg, int id)
 {
     CComboBox& l = List(dlg, id);

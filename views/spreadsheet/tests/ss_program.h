@@ -58,8 +58,8 @@ struct SheetFixture : ::testing::Test {
 
     void OpenFile(const kvtest::SurveyFixture& f, int readOnly = 0)
     {
-        path = f.Write(kvtest::TestPath(
-            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".kvt"));
+        path = f.Write(
+            kvtest::TestPath(std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".kvt"));
         s = p.Open(path, readOnly);
         ASSERT_NE(s, nullptr);
         view = Program::View(s);

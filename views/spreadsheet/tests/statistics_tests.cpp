@@ -29,7 +29,7 @@ const KVDialogResource ownerDialog({IDD_OWNER, "Owner", 100, 60, "MS Sans Serif"
 class COwner : public CDialog {
     DECLARE_MESSAGE_MAP()
 public:
-    COwner() : CDialog(IDD_OWNER) {}
+    COwner() : CDialog(IDD_OWNER) { }
     LRESULT OnClosed(WPARAM code, LPARAM)
     {
         codes.push_back(static_cast<int>(code));
@@ -38,10 +38,13 @@ public:
     std::vector<int> codes;
 };
 BEGIN_MESSAGE_MAP(COwner, CDialog)
-    ON_MESSAGE(UM_DIALOG_CLOSED, &COwner::OnClosed)
+ON_MESSAGE(UM_DIALOG_CLOSED, &COwner::OnClosed)
 END_MESSAGE_MAP()
 
-QToolButton* pinButton(CWnd* dlg) { return dlg->Widget()->findChild<QToolButton*>("kvcaptionicon"); }
+QToolButton* pinButton(CWnd* dlg)
+{
+    return dlg->Widget()->findChild<QToolButton*>("kvcaptionicon");
+}
 
 }  // namespace
 
@@ -52,10 +55,17 @@ TEST(Statistics, TheFormatterFollowsTheChannelType)
         DataType type;
         const char* text;
     } cases[] = {
-        {1e30, DT_DOUBLE, "*"},         {1e30 + 1e-5, DT_INT, "*"},     {2.5, DT_DOUBLE, "2.500000"},
-        {-3.25, DT_FLOAT, "-3.250000"}, {1e-6, DT_DOUBLE, "1.000000e-06"}, {0.0, DT_DOUBLE, "0.000000e+00"},
-        {2.0000001e-6, DT_FLOAT, "0.000002"}, {7.5, DT_LONG, "8"},    {-7.5, DT_INT, "-8"},
-        {12.4, DT_SHORT, "12"},         {3.0, DT_TEXT, ""},
+        {1e30, DT_DOUBLE, "*"},
+        {1e30 + 1e-5, DT_INT, "*"},
+        {2.5, DT_DOUBLE, "2.500000"},
+        {-3.25, DT_FLOAT, "-3.250000"},
+        {1e-6, DT_DOUBLE, "1.000000e-06"},
+        {0.0, DT_DOUBLE, "0.000000e+00"},
+        {2.0000001e-6, DT_FLOAT, "0.000002"},
+        {7.5, DT_LONG, "8"},
+        {-7.5, DT_INT, "-8"},
+        {12.4, DT_SHORT, "12"},
+        {3.0, DT_TEXT, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);

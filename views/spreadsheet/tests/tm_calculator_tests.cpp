@@ -57,9 +57,8 @@ struct CalculatorFixture : sstest::SheetFixture {
     // Each file of a test under a name of its own.
     void Open(const kvtest::SurveyFixture& f, int readOnly = 0)
     {
-        path = f.Write(kvtest::TestPath(
-            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
-            std::to_string(m_files++) + ".kvt"));
+        path = f.Write(kvtest::TestPath(std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                                        "-" + std::to_string(m_files++) + ".kvt"));
         s = p.Open(path, readOnly);
         ASSERT_NE(s, nullptr);
         view = sstest::Program::View(s);
@@ -224,18 +223,41 @@ TEST_F(CalculatorFixture, ChoosesChannelsByTheirNames)
         const char* out2;
     } cases[] = {
         {"nothing fits", {"X", "Y", "Z"}, false, "X", "Y", "X", "Y"},
-        {"plain keys", {"Gravity", "LONG_deg", "lat_deg", "UTMX", "UTMY"}, false, "LONG_deg", "lat_deg", "UTMX", "UTMY"},
+        {"plain keys",
+         {"Gravity", "LONG_deg", "lat_deg", "UTMX", "UTMY"},
+         false,
+         "LONG_deg",
+         "lat_deg",
+         "UTMX",
+         "UTMY"},
         {"ellipsoid and zone first",
-         {"Longitude", "Latitude", "UTM_X", "UTM_X_(WGS-84)_Z17", "UTM_Y", "UTM_Y_(WGS-84)_Z17"}, false, "Longitude",
-         "Latitude", "UTM_X_(WGS-84)_Z17", "UTM_Y_(WGS-84)_Z17"},
+         {"Longitude", "Latitude", "UTM_X", "UTM_X_(WGS-84)_Z17", "UTM_Y", "UTM_Y_(WGS-84)_Z17"},
+         false,
+         "Longitude",
+         "Latitude",
+         "UTM_X_(WGS-84)_Z17",
+         "UTM_Y_(WGS-84)_Z17"},
         {"ellipsoid before zone",
-         {"Longitude", "Latitude", "UTM_X_(NAD-83)_Z17", "UTM_X_(WGS-84)_Z12", "UTM_Y_Z17", "UTM_Y"}, false,
-         "Longitude", "Latitude", "UTM_X_(WGS-84)_Z12", "UTM_Y_Z17"},
-        {"any UTM", {"Longitude", "Latitude", "East UTM", "North UTM"}, false, "Longitude", "Latitude", "East UTM",
+         {"Longitude", "Latitude", "UTM_X_(NAD-83)_Z17", "UTM_X_(WGS-84)_Z12", "UTM_Y_Z17", "UTM_Y"},
+         false,
+         "Longitude",
+         "Latitude",
+         "UTM_X_(WGS-84)_Z12",
+         "UTM_Y_Z17"},
+        {"any UTM",
+         {"Longitude", "Latitude", "East UTM", "North UTM"},
+         false,
+         "Longitude",
+         "Latitude",
+         "East UTM",
          "East UTM"},
         {"back",
-         {"Longitude", "Latitude", "UTM_X", "UTM_Y", "Longitude_(WGS-84)_Z17", "Latitude_(WGS-84)_Z17"}, true, "UTM_X",
-         "UTM_Y", "Longitude_(WGS-84)_Z17", "Latitude_(WGS-84)_Z17"},
+         {"Longitude", "Latitude", "UTM_X", "UTM_Y", "Longitude_(WGS-84)_Z17", "Latitude_(WGS-84)_Z17"},
+         true,
+         "UTM_X",
+         "UTM_Y",
+         "Longitude_(WGS-84)_Z17",
+         "Latitude_(WGS-84)_Z17"},
     };
     for (const Case& c : cases) {
         kvtest::SurveyFixture f;
@@ -249,8 +271,10 @@ TEST_F(CalculatorFixture, ChoosesChannelsByTheirNames)
         Open(f);
         Run([&](D& dlg) -> std::intptr_t {
             EXPECT_EQ(List(dlg, D::IDC_INPUT1).GetCount(), static_cast<int>(c.names.size())) << "no text channel";
-            if (c.back) kvtest::ClickItem(&dlg, D::IDC_TO_LATLONG);
-            else EXPECT_EQ(Text(dlg, D::IDC_ZONE), "17") << c.what;
+            if (c.back)
+                kvtest::ClickItem(&dlg, D::IDC_TO_LATLONG);
+            else
+                EXPECT_EQ(Text(dlg, D::IDC_ZONE), "17") << c.what;
             EXPECT_EQ(Chosen(dlg, D::IDC_INPUT1), c.in1) << c.what;
             EXPECT_EQ(Chosen(dlg, D::IDC_INPUT2), c.in2) << c.what;
             EXPECT_EQ(Chosen(dlg, D::IDC_OUTPUT1), c.out1) << c.what;
@@ -400,7 +424,9 @@ TEST_F(CalculatorFixture, PointsEitherSideOfTheEquatorAndTheMeridiansMatchCs2cs)
         int zone;
         std::vector<Point> points;  // the first sets the zone and the lists
     } sets[] = {
-        {"zero meridian", 31, {{0.7, 0.3}, {-0.7, 0.3}, {0.7, -0.3}, {-0.7, -0.3}, {0.7, 45}, {-0.7, -45}, {-0.7, 45}, {0.7, -45}}},
+        {"zero meridian",
+         31,
+         {{0.7, 0.3}, {-0.7, 0.3}, {0.7, -0.3}, {-0.7, -0.3}, {0.7, 45}, {-0.7, -45}, {-0.7, 45}, {0.7, -45}}},
         {"180th meridian", 60, {{179.5, 45}, {-179.5, 45}, {179.5, -45}, {-179.5, -0.3}, {179.5, 0.3}, {-179.5, -45}}},
     };
     for (const Set& set : sets) {

@@ -37,9 +37,13 @@ std::string WriteUndoFixture(const std::string& name)
     kvtest::FixtureChannel text = Channel("Tag", "", 4, {});
     text.width = 4;
     text.texts = texts;
-    f.channels = {Channel("F", "", 0, fl, 0, 2), Channel("D", "", 1, db, 0, 2), Channel("N", "", 2, in),
-                  Channel("S", "", 5, sh),       text,
-                  Channel("Day", "", 1, date, 3, 0, 0), Channel("Clock", "", 1, time, 2, 0, 1),
+    f.channels = {Channel("F", "", 0, fl, 0, 2),
+                  Channel("D", "", 1, db, 0, 2),
+                  Channel("N", "", 2, in),
+                  Channel("S", "", 5, sh),
+                  text,
+                  Channel("Day", "", 1, date, 3, 0, 0),
+                  Channel("Clock", "", 1, time, 2, 0, 1),
                   Channel("Lat", "", 1, lat, 4, 3, 0)};
     return f.Write(kvtest::TestPath(name));
 }
@@ -60,8 +64,8 @@ struct UndoFixture : ::testing::Test {
 
     void SetUp() override
     {
-        const std::string path = WriteUndoFixture(std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
-                                ".kvt");
+        const std::string path = WriteUndoFixture(
+            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".kvt");
         session = sstest::OpenSession(app, path);
         ASSERT_NE(session, nullptr);
         doc = new CKVSpreadSheetDoc;

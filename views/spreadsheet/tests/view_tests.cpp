@@ -81,11 +81,26 @@ TEST(SpreadsheetCells, EachTypeAndDisplayFormatGivesItsText)
         int row, col;
         const char* text;
     } cases[] = {
-        {0, 0, "N"},          {0, 1, "A: Grav(mGal)"}, {0, 2, "B: Depth"},      {1, 0, "1"},
-        {2, 0, "2"},          {1, 1, "*"},             {2, 1, "1.500"},         {1, 2, "2.250000"},
-        {2, 2, "-1.000000"},  {1, 3, "*"},             {2, 3, "32767"},         {1, 4, "*"},
-        {2, 4, "-12"},        {1, 5, "4"},             {2, 5, "2"},             {1, 6, "1.23e+03"},
-        {1, 7, "12:30:00"},   {1, 8, "2009/05/03"},    {1, 9, "45.30.45.000"},  {1, 10, "ab  "},
+        {0, 0, "N"},
+        {0, 1, "A: Grav(mGal)"},
+        {0, 2, "B: Depth"},
+        {1, 0, "1"},
+        {2, 0, "2"},
+        {1, 1, "*"},
+        {2, 1, "1.500"},
+        {1, 2, "2.250000"},
+        {2, 2, "-1.000000"},
+        {1, 3, "*"},
+        {2, 3, "32767"},
+        {1, 4, "*"},
+        {2, 4, "-12"},
+        {1, 5, "4"},
+        {2, 5, "2"},
+        {1, 6, "1.23e+03"},
+        {1, 7, "12:30:00"},
+        {1, 8, "2009/05/03"},
+        {1, 9, "45.30.45.000"},
+        {1, 10, "ab  "},
         {2, 10, "wxyz"},
     };
     for (const auto& c : cases) {
@@ -177,7 +192,9 @@ TEST(SpreadsheetSelection, ClicksAndDragsKeepTheSessionsBlockRowsAndChannelInSte
     CGridCtrl* grid = view->GetGrid();
     p.run.Frame()->ShowWindow(SW_SHOWMAXIMIZED);
     KVPumpMessages();
-    auto block = [&] { return std::make_pair(s->prevLocation, s->currentLocation); };
+    auto block = [&] {
+        return std::make_pair(s->prevLocation, s->currentLocation);
+    };
 
     // A data cell, then a header once (the current row's cell in that column), then the same header again
     // (the whole column, the block over the whole line).
@@ -254,7 +271,8 @@ TEST(SpreadsheetPlacement, CascadedByFileRestoredOnReopenAndMaximisedComesBackNo
     const WINDOWPLACEMENT kept = app.SpreadsheetPlacement();
     EXPECT_EQ(kept.flags, 0u);
     EXPECT_EQ(kept.showCmd, static_cast<UINT>(SW_SHOWNORMAL));
-    EXPECT_EQ(CRect(kept.rcNormalPosition), CRect(client.left, client.top, client.right, static_cast<int>(client.bottom * 0.92)));
+    EXPECT_EQ(CRect(kept.rcNormalPosition),
+              CRect(client.left, client.top, client.right, static_cast<int>(client.bottom * 0.92)));
 
     // The later file's spreadsheet knows its session's new place in the list.
     CFileSession* second = app.GetSessionList()[1];
@@ -345,11 +363,13 @@ TEST(ViewActivation, TwoFilesShareTheToolbarAndTheLineSelectorFollowsTheActiveFi
 
     // Two keywords in one text: the first in the fixed order is the one handled.
     EXPECT_EQ(main->SendMessage(UM_VIEW_COMMAND, 0,
-                                reinterpret_cast<LPARAM>("NoApplicationView ActivateSpreadSheetView")), 1);
+                                reinterpret_cast<LPARAM>("NoApplicationView ActivateSpreadSheetView")),
+              1);
     EXPECT_TRUE(main->m_ssToolBarShown);
     EXPECT_TRUE(combo.IsWindowEnabled());
     EXPECT_EQ(main->SendMessage(UM_VIEW_COMMAND, 0,
-                                reinterpret_cast<LPARAM>("SetCurrentProfileToList NoApplicationView")), 1);
+                                reinterpret_cast<LPARAM>("SetCurrentProfileToList NoApplicationView")),
+              1);
     EXPECT_FALSE(main->m_ssToolBarShown);
     EXPECT_EQ(main->SendMessage(UM_VIEW_COMMAND, 0, reinterpret_cast<LPARAM>("Nothing to do")), 0);
     EXPECT_EQ(main->SendMessage(UM_VIEW_COMMAND, 0, 0), 0);
@@ -369,8 +389,10 @@ TEST(ViewActivation, AViewKindWithoutItsLibraryOpensNothingAndItsCommandIsOff)
         main->SendMessage(WM_COMMAND, id, 0);
         CCmdUI ui;
         ui.m_nID = id;
-        if (id == 2773) main->OnUpdateShowPlotter(&ui);
-        else main->OnUpdateShowGrid(&ui);
+        if (id == 2773)
+            main->OnUpdateShowPlotter(&ui);
+        else
+            main->OnUpdateShowGrid(&ui);
         EXPECT_FALSE(ui.enabled) << id;
     }
     EXPECT_EQ(main->Children().size(), children);

@@ -170,7 +170,10 @@ private:
 };
 
 // The running program's application object (null when none exists).
-inline CKavrelApp* KavrelApp() { return dynamic_cast<CKavrelApp*>(AfxGetApp()); }
+inline CKavrelApp* KavrelApp()
+{
+    return dynamic_cast<CKavrelApp*>(AfxGetApp());
+}
 
 // The system message font, as the spreadsheet starts with it.
 KV_EXPORT LOGFONT KVMessageFont();

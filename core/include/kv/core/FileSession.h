@@ -22,7 +22,7 @@ class CPercentDialog;
 
 // Statistics of one channel over a set of locations.
 struct KVStatistics {
-    long count = 0;    // values considered (deleted locations already left out)
+    long count = 0;  // values considered (deleted locations already left out)
     long missing = 0;  // of them missing
     double minimum = 0.0;
     double maximum = 0.0;
@@ -73,8 +73,8 @@ public:
                         std::string& s, DataType& type);
     // A channel of one line (line -1: all lines) as a new array released by the caller with delete[].
     void FillDblArrTotalChanData(int channel, long& count, double*& values, int skipDeleted, int line);
-    void FillCorArrTotalChanData(int channel, long& count, float*& f, double*& d, int*& i, std::int32_t*& l,
-                                 char*& s, int skipDeleted, int line);
+    void FillCorArrTotalChanData(int channel, long& count, float*& f, double*& d, int*& i, std::int32_t*& l, char*& s,
+                                 int skipDeleted, int line);
     void ReadChannelDataToArray(int line, int channel, float*& values, long& count, int skipDeleted);
     long GetCurProfileLocNumber() const;
     long GetProfileLocationNum(int line, int withoutDeleted) const;
@@ -230,13 +230,13 @@ public:
     std::string GetUndoCellValue(int line, int i) const;
 
     // ---- state the program and the views read and write directly
-    int currentProfile;    // current line (file order, deleted lines included)
-    long prevLocation;     // the other end of the selected block of the current line
+    int currentProfile;  // current line (file order, deleted lines included)
+    long prevLocation;  // the other end of the selected block of the current line
     long currentLocation;  // current location of the current line
-    int currentChannel;    // file index of the current channel
-    BOOL changed;          // the work copy differs from the saved file
-    std::string lastSaveAsName;     // the survey file written by the last SaveFileAs, else empty
-    KVUndoInfo undoInfo;            // where callers assemble a record before pushing it
+    int currentChannel;  // file index of the current channel
+    BOOL changed;  // the work copy differs from the saved file
+    std::string lastSaveAsName;  // the survey file written by the last SaveFileAs, else empty
+    KVUndoInfo undoInfo;  // where callers assemble a record before pushing it
     std::vector<long> selectedRows;  // locations of the current line picked one by one
     // Whether a view of each kind was created for the file, and whether its frame is shown.
     BOOL ssCreated, plotCreated, gridCreated;
@@ -289,10 +289,10 @@ protected:
     CDocument* ssDocument;
     CDocument* plotterDocument;
     CDocument* gridDocument;
-    std::string fileName;      // the survey file as opened
+    std::string fileName;  // the survey file as opened
     std::string workFileName;  // the work copy; the survey file itself for a read-only session
     BOOL readOnly;
-    bool ownWorkCopy;          // workFileName is a copy this session made and still has
+    bool ownWorkCopy;  // workFileName is a copy this session made and still has
     std::unique_ptr<CPlotterAppData> plotterAppData;
     std::unique_ptr<CGridAppData> gridAppData;
     std::unique_ptr<CUndoInfoStack> undoStack;

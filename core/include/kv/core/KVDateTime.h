@@ -39,7 +39,7 @@ public:
 
     std::vector<std::string> dateTemplates;  // "YYYY/MM/DD", "YY/MM/DD", "DD/MM/YYYY", "DD/MM/YY", ...
     std::vector<std::string> timeTemplates;  // "HH:MM", "HH:MM:SS", "HH:MM:SS.S"
-    std::vector<int> importDateTemplates;    // template numbers offered for import
+    std::vector<int> importDateTemplates;  // template numbers offered for import
     std::vector<int> importTimeTemplates;
 };
 

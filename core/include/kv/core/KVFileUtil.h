@@ -30,8 +30,8 @@ struct KV_EXPORT KVChannelStruct {
     std::string units;
     DataType dataType;
     RecordType recordType;
-    long dataOffset;     // byte offset of the channel's block in the file
-    int arraySize;       // elements per location (characters for text channels)
+    long dataOffset;  // byte offset of the channel's block in the file
+    int arraySize;  // elements per location (characters for text channels)
     DisplayFormat displayFormat;
     int numDecPlaces;
     int templateFormat;
@@ -155,9 +155,8 @@ public:
     // Whether a name or units text can go into a header; refused with the message the header writes show.
     static bool CheckHeaderText(const std::string& text);
     int AddProfileToStructure(std::string name, long count);
-    int AddChannelToStructure(std::string name, std::string units, DataType dataType, RecordType recordType,
-                              int width, long dataOffset, DisplayFormat displayFormat, int decimals,
-                              int templateFormat);
+    int AddChannelToStructure(std::string name, std::string units, DataType dataType, RecordType recordType, int width,
+                              long dataOffset, DisplayFormat displayFormat, int decimals, int templateFormat);
     int AddChannelToStructure(KVChannelStruct channel);
     // Header sections and markers written to the object's own file: 0 when no file is open.
     int SaveProfileStructure();
@@ -235,5 +234,4 @@ public:
     std::vector<KVChannelStruct> channels;
     std::string openProblem;
     std::string openWarning;
-
 };

@@ -16,9 +16,9 @@ class CFileSession;
 struct KV_EXPORT ChannelData {
     ChannelData();
 
-    int channel;                // file channel index; -1 for the location numbers
-    std::vector<double> data;   // one value per point of the current line
-    std::uint32_t color;        // 0x00BBGGRR
+    int channel;  // file channel index; -1 for the location numbers
+    std::vector<double> data;  // one value per point of the current line
+    std::uint32_t color;  // 0x00BBGGRR
     int colorIndex;
     double yMin;
     double yMax;

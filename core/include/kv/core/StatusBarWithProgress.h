@@ -13,8 +13,7 @@ public:
     explicit CStatusBarWithProgress(int width = 100);
     ~CStatusBarWithProgress() override;
 
-    virtual BOOL Create(CWnd* parent, DWORD style = WS_CHILD | WS_VISIBLE | CBRS_BOTTOM,
-                        UINT id = AFX_IDW_STATUS_BAR);
+    virtual BOOL Create(CWnd* parent, DWORD style = WS_CHILD | WS_VISIBLE | CBRS_BOTTOM, UINT id = AFX_IDW_STATUS_BAR);
     // Name of the class for dynamic creation.
     virtual const char* GetRuntimeClass() const;
     // Shows or hides the control; the previous state.

@@ -8,12 +8,12 @@
 #include "kv/sys/types.h"
 
 // Answers of CUAC::GetUserAccess.
-constexpr int UAC_FILE_WRITABLE = 0;        // the file exists and the user may write it
-constexpr int UAC_FOLDER_WRITABLE = 1;      // no such file, and the user may create it in its folder
-constexpr int UAC_FILE_NOT_WRITABLE = 2;    // the file exists and the user may not write it
+constexpr int UAC_FILE_WRITABLE = 0;  // the file exists and the user may write it
+constexpr int UAC_FOLDER_WRITABLE = 1;  // no such file, and the user may create it in its folder
+constexpr int UAC_FILE_NOT_WRITABLE = 2;  // the file exists and the user may not write it
 constexpr int UAC_FOLDER_NOT_WRITABLE = 3;  // no such file, and the user may not create it in its folder
-constexpr int UAC_NOT_FOUND = 4;            // neither the file nor its folder exists, or the path has no folder
-constexpr int UAC_UNKNOWN = -1;             // the user's rights could not be determined
+constexpr int UAC_NOT_FOUND = 4;  // neither the file nor its folder exists, or the path has no folder
+constexpr int UAC_UNKNOWN = -1;  // the user's rights could not be determined
 
 class KV_EXPORT CUAC {
 public:

@@ -32,7 +32,6 @@ KV_EXPORT int GetBoundsEqualValue(long*& index, int length, long n, double* valu
 
 // Binary search of value in the ascending values[lo..hi] within 10^-decimals; the index entry found, or -1.
 // lo and hi are narrowed in place, so a following search for a larger value can start from them.
-KV_EXPORT int find_index_dbl_array(long n, long* index, double* values, double value, int decimals, long& lo,
-                                   long& hi);
+KV_EXPORT int find_index_dbl_array(long n, long* index, double* values, double value, int decimals, long& lo, long& hi);
 // Binary search of text in the ascending (byte-wise) texts[0..n-1]; the index entry found, or -1.
 KV_EXPORT int find_index_char_array(long n, long* index, char** texts, char* text);

@@ -5,12 +5,12 @@
 // Element type of a channel. The enumerations a file's header fills are held as int, so that a number read
 // from a damaged header is a value of them, whatever it is.
 enum DataType : int {
-    DT_FLOAT = 0,   // 4-byte IEEE float
+    DT_FLOAT = 0,  // 4-byte IEEE float
     DT_DOUBLE = 1,  // 8-byte IEEE double
-    DT_INT = 2,     // 32-bit signed
-    DT_LONG = 3,    // 32-bit signed
-    DT_TEXT = 4,    // one byte per character
-    DT_SHORT = 5,   // 16-bit signed
+    DT_INT = 2,  // 32-bit signed
+    DT_LONG = 3,  // 32-bit signed
+    DT_TEXT = 4,  // one byte per character
+    DT_SHORT = 5,  // 16-bit signed
 };
 
 // How a channel's values are shown.
@@ -43,7 +43,7 @@ enum OperationType {
 enum SVYFileMode {
     SVY_CLOSED = -1,
     SVY_READ_WRITE = 0,  // read and write, no other opener
-    SVY_CREATE = 1,      // created or emptied, write only
+    SVY_CREATE = 1,  // created or emptied, write only
     SVY_READ_ONLY = 2,
 };
 

@@ -21,8 +21,7 @@ public:
     // A token as the grid shows it: at most kShownChars characters, a longer one cut and ended with "...".
     static constexpr std::size_t kShownChars = 256;
     static std::string PreviewCellText(const std::string& token);
-    void Fill(const std::vector<std::vector<std::string>>* rows, const std::vector<std::string>* labels,
-              int columns);
+    void Fill(const std::vector<std::vector<std::string>>* rows, const std::vector<std::string>* labels, int columns);
     void Refresh();
     void SelectColumn(int column);
     int CurrentColumn() const;

@@ -67,7 +67,8 @@ public:
 protected:
     bool dataPass(kvx::CChannelFiles& files, CImportProgressDlg* progress);
     // The survey file from the line table and the channel table, with pass filling the temporary files.
-    int buildOutput(CKVFileUtil* out, CImportProgressDlg& progress, const std::function<bool(kvx::CChannelFiles&)>& pass);
+    int buildOutput(CKVFileUtil* out, CImportProgressDlg& progress,
+                    const std::function<bool(kvx::CChannelFiles&)>& pass);
     // Fills the preview with the first 40 lines (without trailing blanks) that take keeps, as take makes them.
     void readPreview(const std::function<bool(std::string_view, std::string&)>& take);
     bool seaSpyDataPass(kvx::CChannelFiles& files, CImportProgressDlg* progress);

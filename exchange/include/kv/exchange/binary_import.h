@@ -35,7 +35,7 @@ public:
     std::int64_t sourceLength = 0;
 
     int m_columnCount = 0;
-    int m_read = 0;   // radio index: 32-bit integer, 16-bit integer, 64-bit float, 32-bit float
+    int m_read = 0;  // radio index: 32-bit integer, 16-bit integer, 64-bit float, 32-bit float
     int m_write = 3;  // radio index: single, double, short, long
     long m_records = 0;
     long m_perLine = 0;

@@ -44,7 +44,7 @@ private:
 
 class CRazIdiEngine {
 public:
-    explicit CRazIdiEngine(CKVFileUtil* fileAccess) : m_file(fileAccess) {}
+    explicit CRazIdiEngine(CKVFileUtil* fileAccess) : m_file(fileAccess) { }
     virtual ~CRazIdiEngine();
 
     int ImportFile(std::string* path, HWND owner);
@@ -78,6 +78,5 @@ private:
 
 extern "C" {
 KV_EXPORT int Import_Data_File(CKVFileUtil* fileAccess, std::string* path, HWND owner);
-KV_EXPORT int Export_Data_File(CKVFileUtil* fileAccess, std::string baseName, std::string* lastSaveAsName,
-                               HWND owner);
+KV_EXPORT int Export_Data_File(CKVFileUtil* fileAccess, std::string baseName, std::string* lastSaveAsName, HWND owner);
 }

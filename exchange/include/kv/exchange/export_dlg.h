@@ -21,12 +21,12 @@ enum ExportList : int { EL_LINES = 0, EL_EXPORT_LINES = 1, EL_COLUMNS = 2, EL_EX
 class CExportSelection {
 public:
     struct List {
-        std::vector<int> items;      // item index of each entry (the entry's item data)
+        std::vector<int> items;  // item index of each entry (the entry's item data)
         std::vector<bool> selected;  // per entry
         int focus = -1;
         bool shift = false, ctrl = false;
         int anchor = -1, last = -1;
-        std::vector<int> recorded;   // selected positions for the next move out of the list
+        std::vector<int> recorded;  // selected positions for the next move out of the list
         std::vector<std::string> Names(const std::vector<ExportListItem>& from) const;
     };
 

@@ -17,10 +17,21 @@ class CGbnImportDlg : public CDialog {
     DECLARE_MESSAGE_MAP()
 public:
     enum {
-        IDC_CHANNEL_LIST = 4027, IDC_CHANNEL_COUNT = 4028, IDC_LINE_COUNT = 4030, IDC_SET = 4031,
-        IDC_SET_FOR_SELECTED = 4032, IDC_LINE_LIST = 4034, IDC_TOTAL_RECORDS = 4035, IDC_FLOAT = 4036,
-        IDC_DOUBLE = 4037, IDC_SHORT = 4038, IDC_LONG = 4039, IDC_FIDUCIAL = 4042, IDC_CHECK_SELECTION = 4044,
-        IDC_UNCHECK_SELECTION = 4045, IDC_TEXT = 4067,
+        IDC_CHANNEL_LIST = 4027,
+        IDC_CHANNEL_COUNT = 4028,
+        IDC_LINE_COUNT = 4030,
+        IDC_SET = 4031,
+        IDC_SET_FOR_SELECTED = 4032,
+        IDC_LINE_LIST = 4034,
+        IDC_TOTAL_RECORDS = 4035,
+        IDC_FLOAT = 4036,
+        IDC_DOUBLE = 4037,
+        IDC_SHORT = 4038,
+        IDC_LONG = 4039,
+        IDC_FIDUCIAL = 4042,
+        IDC_CHECK_SELECTION = 4044,
+        IDC_UNCHECK_SELECTION = 4045,
+        IDC_TEXT = 4067,
     };
     CGbnImportDlg(std::vector<GbnChannelItem>& channels, std::vector<GbnLineItem>& lines, int fiducial);
 

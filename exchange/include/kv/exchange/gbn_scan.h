@@ -25,7 +25,7 @@ struct GbnChannelItem {
     int chosen = 1;
     int gbnIndex = 0;
     std::string name, units;
-    DataType dataType = DT_FLOAT;    // output
+    DataType dataType = DT_FLOAT;  // output
     DataType sourceType = DT_FLOAT;  // as the scan holds the values
     RecordType recordType = RecordType(0);
     int width = 1;
@@ -50,8 +50,8 @@ struct GbnScan {
     std::vector<GbnChannelItem> channels;
     std::vector<GbnLineItem> lines;
     bool signatureMatches = false;
-    std::string stopMessage;      // why the walk ended early; empty when it reached the end
-    long long skippedBytes = 0;   // unknown kind bytes skipped
+    std::string stopMessage;  // why the walk ended early; empty when it reached the end
+    long long skippedBytes = 0;  // unknown kind bytes skipped
     long long firstSkipped = -1;  // the position of the first of them
 };
 

@@ -14,7 +14,7 @@ struct ImportChannel {
     std::string units;
     int dataType = DT_FLOAT;  // a DataType, or kSkip
     int recordType = RT_NUMERIC;
-    int width = 1;            // elements per location; characters for text
+    int width = 1;  // elements per location; characters for text
     int displayFormat = DF_FIXED;
     int decimals = 2;
     int templateFormat = -1;

@@ -37,7 +37,7 @@ private:
     std::int64_t m_length = 0;
     std::vector<char> m_buffer;
     std::size_t m_begin = 0, m_end = 0;  // unread bytes in the buffer
-    std::int64_t m_bufferPos = 0;        // file position of m_buffer[0]
+    std::int64_t m_bufferPos = 0;  // file position of m_buffer[0]
     bool m_eof = false;
 };
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "kv/export.h"
-#include "kv/sys/types.h"
 #include "kv/message.h"
+#include "kv/sys/types.h"
 
 // The order of a scale: 1 ascending (the first colour has the lower table index), anything else descending.
 constexpr int kColorOrderAscending = 1;
@@ -26,8 +26,8 @@ KV_EXPORT_C int GetGrayDistribution(COLORREF first, COLORREF second, std::vector
                                     int order);
 // Greys when *first is grey, colours otherwise; on success *first receives the lower-index colour and *second
 // the higher-index one.
-KV_EXPORT_C int GetColorOrGrayDistribution(COLORREF* first, COLORREF* second, std::vector<COLORREF>* colors,
-                                           int count, int order);
+KV_EXPORT_C int GetColorOrGrayDistribution(COLORREF* first, COLORREF* second, std::vector<COLORREF>* colors, int count,
+                                           int order);
 KV_EXPORT_C int ColorInRange(COLORREF color);
 // By the red component alone, as the grey index is defined.
 KV_EXPORT_C int GrayInRange(COLORREF color);

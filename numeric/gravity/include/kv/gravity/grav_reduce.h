@@ -28,9 +28,8 @@ KV_EXPORT void Export_TIDAL(int year, int month, int day, int hour, int minute, 
 // Returns 1 (computed), -1 (bad grid or inner boundary), -2 (outer square beyond the grid's extent),
 // -3 (node window off the grid), -4 (window above 600000 nodes, or a corner outside the extent).
 KV_EXPORT int Export_TOPOCORRECTION(int method, float innerRadius, float outerRadius, double xMin, double xMax,
-                                    double yMin, double yMax, int nx, int ny, double* elevations,
-                                    double* densities, double stationX, double stationY, double stationZ,
-                                    double& correction, HWND window);
+                                    double yMin, double yMax, int nx, int ny, double* elevations, double* densities,
+                                    double stationX, double stationY, double stationZ, double& correction, HWND window);
 // The innermost zone of one station from points around it (relative x, y, z; densities in g/cm3).
 KV_EXPORT int Export_CalculateInnerMostTerrainCorrection(int n, double* x, double* y, double* z, double* density,
                                                          double& correction);
@@ -49,17 +48,17 @@ KV_EXPORT int CreateRegionalGridNoTest(int mode, int count, double* latitude, do
                                        double* stationLatitude, double* stationLongitude, int n, float margin,
                                        double* xAxis, double* yAxis, int& nx, int& ny, double** grid);
 KV_EXPORT int CreateRegionalGrid(int mode, int count, double* latitude, double* longitude, double* elevation,
-                                 double* stationLatitude, double* stationLongitude, int n, float margin,
-                                 double* xAxis, double* yAxis, int& nx, int& ny, double** grid, double** nearestX,
-                                 double** nearestY, double** nearestValue);
+                                 double* stationLatitude, double* stationLongitude, int n, float margin, double* xAxis,
+                                 double* yAxis, int& nx, int& ny, double** grid, double** nearestX, double** nearestY,
+                                 double** nearestValue);
 
 // Zone terrain corrections. Caller grids run y fastest: node (i, j) at (i - 1) * ny + j - 1.
 KV_EXPORT int Export_TopoGraphic_Inner_Elevation(float density, float searchRadius, float prismRadius, float xmin,
                                                  float xmax, float ymin, float ymax, int nx, int ny, float* heights,
                                                  float x, float y, float H, float& correction);
 KV_EXPORT int Export_TopoGraphic_Outter_Elevation(float density, float innerRadius, float outerRadius, float xmin,
-                                                  float xmax, float ymin, float ymax, int nx, int ny,
-                                                  float* heights, float x, float y, float H, float& correction);
+                                                  float xmax, float ymin, float ymax, int nx, int ny, float* heights,
+                                                  float x, float y, float H, float& correction);
 KV_EXPORT int Export_TopoGraphic_Small(double x, double y, double H, double& correction);
 KV_EXPORT int Export_TopoGraphic_Large(double x, double y, double H, double& correction);
 KV_EXPORT int Export_TopoGraphic_Correction(double latitude, double longitude, double H, double& correction);
@@ -70,8 +69,8 @@ KV_EXPORT void Export_TopoGraphic_SetFiles(const char* nearZoneGrid, const char*
 // Closed-form polyhedron gravity.
 // Vertical attraction (mGal) at point of the triangular prism ABC-DEF (D joined to A, E to B, F to C), density
 // the mean of the six corner densities (kg/m3). err: 0, or -1 when a tetrahedron of the prism is flat.
-KV_EXPORT void TRIPRISM_GRAV(double* point, double* densities, double* A, double* B, double* C, double* D,
-                             double* E, double* F, double& g, int& err);
+KV_EXPORT void TRIPRISM_GRAV(double* point, double* densities, double* A, double* B, double* C, double* D, double* E,
+                             double* F, double& g, int& err);
 // The same with two tetrahedra, exact when D coincides with A.
 KV_EXPORT void TRIPRISM_GRAV_ALT(double* point, double* densities, double* A, double* B, double* C, double* D,
                                  double* E, double* F, double& g, int& err);

@@ -33,7 +33,7 @@ KV_EXPORT void Find_Invalid_Data_LocusFastSplit(int mode, std::vector<Point_dbl>
 
 // The earlier form of the grid search: it shifts the data points by (-x0, -y0) and lists every node of the
 // grid (i outer, j inner) without any distance test; *count receives nU nV.
-KV_EXPORT void Find_Invalid_Data_LocusFast(std::vector<Point_dbl>* data, double x0, double y0, double uMin,
-                                           double vMin, double dU, double dV, int nU, int nV, double angle,
-                                           double radius, int** nodeList, int* count);
+KV_EXPORT void Find_Invalid_Data_LocusFast(std::vector<Point_dbl>* data, double x0, double y0, double uMin, double vMin,
+                                           double dU, double dV, int nU, int nV, double angle, double radius,
+                                           int** nodeList, int* count);
 }

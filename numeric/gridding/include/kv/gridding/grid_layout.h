@@ -73,9 +73,9 @@ template <class T>
 struct LineFit {
     T xStart = 0, yStart = 0, xEnd = 0, yEnd = 0;  // fitted end points, data coordinates
     T uStart = 0, uEnd = 0, vStart = 0, vEnd = 0;  // the same rotated into the grid frame
-    double angle = 0.0;                            // direction, radians, folded into 0..85 degrees
-    int edgeCrossed[4] = {0, 0, 0, 0};             // crossing flags with the edges at uMin, vMax, uMax, vMin
-    T crossing[4][2] = {};                         // the crossing points
+    double angle = 0.0;  // direction, radians, folded into 0..85 degrees
+    int edgeCrossed[4] = {0, 0, 0, 0};  // crossing flags with the edges at uMin, vMax, uMax, vMin
+    T crossing[4][2] = {};  // the crossing points
     int segmentStatus = 0, firstLoc = -1, lastLoc = -1;  // 0 off the grid, 1 wholly on it, 2 partly
 };
 
@@ -158,8 +158,8 @@ public:
     Real GetDistance(Real x1, Real x2, Real y1, Real y2) const;
     void AdjustProfileToGrid();
     void FindProfilesAndGridIntersections();
-    void Find_Intersection(Real x1, Real y1, Real x2, Real y2, Real x3, Real y3, Real x4, Real y4, int& found,
-                           Real& xi, Real& yi) const;
+    void Find_Intersection(Real x1, Real y1, Real x2, Real y2, Real x3, Real y3, Real x4, Real y4, int& found, Real& xi,
+                           Real& yi) const;
     void TakeWholeProfile(Fit* record);
     void TakePartOfProfile(int line, Fit* record);
     int GetProfileSegmentInfo(int line, int& first, int& last) const;

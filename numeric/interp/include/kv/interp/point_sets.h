@@ -12,12 +12,12 @@ KV_EXPORT void Interp_From_Grid_To_Profiles(int n, float* x, float* y, float* z,
 // Points to points in the frame of grid: the data (vIn: nIn pointers, each to the point's value) are cleaned first;
 // *vOut receives nOut values.
 KV_EXPORT void Interp_From_Profiles_To_Profiles(OutputGrid* grid, int nOut, float* xOut, float* yOut, float* zOut,
-                                                float** vOut, float zLevel, int nIn, float* xIn, float* yIn,
-                                                float* zIn, float** vIn, HWND window);
+                                                float** vOut, float zLevel, int nIn, float* xIn, float* yIn, float* zIn,
+                                                float** vIn, HWND window);
 // The same in the coordinates of the data.
-KV_EXPORT void Interp_From_Profiles_To_ProfilesNoGridInfo(int nOut, float* xOut, float* yOut, float* zOut,
-                                                          float** vOut, float zLevel, int nIn, float* xIn,
-                                                          float* yIn, float* zIn, float** vIn, HWND window);
+KV_EXPORT void Interp_From_Profiles_To_ProfilesNoGridInfo(int nOut, float* xOut, float* yOut, float* zOut, float** vOut,
+                                                          float zLevel, int nIn, float* xIn, float* yIn, float* zIn,
+                                                          float** vIn, HWND window);
 
 extern "C" {
 // Points to points with flat arrays: more than 1048576 cleaned data points are refused with a message box

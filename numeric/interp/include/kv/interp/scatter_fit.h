@@ -55,23 +55,21 @@ KV_EXPORT void Interp_2D_3D_no_grad(int n, float* x, float* y, float* z, float* 
                                     float* zLevel, float* out, int* status, HWND window);
 KV_EXPORT void Interp_2D_3D_grad(int n, float* x, float* y, float* z, float* v, float* gx, float* gy, float* gz,
                                  int method, OutputGrid* grid, float* zLevel, float* out, int* status, HWND window);
-KV_EXPORT void Interp_2D_3D_MinCurv_no_grad(int n, float* x, float* y, float* z, float* v, int method,
-                                            OutputGrid* grid, float* zLevel, float* out, int* status,
-                                            float& tolerance, int& maxIterations, int& iterations, HWND window);
-KV_EXPORT void Interp_2D_3D_MinCurv_grad(int n, float* x, float* y, float* z, float* v, float* gx, float* gy,
-                                         float* gz, int method, OutputGrid* grid, float* zLevel, float* out,
-                                         int* status, float& tolerance, int& maxIterations, int& iterations,
-                                         HWND window);
+KV_EXPORT void Interp_2D_3D_MinCurv_no_grad(int n, float* x, float* y, float* z, float* v, int method, OutputGrid* grid,
+                                            float* zLevel, float* out, int* status, float& tolerance,
+                                            int& maxIterations, int& iterations, HWND window);
+KV_EXPORT void Interp_2D_3D_MinCurv_grad(int n, float* x, float* y, float* z, float* v, float* gx, float* gy, float* gz,
+                                         int method, OutputGrid* grid, float* zLevel, float* out, int* status,
+                                         float& tolerance, int& maxIterations, int& iterations, HWND window);
 
 extern "C" {
 // Cleans the points first (blank points dropped, points within 0.01 in x and y merged), then grids the cleaned copy.
-KV_EXPORT void Interp_2D_3D_no_grad_remove(int n, float* x, float* y, float* z, float* v, int method,
-                                           OutputGrid* grid, float* zLevel, float* out, int* status, HWND window);
+KV_EXPORT void Interp_2D_3D_no_grad_remove(int n, float* x, float* y, float* z, float* v, int method, OutputGrid* grid,
+                                           float* zLevel, float* out, int* status, HWND window);
 
 // Drops every point with a blank coordinate or value and merges points within 0.01 of each other in x and y into
 // one point carrying the mean of their values. values and valuesOut are n pointers to nv floats (1 <= nv <= 4).
 // Returns 1 when points were written (their number in outCount), -1 when nothing is left.
 KV_EXPORT int RemoveDuplicateAndBadDataPoints(int n, float* x, float* y, float* z, float** values, int nv,
-                                              int* outCount, float* xOut, float* yOut, float* zOut,
-                                              float** valuesOut);
+                                              int* outCount, float* xOut, float* yOut, float* zOut, float** valuesOut);
 }

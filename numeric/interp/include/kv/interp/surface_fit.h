@@ -7,11 +7,11 @@
 // Results of ScatterSurfaceFit, the refusals in the order in which they are checked.
 enum ScatterSurfaceStatus : int {
     kSurfaceOk = 0,
-    kSurfaceTooFewPoints = 1,    // fewer than four points
-    kSurfaceDuplicatePoints = 2, // two points at the same position
-    kSurfaceCollinear = 3,       // all points on one line
-    kSurfaceBadNodes = 4,        // no node along an axis, or node coordinates not strictly increasing
-    kSurfaceNoMemory = 5,        // work space could not be had
+    kSurfaceTooFewPoints = 1,  // fewer than four points
+    kSurfaceDuplicatePoints = 2,  // two points at the same position
+    kSurfaceCollinear = 3,  // all points on one line
+    kSurfaceBadNodes = 4,  // no node along an axis, or node coordinates not strictly increasing
+    kSurfaceNoMemory = 5,  // work space could not be had
 };
 
 extern "C" {

@@ -43,8 +43,8 @@ Outcome DEVCSF(int n, const double* a, int lda, double* eval, double* evec, int 
 // Singular value decomposition of an m × n matrix, m ≥ n, path 21 (the only one served): S decreasing,
 // the first n left singular vectors in U (m × n), the right singular vectors in V (n × n). rank counts the
 // singular values above tol.
-Outcome DLSVRR(int m, int n, const double* a, int lda, int ipath, double tol, int& rank, double* s, double* u,
-               int ldu, double* v, int ldv);
+Outcome DLSVRR(int m, int n, const double* a, int lda, int ipath, double tol, int& rank, double* s, double* u, int ldu,
+               double* v, int ldv);
 // Least squares by Householder QR with column pivoting (minimum-norm over the columns that the relative
 // tolerance tol keeps): x (n), res = b − A·x (m), kbasis the number of columns kept.
 Outcome DLSQRR(int m, int n, const double* a, int lda, const double* b, double tol, double* x, double* res,
@@ -71,8 +71,7 @@ struct PcgHandle {
     PcgHandle& operator=(const PcgHandle&) = delete;
     PcgState* state;
 };
-Outcome DPCGRC(int& task, int n, double* x, double* p, double* r, double* z, double relerr, int itmax,
-               PcgHandle& h);
+Outcome DPCGRC(int& task, int n, double* x, double* p, double* r, double* z, double relerr, int itmax, PcgHandle& h);
 Outcome DJCGRC(int& task, int n, const double* diag, double* x, double* p, double* r, double* z, double relerr,
                int itmax, PcgHandle& h);
 

@@ -20,15 +20,14 @@ extern "C" {
 KV_EXPORT int Export_CMToZone(int* zone, int centralMeridian);
 // The zone of a longitude and the adjacent zone on the side of its central meridian where the longitude lies.
 // Returns the zone.
-KV_EXPORT int Export_CMToZoneIncludingClosestNeighbor(int eastWest, double longitude, int* zone,
-                                                      int* neighbourZone);
+KV_EXPORT int Export_CMToZoneIncludingClosestNeighbor(int eastWest, double longitude, int* zone, int* neighbourZone);
 // Forward conversion in the zone of the longitude. Returns 1, or -1 when 1e30 was written.
 KV_EXPORT int Export_DefenseFromLatLonToMerc(int kind, int south, int eastWest, double longitude, double latitude,
                                              int ellipsoid, double* easting, double* northing);
 // Forward conversion in a given zone (the zone comes first). Returns 1, or -1 when 1e30 was written.
-KV_EXPORT int Export_DefenseFromLatLonToMercSpecifiedZone(int zone, int kind, int south, int eastWest,
-                                                          double longitude, double latitude, int ellipsoid,
-                                                          double* easting, double* northing);
+KV_EXPORT int Export_DefenseFromLatLonToMercSpecifiedZone(int zone, int kind, int south, int eastWest, double longitude,
+                                                          double latitude, int ellipsoid, double* easting,
+                                                          double* northing);
 // Inverse conversion; latitudes and longitudes come back signed. Returns 1, or -1 when 1e30 was written.
 KV_EXPORT int Export_DefenseFromMercToLatLon(int kind, double easting, double northing, int south, int ellipsoid,
                                              int zone, double* latitude, double* longitude);
@@ -37,14 +36,12 @@ KV_EXPORT int Export_FromLambertToLatLon(double easting, double northing, int el
                                          double parallel2, double originLongitude, double originLatitude,
                                          double falseEasting, double falseNorthing, double* latitude,
                                          double* longitude);
-KV_EXPORT int Export_FromLambertToLatLonOneParallel(double scaleFactor, double easting, double northing,
-                                                    int ellipsoid, double originLongitude, double originLatitude,
-                                                    double falseEasting, double falseNorthing, double* latitude,
-                                                    double* longitude);
+KV_EXPORT int Export_FromLambertToLatLonOneParallel(double scaleFactor, double easting, double northing, int ellipsoid,
+                                                    double originLongitude, double originLatitude, double falseEasting,
+                                                    double falseNorthing, double* latitude, double* longitude);
 KV_EXPORT int Export_FromLatLonToLambert(double longitude, double latitude, int ellipsoid, double parallel1,
                                          double parallel2, double originLongitude, double originLatitude,
-                                         double falseEasting, double falseNorthing, double* easting,
-                                         double* northing);
+                                         double falseEasting, double falseNorthing, double* easting, double* northing);
 KV_EXPORT int Export_FromLatLonToLambertOneParallel(double scaleFactor, double longitude, double latitude,
                                                     int ellipsoid, double originLongitude, double originLatitude,
                                                     double falseEasting, double falseNorthing, double* easting,

@@ -131,6 +131,6 @@ private:
     void dropRead();
     std::vector<char> m_buf;
     std::size_t m_rpos = 0, m_rlen = 0;  // read buffer window
-    std::size_t m_wlen = 0;              // pending written bytes
-    std::int64_t m_filePos = 0;          // position of the descriptor
+    std::size_t m_wlen = 0;  // pending written bytes
+    std::int64_t m_filePos = 0;  // position of the descriptor
 };

@@ -22,26 +22,26 @@ constexpr DWORD OFN_EXPLORER = 0x00080000;
 constexpr DWORD OFN_ENABLESIZING = 0x00800000;
 
 struct KVFileFilter {
-    std::string description;            // "KVT files (*.kvt;*.svy)"
+    std::string description;  // "KVT files (*.kvt;*.svy)"
     std::vector<std::string> patterns;  // "*.kvt", "*.svy"
 };
 
 struct KV_EXPORT KVFileDialogRequest {
-    bool open = true;             // open or save
+    bool open = true;  // open or save
     HWND owner = nullptr;
     std::string title;
-    std::string filter;           // "Text (*.txt)|*.txt|All files (*.*)|*.*||"
-    std::string defaultExt;       // without the dot
+    std::string filter;  // "Text (*.txt)|*.txt|All files (*.*)|*.*||"
+    std::string defaultExt;  // without the dot
     std::string initialFolder;
-    std::string fileName;         // the proposed name on the way in
+    std::string fileName;  // the proposed name on the way in
     DWORD flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
-    int filterIndex = 1;          // 1-based, in and out
-    std::string okLabel;          // the OK button's text, when the caller relabels it
+    int filterIndex = 1;  // 1-based, in and out
+    std::string okLabel;  // the OK button's text, when the caller relabels it
     // With OFN_SHOWHELP: what the Help button does (the dialog stays open).
     std::function<void()> help;
     // Answers
     std::vector<std::string> paths;  // the chosen files (one unless OFN_ALLOWMULTISELECT)
-    bool readOnly = false;           // the state of the read-only box
+    bool readOnly = false;  // the state of the read-only box
 
     // The filter text split into its pairs.
     std::vector<KVFileFilter> Filters() const;

@@ -9,8 +9,8 @@
 #include "kv/export.h"
 
 struct KVModalRequest {
-    int id = 0;              // dialog resource id (0 for the common dialogs)
-    std::string kind;        // "dialog", "font", "color", "print", "sheet", "pagesetup"
+    int id = 0;  // dialog resource id (0 for the common dialogs)
+    std::string kind;  // "dialog", "font", "color", "print", "sheet", "pagesetup"
     std::string caption;
     void* object = nullptr;  // the object being run (a CDialog for "dialog")
 };

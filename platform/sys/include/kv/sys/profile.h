@@ -11,7 +11,7 @@
 class KV_EXPORT CProfileStore {
 public:
     CProfileStore() = default;
-    explicit CProfileStore(std::string iniPath) : m_path(std::move(iniPath)) {}
+    explicit CProfileStore(std::string iniPath) : m_path(std::move(iniPath)) { }
     // The per-user store of a program of a company; a company left empty puts the file straight into
     // $XDG_CONFIG_HOME.
     static CProfileStore ForUser(const std::string& company, const std::string& program);

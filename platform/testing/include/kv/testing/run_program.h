@@ -5,8 +5,8 @@
 
 namespace kvtest {
 struct ProgramResult {
-    int exitCode = -1;    // 128 + the signal for a program ended by one; -1 when it could not start
-    std::string output;   // what it wrote to stdout and stderr, in order
+    int exitCode = -1;  // 128 + the signal for a program ended by one; -1 when it could not start
+    std::string output;  // what it wrote to stdout and stderr, in order
 };
 // argv[0] is a path or a name looked for on PATH.
 ProgramResult RunProgram(const std::vector<std::string>& argv);

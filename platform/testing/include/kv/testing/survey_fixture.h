@@ -19,12 +19,12 @@ struct FixtureChannel {
     std::string name;
     std::string units;
     int dataType = 1;  // 0 float, 1 double, 2 int, 3 long, 4 text, 5 short
-    int width = 1;     // characters for text channels
+    int width = 1;  // characters for text channels
     int recordType = -1;  // -1: 1 for text channels, 0 otherwise
     int displayFormat = -1;
     int decimals = -1;
     int templateFormat = -1;
-    int fields = 8;    // 5..8: how many fields the header line carries
+    int fields = 8;  // 5..8: how many fields the header line carries
     // One value per location of all lines, in file order; kMissing becomes the type's missing marker.
     std::vector<double> values;
     // Text channels: one text per location (cut or padded with blanks to width).
@@ -34,10 +34,10 @@ struct FixtureChannel {
 struct SurveyFixture {
     std::vector<FixtureLine> lines;
     std::vector<FixtureChannel> channels;
-    bool crlf = false;              // header lines end in CR LF
+    bool crlf = false;  // header lines end in CR LF
     bool blanksAroundCommas = false;  // a blank before and after every comma of the records
-    std::string preamble;           // text before "PROFILES START" and between sections
-    long cutData = 0;               // bytes dropped from the end of the data section ("DATA END" goes too)
+    std::string preamble;  // text before "PROFILES START" and between sections
+    long cutData = 0;  // bytes dropped from the end of the data section ("DATA END" goes too)
 
     long TotalLocations() const;
     static int ElementSize(int dataType);

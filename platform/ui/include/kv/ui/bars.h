@@ -12,9 +12,8 @@ constexpr UINT TBBS_BUTTON = 0x0, TBBS_SEPARATOR = 0x1, TBBS_CHECKBOX = 0x2, TBB
                TBBS_CHECKED = 0x800;
 constexpr UINT SBPS_NORMAL = 0x0, SBPS_NOBORDERS = 0x100, SBPS_POPOUT = 0x200, SBPS_DISABLED = 0x4000000,
                SBPS_STRETCH = 0x8000000;
-constexpr DWORD CBRS_TOP = 0x2000, CBRS_BOTTOM = 0x8000, CBRS_LEFT = 0x1000, CBRS_RIGHT = 0x4000,
-                CBRS_TOOLTIPS = 0x10, CBRS_FLYBY = 0x20, CBRS_GRIPPER = 0x400000, CBRS_SIZE_DYNAMIC = 0x80,
-                CBRS_ALIGN_ANY = 0xF000;
+constexpr DWORD CBRS_TOP = 0x2000, CBRS_BOTTOM = 0x8000, CBRS_LEFT = 0x1000, CBRS_RIGHT = 0x4000, CBRS_TOOLTIPS = 0x10,
+                CBRS_FLYBY = 0x20, CBRS_GRIPPER = 0x400000, CBRS_SIZE_DYNAMIC = 0x80, CBRS_ALIGN_ANY = 0xF000;
 constexpr DWORD TBSTYLE_FLAT = 0x800, TBSTYLE_TRANSPARENT = 0x8000;
 // Drop-down buttons: an arrow beside the button (TBSTYLE_DROPDOWN), or the whole button (BTNS_WHOLEDROPDOWN),
 // sends TBN_DROPDOWN to the frame instead of the command.
@@ -65,7 +64,7 @@ class KV_EXPORT CControlBar : public CWnd {
 public:
     // Update-UI of the bar's items through the frame's routing.
     virtual void OnUpdateCmdUI(CCmdTarget* target, BOOL disableIfNoHandler) = 0;
-    void EnableDocking(DWORD) {}
+    void EnableDocking(DWORD) { }
     // The bar's CBRS_ styles (CBRS_TOOLTIPS shows tooltips, CBRS_FLYBY prompts in the status bar).
     DWORD GetBarStyle() const { return m_style & kvBarStyles; }
     void SetBarStyle(DWORD style) { m_style = (m_style & ~kvBarStyles) | (style & kvBarStyles); }
@@ -77,7 +76,7 @@ class CToolBar;
 // The toolbar's control, as the framework hands it out (the same window as its toolbar).
 class KV_EXPORT CToolBarCtrl {
 public:
-    explicit CToolBarCtrl(CToolBar& bar) : m_bar(bar) {}
+    explicit CToolBarCtrl(CToolBar& bar) : m_bar(bar) { }
     CImageList* GetImageList() const;
     CImageList* SetImageList(CImageList* list);
     DWORD SetExtendedStyle(DWORD style);
@@ -135,7 +134,7 @@ private:
         int image = -1;
         std::string text, tip;
         void* action = nullptr;  // the Qt action
-        bool hosted = false;     // a control stands in its place
+        bool hosted = false;  // a control stands in its place
     };
     void rebuild();
     void wire(int index);

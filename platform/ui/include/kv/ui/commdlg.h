@@ -102,8 +102,8 @@ private:
     CWnd* m_parent;
 };
 
-constexpr DWORD PD_ALLPAGES = 0x0, PD_SELECTION = 0x1, PD_PAGENUMS = 0x2, PD_NOSELECTION = 0x4,
-                PD_NOPAGENUMS = 0x8, PD_PRINTSETUP = 0x40, PD_RETURNDC = 0x100, PD_USEDEVMODECOPIES = 0x40000;
+constexpr DWORD PD_ALLPAGES = 0x0, PD_SELECTION = 0x1, PD_PAGENUMS = 0x2, PD_NOSELECTION = 0x4, PD_NOPAGENUMS = 0x8,
+                PD_PRINTSETUP = 0x40, PD_RETURNDC = 0x100, PD_USEDEVMODECOPIES = 0x40000;
 struct PRINTDLG {
     DWORD Flags = 0;
     WORD nFromPage = 1, nToPage = 1, nMinPage = 1, nMaxPage = 1, nCopies = 1;
@@ -112,8 +112,8 @@ struct PRINTDLG {
 class KV_EXPORT CPrintDialog {
 public:
     using KVModalBase = CPrintDialog;
-    explicit CPrintDialog(BOOL printSetupOnly, DWORD flags = PD_ALLPAGES | PD_USEDEVMODECOPIES | PD_NOPAGENUMS |
-                                                              PD_NOSELECTION,
+    explicit CPrintDialog(BOOL printSetupOnly,
+                          DWORD flags = PD_ALLPAGES | PD_USEDEVMODECOPIES | PD_NOPAGENUMS | PD_NOSELECTION,
                           CWnd* parent = nullptr);
     virtual ~CPrintDialog();
     virtual INT_PTR DoModal();
@@ -136,12 +136,12 @@ private:
 
 // Page setup: sizes and margins in thousandths of an inch or hundredths of a millimetre, as the flags say
 // (hundredths of a millimetre when neither is set; the dialog sets the flag of the units it used).
-constexpr DWORD PSD_DEFAULTMINMARGINS = 0x0, PSD_MINMARGINS = 0x1, PSD_MARGINS = 0x2,
-                PSD_INTHOUSANDTHSOFINCHES = 0x4, PSD_INHUNDREDTHSOFMILLIMETERS = 0x8, PSD_DISABLEMARGINS = 0x10,
-                PSD_DISABLEPRINTER = 0x20, PSD_DISABLEORIENTATION = 0x100, PSD_DISABLEPAPER = 0x200;
+constexpr DWORD PSD_DEFAULTMINMARGINS = 0x0, PSD_MINMARGINS = 0x1, PSD_MARGINS = 0x2, PSD_INTHOUSANDTHSOFINCHES = 0x4,
+                PSD_INHUNDREDTHSOFMILLIMETERS = 0x8, PSD_DISABLEMARGINS = 0x10, PSD_DISABLEPRINTER = 0x20,
+                PSD_DISABLEORIENTATION = 0x100, PSD_DISABLEPAPER = 0x200;
 struct PAGESETUPDLG {
     DWORD Flags = 0;
-    POINT ptPaperSize;                      // filled in by the dialog
+    POINT ptPaperSize;  // filled in by the dialog
     RECT rtMinMargin{};
     RECT rtMargin{1000, 1000, 1000, 1000};  // the units of Flags
 };

@@ -161,8 +161,8 @@ private:
     int m_step = 10;
 };
 
-constexpr UINT TB_LINEUP = 0, TB_LINEDOWN = 1, TB_PAGEUP = 2, TB_PAGEDOWN = 3, TB_THUMBPOSITION = 4,
-               TB_THUMBTRACK = 5, TB_TOP = 6, TB_BOTTOM = 7, TB_ENDTRACK = 8;
+constexpr UINT TB_LINEUP = 0, TB_LINEDOWN = 1, TB_PAGEUP = 2, TB_PAGEDOWN = 3, TB_THUMBPOSITION = 4, TB_THUMBTRACK = 5,
+               TB_TOP = 6, TB_BOTTOM = 7, TB_ENDTRACK = 8;
 
 class KV_EXPORT CSliderCtrl : public CWnd {
 public:
@@ -217,7 +217,7 @@ public:
     void UpdateTipText(const std::string& text, CWnd* control);
     std::string GetText(CWnd* control) const;
     void Activate(BOOL active);
-    void RelayEvent(void*) {}
+    void RelayEvent(void*) { }
 
 private:
     bool m_active = true;

@@ -18,19 +18,19 @@ constexpr int MM_TEXT = 1, MM_LOMETRIC = 2, MM_HIMETRIC = 3, MM_LOENGLISH = 4, M
 // Background modes and raster operations.
 constexpr int TRANSPARENT = 1, OPAQUE = 2;
 constexpr int R2_BLACK = 1, R2_NOTMERGEPEN = 2, R2_MASKNOTPEN = 3, R2_NOTCOPYPEN = 4, R2_MASKPENNOT = 5, R2_NOT = 6,
-              R2_XORPEN = 7, R2_NOTMASKPEN = 8, R2_MASKPEN = 9, R2_NOTXORPEN = 10, R2_NOP = 11,
-              R2_MERGENOTPEN = 12, R2_COPYPEN = 13, R2_MERGEPENNOT = 14, R2_MERGEPEN = 15, R2_WHITE = 16;
+              R2_XORPEN = 7, R2_NOTMASKPEN = 8, R2_MASKPEN = 9, R2_NOTXORPEN = 10, R2_NOP = 11, R2_MERGENOTPEN = 12,
+              R2_COPYPEN = 13, R2_MERGEPENNOT = 14, R2_MERGEPEN = 15, R2_WHITE = 16;
 constexpr DWORD SRCCOPY = 0x00CC0020, SRCPAINT = 0x00EE0086, SRCAND = 0x008800C6, SRCINVERT = 0x00660046,
                 SRCERASE = 0x00440328, NOTSRCCOPY = 0x00330008, MERGECOPY = 0x00C000CA, PATCOPY = 0x00F00021,
                 PATINVERT = 0x005A0049, DSTINVERT = 0x00550009, BLACKNESS = 0x00000042, WHITENESS = 0x00FF0062;
 constexpr int BLACKONWHITE = 1, WHITEONBLACK = 2, COLORONCOLOR = 3, HALFTONE = 4;
 // Text alignment.
-constexpr UINT TA_NOUPDATECP = 0, TA_UPDATECP = 1, TA_LEFT = 0, TA_RIGHT = 2, TA_CENTER = 6, TA_TOP = 0,
-               TA_BOTTOM = 8, TA_BASELINE = 24;
+constexpr UINT TA_NOUPDATECP = 0, TA_UPDATECP = 1, TA_LEFT = 0, TA_RIGHT = 2, TA_CENTER = 6, TA_TOP = 0, TA_BOTTOM = 8,
+               TA_BASELINE = 24;
 // DrawText formats.
 constexpr UINT DT_TOP = 0x0, DT_LEFT = 0x0, DT_CENTER = 0x1, DT_RIGHT = 0x2, DT_VCENTER = 0x4, DT_BOTTOM = 0x8,
-               DT_WORDBREAK = 0x10, DT_SINGLELINE = 0x20, DT_EXPANDTABS = 0x40, DT_NOCLIP = 0x100,
-               DT_CALCRECT = 0x400, DT_NOPREFIX = 0x800, DT_END_ELLIPSIS = 0x8000, DT_PATH_ELLIPSIS = 0x4000;
+               DT_WORDBREAK = 0x10, DT_SINGLELINE = 0x20, DT_EXPANDTABS = 0x40, DT_NOCLIP = 0x100, DT_CALCRECT = 0x400,
+               DT_NOPREFIX = 0x800, DT_END_ELLIPSIS = 0x8000, DT_PATH_ELLIPSIS = 0x4000;
 // Edges.
 constexpr UINT BDR_RAISEDOUTER = 0x1, BDR_SUNKENOUTER = 0x2, BDR_RAISEDINNER = 0x4, BDR_SUNKENINNER = 0x8,
                EDGE_RAISED = 0x5, EDGE_SUNKEN = 0xA, EDGE_ETCHED = 0x6, EDGE_BUMP = 0x9, BF_LEFT = 0x1, BF_TOP = 0x2,
@@ -53,24 +53,24 @@ constexpr UINT DST_COMPLEX = 0x0, DST_TEXT = 0x1, DST_PREFIXTEXT = 0x2, DST_ICON
 struct KVIcon;
 using HICON = KVIcon*;
 // Device capabilities.
-constexpr int DRIVERVERSION = 0, TECHNOLOGY = 2, HORZSIZE = 4, VERTSIZE = 6, HORZRES = 8, VERTRES = 10,
-              BITSPIXEL = 12, PLANES = 14, NUMCOLORS = 24, RASTERCAPS = 38, LOGPIXELSX = 88, LOGPIXELSY = 90,
-              PHYSICALWIDTH = 110, PHYSICALHEIGHT = 111, PHYSICALOFFSETX = 112, PHYSICALOFFSETY = 113;
+constexpr int DRIVERVERSION = 0, TECHNOLOGY = 2, HORZSIZE = 4, VERTSIZE = 6, HORZRES = 8, VERTRES = 10, BITSPIXEL = 12,
+              PLANES = 14, NUMCOLORS = 24, RASTERCAPS = 38, LOGPIXELSX = 88, LOGPIXELSY = 90, PHYSICALWIDTH = 110,
+              PHYSICALHEIGHT = 111, PHYSICALOFFSETX = 112, PHYSICALOFFSETY = 113;
 constexpr int DT_PLOTTER = 0, DT_RASDISPLAY = 1, DT_RASPRINTER = 2, DT_METAFILE = 5;
 constexpr int RC_BITBLT = 1, RC_STRETCHBLT = 0x800, RC_STRETCHDIB = 0x2000;
 // Region results of the clip functions.
 constexpr int CLIP_ERROR = 0;
 
 struct TEXTMETRIC {
-    LONG tmHeight = 0, tmAscent = 0, tmDescent = 0, tmInternalLeading = 0, tmExternalLeading = 0,
-         tmAveCharWidth = 0, tmMaxCharWidth = 0, tmWeight = 0;
+    LONG tmHeight = 0, tmAscent = 0, tmDescent = 0, tmInternalLeading = 0, tmExternalLeading = 0, tmAveCharWidth = 0,
+         tmMaxCharWidth = 0, tmWeight = 0;
 };
 
 // One primitive as a CDC received it, in logical units.
 struct KV_EXPORT KVDrawOp {
-    std::string op;           // "LineTo", "Rectangle", "TextOut" …
-    std::vector<int> args;    // coordinates and sizes in logical units
-    std::string text;         // the text of text primitives
+    std::string op;  // "LineTo", "Rectangle", "TextOut" …
+    std::vector<int> args;  // coordinates and sizes in logical units
+    std::string text;  // the text of text primitives
     // The state it was drawn with.
     COLORREF penColor = 0, brushColor = 0, textColor = 0, bkColor = 0;
     int penStyle = 0, penWidth = 0, brushStyle = 0, bkMode = 0, rop2 = 0, mapMode = 0;
@@ -96,7 +96,7 @@ struct KVPrinterSetup {
     std::string pdfPath;
     std::string printerName;  // a system printer instead of a PDF file
     bool landscape = false;
-    int paper = 9;          // DMPAPER_ code: 1 Letter, 5 Legal, 8 A3, 9 A4
+    int paper = 9;  // DMPAPER_ code: 1 Letter, 5 Legal, 8 A3, 9 A4
     int dpi = 600;
     int copies = 1;
     double marginMm = 6.35;  // the unprintable edge of the page
@@ -329,7 +329,7 @@ protected:
 
 class KV_EXPORT CWindowDC : public CClientDC {
 public:
-    explicit CWindowDC(CWnd* wnd) : CClientDC(wnd) {}
+    explicit CWindowDC(CWnd* wnd) : CClientDC(wnd) { }
 };
 
 // A metafile: drawing recorded to an enhanced metafile (CreateEnhanced with an ".emf" path), a Windows

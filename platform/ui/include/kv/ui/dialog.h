@@ -14,7 +14,7 @@ class CDialog;
 // the focus).
 class KV_EXPORT CDataExchange {
 public:
-    CDataExchange(CWnd* dialog, BOOL saveAndValidate) : m_pDlgWnd(dialog), m_bSaveAndValidate(saveAndValidate) {}
+    CDataExchange(CWnd* dialog, BOOL saveAndValidate) : m_pDlgWnd(dialog), m_bSaveAndValidate(saveAndValidate) { }
     CWnd* m_pDlgWnd;
     BOOL m_bSaveAndValidate;
     int m_idLastControl = 0;
@@ -25,7 +25,7 @@ public:
 };
 
 // Thrown by Fail and caught by UpdateData.
-struct KVDataExchangeFailure {};
+struct KVDataExchangeFailure { };
 
 KV_EXPORT void DDX_Text(CDataExchange* dx, int id, int& value);
 KV_EXPORT void DDX_Text(CDataExchange* dx, int id, UINT& value);

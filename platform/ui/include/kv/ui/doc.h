@@ -72,7 +72,7 @@ struct KV_EXPORT KVClassRegistration {
     std::string name;
 };
 // Registers a class that templates make by name (in the class's source file).
-#define IMPLEMENT_DYNCREATE(theClass, baseClass) \
+#define IMPLEMENT_DYNCREATE(theClass, baseClass)                                                                       \
     static KVClassRegistration kvRegister_##theClass(#theClass, [] { return static_cast<CCmdTarget*>(new theClass); });
 #define RUNTIME_CLASS(theClass) #theClass
 

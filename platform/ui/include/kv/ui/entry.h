@@ -10,8 +10,8 @@
 KV_EXPORT int AfxWinMain(int argc, char** argv);
 
 // The main function of a program whose application object is a global.
-#define KV_PROGRAM_MAIN()                 \
-    int main(int argc, char** argv)       \
-    {                                     \
-        return AfxWinMain(argc, argv);    \
+#define KV_PROGRAM_MAIN()                                                                                              \
+    int main(int argc, char** argv)                                                                                    \
+    {                                                                                                                  \
+        return AfxWinMain(argc, argv);                                                                                 \
     }

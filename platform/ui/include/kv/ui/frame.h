@@ -64,8 +64,8 @@ public:
     CMenu* GetMainMenu() const { return m_mainMenu; }
     // Update-UI of the bars, as the idle loop does.
     void UpdateBars();
-    void EnableDocking(DWORD) {}
-    void DockControlBar(CControlBar*) {}
+    void EnableDocking(DWORD) { }
+    void DockControlBar(CControlBar*) { }
     void ShowControlBar(CControlBar* bar, BOOL show, BOOL delay);
 
     void OnClose();

@@ -12,8 +12,7 @@
 class CDC;
 
 // Pen styles.
-constexpr int PS_SOLID = 0, PS_DASH = 1, PS_DOT = 2, PS_DASHDOT = 3, PS_DASHDOTDOT = 4, PS_NULL = 5,
-              PS_INSIDEFRAME = 6;
+constexpr int PS_SOLID = 0, PS_DASH = 1, PS_DOT = 2, PS_DASHDOT = 3, PS_DASHDOTDOT = 4, PS_NULL = 5, PS_INSIDEFRAME = 6;
 // Brush styles and hatches.
 constexpr UINT BS_SOLID = 0, BS_NULL = 1, BS_HOLLOW = 1, BS_HATCHED = 2, BS_PATTERN = 3;
 constexpr int HS_HORIZONTAL = 0, HS_VERTICAL = 1, HS_FDIAGONAL = 2, HS_BDIAGONAL = 3, HS_CROSS = 4, HS_DIAGCROSS = 5;
@@ -31,7 +30,7 @@ constexpr int LF_FACESIZE = 32;
 struct LOGFONT {
     LONG lfHeight = 0;
     LONG lfWidth = 0;
-    LONG lfEscapement = 0;   // tenths of a degree, counterclockwise
+    LONG lfEscapement = 0;  // tenths of a degree, counterclockwise
     LONG lfOrientation = 0;
     LONG lfWeight = FW_NORMAL;
     BYTE lfItalic = 0;

@@ -26,8 +26,8 @@
 #include "kv/ui/wnd.h"
 
 constexpr int GVN_SELCHANGING = LVN_ITEMCHANGING;  // -100
-constexpr int GVN_SELCHANGED = LVN_ITEMCHANGED;    // -101
-constexpr int GVN_SELEXTEND = LVN_BEGINDRAG;       // -109
+constexpr int GVN_SELCHANGED = LVN_ITEMCHANGED;  // -101
+constexpr int GVN_SELEXTEND = LVN_BEGINDRAG;  // -109
 constexpr int GVN_GETDISPINFO = -150;
 
 constexpr UINT GVIF_TEXT = 0x1, GVIF_IMAGE = 0x2, GVIF_FORMAT = 0x4, GVIF_BKCLR = 0x8, GVIF_FGCLR = 0x10,
@@ -41,7 +41,7 @@ constexpr int GVS_DEFAULT = 0, GVS_HEADER = 1, GVS_DATA = 2, GVS_BOTH = 3;
 struct CCellID {
     int row = -1, col = -1;
     CCellID() = default;
-    CCellID(int r, int c) : row(r), col(c) {}
+    CCellID(int r, int c) : row(r), col(c) { }
     bool IsValid() const { return row >= 0 && col >= 0; }
     bool operator==(const CCellID& o) const { return row == o.row && col == o.col; }
     bool operator!=(const CCellID& o) const { return !(*this == o); }
@@ -50,9 +50,12 @@ struct CCellID {
 struct CCellRange {
     int minRow = -1, minCol = -1, maxRow = -1, maxCol = -1;
     CCellRange() = default;
-    CCellRange(int r1, int c1, int r2, int c2) : minRow(r1), minCol(c1), maxRow(r2), maxCol(c2) {}
+    CCellRange(int r1, int c1, int r2, int c2) : minRow(r1), minCol(c1), maxRow(r2), maxCol(c2) { }
     bool IsValid() const { return minRow >= 0 && minCol >= 0 && maxRow >= minRow && maxCol >= minCol; }
-    bool InRange(int row, int col) const { return IsValid() && row >= minRow && row <= maxRow && col >= minCol && col <= maxCol; }
+    bool InRange(int row, int col) const
+    {
+        return IsValid() && row >= minRow && row <= maxRow && col >= minCol && col <= maxCol;
+    }
     int GetMinRow() const { return minRow; }
     int GetMinCol() const { return minCol; }
     int GetMaxRow() const { return maxRow; }
@@ -126,21 +129,61 @@ public:
     std::string GetItemText(int row, int col);
 
     // ---- look
-    void SetImageList(CImageList* images) { m_images = images; Invalidate(); }
+    void SetImageList(CImageList* images)
+    {
+        m_images = images;
+        Invalidate();
+    }
     CImageList* GetImageList() const { return m_images; }
-    void SetCellFont(const LOGFONT& font) { m_font = font; Invalidate(); }
+    void SetCellFont(const LOGFONT& font)
+    {
+        m_font = font;
+        Invalidate();
+    }
     const LOGFONT& GetCellFont() const { return m_font; }
-    void SetGridLines(int which) { m_gridLines = which; Invalidate(); }
+    void SetGridLines(int which)
+    {
+        m_gridLines = which;
+        Invalidate();
+    }
     void SetGridLines(bool on) { SetGridLines(on ? GVL_BOTH : GVL_NONE); }
     int GetGridLines() const { return m_gridLines; }
     // Default colours; a cell's own colours (GV_ITEM) go before them, the highlight before both.
-    void SetFixedBkColor(COLORREF c) { m_fixedBk = c; Invalidate(); }
-    void SetFixedTextColor(COLORREF c) { m_fixedText = c; Invalidate(); }
-    void SetTextBkColor(COLORREF c) { m_textBk = c; Invalidate(); }
-    void SetTextColor(COLORREF c) { m_text = c; Invalidate(); }
-    void SetGridLineColor(COLORREF c) { m_lineColor = c; Invalidate(); }
-    void SetHighlightBkColor(COLORREF c) { m_highlightBk = c; Invalidate(); }
-    void SetHighlightTextColor(COLORREF c) { m_highlightText = c; Invalidate(); }
+    void SetFixedBkColor(COLORREF c)
+    {
+        m_fixedBk = c;
+        Invalidate();
+    }
+    void SetFixedTextColor(COLORREF c)
+    {
+        m_fixedText = c;
+        Invalidate();
+    }
+    void SetTextBkColor(COLORREF c)
+    {
+        m_textBk = c;
+        Invalidate();
+    }
+    void SetTextColor(COLORREF c)
+    {
+        m_text = c;
+        Invalidate();
+    }
+    void SetGridLineColor(COLORREF c)
+    {
+        m_lineColor = c;
+        Invalidate();
+    }
+    void SetHighlightBkColor(COLORREF c)
+    {
+        m_highlightBk = c;
+        Invalidate();
+    }
+    void SetHighlightTextColor(COLORREF c)
+    {
+        m_highlightText = c;
+        Invalidate();
+    }
     COLORREF GetFixedBkColor() const { return m_fixedBk; }
     COLORREF GetFixedTextColor() const { return m_fixedText; }
     COLORREF GetTextBkColor() const { return m_textBk; }

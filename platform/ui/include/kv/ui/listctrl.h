@@ -13,8 +13,7 @@ constexpr int LVCFMT_LEFT = 0, LVCFMT_RIGHT = 1, LVCFMT_CENTER = 2;
 constexpr int LVSIL_NORMAL = 0, LVSIL_SMALL = 1, LVSIL_STATE = 2;
 constexpr int LVNI_ALL = 0, LVNI_FOCUSED = 1, LVNI_SELECTED = 2;
 constexpr int LVIR_BOUNDS = 0, LVIR_ICON = 1, LVIR_LABEL = 2;
-constexpr UINT LVHT_NOWHERE = 1, LVHT_ONITEMICON = 2, LVHT_ONITEMLABEL = 4, LVHT_ONITEMSTATEICON = 8,
-               LVHT_ONITEM = 14;
+constexpr UINT LVHT_NOWHERE = 1, LVHT_ONITEMICON = 2, LVHT_ONITEMLABEL = 4, LVHT_ONITEMSTATEICON = 8, LVHT_ONITEM = 14;
 constexpr DWORD LVS_EX_GRIDLINES = 0x1, LVS_EX_SUBITEMIMAGES = 0x2, LVS_EX_CHECKBOXES = 0x4,
                 LVS_EX_FULLROWSELECT = 0x20;
 
@@ -36,7 +35,10 @@ struct LVITEM {
 };
 
 // The state image of a row (its check box: 1 unchecked, 2 checked) inside the item state.
-constexpr UINT INDEXTOSTATEIMAGEMASK(UINT i) { return i << 12; }
+constexpr UINT INDEXTOSTATEIMAGEMASK(UINT i)
+{
+    return i << 12;
+}
 
 // Lists of LVS_OWNERDATA keep no rows: the owner says how many there are (SetItemCount) and is asked
 // with LVN_GETDISPINFO for each cell shown, its text, image and check state (its state image); before
@@ -69,7 +71,7 @@ struct HDITEM {
 class CListCtrl;
 class KV_EXPORT CHeaderCtrl {
 public:
-    explicit CHeaderCtrl(CListCtrl& list) : m_list(list) {}
+    explicit CHeaderCtrl(CListCtrl& list) : m_list(list) { }
     int GetItemCount() const;
     BOOL GetItem(int index, HDITEM* item) const;
     // FALSE for a heading that does not exist, or an image beyond the image list.
@@ -98,7 +100,8 @@ public:
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
 
     // ---- columns
-    int InsertColumn(int column, const std::string& heading, int format = LVCFMT_LEFT, int width = -1, int subItem = -1);
+    int InsertColumn(int column, const std::string& heading, int format = LVCFMT_LEFT, int width = -1,
+                     int subItem = -1);
     BOOL DeleteColumn(int column);
     int GetColumnCount() const;
     int GetColumnWidth(int column) const;

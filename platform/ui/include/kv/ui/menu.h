@@ -18,7 +18,7 @@ constexpr UINT ID_SEPARATOR = 0;
 // A menu table: items with a text ("&Open File...\tCtrl+O") and a command id, separators, popups.
 struct KVMenuItem {
     std::string text;
-    UINT id = 0;                     // 0 with an empty text: a separator
+    UINT id = 0;  // 0 with an empty text: a separator
     std::vector<KVMenuItem> popup = {};  // the items of a popup
     UINT flags = 0;
 };

@@ -26,7 +26,7 @@ struct KVMessageEntry {
     enum Kind { Message, Command, CommandRange, Notify, NotifyRange, UpdateUI, UpdateUIRange, ControlCode };
     Kind kind;
     UINT message;  // Message: the message; others: WM_COMMAND or WM_NOTIFY
-    int code;      // notification code (ControlCode, Notify)
+    int code;  // notification code (ControlCode, Notify)
     UINT id, idLast;
     // The handler: target, wParam, lParam (for Notify: NMHDR* in lParam, LRESULT* in wParam; for UpdateUI:
     // CCmdUI* in lParam), the id for the range forms.
@@ -49,7 +49,7 @@ public:
     void BeginWaitCursor();
     void EndWaitCursor();
     // Automation objects of this layer have no methods: there is nothing to enable.
-    void EnableAutomation() {}
+    void EnableAutomation() { }
 
     static const KVMessageMap* GetThisMessageMap();
     virtual const KVMessageMap* GetMessageMap() const { return GetThisMessageMap(); }
@@ -80,13 +80,20 @@ public:
 
 namespace kvui {
 template <class T>
-T* self(CCmdTarget* t) { return static_cast<T*>(t); }
+T* self(CCmdTarget* t)
+{
+    return static_cast<T*>(t);
+}
 }  // namespace kvui
 
-#define DECLARE_MESSAGE_MAP()                                  \
-public:                                                        \
-    static const KVMessageMap* GetThisMessageMap();            \
-    const KVMessageMap* GetMessageMap() const override { return GetThisMessageMap(); } \
+#define DECLARE_MESSAGE_MAP()                                                                                          \
+public:                                                                                                                \
+    static const KVMessageMap* GetThisMessageMap();                                                                    \
+    const KVMessageMap* GetMessageMap() const override                                                                 \
+    {                                                                                                                  \
+        return GetThisMessageMap();                                                                                    \
+    }                                                                                                                  \
+                                                                                                                       \
 private:
 
 // Every class's map is known by the library that defines it, from the moment the library is loaded (until it
@@ -122,37 +129,69 @@ typename MessageMapRecord<Map>::Record MessageMapRecord<Map>::record;
         (void)&kvui::MessageMapRecord<&theClass::GetThisMessageMap>::record; \
         static const KVMessageMap map{&TheBaseClass::GetThisMessageMap, {
 // clang-format on
-#define END_MESSAGE_MAP()                                      \
-        }};                                                    \
-        return &map;                                           \
+#define END_MESSAGE_MAP()                                                                                              \
+    }                                                                                                                  \
+    }                                                                                                                  \
+    ;                                                                                                                  \
+    return &map;                                                                                                       \
     }
 
 // LRESULT (T::*)(WPARAM, LPARAM)
-#define ON_MESSAGE(msg, fn)                                                                               \
-    KVMessageEntry{KVMessageEntry::Message, UINT(msg), 0, 0, 0,                                           \
-                   [](CCmdTarget* t, WPARAM w, LPARAM l) -> LRESULT { return (kvui::self<ThisClass>(t)->*(fn))(w, l); }},
+#define ON_MESSAGE(msg, fn)                                                                                            \
+    KVMessageEntry{KVMessageEntry::Message, UINT(msg), 0, 0, 0, [](CCmdTarget* t, WPARAM w, LPARAM l) -> LRESULT {     \
+                       return (kvui::self<ThisClass>(t)->*(fn))(w, l);                                                 \
+                   }},
 #define ON_REGISTERED_MESSAGE(msgVar, fn) ON_MESSAGE(msgVar, fn)
 // void (T::*)()
-#define ON_COMMAND(id, fn)                                                                                \
-    KVMessageEntry{KVMessageEntry::Command, WM_COMMAND, 0, UINT(id), UINT(id),                            \
-                   [](CCmdTarget* t, WPARAM, LPARAM) -> LRESULT { (kvui::self<ThisClass>(t)->*(fn))(); return 1; }},
+#define ON_COMMAND(id, fn)                                                                                             \
+    KVMessageEntry{                                                                                                    \
+        KVMessageEntry::Command, WM_COMMAND, 0, UINT(id), UINT(id), [](CCmdTarget* t, WPARAM, LPARAM) -> LRESULT {     \
+            (kvui::self<ThisClass>(t)->*(fn))();                                                                       \
+            return 1;                                                                                                  \
+        }},
 // void (T::*)(UINT id)
-#define ON_COMMAND_RANGE(first, last, fn)                                                                 \
-    KVMessageEntry{KVMessageEntry::CommandRange, WM_COMMAND, 0, UINT(first), UINT(last),                  \
-                   [](CCmdTarget* t, WPARAM w, LPARAM) -> LRESULT { (kvui::self<ThisClass>(t)->*(fn))(UINT(w)); return 1; }},
+#define ON_COMMAND_RANGE(first, last, fn)                                                                              \
+    KVMessageEntry{KVMessageEntry::CommandRange,                                                                       \
+                   WM_COMMAND,                                                                                         \
+                   0,                                                                                                  \
+                   UINT(first),                                                                                        \
+                   UINT(last),                                                                                         \
+                   [](CCmdTarget* t, WPARAM w, LPARAM) -> LRESULT {                                                    \
+                       (kvui::self<ThisClass>(t)->*(fn))(UINT(w));                                                     \
+                       return 1;                                                                                       \
+                   }},
 // void (T::*)(CCmdUI*)
-#define ON_UPDATE_COMMAND_UI(id, fn)                                                                      \
-    KVMessageEntry{KVMessageEntry::UpdateUI, WM_COMMAND, CN_UPDATE_COMMAND_UI, UINT(id), UINT(id),        \
-                   [](CCmdTarget* t, WPARAM, LPARAM l) -> LRESULT {                                       \
-                       (kvui::self<ThisClass>(t)->*(fn))(reinterpret_cast<CCmdUI*>(l)); return 1; }},
-#define ON_UPDATE_COMMAND_UI_RANGE(first, last, fn)                                                       \
-    KVMessageEntry{KVMessageEntry::UpdateUIRange, WM_COMMAND, CN_UPDATE_COMMAND_UI, UINT(first), UINT(last), \
-                   [](CCmdTarget* t, WPARAM, LPARAM l) -> LRESULT {                                       \
-                       (kvui::self<ThisClass>(t)->*(fn))(reinterpret_cast<CCmdUI*>(l)); return 1; }},
+#define ON_UPDATE_COMMAND_UI(id, fn)                                                                                   \
+    KVMessageEntry{KVMessageEntry::UpdateUI,                                                                           \
+                   WM_COMMAND,                                                                                         \
+                   CN_UPDATE_COMMAND_UI,                                                                               \
+                   UINT(id),                                                                                           \
+                   UINT(id),                                                                                           \
+                   [](CCmdTarget* t, WPARAM, LPARAM l) -> LRESULT {                                                    \
+                       (kvui::self<ThisClass>(t)->*(fn))(reinterpret_cast<CCmdUI*>(l));                                \
+                       return 1;                                                                                       \
+                   }},
+#define ON_UPDATE_COMMAND_UI_RANGE(first, last, fn)                                                                    \
+    KVMessageEntry{KVMessageEntry::UpdateUIRange,                                                                      \
+                   WM_COMMAND,                                                                                         \
+                   CN_UPDATE_COMMAND_UI,                                                                               \
+                   UINT(first),                                                                                        \
+                   UINT(last),                                                                                         \
+                   [](CCmdTarget* t, WPARAM, LPARAM l) -> LRESULT {                                                    \
+                       (kvui::self<ThisClass>(t)->*(fn))(reinterpret_cast<CCmdUI*>(l));                                \
+                       return 1;                                                                                       \
+                   }},
 // A control's notification through WM_COMMAND: void (T::*)()
-#define ON_CONTROL(code, id, fn)                                                                          \
-    KVMessageEntry{KVMessageEntry::ControlCode, WM_COMMAND, int(code), UINT(id), UINT(id),                \
-                   [](CCmdTarget* t, WPARAM, LPARAM) -> LRESULT { (kvui::self<ThisClass>(t)->*(fn))(); return 1; }},
+#define ON_CONTROL(code, id, fn)                                                                                       \
+    KVMessageEntry{KVMessageEntry::ControlCode,                                                                        \
+                   WM_COMMAND,                                                                                         \
+                   int(code),                                                                                          \
+                   UINT(id),                                                                                           \
+                   UINT(id),                                                                                           \
+                   [](CCmdTarget* t, WPARAM, LPARAM) -> LRESULT {                                                      \
+                       (kvui::self<ThisClass>(t)->*(fn))();                                                            \
+                       return 1;                                                                                       \
+                   }},
 #define ON_BN_CLICKED(id, fn) ON_CONTROL(BN_CLICKED, id, fn)
 #define ON_BN_DOUBLECLICKED(id, fn) ON_CONTROL(BN_DOUBLECLICKED, id, fn)
 #define ON_EN_CHANGE(id, fn) ON_CONTROL(EN_CHANGE, id, fn)
@@ -165,22 +204,39 @@ typename MessageMapRecord<Map>::Record MessageMapRecord<Map>::record;
 #define ON_LBN_SELCHANGE(id, fn) ON_CONTROL(LBN_SELCHANGE, id, fn)
 #define ON_LBN_DBLCLK(id, fn) ON_CONTROL(LBN_DBLCLK, id, fn)
 // void (T::*)(NMHDR*, LRESULT*)
-#define ON_NOTIFY(code, id, fn)                                                                           \
-    KVMessageEntry{KVMessageEntry::Notify, WM_NOTIFY, int(code), UINT(id), UINT(id),                      \
-                   [](CCmdTarget* t, WPARAM w, LPARAM l) -> LRESULT {                                     \
-                       (kvui::self<ThisClass>(t)->*(fn))(reinterpret_cast<NMHDR*>(l), reinterpret_cast<LRESULT*>(w)); return 1; }},
+#define ON_NOTIFY(code, id, fn)                                                                                        \
+    KVMessageEntry{KVMessageEntry::Notify,                                                                             \
+                   WM_NOTIFY,                                                                                          \
+                   int(code),                                                                                          \
+                   UINT(id),                                                                                           \
+                   UINT(id),                                                                                           \
+                   [](CCmdTarget* t, WPARAM w, LPARAM l) -> LRESULT {                                                  \
+                       (kvui::self<ThisClass>(t)->*(fn))(reinterpret_cast<NMHDR*>(l), reinterpret_cast<LRESULT*>(w));  \
+                       return 1;                                                                                       \
+                   }},
 // void (T::*)(UINT id, NMHDR*, LRESULT*)
-#define ON_NOTIFY_RANGE(code, first, last, fn)                                                            \
-    KVMessageEntry{KVMessageEntry::NotifyRange, WM_NOTIFY, int(code), UINT(first), UINT(last),            \
-                   [](CCmdTarget* t, WPARAM w, LPARAM l) -> LRESULT {                                     \
-                       auto* h = reinterpret_cast<NMHDR*>(l);                                            \
-                       (kvui::self<ThisClass>(t)->*(fn))(UINT(h->idFrom), h, reinterpret_cast<LRESULT*>(w)); return 1; }},
+#define ON_NOTIFY_RANGE(code, first, last, fn)                                                                         \
+    KVMessageEntry{KVMessageEntry::NotifyRange,                                                                        \
+                   WM_NOTIFY,                                                                                          \
+                   int(code),                                                                                          \
+                   UINT(first),                                                                                        \
+                   UINT(last),                                                                                         \
+                   [](CCmdTarget* t, WPARAM w, LPARAM l) -> LRESULT {                                                  \
+                       auto* h = reinterpret_cast<NMHDR*>(l);                                                          \
+                       (kvui::self<ThisClass>(t)->*(fn))(UINT(h->idFrom), h, reinterpret_cast<LRESULT*>(w));           \
+                       return 1;                                                                                       \
+                   }},
 
 // The standard window messages, each calling the class's virtual-free handler of the framework's name.
-#define KV_ON_WM(msg, body)                                                                               \
-    KVMessageEntry{KVMessageEntry::Message, UINT(msg), 0, 0, 0,                                           \
-                   [](CCmdTarget* t_, WPARAM wParam, LPARAM lParam) -> LRESULT {                          \
-                       auto* t = kvui::self<ThisClass>(t_); (void)t; (void)wParam; (void)lParam; body }},
+#define KV_ON_WM(msg, body)                                                                                            \
+    KVMessageEntry{                                                                                                    \
+        KVMessageEntry::Message, UINT(msg), 0, 0, 0, [](CCmdTarget* t_, WPARAM wParam, LPARAM lParam) -> LRESULT {     \
+            auto* t = kvui::self<ThisClass>(t_);                                                                       \
+            (void)t;                                                                                                   \
+            (void)wParam;                                                                                              \
+            (void)lParam;                                                                                              \
+            body                                                                                                       \
+        }},
 #define ON_WM_CREATE() KV_ON_WM(WM_CREATE, return t->OnCreate(reinterpret_cast<void*>(lParam));)
 #define ON_WM_DESTROY() KV_ON_WM(WM_DESTROY, t->OnDestroy(); return 0;)
 #define ON_WM_CLOSE() KV_ON_WM(WM_CLOSE, t->OnClose(); return 0;)
@@ -191,26 +247,48 @@ typename MessageMapRecord<Map>::Record MessageMapRecord<Map>::record;
 #define ON_WM_SETFOCUS() KV_ON_WM(WM_SETFOCUS, t->OnSetFocus(CWnd::FromHandle(HWND(wParam))); return 0;)
 #define ON_WM_KILLFOCUS() KV_ON_WM(WM_KILLFOCUS, t->OnKillFocus(CWnd::FromHandle(HWND(wParam))); return 0;)
 #define ON_WM_SHOWWINDOW() KV_ON_WM(WM_SHOWWINDOW, t->OnShowWindow(BOOL(wParam), UINT(lParam)); return 0;)
-#define ON_WM_GETMINMAXINFO() KV_ON_WM(WM_GETMINMAXINFO, t->OnGetMinMaxInfo(reinterpret_cast<MINMAXINFO*>(lParam)); return 0;)
+#define ON_WM_GETMINMAXINFO()                                                                                          \
+    KV_ON_WM(WM_GETMINMAXINFO, t->OnGetMinMaxInfo(reinterpret_cast<MINMAXINFO*>(lParam)); return 0;)
 #define ON_WM_KEYDOWN() KV_ON_WM(WM_KEYDOWN, t->OnKeyDown(UINT(wParam), 1, UINT(lParam)); return 0;)
 #define ON_WM_KEYUP() KV_ON_WM(WM_KEYUP, t->OnKeyUp(UINT(wParam), 1, UINT(lParam)); return 0;)
 #define ON_WM_CHAR() KV_ON_WM(WM_CHAR, t->OnChar(UINT(wParam), 1, UINT(lParam)); return 0;)
-#define KV_ON_MOUSE(msg, fn) KV_ON_WM(msg, t->fn(UINT(wParam), CPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam))); return 0;)
+#define KV_ON_MOUSE(msg, fn)                                                                                           \
+    KV_ON_WM(msg, t->fn(UINT(wParam), CPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam))); return 0;)
 #define ON_WM_MOUSEMOVE() KV_ON_MOUSE(WM_MOUSEMOVE, OnMouseMove)
 #define ON_WM_LBUTTONDOWN() KV_ON_MOUSE(WM_LBUTTONDOWN, OnLButtonDown)
 #define ON_WM_LBUTTONUP() KV_ON_MOUSE(WM_LBUTTONUP, OnLButtonUp)
 #define ON_WM_LBUTTONDBLCLK() KV_ON_MOUSE(WM_LBUTTONDBLCLK, OnLButtonDblClk)
 #define ON_WM_RBUTTONDOWN() KV_ON_MOUSE(WM_RBUTTONDOWN, OnRButtonDown)
 #define ON_WM_RBUTTONUP() KV_ON_MOUSE(WM_RBUTTONUP, OnRButtonUp)
-#define ON_WM_MOUSEWHEEL() KV_ON_WM(WM_MOUSEWHEEL, return t->OnMouseWheel(UINT(LOWORD(wParam)), short(HIWORD(wParam)), CPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));)
-#define ON_WM_CONTEXTMENU() KV_ON_WM(WM_CONTEXTMENU, t->OnContextMenu(CWnd::FromHandle(HWND(wParam)), CPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam))); return 0;)
-#define ON_WM_HSCROLL() KV_ON_WM(WM_HSCROLL, t->OnHScroll(UINT(LOWORD(wParam)), UINT(short(HIWORD(wParam))), CWnd::FromHandle(HWND(lParam))); return 0;)
-#define ON_WM_VSCROLL() KV_ON_WM(WM_VSCROLL, t->OnVScroll(UINT(LOWORD(wParam)), UINT(short(HIWORD(wParam))), CWnd::FromHandle(HWND(lParam))); return 0;)
-#define ON_WM_SETCURSOR() KV_ON_WM(WM_SETCURSOR, return t->OnSetCursor(CWnd::FromHandle(HWND(wParam)), UINT(LOWORD(lParam)), UINT(HIWORD(lParam)));)
+#define ON_WM_MOUSEWHEEL()                                                                                             \
+    KV_ON_WM(WM_MOUSEWHEEL, return t->OnMouseWheel(UINT(LOWORD(wParam)), short(HIWORD(wParam)),                        \
+                                                   CPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));)
+#define ON_WM_CONTEXTMENU()                                                                                            \
+    KV_ON_WM(WM_CONTEXTMENU,                                                                                           \
+             t->OnContextMenu(CWnd::FromHandle(HWND(wParam)), CPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));     \
+             return 0;)
+#define ON_WM_HSCROLL()                                                                                                \
+    KV_ON_WM(WM_HSCROLL,                                                                                               \
+             t->OnHScroll(UINT(LOWORD(wParam)), UINT(short(HIWORD(wParam))), CWnd::FromHandle(HWND(lParam)));          \
+             return 0;)
+#define ON_WM_VSCROLL()                                                                                                \
+    KV_ON_WM(WM_VSCROLL,                                                                                               \
+             t->OnVScroll(UINT(LOWORD(wParam)), UINT(short(HIWORD(wParam))), CWnd::FromHandle(HWND(lParam)));          \
+             return 0;)
+#define ON_WM_SETCURSOR()                                                                                              \
+    KV_ON_WM(WM_SETCURSOR,                                                                                             \
+             return t->OnSetCursor(CWnd::FromHandle(HWND(wParam)), UINT(LOWORD(lParam)), UINT(HIWORD(lParam)));)
 #define ON_WM_SYSCOMMAND() KV_ON_WM(WM_SYSCOMMAND, t->OnSysCommand(UINT(wParam), lParam); return 0;)
-#define ON_WM_DRAWITEM() KV_ON_WM(WM_DRAWITEM, t->OnDrawItem(int(wParam), reinterpret_cast<DRAWITEMSTRUCT*>(lParam)); return 1;)
-#define ON_WM_ACTIVATE() KV_ON_WM(WM_ACTIVATE, t->OnActivate(UINT(LOWORD(wParam)), CWnd::FromHandle(HWND(lParam)), BOOL(HIWORD(wParam))); return 0;)
-#define ON_WM_CTLCOLOR() KV_ON_WM(WM_CTLCOLOR, return reinterpret_cast<LRESULT>(t->OnCtlColor(reinterpret_cast<CDC*>(wParam), CWnd::FromHandle(HWND(lParam)), KVCtlColorType(HWND(lParam))));)
-#define ON_WM_NCHITTEST() KV_ON_WM(WM_NCHITTEST, return t->OnNcHitTest(CPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));)
+#define ON_WM_DRAWITEM()                                                                                               \
+    KV_ON_WM(WM_DRAWITEM, t->OnDrawItem(int(wParam), reinterpret_cast<DRAWITEMSTRUCT*>(lParam)); return 1;)
+#define ON_WM_ACTIVATE()                                                                                               \
+    KV_ON_WM(WM_ACTIVATE, t->OnActivate(UINT(LOWORD(wParam)), CWnd::FromHandle(HWND(lParam)), BOOL(HIWORD(wParam)));   \
+             return 0;)
+#define ON_WM_CTLCOLOR()                                                                                               \
+    KV_ON_WM(WM_CTLCOLOR, return reinterpret_cast<LRESULT>(t->OnCtlColor(reinterpret_cast<CDC*>(wParam),               \
+                                                                         CWnd::FromHandle(HWND(lParam)),               \
+                                                                         KVCtlColorType(HWND(lParam))));)
+#define ON_WM_NCHITTEST()                                                                                              \
+    KV_ON_WM(WM_NCHITTEST, return t->OnNcHitTest(CPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));)
 // The CTLCOLOR_ kind of a control of WM_CTLCOLOR.
 KV_EXPORT UINT KVCtlColorType(HWND control);

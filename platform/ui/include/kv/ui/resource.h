@@ -12,9 +12,23 @@
 
 // Control kinds of a table row.
 enum class KVCtl {
-    Static, PushButton, CheckBox, RadioButton, GroupBox, Edit, ComboBox, ListBox, ListView, Progress, Slider,
-    Spin, Tab, Grid, Custom,
-    RichEdit, MonthCalendar
+    Static,
+    PushButton,
+    CheckBox,
+    RadioButton,
+    GroupBox,
+    Edit,
+    ComboBox,
+    ListBox,
+    ListView,
+    Progress,
+    Slider,
+    Spin,
+    Tab,
+    Grid,
+    Custom,
+    RichEdit,
+    MonthCalendar
 };
 
 // Button styles (the kind PushButton, CheckBox or RadioButton takes its variant from them).
@@ -28,21 +42,20 @@ constexpr DWORD ES_LEFT = 0x0, ES_CENTER = 0x1, ES_RIGHT = 0x2, ES_MULTILINE = 0
                 ES_NOHIDESEL = 0x100, ES_READONLY = 0x800, ES_WANTRETURN = 0x1000, ES_NUMBER = 0x2000;
 // Static styles.
 constexpr DWORD SS_LEFT = 0x0, SS_CENTER = 0x1, SS_RIGHT = 0x2, SS_ICON = 0x3, SS_BLACKRECT = 0x4,
-                SS_LEFTNOWORDWRAP = 0xC, SS_BITMAP = 0xE, SS_ETCHEDFRAME = 0x12, SS_TYPEMASK = 0x1F,
-                SS_NOTIFY = 0x100, SS_CENTERIMAGE = 0x200, SS_SUNKEN = 0x1000;
+                SS_LEFTNOWORDWRAP = 0xC, SS_BITMAP = 0xE, SS_ETCHEDFRAME = 0x12, SS_TYPEMASK = 0x1F, SS_NOTIFY = 0x100,
+                SS_CENTERIMAGE = 0x200, SS_SUNKEN = 0x1000;
 // Combo box styles.
-constexpr DWORD CBS_SIMPLE = 0x1, CBS_DROPDOWN = 0x2, CBS_DROPDOWNLIST = 0x3, CBS_AUTOHSCROLL = 0x40,
-                CBS_SORT = 0x100;
+constexpr DWORD CBS_SIMPLE = 0x1, CBS_DROPDOWN = 0x2, CBS_DROPDOWNLIST = 0x3, CBS_AUTOHSCROLL = 0x40, CBS_SORT = 0x100;
 // List box styles.
 constexpr DWORD LBS_NOTIFY = 0x1, LBS_SORT = 0x2, LBS_MULTIPLESEL = 0x8, LBS_EXTENDEDSEL = 0x800;
 // List view styles.
 constexpr DWORD LVS_ICON = 0x0, LVS_REPORT = 0x1, LVS_SMALLICON = 0x2, LVS_LIST = 0x3, LVS_SINGLESEL = 0x4,
-                LVS_SHOWSELALWAYS = 0x8, LVS_SORTASCENDING = 0x10, LVS_OWNERDATA = 0x1000,
-                LVS_NOCOLUMNHEADER = 0x4000, LVS_NOSORTHEADER = 0x8000;
+                LVS_SHOWSELALWAYS = 0x8, LVS_SORTASCENDING = 0x10, LVS_OWNERDATA = 0x1000, LVS_NOCOLUMNHEADER = 0x4000,
+                LVS_NOSORTHEADER = 0x8000;
 // Slider, spin and progress styles.
 constexpr DWORD TBS_HORZ = 0x0, TBS_AUTOTICKS = 0x1, TBS_VERT = 0x2, TBS_NOTICKS = 0x10;
-constexpr DWORD UDS_WRAP = 0x1, UDS_SETBUDDYINT = 0x2, UDS_ALIGNRIGHT = 0x4, UDS_AUTOBUDDY = 0x10,
-                UDS_ARROWKEYS = 0x20, UDS_HORZ = 0x40, UDS_NOTHOUSANDS = 0x80;
+constexpr DWORD UDS_WRAP = 0x1, UDS_SETBUDDYINT = 0x2, UDS_ALIGNRIGHT = 0x4, UDS_AUTOBUDDY = 0x10, UDS_ARROWKEYS = 0x20,
+                UDS_HORZ = 0x40, UDS_NOTHOUSANDS = 0x80;
 constexpr DWORD PBS_SMOOTH = 0x1, PBS_VERTICAL = 0x4;
 // Dialog styles.
 constexpr DWORD DS_MODALFRAME = 0x80, DS_SETFONT = 0x40, DS_CENTER = 0x800, DS_CONTROL = 0x400;
@@ -52,7 +65,7 @@ struct KVControlTemplate {
     KVCtl kind;
     std::string text;
     int x, y, cx, cy;  // dialog units
-    DWORD style = 0;   // WS_ and the kind's own styles; WS_VISIBLE is implied unless hidden is set
+    DWORD style = 0;  // WS_ and the kind's own styles; WS_VISIBLE is implied unless hidden is set
     bool hidden = false;
 };
 
@@ -61,7 +74,7 @@ struct KVDialogTemplate {
     std::string caption;
     int cx = 0, cy = 0;  // dialog units
     std::string fontName = "MS Sans Serif";
-    int fontSize = 8;    // points
+    int fontSize = 8;  // points
     DWORD style = 0;
     std::vector<KVControlTemplate> controls;
 };

@@ -21,7 +21,7 @@ struct CHARFORMAT {
     UINT cbSize = sizeof(CHARFORMAT);
     DWORD dwMask = 0;
     DWORD dwEffects = 0;
-    LONG yHeight = 0;   // twips (1/20 point)
+    LONG yHeight = 0;  // twips (1/20 point)
     LONG yOffset = 0;
     COLORREF crTextColor = 0;
     BYTE bCharSet = DEFAULT_CHARSET;
@@ -30,8 +30,14 @@ struct CHARFORMAT {
 };
 
 // The rich edit library needs no loading here; dialogs that ask for it get TRUE.
-inline BOOL AfxInitRichEdit() { return TRUE; }
-inline BOOL AfxInitRichEdit2() { return TRUE; }
+inline BOOL AfxInitRichEdit()
+{
+    return TRUE;
+}
+inline BOOL AfxInitRichEdit2()
+{
+    return TRUE;
+}
 
 class KV_EXPORT CRichEditCtrl : public CWnd {
 public:

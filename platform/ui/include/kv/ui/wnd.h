@@ -254,7 +254,7 @@ protected:
     // The widget Create makes for a window drawn by its class.
     virtual QWidget* KVMakeWidget(QWidget* parent);
     // Called when a widget became this window's, before WM_CREATE.
-    virtual void KVWidgetReady() {}
+    virtual void KVWidgetReady() { }
     DWORD m_style = 0;
     int m_id = 0;
     CWnd* m_parent = nullptr;

@@ -10,17 +10,17 @@
 // the coefficients could not be read.
 struct BFieldBlock {
     float totalIntensity;  // F, nT
-    float declination;     // D, degrees east of north
-    float inclination;     // I, degrees below the horizontal
-    float horizontal;      // H, nT
-    float north;           // X, nT
-    float east;            // Y, nT
-    float down;            // Z, nT
+    float declination;  // D, degrees east of north
+    float inclination;  // I, degrees below the horizontal
+    float horizontal;  // H, nT
+    float north;  // X, nT
+    float east;  // Y, nT
+    float down;  // Z, nT
 };
 
 // Answers of FieldModelStatus.
-constexpr int kFieldModelLoaded = 1;    // the coefficient table was read
-constexpr int kFieldModelMissing = 0;   // no readable file at the path
+constexpr int kFieldModelLoaded = 1;  // the coefficient table was read
+constexpr int kFieldModelMissing = 0;  // no readable file at the path
 constexpr int kFieldModelInvalid = -1;  // the file is not a coefficient table
 
 extern "C" {
@@ -28,8 +28,8 @@ extern "C" {
 // components are given in the geodetic frame. frame 2: geocentric colatitude and altitude above the sphere
 // of 6371.2 km. colatitude 0..180 and longitude (east positive, -360..360) in degrees, altitude -1..1000 km,
 // the date as year, month and day (1900-01-01 .. 2030-01-01). The fifth argument is not used.
-KV_EXPORT void IncDecUpdated(int frame, int year, int month, int day, int unused, float colatitude,
-                             float longitude, float altitude, BFieldBlock* result);
+KV_EXPORT void IncDecUpdated(int frame, int year, int month, int day, int unused, float colatitude, float longitude,
+                             float altitude, BFieldBlock* result);
 // Whether the coefficient table was found (one of the answers above, reading it first when needed); path, when
 // not null, receives the file looked for (truncated to size - 1 characters and terminated).
 KV_EXPORT int FieldModelStatus(char* path, int size);

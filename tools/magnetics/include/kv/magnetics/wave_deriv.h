@@ -17,8 +17,7 @@ extern "C" {
 // spacing of 1e-10 or less, a grid whose transforms do not fit in memory) it shows a message box and answers
 // the message box's result, writing nothing.
 KV_EXPORT int Export_ComputeFFTDerivativesKnowPercent(int taperX, int taperY, int nx, int ny, float dx, float dy,
-                                                      double** grid, double** derivX, double** derivY,
-                                                      double** derivZ);
+                                                      double** grid, double** derivX, double** derivY, double** derivZ);
 // The same with 10 % tapers on both axes.
 KV_EXPORT int Export_ComputeFFTDerivatives(int nx, int ny, float dx, float dy, double** grid, double** derivX,
                                            double** derivY, double** derivZ);

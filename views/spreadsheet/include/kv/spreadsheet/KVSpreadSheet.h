@@ -7,7 +7,7 @@ class CSSToolBar;
 class CView;
 class CMenu;
 
-constexpr unsigned IDR_SPREADSHEET = 7003;       // template, toolbar and document strings
+constexpr unsigned IDR_SPREADSHEET = 7003;  // template, toolbar and document strings
 constexpr unsigned IDR_SPREADSHEET_TEST_MENU = 7008;
 constexpr unsigned ID_TRANSFORM_DATA = 7004;
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "kv/core/UndoInfo.h"
-#include "kv/spreadsheet/SSPrintLayout.h"
 #include "kv/export.h"
+#include "kv/spreadsheet/SSPrintLayout.h"
 #include "kv/ui/gdi.h"
 #include "kv/ui/grid.h"
 #include "kv/ui/view.h"
@@ -21,7 +21,8 @@ class CMenu;
 
 constexpr UINT IDC_SPREADSHEET_GRID = 7005;
 constexpr UINT IDB_SPREADSHEET_IMAGES = 7010;
-constexpr UINT ID_SS_DELETE_CHANNELS = 8798, ID_SS_OUTLIER_REMOVAL = 8796, ID_SS_COLUMN_WIDTH = 8799, ID_SS_COLUMN_FORMAT = 8793, ID_SS_STATISTICS = 8784;
+constexpr UINT ID_SS_DELETE_CHANNELS = 8798, ID_SS_OUTLIER_REMOVAL = 8796, ID_SS_COLUMN_WIDTH = 8799,
+               ID_SS_COLUMN_FORMAT = 8793, ID_SS_STATISTICS = 8784;
 constexpr UINT ID_SS_RENAME_CHANNEL = 8780, ID_SS_INSERT_CHANNEL = 8781;
 constexpr UINT ID_SS_PLOT_CHANNEL = 8773, ID_SS_REMOVE_FROM_PLOT = 8779, ID_SS_GRID_CHANNEL = 8776,
                ID_SS_DELETE_CHANNEL = 8794, ID_SS_RESTORE_CHANNEL = 8795, ID_SS_DELETE_POINTS = 8782,
@@ -178,10 +179,10 @@ public:
     // ---- print settings (the Print Selection dialog edits them)
     // Margins in tenths of a millimetre from the paper's edges.
     int m_leftMargin = 254, m_rightMargin = 254, m_topMargin = 254, m_bottomMargin = 254;
-    int m_printRowsMode = 0;     // 0 all rows, 1 the row range
+    int m_printRowsMode = 0;  // 0 all rows, 1 the row range
     int m_printColumnsMode = 0;  // 0 all columns, 1 the column range
-    int m_sheetOrder = 0;        // 0 across, then down; 1 down, then across
-    int m_printLinesMode = 1;    // 0 every line, 1 the current line
+    int m_sheetOrder = 0;  // 0 across, then down; 1 down, then across
+    int m_printLinesMode = 1;  // 0 every line, 1 the current line
     long m_printFirstRow = 1, m_printLastRow = 1;
     int m_printFirstColumn = 1, m_printLastColumn = 1;
     // ---- the layout of the print under way

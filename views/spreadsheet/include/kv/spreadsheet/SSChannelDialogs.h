@@ -27,8 +27,16 @@ class KV_EXPORT CInsertChannelDlg : public CDialog {
 public:
     enum { IDD = 7013 };
     enum {
-        IDC_BEFORE = 7010, IDC_AFTER = 7011, IDC_FLOAT = 7012, IDC_DOUBLE = 7013, IDC_SHORT = 7014, IDC_LONG = 7015,
-        IDC_CHARACTERS = 7115, IDC_NAME = 7016, IDC_UNITS = 7017, IDC_LENGTH = 7116
+        IDC_BEFORE = 7010,
+        IDC_AFTER = 7011,
+        IDC_FLOAT = 7012,
+        IDC_DOUBLE = 7013,
+        IDC_SHORT = 7014,
+        IDC_LONG = 7015,
+        IDC_CHARACTERS = 7115,
+        IDC_NAME = 7016,
+        IDC_UNITS = 7017,
+        IDC_LENGTH = 7116
     };
     explicit CInsertChannelDlg(CWnd* parent = nullptr);
 

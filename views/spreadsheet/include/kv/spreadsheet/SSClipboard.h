@@ -9,10 +9,10 @@
 #include "kv/export.h"
 
 struct KVPastePlan {
-    long cells = 0;       // C: cells of the first text line
-    long lines = 0;       // R: text lines
-    long rows = 0;        // n: the larger of R and the block's size
-    long written = 0;     // m: the rows of n inside the line
+    long cells = 0;  // C: cells of the first text line
+    long lines = 0;  // R: text lines
+    long rows = 0;  // n: the larger of R and the block's size
+    long written = 0;  // m: the rows of n inside the line
     // [column][row]: the texts for the channels from the current one on, only columns whose channel exists
     // and only the rows inside the line; each a part of the planned text, valid while that text is.
     std::vector<std::vector<std::string_view>> table;
@@ -20,5 +20,5 @@ struct KVPastePlan {
 
 // first: the block's first location, blockSize its size; lineLocations: locations of the line; position:
 // display position of the current channel among channels.
-KV_EXPORT KVPastePlan KVPlanPaste(std::string_view text, long first, long blockSize, long lineLocations,
-                                  int position, int channels);
+KV_EXPORT KVPastePlan KVPlanPaste(std::string_view text, long first, long blockSize, long lineLocations, int position,
+                                  int channels);

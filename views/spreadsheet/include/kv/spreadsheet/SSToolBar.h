@@ -27,7 +27,7 @@ public:
     BOOL PreTranslateMessage(MSG* msg) override;
     // The Value Box follows the update handler of its command.
     void OnUpdateCmdUI(CCmdTarget* target, BOOL disableIfNoHandler) override;
-    void OnChangeEditValue() {}
+    void OnChangeEditValue() { }
 
     CEdit m_nameBox;
     CEdit m_valueBox;

@@ -10,9 +10,11 @@ extern "C" {
 // 1048576 data points take one direct call in the data's own coordinates. Data points with a blank position are
 // left out. vOut receives nOut values (1e30 where none is found). Returns 0; -1 for a cell size below 1e-10 or
 // when work space cannot be had; nOut when nOut <= 0.
-KV_EXPORT int Export_Interp_From_Profiles_To_ProfilesFormalLargeGridInfo(
-    float stepX, float stepY, float angle, float* origin, int nOut, float* xOut, float* yOut, float* zOut,
-    float* vOut, float zLevel, int nIn, float* xIn, float* yIn, float* zIn, float* vIn, HWND window);
+KV_EXPORT int Export_Interp_From_Profiles_To_ProfilesFormalLargeGridInfo(float stepX, float stepY, float angle,
+                                                                         float* origin, int nOut, float* xOut,
+                                                                         float* yOut, float* zOut, float* vOut,
+                                                                         float zLevel, int nIn, float* xIn, float* yIn,
+                                                                         float* zIn, float* vIn, HWND window);
 // The same with steps of 6.95 and 9.56, an angle of 40 degrees and the origin (395676, 6350622).
 KV_EXPORT void Export_Interp_From_Profiles_To_ProfilesFormalLarge(int nOut, float* xOut, float* yOut, float* zOut,
                                                                   float* vOut, float zLevel, int nIn, float* xIn,
