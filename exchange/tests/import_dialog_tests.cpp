@@ -295,8 +295,8 @@ TEST(AsciiImportDialog, AFileOfOneLineWithoutABreakShowsCutInThePreview)
         });
         EXPECT_EQ(dlg.DoModal(), IDCANCEL);
     });
-    // The line is held by the reader's buffer, the preview and the analysis' copies while they split it: about
-    // five times its size at the peak (it was eight before the preview cut its cells).
-    EXPECT_LT(grown, long(6 * (size >> 10))) << "kB at the peak";
+    // The preview holds the line and the analysis splits it in place; the reader's buffer while it copies the line
+    // and the classification's upper-case copy of the one token are the only others.
+    EXPECT_LT(grown, long(4 * (size >> 10))) << "kB at the peak";
     std::filesystem::remove(path);
 }
