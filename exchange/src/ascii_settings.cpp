@@ -132,7 +132,12 @@ void CAsciiImportSettings::detect()
         const std::size_t n = std::min(tokens.size(), static_cast<std::size_t>(columnCount));
         for (std::size_t j = 0; j < n; ++j) {
             if (decided[j]) continue;
-            const std::string t = Upper(tokens[j]);
+            // Upper case as the rules see it; a token without small letters is that already (no copy of a token
+            // that may be as long as the file).
+            const std::string_view raw = tokens[j];
+            const bool small = std::any_of(raw.begin(), raw.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+            const std::string upper = small ? Upper(raw) : std::string();
+            const std::string_view t = small ? std::string_view(upper) : raw;
             const int kind = ClassifyToken(t);
             if (kind != CK_NONE) {
                 kinds[j] = kind;

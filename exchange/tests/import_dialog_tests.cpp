@@ -297,6 +297,12 @@ TEST(AsciiImportDialog, AFileOfOneLineWithoutABreakShowsCutInThePreview)
     });
     // The preview holds the line and the analysis splits it in place; the reader's buffer while it copies the line
     // and the classification's upper-case copy of the one token are the only others.
-    EXPECT_LT(grown, long(4 * (size >> 10))) << "kB at the peak";
+#if defined(__SANITIZE_ADDRESS__)
+    // The address checker keeps freed blocks (the grown buffers) resident in its quarantine and adds its shadow.
+    constexpr long times = 6;
+#else
+    constexpr long times = 4;
+#endif
+    EXPECT_LT(grown, times * long(size >> 10)) << "kB at the peak";
     std::filesystem::remove(path);
 }
