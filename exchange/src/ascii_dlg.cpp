@@ -110,11 +110,11 @@ std::string tabsAsBlanks(const std::string& line)
 
 // ------------------------------------------------------------------------------------------------ preview
 
-std::string CGridView::PreviewCellText(const std::string& token)
+std::string CGridView::PreviewCellText(std::string_view token)
 {
     // The grid lays out and measures what it shows: a token of a line without breaks may be as long as the file.
-    if (token.size() <= kShownChars) return token;
-    return token.substr(0, kShownChars) + "...";
+    if (token.size() <= kShownChars) return std::string(token);
+    return std::string(token.substr(0, kShownChars)) + "...";
 }
 
 BEGIN_MESSAGE_MAP(CGridView, CWnd)
@@ -134,7 +134,7 @@ void CGridView::OnSize(UINT, int cx, int cy)
     if (m_grid.GetSafeHwnd()) m_grid.MoveWindow(0, 0, cx, cy);
 }
 
-void CGridView::Fill(const std::vector<std::vector<std::string>>* rows, const std::vector<std::string>* labels,
+void CGridView::Fill(const std::vector<std::vector<std::string_view>>* rows, const std::vector<std::string>* labels,
                      int columns)
 {
     CWaitCursor wait;

@@ -8,9 +8,20 @@
 
 namespace kvx {
 namespace {
-std::string trimmedUpper(const std::string& line)
+// A header row: trimmed, it is empty, begins with "/" or "\\", or holds "LINE" followed by a blank or a tab, in
+// any case. Looked at in place: a line may be as long as the file.
+bool isHeaderRow(std::string_view line)
 {
-    return Upper(Trim(line));
+    const std::string_view u = Trim(line);
+    if (u.empty() || u.front() == '/' || u.front() == '\\') return true;
+    const auto up = [](char c) {
+        return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    };
+    for (std::size_t i = 0; i + 5 <= u.size(); ++i)
+        if (up(u[i]) == 'L' && up(u[i + 1]) == 'I' && up(u[i + 2]) == 'N' && up(u[i + 3]) == 'E' &&
+            (u[i + 4] == ' ' || u[i + 4] == '\t'))
+            return true;
+    return false;
 }
 std::string lastCharsStripped(std::string text)
 {
@@ -117,10 +128,10 @@ void CAsciiImportSettings::ApplyKind(ImportChannel& e, int kind)
     }
 }
 
-std::vector<std::string> CAsciiImportSettings::tokensOf(const std::string& line) const
+std::vector<std::string_view> CAsciiImportSettings::tokensOf(std::string_view line) const
 {
-    std::vector<std::string> tokens;
-    GetTokens(line, tokens, csv ? ",\n" : " ,\t\n");
+    std::vector<std::string_view> tokens;
+    SplitTokens(line, csv ? std::string_view(",\n") : std::string_view(" ,\t\n"), tokens);
     return tokens;
 }
 
@@ -135,10 +146,7 @@ void CAsciiImportSettings::splitPreview()
     for (std::size_t i = first; i < lines.size(); ++i) {
         auto tokens = tokensOf(lines[i]);
         if (i == first) columnCount = static_cast<int>(tokens.size());
-        for (auto& t : tokens) {
-            const auto stripped = StripQuotes(t);
-            if (stripped.size() != t.size()) t = std::string(stripped);
-        }
+        for (auto& t : tokens) t = StripQuotes(t);
         previewRows.push_back(std::move(tokens));
     }
 }
@@ -157,12 +165,17 @@ void CAsciiImportSettings::detect()
     std::vector<bool> decided(static_cast<std::size_t>(columnCount), false);
     const auto& lines = *previewLines;
     for (std::size_t i = static_cast<std::size_t>(rowsToSkip); i < lines.size(); ++i) {
-        const auto tokens = tokensOf(Upper(lines[i]));
+        const auto tokens = tokensOf(lines[i]);
         if (tokens.size() <= 2) continue;
         const std::size_t n = std::min(tokens.size(), static_cast<std::size_t>(columnCount));
         for (std::size_t j = 0; j < n; ++j) {
             if (decided[j]) continue;
-            const std::string& t = tokens[j];
+            // Upper case as the rules see it; a token without small letters is that already (no copy of a token
+            // that may be as long as the file).
+            const std::string_view raw = tokens[j];
+            const bool small = std::any_of(raw.begin(), raw.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+            const std::string upper = small ? Upper(raw) : std::string();
+            const std::string_view t = small ? std::string_view(upper) : raw;
             const int kind = ClassifyToken(t);
             if (kind != CK_NONE) {
                 kinds[j] = kind;
@@ -188,10 +201,7 @@ void CAsciiImportSettings::Analyse()
     rowsToSkip = 0;
     const auto& lines = *previewLines;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        const std::string u = trimmedUpper(lines[i]);
-        const bool header = u.empty() || u.front() == '/' || u.front() == '\\' ||
-                            u.find("LINE ") != std::string::npos || u.find("LINE\t") != std::string::npos;
-        if (!header) {
+        if (!isHeaderRow(lines[i])) {
             rowsToSkip = static_cast<int>(i);
             break;
         }
@@ -200,9 +210,7 @@ void CAsciiImportSettings::Analyse()
     if (rowsToSkip == 0) {
         bool any = false;
         for (const auto& l : lines) {
-            const std::string u = trimmedUpper(l);
-            if (!(u.empty() || u.front() == '/' || u.front() == '\\' || u.find("LINE ") != std::string::npos ||
-                  u.find("LINE\t") != std::string::npos)) {
+            if (!isHeaderRow(l)) {
                 any = true;
                 break;
             }
@@ -254,9 +262,9 @@ int CAsciiImportSettings::ChoiceOf(int column) const
     }
 }
 
-std::vector<std::string> CAsciiImportSettings::columnTokens(int column) const
+std::vector<std::string_view> CAsciiImportSettings::columnTokens(int column) const
 {
-    std::vector<std::string> out;
+    std::vector<std::string_view> out;
     for (const auto& row : previewRows)
         if (column < static_cast<int>(row.size())) out.push_back(row[static_cast<std::size_t>(column)]);
     return out;
@@ -288,7 +296,7 @@ void CAsciiImportSettings::ChooseFloat(int column, bool doublePrecision)
     for (std::size_t i = static_cast<std::size_t>(rowsToSkip); i < lines.size() && !exponent; ++i) {
         const auto tokens = tokensOf(lines[i]);
         if (column < static_cast<int>(tokens.size())) {
-            const std::string& t = tokens[static_cast<std::size_t>(column)];
+            const std::string_view t = tokens[static_cast<std::size_t>(column)];
             exponent = t.size() > 1 && t.find('E', 1) != std::string::npos;
         }
     }
@@ -326,7 +334,7 @@ int CAsciiImportSettings::ChooseDate(int column)
     e.displayFormat = DF_DATE;
     modified = 1;
     if (previewRows.empty() || column >= static_cast<int>(previewRows[0].size())) return -1;
-    const std::string& t = previewRows[0][static_cast<std::size_t>(column)];
+    const std::string_view t = previewRows[0][static_cast<std::size_t>(column)];
     const auto& templates = DateTemplates();
     for (std::size_t k = 0; k < templates.size(); ++k) {
         if (templates[k].size() == t.size() && templates[k].find('/') == t.find('/')) {
@@ -345,7 +353,7 @@ int CAsciiImportSettings::ChooseTime(int column)
     e.displayFormat = DF_TIME;
     modified = 1;
     if (previewRows.empty() || column >= static_cast<int>(previewRows[0].size())) return -1;
-    const std::string& t = previewRows[0][static_cast<std::size_t>(column)];
+    const std::string_view t = previewRows[0][static_cast<std::size_t>(column)];
     const auto& templates = TimeTemplates();
     for (std::size_t k = 0; k < templates.size(); ++k) {
         const std::string& m = templates[k];
@@ -370,7 +378,7 @@ void CAsciiImportSettings::ChooseGeographic(int column)
     for (const auto& t : columnTokens(column)) {
         double v = 0.0;
         int decimals = 0;
-        geo.GetDoubleData(t, 0, v, decimals);
+        geo.GetDoubleData(std::string(t), 0, v, decimals);
         most = std::max(most, decimals);
     }
     e.decimals = most;

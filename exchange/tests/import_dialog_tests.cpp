@@ -303,8 +303,14 @@ TEST(AsciiImportDialog, AFileOfOneLineWithoutABreakShowsCutInThePreview)
         });
         EXPECT_EQ(dlg.DoModal(), IDCANCEL);
     });
-    // The line is held by the reader's buffer, the preview and the analysis' copies while they split it: about
-    // five times its size at the peak (it was eight before the preview cut its cells).
-    EXPECT_LT(grown, long(6 * (size >> 10))) << "kB at the peak";
+    // The preview holds the line and the analysis splits it in place; the reader's buffer while it copies the line
+    // and the classification's upper-case copy of the one token are the only others.
+#if defined(__SANITIZE_ADDRESS__)
+    // The address checker keeps freed blocks (the grown buffers) resident in its quarantine and adds its shadow.
+    constexpr long times = 6;
+#else
+    constexpr long times = 4;
+#endif
+    EXPECT_LT(grown, times * long(size >> 10)) << "kB at the peak";
     std::filesystem::remove(path);
 }

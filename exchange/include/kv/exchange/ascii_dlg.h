@@ -2,6 +2,7 @@
 // "Import: Set Channels": the first lines of a column text file, the detected column formats and the rows to
 // skip, corrected by the user before the import; with the preview grid and the header delimiter dialog.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kv/exchange/ascii_settings.h"
@@ -20,8 +21,9 @@ public:
     BOOL CreateView(CWnd* owner, const CRect& rect);
     // A token as the grid shows it: at most kShownChars characters, a longer one cut and ended with "...".
     static constexpr std::size_t kShownChars = 256;
-    static std::string PreviewCellText(const std::string& token);
-    void Fill(const std::vector<std::vector<std::string>>* rows, const std::vector<std::string>* labels, int columns);
+    static std::string PreviewCellText(std::string_view token);
+    void Fill(const std::vector<std::vector<std::string_view>>* rows, const std::vector<std::string>* labels,
+              int columns);
     void Refresh();
     void SelectColumn(int column);
     int CurrentColumn() const;
@@ -35,7 +37,7 @@ private:
     CGridCtrl m_grid;
     int m_columns = 0;
     long long m_rowCount = 0;
-    const std::vector<std::vector<std::string>>* m_rows = nullptr;
+    const std::vector<std::vector<std::string_view>>* m_rows = nullptr;
     const std::vector<std::string>* m_labels = nullptr;
 };
 

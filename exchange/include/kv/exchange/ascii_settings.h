@@ -3,6 +3,7 @@
 // columns, preview rows, detected kinds), the format choices the user makes per column, the rows to skip, the
 // line-label column and the column labels. The settings dialog drives it; tests and the fuzz target run it alone.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kv/exchange/import_channel.h"
@@ -39,7 +40,9 @@ public:
     std::vector<std::string> headerLines;
     int rowsToSkip = 0;
     int columnCount = 0;
-    std::vector<std::vector<std::string>> previewRows;
+    // The tokens of each preview row after the skipped ones, quotes stripped: views into previewLines, which must
+    // stay as they are while the rows are used (a line may be as long as the file; it is held once).
+    std::vector<std::vector<std::string_view>> previewRows;
     std::vector<std::string> labels;
     std::vector<int> kinds;
     std::vector<int> delimiters;
@@ -91,9 +94,9 @@ private:
     void splitPreview();
     void makeLabels();
     void detect();
-    std::vector<std::string> tokensOf(const std::string& line) const;
+    std::vector<std::string_view> tokensOf(std::string_view line) const;
     // The column's token of each preview row that has one.
-    std::vector<std::string> columnTokens(int column) const;
+    std::vector<std::string_view> columnTokens(int column) const;
 };
 
 }  // namespace kvx
