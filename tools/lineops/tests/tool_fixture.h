@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kv/core/FileSession.h"
+#include "kv/testing/opened_session.h"
 #include "kv/testing/recording_view.h"
 #include "kv/testing/responder.h"
 #include "kv/testing/survey_fixture.h"
@@ -44,27 +45,16 @@ inline kvtest::FixtureChannel Text(std::string name, int width, std::vector<std:
     return c;
 }
 
-// A survey written from the fixture and opened in a session (read-only when asked).
-struct Opened {
+struct Opened : kvtest::OpenedSession {
     explicit Opened(const kvtest::SurveyFixture& f, bool readOnly = false, const std::string& name = "tool.kvt")
+        : kvtest::OpenedSession(f, readOnly, name)
     {
-        path = f.Write(kvtest::TestPath(name));
-        std::string opened = path;
-        ok = s.Open(OSM_OPEN, nullptr, opened, readOnly ? 1 : 0) == 1;
-        EXPECT_TRUE(ok) << path;
     }
-    std::string path;
-    bool ok = false;
-    CFileSession s;
 };
 
 inline std::vector<double> Values(CFileSession& s, int channel, int line = -1)
 {
-    long count = 0;
-    double* raw = nullptr;
-    s.FillDblArrTotalChanData(channel, count, raw, 0, line);
-    std::unique_ptr<double[]> owned(raw);
-    return raw ? std::vector<double>(raw, raw + count) : std::vector<double>();
+    return kvtest::SessionValues(s, channel, line);
 }
 
 inline std::vector<int> Deleted(CFileSession& s, int line)

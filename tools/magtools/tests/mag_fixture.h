@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kv/core/FileSession.h"
+#include "kv/testing/opened_session.h"
 #include "kv/testing/responder.h"
 #include "kv/testing/survey_fixture.h"
 #include "kv/testing/temp_dir.h"
@@ -26,26 +27,16 @@ inline kvtest::FixtureChannel Numeric(std::string name, std::vector<double> valu
     return c;
 }
 
-struct Opened {
-    explicit Opened(const kvtest::SurveyFixture& f, bool readOnly = false)
+struct Opened : kvtest::OpenedSession {
+    explicit Opened(const kvtest::SurveyFixture& f, bool readOnly = false, const std::string& name = "mag.kvt")
+        : kvtest::OpenedSession(f, readOnly, name)
     {
-        path = f.Write(kvtest::TestPath("mag.kvt"));
-        std::string opened = path;
-        ok = s.Open(OSM_OPEN, nullptr, opened, readOnly ? 1 : 0) == 1;
-        EXPECT_TRUE(ok) << path;
     }
-    std::string path;
-    bool ok = false;
-    CFileSession s;
 };
 
 inline std::vector<double> Values(CFileSession& s, int channel, int line = -1)
 {
-    long count = 0;
-    double* raw = nullptr;
-    s.FillDblArrTotalChanData(channel, count, raw, 0, line);
-    std::unique_ptr<double[]> owned(raw);
-    return raw ? std::vector<double>(raw, raw + count) : std::vector<double>();
+    return kvtest::SessionValues(s, channel, line);
 }
 
 inline int ChannelNamed(CFileSession& s, const std::string& name)
