@@ -1,13 +1,11 @@
 #include "GridFormats.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+
+#include "kv/sys/atomic_file.h"
 
 namespace kvgrid {
 
@@ -248,24 +246,14 @@ void AppendSurferRow(std::string& out, const double* z, int nU)
 
 namespace {
 
-class DescriptorSink : public FileSink {
+// The grid's bytes go to the copy that the one atomic writer replaces the file with.
+class AtomicSink : public FileSink {
 public:
-    explicit DescriptorSink(int fd) : m_fd(fd) { }
-    bool Write(const void* data, std::size_t size) override
-    {
-        const auto* p = static_cast<const char*>(data);
-        while (size > 0) {
-            const ssize_t n = ::write(m_fd, p, size);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return false;
-            p += n;
-            size -= static_cast<std::size_t>(n);
-        }
-        return true;
-    }
+    explicit AtomicSink(kvsys::AtomicFile& file) : m_file(file) { }
+    bool Write(const void* data, std::size_t size) override { return m_file.Write(data, size); }
 
 private:
-    int m_fd;
+    kvsys::AtomicFile& m_file;
 };
 
 }  // namespace
@@ -273,20 +261,10 @@ private:
 bool WriteReplacing(const std::string& path, const std::function<bool(FileSink&)>& body)
 {
     if (path.empty()) return false;
-    std::string temp = path + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) return false;
-    // The new file takes the usual permissions of a created file.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-    DescriptorSink sink(fd);
-    bool ok = body(sink);
-    ok = ::fsync(fd) == 0 && ok;
-    ok = ::close(fd) == 0 && ok;
-    if (ok) ok = ::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) ::unlink(temp.c_str());
-    return ok;
+    return kvsys::WriteFileAtomically(path, [&](kvsys::AtomicFile& file) {
+        AtomicSink sink(file);
+        return body(sink);
+    });
 }
 
 }  // namespace kvgrid
