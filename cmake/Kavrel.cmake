@@ -1,14 +1,15 @@
 # Helpers shared by every folder of the tree.
 
-# kv_add_test(<name> SOURCES <files...> LIBS <targets...> [TIMEOUT <seconds>])
-# A GoogleTest program run through CTest, one CTest entry per test case. The shared test main gives every
+# kv_add_test(<name> SOURCES <files...> LIBS <targets...> [TIMEOUT <seconds>] [FILTER <gtest filter>])
+# A GoogleTest program run through CTest, one CTest entry per test case (those FILTER selects, where a case runs
+# under an add_test of its own instead). The shared test main gives every
 # test a fresh HOME, XDG_CONFIG_HOME and XDG_DATA_HOME and runs Qt offscreen. KV_PYTHON names the oracle
 # interpreter in the sources.
 function(kv_add_test name)
   if(NOT KV_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT;FILTER" "SOURCES;LIBS" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
@@ -22,7 +23,11 @@ function(kv_add_test name)
   else()
     target_compile_options(${name} PRIVATE -O1 -g0)
   endif()
-  gtest_discover_tests(${name}
+  set(filter)
+  if(T_FILTER)
+    set(filter TEST_FILTER ${T_FILTER})
+  endif()
+  gtest_discover_tests(${name} ${filter}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
