@@ -1,4 +1,4 @@
-// The layer and xclip read each other's clipboard text on a real X display (run under xvfb-run).
+// The layer and xclip read each other's clipboard text on a real X display (run under platform/testing/realwindow/with-display).
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
