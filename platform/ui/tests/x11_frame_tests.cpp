@@ -1,5 +1,5 @@
-// Print preview on a real X display (run under platform/testing/realwindow/with-display): the pages take the main frame's client area while
-// the program's own event loop runs, and the frame's close box ends only the preview.
+// Print preview on a real X display (run under platform/testing/realwindow/with-display): the pages take the main
+// frame's client area while the program's own event loop runs, and the frame's close box ends only the preview.
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>

@@ -1,4 +1,5 @@
-// The layer and xclip read each other's clipboard text on a real X display (run under platform/testing/realwindow/with-display).
+// The layer and xclip read each other's clipboard text on a real X display (run under
+// platform/testing/realwindow/with-display).
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
