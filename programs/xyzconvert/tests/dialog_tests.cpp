@@ -7,6 +7,7 @@
 #include <QContextMenuEvent>
 #include <QWidget>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 
@@ -22,6 +23,7 @@
 #include "kv/testing/temp_dir.h"
 #include "kv/testing/ui_driver.h"
 #include "kv/ui/app.h"
+#include "kv/ui/help.h"
 #include "kv/ui/menu.h"
 #include "kv/ui/messages.h"
 
@@ -468,4 +470,57 @@ TEST(LoadingDialog, RangeAndPositions)
     progress.SetTitle("Save File");
     EXPECT_EQ(progress.GetWindowText(), "Save File");
     progress.DestroyWindow();
+}
+
+TEST(XyzConvertDialog, HelpOpensTheProgramsPage)
+{
+    auto dialog = mainDialog();
+    std::vector<std::string> opened;
+    KVSetUrlOpener([&](const std::string& url) {
+        opened.push_back(url);
+        return true;
+    });
+    kvtest::ClickItem(dialog.get(), int(ID_HELP));
+    KVSetUrlOpener({});
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_NE(opened[0].find("xyzconvert.htm"), std::string::npos);
+    dialog->DestroyWindow();
+}
+
+TEST(XyzConvertDialog, TheExampleSurvey)
+{
+    // The shipped example: a title and a label line, five lines of 81 stations, one missing gravity reading.
+    auto dialog = loaded(KV_EXAMPLES_DIR "/gravity-lines.xyz");
+    EXPECT_EQ(dialog->ColumnCount(), 5);
+    ASSERT_EQ(dialog->m_headerList.GetCount(), 2);
+    dialog->m_headerList.SetCurSel(1);
+    kvtest::ClickItem(dialog.get(), IDC_LABELS_HEADER);
+    EXPECT_EQ(headings(dialog->m_dataList),
+              (std::vector<std::string>{"1: X", "2: Y", "3: ELEVATION", "4: TIME", "5: GRAVITY"}));
+    const std::string out = kvtest::TestPath("gravity-lines_cut.xyz");
+    kvtest::Responder responder;
+    runCutter(*dialog, responder, [&](CFileCutterDlg& cutter) -> std::intptr_t {
+        EXPECT_EQ(text(cutter, IDC_TOTAL_LINES), "5");
+        EXPECT_EQ(text(cutter, IDC_TOTAL_LOCATIONS), "405");
+        EXPECT_EQ(row(cutter.m_availableList, 2), (std::vector<std::string>{"LINE120", "81"}));
+        cutter.m_availableList.SetItemState(0, 0, LVIS_SELECTED);
+        cutter.m_availableList.SetItemState(2, LVIS_SELECTED, LVIS_SELECTED);
+        kvtest::ClickItem(&cutter, IDC_MOVE_ONE);
+        for (int c : {2, 3}) {
+            NMLISTVIEW nm;
+            nm.iSubItem = c;
+            cutter.OnColumnClick(&nm.hdr, nullptr);
+        }
+        responder.ExpectSaveFile(out);
+        responder.Expect("Done!", IDOK);
+        kvtest::ClickItem(&cutter, IDC_BROWSE_SAVE);
+        return IDOK;
+    });
+    EXPECT_TRUE(responder.Done());
+    const std::string cut = kvtest::ReadBytes(out);
+    EXPECT_EQ(cut.rfind("/ GRAVITY SURVEY 2024-06-12, UTM ZONE 33 NORTH (WGS 84)\n/X\tY\tGRAVITY\t\nLINE 120\n", 0),
+              0u);
+    EXPECT_NE(cut.find("\t*\t\n"), std::string::npos);  // the missing reading stays missing
+    EXPECT_EQ(std::count(cut.begin(), cut.end(), '\n'), 3 + 81);
+    dialog->DestroyWindow();
 }
