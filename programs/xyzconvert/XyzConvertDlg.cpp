@@ -10,6 +10,7 @@
 #include "kv/prompt.h"
 #include "kv/ui/app.h"
 #include "kv/ui/commdlg.h"
+#include "kv/ui/help.h"
 #include "kv/ui/menu.h"
 #include "kv/ui/messages.h"
 
@@ -30,6 +31,7 @@ CXyzConvertDlg::CXyzConvertDlg(CWnd* parent) : CDialog(IDD, parent)
 
 CXyzConvertDlg::~CXyzConvertDlg()
 {
+    HtmlHelp(nullptr, nullptr, HH_CLOSE_ALL, 0);
     if (m_pAutoProxy) m_pAutoProxy->m_pDialog = nullptr;
 }
 

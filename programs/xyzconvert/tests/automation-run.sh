@@ -17,6 +17,16 @@ owned() {
     org.freedesktop.DBus.NameHasOwner "string:$name" 2>/dev/null | grep -q "boolean true"
 }
 if owned; then echo "the name is held before the program starts"; finish; exit 1; fi
+# Started plainly (as Kavrel starts it) it claims nothing.
+"$program" &
+pid=$!
+sleep 2
+plain=no
+owned && plain=yes
+kill "$pid" 2>/dev/null
+wait "$pid" 2>/dev/null
+if [ "$plain" = yes ]; then echo "the name is held by a plain start"; finish; exit 1; fi
+
 "$program" -Automation &
 pid=$!
 held=no
