@@ -150,12 +150,30 @@ TEST(IconTipButton, TipPutsTheDialogsPixelsBack)
     moveTo(button, QPoint(10, 10));
     ASSERT_TRUE(button.TipShown());
     EXPECT_EQ(CWnd::GetCapture(), &button);
-    RECT dialogRect;
-    dialog->GetClientRect(&dialogRect);
-    // The button stands at the right: its tip ends 5 pixels inside the dialog's right edge, or at the pointer.
-    EXPECT_LE(button.TipRect().right, dialogRect.right);
-    EXPECT_EQ(button.TipRect().bottom - button.TipRect().top, button.m_tipHeight);
+    RECT window;
+    dialog->GetWindowRect(&window);
+    RECT tip = button.TipRect();
+    dialog->ClientToScreen(&tip);
+    const QPoint pointer = button.Widget()->mapToGlobal(QPoint(10, 10));
+    // Away from the edge the tip stands at the pointer.
+    EXPECT_EQ(tip.left, pointer.x());
+    EXPECT_EQ(tip.top, pointer.y());
+    EXPECT_EQ(tip.right - tip.left, button.m_tipWidth);
+    EXPECT_EQ(tip.bottom - tip.top, button.m_tipHeight);
     EXPECT_NE(grab(*dialog), before);
+    moveTo(button, QPoint(-20, -20));
+    ASSERT_FALSE(button.TipShown());
+
+    // Near the right edge it ends 5 pixels inside the dialog's right edge.
+    button.m_tipText = "UTM coordinates calculation of the survey's positions, line by line";
+    const int nearEdge = button.Widget()->width() - 2;
+    moveTo(button, QPoint(nearEdge, 10));
+    ASSERT_TRUE(button.TipShown());
+    tip = button.TipRect();
+    dialog->ClientToScreen(&tip);
+    ASSERT_GT(button.Widget()->mapToGlobal(QPoint(nearEdge, 10)).x() + button.m_tipWidth, window.right);
+    EXPECT_EQ(tip.right, window.right - 5);
+    EXPECT_EQ(tip.right - tip.left, button.m_tipWidth);
 
     // Leaving the button puts the pixels back.
     moveTo(button, QPoint(-20, -20));
