@@ -100,7 +100,7 @@ BOOL CFileCutterDlg::OnInitDialog()
 void CFileCutterDlg::scanLines()
 {
     RECT r;
-    m_availableList.GetClientRect(&r);
+    m_availableList.GetWindowRect(&r);
     const int half = (r.right - r.left) / 2 - 1;
     for (CListCtrl* list : {&m_availableList, &m_selectedList}) {
         list->InsertColumn(0, "Profile", LVCFMT_CENTER, half);

@@ -497,6 +497,7 @@ TEST(XyzConvertDialog, TheExampleSurvey)
     kvtest::ClickItem(dialog.get(), IDC_LABELS_HEADER);
     EXPECT_EQ(headings(dialog->m_dataList),
               (std::vector<std::string>{"1: X", "2: Y", "3: ELEVATION", "4: TIME", "5: GRAVITY"}));
+    kvtest::RenderToPng(dialog.get(), kvtest::ArtefactPath("xyzconvert.png"));
     const std::string out = kvtest::TestPath("gravity-lines_cut.xyz");
     kvtest::Responder responder;
     runCutter(*dialog, responder, [&](CFileCutterDlg& cutter) -> std::intptr_t {
@@ -511,6 +512,7 @@ TEST(XyzConvertDialog, TheExampleSurvey)
             nm.iSubItem = c;
             cutter.OnColumnClick(&nm.hdr, nullptr);
         }
+        kvtest::RenderToPng(&cutter, kvtest::ArtefactPath("file-cutter.png"));
         responder.ExpectSaveFile(out);
         responder.Expect("Done!", IDOK);
         kvtest::ClickItem(&cutter, IDC_BROWSE_SAVE);
