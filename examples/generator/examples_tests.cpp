@@ -67,8 +67,8 @@ TEST(Examples, RegeneratedSurveysMatchTheShippedFiles)
         // Only the magnetic survey has a drop-out.
         EXPECT_EQ(missing, std::string(c.name) == "magnetic-lines.kvt" ? 1 : 0);
     }
-    // The map of the gravity area and its world file, byte for byte.
-    for (const char* name : {"gravity-area.bmp", "gravity-area.bpw"}) {
+    // The map of the gravity area and its world file, and the gravity survey as XYZ text, byte for byte.
+    for (const char* name : {"gravity-area.bmp", "gravity-area.bpw", "gravity-lines.xyz"}) {
         SCOPED_TRACE(name);
         const std::string shipped = kvtest::ReadBytes(std::string(KV_EXAMPLES_DIR) + "/" + name);
         ASSERT_FALSE(shipped.empty());

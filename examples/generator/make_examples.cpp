@@ -1,6 +1,7 @@
 // Writes the two example surveys shipped with Kavrel from their models (see examples/README.md):
 //   make_examples <folder>   writes <folder>/gravity-lines.kvt and <folder>/magnetic-lines.kvt, and a small map of
-//   the gravity survey's area, <folder>/gravity-area.bmp with its world file gravity-area.bpw.
+//   the gravity survey's area, <folder>/gravity-area.bmp with its world file gravity-area.bpw, and the gravity
+//   survey as an XYZ text file, <folder>/gravity-lines.xyz.
 // The noise comes from std::mt19937_64 with fixed seeds and our own Box-Muller transform, so every run writes
 // the same files.
 #include <cmath>
@@ -210,6 +211,29 @@ Survey magneticSurvey()
     return s;
 }
 
+// The gravity survey as an XYZ text file: two comment lines (a title and the label line), each survey line under a
+// "LINE <number>" header, the records' fields separated by blanks; one reading of gravity is missing ("*").
+bool writeXyz(const std::string& path, const Survey& s)
+{
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    std::fprintf(f, "/ Gravity survey 2024-06-12, UTM zone 33 north (WGS 84)\n");
+    std::fprintf(f, "/ X Y Elevation Time Gravity\n");
+    const Channel &X = s.channels[0], &Y = s.channels[1], &H = s.channels[2], &T = s.channels[4], &G = s.channels[5];
+    for (std::size_t l = 0; l < s.lineNames.size(); ++l) {
+        std::fprintf(f, "LINE %s\n", s.lineNames[l].substr(1).c_str());
+        for (long r = 0; r < s.perLine; ++r) {
+            const std::size_t k = l * std::size_t(s.perLine) + std::size_t(r);
+            std::fprintf(f, "%.2f %.2f %.3f %.6f ", X.values[k], Y.values[k], H.values[k], T.values[k]);
+            if (l == 2 && r == 40)
+                std::fprintf(f, "*\n");
+            else
+                std::fprintf(f, "%.4f\n", G.values[k]);
+        }
+    }
+    return std::fclose(f) == 0;
+}
+
 // The map of the gravity survey's area: 10 m pixels from (451900, 5411900) to (454100, 5412500); a pale ground,
 // grid lines every 500 m, the stations of the five lines and the outline of the buried block. A 24-bit BMP
 // (rows bottom up, padded to 4 bytes) and its world file (the top-left pixel's centre).
@@ -294,7 +318,8 @@ int main(int argc, char** argv)
     }
     const std::string folder = argv[1];
     const std::string gravity = folder + "/gravity-lines.kvt", magnetic = folder + "/magnetic-lines.kvt";
-    if (!writeSurvey(gravity, gravitySurvey())) {
+    const Survey gravityLines = gravitySurvey();
+    if (!writeSurvey(gravity, gravityLines) || !writeXyz(folder + "/gravity-lines.xyz", gravityLines)) {
         std::fprintf(stderr, "make_examples: %s could not be written\n", gravity.c_str());
         return 1;
     }

@@ -1,0 +1,13 @@
+#pragma once
+// XyzConvert's About box: the program's icon, its name and version, OK.
+#include "kv/ui/controls.h"
+#include "kv/ui/dialog.h"
+
+class CAboutDlg : public CDialog {
+public:
+    enum { IDD = 100 };
+    CAboutDlg() : CDialog(IDD) { }
+    BOOL OnInitDialog() override;
+    void DoDataExchange(CDataExchange* dx) override;
+    CStatic m_picture;
+};

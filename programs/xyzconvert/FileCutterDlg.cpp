@@ -1,0 +1,287 @@
+#include "FileCutterDlg.h"
+
+#include <algorithm>
+
+#include "SaveFlow.h"
+#include "XyzConvertDlg.h"
+#include "XyzConvertIds.h"
+#include "kv/prompt.h"
+#include "kv/ui/app.h"
+#include "kv/ui/messages.h"
+
+namespace {
+constexpr const char* kLineTooLongText = "Line is too long, will be split";
+constexpr const char* kLinesTooLongText = "Lines with locations number more than 32000 will be split";
+constexpr COLORREF kMagenta = RGB(255, 0, 255);
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CFileCutterDlg, CDialog)
+ON_WM_DRAWITEM()
+ON_BN_CLICKED(IDC_MOVE_ONE, &CFileCutterDlg::OnMoveOne)
+ON_BN_CLICKED(IDC_MOVE_ALL, &CFileCutterDlg::OnMoveAll)
+ON_BN_CLICKED(IDC_BACK_ONE, &CFileCutterDlg::OnBackOne)
+ON_BN_CLICKED(IDC_BACK_ALL, &CFileCutterDlg::OnBackAll)
+ON_BN_CLICKED(IDC_BROWSE_SAVE, &CFileCutterDlg::OnBrowseAndSave)
+ON_NOTIFY(LVN_COLUMNCLICK, IDC_COLUMNS_LIST, &CFileCutterDlg::OnColumnClick)
+END_MESSAGE_MAP()
+
+CFileCutterDlg::CFileCutterDlg(CXyzConvertDlg* main) : CDialog(IDD, main), m_main(main), m_reader(&main->Reader())
+{
+    m_columnSelected.assign(static_cast<std::size_t>(std::max<std::int64_t>(main->ColumnCount(), 0)), true);
+}
+
+CFileCutterDlg::~CFileCutterDlg()
+{
+}
+
+void CFileCutterDlg::DoDataExchange(CDataExchange* dx)
+{
+    CDialog::DoDataExchange(dx);
+    DDX_Control(dx, IDCANCEL, m_exitButton);
+    DDX_Control(dx, IDC_BROWSE_SAVE, m_saveButton);
+    DDX_Control(dx, IDC_BACK_ALL, m_backAll);
+    DDX_Control(dx, IDC_BACK_ONE, m_backOne);
+    DDX_Control(dx, IDC_MOVE_ALL, m_moveAll);
+    DDX_Control(dx, IDC_MOVE_ONE, m_moveOne);
+    DDX_Control(dx, IDC_SELECTED_LIST, m_selectedList);
+    DDX_Control(dx, IDC_AVAILABLE_LIST, m_availableList);
+    DDX_Control(dx, IDC_COLUMNS_LIST, m_columnsList);
+}
+
+void CFileCutterDlg::OnDrawItem(int id, DRAWITEMSTRUCT* item)
+{
+    (void)id;
+    if (!CIconTipButton::ReflectDrawItem(this, item)) Default();
+}
+
+BOOL CFileCutterDlg::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    XyzRegisterPictures();
+    m_hIcon = LoadIcon(nullptr, IDI_FILE_CUTTER);
+    SetIcon(m_hIcon, TRUE);
+    SetIcon(m_hIcon, FALSE);
+
+    scanLines();
+
+    // The preview with a check box on each column's heading.
+    CListCtrl& data = m_main->DataList();
+    const auto& labels = m_main->Labels();
+    for (std::size_t c = 0; c < m_columnSelected.size(); ++c)
+        m_columnsList.InsertColumn(static_cast<int>(c),
+                                   xyz::ColumnHeading(static_cast<std::int64_t>(c), c < labels.size() ? labels[c] : ""),
+                                   LVCFMT_CENTER, data.GetColumnWidth(static_cast<int>(c)));
+    m_headingImages.Create(IDB_HEADING_CHECKS, 16, 1, kMagenta);
+    m_columnsList.GetHeaderCtrl()->SetImageList(&m_headingImages);
+    m_columnsList.SetExtendedStyle(LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
+    setHeadingImages();
+    for (int row = 0; row < data.GetItemCount(); ++row) {
+        m_columnsList.InsertItem(row, data.GetItemText(row, 0));
+        for (int c = 1; c < data.GetColumnCount(); ++c) m_columnsList.SetItemText(row, c, data.GetItemText(row, c));
+    }
+
+    for (auto [button, icon, tip] :
+         {std::tuple{&m_saveButton, IDI_SAVE, "Save the result"}, std::tuple{&m_exitButton, IDI_EXIT, "Exit"}}) {
+        RECT client;
+        button->GetClientRect(&client);
+        button->m_iconId = icon;
+        button->m_iconWidth = button->m_iconHeight = client.bottom - client.top - 8;
+        button->m_fontHeight = 8;
+        button->RecreateFont();
+        button->m_tipText = tip;
+        button->m_tipEnabled = 1;
+        button->m_faceName = "MS Sans Serif";
+        button->RecreateFont();
+    }
+    enableSave();
+    return TRUE;
+}
+
+void CFileCutterDlg::scanLines()
+{
+    RECT r;
+    m_availableList.GetWindowRect(&r);
+    const int half = (r.right - r.left) / 2 - 1;
+    for (CListCtrl* list : {&m_availableList, &m_selectedList}) {
+        list->InsertColumn(0, "Profile", LVCFMT_CENTER, half);
+        list->InsertColumn(1, "# Locations", LVCFMT_CENTER, half);
+        list->SetExtendedStyle(LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
+    }
+    CLoadingDlg progress(this);
+    progress.Create(this);
+    progress.SetRange(0, 100);
+    progress.SetPos(short(0));
+    xyz::ScanLines(*m_reader, m_lines, [&](float percent, const std::string& name) {
+        progress.SetPos(percent);
+        progress.SetTitle(name);
+    });
+    progress.DestroyWindow();
+    m_reader->Close();
+    m_availableFocus = m_selectedFocus = -1;
+    refillLists();
+}
+
+void CFileCutterDlg::refillLists()
+{
+    m_availableList.DeleteAllItems();
+    m_selectedList.DeleteAllItems();
+    std::int64_t totalLocations = 0, selectedLocations = 0;
+    for (std::size_t i = 0; i < m_lines.size(); ++i) {
+        const auto& line = m_lines[i];
+        CListCtrl& list = line.selected ? m_selectedList : m_availableList;
+        const int at = list.InsertItem(list.GetItemCount(), line.name);
+        list.SetItemData(at, i);
+        list.SetItemText(at, 1, std::to_string(line.records));
+        (line.selected ? selectedLocations : totalLocations) += line.records;
+    }
+    SetDlgItemText(IDC_TOTAL_LINES, std::to_string(m_availableList.GetItemCount()));
+    SetDlgItemText(IDC_TOTAL_LOCATIONS, std::to_string(totalLocations));
+    SetDlgItemText(IDC_SELECTED_LINES, std::to_string(m_selectedList.GetItemCount()));
+    SetDlgItemText(IDC_SELECTED_LOCATIONS, std::to_string(selectedLocations));
+
+    if (m_availableFocus == -1 && m_availableList.GetItemCount() > 0) m_availableFocus = 0;
+    if (m_availableList.GetItemCount() == 0) {
+        m_moveOne.EnableWindow(FALSE);
+        m_moveAll.EnableWindow(FALSE);
+        m_backOne.EnableWindow(m_selectedList.GetItemCount() > 0);
+        m_backAll.EnableWindow(m_selectedList.GetItemCount() > 0);
+        m_availableFocus = -1;
+    } else if (m_selectedList.GetItemCount() == 0) {
+        m_backOne.EnableWindow(FALSE);
+        m_backAll.EnableWindow(FALSE);
+        m_moveOne.EnableWindow(TRUE);
+        m_moveAll.EnableWindow(TRUE);
+        m_selectedFocus = -1;
+    } else {
+        for (CButton* b : {&m_moveOne, &m_moveAll, &m_backOne, &m_backAll}) b->EnableWindow(TRUE);
+        if (m_availableFocus >= m_availableList.GetItemCount()) --m_availableFocus;
+        if (m_selectedFocus >= m_selectedList.GetItemCount()) --m_selectedFocus;
+        if (m_selectedFocus < 0) m_selectedFocus = 0;
+        m_availableList.SetItemState(m_availableFocus, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+        m_selectedList.SetItemState(m_selectedFocus, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    }
+}
+
+void CFileCutterDlg::OnMoveOne()
+{
+    const std::vector<int> chosen = m_availableList.SelectedItems();
+    if (chosen.empty()) return;
+    for (int item : chosen) {
+        auto& line = m_lines[m_availableList.GetItemData(item)];
+        line.selected = true;
+        if (line.records > xyz::kPartRecords && !m_splitWarningShown) AfxMessageBox(kLineTooLongText);
+    }
+    m_availableFocus = chosen.front();
+    const int firstVisible = m_availableList.GetTopIndex();
+    const int lastVisible = firstVisible + m_availableList.GetCountPerPage() - 1;
+    refillLists();
+    if (m_availableList.GetItemCount() > 0) {
+        m_availableList.EnsureVisible(std::min(firstVisible, m_availableList.GetItemCount() - 1), FALSE);
+        m_availableList.EnsureVisible(std::min(lastVisible, m_availableList.GetItemCount() - 1), FALSE);
+    }
+    enableSave();
+}
+
+void CFileCutterDlg::OnMoveAll()
+{
+    bool warned = false;
+    for (auto& line : m_lines) {
+        line.selected = true;
+        if (!warned && line.records > xyz::kPartRecords) {
+            AfxMessageBox(kLinesTooLongText);
+            m_splitWarningShown = true;
+            warned = true;
+        }
+    }
+    refillLists();
+    enableSave();
+}
+
+void CFileCutterDlg::OnBackOne()
+{
+    for (int item : m_selectedList.SelectedItems()) m_lines[m_selectedList.GetItemData(item)].selected = false;
+    refillLists();
+    enableSave();
+}
+
+void CFileCutterDlg::OnBackAll()
+{
+    for (auto& line : m_lines) line.selected = false;
+    refillLists();
+    enableSave();
+}
+
+void CFileCutterDlg::setHeadingImages()
+{
+    CHeaderCtrl* header = m_columnsList.GetHeaderCtrl();
+    for (std::size_t c = 0; c < m_columnSelected.size(); ++c) {
+        HDITEM item;
+        item.mask = HDI_IMAGE | HDI_FORMAT;
+        item.fmt = HDF_IMAGE | HDF_STRING | HDF_CENTER;
+        item.iImage = m_columnSelected[c] ? 2 : 1;
+        header->SetItem(static_cast<int>(c), &item);
+    }
+}
+
+void CFileCutterDlg::OnColumnClick(NMHDR* header, LRESULT* result)
+{
+    const auto* nm = reinterpret_cast<NMLISTVIEW*>(header);
+    if (nm->iSubItem >= 0 && static_cast<std::size_t>(nm->iSubItem) < m_columnSelected.size())
+        m_columnSelected[static_cast<std::size_t>(nm->iSubItem)] =
+            !m_columnSelected[static_cast<std::size_t>(nm->iSubItem)];
+    setHeadingImages();
+    enableSave();
+    if (result) *result = 0;
+}
+
+void CFileCutterDlg::enableSave()
+{
+    const bool anyColumn = std::any_of(m_columnSelected.begin(), m_columnSelected.end(), [](bool s) { return s; });
+    m_saveButton.EnableWindow(m_selectedList.GetItemCount() > 0 && anyColumn);
+}
+
+void CFileCutterDlg::OnBrowseAndSave()
+{
+    if (!ChooseOutputFile(this, m_main->InputFileName(), m_main->MakeOutputName("_cut"), m_outputName, false)) return;
+    writeCut();
+    m_reader->Close();
+}
+
+bool CFileCutterDlg::writeCut()
+{
+    if (m_outputName.empty()) {
+        AfxMessageBox(kNoOutputText);
+        return false;
+    }
+    xyz::XyzOutput output;
+    if (!output.Open(m_outputName)) {
+        AfxMessageBox(kOutputNotOpenedText);
+        return false;
+    }
+    if (!m_reader->Reopen()) {
+        output.Cancel();
+        AfxMessageBox("The input file could not be opened:\n" + m_main->InputFileName());
+        return false;
+    }
+    CLoadingDlg progress(this);
+    progress.Create(this);
+    progress.SetTitle("Save File");
+    progress.SetRange(0, 100);
+    progress.SetPos(short(0));
+    const xyz::CutResult result = xyz::WriteCut(*m_reader, output, m_lines,
+                                                xyz::CutSettings{m_columnSelected, m_main->LabelLineNumber()},
+                                                [&](int value) { progress.SetPos(short(value)); });
+    progress.DestroyWindow();
+    refillLists();
+    if (!result.written) {
+        if (result.readFailed)
+            AfxMessageBox("The input file could not be read to its end:\n" + m_main->InputFileName() +
+                          "\nThe output file was left as it was.");
+        else
+            AfxMessageBox(output.FailureText());
+        return false;
+    }
+    AfxMessageBox("Done!");
+    EndDialog(IDOK);
+    return true;
+}

@@ -1,0 +1,305 @@
+#include "XyzConvertDlg.h"
+
+#include <algorithm>
+
+#include "AboutDlg.h"
+#include "FileCutterDlg.h"
+#include "XyzAutomation.h"
+#include "XyzConvertApp.h"
+#include "XyzConvertIds.h"
+#include "kv/prompt.h"
+#include "kv/ui/app.h"
+#include "kv/ui/commdlg.h"
+#include "kv/ui/help.h"
+#include "kv/ui/menu.h"
+#include "kv/ui/messages.h"
+
+BEGIN_MESSAGE_MAP(CXyzConvertDlg, CDialog)
+ON_WM_SYSCOMMAND()
+ON_WM_CLOSE()
+ON_WM_DRAWITEM()
+ON_BN_CLICKED(IDC_BROWSE, &CXyzConvertDlg::OnBrowse)
+ON_BN_CLICKED(IDC_LABELS_FILE, &CXyzConvertDlg::OnLabelsFromFile)
+ON_BN_CLICKED(IDC_LABELS_HEADER, &CXyzConvertDlg::OnLabelsFromHeader)
+ON_BN_CLICKED(IDC_FILE_CUTTER, &CXyzConvertDlg::OnFileCutter)
+ON_BN_CLICKED(ID_HELP, &CXyzConvertDlg::OnHelp)
+END_MESSAGE_MAP()
+
+CXyzConvertDlg::CXyzConvertDlg(CWnd* parent) : CDialog(IDD, parent)
+{
+}
+
+CXyzConvertDlg::~CXyzConvertDlg()
+{
+    HtmlHelp(nullptr, nullptr, HH_CLOSE_ALL, 0);
+    if (m_pAutoProxy) m_pAutoProxy->m_pDialog = nullptr;
+}
+
+void CXyzConvertDlg::DoDataExchange(CDataExchange* dx)
+{
+    CDialog::DoDataExchange(dx);
+    DDX_Control(dx, IDC_COORDINATES_TRANSFORMATION, m_transformButton);
+    DDX_Control(dx, IDC_COORDINATE_ACCURACY, m_accuracyButton);
+    DDX_Control(dx, IDC_COLUMN_INTERPOLATION, m_interpolationButton);
+    DDX_Control(dx, IDC_FILE_CUTTER, m_cutterButton);
+    DDX_Control(dx, IDC_HEADER_LIST, m_headerList);
+    DDX_Control(dx, IDC_DATA_LIST, m_dataList);
+}
+
+void CXyzConvertDlg::setUpButton(CIconTipButton& button, UINT icon, const char* tip, int fontHeight)
+{
+    RECT client;
+    button.GetClientRect(&client);
+    button.m_iconId = icon;
+    button.m_iconWidth = button.m_iconHeight = client.bottom - client.top - 8;
+    button.m_fontHeight = fontHeight;
+    button.RecreateFont();
+    button.m_tipText = tip;
+    button.m_tipEnabled = 1;
+    button.m_faceName = "MS Sans Serif";
+    button.RecreateFont();
+}
+
+BOOL CXyzConvertDlg::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    XyzRegisterPictures();
+    const std::string about = KVLoadString(IDS_ABOUTBOX);
+    if (CMenu* menu = GetSystemMenu(FALSE); menu && !about.empty()) {
+        menu->AppendMenu(MF_SEPARATOR);
+        menu->AppendMenu(MF_STRING, IDM_XYZ_ABOUTBOX, about);
+    }
+    m_hIcon = LoadIcon(nullptr, IDR_XYZ_MAINFRAME);
+    SetIcon(m_hIcon, TRUE);
+    SetIcon(m_hIcon, FALSE);
+    setUpButton(m_cutterButton, IDI_FILE_CUTTER, "File Cutter");
+    setUpButton(m_interpolationButton, IDI_COLUMN_INTERPOLATION, "Column Interpolation");
+    setUpButton(m_accuracyButton, IDI_COORDINATE_ACCURACY, "Set Coordinate Accuracy");
+    setUpButton(m_transformButton, IDI_COORDINATES_TRANSFORMATION, "UTM coordinates calculation");
+    setupColumns();
+    enableTools();
+    return TRUE;
+}
+
+void CXyzConvertDlg::OnDrawItem(int id, DRAWITEMSTRUCT* item)
+{
+    (void)id;
+    if (!CIconTipButton::ReflectDrawItem(this, item)) Default();
+}
+
+void CXyzConvertDlg::enableTools()
+{
+    for (CIconTipButton* b : {&m_cutterButton, &m_interpolationButton, &m_accuracyButton, &m_transformButton})
+        b->EnableWindow(m_fileLoaded);
+}
+
+std::string CXyzConvertDlg::MakeOutputName(const std::string& suffix) const
+{
+    return xyz::MakeOutputName(m_inputFileName, suffix);
+}
+
+void CXyzConvertDlg::SplitLine(const std::string& record, std::vector<std::string>& fields) const
+{
+    xyz::SplitLine(record, m_columnCount, fields);
+}
+
+std::int64_t CXyzConvertDlg::LabelLineNumber() const
+{
+    if (m_headerIndex < 0 || m_headerIndex >= static_cast<int>(m_header.size())) return -1;
+    return m_header[static_cast<std::size_t>(m_headerIndex)].lineNumber;
+}
+
+void CXyzConvertDlg::resetToNoFile()
+{
+    if (m_reader.IsOpen()) m_reader.CloseAndReset();
+    m_labels.clear();
+    m_columnCount = -1;
+    m_headerIndex = -1;
+    m_header.clear();
+    m_headerList.ResetContent();
+    m_dataList.DeleteAllItems();
+    m_fileLoaded = false;
+}
+
+void CXyzConvertDlg::SetInputFileName(const std::string& path)
+{
+    m_inputFileName = path;
+    SetDlgItemText(IDC_INPUT_FILE, path);
+}
+
+void CXyzConvertDlg::OnBrowse()
+{
+    resetToNoFile();
+    CFileDialog dialog(TRUE, nullptr, nullptr, OFN_HIDEREADONLY, "Data Files (*.xyz)|*.xyz|All Files (*.*)|*.*||",
+                       this);
+    dialog.m_ofn.lpstrTitle = "Open data file";
+    if (dialog.DoModal() == IDOK) {
+        SetInputFileName(dialog.GetPathName());
+        m_fileLoaded = LoadFile() && m_columnCount >= 1;
+    }
+    enableTools();
+}
+
+bool CXyzConvertDlg::LoadFile()
+{
+    m_inputFileName = GetDlgItemText(IDC_INPUT_FILE);
+    if (!m_reader.Open(m_inputFileName)) return false;
+    fillHeaderList();
+    countColumns();
+    if (m_columnCount >= 1) {
+        m_labels.assign(static_cast<std::size_t>(m_columnCount), std::string{});
+        setupColumns();
+        fillDataList();
+    } else {
+        setupColumns();
+    }
+    m_reader.Close();
+    m_fileLoaded = m_columnCount >= 1;
+    enableTools();
+    return true;
+}
+
+void CXyzConvertDlg::fillHeaderList()
+{
+    m_headerList.ResetContent();
+    m_reader.ReadHeader(m_header);
+    CDC* dc = m_headerList.GetDC();
+    CFont* old = m_headerList.GetFont() ? dc->SelectObject(m_headerList.GetFont()) : nullptr;
+    int widest = 0;
+    for (const auto& entry : m_header) {
+        m_headerList.AddString(entry.text);
+        std::string shown = entry.text;
+        while (!shown.empty() && shown.back() == ' ') shown.pop_back();
+        widest = std::max(widest, static_cast<int>(dc->GetTextExtent(shown).cx));
+    }
+    if (old) dc->SelectObject(old);
+    m_headerList.ReleaseDC(dc);
+    m_headerList.SetHorizontalExtent(widest);
+}
+
+void CXyzConvertDlg::countColumns()
+{
+    // The lines after the first data record up to line 19 of the file; any kind of line counts.
+    m_columnCount = -1;
+    std::string line;
+    std::int64_t number = 0;
+    while (m_reader.ReadLine(line, number) && number < kMaxLines)
+        m_columnCount = std::max(m_columnCount, xyz::CountTokens(line));
+}
+
+void CXyzConvertDlg::setupColumns()
+{
+    const int present = m_dataList.GetColumnCount();
+    for (int i = 0; i < present; ++i) {
+        const int width = m_dataList.GetColumnWidth(i);
+        if (static_cast<std::size_t>(i) < m_savedWidths.size())
+            m_savedWidths[static_cast<std::size_t>(i)] = width;
+        else
+            m_savedWidths.push_back(width);
+    }
+    while (m_dataList.GetColumnCount() > 0) m_dataList.DeleteColumn(0);
+    if (m_columnCount >= 1) {
+        for (std::int64_t i = 0; i < m_columnCount; ++i) {
+            const std::size_t at = static_cast<std::size_t>(i);
+            const int width = at < m_savedWidths.size() ? m_savedWidths[at] : kNewColumnWidth;
+            m_dataList.InsertColumn(static_cast<int>(i),
+                                    xyz::ColumnHeading(i, at < m_labels.size() ? m_labels[at] : ""), LVCFMT_CENTER,
+                                    width);
+        }
+    }
+    m_dataList.SetExtendedStyle(LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
+}
+
+void CXyzConvertDlg::fillDataList()
+{
+    if (m_columnCount < 1) return;
+    if (!m_reader.IsOpen() && !m_reader.Reopen()) return;
+    m_reader.SeekDataStart();
+    m_dataList.DeleteAllItems();
+    std::string line;
+    std::int64_t number = 0;
+    std::vector<std::string> fields;
+    int rows = 0;
+    while (rows < kMaxLines && m_reader.ReadLine(line, number)) {
+        if (line.empty()) continue;
+        SplitLine(line, fields);
+        m_dataList.InsertItem(rows, fields[0]);
+        for (std::size_t c = 1; c < fields.size(); ++c) m_dataList.SetItemText(rows, static_cast<int>(c), fields[c]);
+        ++rows;
+    }
+    m_reader.Close();
+}
+
+void CXyzConvertDlg::OnLabelsFromFile()
+{
+    if (m_columnCount < 1) return;
+    CFileDialog dialog(TRUE, nullptr, nullptr, OFN_HIDEREADONLY, "Label File (*.lbl)|*.lbl|", this);
+    dialog.m_ofn.lpstrTitle = "Open Label File";
+    if (dialog.DoModal() != IDOK) return;
+    m_labelFileName = dialog.GetPathName();
+    xyz::ReadLabelFile(m_labelFileName, m_labels);
+    setupColumns();
+    fillDataList();
+    m_headerIndex = -1;
+}
+
+void CXyzConvertDlg::OnLabelsFromHeader()
+{
+    if (m_columnCount < 1) return;
+    const int selected = m_headerList.GetCurSel();
+    if (selected < 0) {
+        AfxMessageBox("Select line from the Header window");
+        return;
+    }
+    m_labels = xyz::LabelsFromLine(m_headerList.GetText(selected), m_columnCount);
+    setupColumns();
+    fillDataList();
+    m_headerIndex = selected;
+}
+
+void CXyzConvertDlg::OnFileCutter()
+{
+    CFileCutterDlg cutter(this);
+    cutter.DoModal();
+}
+
+void CXyzConvertDlg::OnHelp()
+{
+    XyzConvertHelp();
+}
+
+void CXyzConvertDlg::OnSysCommand(UINT id, LPARAM lParam)
+{
+    if ((id & 0xFFF0) == IDM_XYZ_ABOUTBOX) {
+        CAboutDlg about;
+        about.DoModal();
+        return;
+    }
+    (void)lParam;
+    Default();
+}
+
+bool CXyzConvertDlg::canExit()
+{
+    // While an automation client holds the program's object, the dialog only hides.
+    if (m_pAutoProxy) {
+        ShowWindow(SW_HIDE);
+        return false;
+    }
+    return true;
+}
+
+void CXyzConvertDlg::OnClose()
+{
+    if (canExit()) CDialog::OnCancel();
+}
+
+void CXyzConvertDlg::OnOK()
+{
+    if (canExit()) CDialog::OnOK();
+}
+
+void CXyzConvertDlg::OnCancel()
+{
+    if (canExit()) CDialog::OnCancel();
+}
