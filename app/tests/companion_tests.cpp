@@ -1,9 +1,14 @@
 // The companion programs and help: test-only stand-ins in a program folder of the test's own record their start.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <thread>
 
 #include "app_test_util.h"
@@ -89,6 +94,68 @@ TEST(Companions, AMissingProgramAsksToBrowse)
     r.ExpectFileDialogCancel(true);
     c.run.app->OnXyzFileUtilities();
     EXPECT_EQ(c.run.app->GetProfileString("ExeLocs", "XyzConvert"), (c.folder / "elsewhere").string());
+}
+
+namespace {
+// The processes running the program at path.
+std::set<pid_t> running(const fs::path& program)
+{
+    std::set<pid_t> pids;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::error_code linkError;
+        const fs::path exe = fs::read_symlink(entry.path() / "exe", linkError);
+        if (!linkError && exe == program) pids.insert(static_cast<pid_t>(std::stol(name)));
+    }
+    return pids;
+}
+}  // namespace
+
+// The two programs built beside Kavrel, started by their commands from the program folder. Offscreen, without a
+// display, each gets as far as its first window, which the layer reports on the standard error it inherits from
+// here: the map viewer's open dialog, the XYZ utility's main dialog.
+TEST(Companions, TheMapViewerAndTheXyzUtilityStartFromTheProgramFolder)
+{
+    const fs::path bin = KV_PROGRAM_BIN;
+    const struct {
+        const char* name;
+        const char* firstWindow;
+    } programs[] = {{"ZQGeoMap", "Open dialog \"Open Image File\" cancelled: no display to show it on"},
+                    {"XyzConvert", "dialog \"XyzConvert\" (102) cancelled: no display to show it on"}};
+    for (const auto& p : programs) {
+        SCOPED_TRACE(p.name);
+        // A configuration of some folders only (KV_SUBDIRS) may leave the programs out.
+        if (!fs::exists(bin / p.name)) GTEST_SKIP() << p.name << " is not built in this configuration";
+        const fs::path program = fs::canonical(bin / p.name);
+        Companions c;
+        ASSERT_TRUE(c.run.started);
+        c.run.app->SetProgramFolder(bin.string() + "/");
+        const std::set<pid_t> before = running(program);
+        const fs::path errors = kvtest::TestPath(std::string(p.name) + ".err");
+        const int saved = ::dup(2);
+        const int file = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(file, 0);
+        ::dup2(file, 2);  // the started program's standard error
+        if (std::string(p.name) == "ZQGeoMap")
+            c.run.app->OnMapCalibration();
+        else
+            c.run.app->OnXyzFileUtilities();
+        ::dup2(saved, 2);
+        ::close(saved);
+        ::close(file);
+        EXPECT_EQ(c.run.app->GetProfileString("ExeLocs", p.name), (bin / p.name).string());
+        auto text = [&] {
+            std::ifstream in(errors);
+            return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        };
+        for (int k = 0; k < 1000 && text().find(p.firstWindow) == std::string::npos; ++k)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_NE(text().find(p.firstWindow), std::string::npos) << text();
+        for (pid_t pid : running(program))
+            if (!before.count(pid)) ::kill(pid, SIGTERM);
+    }
 }
 
 TEST(Companions, CheckForUpdatesWithoutAnUpdaterKeepsTheProgramWithoutFiles)
