@@ -16,6 +16,7 @@
 #include "MagToolsIds.h"
 #include "kv/magtools/MagTools.h"
 #include "kv/testing/ui_driver.h"
+#include "kv/ui/system.h"
 #include "mag_fixture.h"
 
 using magtest::M;
@@ -242,6 +243,10 @@ TEST(IGRFCalculator, DialogFillsTheSettings)
         EXPECT_EQ(d.m_northSouth.GetCurSel(), 0);
         EXPECT_EQ(d.m_eastWest.GetCurSel(), 0);
         EXPECT_FALSE(d.GetDlgItem(IDC_IGRF_UTM)->IsWindowEnabled());
+        // The calendar button shows its picture, whose file the build put beside the program, and its tip.
+        EXPECT_NE(d.m_calendarButton.GetIcon(), nullptr);
+        EXPECT_EQ(KVIconSize(d.m_calendarButton.GetIcon()), CSize(16, 16));
+        EXPECT_EQ(d.m_tips.GetText(&d.m_calendarButton), "Show Calendar");
         EXPECT_FALSE(d.GetDlgItem(IDC_IGRF_INTENSITY)->IsWindowVisible());
         EXPECT_TRUE(d.GetDlgItem(IDC_IGRF_INTENS_NAME)->IsWindowVisible());
         kvtest::ClickItem(&d, IDC_IGRF_GEOCENTRIC);
