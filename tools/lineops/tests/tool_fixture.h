@@ -69,22 +69,6 @@ inline bool SameBits(double a, double b)
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-// The file index of the channel shown as name; -1 when none is.
-inline int ChannelIndex(CFileSession& s, const std::string& name)
-{
-    for (int p = 0; p < s.GetChannelNumber(); ++p)
-        if (s.GetChannelName(s.GetFileChanIndex(p)) == name) return s.GetFileChanIndex(p);
-    return -1;
-}
-
-// The channel names in display order.
-inline std::vector<std::string> DisplayNames(CFileSession& s)
-{
-    std::vector<std::string> out;
-    for (int p = 0; p < s.GetChannelNumber(); ++p) out.push_back(s.GetChannelName(s.GetFileChanIndex(p)));
-    return out;
-}
-
 // A main frame and the spreadsheet, plotter and grid documents of a session.
 struct Views {
     Views() { main.Create(nullptr, "main"), app.m_pMainWnd = &main; }

@@ -61,7 +61,7 @@ kvtest::SurveyFixture rotatedSurvey()
 // transposition of the gridded nodes; a deleted first line gets missing values, the others their own.
 TEST(FFTDerivatives, SyntheticFieldAgainstAnalyticDerivatives)
 {
-    magtest::Opened o(rotatedSurvey());
+    kvtest::OpenedSession o(rotatedSurvey());
     kvmag::CFFTDerivativeEngine engine;
     engine.SetChannels(&o.s, 0, 1, 2);
     ASSERT_TRUE(engine.BuildGeometry());
@@ -79,7 +79,7 @@ TEST(FFTDerivatives, SyntheticFieldAgainstAnalyticDerivatives)
     const double a = proposed.angle * kPi / 180, cx = proposed.centreX, cy = proposed.centreY;
     const double du = 500.0 / 127, dv = 300.0 / 63;
     const double ku = 2 * kPi * 2 / (128 * du), kv = 2 * kPi * 2 / (64 * dv), k = std::hypot(ku, kv);
-    const auto X = magtest::Values(o.s, 0), Y = magtest::Values(o.s, 1);
+    const auto X = kvtest::SessionValues(o.s, 0), Y = kvtest::SessionValues(o.s, 1);
     std::vector<double> f(X.size()), U(X.size()), V(X.size());
     for (std::size_t i = 0; i < X.size(); ++i) {
         const double px = X[i] - cx, py = Y[i] - cy;
@@ -95,8 +95,10 @@ TEST(FFTDerivatives, SyntheticFieldAgainstAnalyticDerivatives)
     ASSERT_EQ(r.status, KVToolStatus::Done);
     EXPECT_EQ(o.s.GetCurrentProfile(), 3);
     EXPECT_EQ(o.s.GetCurrentChannel(), r.dz);
-    EXPECT_EQ(magtest::DisplayNames(o.s), (std::vector<std::string>{"X", "Y", "MAG", "MAG_dx", "MAG_dy", "MAG_dz"}));
-    const auto Dx = magtest::Values(o.s, r.dx), Dy = magtest::Values(o.s, r.dy), Dz = magtest::Values(o.s, r.dz);
+    EXPECT_EQ(kvtest::SessionChannelNames(o.s),
+              (std::vector<std::string>{"X", "Y", "MAG", "MAG_dx", "MAG_dy", "MAG_dz"}));
+    const auto Dx = kvtest::SessionValues(o.s, r.dx), Dy = kvtest::SessionValues(o.s, r.dy),
+               Dz = kvtest::SessionValues(o.s, r.dz);
     int checked = 0;
     double worst[3] = {0, 0, 0};
     for (std::size_t i = 0; i < X.size(); ++i) {
@@ -124,7 +126,7 @@ TEST(FFTDerivatives, SyntheticFieldAgainstAnalyticDerivatives)
 // and data (in Overwrite onto the data channel itself, which keeps its values).
 TEST(FFTDerivatives, RefusalsWriteNothing)
 {
-    magtest::Opened o(rotatedSurvey());
+    kvtest::OpenedSession o(rotatedSurvey());
     // Data everywhere, but no location with an X.
     std::vector<double> missing(89 * 161, M), data(89 * 161, 3.25);
     o.s.WriteProfChanDataToFile(missing.data(), static_cast<long>(missing.size()), 0, 0, 0);
@@ -145,14 +147,14 @@ TEST(FFTDerivatives, RefusalsWriteNothing)
     r.Expect("There are no locations with X, Y and data to grid.", IDOK);
     EXPECT_EQ(kvmag::RunFFTDerivatives(o.s, s).status, KVToolStatus::Refused);
     EXPECT_EQ(o.s.GetChannelNumber(), 3);
-    EXPECT_EQ(magtest::Values(o.s, 2), data);
+    EXPECT_EQ(kvtest::SessionValues(o.s, 2), data);
 }
 
 // The dialog: names after the data channel, node counts of powers of two, the summary without and with the
 // grid's bounds ("ADV"), and the session's line put back after No and after Cancel.
 TEST(DerivativesFFTDialog, SummaryAndTheSavedLine)
 {
-    magtest::Opened o(rotatedSurvey());
+    kvtest::OpenedSession o(rotatedSurvey());
     o.s.SetCurrentProfile(5);
     o.s.SetCurrentChannel(2);
     kvtest::Responder r;
@@ -213,11 +215,11 @@ TEST(FFTDerivatives, MendedRefusalsWriteNothing)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        magtest::Opened o(rotatedSurvey(), c.readOnly);
+        kvtest::OpenedSession o(rotatedSurvey(), c.readOnly);
         std::vector<double> data(89 * 161);
         for (std::size_t i = 0; i < data.size(); ++i) data[i] = std::sin(0.01 * static_cast<double>(i));
         if (!c.readOnly) o.s.WriteProfChanDataToFile(data.data(), static_cast<long>(data.size()), 2, 0, 0);
-        const std::vector<double> before = magtest::Values(o.s, 2);
+        const std::vector<double> before = kvtest::SessionValues(o.s, 2);
         o.s.SetCurrentProfile(7);
         kvmag::FFTSettings s;
         s.x = 0, s.y = 1, s.data = 2;
@@ -231,7 +233,7 @@ TEST(FFTDerivatives, MendedRefusalsWriteNothing)
         EXPECT_EQ(kvmag::RunFFTDerivatives(o.s, s).status, KVToolStatus::Refused);
         EXPECT_TRUE(r.Done());
         EXPECT_EQ(o.s.GetChannelNumber(), 3);
-        EXPECT_EQ(magtest::Values(o.s, 2), before);
+        EXPECT_EQ(kvtest::SessionValues(o.s, 2), before);
         EXPECT_EQ(o.s.GetCurrentProfile(), 7);
     }
 }
@@ -260,7 +262,7 @@ TEST(DerivativesFFTDialog, OverwriteTargets)
     const std::size_t n = f.channels[0].values.size();
     for (const char* name : {"OLD_MAG_DZ", "mag_dx", "MAG_DX_2", "GRAV_dy", "MAG_dz"})
         f.channels.push_back(magtest::Numeric(name, std::vector<double>(n, 0.0)));
-    magtest::Opened o(f);
+    kvtest::OpenedSession o(f);
     o.s.SetCurrentChannel(2);
     kvtest::Responder r;
     r.ExpectDialog<CDerivativesFFTDlg>(IDD_FFT_DERIVATIVES, [&](CDerivativesFFTDlg& d) -> std::intptr_t {
@@ -294,7 +296,7 @@ TEST(DerivativesFFTDialog, OverwriteTargets)
 // back the grid's count; leaving a bound or the angle applies it and shows what the grid holds.
 TEST(DerivativesFFTDialog, LeavingTheGridFields)
 {
-    magtest::Opened o(rotatedSurvey());
+    kvtest::OpenedSession o(rotatedSurvey());
     kvtest::Responder r;
     r.ExpectDialog<CDerivativesFFTDlg>(IDD_FFT_DERIVATIVES, [&](CDerivativesFFTDlg& d) -> std::intptr_t {
         kvtest::ClickItem(&d, IDC_FD_ADV);
@@ -351,7 +353,7 @@ TEST(DerivativesFFTDialog, LeavingTheGridFields)
 // and nothing is made.
 TEST(DerivativesFFTDialog, FieldLimits)
 {
-    magtest::Opened o(rotatedSurvey());
+    kvtest::OpenedSession o(rotatedSurvey());
     kvtest::Responder r;
     r.ExpectDialog<CDerivativesFFTDlg>(IDD_FFT_DERIVATIVES, [&](CDerivativesFFTDlg& d) -> std::intptr_t {
         struct Case {
@@ -418,7 +420,7 @@ TEST(DerivativesFFTDialog, SurveysWithoutAGrid)
         f.lines = {{"L1", static_cast<long>(c.x.size())}};
         f.channels = {magtest::Numeric("X", c.x), magtest::Numeric("Y", c.y),
                       magtest::Numeric("MAG", std::vector<double>(c.x.size(), 5.0))};
-        magtest::Opened o(f);
+        kvtest::OpenedSession o(f);
         o.s.SetCurrentChannel(2);
         kvtest::Responder r;
         r.ExpectDialog<CDerivativesFFTDlg>(IDD_FFT_DERIVATIVES, [&](CDerivativesFFTDlg& d) -> std::intptr_t {
@@ -434,6 +436,6 @@ TEST(DerivativesFFTDialog, SurveysWithoutAGrid)
         int nu = 0, nv = 0;
         EXPECT_EQ(DerivativesFFT(&o.s, nullptr, &nu, &nv), 0);
         EXPECT_EQ(o.s.GetChannelNumber(), 3);
-        EXPECT_EQ(magtest::Values(o.s, 2), std::vector<double>(c.x.size(), 5.0));
+        EXPECT_EQ(kvtest::SessionValues(o.s, 2), std::vector<double>(c.x.size(), 5.0));
     }
 }

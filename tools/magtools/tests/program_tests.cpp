@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "app_test_util.h"
+#include "kv/testing/opened_session.h"
 #include "kv/testing/recording_view.h"
 #include "kv/testing/responder.h"
 #include "kv/testing/survey_fixture.h"
@@ -47,16 +48,8 @@ std::string writeSurvey()
 
 std::vector<double> valuesOf(CFileSession& s, const std::string& name)
 {
-    for (int c = 0; c < s.GetChannelNumber(); ++c)
-        if (s.GetChannelName(c) == name) {
-            long count = 0;
-            double* raw = nullptr;
-            s.FillDblArrTotalChanData(c, count, raw, 0, -1);
-            std::vector<double> v(raw, raw + count);
-            delete[] raw;
-            return v;
-        }
-    return {};
+    const int c = kvtest::SessionChannel(s, name);
+    return c < 0 ? std::vector<double>() : kvtest::SessionValues(s, c);
 }
 
 // Every value present and finite.
@@ -171,8 +164,7 @@ TEST(MagToolsProgram, TheCommandsWriteTheirChannels)
     {
         const UINT command = itemUnder(main->m_processingMenu, "Gravity Data Processing", "Derivatives By FFT");
         EXPECT_EQ(command, 2832u);
-        for (int c = 0; c < s->GetChannelNumber(); ++c)
-            if (s->GetChannelName(c) == "MAG1") s->SetCurrentChannel(c);
+        s->SetCurrentChannel(kvtest::SessionChannel(*s, "MAG1"));
         s->SetCurrentProfile(4);
         const int before = s->GetChannelNumber();
         kvtest::Responder r;
