@@ -10,7 +10,9 @@
 #include "MagCompensationDlg.h"
 #include "MagToolsIds.h"
 #include "kv/magtools/MagTools.h"
+#include "kv/testing/session_views.h"
 #include "kv/testing/ui_driver.h"
+#include "kv/user_messages.h"
 #include "mag_fixture.h"
 
 using magtest::M;
@@ -189,7 +191,9 @@ TEST(MagCompensationRun, LinesAgainstDirectCalls)
 {
     for (int mode : {0, 1}) {
         SCOPED_TRACE(mode);
+        kvtest::SessionViews views;  // outlives the session bound to it
         kvtest::OpenedSession o(survey());
+        views.Attach(o.s);
         o.s.MarkLocation(2, 1, 1);
         const kvmag::CompCoefficients k = kvmag::ParseCompCoefficients(kCoefficients);
         kvmag::CompSettings s;
@@ -208,6 +212,12 @@ TEST(MagCompensationRun, LinesAgainstDirectCalls)
         EXPECT_EQ(o.s.GetChannelName(outputs[0]), "KV_COMP1");
         EXPECT_EQ(o.s.GetChannelName(outputs[1]), "KV_COMP2");
         EXPECT_EQ(o.s.GetCurrentChannel(), outputs[1]);
+        // The plotter, the grid and the spreadsheet are told that channel data changed, last of all.
+        const std::string refresh = std::to_string(UM_REFRESH_CHANNEL_DATA - WM_USER) + ",0,0";
+        ASSERT_GE(views.log.size(), 3u);
+        EXPECT_EQ(std::vector<std::string>(views.log.end() - 3, views.log.end()),
+                  (std::vector<std::string>{"plot:" + refresh, "grid:" + refresh, "ss:" + refresh}));
+        views.Detach(o.s);
 
         const int headings[3] = {90, -1, 180};
         for (int line = 0; line < 3; ++line) {
