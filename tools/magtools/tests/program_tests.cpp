@@ -167,6 +167,7 @@ TEST(MagToolsProgram, TheCommandsWriteTheirChannels)
         s->SetCurrentChannel(kvtest::SessionChannel(*s, "MAG1"));
         s->SetCurrentProfile(4);
         const int before = s->GetChannelNumber();
+        main->m_fftNodesU = main->m_fftNodesV = 3;  // the run hands its own counts back
         kvtest::Responder r;
         r.ExpectModal("dialog", 13005, [](void* object) -> std::intptr_t {
             auto* d = static_cast<CDialog*>(object);
@@ -189,7 +190,10 @@ TEST(MagToolsProgram, TheCommandsWriteTheirChannels)
             EXPECT_GT(present, n / 2) << name;
         }
         EXPECT_EQ(s->GetCurrentProfile(), 4);
-        EXPECT_EQ(main->m_fftNodesU & (main->m_fftNodesU - 1), 0);
+        for (int nodes : {main->m_fftNodesU, main->m_fftNodesV}) {
+            EXPECT_GE(nodes, 2);
+            EXPECT_EQ(nodes & (nodes - 1), 0);
+        }
     }
     s->SetSSDocument(shown);
     s->changed = FALSE;
