@@ -75,6 +75,14 @@ void UnitRoot(std::uint64_t q, std::uint64_t span, double& c, double& s)
 
 std::atomic<const double*> g_stageTables[64];
 std::mutex g_stageMutex;
+// The tables go with the library that carries them: a plug-in that is loaded for one command and freed again
+// would otherwise leave its tables behind at every load.
+struct StageTablesRelease {
+    ~StageTablesRelease()
+    {
+        for (std::atomic<const double*>& t : g_stageTables) delete[] t.exchange(nullptr);
+    }
+} g_stageTablesRelease;
 
 const double* StageTwiddles(unsigned log2m)
 {

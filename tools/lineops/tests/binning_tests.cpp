@@ -80,8 +80,8 @@ kvlineops::DataBinningSettings settingsOf(CFileSession& s, const std::string& fi
                                           int windows, bool apart = false)
 {
     kvlineops::DataBinningSettings b;
-    b.fiducial = lotest::ChannelIndex(s, fiducial);
-    for (const std::string& name : channels) b.channels.push_back(lotest::ChannelIndex(s, name));
+    b.fiducial = kvtest::SessionChannel(s, fiducial);
+    for (const std::string& name : channels) b.channels.push_back(kvtest::SessionChannel(s, name));
     b.start = start;
     b.frequency = frequency;
     b.windows = windows;

@@ -76,8 +76,8 @@ kvlineops::HalfSineFlipSettings settingsOf(CFileSession& s, const std::string& f
                                            const std::string& target, bool apart = false)
 {
     kvlineops::HalfSineFlipSettings h;
-    h.fiducial = lotest::ChannelIndex(s, fiducial);
-    for (const std::string& name : channels) h.channels.push_back(lotest::ChannelIndex(s, name));
+    h.fiducial = kvtest::SessionChannel(s, fiducial);
+    for (const std::string& name : channels) h.channels.push_back(kvtest::SessionChannel(s, name));
     h.start = start;
     h.frequency = frequency;
     h.linesApart = apart;

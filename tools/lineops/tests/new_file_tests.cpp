@@ -235,7 +235,7 @@ TEST(NewKVTFile, WritesAnAllMissingFileTheCoreReads)
     EXPECT_EQ(s.GetProfileLocationNum(0, 0), 10);
     EXPECT_EQ(s.GetProfileLocationNum(1, 0), 5);
     ASSERT_EQ(s.GetChannelNumber(), 5);
-    EXPECT_EQ(lotest::DisplayNames(s), (std::vector<std::string>{"Ch1", "Name", "Ch3", "Ch4", "Ch5"}));
+    EXPECT_EQ(kvtest::SessionChannelNames(s), (std::vector<std::string>{"Ch1", "Name", "Ch3", "Ch4", "Ch5"}));
     const DataType types[] = {DT_FLOAT, DT_TEXT, DT_SHORT, DT_LONG, DT_DOUBLE};
     for (int c = 0; c < 5; ++c) EXPECT_EQ(s.GetColumnDataType(c), types[c]) << c;
     EXPECT_EQ(s.GetChannelArraySize(1), 8);

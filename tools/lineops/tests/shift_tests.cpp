@@ -122,7 +122,7 @@ TEST(CoordShift, MissingPointsShortLinesAndOneChannelForBoth)
     // X and Y the same channel: both new channels are made, each with the moved values.
     lotest::Opened same(straight(), false, "same.kvt");
     EXPECT_EQ(runShift(same.s, "X", "X", "10", true), 1);
-    EXPECT_EQ(lotest::DisplayNames(same.s), (std::vector<std::string>{"X", "X_shift", "X_shift", "Y"}));
+    EXPECT_EQ(kvtest::SessionChannelNames(same.s), (std::vector<std::string>{"X", "X_shift", "X_shift", "Y"}));
 }
 
 TEST(CoordShift, NewChannelsFollowTheLaterChannelOnScreen)
@@ -134,9 +134,9 @@ TEST(CoordShift, NewChannelsFollowTheLaterChannelOnScreen)
     // E is the last file channel but the first on screen.
     o.s.InsertColumn(0, DT_DOUBLE, "E", "m");
     o.s.WriteProfChanDataToFile(std::vector<double>{0, 10, 20}.data(), 3, 3, 0, 0);
-    ASSERT_EQ(lotest::DisplayNames(o.s), (std::vector<std::string>{"E", "A", "Y", "B"}));
+    ASSERT_EQ(kvtest::SessionChannelNames(o.s), (std::vector<std::string>{"E", "A", "Y", "B"}));
     EXPECT_EQ(runShift(o.s, "E", "Y", "5", true), 1);
-    EXPECT_EQ(lotest::DisplayNames(o.s), (std::vector<std::string>{"E", "A", "Y", "E_shift", "Y_shift", "B"}));
+    EXPECT_EQ(kvtest::SessionChannelNames(o.s), (std::vector<std::string>{"E", "A", "Y", "E_shift", "Y_shift", "B"}));
     EXPECT_EQ(lotest::Values(o.s, channelNamed(o.s, "E_shift")), (std::vector<double>{5, 15, 25}));
 }
 

@@ -13,6 +13,7 @@
 #include "kv/testing/opened_session.h"
 #include "kv/testing/recording_view.h"
 #include "kv/testing/responder.h"
+#include "kv/testing/session_views.h"
 #include "kv/testing/survey_fixture.h"
 #include "kv/testing/temp_dir.h"
 #include "kv/testing/ui_driver.h"
@@ -69,40 +70,6 @@ inline bool SameBits(double a, double b)
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-// The file index of the channel shown as name; -1 when none is.
-inline int ChannelIndex(CFileSession& s, const std::string& name)
-{
-    for (int p = 0; p < s.GetChannelNumber(); ++p)
-        if (s.GetChannelName(s.GetFileChanIndex(p)) == name) return s.GetFileChanIndex(p);
-    return -1;
-}
-
-// The channel names in display order.
-inline std::vector<std::string> DisplayNames(CFileSession& s)
-{
-    std::vector<std::string> out;
-    for (int p = 0; p < s.GetChannelNumber(); ++p) out.push_back(s.GetChannelName(s.GetFileChanIndex(p)));
-    return out;
-}
-
-// A main frame and the spreadsheet, plotter and grid documents of a session.
-struct Views {
-    Views() { main.Create(nullptr, "main"), app.m_pMainWnd = &main; }
-    ~Views() { app.m_pMainWnd = nullptr; }
-    void Attach(CFileSession& s) { bind(s, &ss.document, &plot.document, &grid.document); }
-    void Detach(CFileSession& s) { bind(s, nullptr, nullptr, nullptr); }
-    CWinApp app{"lineops-tests"};
-    std::vector<std::string> log;
-    CFrameWnd main;
-    kvtest::RecordingPane ss{"ss", &log}, plot{"plot", &log}, grid{"grid", &log};
-
-private:
-    static void bind(CFileSession& s, CDocument* a, CDocument* b, CDocument* c)
-    {
-        s.SetSSDocument(a);
-        s.SetPlotterDocument(b);
-        s.SetGridDocument(c);
-    }
-};
+using Views = kvtest::SessionViews;
 
 }  // namespace lotest

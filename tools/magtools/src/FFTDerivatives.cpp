@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -230,6 +231,12 @@ FFTResult RunFFTDerivatives(CFileSession& session, const FFTSettings& s, const K
     const KVToolStatus computed = engine.Compute(s.ax, s.ay, points, dx, dy, dz, progress.window);
     if (computed != KVToolStatus::Done) {
         result.status = computed;
+        return result;
+    }
+    // A grid that gives no location a value (a single location, say) would only write missing values, in
+    // Overwrite over the data itself.
+    if (std::none_of(dz.begin(), dz.end(), [](double v) { return !IsMissing(v); })) {
+        AfxMessageBox("The derivatives could not be carried back to any location; nothing was written.");
         return result;
     }
     if (s.create) {

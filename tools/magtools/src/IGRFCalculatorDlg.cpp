@@ -4,6 +4,8 @@
 #include "IGRFCalc.h"
 #include "MagChannels.h"
 #include "MagToolsIds.h"
+#include "kv/sys/folders.h"
+#include "kv/ui/app.h"
 #include "kv/ui/msgmap.h"
 #include "kv/ui/resource.h"
 
@@ -49,7 +51,7 @@ const KVDialogResource igrfDialog(
          {IDC_IGRF_MONTH, KVCtl::Edit, "", 47, 126, 25, 12, kEdit},
          {-1, KVCtl::Static, "Day", 77, 115, 25, 8},
          {IDC_IGRF_DAY, KVCtl::Edit, "", 77, 126, 25, 12, kEdit},
-         {IDC_IGRF_CALENDAR, KVCtl::PushButton, "...", 110, 124, 20, 16, WS_TABSTOP},
+         {IDC_IGRF_CALENDAR, KVCtl::PushButton, "", 110, 124, 20, 16, BS_ICON | WS_TABSTOP},
          {-1, KVCtl::GroupBox, "Coordinate Frame", 165, 102, 158, 44},
          {IDC_IGRF_GEODETIC, KVCtl::RadioButton, "Geodetic", 170, 115, 60, 10,
           BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP},
@@ -135,6 +137,13 @@ BOOL CIGRFCalculatorDlg::OnInitDialog()
     m_month = m_date.wMonth;
     m_year = m_date.wYear;
     CDialog::OnInitDialog();
+    // The calendar button: its picture and its tool tip.
+    KVRegisterImageResources(KVJoinPath(KVJoinPath(KVProgramFolder(), "resources"), "MagTools"),
+                             {{IDI_MAG_CALENDAR, KVResourceKind::Icon, "icon-13002.svg", 16, 16}});
+    if (HICON icon = LoadIcon(nullptr, IDI_MAG_CALENDAR)) m_calendarButton.SetIcon(icon);
+    m_tips.Create(this);
+    m_tips.AddTool(&m_calendarButton, "Show Calendar");
+    m_tips.Activate(TRUE);
     GetDlgItem(IDC_IGRF_UTM)->EnableWindow(FALSE);
     for (int id : {IDC_IGRF_ZONE_MODE, IDC_IGRF_MERIDIAN_MODE, IDC_IGRF_ZONE, IDC_IGRF_MERIDIAN})
         GetDlgItem(id)->EnableWindow(FALSE);

@@ -17,6 +17,7 @@ public:
 
     CProgressCtrl m_progress;
     CButton m_calendarButton;
+    CToolTipCtrl m_tips;
     CComboBox m_latitude, m_longitude, m_altitude, m_northSouth, m_eastWest, m_intensity, m_declination, m_inclination;
     float m_altitudeValue = 0.0f;
     int m_centralMeridian = 0;

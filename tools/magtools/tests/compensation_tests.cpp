@@ -10,7 +10,9 @@
 #include "MagCompensationDlg.h"
 #include "MagToolsIds.h"
 #include "kv/magtools/MagTools.h"
+#include "kv/testing/session_views.h"
 #include "kv/testing/ui_driver.h"
+#include "kv/user_messages.h"
 #include "mag_fixture.h"
 
 using magtest::M;
@@ -189,7 +191,9 @@ TEST(MagCompensationRun, LinesAgainstDirectCalls)
 {
     for (int mode : {0, 1}) {
         SCOPED_TRACE(mode);
-        magtest::Opened o(survey());
+        kvtest::SessionViews views;  // outlives the session bound to it
+        kvtest::OpenedSession o(survey());
+        views.Attach(o.s);
         o.s.MarkLocation(2, 1, 1);
         const kvmag::CompCoefficients k = kvmag::ParseCompCoefficients(kCoefficients);
         kvmag::CompSettings s;
@@ -208,13 +212,19 @@ TEST(MagCompensationRun, LinesAgainstDirectCalls)
         EXPECT_EQ(o.s.GetChannelName(outputs[0]), "KV_COMP1");
         EXPECT_EQ(o.s.GetChannelName(outputs[1]), "KV_COMP2");
         EXPECT_EQ(o.s.GetCurrentChannel(), outputs[1]);
+        // The plotter, the grid and the spreadsheet are told that channel data changed, last of all.
+        const std::string refresh = std::to_string(UM_REFRESH_CHANNEL_DATA - WM_USER) + ",0,0";
+        ASSERT_GE(views.log.size(), 3u);
+        EXPECT_EQ(std::vector<std::string>(views.log.end() - 3, views.log.end()),
+                  (std::vector<std::string>{"plot:" + refresh, "grid:" + refresh, "ss:" + refresh}));
+        views.Detach(o.s);
 
         const int headings[3] = {90, -1, 180};
         for (int line = 0; line < 3; ++line) {
             SCOPED_TRACE(line);
-            auto fx = magtest::Values(o.s, 0, line), fy = magtest::Values(o.s, 1, line),
-                 fz = magtest::Values(o.s, 2, line);
-            auto m1 = magtest::Values(o.s, 5, line), m2 = magtest::Values(o.s, 6, line);
+            auto fx = kvtest::SessionValues(o.s, 0, line), fy = kvtest::SessionValues(o.s, 1, line),
+                 fz = kvtest::SessionValues(o.s, 2, line);
+            auto m1 = kvtest::SessionValues(o.s, 5, line), m2 = kvtest::SessionValues(o.s, 6, line);
             const int n = static_cast<int>(fx.size());
             std::vector<double> r1(n, M), r2(n, M);
             double* sensors[2] = {m1.data(), m2.data()};
@@ -222,7 +232,8 @@ TEST(MagCompensationRun, LinesAgainstDirectCalls)
             kvmag::CompCoefficients copy = k;
             Export_MagneticCompCorrection_KV_Tool(mode, fx.data(), fy.data(), fz.data(), sensors, n, 2, copy.values,
                                                   copy.headings, headings[line], results);
-            const auto got1 = magtest::Values(o.s, outputs[0], line), got2 = magtest::Values(o.s, outputs[1], line);
+            const auto got1 = kvtest::SessionValues(o.s, outputs[0], line),
+                       got2 = kvtest::SessionValues(o.s, outputs[1], line);
             for (int i = 0; i < n; ++i) {
                 if (line == 2 && i == 1) {  // deleted: untouched
                     EXPECT_EQ(got1[i], M);
@@ -239,7 +250,7 @@ TEST(MagCompensationRun, LinesAgainstDirectCalls)
 
 TEST(MagCompensationRun, RefusesWithoutASetAndReadOnly)
 {
-    magtest::Opened o(survey());
+    kvtest::OpenedSession o(survey());
     kvmag::CompSettings s;
     s.fluxX = 0, s.fluxY = 1, s.fluxZ = 2, s.utmX = 3, s.utmY = 4, s.sensors = {5};
     std::vector<int> outputs;
@@ -248,7 +259,7 @@ TEST(MagCompensationRun, RefusesWithoutASetAndReadOnly)
         r.Expect("No coefficient set was found in the file.", IDOK);
         EXPECT_EQ(kvmag::RunCompensation(o.s, s, kvmag::CompCoefficients(), outputs).status, KVToolStatus::Refused);
     }
-    magtest::Opened ro(survey(), true);
+    kvtest::OpenedSession ro(survey(), true);
     kvtest::Responder r;
     r.Expect("There is no active file opened in Read-Write Mode", IDOK);
     EXPECT_EQ(kvmag::RunCompensation(ro.s, s, kvmag::ParseCompCoefficients(kCoefficients), outputs).status,
@@ -261,7 +272,7 @@ TEST(MagCompensationRun, RefusesWithoutASetAndReadOnly)
 // file runs and closes with the closing text, the count of lines without a heading added.
 TEST(MagCompensationDialog, LoadAndCalculate)
 {
-    magtest::Opened o(survey());
+    kvtest::OpenedSession o(survey());
     const std::string good = kvtest::TestPath("coef.txt"), bad = kvtest::TestPath("none.txt");
     std::ofstream(good) << kCoefficients;
     std::ofstream(bad) << "no sets here\n";
@@ -310,5 +321,5 @@ TEST(MagCompensationDialog, LoadAndCalculate)
         return IDOK;
     });
     EXPECT_EQ(MagCompensation(&o.s, nullptr), 1);
-    EXPECT_EQ(magtest::DisplayNames(o.s).back(), "KV_COMP2");
+    EXPECT_EQ(kvtest::SessionChannelNames(o.s).back(), "KV_COMP2");
 }

@@ -61,7 +61,7 @@ kvtest::SurveyFixture rotatedSurvey()
 // transposition of the gridded nodes; a deleted first line gets missing values, the others their own.
 TEST(FFTDerivatives, SyntheticFieldAgainstAnalyticDerivatives)
 {
-    magtest::Opened o(rotatedSurvey());
+    kvtest::OpenedSession o(rotatedSurvey());
     kvmag::CFFTDerivativeEngine engine;
     engine.SetChannels(&o.s, 0, 1, 2);
     ASSERT_TRUE(engine.BuildGeometry());
@@ -79,7 +79,7 @@ TEST(FFTDerivatives, SyntheticFieldAgainstAnalyticDerivatives)
     const double a = proposed.angle * kPi / 180, cx = proposed.centreX, cy = proposed.centreY;
     const double du = 500.0 / 127, dv = 300.0 / 63;
     const double ku = 2 * kPi * 2 / (128 * du), kv = 2 * kPi * 2 / (64 * dv), k = std::hypot(ku, kv);
-    const auto X = magtest::Values(o.s, 0), Y = magtest::Values(o.s, 1);
+    const auto X = kvtest::SessionValues(o.s, 0), Y = kvtest::SessionValues(o.s, 1);
     std::vector<double> f(X.size()), U(X.size()), V(X.size());
     for (std::size_t i = 0; i < X.size(); ++i) {
         const double px = X[i] - cx, py = Y[i] - cy;
@@ -95,8 +95,10 @@ TEST(FFTDerivatives, SyntheticFieldAgainstAnalyticDerivatives)
     ASSERT_EQ(r.status, KVToolStatus::Done);
     EXPECT_EQ(o.s.GetCurrentProfile(), 3);
     EXPECT_EQ(o.s.GetCurrentChannel(), r.dz);
-    EXPECT_EQ(magtest::DisplayNames(o.s), (std::vector<std::string>{"X", "Y", "MAG", "MAG_dx", "MAG_dy", "MAG_dz"}));
-    const auto Dx = magtest::Values(o.s, r.dx), Dy = magtest::Values(o.s, r.dy), Dz = magtest::Values(o.s, r.dz);
+    EXPECT_EQ(kvtest::SessionChannelNames(o.s),
+              (std::vector<std::string>{"X", "Y", "MAG", "MAG_dx", "MAG_dy", "MAG_dz"}));
+    const auto Dx = kvtest::SessionValues(o.s, r.dx), Dy = kvtest::SessionValues(o.s, r.dy),
+               Dz = kvtest::SessionValues(o.s, r.dz);
     int checked = 0;
     double worst[3] = {0, 0, 0};
     for (std::size_t i = 0; i < X.size(); ++i) {
@@ -124,7 +126,7 @@ TEST(FFTDerivatives, SyntheticFieldAgainstAnalyticDerivatives)
 // and data (in Overwrite onto the data channel itself, which keeps its values).
 TEST(FFTDerivatives, RefusalsWriteNothing)
 {
-    magtest::Opened o(rotatedSurvey());
+    kvtest::OpenedSession o(rotatedSurvey());
     // Data everywhere, but no location with an X.
     std::vector<double> missing(89 * 161, M), data(89 * 161, 3.25);
     o.s.WriteProfChanDataToFile(missing.data(), static_cast<long>(missing.size()), 0, 0, 0);
@@ -145,14 +147,14 @@ TEST(FFTDerivatives, RefusalsWriteNothing)
     r.Expect("There are no locations with X, Y and data to grid.", IDOK);
     EXPECT_EQ(kvmag::RunFFTDerivatives(o.s, s).status, KVToolStatus::Refused);
     EXPECT_EQ(o.s.GetChannelNumber(), 3);
-    EXPECT_EQ(magtest::Values(o.s, 2), data);
+    EXPECT_EQ(kvtest::SessionValues(o.s, 2), data);
 }
 
 // The dialog: names after the data channel, node counts of powers of two, the summary without and with the
 // grid's bounds ("ADV"), and the session's line put back after No and after Cancel.
 TEST(DerivativesFFTDialog, SummaryAndTheSavedLine)
 {
-    magtest::Opened o(rotatedSurvey());
+    kvtest::OpenedSession o(rotatedSurvey());
     o.s.SetCurrentProfile(5);
     o.s.SetCurrentChannel(2);
     kvtest::Responder r;
@@ -188,4 +190,252 @@ TEST(DerivativesFFTDialog, SummaryAndTheSavedLine)
     EXPECT_EQ(nodesU, -7);
     EXPECT_EQ(o.s.GetCurrentProfile(), 5);
     EXPECT_EQ(o.s.GetChannelNumber(), 3);
+}
+
+// The refusals the run adds, each before anything is made or written: a grid WaveDeriv refuses (after its own
+// message), a created name with a comma or a line break, a session opened read-only.
+TEST(FFTDerivatives, MendedRefusalsWriteNothing)
+{
+    struct Case {
+        const char* what;
+        bool readOnly, create;
+        int nU;
+        std::string dxName, message;
+    };
+    const Case cases[] = {
+        {"WaveDeriv refuses the grid", false, true, 24, "MAG_dx",
+         "Number of points along x direction is not power of 2."},
+        {"WaveDeriv refuses the grid in Overwrite", false, false, 24, "MAG_dx",
+         "Number of points along x direction is not power of 2."},
+        {"a comma", false, true, 32, "MAG,dx",
+         "\"MAG,dx\" cannot be used as a channel name: names may not contain a comma or a line break."},
+        {"a line break", false, true, 32, "MAG\ndx",
+         "\"MAG\ndx\" cannot be used as a channel name: names may not contain a comma or a line break."},
+        {"read-only", true, true, 32, "MAG_dx", "There is no active file opened in Read-Write Mode"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kvtest::OpenedSession o(rotatedSurvey(), c.readOnly);
+        std::vector<double> data(89 * 161);
+        for (std::size_t i = 0; i < data.size(); ++i) data[i] = std::sin(0.01 * static_cast<double>(i));
+        if (!c.readOnly) o.s.WriteProfChanDataToFile(data.data(), static_cast<long>(data.size()), 2, 0, 0);
+        const std::vector<double> before = kvtest::SessionValues(o.s, 2);
+        o.s.SetCurrentProfile(7);
+        kvmag::FFTSettings s;
+        s.x = 0, s.y = 1, s.data = 2;
+        s.grid.nU = c.nU, s.grid.nV = 32;
+        s.grid.minU = -300, s.grid.maxU = 300, s.grid.minV = -200, s.grid.maxV = 200, s.grid.angle = 30;
+        s.create = c.create;
+        s.dxName = c.dxName, s.dyName = "MAG_dy", s.dzName = "MAG_dz";
+        s.dxTarget = s.dyTarget = s.dzTarget = 2;
+        kvtest::Responder r;
+        r.Expect(c.message, IDOK);
+        EXPECT_EQ(kvmag::RunFFTDerivatives(o.s, s).status, KVToolStatus::Refused);
+        EXPECT_TRUE(r.Done());
+        EXPECT_EQ(o.s.GetChannelNumber(), 3);
+        EXPECT_EQ(kvtest::SessionValues(o.s, 2), before);
+        EXPECT_EQ(o.s.GetCurrentProfile(), 7);
+    }
+}
+
+namespace {
+
+// The text of an edit as a number.
+double shown(CDialog& d, int id)
+{
+    return std::atof(d.GetDlgItemText(id).c_str());
+}
+
+// Leaving an edit, as the focus moving on tells the dialog.
+void leave(CDialog& d, int id)
+{
+    d.SendMessage(WM_COMMAND, MAKEWPARAM(id, EN_KILLFOCUS), reinterpret_cast<LPARAM>(d.GetDlgItem(id)->GetSafeHwnd()));
+}
+
+}  // namespace
+
+// Overwrite: each target list takes the first channel in file order whose name holds the data channel's name and
+// the suffix, whatever the case, else the data channel itself; Create and Overwrite swap the enabled controls.
+TEST(DerivativesFFTDialog, OverwriteTargets)
+{
+    kvtest::SurveyFixture f = rotatedSurvey();
+    const std::size_t n = f.channels[0].values.size();
+    for (const char* name : {"OLD_MAG_DZ", "mag_dx", "MAG_DX_2", "GRAV_dy", "MAG_dz"})
+        f.channels.push_back(magtest::Numeric(name, std::vector<double>(n, 0.0)));
+    kvtest::OpenedSession o(f);
+    o.s.SetCurrentChannel(2);
+    kvtest::Responder r;
+    r.ExpectDialog<CDerivativesFFTDlg>(IDD_FFT_DERIVATIVES, [&](CDerivativesFFTDlg& d) -> std::intptr_t {
+        EXPECT_TRUE(d.GetDlgItem(IDC_FD_DX_NAME)->IsWindowEnabled());
+        EXPECT_FALSE(d.GetDlgItem(IDC_FD_DX)->IsWindowEnabled());
+        kvtest::ClickItem(&d, IDC_FD_OVERWRITE);
+        EXPECT_FALSE(d.GetDlgItem(IDC_FD_DX_NAME)->IsWindowEnabled());
+        EXPECT_TRUE(d.GetDlgItem(IDC_FD_DZ)->IsWindowEnabled());
+        EXPECT_EQ(kvmag::SelectedChannel(d.m_dxList), 4);  // "mag_dx" before "MAG_DX_2"
+        EXPECT_EQ(kvmag::SelectedChannel(d.m_dyList), 2);  // none: the data channel
+        EXPECT_EQ(kvmag::SelectedChannel(d.m_dzList), 3);  // "OLD_MAG_DZ" comes first in file order
+        // Another data channel in Overwrite: the rule again ("GRAV" has only a "_dy").
+        d.m_dataList.SetCurSel(kvmag::ItemOfChannel(d.m_dataList, 1));
+        d.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_FD_DATA, CBN_SELCHANGE),
+                      reinterpret_cast<LPARAM>(d.m_dataList.GetSafeHwnd()));
+        EXPECT_EQ(kvmag::SelectedChannel(d.m_dxList), 1);
+        d.m_dataList.SetCurSel(kvmag::ItemOfChannel(d.m_dataList, 2));
+        d.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_FD_DATA, CBN_SELCHANGE),
+                      reinterpret_cast<LPARAM>(d.m_dataList.GetSafeHwnd()));
+        EXPECT_EQ(kvmag::SelectedChannel(d.m_dxList), 4);
+        kvtest::ClickItem(&d, IDC_FD_CREATE);
+        EXPECT_EQ(d.GetDlgItemText(IDC_FD_DY_NAME), "MAG_dy");
+        EXPECT_TRUE(d.GetDlgItem(IDC_FD_DY_NAME)->IsWindowEnabled());
+        return IDCANCEL;
+    });
+    int nu = 0, nv = 0;
+    EXPECT_EQ(DerivativesFFT(&o.s, nullptr, &nu, &nv), 0);
+}
+
+// Leaving Nu or Nv rounds the count to a power of two and sets it on the grid (the cell size follows), or puts
+// back the grid's count; leaving a bound or the angle applies it and shows what the grid holds.
+TEST(DerivativesFFTDialog, LeavingTheGridFields)
+{
+    kvtest::OpenedSession o(rotatedSurvey());
+    kvtest::Responder r;
+    r.ExpectDialog<CDerivativesFFTDlg>(IDD_FFT_DERIVATIVES, [&](CDerivativesFFTDlg& d) -> std::intptr_t {
+        kvtest::ClickItem(&d, IDC_FD_ADV);
+        const double minU = shown(d, IDC_FD_MIN_U), maxU = shown(d, IDC_FD_MAX_U);
+        d.SetDlgItemText(IDC_FD_NU, "16");
+        leave(d, IDC_FD_NU);
+        EXPECT_EQ(d.GetDlgItemText(IDC_FD_NU), "16");
+        struct Case {
+            const char* typed;
+            int shown;
+        };
+        const Case cases[] = {{"100", 128}, {"1", 128}, {"65357", 128}, {"96", 128}, {"40", 32}, {"6", 8}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.typed);
+            d.SetDlgItemText(IDC_FD_NU, c.typed);
+            leave(d, IDC_FD_NU);
+            EXPECT_EQ(std::atoi(d.GetDlgItemText(IDC_FD_NU).c_str()), c.shown);
+            EXPECT_NEAR(shown(d, IDC_FD_DU), (maxU - minU) / (c.shown - 1), 1e-3);
+            EXPECT_EQ(d.m_engine.Geometry()->GetNU(), c.shown);
+            d.SetDlgItemText(IDC_FD_NU, "128");
+            leave(d, IDC_FD_NU);
+        }
+        // Nv the same way.
+        d.SetDlgItemText(IDC_FD_NV, "100");
+        leave(d, IDC_FD_NV);
+        EXPECT_EQ(d.GetDlgItemText(IDC_FD_NV), "128");
+        EXPECT_EQ(d.m_engine.Geometry()->GetNV(), 128);
+        // A wider U: the bounds taken as typed, the cell size grown.
+        d.SetDlgItemText(IDC_FD_MIN_U, "-1000");
+        leave(d, IDC_FD_MIN_U);
+        EXPECT_NEAR(shown(d, IDC_FD_MIN_U), -1000, 1e-6);
+        EXPECT_NEAR(shown(d, IDC_FD_DU), (maxU + 1000) / 127, 1e-3);
+        // The angle is applied to the grid, which keeps its bounds.
+        d.SetDlgItemText(IDC_FD_ANGLE, "75");
+        leave(d, IDC_FD_ANGLE);
+        EXPECT_NEAR(d.m_engine.Geometry()->GetAngle(1), 75, 1e-9);
+        EXPECT_NEAR(shown(d, IDC_FD_ANGLE), 75, 1e-9);
+        EXPECT_NEAR(shown(d, IDC_FD_MIN_U), -1000, 1e-6);
+        // The summary shows what was left in the fields.
+        kvtest::Responder inner;
+        inner.ExpectContaining("NU     : 128  \nNV     : 128     \n", IDNO);
+        kvtest::ClickItem(&d, IDOK);
+        EXPECT_TRUE(inner.Done());
+        const std::string text = inner.SeenPrompts().back().text;
+        EXPECT_NE(text.find("MinU   : -1000.000000 \n"), std::string::npos) << text;
+        EXPECT_NE(text.find("Angle  : 75.000000 \n"), std::string::npos) << text;
+        return IDCANCEL;
+    });
+    int nu = 0, nv = 0;
+    EXPECT_EQ(DerivativesFFT(&o.s, nullptr, &nu, &nv), 0);
+}
+
+// Apply refuses fields outside their limits with the framework's message, before the summary; the dialog stays
+// and nothing is made.
+TEST(DerivativesFFTDialog, FieldLimits)
+{
+    kvtest::OpenedSession o(rotatedSurvey());
+    kvtest::Responder r;
+    r.ExpectDialog<CDerivativesFFTDlg>(IDD_FFT_DERIVATIVES, [&](CDerivativesFFTDlg& d) -> std::intptr_t {
+        struct Case {
+            int id;
+            const char* typed;
+            const char* message;
+        };
+        const Case cases[] = {
+            {IDC_FD_NU, "0", "Please enter an integer between 1 and 65357."},
+            {IDC_FD_NV, "65358", "Please enter an integer between 1 and 65357."},
+            {IDC_FD_NU, "12.5", "Please enter an integer."},
+            {IDC_FD_AX, "101", "Please enter an integer between 0 and 100."},
+            {IDC_FD_AY, "-1", "Please enter an integer between 0 and 100."},
+            {IDC_FD_ANGLE, "nan", "Please enter a number."},
+            {IDC_FD_MIN_V, "1e400", "Please enter a number."},
+            {IDC_FD_MAX_U, "2e30", "Please enter a number between -1e+30 and 1e+30."},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.typed);
+            // The focus on Apply first: leaving a field checks all of them.
+            d.GetDlgItem(IDOK)->SetFocus();
+            const std::string kept = d.GetDlgItemText(c.id);
+            d.SetDlgItemText(c.id, c.typed);
+            kvtest::Responder inner;
+            inner.Expect(c.message, IDOK);
+            kvtest::ClickItem(&d, IDOK);
+            EXPECT_TRUE(inner.Done());
+            EXPECT_FALSE(d.KVEnded());
+            d.SetDlgItemText(c.id, kept);
+        }
+        // At the top of the range a count is taken and rounded: 65357 gives 65536 in the summary.
+        d.GetDlgItem(IDOK)->SetFocus();
+        d.SetDlgItemText(IDC_FD_NU, "65357");
+        kvtest::Responder inner;
+        inner.ExpectContaining("NU     : 65536  \n", IDNO);
+        kvtest::ClickItem(&d, IDOK);
+        EXPECT_TRUE(inner.Done());
+        return IDCANCEL;
+    });
+    int nu = 0, nv = 0;
+    EXPECT_EQ(DerivativesFFT(&o.s, nullptr, &nu, &nv), 0);
+    EXPECT_EQ(o.s.GetChannelNumber(), 3);
+}
+
+// Surveys too small to grid: one location (whose grid gives it no value back), or no location with both
+// coordinates. The dialog opens, Apply tells why nothing can be computed, and nothing is made.
+TEST(DerivativesFFTDialog, SurveysWithoutAGrid)
+{
+    struct Case {
+        const char* what;
+        std::vector<double> x, y;
+        bool overwrite;
+        std::string message;
+    };
+    const std::string noValue = "The derivatives could not be carried back to any location; nothing was written.";
+    const Case cases[] = {
+        {"one location", {1000}, {2000}, false, noValue},
+        {"one location, Overwrite onto the data", {1000}, {2000}, true, noValue},
+        {"no coordinates", {M, M, M}, {2000, 2001, 2002}, true, "There are no locations with X, Y and data to grid."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kvtest::SurveyFixture f;
+        f.lines = {{"L1", static_cast<long>(c.x.size())}};
+        f.channels = {magtest::Numeric("X", c.x), magtest::Numeric("Y", c.y),
+                      magtest::Numeric("MAG", std::vector<double>(c.x.size(), 5.0))};
+        kvtest::OpenedSession o(f);
+        o.s.SetCurrentChannel(2);
+        kvtest::Responder r;
+        r.ExpectDialog<CDerivativesFFTDlg>(IDD_FFT_DERIVATIVES, [&](CDerivativesFFTDlg& d) -> std::intptr_t {
+            if (c.overwrite) kvtest::ClickItem(&d, IDC_FD_OVERWRITE);
+            kvtest::Responder inner;
+            inner.ExpectContaining("Derivates by FFT :", IDYES);
+            inner.Expect(c.message, IDOK);
+            kvtest::ClickItem(&d, IDOK);
+            EXPECT_TRUE(inner.Done());
+            EXPECT_FALSE(d.KVEnded());
+            return IDCANCEL;
+        });
+        int nu = 0, nv = 0;
+        EXPECT_EQ(DerivativesFFT(&o.s, nullptr, &nu, &nv), 0);
+        EXPECT_EQ(o.s.GetChannelNumber(), 3);
+        EXPECT_EQ(kvtest::SessionValues(o.s, 2), std::vector<double>(c.x.size(), 5.0));
+    }
 }

@@ -16,6 +16,7 @@
 #include "MagToolsIds.h"
 #include "kv/magtools/MagTools.h"
 #include "kv/testing/ui_driver.h"
+#include "kv/ui/system.h"
 #include "mag_fixture.h"
 
 using magtest::M;
@@ -68,7 +69,7 @@ kvtest::SurveyFixture survey()
 // the lists say, a missing one gives missing values.
 TEST(IGRFCalculator, FieldAgainstIndependentSynthesis)
 {
-    magtest::Opened o(survey());
+    kvtest::OpenedSession o(survey());
     struct Case {
         int frame, year, month, day;
         bool south, west, fromChannel;
@@ -107,7 +108,8 @@ TEST(IGRFCalculator, FieldAgainstIndependentSynthesis)
         }
         const auto expected = oracle(points);
         ASSERT_EQ(expected.size(), points.size());
-        const auto F = magtest::Values(o.s, intens), D = magtest::Values(o.s, decl), I = magtest::Values(o.s, incl);
+        const auto F = kvtest::SessionValues(o.s, intens), D = kvtest::SessionValues(o.s, decl),
+                   I = kvtest::SessionValues(o.s, incl);
         ASSERT_EQ(F.size(), kLat.size());
         for (std::size_t k = 0; k < at.size(); ++k) {
             SCOPED_TRACE(points[k]);
@@ -129,7 +131,7 @@ TEST(IGRFCalculator, FieldAgainstIndependentSynthesis)
 TEST(IGRFCalculator, CreatedChannelsTakeTheirPlaces)
 {
     for (int position : {-1, 1}) {
-        magtest::Opened o(survey());
+        kvtest::OpenedSession o(survey());
         kvmag::IGRFSettings s;
         s.latitude = 0, s.longitude = 1, s.altitude = 2, s.insertPosition = position;
         s.inclinationName = "Inc", s.declinationName = "Dec";
@@ -137,8 +139,8 @@ TEST(IGRFCalculator, CreatedChannelsTakeTheirPlaces)
         const std::vector<std::string> expected =
             position < 0 ? std::vector<std::string>{"LATITUDE", "LONGITUDE", "ALT_GPS", "Inc", "Dec", "IGRF_Intens"}
                          : std::vector<std::string>{"LATITUDE", "Inc", "Dec", "IGRF_Intens", "LONGITUDE", "ALT_GPS"};
-        EXPECT_EQ(magtest::DisplayNames(o.s), expected);
-        const int intens = magtest::ChannelNamed(o.s, "IGRF_Intens"), inc = magtest::ChannelNamed(o.s, "Inc");
+        EXPECT_EQ(kvtest::SessionChannelNames(o.s), expected);
+        const int intens = kvtest::SessionChannel(o.s, "IGRF_Intens"), inc = kvtest::SessionChannel(o.s, "Inc");
         EXPECT_EQ(o.s.GetColumnDataType(intens), DT_DOUBLE);
         EXPECT_EQ(o.s.GetChannelUnits(intens), "nT");
         EXPECT_EQ(o.s.GetChannelUnits(inc), "deg");
@@ -146,7 +148,7 @@ TEST(IGRFCalculator, CreatedChannelsTakeTheirPlaces)
     kvtest::SurveyFixture empty;
     empty.lines = {{"L1", 0}};
     empty.channels = {Numeric("LAT", {}), Numeric("LON", {})};
-    magtest::Opened o(empty);
+    kvtest::OpenedSession o(empty);
     kvmag::IGRFSettings s;
     s.latitude = 0, s.longitude = 1, s.altitudeFromChannel = false;
     EXPECT_EQ(kvmag::RunIGRF(o.s, s).status, KVToolStatus::Done);
@@ -195,7 +197,7 @@ TEST(IGRFCalculator, RefusalsMakeNoChannel)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        magtest::Opened o(survey());
+        kvtest::OpenedSession o(survey());
         kvmag::IGRFSettings s;
         s.latitude = 0, s.longitude = 1, s.altitude = 2;
         c.change(s);
@@ -207,7 +209,7 @@ TEST(IGRFCalculator, RefusalsMakeNoChannel)
         EXPECT_TRUE(r.Done());
         EXPECT_EQ(o.s.GetChannelNumber(), 3);
     }
-    magtest::Opened o(survey(), true);
+    kvtest::OpenedSession o(survey(), true);
     kvmag::IGRFSettings s;
     s.latitude = 0, s.longitude = 1, s.altitude = 2;
     kvtest::Responder r;
@@ -229,7 +231,7 @@ TEST(IGRFCalculator, DialogFillsTheSettings)
     f.channels.push_back(id);
     f.channels.push_back(Numeric("LAT_LONG", {1, 2, 3, 4, 5, 6, 7}));
     f.channels.push_back(Numeric("ALTIMETER", {0, 0, 0, 0, 0, 0, 0}));
-    magtest::Opened o(f);
+    kvtest::OpenedSession o(f);
 
     kvtest::Responder r;
     r.ExpectDialog<CIGRFCalculatorDlg>(IDD_IGRF_CALCULATOR, [&](CIGRFCalculatorDlg& d) -> std::intptr_t {
@@ -242,6 +244,10 @@ TEST(IGRFCalculator, DialogFillsTheSettings)
         EXPECT_EQ(d.m_northSouth.GetCurSel(), 0);
         EXPECT_EQ(d.m_eastWest.GetCurSel(), 0);
         EXPECT_FALSE(d.GetDlgItem(IDC_IGRF_UTM)->IsWindowEnabled());
+        // The calendar button shows its picture, whose file the build put beside the program, and its tip.
+        EXPECT_NE(d.m_calendarButton.GetIcon(), nullptr);
+        EXPECT_EQ(KVIconSize(d.m_calendarButton.GetIcon()), CSize(16, 16));
+        EXPECT_EQ(d.m_tips.GetText(&d.m_calendarButton), "Show Calendar");
         EXPECT_FALSE(d.GetDlgItem(IDC_IGRF_INTENSITY)->IsWindowVisible());
         EXPECT_TRUE(d.GetDlgItem(IDC_IGRF_INTENS_NAME)->IsWindowVisible());
         kvtest::ClickItem(&d, IDC_IGRF_GEOCENTRIC);
@@ -276,13 +282,13 @@ TEST(IGRFCalculator, DialogFillsTheSettings)
         return IDOK;
     });
     EXPECT_EQ(IGRFCalculator(&o.s, -1, nullptr), 1);
-    const int F = magtest::ChannelNamed(o.s, "IGRF_Intens");
+    const int F = kvtest::SessionChannel(o.s, "IGRF_Intens");
     ASSERT_GE(F, 0);
     // Latitude 45.5 with "S": the southern field, geocentric at sea level on 2001-02-03.
     BFieldBlock south{}, north{};
     IncDecUpdated(2, 2001, 2, 3, 0, 90.0f + 45.5f, -75.7f, 0.0f, &south);
     IncDecUpdated(2, 2001, 2, 3, 0, 90.0f - 45.5f, -75.7f, 0.0f, &north);
-    EXPECT_NEAR(magtest::Values(o.s, F)[0], south.totalIntensity, 1e-3);
+    EXPECT_NEAR(kvtest::SessionValues(o.s, F)[0], south.totalIntensity, 1e-3);
     EXPECT_GT(std::fabs(south.totalIntensity - north.totalIntensity), 100.0f);
     // "Exit" creates nothing.
     kvtest::Responder exit;

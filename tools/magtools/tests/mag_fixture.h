@@ -1,6 +1,5 @@
 #pragma once
-// Sessions over real survey files for the magnetics tools: written from a fixture, opened the way the program
-// opens them, read back channel by channel.
+// The survey fixtures of the magnetics tools' tests (opened and read back through kv/testing/opened_session.h).
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -25,32 +24,6 @@ inline kvtest::FixtureChannel Numeric(std::string name, std::vector<double> valu
     c.dataType = type;
     c.values = std::move(values);
     return c;
-}
-
-struct Opened : kvtest::OpenedSession {
-    explicit Opened(const kvtest::SurveyFixture& f, bool readOnly = false, const std::string& name = "mag.kvt")
-        : kvtest::OpenedSession(f, readOnly, name)
-    {
-    }
-};
-
-inline std::vector<double> Values(CFileSession& s, int channel, int line = -1)
-{
-    return kvtest::SessionValues(s, channel, line);
-}
-
-inline int ChannelNamed(CFileSession& s, const std::string& name)
-{
-    for (int c = 0; c < s.GetChannelNumber(); ++c)
-        if (s.GetChannelName(c) == name) return c;
-    return -1;
-}
-
-inline std::vector<std::string> DisplayNames(CFileSession& s)
-{
-    std::vector<std::string> out;
-    for (int p = 0; p < s.GetChannelNumber(); ++p) out.push_back(s.GetChannelName(s.GetFileChanIndex(p)));
-    return out;
 }
 
 }  // namespace magtest

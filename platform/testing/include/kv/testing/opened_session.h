@@ -1,6 +1,7 @@
 #pragma once
-// A survey written from a fixture and opened in a session of its own (read-only when asked), and a channel's
-// values read back through the session: what the tests of the tools that work on an open session start from.
+// A survey written from a fixture and opened in a session of its own (read-only when asked), a channel's values
+// read back through the session, and its channels found by name: what the tests of the tools that work on an
+// open session start from.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -34,6 +35,22 @@ inline std::vector<double> SessionValues(CFileSession& s, int channel, int line 
     s.FillDblArrTotalChanData(channel, count, raw, 0, line);
     std::unique_ptr<double[]> owned(raw);
     return raw ? std::vector<double>(raw, raw + count) : std::vector<double>();
+}
+
+// The file index of the channel shown as name; -1 when none is.
+inline int SessionChannel(CFileSession& s, const std::string& name)
+{
+    for (int p = 0; p < s.GetChannelNumber(); ++p)
+        if (s.GetChannelName(s.GetFileChanIndex(p)) == name) return s.GetFileChanIndex(p);
+    return -1;
+}
+
+// The channel names in display order.
+inline std::vector<std::string> SessionChannelNames(CFileSession& s)
+{
+    std::vector<std::string> out;
+    for (int p = 0; p < s.GetChannelNumber(); ++p) out.push_back(s.GetChannelName(s.GetFileChanIndex(p)));
+    return out;
 }
 
 }  // namespace kvtest
