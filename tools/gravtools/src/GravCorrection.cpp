@@ -1,5 +1,6 @@
 #include "GravCorrection.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -21,16 +22,6 @@ bool number(const std::string& text, long long& out)
         if (c < '0' || c > '9') return false;
     out = std::atoll(text.c_str());
     return true;
-}
-
-// Hours and minutes of a time value as time template 0 ("HH:MM") shows it.
-bool hoursMinutes(const CKVDateTime& dt, double hours, long long& h, long long& m)
-{
-    std::string text;
-    if (!dt.GetStringTime(hours, 0, 0, text)) return false;
-    std::vector<std::string> parts;
-    GetTokens(text, parts, ":");
-    return parts.size() >= 2 && number(parts[0], h) && number(parts[1], m) && m < 60;
 }
 
 // The checks of the chosen channels, in algorithm order; true after the first missing one's message.
@@ -71,6 +62,15 @@ double finiteOrMissing(int status, double value)
 
 }  // namespace
 
+bool TimeOfDay(double hours, long long& h, long long& m)
+{
+    if (!std::isfinite(hours) || hours < 0 || hours >= 24) return false;
+    h = static_cast<long long>(hours);
+    const double rest = std::round((hours - static_cast<double>(h)) * 3600e6);
+    m = std::min(59LL, static_cast<long long>(rest / 60e6));
+    return true;
+}
+
 float RoundGmtDifference(float hours)
 {
     if (!std::isfinite(hours)) return 0;
@@ -104,31 +104,70 @@ void CivilFromDays(long long z, long long& year, int& month, int& day)
     year = yoe + era * 400 + (month <= 2);
 }
 
+namespace {
+
+// The Greenwich moments of one run: the texts' calendar, the offset in minutes (taken once) and the last date
+// value's day (dates repeat from one location to the next).
+class GreenwichClock {
+public:
+    explicit GreenwichClock(float gmtDifference)
+    {
+        long long h = 0, m = 0;
+        m_offsetValid = TimeOfDay(std::fabs(static_cast<double>(gmtDifference)), h, m);
+        const long long offset = h * 60 + m;
+        m_shift = gmtDifference > 0 ? -offset : offset;
+    }
+
+    bool At(double date, double time, CivilMinute& out)
+    {
+        if (!m_offsetValid) return false;
+        if (!(date == m_lastDate && m_lastValid)) {
+            m_lastDate = date;
+            m_lastValid = day(date, m_lastDays);
+        }
+        if (!m_lastValid) return false;
+        long long hour = 0, minute = 0;
+        if (!TimeOfDay(time, hour, minute)) return false;
+        const long long minutes = m_lastDays * 1440 + hour * 60 + minute + m_shift;
+        const long long days = minutes >= 0 ? minutes / 1440 : -((-minutes + 1439) / 1440);
+        const long long inDay = minutes - days * 1440;
+        long long y = 0;
+        int mo = 0, d = 0;
+        CivilFromDays(days, y, mo, d);
+        if (y < -2147483647LL || y > 2147483647LL) return false;
+        out = {static_cast<int>(y), mo, d, static_cast<int>(inDay / 60), static_cast<int>(inDay % 60)};
+        return true;
+    }
+
+private:
+    // The day of a date value as date template 0 ("YYYY/MM/DD") shows it, in days from the civil epoch.
+    bool day(double date, long long& days) const
+    {
+        std::string text;
+        if (!m_dt.GetStringDate(date, 0, text)) return false;
+        std::vector<std::string> parts;
+        GetTokens(text, parts, "/");
+        long long year = 0, month = 0, dayOfMonth = 0;
+        if (parts.size() != 3 || !number(parts[0], year) || !number(parts[1], month) || !number(parts[2], dayOfMonth) ||
+            month < 1 || month > 12 || dayOfMonth < 1 || dayOfMonth > 31)
+            return false;
+        days = DaysFromCivil(year, static_cast<int>(month), static_cast<int>(dayOfMonth));
+        return true;
+    }
+
+    CKVDateTime m_dt;
+    bool m_offsetValid = false;
+    long long m_shift = 0;
+    double m_lastDate = 0;
+    bool m_lastValid = false;
+    long long m_lastDays = 0;
+};
+
+}  // namespace
+
 bool GreenwichTime(double date, double time, float gmtDifference, CivilMinute& out)
 {
-    const CKVDateTime dt;
-    std::string text;
-    if (!dt.GetStringDate(date, 0, text)) return false;
-    std::vector<std::string> parts;
-    GetTokens(text, parts, "/");
-    long long year = 0, month = 0, day = 0;
-    if (parts.size() != 3 || !number(parts[0], year) || !number(parts[1], month) || !number(parts[2], day) ||
-        month < 1 || month > 12 || day < 1 || day > 31)
-        return false;
-    long long hour = 0, minute = 0, offsetHours = 0, offsetMinutes = 0;
-    if (!hoursMinutes(dt, time, hour, minute)) return false;
-    if (!hoursMinutes(dt, std::fabs(static_cast<double>(gmtDifference)), offsetHours, offsetMinutes)) return false;
-    const long long offset = offsetHours * 60 + offsetMinutes;
-    long long minutes = DaysFromCivil(year, static_cast<int>(month), static_cast<int>(day)) * 1440 + hour * 60 + minute;
-    minutes += gmtDifference > 0 ? -offset : offset;
-    long long days = minutes >= 0 ? minutes / 1440 : -((-minutes + 1439) / 1440);
-    const long long inDay = minutes - days * 1440;
-    long long y = 0;
-    int mo = 0, d = 0;
-    CivilFromDays(days, y, mo, d);
-    if (y < -2147483647LL || y > 2147483647LL) return false;
-    out = {static_cast<int>(y), mo, d, static_cast<int>(inDay / 60), static_cast<int>(inDay % 60)};
-    return true;
+    return GreenwichClock(gmtDifference).At(date, time, out);
 }
 
 GravCorrectionResult RunGravCorrection(CFileSession& session, const GravCorrectionSettings& s,
@@ -191,12 +230,13 @@ GravCorrectionResult RunGravCorrection(CFileSession& session, const GravCorrecti
         case kTidal: {
             // The date and time are read now, after the outputs before the tide are written.
             const std::vector<double> date = read(s.date), time = read(s.time);
+            GreenwichClock clock(s.gmtDifference);
             for (long i = 0; i < n; ++i) {
                 if (IsMissing(date[i]) || IsMissing(time[i]) || IsMissing(latitude[i]) || IsMissing(longitude[i]) ||
                     IsMissing(elevation[i]))
                     continue;
                 CivilMinute g;
-                if (!GreenwichTime(date[i], time[i], s.gmtDifference, g)) continue;
+                if (!clock.At(date[i], time[i], g)) continue;
                 double tide = kMissing;
                 Export_TIDAL(g.year, g.month, g.day, g.hour, g.minute, latitude[i], longitude[i], elevation[i], tide);
                 out[i] = std::isfinite(tide) ? -tide : kMissing;

@@ -42,13 +42,18 @@ GravCorrectionResult RunGravCorrection(CFileSession& session, const GravCorrecti
 // -5.6 -> -5.5); within 1e-4 of a whole hour it stays as typed.
 float RoundGmtDifference(float hours);
 
+// The hour and minute of a time value (hours) as time template 0 ("HH:MM") of CKVDateTime shows it: nothing
+// outside [0, 24), the rest of the hour counted in microseconds, the minute truncated (10:59.9 is 10:59). Worked
+// out rather than read back from the text, which costs more than the tide itself.
+bool TimeOfDay(double hours, long long& hour, long long& minute);
+
 // A moment of the civil calendar, to the minute.
 struct CivilMinute {
     int year = 0, month = 0, day = 0, hour = 0, minute = 0;
     bool operator==(const CivilMinute&) const = default;
 };
 // The Greenwich moment of a local date value, time value (hours) and GMT difference: the date and time as
-// their texts show them (date template 0, time template 0, the minute truncated), the difference's magnitude
+// their texts show them (date template 0, time template 0 as TimeOfDay reads it), the difference's magnitude
 // as hours and minutes, subtracted when positive and added otherwise, carried through the calendar. False
 // when the date, the time or the difference has no text.
 bool GreenwichTime(double date, double time, float gmtDifference, CivilMinute& out);

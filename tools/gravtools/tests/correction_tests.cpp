@@ -5,10 +5,13 @@
 
 #include <cmath>
 #include <cstring>
+#include <iomanip>
 #include <limits>
+#include <random>
 
 #include "GravCorrection.h"
 #include "grav_fixture.h"
+#include "kv/core/KVDateTime.h"
 #include "kv/gravity/grav_reduce.h"
 #include "oracle.h"
 
@@ -384,4 +387,44 @@ TEST(GravCorrections, ElevationsAreReadBeforeAnyOutputIsWritten)
     run.result = kvgrav::RunGravCorrection(run.o.s, s);
     EXPECT_EQ(gravtest::Values(run.o.s, 0), (std::vector<double>{-0.308596 * 100, -0.308596 * 200}));
     EXPECT_EQ(run.output(kvgrav::kBouguer), (std::vector<double>{2.67 * 100 * 0.0419088, 2.67 * 200 * 0.0419088}));
+}
+
+// The hour and minute of a time value are those its "HH:MM" text shows, over random and edge values.
+TEST(GravCorrections, TimeOfDayIsWhatTheTimeTextShows)
+{
+    const CKVDateTime dt;
+    std::vector<double> values = {0,
+                                  1e-12,
+                                  23.999999,
+                                  23.9999999999,
+                                  24,
+                                  -0.0,
+                                  -1e-9,
+                                  12 + 59.9999999 / 60,
+                                  1 + 1 / 60.0,
+                                  std::nextafter(24.0, 0.0),
+                                  1e300,
+                                  std::numeric_limits<double>::quiet_NaN()};
+    for (int h = 0; h < 24; ++h)
+        for (int m = 0; m < 60; ++m) {
+            double v = 0;
+            ASSERT_TRUE(dt.GetDoubleTime((h < 10 ? "0" : "") + std::to_string(h) + ":" + (m < 10 ? "0" : "") +
+                                             std::to_string(m),
+                                         0, 0, v));
+            values.push_back(v);
+            values.push_back(std::nextafter(v, -1.0));
+        }
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> u(-1, 25);
+    for (int k = 0; k < 100000; ++k) values.push_back(u(rng));
+    for (double v : values) {
+        std::string text;
+        long long h = -1, m = -1;
+        const bool made = dt.GetStringTime(v, 0, 0, text) != 0;
+        ASSERT_EQ(kvgrav::TimeOfDay(v, h, m), made) << v;
+        if (!made) continue;
+        char shown[16];
+        std::snprintf(shown, sizeof shown, "%02lld:%02lld", h, m);
+        ASSERT_EQ(text, shown) << std::setprecision(17) << v;
+    }
 }
