@@ -81,7 +81,7 @@ BOOL CGravityCorrectionDlg::OnInitDialog()
 
     m_algorithms.SetExtendedStyle(LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
     CRect list;
-    m_algorithms.GetClientRect(&list);
+    m_algorithms.GetWindowRect(&list);
     m_algorithms.InsertColumn(0, " ", LVCFMT_LEFT, 15);
     m_algorithms.InsertColumn(1, "Algorithm", LVCFMT_LEFT, list.Width() - 17);
     for (int row = 0; row < kvgrav::kAlgorithmCount; ++row) {
