@@ -307,3 +307,67 @@ TEST(GravToolsEntries, ReadOnlySessionsAreRefused)
     EXPECT_EQ(AbsGravityCalculation(&o.s, nullptr), 0);
     EXPECT_TRUE(r.Done());
 }
+
+// Surveys that give the tools nothing to work on, through both dialogs: every value missing, no numeric
+// channel, no location at all. Nothing breaks; what cannot be computed is missing or asked for.
+TEST(GravToolsDialogs, SurveysWithNothingToWorkOn)
+{
+    kvtest::SurveyFixture allMissing;
+    allMissing.lines = {{"L1", 2}, {"L2", 1}};
+    allMissing.channels = {Numeric("LAT", {M, M, M}), Numeric("LONG", {M, M, M}), Numeric("ELEV", {M, M, M}),
+                           Numeric("DATE", {M, M, M}), Numeric("TIME", {M, M, M}), Numeric("STATION", {M, M, M}),
+                           Numeric("GRAV", {M, M, M})};
+    kvtest::SurveyFixture textOnly;
+    textOnly.lines = {{"L1", 2}};
+    textOnly.channels = {gravtest::Text("STATION", 4, {"A", "B"})};
+    kvtest::SurveyFixture empty;
+    empty.lines = {{"L1", 0}, {"L2", 0}};
+    empty.channels = {Numeric("LAT", {}), Numeric("LONG", {}), Numeric("ELEV", {}), Numeric("DATE", {}),
+                      Numeric("TIME", {}), Numeric("STATION", {}), Numeric("GRAV", {})};
+    const struct {
+        const char* what;
+        const kvtest::SurveyFixture* survey;
+        const char* correctionMessage;  // null: "Apply" writes four channels
+        const char* absoluteMessage;  // null: "Process" writes its channel
+    } cases[] = {
+        {"every value missing", &allMissing, nullptr, "The gravity reading at the reference station is missing"},
+        {"no numeric channel", &textOnly, "Please, specify Latitude channel", "Set Gravity Reading Channel"},
+        {"no location", &empty, nullptr, "Set Reference Station"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        gravtest::Opened o(*c.survey);
+        const int channels = o.s.GetChannelNumber();
+        const int applied = runGravCorrection(o.s, [&](CGravityCorrectionDlg& d) -> std::intptr_t {
+            for (int row = 0; row < 4; ++row) clickCheck(d, row);
+            if (!c.correctionMessage) {
+                kvtest::ClickItem(&d, IDOK);
+                return IDOK;
+            }
+            kvtest::Responder inner;
+            inner.Expect(c.correctionMessage, IDOK);
+            kvtest::ClickItem(&d, IDOK);
+            EXPECT_TRUE(inner.Done());
+            return IDCANCEL;
+        });
+        EXPECT_EQ(applied, c.correctionMessage ? 0 : 1);
+        EXPECT_EQ(o.s.GetChannelNumber(), channels + (c.correctionMessage ? 0 : 4));
+        if (!c.correctionMessage)
+            for (int k = channels; k < channels + 4; ++k)
+                for (double v : gravtest::Values(o.s, k)) EXPECT_EQ(v, M);
+
+        const int before = o.s.GetChannelNumber();
+        kvtest::Responder r;
+        r.ExpectDialog<CAbsGravityDlg>(IDD_ABS_GRAVITY, [&](CAbsGravityDlg& d) -> std::intptr_t {
+            kvtest::Responder inner;
+            inner.Expect(c.absoluteMessage, IDOK);
+            kvtest::ClickItem(&d, IDOK);
+            EXPECT_TRUE(inner.Done());
+            return IDCANCEL;
+        });
+        EXPECT_EQ(AbsGravityCalculation(&o.s, nullptr), 0);
+        EXPECT_TRUE(r.Done());
+        EXPECT_EQ(o.s.GetChannelNumber(), before);
+        o.s.changed = FALSE;
+    }
+}
