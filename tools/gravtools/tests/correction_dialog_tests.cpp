@@ -314,7 +314,7 @@ TEST(GravToolsDialogs, SurveysWithNothingToWorkOn)
 {
     kvtest::SurveyFixture allMissing;
     allMissing.lines = {{"L1", 2}, {"L2", 1}};
-    allMissing.channels = {Numeric("LAT", {M, M, M}), Numeric("LONG", {M, M, M}), Numeric("ELEV", {M, M, M}),
+    allMissing.channels = {Numeric("LAT", {M, M, M}),  Numeric("LONG", {M, M, M}), Numeric("ELEV", {M, M, M}),
                            Numeric("DATE", {M, M, M}), Numeric("TIME", {M, M, M}), Numeric("STATION", {M, M, M}),
                            Numeric("GRAV", {M, M, M})};
     kvtest::SurveyFixture textOnly;
@@ -322,7 +322,7 @@ TEST(GravToolsDialogs, SurveysWithNothingToWorkOn)
     textOnly.channels = {gravtest::Text("STATION", 4, {"A", "B"})};
     kvtest::SurveyFixture empty;
     empty.lines = {{"L1", 0}, {"L2", 0}};
-    empty.channels = {Numeric("LAT", {}), Numeric("LONG", {}), Numeric("ELEV", {}), Numeric("DATE", {}),
+    empty.channels = {Numeric("LAT", {}),  Numeric("LONG", {}),    Numeric("ELEV", {}), Numeric("DATE", {}),
                       Numeric("TIME", {}), Numeric("STATION", {}), Numeric("GRAV", {})};
     const struct {
         const char* what;

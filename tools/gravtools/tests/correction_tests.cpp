@@ -428,3 +428,22 @@ TEST(GravCorrections, TimeOfDayIsWhatTheTimeTextShows)
         ASSERT_EQ(text, shown) << std::setprecision(17) << v;
     }
 }
+
+// The date and time are read when the tide is computed, after the outputs before it are written: a theoretical
+// gravity written over the date channel leaves the tide no date it can show.
+TEST(GravCorrections, DateAndTimeAreReadAfterTheOutputsBeforeTheTide)
+{
+    kvtest::SurveyFixture f;
+    f.lines = {{"L1", 2}};
+    f.channels = {Numeric("LAT", {45, 46}), Numeric("LONG", {8, 9}), Numeric("ELEV", {1, 2}),
+                  Numeric("DATE", {dateValue(2021, 6, 1), dateValue(2021, 6, 2)}), Numeric("TIME", {10, 11})};
+    CorrectionRun run(f);
+    kvgrav::GravCorrectionSettings s;
+    s.latitude = 0, s.longitude = 1, s.elevation = 2, s.date = 3, s.time = 4;
+    s.checked = {true, false, true, false};
+    s.outputs[kvgrav::kTheoretical] = {false, 3, "DATE", ""};
+    run.result = kvgrav::RunGravCorrection(run.o.s, s);
+    ASSERT_EQ(run.result.status, KVToolStatus::Done);
+    EXPECT_GT(gravtest::Values(run.o.s, 3)[0], 978000);
+    EXPECT_EQ(run.output(kvgrav::kTidal), (std::vector<double>{M, M}));
+}

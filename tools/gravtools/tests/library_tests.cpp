@@ -11,6 +11,7 @@
 #include "grav_fixture.h"
 #include "kv/core/ImportExport.h"
 #include "kv/ui/dialog.h"
+#include "kv/ui/resource.h"
 
 namespace {
 
@@ -106,6 +107,19 @@ TEST(GravToolsLibrary, EntriesAndHelpersAreFoundByName)
     ASSERT_NE(round, nullptr) << symbol;
     EXPECT_EQ(round(-2.5), -3);
     EXPECT_EQ(round(2.4), 2);
+}
+
+// Icons 4003 and 4015 are image files of the library, of the sizes its table gives.
+TEST(GravToolsLibrary, IconsAreItsOwnImageFiles)
+{
+    Library lib(KV_LIB_GravTools);
+    ASSERT_NE(lib.handle, nullptr) << dlerror();
+    std::vector<KVImageResource> rows;
+    for (const KVImageResource& row : KVImageResources())
+        if ((row.id == 4003 || row.id == 4015) && row.file.find("/resources/GravTools/") != std::string::npos)
+            rows.push_back(row);
+    ASSERT_GE(rows.size(), 2u);
+    EXPECT_EQ(KVCheckImageResources(rows), std::vector<std::string>());
 }
 
 TEST(GravToolsLibrary, OwnDialogBesideTheExportDialogGravityFirst)
