@@ -371,3 +371,41 @@ TEST(GravToolsDialogs, SurveysWithNothingToWorkOn)
         o.s.changed = FALSE;
     }
 }
+
+// Station channels far from the usual through the dialog: 10^5 distinct names, and names of width 200 with NUL
+// bytes in them.
+TEST(AbsGravityDialog, LargeAndOddStationChannels)
+{
+    const long n = 100000;
+    std::vector<std::string> names;
+    std::vector<double> readings;
+    for (long k = 0; k < n; ++k) names.push_back("S" + std::to_string(k)), readings.push_back(5000 + k * 1e-3);
+    kvtest::SurveyFixture many;
+    many.lines = {{"L1", n}};
+    many.channels = {gravtest::Text("STATION", 8, names), Numeric("GRAV", readings)};
+    kvtest::SurveyFixture odd;
+    odd.lines = {{"L1", 2}};
+    odd.channels = {gravtest::Text("STATION", 200, {std::string("B\0X", 3), std::string("A\0Y", 3)}),
+                    Numeric("GRAV", {10, 20})};
+    const struct {
+        const kvtest::SurveyFixture* survey;
+        int entries;
+        double first;  // the result at the first location
+    } cases[] = {{&many, static_cast<int>(n), 1000}, {&odd, 2, 990}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entries);
+        gravtest::Opened o(*c.survey);
+        kvtest::Responder r;
+        r.ExpectDialog<CAbsGravityDlg>(IDD_ABS_GRAVITY, [&](CAbsGravityDlg& d) -> std::intptr_t {
+            EXPECT_EQ(d.m_station.GetCount(), c.entries);
+            EXPECT_EQ(d.Stations().size(), static_cast<std::size_t>(c.entries));
+            d.SetDlgItemText(IDC_AG_ABSOLUTE, "1000");
+            kvtest::ClickItem(&d, IDOK);
+            return IDOK;
+        });
+        EXPECT_EQ(AbsGravityCalculation(&o.s, nullptr), 1);
+        EXPECT_TRUE(r.Done());
+        EXPECT_NEAR(gravtest::Values(o.s, 2)[0], c.first, 1e-9);
+        o.s.changed = FALSE;
+    }
+}
