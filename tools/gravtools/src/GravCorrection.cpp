@@ -2,10 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <vector>
 
-#include "kv/core/KVDateTime.h"
 #include "kv/core/helpers.h"
 #include "kv/gravity/grav_reduce.h"
 #include "kv/prompt.h"
@@ -13,16 +11,6 @@
 namespace kvgrav {
 
 namespace {
-
-// Digits only, at least one.
-bool number(const std::string& text, long long& out)
-{
-    if (text.empty() || text.size() > 9) return false;
-    for (char c : text)
-        if (c < '0' || c > '9') return false;
-    out = std::atoll(text.c_str());
-    return true;
-}
 
 // The checks of the chosen channels, in algorithm order; true after the first missing one's message.
 bool refuseMissingChannels(const GravCorrectionSettings& s)
@@ -61,6 +49,24 @@ double finiteOrMissing(int status, double value)
 }
 
 }  // namespace
+
+bool DayOfDate(double date, long long& days)
+{
+    if (!std::isfinite(date) || date < 0 || date >= 10001) return false;
+    auto length = [](long long y) {
+        return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0 ? 366 : 365;
+    };
+    long long year = static_cast<long long>(date);
+    long long d = GetRoundLong((date - static_cast<double>(year)) * length(year));
+    if (d == 0 && year > 0) {
+        // A whole number is the last day of the year before.
+        --year;
+        d = length(year);
+    }
+    if (year > 9999 || d < 1) return false;
+    days = DaysFromCivil(year, 1, 1) + d - 1;
+    return true;
+}
 
 bool TimeOfDay(double hours, long long& h, long long& m)
 {
@@ -106,8 +112,8 @@ void CivilFromDays(long long z, long long& year, int& month, int& day)
 
 namespace {
 
-// The Greenwich moments of one run: the texts' calendar, the offset in minutes (taken once) and the last date
-// value's day (dates repeat from one location to the next).
+// The Greenwich moments of one run: the offset in minutes (taken once) and the last date value's day (dates
+// repeat from one location to the next).
 class GreenwichClock {
 public:
     explicit GreenwichClock(float gmtDifference)
@@ -140,22 +146,8 @@ public:
     }
 
 private:
-    // The day of a date value as date template 0 ("YYYY/MM/DD") shows it, in days from the civil epoch.
-    bool day(double date, long long& days) const
-    {
-        std::string text;
-        if (!m_dt.GetStringDate(date, 0, text)) return false;
-        std::vector<std::string> parts;
-        GetTokens(text, parts, "/");
-        long long year = 0, month = 0, dayOfMonth = 0;
-        if (parts.size() != 3 || !number(parts[0], year) || !number(parts[1], month) || !number(parts[2], dayOfMonth) ||
-            month < 1 || month > 12 || dayOfMonth < 1 || dayOfMonth > 31)
-            return false;
-        days = DaysFromCivil(year, static_cast<int>(month), static_cast<int>(dayOfMonth));
-        return true;
-    }
+    bool day(double date, long long& days) const { return DayOfDate(date, days); }
 
-    CKVDateTime m_dt;
     bool m_offsetValid = false;
     long long m_shift = 0;
     double m_lastDate = 0;

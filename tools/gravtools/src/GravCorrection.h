@@ -47,13 +47,18 @@ float RoundGmtDifference(float hours);
 // out rather than read back from the text, which costs more than the tide itself.
 bool TimeOfDay(double hours, long long& hour, long long& minute);
 
+// The day of a date value (the year plus the day of the year over the days of that year) as date template 0
+// ("YYYY/MM/DD") of CKVDateTime shows it, in days from 1 January 1970; false when it shows none. Worked out
+// rather than read back from the text, for the same reason.
+bool DayOfDate(double date, long long& days);
+
 // A moment of the civil calendar, to the minute.
 struct CivilMinute {
     int year = 0, month = 0, day = 0, hour = 0, minute = 0;
     bool operator==(const CivilMinute&) const = default;
 };
 // The Greenwich moment of a local date value, time value (hours) and GMT difference: the date and time as
-// their texts show them (date template 0, time template 0 as TimeOfDay reads it), the difference's magnitude
+// their texts show them (DayOfDate, TimeOfDay), the difference's magnitude
 // as hours and minutes, subtracted when positive and added otherwise, carried through the calendar. False
 // when the date, the time or the difference has no text.
 bool GreenwichTime(double date, double time, float gmtDifference, CivilMinute& out);

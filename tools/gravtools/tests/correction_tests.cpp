@@ -448,3 +448,39 @@ TEST(GravCorrections, DateAndTimeAreReadAfterTheOutputsBeforeTheTide)
     EXPECT_GT(gravtest::Values(run.o.s, 3)[0], 978000);
     EXPECT_EQ(run.output(kvgrav::kTidal), (std::vector<double>{M, M}));
 }
+
+// The day of a date value is the one its "YYYY/MM/DD" text shows, over random and edge values of every year.
+TEST(GravCorrections, DayOfDateIsWhatTheDateTextShows)
+{
+    const CKVDateTime dt;
+    std::vector<double> values = {0,         1,
+                                  1e-9,      1999.9999999,
+                                  2000,      2024 + 60 / 366.0,
+                                  9999.9999, 10000,
+                                  10000.5,   10001,
+                                  -1e-9,     -1,
+                                  1e300,     std::numeric_limits<double>::quiet_NaN()};
+    for (int year : {0, 4, 100, 400, 1582, 1900, 1999, 2000, 2023, 2024, 2100, 9999})
+        for (int day = 0; day <= 367; day += 1) {
+            const double v = year + day / (((year % 4 == 0 && year % 100 != 0) || year % 400 == 0) ? 366.0 : 365.0);
+            values.push_back(v);
+            values.push_back(std::nextafter(v, 0.0));
+            values.push_back(std::nextafter(v, 1e9));
+        }
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> u(-1, 10002);
+    for (int k = 0; k < 100000; ++k) values.push_back(u(rng));
+    for (double v : values) {
+        std::string text;
+        long long days = 0;
+        const bool made = dt.GetStringDate(v, 0, text) != 0;
+        ASSERT_EQ(kvgrav::DayOfDate(v, days), made) << std::setprecision(17) << v << " " << text;
+        if (!made) continue;
+        long long y = 0;
+        int m = 0, d = 0;
+        kvgrav::CivilFromDays(days, y, m, d);
+        char shown[32];
+        std::snprintf(shown, sizeof shown, "%lld/%02d/%02d", y, m, d);
+        ASSERT_EQ(text, shown) << std::setprecision(17) << v;
+    }
+}
