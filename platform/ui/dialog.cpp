@@ -559,13 +559,19 @@ BOOL CDialog::Create(UINT templateId, CWnd* parent)
     if (parent) m_pParentWnd = parent;
     m_modal = false;
     m_ended = false;
-    QWidget* parentWidget = m_pParentWnd && m_pParentWnd->Widget() ? m_pParentWnd->Widget()->window() : nullptr;
-    if (!build(parentWidget, false)) return FALSE;
+    // A template of WS_CHILD style makes a child window inside the parent (placed by SetWindowPos, hidden
+    // unless its style says WS_VISIBLE); any other a top-level window owned by the parent's.
+    const KVDialogTemplate* t = Template();
+    QWidget* owner = m_pParentWnd ? m_pParentWnd->Widget() : nullptr;
+    const bool child = t && (t->style & WS_CHILD) && owner;
+    if (!build(child ? owner : owner ? owner->window() : nullptr, child)) return FALSE;
     auto alive = KVAdoptedAlive();
     OnInitDialog();
     if (!*alive) return FALSE;
-    const KVDialogTemplate* t = Template();
-    if (m_hWnd && t && (t->style & WS_VISIBLE)) Widget()->show();
+    if (m_hWnd && t && (t->style & WS_VISIBLE))
+        Widget()->show();
+    else if (m_hWnd && child)
+        Widget()->hide();
     return m_hWnd != nullptr;
 }
 

@@ -251,3 +251,68 @@ TEST(Dialogs, LineListRunsModallyUnderTheResponder)
     EXPECT_EQ(dlg.m_totalPoints, 19);
     EXPECT_FALSE(dlg.IsWindow());
 }
+
+namespace {
+constexpr int IDD_HOST = 140, IDD_PANE = 141, IDD_SHOWN_PANE = 142, IDC_PANE_BUTTON = 1201;
+
+const KVDialogResource hostDialog({IDD_HOST, "Host", 300, 160, "MS Sans Serif", 8, DS_MODALFRAME | WS_CAPTION, {}});
+const KVDialogResource paneDialog({IDD_PANE,
+                                   "",
+                                   120,
+                                   80,
+                                   "MS Sans Serif",
+                                   8,
+                                   WS_CHILD | DS_CONTROL,
+                                   {{IDC_PANE_BUTTON, KVCtl::PushButton, "Press", 10, 10, 50, 14, WS_TABSTOP}}});
+const KVDialogResource
+    shownPaneDialog({IDD_SHOWN_PANE, "", 60, 40, "MS Sans Serif", 8, WS_CHILD | WS_VISIBLE | DS_CONTROL, {}});
+
+class CPaneDlg : public CDialog {
+    DECLARE_MESSAGE_MAP()
+public:
+    explicit CPaneDlg(UINT id = IDD_PANE) : CDialog(id) { }
+    int presses = 0;
+    void OnPress() { ++presses; }
+};
+BEGIN_MESSAGE_MAP(CPaneDlg, CDialog)
+ON_BN_CLICKED(IDC_PANE_BUTTON, &CPaneDlg::OnPress)
+END_MESSAGE_MAP()
+}  // namespace
+
+// A template of child style builds its window inside the parent, hidden unless it says visible, placed by
+// SetWindowPos in the parent's client coordinates; its controls talk to it. Other templates stay top-level.
+TEST(Dialogs, ChildTemplatesBuildInsideTheirParent)
+{
+    CDialog host(IDD_HOST);
+    ASSERT_TRUE(host.Create(IDD_HOST, nullptr));
+    host.ShowWindow(SW_SHOW);
+    CPaneDlg pane, shown(IDD_SHOWN_PANE);
+    ASSERT_TRUE(pane.Create(IDD_PANE, &host));
+    ASSERT_TRUE(shown.Create(IDD_SHOWN_PANE, &host));
+    EXPECT_FALSE(pane.Widget()->isWindow());
+    EXPECT_EQ(pane.Widget()->parentWidget(), host.Widget());
+    EXPECT_EQ(pane.GetParent(), &host);
+    EXPECT_FALSE(pane.IsWindowVisible());
+    EXPECT_TRUE(shown.IsWindowVisible());
+
+    pane.SetWindowPos(nullptr, 37, 11, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    pane.ShowWindow(SW_SHOW);
+    EXPECT_TRUE(pane.IsWindowVisible());
+    const CRect placed = kvtest::Geometry(&pane);
+    EXPECT_EQ(placed.TopLeft(), CPoint(37, 11));
+    RECT size{0, 0, 120, 80};
+    pane.MapDialogRect(&size);
+    EXPECT_EQ(placed.Size(), CSize(size.right, size.bottom));
+
+    kvtest::ClickItem(&pane, IDC_PANE_BUTTON);
+    EXPECT_EQ(pane.presses, 1);
+
+    // A top-level template given the same parent is still a window of its own.
+    CDialog other(IDD_HOST);
+    ASSERT_TRUE(other.Create(IDD_HOST, &host));
+    EXPECT_TRUE(other.Widget()->isWindow());
+    other.DestroyWindow();
+    shown.DestroyWindow();
+    pane.DestroyWindow();
+    host.DestroyWindow();
+}

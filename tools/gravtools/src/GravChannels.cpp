@@ -1,0 +1,164 @@
+#include "GravChannels.h"
+
+#include <cctype>
+#include <memory>
+
+#include "kv/prompt.h"
+#include "kv/ui/controls.h"
+#include "kv/ui/dialog.h"
+
+namespace kvgrav {
+
+std::vector<ListedChannel> ListChannels(CFileSession& session, bool withText)
+{
+    std::vector<ListedChannel> out;
+    const int n = session.GetChannelNumber();
+    for (int position = 0; position < n; ++position) {
+        const int channel = session.GetFileChanIndex(position);
+        if (channel < 0) continue;
+        if (!withText && session.GetColumnDataType(channel) == DT_TEXT) continue;
+        out.push_back({channel, session.GetChannelName(channel)});
+    }
+    return out;
+}
+
+std::string Upper(std::string text)
+{
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+NameTest Keyword(const std::string& key)
+{
+    return [key](const std::string& name) {
+        return name.find(key) != std::string::npos;
+    };
+}
+
+NameTest KeywordWithout(const std::string& key, const std::string& without)
+{
+    return [key, without](const std::string& name) {
+        return name.find(key) != std::string::npos && name.find(without) == std::string::npos;
+    };
+}
+
+int PreselectedEntry(const std::vector<ListedChannel>& channels, const NameTest& test, bool firstWhenNone)
+{
+    for (std::size_t i = 0; i < channels.size(); ++i)
+        if (test && test(Upper(channels[i].name))) return static_cast<int>(i);
+    return firstWhenNone && !channels.empty() ? 0 : -1;
+}
+
+void FillChannelList(CComboBox& combo, const std::vector<ListedChannel>& channels, const NameTest& test,
+                     bool firstWhenNone)
+{
+    combo.ResetContent();
+    for (const ListedChannel& c : channels) {
+        const int item = combo.AddString(c.name);
+        combo.SetItemData(item, static_cast<DWORD_PTR>(c.channel));
+    }
+    combo.SetCurSel(PreselectedEntry(channels, test, firstWhenNone));
+}
+
+int SelectedChannel(const CComboBox& combo)
+{
+    const int item = combo.GetCurSel();
+    return item < 0 ? -1 : static_cast<int>(combo.GetItemData(item));
+}
+
+std::string SelectedText(const CComboBox& combo)
+{
+    const int item = combo.GetCurSel();
+    return item < 0 ? std::string() : combo.GetLBText(item);
+}
+
+std::string NewChannelName(const OutputChoice& choice, MissingTarget missing)
+{
+    if (choice.create) return choice.newName;
+    if (choice.overwrite >= 0 || missing == MissingTarget::Refuse) return {};
+    return choice.selectedText + "_";
+}
+
+bool RefuseOutput(const OutputChoice& choice, MissingTarget missing)
+{
+    if (!choice.create && choice.overwrite < 0 && missing == MissingTarget::Refuse) {
+        AfxMessageBox("Set Output Channel");
+        return true;
+    }
+    const bool makesChannel = choice.create || choice.overwrite < 0;
+    return makesChannel && RefuseName(NewChannelName(choice, missing));
+}
+
+int ResolveOutput(CFileSession& session, const OutputChoice& choice, MissingTarget missing, const NewChannel& place)
+{
+    if (!choice.create && choice.overwrite >= 0) return choice.overwrite;
+    if (!choice.create && missing == MissingTarget::Refuse) return -1;
+    const int count = session.GetChannelNumber();
+    const int position = place.after >= 0 ? session.GetDisplayChanIndex(place.after) + 1 : count;
+    session.InsertColumn(position < 0 ? count : position, DT_DOUBLE, NewChannelName(choice, missing), place.units);
+    if (place.decimals >= 0) session.SetChannelNumDecPlaces(count, place.decimals);
+    return count;
+}
+
+void OutputControls::Show(CDialog& dialog) const
+{
+    const bool create = dialog.IsDlgButtonChecked(this->create) != 0;
+    if (CWnd* w = dialog.GetDlgItem(name)) w->ShowWindow(create ? SW_SHOW : SW_HIDE);
+    if (CWnd* w = dialog.GetDlgItem(list)) w->ShowWindow(create ? SW_HIDE : SW_SHOW);
+}
+
+void OutputControls::Enable(CDialog& dialog, bool enabled) const
+{
+    for (int id : {list, name, overwrite, create})
+        if (CWnd* w = dialog.GetDlgItem(id)) w->EnableWindow(enabled);
+}
+
+OutputChoice OutputControls::Read(CDialog& dialog) const
+{
+    OutputChoice c;
+    c.create = dialog.IsDlgButtonChecked(create) != 0;
+    if (auto* combo = dynamic_cast<CComboBox*>(dialog.GetDlgItem(list))) {
+        c.overwrite = SelectedChannel(*combo);
+        c.selectedText = SelectedText(*combo);
+    }
+    c.newName = dialog.GetDlgItemText(name);
+    return c;
+}
+
+void OutputControls::Set(CDialog& dialog, bool create) const
+{
+    dialog.CheckRadioButton(overwrite, this->create, create ? this->create : overwrite);
+    Show(dialog);
+}
+
+std::vector<double> ReadWholeChannel(CFileSession& session, int channel)
+{
+    long count = 0;
+    double* raw = nullptr;
+    session.FillDblArrTotalChanData(channel, count, raw, 0, -1);
+    std::unique_ptr<double[]> owned(raw);
+    if (!raw || count <= 0) return {};
+    return std::vector<double>(raw, raw + count);
+}
+
+void WriteWholeChannel(CFileSession& session, int channel, const std::vector<double>& values)
+{
+    if (values.empty() || channel < 0) return;
+    session.WriteProfChanDataToFile(values.data(), static_cast<long>(values.size()), channel, 0, 0);
+}
+
+bool RefuseName(const std::string& name)
+{
+    if (name.find_first_of(",\r\n") == std::string::npos) return false;
+    AfxMessageBox("\"" + name + "\" cannot be used as a channel name: names may not contain a comma or a line break.");
+    return true;
+}
+
+bool RefuseReadOnly(CFileSession* session)
+{
+    if (session && session->GetFileMode() != SVY_READ_ONLY) return false;
+    AfxMessageBox("There is no active file opened in Read-Write Mode");
+    return true;
+}
+
+}  // namespace kvgrav

@@ -1,0 +1,101 @@
+#pragma once
+// What every gravity tool shares over the open session: the channel lists of its dialogs (display order, the
+// file channel index as item data, the keyword pre-selection), the output choice between an existing channel
+// and a new one, whole-channel reads and writes, and the refusals of names that cannot be stored and of
+// sessions that may not be written.
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "kv/core/FileSession.h"
+
+class CComboBox;
+class CDialog;
+
+namespace kvgrav {
+
+constexpr double kMissing = 1e30;
+// Missing: within 1e-4 of 1e30, or no finite number at all.
+inline bool IsMissing(double v)
+{
+    return !std::isfinite(v) || std::fabs(v - kMissing) <= 1e-4;
+}
+
+struct ListedChannel {
+    int channel;  // file channel index
+    std::string name;
+};
+// The channels in display order; text channels only when withText is set.
+std::vector<ListedChannel> ListChannels(CFileSession& session, bool withText);
+
+// Which channel name a list pre-selects, tested on the upper-cased name.
+using NameTest = std::function<bool(const std::string& upperName)>;
+NameTest Keyword(const std::string& key);
+// Holds key but not without.
+NameTest KeywordWithout(const std::string& key, const std::string& without);
+
+// The entry a list pre-selects: the first in list order whose name passes test; else the first entry when
+// firstWhenNone is set (and the list is not empty), else -1.
+int PreselectedEntry(const std::vector<ListedChannel>& channels, const NameTest& test, bool firstWhenNone = false);
+// Empties the combo, adds the channels with their file indices as item data and selects the pre-selected one.
+void FillChannelList(CComboBox& combo, const std::vector<ListedChannel>& channels, const NameTest& test,
+                     bool firstWhenNone = false);
+// The item data of the selection; -1 without one.
+int SelectedChannel(const CComboBox& combo);
+// The text of the selection; empty without one.
+std::string SelectedText(const CComboBox& combo);
+
+std::string Upper(std::string text);
+
+// The output of a tool that writes a channel: an existing channel ("Overwrite") or a new one ("Create").
+struct OutputChoice {
+    bool create = true;
+    int overwrite = -1;  // file index of the existing channel chosen, -1 for none
+    std::string selectedText;  // the text of that entry (empty for none)
+    std::string newName;  // the name typed for a new channel
+};
+// What "Overwrite" without a chosen channel does.
+enum class MissingTarget {
+    CreateUnderscored,  // a new channel named after the chosen entry's text with "_" appended
+    Refuse,  // the tool refuses with "Set Output Channel"
+};
+// Where a new channel goes and what it is.
+struct NewChannel {
+    int after = -1;  // file index of the channel it follows in display order; -1: at the end
+    std::string units;
+    int decimals = -1;  // -1 keeps the core's default
+};
+// The name a new channel of this choice gets ("Create": the typed name; "Overwrite" with no channel: the
+// entry's text and "_"); empty when an existing channel is written.
+std::string NewChannelName(const OutputChoice& choice, MissingTarget missing);
+// True, after the message, when the choice cannot be resolved: "Overwrite" with no channel under Refuse, or a
+// new name that cannot be stored.
+bool RefuseOutput(const OutputChoice& choice, MissingTarget missing);
+// The file index of the output: the existing channel, or a new double channel inserted as told (its file index
+// is the channel count before the insert).
+int ResolveOutput(CFileSession& session, const OutputChoice& choice, MissingTarget missing, const NewChannel& place);
+
+// The radio buttons, the list and the name field of an output choice in a dialog: "Create" shows the field
+// and hides the list, "Overwrite" the other way round.
+struct OutputControls {
+    int list, name, overwrite, create;
+    void Show(CDialog& dialog) const;
+    void Enable(CDialog& dialog, bool enabled) const;
+    OutputChoice Read(CDialog& dialog) const;
+    // Sets the radio buttons (and what shows).
+    void Set(CDialog& dialog, bool create) const;
+};
+
+// A channel over all lines in file order, deleted locations included, missing as 1e30.
+std::vector<double> ReadWholeChannel(CFileSession& session, int channel);
+// Writes values (one per location of the file, deleted ones included) into the whole channel at full
+// precision; 1e30 is stored as the channel type's missing value.
+void WriteWholeChannel(CFileSession& session, int channel, const std::vector<double>& values);
+
+// True, after the message, when the name cannot be stored (a comma or a line break).
+bool RefuseName(const std::string& name);
+// True, after the message, when the session was opened read-only (or there is none).
+bool RefuseReadOnly(CFileSession* session);
+
+}  // namespace kvgrav
