@@ -26,7 +26,7 @@ public:
     int SizeEditValue(UINT id) const;
     CEdit* SizeEdit(UINT id);
     CStatusBar& StatusBar() { return m_wndStatusBar; }
-    CToolBar& ToolBar() { return m_wndToolBar; }
+    CImageToolBar& ToolBar() { return m_wndToolBar; }
 
     void OnOpenRaster();
     void OnOpenGeoMap();

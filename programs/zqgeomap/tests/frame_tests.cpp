@@ -495,27 +495,6 @@ TEST(View, RegistrationNeedsThreePointsAndARefusalKeepsThem)
     EXPECT_EQ(doc->m_dCellSize, 1.0);
 }
 
-// The burnt pixels of one colour, as (column, row).
-std::set<std::pair<int, int>> burnt(const CxImage& image, COLORREF colour)
-{
-    std::set<std::pair<int, int>> at;
-    for (DWORD r = 0; r < image.GetHeight(); ++r)
-        for (DWORD c = 0; c < image.GetWidth(); ++c) {
-            const RGBQUAD q = image.GetPixelColor(long(c), long(r), false);
-            if (RGB(q.rgbRed, q.rgbGreen, q.rgbBlue) == colour) at.insert({int(c), int(r)});
-        }
-    return at;
-}
-
-CxImage white(int w, int h)
-{
-    CxImage image;
-    image.Create(DWORD(w), DWORD(h), 24);
-    for (int r = 0; r < h; ++r)
-        for (int c = 0; c < w; ++c) image.SetPixelColor(c, r, RGB(255, 255, 255));
-    return image;
-}
-
 TEST(Burns, LinesInEachDirectionStayInTheirBox)
 {
     struct Case {

@@ -3,6 +3,7 @@
 // program with one raster open in its map window.
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,27 @@ inline std::string makeRaster(const std::string& path, int w, int h, DWORD type 
         for (int c = 0; c < w; ++c) image.SetPixelColor(c, r, RGB(c * 3 % 256, r * 5 % 256, 90));
     EXPECT_TRUE(image.Save(path, type)) << image.GetLastError();
     return path;
+}
+
+// The burnt pixels of one colour, as (column, row).
+inline std::set<std::pair<int, int>> burnt(const CxImage& image, COLORREF colour)
+{
+    std::set<std::pair<int, int>> at;
+    for (DWORD r = 0; r < image.GetHeight(); ++r)
+        for (DWORD c = 0; c < image.GetWidth(); ++c) {
+            const RGBQUAD q = image.GetPixelColor(long(c), long(r), false);
+            if (RGB(q.rgbRed, q.rgbGreen, q.rgbBlue) == colour) at.insert({int(c), int(r)});
+        }
+    return at;
+}
+
+inline CxImage white(int w, int h)
+{
+    CxImage image;
+    image.Create(DWORD(w), DWORD(h), 24);
+    for (int r = 0; r < h; ++r)
+        for (int c = 0; c < w; ++c) image.SetPixelColor(c, r, RGB(255, 255, 255));
+    return image;
 }
 
 class MapRun {
