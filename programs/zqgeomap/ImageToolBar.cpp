@@ -1,6 +1,7 @@
 #include "ImageToolBar.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "ZQGeoMapIds.h"
@@ -52,4 +53,38 @@ BOOL CImageToolBar::ReplaceButtonImage(UINT bitmapId, int index, COLORREF transp
     GetToolBarCtrl().SetImageList(list);
     Invalidate();
     return TRUE;
+}
+
+namespace {
+void setBox(CEdit& box, CEdit* caption, const std::string& text)
+{
+    box.SetWindowText(text);
+    box.EnableWindow(text.empty() ? FALSE : TRUE);
+    if (caption) caption->EnableWindow(text.empty() ? FALSE : TRUE);
+}
+}  // namespace
+
+void CImageToolBar::SetWidthText(const std::string& text)
+{
+    setBox(m_widthEdit, &m_widthLabel, text);
+}
+
+void CImageToolBar::SetHeightText(const std::string& text)
+{
+    setBox(m_heightEdit, &m_heightLabel, text);
+}
+
+void CImageToolBar::SetZoomText(const std::string& text)
+{
+    setBox(m_zoomEdit, nullptr, text);
+}
+
+int CImageToolBar::GetWidthValue() const
+{
+    return std::atoi(m_widthEdit.GetWindowText().c_str());
+}
+
+int CImageToolBar::GetHeightValue() const
+{
+    return std::atoi(m_heightEdit.GetWindowText().c_str());
 }

@@ -42,7 +42,6 @@ private:
     BOOL openGeoMap(std::string path, bool addToRecent);
     CStatusBar m_wndStatusBar;
     CImageToolBar m_wndToolBar;
-    CEdit m_zoomEdit, m_widthLabel, m_widthEdit, m_heightLabel, m_heightEdit;
 };
 
 class CChildFrame : public CMDIChildWnd {

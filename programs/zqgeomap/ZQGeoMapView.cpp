@@ -361,8 +361,9 @@ void CZQGeoMapView::drawAnnotation(CDC* dc, const CDrawObject& o) const
     lf.lfHeight = LONG(std::trunc(o.font.lfHeight * m_zoom));
     lf.lfItalic = o.font.lfItalic;
     lf.lfUnderline = o.font.lfUnderline;
-    std::strncpy(lf.lfFaceName, o.font.lfFaceName, 31);
-    lf.lfFaceName[31] = 0;
+    const std::size_t face = strnlen(o.font.lfFaceName, 31);
+    std::memcpy(lf.lfFaceName, o.font.lfFaceName, face);
+    lf.lfFaceName[face] = 0;
     CFont font;
     // A font that cannot be made leaves the DC's own.
     CFont* oldFont = font.CreateFontIndirect(&lf) ? dc->SelectObject(&font) : nullptr;
@@ -496,6 +497,7 @@ void CZQGeoMapView::fit(int mode)
     m_fitMode = mode;
     m_presetIndex = -1;
     applyZoom();
+    ShowZoomValue();
     Invalidate();
 }
 
@@ -518,6 +520,7 @@ void CZQGeoMapView::SetZoom(float zoom)
     m_zoom = zoom;
     m_fitMode = -1;
     applyZoom();
+    ShowZoomValue();
     Invalidate();
 }
 
@@ -550,6 +553,7 @@ void CZQGeoMapView::ResetView()
     applyZoom();
     m_pick = CPoint(0, 0);
     if (doc) m_zoomCentre = CPoint(doc->m_nImageWidth / 2, doc->m_nImageHeight / 2);
+    ShowZoomValue();
     m_presetIndex = -1;
     m_fitMode = 14;
     RefitZoom();
@@ -624,17 +628,24 @@ void CZQGeoMapView::OnClearPoints()
 
 LRESULT CZQGeoMapView::OnImageSizeEdited(WPARAM, LPARAM lParam)
 {
-    // Enter in one size box writes the other one, keeping the raster's aspect ratio.
+    // Enter in one size box writes the other one at the raster's aspect ratio; the raster is not changed.
     CZQGeoMapDoc* doc = GetDocument();
     CMainFrame* frame = mainFrame();
     if (!doc || !doc->m_pImage || !frame) return 0;
-    const double w = doc->m_pImage->GetWidth(), h = doc->m_pImage->GetHeight();
+    CImageToolBar& bar = frame->ToolBar();
+    const int W = int(doc->m_pImage->GetWidth()), H = int(doc->m_pImage->GetHeight());
     if (lParam == 1) {
-        const int width = frame->SizeEditValue(ID_WIDTH_VALUE);
-        frame->UpdateSizeEdits(width, int(std::trunc(width / w * h)));
+        const int w = bar.GetWidthValue();
+        if (w != W) bar.SetHeightText(std::to_string(int(std::trunc(double(H) * w / W))));
     } else if (lParam == 2) {
-        const int height = frame->SizeEditValue(ID_HEIGHT_VALUE);
-        frame->UpdateSizeEdits(int(std::trunc(height / h * w)), height);
+        const int h = bar.GetHeightValue();
+        if (h != H) bar.SetWidthText(std::to_string(int(std::trunc(double(W) * h / H))));
     }
     return 0;
+}
+
+void CZQGeoMapView::ShowZoomValue()
+{
+    if (CMainFrame* frame = mainFrame())
+        frame->ToolBar().SetZoomText(std::to_string(int(std::trunc(m_zoom * 100))) + "%");
 }

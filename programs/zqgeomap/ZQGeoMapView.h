@@ -62,6 +62,8 @@ public:
     float Zoom() const { return m_zoom; }
     // A zoom factor of its own (no fit mode recorded), applied and repainted.
     void SetZoom(float zoom);
+    // The toolbar's zoom read-out: the zoom in whole percent ("100%").
+    void ShowZoomValue();
     int FitMode() const { return m_fitMode; }
     // The objects drawn over the raster, in drawing order.
     std::vector<std::unique_ptr<CDrawObject>> m_objects;

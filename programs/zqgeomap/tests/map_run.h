@@ -1,6 +1,7 @@
 #pragma once
 // The program offscreen for the tests: a raster written for it, the application started and closed, and a
 // program with one raster open in its map window.
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -12,6 +13,7 @@
 #include "MainFrm.h"
 #include "ZQGeoMapApp.h"
 #include "ZQGeoMapDoc.h"
+#include "ZQGeoMapIds.h"
 #include "ZQGeoMapView.h"
 #include "kv/testing/responder.h"
 #include "kv/testing/temp_dir.h"
@@ -47,6 +49,26 @@ inline CxImage white(int w, int h)
     for (int r = 0; r < h; ++r)
         for (int c = 0; c < w; ++c) image.SetPixelColor(c, r, RGB(255, 255, 255));
     return image;
+}
+
+// The point button's picture, as the image list holds it: the bitmap's pixels, its black ones transparent.
+inline std::vector<std::uint32_t> buttonPicture(CMainFrame* frame)
+{
+    CBitmap image;
+    EXPECT_TRUE(frame->ToolBar().GetToolBarCtrl().GetImageList()->GetImage(kPointButtonImage, image));
+    std::vector<std::uint32_t> bits(16 * 16);
+    image.GetBitmapBits(DWORD(bits.size() * 4), bits.data());
+    return bits;
+}
+
+inline std::vector<std::uint32_t> expectedPicture(UINT bitmapId)
+{
+    CBitmap b;
+    EXPECT_TRUE(b.LoadBitmap(bitmapId)) << bitmapId;
+    std::vector<std::uint32_t> bits(16 * 16);
+    b.GetBitmapBits(DWORD(bits.size() * 4), bits.data());
+    for (std::uint32_t& p : bits) p = (p & 0xFFFFFF) == 0 ? 0u : p;  // black is transparent
+    return bits;
 }
 
 class MapRun {

@@ -523,26 +523,6 @@ TEST(Pictures, EveryPictureIsThereWithItsSize)
     EXPECT_EQ(list->GetImageCount(), 26);
 }
 
-// The point button's picture, as the image list holds it: the bitmap's pixels, its black ones transparent.
-std::vector<std::uint32_t> buttonPicture(CMainFrame* frame)
-{
-    CBitmap image;
-    EXPECT_TRUE(frame->ToolBar().GetToolBarCtrl().GetImageList()->GetImage(kPointButtonImage, image));
-    std::vector<std::uint32_t> bits(16 * 16);
-    image.GetBitmapBits(DWORD(bits.size() * 4), bits.data());
-    return bits;
-}
-
-std::vector<std::uint32_t> expectedPicture(UINT bitmapId)
-{
-    CBitmap b;
-    EXPECT_TRUE(b.LoadBitmap(bitmapId)) << bitmapId;
-    std::vector<std::uint32_t> bits(16 * 16);
-    b.GetBitmapBits(DWORD(bits.size() * 4), bits.data());
-    for (std::uint32_t& p : bits) p = (p & 0xFFFFFF) == 0 ? 0u : p;  // black is transparent
-    return bits;
-}
-
 TEST(Pictures, ThePointButtonShowsTheChosenSymbol)
 {
     Opened run(40, 30);
