@@ -16,6 +16,7 @@
 
 BEGIN_MESSAGE_MAP(CZQGeoMapView, CScrollView)
 ON_WM_SIZE()
+ON_WM_ERASEBKGND()
 ON_COMMAND(ID_GRAY_SCALE, &CZQGeoMapView::OnGrayScale)
 ON_COMMAND(ID_IMAGE_MODIFY, &CZQGeoMapView::OnImageModify)
 ON_COMMAND(ID_IMAGE_REGISTER, &CZQGeoMapView::OnImageRegister)
@@ -444,6 +445,12 @@ void CZQGeoMapView::OnDraw(CDC* dc)
     for (const RegisteredPoint& p : doc->m_points) drawMarker(dc, p.column, p.row);
     if (m_pick.x > 0 && m_pick.y > 0) drawMarker(dc, m_pick.x, m_pick.y);
     if (m_selected >= 0 && m_tool == ToolSelected) DrawSelectionHandles(dc);
+}
+
+BOOL CZQGeoMapView::OnEraseBkgnd(CDC*)
+{
+    // The whole window is painted by OnDraw: erasing first would only flicker.
+    return FALSE;
 }
 
 LRESULT CZQGeoMapView::OnDrawToDC(WPARAM wParam, LPARAM)

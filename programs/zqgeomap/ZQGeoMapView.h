@@ -86,6 +86,7 @@ public:
     void OnFitWidth();
     void OnFitHeight();
     void OnSize(UINT type, int cx, int cy);
+    BOOL OnEraseBkgnd(CDC* dc);
     LRESULT OnDrawToDC(WPARAM wParam, LPARAM lParam);
     LRESULT OnImageSizeEdited(WPARAM wParam, LPARAM lParam);
 
