@@ -367,12 +367,14 @@ void CZQGeoMapView::drawAnnotation(CDC* dc, const CDrawObject& o) const
     lf.lfFaceName[face] = 0;
     CFont font;
     // A font that cannot be made leaves the DC's own.
-    CFont* oldFont = font.CreateFontIndirect(&lf) ? dc->SelectObject(&font) : nullptr;
+    const bool made = font.CreateFontIndirect(&lf) != FALSE;
+    CFont* oldFont = made ? dc->SelectObject(&font) : nullptr;
     dc->SetBkColor(RGB(0, 0, 0));
     dc->SetBkMode(TRANSPARENT);
     dc->SetTextColor(o.colour);
     dc->DrawText(o.text, &box, DT_CENTER);
-    if (oldFont) dc->SelectObject(oldFont);
+    // The DC's font before, even none: the font made here ends with this call.
+    if (made) dc->SelectObject(oldFont);
 }
 
 void CZQGeoMapView::DrawSelectionHandles(CDC* dc) const
