@@ -672,6 +672,8 @@ long CxImage::DrawString(long x, long y, const char* text, RGBQUAD color, const 
                          BYTE italic, BYTE underline, bool setAlpha)
 {
     if (!IsValid() || !text || !*text) return 0;
+    // Fonts need the GUI application.
+    kvui::EnsureApp();
     LOGFONT lf;
     lf.lfHeight = LONG(height);
     lf.lfWeight = LONG(weight);
