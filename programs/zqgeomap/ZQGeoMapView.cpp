@@ -8,6 +8,7 @@
 #include "DrawStyleDlg.h"
 #include "EditPointsDlg.h"
 #include "MainFrm.h"
+#include "OffscreenDC.h"
 #include "ZQGeoMapDoc.h"
 #include "ZQGeoMapIds.h"
 #include "kv/imaging/zqimage.h"
@@ -410,18 +411,22 @@ void CZQGeoMapView::DrawSelectionHandles(CDC* dc) const
     dc->SelectObject(oldPen);
 }
 
-void CZQGeoMapView::OnDraw(CDC* dc)
+void CZQGeoMapView::OnDraw(CDC* screen)
 {
     CZQGeoMapDoc* doc = GetDocument();
     if (!doc) return;
-    if (dc->IsPrinting()) {
+    if (screen->IsPrinting()) {
         if (!doc->m_pImage) return;
         CxImage copy(*doc->m_pImage);
         BurnObjects(copy);
         BurnRegisteredPoints(copy);
-        copy.Draw(dc, 0, 0, long(std::trunc(copy.GetWidth() * m_zoom)), long(std::trunc(copy.GetHeight() * m_zoom)));
+        copy.Draw(screen, 0, 0, long(std::trunc(copy.GetWidth() * m_zoom)),
+                  long(std::trunc(copy.GetHeight() * m_zoom)));
         return;
     }
+    // Drawn into a buffer over the clip box, which is copied to the window at the end.
+    COffscreenDC buffer(screen);
+    CDC* dc = buffer.Target();
     if (doc->m_pImage && doc->m_pImage->IsValid())
         doc->m_pImage->Draw(dc, 0, 0, long(std::trunc(doc->m_pImage->GetWidth() * m_zoom)),
                             long(std::trunc(doc->m_pImage->GetHeight() * m_zoom)), nullptr, false);

@@ -18,6 +18,7 @@
 #include "ZQGeoMapIds.h"
 #include "ZQGeoMapView.h"
 #include "kv/testing/temp_dir.h"
+#include "kv/testing/ui_driver.h"
 #include "kv/ui/app.h"
 #include "kv/ui/dc.h"
 #include "kv/ui/image.h"
@@ -128,6 +129,43 @@ TEST(Overlay, EachSymbolIsDrawnAtTheZoomWithItsShape)
                 EXPECT_EQ(op.brushStyle == BS_NULL, c.shape == 1) << op.Describe();
             }
     }
+}
+
+TEST(Overlay, TheWindowShowsTheRasterAtTheZoomFromTheScrollPosition)
+{
+    Opened run(200, 150);
+    ASSERT_NE(run.view, nullptr);
+    CMDIChildWnd* child = run.Frame()->MDIGetActive();
+    ASSERT_NE(child, nullptr);
+    child->MoveWindow(0, 0, 400, 300);
+    KVPumpMessages();
+    run.Doc()->m_points = {{40, 30, 0, 0}};
+    run.view->SetZoom(4.0f);
+    run.view->ScrollToPosition(CPoint(100, 60));
+    run.view->Invalidate();
+    KVPumpMessages();
+    const CPoint scroll = run.view->GetScrollPosition();
+    ASSERT_EQ(scroll, CPoint(100, 60));
+    const std::string shot = kvtest::ArtefactPath("zqgeomap-view-zoom4.png");
+    ASSERT_TRUE(kvtest::RenderToPng(run.view, shot));
+    CxImage shown(shot, CXIMAGE_FORMAT_PNG);
+    ASSERT_TRUE(shown.IsValid());
+    CRect client;
+    run.view->GetClientRect(&client);
+    ASSERT_GT(client.Width(), 100);
+    ASSERT_GT(client.Height(), 80);
+    auto colourAt = [&](int x, int y) {
+        const RGBQUAD q = shown.GetPixelColor(x, y, false);
+        return RGB(q.rgbRed, q.rgbGreen, q.rgbBlue);
+    };
+    // Client (x, y) shows raster pixel ((x + 100) / 4, (y + 60) / 4) of the pattern the raster was made with.
+    for (const CPoint p : {CPoint(2, 2), CPoint(97, 5), CPoint(30, 77), CPoint(client.Width() - 3, 10)}) {
+        const int c = (p.x + scroll.x) / 4, r = (p.y + scroll.y) / 4;
+        EXPECT_EQ(colourAt(p.x, p.y), RGB(c * 3 % 256, r * 5 % 256, 90)) << p.x << "," << p.y;
+    }
+    // The marker of the point (40, 30) is at (160, 120) less the scroll position: its red arm crosses (62, 60).
+    EXPECT_EQ(colourAt(62, 60), RGB(255, 0, 0));
+    EXPECT_EQ(colourAt(60, 50), RGB(255, 0, 0));
 }
 
 TEST(Overlay, AnnotationsAreCentredInTheirBoxInAZoomedFont)
