@@ -4,8 +4,10 @@
 #include <QBuffer>
 #include <QColor>
 #include <QFile>
+#include <QFontMetrics>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QStringList>
 
 #include <algorithm>
 #include <cerrno>
@@ -664,6 +666,47 @@ void CxImage::SetPixelColor(long x, long y, COLORREF c)
     q.rgbGreen = GetGValue(c);
     q.rgbBlue = GetBValue(c);
     SetPixelColor(x, y, q, false);
+}
+
+long CxImage::DrawString(long x, long y, const char* text, RGBQUAD color, const char* font, long height, long weight,
+                         BYTE italic, BYTE underline, bool setAlpha)
+{
+    if (!IsValid() || !text || !*text) return 0;
+    // Fonts need the GUI application.
+    kvui::EnsureApp();
+    LOGFONT lf;
+    lf.lfHeight = LONG(height);
+    lf.lfWeight = LONG(weight);
+    lf.lfItalic = italic;
+    lf.lfUnderline = underline;
+    if (font) std::strncpy(lf.lfFaceName, font, LF_FACESIZE - 1);
+    QFont f = kvui::QtFont(lf, 1.0);
+    f.setStyleStrategy(QFont::StyleStrategy(QFont::NoAntialias | QFont::PreferOutline));
+    QStringList lines = QString::fromUtf8(text).remove(QLatin1Char('\r')).split(QLatin1Char('\n'));
+    const QFontMetrics m(f);
+    int w = 0;
+    for (const QString& line : lines) w = std::max(w, m.horizontalAdvance(line));
+    const int lineHeight = m.height();
+    const int h = lineHeight * int(lines.size());
+    if (w <= 0 || h <= 0) return 0;
+    // The text is drawn white on black into a mask; every pixel it touches takes the colour.
+    QImage mask(w, h, QImage::Format_RGB32);
+    if (mask.isNull()) return 0;
+    mask.fill(Qt::black);
+    {
+        QPainter p(&mask);
+        p.setRenderHint(QPainter::TextAntialiasing, false);
+        p.setFont(f);
+        p.setPen(Qt::white);
+        for (int i = 0; i < int(lines.size()); ++i) p.drawText(0, i * lineHeight + m.ascent(), lines[i]);
+    }
+    const long top = y - h;
+    for (int r = 0; r < h; ++r) {
+        const auto* row = reinterpret_cast<const QRgb*>(mask.constScanLine(r));
+        for (int c = 0; c < w; ++c)
+            if (qBlue(row[c]) != 0) SetPixelColor(x + c, top + r, color, setAlpha);
+    }
+    return w;
 }
 
 void CxImage::SetTransColor(RGBQUAD color)

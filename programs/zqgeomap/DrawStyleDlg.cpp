@@ -185,6 +185,7 @@ void CDrawStyleDlg::ApplyToDocument()
     if (!doc) return;
     doc->m_nLineStyle = m_lineStyle.GetCurSel();
     doc->m_nSymbol = m_symbol.GetCurSel();
+    m_pView->SetSymbolButtonImage(doc->m_nSymbol);
     doc->m_nSymbolSize = m_symbolSize.GetPos();
     doc->m_nLineWidth = m_lineWidth.GetPos();
     doc->m_crSymbol = m_crSymbol;

@@ -73,11 +73,12 @@ BOOL CMainFrame::CreateToolbarEdits()
         bool editable;
         CEdit* edit;
     };
-    const Box boxes[] = {{ID_ZOOM_VALUE, 100, "100 %", false, &m_zoomEdit},
-                         {ID_WIDTH_LABEL, 70, "Width", false, &m_widthLabel},
-                         {ID_WIDTH_VALUE, 70, "", true, &m_widthEdit},
-                         {ID_HEIGHT_LABEL, 70, "Height", false, &m_heightLabel},
-                         {ID_HEIGHT_VALUE, 70, "", true, &m_heightEdit}};
+    CImageToolBar& t = m_wndToolBar;
+    const Box boxes[] = {{ID_ZOOM_VALUE, 100, "100 %", false, &t.m_zoomEdit},
+                         {ID_WIDTH_LABEL, 70, "Width", false, &t.m_widthLabel},
+                         {ID_WIDTH_VALUE, 70, "", true, &t.m_widthEdit},
+                         {ID_HEIGHT_LABEL, 70, "Height", false, &t.m_heightLabel},
+                         {ID_HEIGHT_VALUE, 70, "", true, &t.m_heightEdit}};
     for (const Box& b : boxes) {
         const int index = m_wndToolBar.CommandToIndex(b.id);
         if (index < 0) return FALSE;
@@ -100,28 +101,22 @@ BOOL CMainFrame::CreateToolbarEdits()
 CEdit* CMainFrame::SizeEdit(UINT id)
 {
     switch (id) {
-    case ID_ZOOM_VALUE: return &m_zoomEdit;
-    case ID_WIDTH_VALUE: return &m_widthEdit;
-    case ID_HEIGHT_VALUE: return &m_heightEdit;
+    case ID_ZOOM_VALUE: return &m_wndToolBar.m_zoomEdit;
+    case ID_WIDTH_VALUE: return &m_wndToolBar.m_widthEdit;
+    case ID_HEIGHT_VALUE: return &m_wndToolBar.m_heightEdit;
     default: return nullptr;
     }
 }
 
 void CMainFrame::UpdateSizeEdits(int width, int height)
 {
-    // A box and its caption can be used while they show a size.
-    m_widthEdit.SetWindowText(width > 0 ? std::to_string(width) : std::string());
-    m_widthEdit.EnableWindow(width > 0 ? TRUE : FALSE);
-    m_widthLabel.EnableWindow(width > 0 ? TRUE : FALSE);
-    m_heightEdit.SetWindowText(height > 0 ? std::to_string(height) : std::string());
-    m_heightEdit.EnableWindow(height > 0 ? TRUE : FALSE);
-    m_heightLabel.EnableWindow(height > 0 ? TRUE : FALSE);
+    m_wndToolBar.SetWidthText(width > 0 ? std::to_string(width) : std::string());
+    m_wndToolBar.SetHeightText(height > 0 ? std::to_string(height) : std::string());
 }
 
 int CMainFrame::SizeEditValue(UINT id) const
 {
-    const CEdit& e = id == ID_HEIGHT_VALUE ? m_heightEdit : m_widthEdit;
-    return std::atoi(e.GetWindowText().c_str());
+    return id == ID_HEIGHT_VALUE ? m_wndToolBar.GetHeightValue() : m_wndToolBar.GetWidthValue();
 }
 
 BOOL CMainFrame::OpenRasterFile(const std::string& path)

@@ -26,7 +26,7 @@ public:
     int SizeEditValue(UINT id) const;
     CEdit* SizeEdit(UINT id);
     CStatusBar& StatusBar() { return m_wndStatusBar; }
-    CToolBar& ToolBar() { return m_wndToolBar; }
+    CImageToolBar& ToolBar() { return m_wndToolBar; }
 
     void OnOpenRaster();
     void OnOpenGeoMap();
@@ -42,7 +42,6 @@ private:
     BOOL openGeoMap(std::string path, bool addToRecent);
     CStatusBar m_wndStatusBar;
     CImageToolBar m_wndToolBar;
-    CEdit m_zoomEdit, m_widthLabel, m_widthEdit, m_heightLabel, m_heightEdit;
 };
 
 class CChildFrame : public CMDIChildWnd {

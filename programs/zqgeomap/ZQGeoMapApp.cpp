@@ -86,6 +86,7 @@ BOOL CZQGeoMapApp::InitInstance()
 {
     // Rasters up to the resampling's largest size open again.
     CxImage::SetPixelLimit(kPixelLimit, kSideLimit);
+    RegisterZQGeoMapPictures();
     SetRegistryKey("Local AppWizard-Generated Applications");
     LoadStdProfileSettings(8);
     m_template = std::make_unique<CMultiDocTemplate>(IDR_ZQGEOMAP, RUNTIME_CLASS(CZQGeoMapDoc),
@@ -100,6 +101,10 @@ BOOL CZQGeoMapApp::InitInstance()
         else
             delete frame;
         return FALSE;
+    }
+    if (HICON icon = LoadIcon(nullptr, IDR_ZQGEOMAP)) {
+        frame->SetIcon(icon, TRUE);
+        frame->SetIcon(icon, FALSE);
     }
     for (CDocTemplate* t : DocTemplates()) t->m_mainFrame = frame;
     // The command line opens nothing through the framework.

@@ -6,6 +6,10 @@
 #include "kv/ui/app.h"
 #include "kv/ui/doc.h"
 
+// The program's pictures (toolbar strip, symbols, cursors, icon), registered from their folder.
+std::string ZQGeoMapPictureFolder();
+void RegisterZQGeoMapPictures();
+
 class CMainFrame;
 
 class CZQGeoMapApp : public CWinApp {

@@ -7,6 +7,13 @@ constexpr UINT IDD_ABOUTBOX = 100;
 constexpr UINT IDR_ZQGEOMAP = 129;  // menu, icon, title and document template
 constexpr UINT IDR_IMAGE_TOOLBAR = 134;
 constexpr UINT IDR_ZOOM_MENU = 162;
+// Pictures: the toolbar's strip (134, one 16 x 16 image a button), the point button's symbols and the cursors.
+constexpr UINT IDB_SYMBOL_FILLED_SQUARE = 154, IDB_SYMBOL_FILLED_ROMB = 155, IDB_SYMBOL_FILLED_CIRCLE = 156,
+               IDB_SYMBOL_ROTATED_CROSS = 157, IDB_SYMBOL_CROSS = 158, IDB_SYMBOL_CIRCLE = 159, IDB_SYMBOL_ROMB = 160,
+               IDB_SYMBOL_SQUARE = 161;
+constexpr UINT IDC_ZOOM_IN_CURSOR = 165, IDC_ZOOM_OUT_CURSOR = 166, IDC_MAGNIFIER_CURSOR = 167, IDC_HAND_CURSOR = 168;
+// The image of the Draw Point button in the toolbar's strip.
+constexpr int kPointButtonImage = 12;
 
 // Commands of the File menu.
 constexpr UINT ID_OPEN_RASTER = 57601;  // the framework's Open

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "DrawStyleDlg.h"
 #include "EditPointsDlg.h"
 #include "MainFrm.h"
+#include "OffscreenDC.h"
 #include "ZQGeoMapDoc.h"
 #include "ZQGeoMapIds.h"
 #include "kv/imaging/zqimage.h"
@@ -15,6 +17,7 @@
 
 BEGIN_MESSAGE_MAP(CZQGeoMapView, CScrollView)
 ON_WM_SIZE()
+ON_WM_ERASEBKGND()
 ON_COMMAND(ID_GRAY_SCALE, &CZQGeoMapView::OnGrayScale)
 ON_COMMAND(ID_IMAGE_MODIFY, &CZQGeoMapView::OnImageModify)
 ON_COMMAND(ID_IMAGE_REGISTER, &CZQGeoMapView::OnImageRegister)
@@ -201,15 +204,46 @@ void CZQGeoMapView::BurnSymbol(CxImage& image, int x1, int y1, int x2, int y2, i
     layMask(image, mask, w, h, std::min(x1, x2), std::max(y1, y2), colour);
 }
 
+UINT CZQGeoMapView::SymbolBitmapOf(int shape)
+{
+    switch (shape) {
+    case 0:
+    case 5: return IDB_SYMBOL_FILLED_SQUARE;
+    case 1: return IDB_SYMBOL_CIRCLE;
+    case 2: return IDB_SYMBOL_SQUARE;
+    case 3: return IDB_SYMBOL_ROMB;
+    case 4: return IDB_SYMBOL_FILLED_CIRCLE;
+    case 6: return IDB_SYMBOL_FILLED_ROMB;
+    case 7: return IDB_SYMBOL_CROSS;
+    case 8: return IDB_SYMBOL_ROTATED_CROSS;
+    default: return 0;
+    }
+}
+
+void CZQGeoMapView::SetSymbolButtonImage(int shape)
+{
+    const UINT bitmap = SymbolBitmapOf(shape);
+    CMainFrame* frame = mainFrame();
+    if (bitmap && frame) frame->ToolBar().ReplaceButtonImage(bitmap, kPointButtonImage, RGB(0, 0, 0));
+}
+
 void CZQGeoMapView::BurnObjects(CxImage& image)
 {
-    // Lines and symbols; the image layer has no text burn, so annotations are not burnt.
     for (const auto& object : m_objects) {
         const CDrawObject& o = *object;
-        if (o.kind == CDrawObject::Line)
+        if (o.kind == CDrawObject::Line) {
             BurnLine(image, o.x1, o.y1, o.x2, o.y2, o.lineStyle, o.size, o.colour);
-        else if (o.kind == CDrawObject::Point)
+        } else if (o.kind == CDrawObject::Point) {
             BurnSymbol(image, o.x1, o.y1, o.x2, o.y2, o.symbol, o.colour);
+        } else if (o.kind == CDrawObject::Annotation) {
+            // The text stands on the bottom of its box, from the box's first corner.
+            RGBQUAD q{};
+            q.rgbRed = GetRValue(o.colour);
+            q.rgbGreen = GetGValue(o.colour);
+            q.rgbBlue = GetBValue(o.colour);
+            image.DrawString(o.x1, o.y2, o.text.c_str(), q, o.font.lfFaceName, o.font.lfHeight, o.font.lfWeight,
+                             o.font.lfItalic, o.font.lfUnderline, false);
+        }
     }
 }
 
@@ -259,38 +293,171 @@ void CZQGeoMapView::drawMarker(CDC* dc, int column, int row) const
     dc->SelectObject(old);
 }
 
-void CZQGeoMapView::OnDraw(CDC* dc)
+void CZQGeoMapView::DrawSymbol(CDC* dc, const CDrawObject& o) const
+{
+    auto at = [this](int v) {
+        return int(std::trunc(v * m_zoom));
+    };
+    CPen pen(PS_SOLID, int(std::trunc(m_zoom)), o.colour);
+    CBrush brush;
+    brush.CreateSolidBrush(o.colour);
+    CPen* oldPen = dc->SelectObject(&pen);
+    CBrush* oldBrush = dc->SelectObject(&brush);
+    const int left = at(std::min(o.x1, o.x2)), right = at(std::max(o.x1, o.x2));
+    const int top = at(std::min(o.y1, o.y2)), bottom = at(std::max(o.y1, o.y2));
+    const int x = at(o.x1), y = at(o.y1), w = right - left, h = bottom - top;
+    const POINT romb[4] = {{x + w / 2, y + 1},
+                           {x + w - w / 4 - 1, y + h / 2},
+                           {x + w / 2, y + h - 1},
+                           {x + w / 4, y + h / 2}};
+    switch (o.symbol) {
+    case 1: {
+        dc->SelectStockObject(NULL_BRUSH);
+        dc->Ellipse(x, y, x + w, y + h);
+        break;
+    }
+    case 2: {
+        const POINT square[5] = {{x, y}, {x + w - 1, y}, {x + w - 1, y + h - 1}, {x, y + h - 1}, {x, y}};
+        dc->Polyline(square, 5);
+        break;
+    }
+    case 3: {
+        const POINT closed[5] = {romb[0], romb[1], romb[2], romb[3], romb[0]};
+        dc->Polyline(closed, 5);
+        break;
+    }
+    case 4: dc->Ellipse(x, y, x + w, y + h); break;
+    case 5: {
+        const CRect box(left, top, right, bottom);
+        dc->FillRect(&box, &brush);
+        break;
+    }
+    case 6: dc->Polygon(romb, 4); break;
+    case 8:
+        dc->MoveTo(x, y);
+        dc->LineTo(x + w, y + h);
+        dc->MoveTo(x + w, y);
+        dc->LineTo(x, y + h);
+        break;
+    default:
+        dc->MoveTo(x + w / 2, y);
+        dc->LineTo(x + w / 2, y + h);
+        dc->MoveTo(x, y + h / 2);
+        dc->LineTo(x + w, y + h / 2);
+        break;
+    }
+    dc->SelectObject(oldBrush);
+    dc->SelectObject(oldPen);
+}
+
+void CZQGeoMapView::drawAnnotation(CDC* dc, const CDrawObject& o) const
+{
+    auto at = [this](int v) {
+        return int(std::trunc(v * m_zoom));
+    };
+    CRect box(at(std::min(o.x1, o.x2)), at(std::min(o.y1, o.y2)), at(std::max(o.x1, o.x2)), at(std::max(o.y1, o.y2)));
+    // Only the face, height, weight, italic and underline of the object's font; every other field zero.
+    LOGFONT lf;
+    lf.lfWeight = o.font.lfWeight;
+    lf.lfCharSet = 0;
+    lf.lfHeight = LONG(std::trunc(o.font.lfHeight * m_zoom));
+    lf.lfItalic = o.font.lfItalic;
+    lf.lfUnderline = o.font.lfUnderline;
+    const std::size_t face = strnlen(o.font.lfFaceName, 31);
+    std::memcpy(lf.lfFaceName, o.font.lfFaceName, face);
+    lf.lfFaceName[face] = 0;
+    CFont font;
+    // A font that cannot be made leaves the DC's own.
+    const bool made = font.CreateFontIndirect(&lf) != FALSE;
+    CFont* oldFont = made ? dc->SelectObject(&font) : nullptr;
+    dc->SetBkColor(RGB(0, 0, 0));
+    dc->SetBkMode(TRANSPARENT);
+    dc->SetTextColor(o.colour);
+    dc->DrawText(o.text, &box, DT_CENTER);
+    // The DC's font before, even none: the font made here ends with this call.
+    if (made) dc->SelectObject(oldFont);
+}
+
+void CZQGeoMapView::DrawSelectionHandles(CDC* dc) const
+{
+    if (m_selected < 0 || m_selected >= int(m_objects.size())) return;
+    const CDrawObject& o = *m_objects[std::size_t(m_selected)];
+    CPen pen(PS_DASH, 2, RGB(0, 0, 0));
+    CBrush brush;
+    brush.CreateSolidBrush(RGB(255, 255, 255));
+    CPen* oldPen = dc->SelectObject(&pen);
+    CBrush* oldBrush = dc->SelectObject(&brush);
+    const int hs = int(std::trunc(m_zoom * 6.0));
+    auto square = [dc](int left, int top, int side) {
+        dc->Rectangle(left, top, left + side, top + side);
+    };
+    if (o.kind == CDrawObject::Line) {
+        // Beyond the two ends, where the ends are grabbed.
+        const int s = int(std::trunc(o.size * m_zoom)) + hs;
+        square(int(std::trunc(o.x1 * m_zoom - s)), int(std::trunc(o.y1 * m_zoom - s / 2)), s);
+        square(int(std::trunc(o.x2 * m_zoom)), int(std::trunc(o.y2 * m_zoom - s / 2)), s);
+    } else {
+        // Outside the four corners of the object's box.
+        const int L = int(std::trunc(std::min(o.x1, o.x2) * m_zoom - hs));
+        const int T = int(std::trunc(std::min(o.y1, o.y2) * m_zoom - hs));
+        const int R = int(std::trunc(std::max(o.x1, o.x2) * m_zoom));
+        const int B = int(std::trunc(std::max(o.y1, o.y2) * m_zoom));
+        square(L, T, hs);
+        square(R, B, hs);
+        square(L, B, hs);
+        square(R, T, hs);
+    }
+    dc->SelectObject(oldBrush);
+    dc->SelectObject(oldPen);
+}
+
+void CZQGeoMapView::OnDraw(CDC* screen)
 {
     CZQGeoMapDoc* doc = GetDocument();
     if (!doc) return;
-    if (dc->IsPrinting()) {
+    if (screen->IsPrinting()) {
         if (!doc->m_pImage) return;
         CxImage copy(*doc->m_pImage);
         BurnObjects(copy);
         BurnRegisteredPoints(copy);
-        copy.Draw(dc, 0, 0, long(std::trunc(copy.GetWidth() * m_zoom)), long(std::trunc(copy.GetHeight() * m_zoom)));
+        copy.Draw(screen, 0, 0, long(std::trunc(copy.GetWidth() * m_zoom)),
+                  long(std::trunc(copy.GetHeight() * m_zoom)));
         return;
     }
+    // Drawn into a buffer over the clip box, which is copied to the window at the end.
+    COffscreenDC buffer(screen);
+    CDC* dc = buffer.Target();
     if (doc->m_pImage && doc->m_pImage->IsValid())
         doc->m_pImage->Draw(dc, 0, 0, long(std::trunc(doc->m_pImage->GetWidth() * m_zoom)),
                             long(std::trunc(doc->m_pImage->GetHeight() * m_zoom)), nullptr, false);
-    // The drawn lines, each object's frame following it.
+    // The drawn objects in their order, each object's frame following it.
     auto at = [this](int v) {
         return int(std::trunc(v * m_zoom));
     };
     for (const auto& object : m_objects) {
         CDrawObject& o = *object;
-        if (o.kind == CDrawObject::Line) {
+        if (o.kind == CDrawObject::Point) {
+            DrawSymbol(dc, o);
+        } else if (o.kind == CDrawObject::Line) {
             CPen pen(PenStyleFromIndex(o.lineStyle), int(std::trunc(o.size * m_zoom)), o.colour);
             CPen* old = dc->SelectObject(&pen);
             dc->MoveTo(at(o.x1), at(o.y1));
             dc->LineTo(at(o.x2), at(o.y2));
             dc->SelectObject(old);
+        } else if (o.kind == CDrawObject::Annotation) {
+            drawAnnotation(dc, o);
         }
         o.SyncTracker(dc);
     }
     for (const RegisteredPoint& p : doc->m_points) drawMarker(dc, p.column, p.row);
     if (m_pick.x > 0 && m_pick.y > 0) drawMarker(dc, m_pick.x, m_pick.y);
+    if (m_selected >= 0 && m_tool == ToolSelected) DrawSelectionHandles(dc);
+}
+
+BOOL CZQGeoMapView::OnEraseBkgnd(CDC*)
+{
+    // The whole window is painted by OnDraw: erasing first would only flicker.
+    return FALSE;
 }
 
 LRESULT CZQGeoMapView::OnDrawToDC(WPARAM wParam, LPARAM)
@@ -344,6 +511,7 @@ void CZQGeoMapView::fit(int mode)
     m_fitMode = mode;
     m_presetIndex = -1;
     applyZoom();
+    ShowZoomValue();
     Invalidate();
 }
 
@@ -366,6 +534,7 @@ void CZQGeoMapView::SetZoom(float zoom)
     m_zoom = zoom;
     m_fitMode = -1;
     applyZoom();
+    ShowZoomValue();
     Invalidate();
 }
 
@@ -391,9 +560,14 @@ void CZQGeoMapView::ResetView()
         doc->m_bGrayScale = FALSE;
         m_objects.clear();
     }
+    m_selected = -1;
+    m_selectedKind = 0;
+    SetSymbolButtonImage(5);
+    m_tool = ToolNone;
     applyZoom();
     m_pick = CPoint(0, 0);
     if (doc) m_zoomCentre = CPoint(doc->m_nImageWidth / 2, doc->m_nImageHeight / 2);
+    ShowZoomValue();
     m_presetIndex = -1;
     m_fitMode = 14;
     RefitZoom();
@@ -468,17 +642,24 @@ void CZQGeoMapView::OnClearPoints()
 
 LRESULT CZQGeoMapView::OnImageSizeEdited(WPARAM, LPARAM lParam)
 {
-    // Enter in one size box writes the other one, keeping the raster's aspect ratio.
+    // Enter in one size box writes the other one at the raster's aspect ratio; the raster is not changed.
     CZQGeoMapDoc* doc = GetDocument();
     CMainFrame* frame = mainFrame();
     if (!doc || !doc->m_pImage || !frame) return 0;
-    const double w = doc->m_pImage->GetWidth(), h = doc->m_pImage->GetHeight();
+    CImageToolBar& bar = frame->ToolBar();
+    const int W = int(doc->m_pImage->GetWidth()), H = int(doc->m_pImage->GetHeight());
     if (lParam == 1) {
-        const int width = frame->SizeEditValue(ID_WIDTH_VALUE);
-        frame->UpdateSizeEdits(width, int(std::trunc(width / w * h)));
+        const int w = bar.GetWidthValue();
+        if (w != W) bar.SetHeightText(std::to_string(int(std::trunc(double(H) * w / W))));
     } else if (lParam == 2) {
-        const int height = frame->SizeEditValue(ID_HEIGHT_VALUE);
-        frame->UpdateSizeEdits(int(std::trunc(height / h * w)), height);
+        const int h = bar.GetHeightValue();
+        if (h != H) bar.SetWidthText(std::to_string(int(std::trunc(double(W) * h / H))));
     }
     return 0;
+}
+
+void CZQGeoMapView::ShowZoomValue()
+{
+    if (CMainFrame* frame = mainFrame())
+        frame->ToolBar().SetZoomText(std::to_string(int(std::trunc(m_zoom * 100))) + "%");
 }

@@ -1,7 +1,10 @@
-// The map viewer's menus, toolbar and string table.
+// The map viewer's menus, toolbar, string table and pictures (image files in the program folder's
+// "resources/zqgeomap").
 #include <string>
+#include <vector>
 
 #include "ZQGeoMapIds.h"
+#include "kv/sys/folders.h"
 #include "kv/ui/bars.h"
 #include "kv/ui/menu.h"
 #include "kv/ui/resource.h"
@@ -55,7 +58,7 @@ const KVMenuResource menu129(KVMenuTemplate{
     }});
 
 const KVToolBarResource imageToolBar({int(IDR_IMAGE_TOOLBAR),
-                                      0,
+                                      int(IDR_IMAGE_TOOLBAR),
                                       16,
                                       16,
                                       {ID_OPEN_RASTER,
@@ -127,3 +130,30 @@ const KVStringResource strings({
     {ID_HELP_TOPICS, "Help\nHelp"},
 });
 }  // namespace
+
+std::string ZQGeoMapPictureFolder()
+{
+    return KVJoinPath(KVJoinPath(KVProgramFolder(), "resources"), "zqgeomap");
+}
+
+void RegisterZQGeoMapPictures()
+{
+    using K = KVResourceKind;
+    const std::vector<KVImageResource> table = {
+        {IDR_ZQGEOMAP, K::Icon, "icon-129.svg", 32, 32},
+        {IDR_IMAGE_TOOLBAR, K::Bitmap, "toolbar-134.svg", 26 * 16, 16},
+        {IDB_SYMBOL_FILLED_SQUARE, K::Bitmap, "bitmap-154.svg", 16, 16},
+        {IDB_SYMBOL_FILLED_ROMB, K::Bitmap, "bitmap-155.svg", 16, 16},
+        {IDB_SYMBOL_FILLED_CIRCLE, K::Bitmap, "bitmap-156.svg", 16, 16},
+        {IDB_SYMBOL_ROTATED_CROSS, K::Bitmap, "bitmap-157.svg", 16, 16},
+        {IDB_SYMBOL_CROSS, K::Bitmap, "bitmap-158.svg", 16, 16},
+        {IDB_SYMBOL_CIRCLE, K::Bitmap, "bitmap-159.svg", 16, 16},
+        {IDB_SYMBOL_ROMB, K::Bitmap, "bitmap-160.svg", 16, 16},
+        {IDB_SYMBOL_SQUARE, K::Bitmap, "bitmap-161.svg", 16, 16},
+        {IDC_ZOOM_IN_CURSOR, K::Cursor, "cursor-165.svg", 32, 32, 12, 12},
+        {IDC_ZOOM_OUT_CURSOR, K::Cursor, "cursor-166.svg", 32, 32, 12, 12},
+        {IDC_MAGNIFIER_CURSOR, K::Cursor, "cursor-167.svg", 32, 32, 12, 12},
+        {IDC_HAND_CURSOR, K::Cursor, "cursor-168.svg", 32, 32, 16, 18},
+    };
+    KVRegisterImageResources(ZQGeoMapPictureFolder(), table);
+}

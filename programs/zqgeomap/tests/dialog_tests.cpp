@@ -266,6 +266,7 @@ TEST(DrawStyle, SlidersClampAndOkWritesTheStyle)
     CZQGeoMapDoc* doc = run.Doc();
     doc->m_nSymbolSize = 150;
     doc->m_nLineWidth = 0;
+    EXPECT_EQ(buttonPicture(run.Frame()), expectedPicture(IDB_SYMBOL_FILLED_SQUARE));
     kvtest::Responder responder;
     responder.ExpectDialog<CDrawStyleDlg>(int(IDD_DRAW_STYLE), [](CDrawStyleDlg& d) -> std::intptr_t {
         EXPECT_EQ(d.m_symbolSize.GetPos(), 100);
@@ -285,6 +286,8 @@ TEST(DrawStyle, SlidersClampAndOkWritesTheStyle)
     EXPECT_EQ(doc->m_nLineWidth, 1);
     EXPECT_EQ(doc->m_nSymbol, 7);
     EXPECT_EQ(doc->m_nLineStyle, 2);
+    // The point tool's button shows the symbol chosen.
+    EXPECT_EQ(buttonPicture(run.Frame()), expectedPicture(IDB_SYMBOL_CROSS));
 }
 
 TEST(DrawStyle, AColourFieldOpensTheColourDialogPresetToItsColour)

@@ -174,7 +174,7 @@ TEST(Frame, RecentChoicesOpenByTheirExtension)
     }
     EXPECT_EQ((*run.app->m_pRecentFileList)[0], png);
     // Entries no file can have: a very long one and one that is not UTF-8.
-    for (const std::string odd : {folder + "/" + std::string(10000, 'a') + ".png", folder + "/\xff\xfe\x80.map"}) {
+    for (const std::string& odd : {folder + "/" + std::string(10000, 'a') + ".png", folder + "/\xff\xfe\x80.map"}) {
         run.app->AddToRecentFileList(odd);
         kvtest::Responder responder;
         responder.Expect("The file: " + odd + " doesn't exist.", IDOK);
@@ -209,7 +209,9 @@ TEST(Frame, RecentChoicesOpenByTheirExtension)
         EXPECT_EQ(bool(run.Frame()->OpenGeoMapFile(path)), side.opens);
         EXPECT_TRUE(responder.Done());
         ASSERT_NE(run.Doc(), nullptr);
-        if (!side.opens) EXPECT_EQ(run.Doc(), before);
+        if (!side.opens) {
+            EXPECT_EQ(run.Doc(), before);
+        }
         EXPECT_TRUE(run.Doc()->m_bLoaded);
     }
     // The list is kept in the program's settings file.
@@ -461,6 +463,52 @@ TEST(View, EnterInASizeBoxWritesTheOtherAndTheKeyGoesOn)
     EXPECT_EQ(run.Box(ID_HEIGHT_VALUE), "30");
 }
 
+TEST(View, TheSizeBoxesFollowTheOneTypedAndTheZoomIsShown)
+{
+    Opened run(400, 300);
+    ASSERT_NE(run.view, nullptr);
+    CEdit* width = run.Frame()->SizeEdit(ID_WIDTH_VALUE);
+    CEdit* height = run.Frame()->SizeEdit(ID_HEIGHT_VALUE);
+    struct Case {
+        UINT typedBox;
+        const char* typed;
+        const char* otherBefore;
+        const char* otherAfter;
+    };
+    // The other box gets trunc(its side x typed / typed side); the typed box keeps its text; the raster's own
+    // size leaves the other box alone; a text that is no number counts as 0.
+    const Case cases[] = {
+        {ID_WIDTH_VALUE, "200", "1", "150"},    {ID_WIDTH_VALUE, "399", "1", "299"},
+        {ID_WIDTH_VALUE, "200abc", "1", "150"}, {ID_WIDTH_VALUE, "400", "77", "77"},
+        {ID_WIDTH_VALUE, "0", "1", "0"},        {ID_WIDTH_VALUE, "x", "1", "0"},
+        {ID_HEIGHT_VALUE, "30", "1", "40"},     {ID_HEIGHT_VALUE, "300", "77", "77"},
+        {ID_HEIGHT_VALUE, "-3", "1", "-4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.typed));
+        const bool byWidth = c.typedBox == ID_WIDTH_VALUE;
+        CEdit* typed = byWidth ? width : height;
+        CEdit* other = byWidth ? height : width;
+        other->SetWindowText(c.otherBefore);
+        typed->SetWindowText(c.typed);
+        run.view->SendMessage(UM_IMAGE_SIZE_EDITED, 0, byWidth ? 1 : 2);
+        EXPECT_EQ(other->GetWindowText(), c.otherAfter);
+        EXPECT_EQ(typed->GetWindowText(), c.typed);
+        // Both boxes stay usable, whatever was typed.
+        EXPECT_TRUE(width->IsWindowEnabled());
+        EXPECT_TRUE(height->IsWindowEnabled());
+    }
+    EXPECT_EQ(run.Doc()->m_pImage->GetWidth(), 400u) << "the raster is not changed";
+    // The zoom read-out in whole percent.
+    CEdit* zoom = run.Frame()->SizeEdit(ID_ZOOM_VALUE);
+    EXPECT_EQ(zoom->GetWindowText(), std::to_string(int(std::trunc(run.view->Zoom() * 100))) + "%");
+    EXPECT_TRUE(zoom->IsWindowEnabled());
+    for (const auto& [factor, text] : {std::pair{2.0f, "200%"}, std::pair{0.125f, "12%"}, std::pair{1.0f, "100%"}}) {
+        run.view->SetZoom(factor);
+        EXPECT_EQ(zoom->GetWindowText(), text);
+    }
+}
+
 TEST(View, RegistrationNeedsThreePointsAndARefusalKeepsThem)
 {
     Opened run(40, 30);
@@ -493,27 +541,6 @@ TEST(View, RegistrationNeedsThreePointsAndARefusalKeepsThem)
     EXPECT_EQ(doc->m_fMinX, 100);
     EXPECT_EQ(doc->m_fMaxY, 200);
     EXPECT_EQ(doc->m_dCellSize, 1.0);
-}
-
-// The burnt pixels of one colour, as (column, row).
-std::set<std::pair<int, int>> burnt(const CxImage& image, COLORREF colour)
-{
-    std::set<std::pair<int, int>> at;
-    for (DWORD r = 0; r < image.GetHeight(); ++r)
-        for (DWORD c = 0; c < image.GetWidth(); ++c) {
-            const RGBQUAD q = image.GetPixelColor(long(c), long(r), false);
-            if (RGB(q.rgbRed, q.rgbGreen, q.rgbBlue) == colour) at.insert({int(c), int(r)});
-        }
-    return at;
-}
-
-CxImage white(int w, int h)
-{
-    CxImage image;
-    image.Create(DWORD(w), DWORD(h), 24);
-    for (int r = 0; r < h; ++r)
-        for (int c = 0; c < w; ++c) image.SetPixelColor(c, r, RGB(255, 255, 255));
-    return image;
 }
 
 TEST(Burns, LinesInEachDirectionStayInTheirBox)

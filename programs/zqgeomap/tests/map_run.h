@@ -1,8 +1,10 @@
 #pragma once
 // The program offscreen for the tests: a raster written for it, the application started and closed, and a
 // program with one raster open in its map window.
+#include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "MainFrm.h"
 #include "ZQGeoMapApp.h"
 #include "ZQGeoMapDoc.h"
+#include "ZQGeoMapIds.h"
 #include "ZQGeoMapView.h"
 #include "kv/testing/responder.h"
 #include "kv/testing/temp_dir.h"
@@ -25,6 +28,47 @@ inline std::string makeRaster(const std::string& path, int w, int h, DWORD type 
         for (int c = 0; c < w; ++c) image.SetPixelColor(c, r, RGB(c * 3 % 256, r * 5 % 256, 90));
     EXPECT_TRUE(image.Save(path, type)) << image.GetLastError();
     return path;
+}
+
+// The burnt pixels of one colour, as (column, row).
+inline std::set<std::pair<int, int>> burnt(const CxImage& image, COLORREF colour)
+{
+    std::set<std::pair<int, int>> at;
+    for (DWORD r = 0; r < image.GetHeight(); ++r)
+        for (DWORD c = 0; c < image.GetWidth(); ++c) {
+            const RGBQUAD q = image.GetPixelColor(long(c), long(r), false);
+            if (RGB(q.rgbRed, q.rgbGreen, q.rgbBlue) == colour) at.insert({int(c), int(r)});
+        }
+    return at;
+}
+
+inline CxImage white(int w, int h)
+{
+    CxImage image;
+    image.Create(DWORD(w), DWORD(h), 24);
+    for (int r = 0; r < h; ++r)
+        for (int c = 0; c < w; ++c) image.SetPixelColor(c, r, RGB(255, 255, 255));
+    return image;
+}
+
+// The point button's picture, as the image list holds it: the bitmap's pixels, its black ones transparent.
+inline std::vector<std::uint32_t> buttonPicture(CMainFrame* frame)
+{
+    CBitmap image;
+    EXPECT_TRUE(frame->ToolBar().GetToolBarCtrl().GetImageList()->GetImage(kPointButtonImage, image));
+    std::vector<std::uint32_t> bits(16 * 16);
+    image.GetBitmapBits(DWORD(bits.size() * 4), bits.data());
+    return bits;
+}
+
+inline std::vector<std::uint32_t> expectedPicture(UINT bitmapId)
+{
+    CBitmap b;
+    EXPECT_TRUE(b.LoadBitmap(bitmapId)) << bitmapId;
+    std::vector<std::uint32_t> bits(16 * 16);
+    b.GetBitmapBits(DWORD(bits.size() * 4), bits.data());
+    for (std::uint32_t& p : bits) p = (p & 0xFFFFFF) == 0 ? 0u : p;  // black is transparent
+    return bits;
 }
 
 class MapRun {

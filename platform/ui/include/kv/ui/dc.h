@@ -129,6 +129,8 @@ public:
     // Recording: every primitive from now on is appended to the list (in logical units).
     void StartRecording(std::vector<KVDrawOp>* into) { m_record = into; }
     void StopRecording() { m_record = nullptr; }
+    // The list being recorded into (null when none): a DC that buffers for this one records into it too.
+    std::vector<KVDrawOp>* KVRecording() const { return m_record; }
     // Many primitives at once on an image or a window: the painter is kept from one to the next (pixel reads
     // and bitmap changes still end it) until KVEndBatch.
     void KVBeginBatch() { m_batch = true; }

@@ -86,6 +86,14 @@ public:
     // Draws the image at (x, y), stretched to cx x cy (-1: its own size), through the device context.
     long Draw(CDC* dc, long x = 0, long y = 0, long cx = -1, long cy = -1, const RECT* clip = nullptr,
               bool smooth = false);
+    // Writes a text into the pixels, its lines left-aligned and the bottom of the last line's cell on row y - 1
+    // (so the text fills the rows above y), starting at column x. The font by face name, height as a font
+    // record's (negative: the character height, positive: the cell height, 0: a default; in pixels), weight,
+    // italic and underline; drawn without smoothing in the colour (and its alpha, when asked and the image has
+    // an alpha layer). Pixels outside the image are skipped. The width of the text in pixels, 0 when nothing
+    // was drawn.
+    long DrawString(long x, long y, const char* text, RGBQUAD color, const char* font, long height = 0,
+                    long weight = 400, BYTE italic = 0, BYTE underline = 0, bool setAlpha = false);
     // Stretches the image to (x, y, cx, cy) with the raster operation.
     long Stretch(CDC* dc, long x, long y, long cx, long cy, DWORD rop = SRCCOPY);
 
