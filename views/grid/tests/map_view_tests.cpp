@@ -1,6 +1,7 @@
 // The grid view in the program: painting and its layer cache, the shapes and the data layer, the grid layers,
 // the pointing tool and the other views' moves, the keys, the tools, and bad input.
 #include <QImage>
+#include <QToolButton>
 
 #include <cmath>
 #include <set>
@@ -641,4 +642,92 @@ TEST(GridView, BadInputPaintsWithoutFault)
         run.Paint();
         run.view->SendMessage(UM_REFRESH_CUR_LOC);
     }
+}
+
+TEST(GridView, TheToolbarsDropDownsReachTheViewThroughTheFrame)
+{
+    MapRun run(surveyFile("three.kvt", threeLines()));
+    ASSERT_NE(run.view, nullptr);
+    CKVGridView& v = *run.view;
+    CToolBar* bar = KVGetViewHost()->GetViewToolBar(KVViewKind::Grid);
+    ASSERT_NE(bar, nullptr);
+    // The buttons carry their tooltips as names, as assistive software reads them.
+    std::set<std::string> names;
+    for (QToolButton* b : bar->Widget()->findChildren<QToolButton*>()) names.insert(b->accessibleName().toStdString());
+    EXPECT_TRUE(names.count("Pointing"));
+    EXPECT_TRUE(names.count("Show Layers"));
+
+    // "Show" while the move tool is on: the checks follow the view, the tool ends, the choice comes back.
+    v.SendMessage(WM_COMMAND, ID_GRID_MOVE);
+    std::vector<std::pair<UINT, bool>> seen;
+    run.responder.ExpectModal("menu", 0, [&](void* m) -> std::intptr_t {
+        for (const CMenu::Item& item : static_cast<CMenu*>(m)->Items()) seen.emplace_back(item.id, item.checked);
+        return ID_GRID_SHOW_LINES;
+    });
+    bar->KVDropDown(bar->CommandToIndex(ID_GRID_SHOW_LAYERS));
+    run.Pump();
+    EXPECT_EQ(v.m_nTool, -1);
+    EXPECT_FALSE(v.m_bShowLines);
+    ASSERT_EQ(seen.size(), 7u);
+    EXPECT_EQ(seen[0], (std::pair<UINT, bool>{ID_GRID_SHOW_LINES, true}));
+    EXPECT_EQ(seen[1], (std::pair<UINT, bool>{ID_GRID_SHOW_COORD_GRID, true}));
+    EXPECT_EQ(seen[2], (std::pair<UINT, bool>{ID_GRID_SHOW_GRID, false}));
+    // "Zoom" while the distance tool is on shows it checked; choosing Move arms the move tool.
+    v.SendMessage(WM_COMMAND, ID_GRID_DISTANCE);
+    seen.clear();
+    run.responder.ExpectModal("menu", 0, [&](void* m) -> std::intptr_t {
+        for (const CMenu::Item& item : static_cast<CMenu*>(m)->Items()) seen.emplace_back(item.id, item.checked);
+        return ID_GRID_MOVE;
+    });
+    bar->KVDropDown(bar->CommandToIndex(ID_GRID_POINTING));
+    run.Pump();
+    ASSERT_EQ(seen.size(), 5u);
+    EXPECT_EQ(seen[3], (std::pair<UINT, bool>{ID_GRID_MOVE, false}));
+    EXPECT_EQ(seen[4], (std::pair<UINT, bool>{ID_GRID_DISTANCE, true}));
+    EXPECT_EQ(v.m_nTool, 9);
+}
+
+TEST(GridView, GridChannelOnAnotherChannelRecoloursAndClosingOnlyHides)
+{
+    kvtest::SurveyFixture f;
+    f.lines = {{"L1", 3}};
+    f.channels = {channel("X", {0, 100, 200}), channel("Y", {0, 50, 100}), channel("V", {1, 2, 3}),
+                  channel("W", {30, 20, 10})};
+    MapRun run(f.Write(kvtest::TestPath("two.kvt")));
+    ASSERT_NE(run.view, nullptr);
+    CKVGridView& v = *run.view;
+    run.Paint();
+    const COLORREF before = v.ValueToColour(run.doc->GetValue(0, 0));
+    // "Grid Channel" on W.
+    run.session->SetCurrentChannel(3);
+    run.session->GridCurrentColumn();
+    run.Pump();
+    EXPECT_EQ(run.doc->m_nDataChannel, 3);
+    EXPECT_EQ(run.doc->GetValue(0, 0), 30);
+    EXPECT_NE(v.ValueToColour(run.doc->GetValue(0, 0)), before) << "the highest value of W, the lowest of V";
+    // Closing the window hides it; showing it again brings the same document and view.
+    CFrameWnd* frame = v.GetParentFrame();
+    ASSERT_NE(frame, nullptr);
+    run.doc->OnCloseDocument();
+    run.Pump();
+    EXPECT_FALSE(frame->IsWindowVisible());
+    EXPECT_EQ(run.session->GetGridDocument(), run.doc);
+    run.session->BeReadyToGrid();
+    run.Pump();
+    EXPECT_TRUE(frame->IsWindowVisible());
+    ASSERT_FALSE(run.doc->Views().empty());
+    EXPECT_EQ(run.doc->Views().front(), &v);
+}
+
+TEST(GridView, CancelInSetChannelsLeavesNoFrame)
+{
+    GridRun run(surveyFile("three.kvt", threeLines()), 2);
+    CWinApp* app = AfxGetApp();
+    ASSERT_NE(app, nullptr);
+    EXPECT_EQ(run.StartGrid(), nullptr);
+    EXPECT_EQ(run.session->GetGridDocument(), nullptr);
+    EXPECT_FALSE(run.session->IfGridCreated());
+    auto* main = dynamic_cast<CMDIFrameWnd*>(app->m_pMainWnd);
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(dynamic_cast<CKVGridView*>(main->GetActiveView()), nullptr);
 }
