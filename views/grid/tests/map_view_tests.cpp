@@ -4,12 +4,14 @@
 #include <QToolButton>
 
 #include <cmath>
+#include <fstream>
 #include <set>
 
 #include "GridIds.h"
 #include "KVGridView.h"
 #include "grid_test_util.h"
 #include "kv/imaging/color_scale.h"
+#include "kv/testing/run_program.h"
 #include "kv/ui/bars.h"
 #include "kv/ui/dc.h"
 #include "kv/ui/view_host.h"
@@ -730,4 +732,54 @@ TEST(GridView, CancelInSetChannelsLeavesNoFrame)
     auto* main = dynamic_cast<CMDIFrameWnd*>(app->m_pMainWnd);
     ASSERT_NE(main, nullptr);
     EXPECT_EQ(dynamic_cast<CKVGridView*>(main->GetActiveView()), nullptr);
+}
+
+TEST(GridView, EachCellTakesThePaletteEntryNumpyPicksForItsMean)
+{
+    MapRun run(surveyFile("three.kvt", threeLines()), 400, 300);
+    ASSERT_NE(run.view, nullptr);
+    CKVGridView& v = *run.view;
+    // A 40 x 30 grid at 10 m on a 400 x 300 map (no margins), a few blank nodes.
+    const int nU = 40, nV = 30;
+    Install(*run.doc, MakeGrid(nU, nV, 0, 0, 10, 10, 0, [](int i, int j) {
+        if ((i == 5 && j == 5) || (i == 20 && j <= 3) || (i >= 30 && j >= 25)) return 1e30;
+        return 50 * std::sin(0.3 * i) + 30 * std::cos(0.2 * j) + 0.1 * i * j;
+    }));
+    double zmin = 0, zmax = 0;
+    run.doc->GetNodeValueRange(zmin, zmax);
+    run.doc->m_dValueMin = zmin;
+    run.doc->m_dValueMax = zmax;
+    run.doc->ComputeNodeClasses(zmin, zmax, 0);
+    run.doc->SetXRange(0, (nU - 1) * 10);
+    run.doc->SetYRange(0, (nV - 1) * 10);
+    run.doc->ComputeAxisFrame();
+    std::fill(std::begin(v.m_nMapMargin), std::end(v.m_nMapMargin), 0);
+    v.m_bShowGrid = TRUE;
+    v.m_nMeshDrawMode = 1;
+    v.m_bShowLines = v.m_bShowCoordGrid = v.m_bShowCurLocation = FALSE;
+    v.SetLayerDirty(CKVGridView::LayerAll);
+    run.Paint();
+    ASSERT_EQ(v.m_rcDevice.right - v.m_rcDevice.left, 400);
+    ASSERT_EQ(v.m_rcDevice.top - v.m_rcDevice.bottom, 300);
+
+    const std::string path = kvtest::TestPath("cells.txt");
+    {
+        std::ofstream out(path);
+        out.precision(17);
+        out << nU << ' ' << nV << '\n';
+        for (int k = 0; k < 46; ++k) out << run.doc->m_pClassBounds[k] << ' ';
+        out << '\n';
+        for (int k = 0; k < 46; ++k) out << v.m_palette[k] << ' ';
+        out << '\n';
+        for (int k = 0; k < nU * nV; ++k) out << run.doc->m_pNodeZ[k] << ' ';
+        out << '\n';
+        for (int j = 0; j + 1 < nV; ++j)
+            for (int i = 0; i + 1 < nU; ++i) {
+                const POINT p = run.Device(i * 10 + 5, j * 10 + 5);
+                out << run.At(p.x, p.y) << ' ';
+            }
+    }
+    const auto r = kvtest::RunProgram({KV_PYTHON, KV_CELL_PEER, path});
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("cells 1131 differing 0"), std::string::npos) << r.output;
 }
