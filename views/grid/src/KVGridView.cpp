@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <unordered_map>
 
 #include "GridHost.h"
 #include "GridIds.h"
@@ -745,6 +747,7 @@ void CKVGridView::DrawGridLayer(CDC* dc)
     };
     if (m_nMeshDrawMode == 1) {
         if (nU < 2 || nV < 2) return;
+        if (m_bDirectCells && drawCellsDirect(dc, nU, nV)) return;
         for (long j = 0; j + 1 < nV; ++j)
             for (long i = 0; i + 1 < nU; ++i) {
                 const long a = j * nU + i, b = a + 1, c = a + nU + 1, d = a + nU;
@@ -789,6 +792,99 @@ void CKVGridView::DrawGridLayer(CDC* dc)
         reference = p;
         haveReference = true;
     }
+}
+
+namespace {
+
+// The pixels FillPolygon sets for a quadrilateral of small integer corners, as offsets from its corners'
+// lowest x and y. Integer polygons are drawn the same wherever they are put, so one drawing per shape is kept.
+class CellMasks {
+public:
+    const std::vector<std::pair<int, int>>& Mask(const POINT (&q)[4], int minX, int minY)
+    {
+        std::uint64_t key = 0;
+        for (const POINT& p : q) key = (key << 16) | (std::uint64_t(p.x - minX) << 8) | std::uint64_t(p.y - minY);
+        auto it = m_masks.find(key);
+        if (it != m_masks.end()) return it->second;
+        // Drawn black on white with a border of 2, the way the polygon path draws it.
+        const int size = CKVGridView::kDirectCellSpan + 5;
+        CDC dc;
+        dc.CreateCompatibleDC(nullptr);
+        CBitmap bitmap;
+        bitmap.CreateCompatibleBitmap(&dc, size, size);
+        CBitmap* old = dc.SelectObject(&bitmap);
+        dc.FillSolidRect(0, 0, size, size, RGB(255, 255, 255));
+        POINT moved[4];
+        for (int k = 0; k < 4; ++k) moved[k] = {q[k].x - minX + 2, q[k].y - minY + 2};
+        CKVGridView::FillPolygon(&dc, 4, moved, RGB(0, 0, 0));
+        dc.SelectObject(old);
+        std::vector<DWORD> px(static_cast<std::size_t>(size * size));
+        bitmap.GetBitmapBits(static_cast<DWORD>(px.size() * sizeof(DWORD)), px.data());
+        std::vector<std::pair<int, int>> mask;
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x)
+                if ((px[static_cast<std::size_t>(y * size + x)] & 0xFFFFFF) != 0xFFFFFF)
+                    mask.emplace_back(x - 2, y - 2);
+        return m_masks.emplace(key, std::move(mask)).first->second;
+    }
+
+private:
+    std::unordered_map<std::uint64_t, std::vector<std::pair<int, int>>> m_masks;
+};
+
+}  // namespace
+
+bool CKVGridView::drawCellsDirect(CDC* dc, long nU, long nV)
+{
+    CBitmap* bitmap = dc->GetCurrentBitmap();
+    if (!bitmap || dc->IsPrinting() || dc->GetMapMode() != MM_TEXT || dc->GetWindowOrg().x || dc->GetWindowOrg().y ||
+        dc->GetViewportOrg().x || dc->GetViewportOrg().y)
+        return false;
+    const CSize size = bitmap->GetSize();
+    if (size.cx <= 0 || size.cy <= 0) return false;
+    const long n = nU * nV;
+    std::vector<POINT> P(static_cast<std::size_t>(n));
+    for (long k = 0; k < n; ++k)
+        P[static_cast<std::size_t>(k)] = {WorldToDeviceX(m_pDoc->m_pNodeX[k]), WorldToDeviceY(m_pDoc->m_pNodeY[k])};
+    // Every cell small, or the polygon path for all: the cells overlap on their outlines, and their order counts.
+    for (long j = 0; j + 1 < nV; ++j)
+        for (long i = 0; i + 1 < nU; ++i) {
+            const long a = j * nU + i;
+            const POINT& A = P[static_cast<std::size_t>(a)];
+            for (long c : {a + 1, a + nU + 1, a + nU}) {
+                const POINT& C = P[static_cast<std::size_t>(c)];
+                if (std::abs(C.x - A.x) > kDirectCellSpan || std::abs(C.y - A.y) > kDirectCellSpan) return false;
+            }
+        }
+    dc->KVEndBatch();
+    std::vector<DWORD> px(static_cast<std::size_t>(size.cx) * static_cast<std::size_t>(size.cy));
+    bitmap->GetBitmapBits(static_cast<DWORD>(px.size() * sizeof(DWORD)), px.data());
+    CellMasks masks;
+    const double* Z = m_pDoc->m_pNodeZ;
+    for (long j = 0; j + 1 < nV; ++j)
+        for (long i = 0; i + 1 < nU; ++i) {
+            const long a = j * nU + i, b = a + 1, c = a + nU + 1, d = a + nU;
+            const double v = CellValue(Z[a], Z[b], Z[c], Z[d]);
+            if (!(v < kFloat1e20)) continue;
+            const POINT q[4] = {P[static_cast<std::size_t>(a)], P[static_cast<std::size_t>(b)],
+                                P[static_cast<std::size_t>(c)], P[static_cast<std::size_t>(d)]};
+            const int minX = std::min({q[0].x, q[1].x, q[2].x, q[3].x});
+            const int minY = std::min({q[0].y, q[1].y, q[2].y, q[3].y});
+            const int maxX = std::max({q[0].x, q[1].x, q[2].x, q[3].x});
+            const int maxY = std::max({q[0].y, q[1].y, q[2].y, q[3].y});
+            if (maxX + 2 < 0 || maxY + 2 < 0 || minX - 2 >= size.cx || minY - 2 >= size.cy) continue;
+            const COLORREF colour = ValueToColour(v);
+            const DWORD pixel = (DWORD(GetRValue(colour)) << 16) | (DWORD(GetGValue(colour)) << 8) | GetBValue(colour);
+            for (const auto& [dx, dy] : masks.Mask(q, minX, minY)) {
+                const int x = minX + dx, y = minY + dy;
+                if (x >= 0 && y >= 0 && x < size.cx && y < size.cy)
+                    px[static_cast<std::size_t>(y) * static_cast<std::size_t>(size.cx) + static_cast<std::size_t>(x)] =
+                        pixel;
+            }
+        }
+    bitmap->SetBitmapBits(static_cast<DWORD>(px.size() * sizeof(DWORD)), px.data());
+    ++m_nDirectCellLayers;
+    return true;
 }
 
 void CKVGridView::DrawMeshLayer(CDC* dc)

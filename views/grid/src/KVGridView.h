@@ -67,6 +67,13 @@ public:
     void DrawCurrentLocation(int line, int location, CDC* dc);
     BOOL IsInsidePrintArea(const POINT* p) const;
     static void FillPolygon(CDC* dc, int count, const POINT* points, COLORREF colour);
+    // Cells whose corners lie within this many pixels of each other are written straight into the layer's
+    // image, pixel for pixel as FillPolygon draws them; larger cells take FillPolygon.
+    static constexpr int kDirectCellSpan = 12;
+    // Whether small cells take the direct path (on a context with a bitmap).
+    BOOL m_bDirectCells = TRUE;
+    // How many grid layers took the direct path.
+    int m_nDirectCellLayers = 0;
     COLORREF ValueToColour(double v) const;
     static const std::array<COLORREF, 41>& LineColours();
 
@@ -203,6 +210,8 @@ private:
     void redrawLayer(int slot, const RECT& client);
     void afterWindowChange(BOOL full);
     void selectLocation(int line, int record);
+    // The cells of mode 1 written straight into dc's bitmap; false (nothing drawn) when that cannot be done.
+    bool drawCellsDirect(CDC* dc, long nU, long nV);
     std::array<CBitmap, kLayerSlots> m_layers;
     std::array<BOOL, kLayerSlots> m_layerDirty{};
     UINT m_nButtonImage = 0;

@@ -783,3 +783,54 @@ TEST(GridView, EachCellTakesThePaletteEntryNumpyPicksForItsMean)
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_NE(r.output.find("cells 1131 differing 0"), std::string::npos) << r.output;
 }
+
+TEST(GridView, SmallCellsWrittenDirectlyAreThePolygonPathsPixels)
+{
+    MapRun run(surveyFile("three.kvt", threeLines()), 400, 300);
+    ASSERT_NE(run.view, nullptr);
+    CKVGridView& v = *run.view;
+    run.Paint();
+    const auto pixels = [&](BOOL direct) {
+        MapRun::Canvas canvas(400, 300);
+        canvas.dc.FillSolidRect(0, 0, 400, 300, RGB(255, 255, 255));
+        v.m_bDirectCells = direct;
+        v.m_nMeshDrawMode = 1;
+        v.DrawGridLayer(&canvas.dc);
+        canvas.dc.SelectObject(static_cast<CBitmap*>(nullptr));
+        std::vector<DWORD> px(400 * 300);
+        canvas.bitmap.GetBitmapBits(static_cast<DWORD>(px.size() * 4), px.data());
+        return px;
+    };
+    struct Row {
+        float angle;
+        double zoom;  // the window's share of the grid's extent
+    };
+    for (const Row& r : {Row{0, 1.0}, Row{0, 0.25}, Row{30, 1.3}, Row{30, 0.3}, Row{0, 0.05}}) {
+        Install(*run.doc, MakeGrid(201, 201, 0, 0, 1, 0.5, r.angle, [](int i, int j) {
+            return (i * 7 + j * 3) % 50 == 0 ? 1e30 : std::sin(0.05 * i) * std::cos(0.07 * j);
+        }));
+        double zmin = 0, zmax = 0;
+        run.doc->GetNodeValueRange(zmin, zmax);
+        run.doc->m_dValueMin = zmin;
+        run.doc->m_dValueMax = zmax;
+        run.doc->ComputeNodeClasses(zmin, zmax, 0);
+        double x0, x1, y0, y1;
+        run.doc->GetNodeExtent(x0, x1, y0, y1);
+        const double cx = (x0 + x1) / 2, cy = (y0 + y1) / 2, hx = (x1 - x0) * r.zoom / 2, hy = (y1 - y0) * r.zoom / 2;
+        run.doc->SetXRange(cx - hx, cx + hx);
+        run.doc->SetYRange(cy - hy, cy + hy);
+        run.doc->ComputeAxisFrame();
+        const auto polygons = pixels(FALSE);
+        const int before = v.m_nDirectCellLayers;
+        const auto direct = pixels(TRUE);
+        // Cells of a few pixels go the direct way; larger ones (the closest zoom) keep the polygons.
+        EXPECT_EQ(v.m_nDirectCellLayers - before, r.zoom > 0.1 ? 1 : 0) << r.angle << " " << r.zoom;
+        std::size_t differing = 0, coloured = 0;
+        for (std::size_t k = 0; k < polygons.size(); ++k) {
+            differing += (polygons[k] & 0xFFFFFF) != (direct[k] & 0xFFFFFF);
+            coloured += (polygons[k] & 0xFFFFFF) != 0xFFFFFF;
+        }
+        EXPECT_EQ(differing, 0u) << r.angle << " " << r.zoom;
+        EXPECT_GT(coloured, 10000u) << r.angle << " " << r.zoom;
+    }
+}
