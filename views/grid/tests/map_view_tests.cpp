@@ -12,6 +12,7 @@
 #include "grid_test_util.h"
 #include "kv/imaging/color_scale.h"
 #include "kv/testing/run_program.h"
+#include "kv/testing/ui_driver.h"
 #include "kv/ui/bars.h"
 #include "kv/ui/dc.h"
 #include "kv/ui/view_host.h"
@@ -833,4 +834,102 @@ TEST(GridView, SmallCellsWrittenDirectlyAreThePolygonPathsPixels)
         EXPECT_EQ(differing, 0u) << r.angle << " " << r.zoom;
         EXPECT_GT(coloured, 10000u) << r.angle << " " << r.zoom;
     }
+}
+
+TEST(GridView, TheColourDialogsApplyRepaintsTheMap)
+{
+    MapRun run(surveyFile("three.kvt", threeLines()));
+    ASSERT_NE(run.view, nullptr);
+    CKVGridView& v = *run.view;
+    run.Paint();
+    v.SendMessage(WM_COMMAND, ID_GRID_MOVE);
+    // Resized since: the layers would be stretched until the next full redraw.
+    v.SendMessage(WM_SIZE, 0, MAKELPARAM(420, 320));
+    ASSERT_TRUE(v.m_bStretchLayers);
+    bool shown = false;
+    run.responder.ExpectModal("dialog", 16001, [&](void* object) -> std::intptr_t {
+        shown = true;
+        kvtest::ClickItem(static_cast<CDialog*>(object), 16014);  // Apply
+        return IDCANCEL;
+    });
+    v.SendMessage(WM_COMMAND, ID_GRID_COLOUR_SCALE);
+    run.Pump();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(v.m_nTool, -1) << "ColorScale ends the move tool";
+    EXPECT_FALSE(v.m_bStretchLayers) << "the applied colours redraw every layer";
+    EXPECT_EQ(v.m_clrFirst, v.m_palette.front());
+    EXPECT_EQ(v.m_clrLast, v.m_palette.back());
+}
+
+TEST(GridView, TheDistanceToolShowsTheWorldDistanceAndEnds)
+{
+    MapRun run(surveyFile("three.kvt", threeLines()));
+    ASSERT_NE(run.view, nullptr);
+    CKVGridView& v = *run.view;
+    run.Paint();
+    v.SendMessage(WM_COMMAND, ID_GRID_DISTANCE);
+    const POINT a = run.Device(0, 50), b = run.Device(100, 50);
+    v.SendMessage(WM_LBUTTONDOWN, 0, MAKELPARAM(a.x, a.y));
+    v.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(b.x, b.y));
+    v.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(b.x, b.y));
+    CStatusBar* bar = KVGetViewHost()->GetStatusBar();
+    ASSERT_NE(bar, nullptr);
+    const std::string text = bar->GetPaneText(4);
+    ASSERT_EQ(text.rfind("Dist:", 0), 0u) << text;
+    EXPECT_NEAR(std::atof(text.c_str() + 5), 100, 1.0) << text;
+    EXPECT_EQ(v.m_nTool, -1);
+    // A double click on a station makes it current and shows it.
+    const POINT c = run.Device(200, 100);
+    v.SendMessage(WM_LBUTTONDBLCLK, 0, MAKELPARAM(c.x, c.y));
+    EXPECT_EQ(run.session->GetCurrentProfile(), 2);
+    EXPECT_EQ(run.session->GetCurrentLocation(), 2);
+    EXPECT_EQ(bar->GetPaneText(1), "Line:3   Rec:3");
+}
+
+TEST(GridView, ClosingTheFileEndsTheDocumentAndTheView)
+{
+    MapRun run(surveyFile("three.kvt", threeLines()));
+    ASSERT_NE(run.view, nullptr);
+    run.Paint();
+    int views = 0;
+    for (CDocTemplate* t : run.app->DocTemplates())
+        if (t) views += static_cast<int>(t->Documents().size());
+    ASSERT_GT(views, 0);
+    run.app->CloseSession(0);
+    run.Pump();
+    run.session = nullptr;
+    EXPECT_TRUE(run.app->GetSessionList().empty());
+    for (CDocTemplate* t : run.app->DocTemplates())
+        for (CDocument* d : t->Documents()) EXPECT_EQ(dynamic_cast<CKVGridDoc*>(d), nullptr);
+}
+
+TEST(GridView, TheLayoutReadsTheCapsOfTheWindowAndOfTheDefaultPrinter)
+{
+    MapRun run(surveyFile("three.kvt", threeLines()));
+    ASSERT_NE(run.view, nullptr);
+    CKVGridView& v = *run.view;
+    CDC screen;
+    screen.CreateRecording(1000, 800, 254);  // 100 x 80 mm: 10 px/mm
+    const RECT client{0, 0, 1000, 800};
+    v.RecalcMapLayout(&screen, nullptr, &client);
+    EXPECT_EQ(v.m_dScaleX, 10.0);
+    EXPECT_EQ(v.m_rcDevice.left, 50);
+    EXPECT_EQ(v.m_rcDevice.top, 750) << "yBottom";
+    EXPECT_EQ(v.m_rcDevice.right, 950);
+    EXPECT_EQ(v.m_rcDevice.bottom, 50) << "yTop";
+    // Paper: A4 with 6.35 mm edges, in tenths of a millimetre with the offsets converted.
+    KVPrinterSetup a4;
+    a4.pdfPath = kvtest::TestPath("unused.pdf");
+    CDC printer;
+    ASSERT_TRUE(printer.CreatePrinterDC(a4));
+    v.m_bPrintLayout = TRUE;
+    v.RecalcMapLayout(&screen, &printer, &client);
+    EXPECT_NEAR(v.m_nPaperWidth, 2100, 5);
+    EXPECT_NEAR(v.m_nPaperHeight, 2970, 5);
+    EXPECT_NEAR(v.m_dPaperScale, 800.0 / v.m_nPaperHeight, 1e-12);
+    EXPECT_NEAR(v.m_rcClient.left, 63.5 * v.m_dPaperScale + 50, 1.0);
+    // 1:10000 on paper: ten paper units a millimetre.
+    v.m_fScaleFactor = 1.0f;
+    v.RecalcMapLayout(&screen, &printer, &client);
+    EXPECT_NEAR(v.m_dScaleX, 10 * v.m_dPaperScale, 1e-12);
 }
