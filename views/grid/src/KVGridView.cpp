@@ -399,8 +399,13 @@ void CKVGridView::PaintInto(CDC* target, const RECT& client)
     }
     // A client of another size than the last layout's (a first paint, a context of its own size) is laid out.
     if (client.left != m_rcLastClient.left || client.top != m_rcLastClient.top ||
-        client.right != m_rcLastClient.right || client.bottom != m_rcLastClient.bottom)
-        m_bGeometryDirty = TRUE;
+        client.right != m_rcLastClient.right || client.bottom != m_rcLastClient.bottom) {
+        // The layers that never stretch are drawn again at this size; without a resize before it (which lets
+        // the others stretch) all of them are.
+        for (int layer : {0, 2, 5, 6}) SetLayerDirty(layer);
+        m_layerDirty[kRasterSlot] = TRUE;
+        if (!m_bStretchLayers) SetLayerDirty(LayerAll);
+    }
     if (m_bGeometryDirty) {
         // The base layer and the layout are rebuilt.
         redrawLayer(LayerGeometry, client);
@@ -1089,6 +1094,8 @@ void CKVGridView::OnSize(UINT type, int cx, int cy)
     m_cyClient = cy;
     m_bStretchLayers = TRUE;
     for (int layer : {0, 2, 5, 6}) SetLayerDirty(layer);
+    // The raster map does not stretch either: drawn again at the new size, not copied from the old one.
+    m_layerDirty[kRasterSlot] = TRUE;
     m_bGeometryDirty = TRUE;
 }
 

@@ -933,3 +933,34 @@ TEST(GridView, TheLayoutReadsTheCapsOfTheWindowAndOfTheDefaultPrinter)
     v.RecalcMapLayout(&screen, &printer, &client);
     EXPECT_NEAR(v.m_dScaleX, 10 * v.m_dPaperScale, 1e-12);
 }
+
+TEST(GridView, AfterAResizeTheRasterMapIsDrawnAgainAndNothingOfTheOldSizeShows)
+{
+    MapRun run(surveyFile("three.kvt", threeLines()), 300, 200);
+    ASSERT_NE(run.view, nullptr);
+    CKVGridView& v = *run.view;
+    QImage map(8, 8, QImage::Format_RGB32);
+    map.fill(QColor(0, 255, 0));
+    const std::string png = kvtest::TestPath("green.png");
+    ASSERT_TRUE(map.save(QString::fromStdString(png)));
+    ASSERT_TRUE(run.doc->LoadMapImage(png));
+    run.doc->m_fMapLeft = -1000;
+    run.doc->m_fMapBottom = -1000;
+    run.doc->m_fMapRight = 1000;
+    run.doc->m_fMapTop = 1000;
+    v.m_bDrawMap = TRUE;
+    v.m_bShowLines = FALSE;
+    v.m_bShowCurLocation = FALSE;
+    run.Paint();
+    ASSERT_EQ(run.At(150, 100), RGB(0, 255, 0));
+    // Larger, with and without a resize message first: the map covers the new map rectangle, no black shows.
+    for (bool resized : {true, false}) {
+        run.client = resized ? RECT{0, 0, 500, 400} : RECT{0, 0, 640, 480};
+        if (resized) v.SendMessage(WM_SIZE, 0, MAKELPARAM(run.client.right, run.client.bottom));
+        run.Paint();
+        const RECT& d = v.m_rcDevice;
+        for (const POINT p : {POINT{d.right - 3, d.bottom + 3}, POINT{d.right - 3, d.top - 3},
+                              POINT{(d.left + d.right) / 2, (d.top + d.bottom) / 2}})
+            EXPECT_EQ(run.At(p.x, p.y), RGB(0, 255, 0)) << resized << " " << p.x << "," << p.y;
+    }
+}
