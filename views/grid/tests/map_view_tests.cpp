@@ -356,6 +356,15 @@ TEST(GridView, TheDataLayerKeepsThePenDownOverSkippedLocationsAndSkipsMissingCoo
     for (const KVDrawOp* f : opsOf(ops, "FillSolidRect")) symbolRows.insert(f->args[1]);
     for (const int y : symbolRows) EXPECT_GT(y, 0);
     EXPECT_EQ(opsOf(ops, "FillSolidRect").size(), 4u);
+    // Neither has a mark: the current location without Y draws nothing and keeps the last mark's point.
+    v.DrawCurrentLocation(0, 0, &rec);
+    const POINT mark = v.m_ptMark;
+    ops.clear();
+    v.DrawCurrentLocation(0, 1, &rec);
+    v.DrawCurrentLocation(1, 1, &rec);
+    EXPECT_TRUE(ops.empty());
+    EXPECT_EQ(v.m_ptMark.x, mark.x);
+    EXPECT_EQ(v.m_ptMark.y, mark.y);
 }
 
 TEST(GridView, LineLabelsSkipModeAndTheirDirection)
