@@ -235,7 +235,12 @@ void CKVGridView::OnActivateView(BOOL activate, CView* activateView, CView* deac
 {
     CKVGridDoc* doc = GetGridDocument();
     if (!doc || !doc->m_bChannelsSet) return;
-    if (activate) kvgridhost::SendViewCommand("ActivateGridView");
+    if (activate) {
+        if (CViewHost* host = KVGetViewHost())
+            host->ViewActivated(KVViewKind::Grid);
+        else
+            kvgridhost::SendViewCommand("ActivateGridView");
+    }
     CScrollView::OnActivateView(activate, activateView, deactiveView);
 }
 
