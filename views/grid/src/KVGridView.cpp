@@ -814,8 +814,11 @@ public:
     {
         std::uint64_t key = 0;
         for (const POINT& p : q) key = (key << 16) | (std::uint64_t(p.x - minX) << 8) | std::uint64_t(p.y - minY);
+        // Neighbouring cells mostly have the same shape.
+        if (m_last && key == m_lastKey) return *m_last;
+        m_lastKey = key;
         auto it = m_masks.find(key);
-        if (it != m_masks.end()) return it->second;
+        if (it != m_masks.end()) return *(m_last = &it->second);
         // Drawn black on white with a border of 2, the way the polygon path draws it.
         const int size = CKVGridView::kDirectCellSpan + 5;
         CDC dc;
@@ -835,11 +838,13 @@ public:
             for (int x = 0; x < size; ++x)
                 if ((px[static_cast<std::size_t>(y * size + x)] & 0xFFFFFF) != 0xFFFFFF)
                     mask.emplace_back(x - 2, y - 2);
-        return m_masks.emplace(key, std::move(mask)).first->second;
+        return *(m_last = &m_masks.emplace(key, std::move(mask)).first->second);
     }
 
 private:
     std::unordered_map<std::uint64_t, std::vector<std::pair<int, int>>> m_masks;
+    const std::vector<std::pair<int, int>>* m_last = nullptr;
+    std::uint64_t m_lastKey = 0;
 };
 
 }  // namespace
