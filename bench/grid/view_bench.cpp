@@ -3,7 +3,9 @@
 // For 201^2 and 2001^2 nodes at 0 and 30 degrees on a 1000 x 800 map: the layer with small cells written
 // straight into its image, the same layer through the polygon path, bare QPainter filling the same cell polygons,
 // and one drawImage of a 1000 x 800 image (the peer the direct layer is measured against); the pixels of the two
-// ways of the view are compared.
+// ways of the view are compared. Then, in the program on the gravity example with such a grid shown, a paint with
+// nothing dirty beside bare QPainter doing the same copies (the base copied, the grid, axes and data layers
+// AND-ed, the buffer copied out).
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
@@ -15,12 +17,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "KVGridView.h"
+#include "kv/app/KavrelApp.h"
+#include "kv/core/FileSession.h"
 #include "kv/grid/KVGridDoc.h"
 #include "kv/grid/KVGridding.h"
 #include "kv/imaging/color_scale.h"
+#include "kv/ui/app.h"
 
 namespace {
 
@@ -150,5 +156,63 @@ int main(int argc, char** argv)
                         tBare, differing);
             view.m_pDoc = nullptr;
         }
+
+    // A paint with nothing dirty, in the program.
+    auto program = std::make_unique<CKavrelApp>();
+    program->m_startPauseMs = 0;
+    program->SetCommandLine({KV_GRAVITY_EXAMPLE});
+    if (!program->InitInstance() || program->GetSessionList().empty()) {
+        std::printf("the example did not open\n");
+        return 1;
+    }
+    CFileSession* session = program->GetSessionList().front();
+    program->SetActiveIndex(0);
+    program->ReloadGridDataChannel() = 5;
+    program->ReloadGridXChannel() = 0;
+    program->ReloadGridYChannel() = 1;
+    session->BeReadyToGrid();
+    for (int i = 0; i < 3; ++i) KVPumpMessages();
+    auto* doc = dynamic_cast<CKVGridDoc*>(session->GetGridDocument());
+    CKVGridView* view = doc && !doc->Views().empty() ? dynamic_cast<CKVGridView*>(doc->Views().front()) : nullptr;
+    if (!view) {
+        std::printf("no grid view\n");
+        return 1;
+    }
+    const RECT client{0, 0, kW, kH};
+    for (int n : {201, 2001}) {
+        install(*doc, n, 0);
+        view->m_bShowGrid = TRUE;
+        view->m_bStretchLayers = FALSE;
+        view->SetLayerDirty(CKVGridView::LayerAll);
+        Layer window;
+        view->PaintInto(&window.dc, client);
+        const int redraws = view->RedrawCount();
+        const double ours = seconds([&] { view->PaintInto(&window.dc, client); }, 21);
+        const int composed = 4;  // base, grid, axes, data
+        std::vector<QImage> layers(composed, QImage(kW, kH, QImage::Format_RGB32));
+        for (QImage& l : layers) l.fill(Qt::white);
+        QImage buffer(kW, kH, QImage::Format_RGB32), shown(kW, kH, QImage::Format_RGB32);
+        const double bare = seconds(
+            [&] {
+                buffer.fill(Qt::white);
+                {
+                    QPainter p(&buffer);
+                    p.drawImage(0, 0, layers[0]);
+                    p.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
+                    for (int k = 1; k < composed; ++k) p.drawImage(0, 0, layers[static_cast<std::size_t>(k)]);
+                }
+                QPainter p(&shown);
+                p.drawImage(0, 0, buffer);
+            },
+            21);
+        std::printf("%d^2, paint with nothing dirty: ours %.5f s (%d layers redrawn)  bare QPainter %.5f s  ratio %.2f "
+                    "(goal 1.5)\n",
+                    n, ours, view->RedrawCount() - redraws, bare, ours / bare);
+    }
+    if (CWnd* main = program->m_pMainWnd; main && main->GetSafeHwnd()) {
+        session->changed = FALSE;
+        main->SendMessage(WM_CLOSE);
+    }
+    KVPumpMessages();
     return 0;
 }
