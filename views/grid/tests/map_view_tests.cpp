@@ -9,8 +9,11 @@
 
 #include "GridIds.h"
 #include "KVGridView.h"
+#include "MainFrm.h"
 #include "grid_test_util.h"
 #include "kv/imaging/color_scale.h"
+#include "kv/spreadsheet/KVSpreadSheetDoc.h"
+#include "kv/spreadsheet/KVSpreadSheetView.h"
 #include "kv/testing/run_program.h"
 #include "kv/testing/ui_driver.h"
 #include "kv/ui/bars.h"
@@ -504,6 +507,17 @@ TEST(GridView, PointingMakesTheStationCurrentAndTheOtherViewsMovesMoveTheMark)
     EXPECT_EQ(run.session->GetCurrentLocation(), 1);
     EXPECT_EQ(v.m_nCurLine, 1);
     EXPECT_EQ(v.m_nCurRecord, 1);
+    // The spreadsheet's block is on that row and the line selector on that line.
+    auto* ssDoc = run.session->GetSSDocument();
+    ASSERT_NE(ssDoc, nullptr);
+    ASSERT_FALSE(ssDoc->Views().empty());
+    auto* sheet = dynamic_cast<CKVSpreadSheetView*>(ssDoc->Views().front());
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_NE(sheet->GetGrid(), nullptr);
+    EXPECT_EQ(sheet->GetGrid()->GetFocusCell().row, 2) << "grid row 2: record 2 of line 2";
+    auto* frame = dynamic_cast<CMainFrame*>(run.app->m_pMainWnd);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->m_lineCombo.GetCurSel(), 1);
     run.Paint();
     CStatusBar* bar = KVGetViewHost()->GetStatusBar();
     ASSERT_NE(bar, nullptr);
@@ -518,10 +532,9 @@ TEST(GridView, PointingMakesTheStationCurrentAndTheOtherViewsMovesMoveTheMark)
     EXPECT_EQ(v.m_ptDown.x, p.x + 30);
     v.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(p.x + 30, p.y + 20));
     v.SendMessage(WM_COMMAND, ID_GRID_POINTING);
-    // Another view makes line 3, record 3 current.
+    // The spreadsheet makes line 3, record 3 current.
     run.session->SetCurrentProfile(2);
-    run.session->SetCurrentLocation(2);
-    v.SendMessage(UM_REFRESH_CUR_LOC);
+    dynamic_cast<CKVSpreadSheetDoc*>(ssDoc)->SetCurrentLocation(2);
     EXPECT_EQ(bar->GetPaneText(1), "Line:3   Rec:3");
     run.Paint();
     const POINT q = run.Device(200, 100);
