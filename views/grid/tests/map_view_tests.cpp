@@ -986,3 +986,31 @@ TEST(GridView, AfterAResizeTheRasterMapIsDrawnAgainAndNothingOfTheOldSizeShows)
             EXPECT_EQ(run.At(p.x, p.y), RGB(0, 255, 0)) << resized << " " << p.x << "," << p.y;
     }
 }
+
+TEST(GridView, ATextDataChannelPaintsWithoutFault)
+{
+    kvtest::SurveyFixture f;
+    f.lines = {{"L1", 3}};
+    kvtest::FixtureChannel note;
+    note.name = "NOTE";
+    note.dataType = 4;
+    note.width = 4;
+    note.texts = {"a", "b", "c"};
+    f.channels = {channel("X", {0, 100, 200}), channel("Y", {0, 50, 100}), note};
+    GridRun run(f.Write(kvtest::TestPath("text.kvt")), 2);
+    CKVGridDoc* doc = run.StartGridWithPreset(2, 0, 1);
+    // The document takes the text channel as its data (its values all missing): the map draws grey circles.
+    ASSERT_NE(doc, nullptr);
+    ASSERT_FALSE(doc->Views().empty());
+    EXPECT_EQ(doc->m_nDataChannel, 2);
+    auto* view = dynamic_cast<CKVGridView*>(doc->Views().front());
+    ASSERT_NE(view, nullptr);
+    MapRun::Canvas canvas(200, 150);
+    view->SetLayerDirty(CKVGridView::LayerAll);
+    view->PaintInto(&canvas.dc, RECT{0, 0, 200, 150});
+    view->SendMessage(WM_KEYDOWN, VK_RIGHT);
+    view->SendMessage(WM_LBUTTONDOWN, 0, MAKELPARAM(100, 75));
+    view->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(100, 75));
+    view->SendMessage(UM_SHOW_CURRENT_COLUMN);
+    view->PaintInto(&canvas.dc, RECT{0, 0, 200, 150});
+}
