@@ -229,6 +229,8 @@ void CToolBar::wire(int index)
     }
     button->setProperty("kvbutton", index);
     button->setProperty("kvtip", kvui::ToQ(b.tip));
+    // Assistive software names the button by the tooltip it shows.
+    if (const std::string tip = KVToolTipOf(this, b.id, b.tip); !tip.empty()) button->setAccessibleName(kvui::ToQ(tip));
     button->installEventFilter(watcher);
     if (b.style & (TBSTYLE_DROPDOWN | BTNS_WHOLEDROPDOWN)) {
         // An empty menu only draws the arrow; a press on it goes to the frame as TBN_DROPDOWN.

@@ -56,7 +56,12 @@ BOOL CFrameWnd::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
 {
     if (CWnd::OnNotify(wParam, lParam, result)) return TRUE;
     auto* hdr = reinterpret_cast<NMHDR*>(lParam);
-    if (!hdr || hdr->code != TTN_NEEDTEXT) return FALSE;
+    if (!hdr) return FALSE;
+    // A notice the frame does not handle (a toolbar's drop-down arrow) goes to the active view, as commands do.
+    if (CView* view = GetActiveView();
+        view && view != static_cast<CWnd*>(this) && view->OnNotify(wParam, lParam, result))
+        return TRUE;
+    if (hdr->code != TTN_NEEDTEXT) return FALSE;
     // A tool's tip is the part of its command's string after "\n".
     auto* info = reinterpret_cast<NMTTDISPINFO*>(lParam);
     m_tipText = KVCommandTip(static_cast<UINT>(hdr->idFrom));

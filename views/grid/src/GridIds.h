@@ -20,3 +20,18 @@ constexpr int kGridOwnIdFirst = kvids::kGrid.first, kGridOwnIdLast = kvids::kGri
 constexpr int IDC_SC_X_LABEL = kGridOwnIdFirst, IDC_SC_Y_LABEL = kGridOwnIdFirst + 1,
               IDC_SC_DATA_LABEL = kGridOwnIdFirst + 2;
 static_assert(IDC_SC_DATA_LABEL <= kGridOwnIdLast);
+
+// The grid view: its menu of the toolbar drop-downs, the picture strip of that menu, the pointing button's
+// pictures, the cursors of the tools.
+constexpr UINT IDR_GRID_MENU = 15002, IDR_GRID_MENU_STRIP = 15003;
+constexpr UINT IDB_GRID_POINTING = 15034, IDB_GRID_ZOOM_BOX = 15035, IDB_GRID_MOVE = 15036;
+constexpr UINT IDC_GRID_MOVE = 15024, IDC_GRID_DISTANCE = 15078, IDC_GRID_ZOOM_BOX = 15079, IDC_GRID_ZOOM_IN = 15085,
+               IDC_GRID_ZOOM_OUT = 15086;
+// The commands of the drop-down menus and the others the view answers.
+constexpr UINT ID_GRID_ZOOM_SELECTED = 32771, ID_GRID_HOME = 32772, ID_GRID_SHOW_LINES = 32775,
+               ID_GRID_SHOW_COORD_GRID = 32776, ID_GRID_SHOW_GRID = 32777, ID_GRID_SHOW_SYMBOLS = 32780,
+               ID_GRID_SHOW_LABELS = 32782, ID_GRID_SHOW_CONTOURS = 32784, ID_GRID_SHOW_LEGEND = 32788,
+               ID_GRID_MOVE = 32792, ID_GRID_DISTANCE = 32795, ID_GRID_SHOW_FILLED = 32803,
+               ID_GRID_DERIVATIVE_FFT = 32804, ID_GRID_SHOW_CUR_LOC = 32805;
+// The Tools dialog asks the view to close it (it reaches the grid view only).
+constexpr UINT UM_MODELESS_CLOSE = WM_USER + 10;

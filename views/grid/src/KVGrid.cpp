@@ -11,6 +11,7 @@
 #include "kv/ui/bars.h"
 #include "kv/ui/doc.h"
 #include "kv/ui/frame.h"
+#include "kv/ui/menu.h"
 #include "kv/ui/resource.h"
 
 namespace {
@@ -33,10 +34,83 @@ void registerToolbarBitmap()
     KVRegisterBitmap(IDR_KVGRID, w * images, h, px);
 }
 
+// A 16 by 15 picture of the pointing button: an arrow, a box or a cross of arrows.
+void registerToolPicture(UINT id, int kind)
+{
+    constexpr int w = 16, h = 15;
+    std::vector<COLORREF> px(static_cast<std::size_t>(w * h), RGB(192, 192, 192));
+    for (int y = 2; y < 13; ++y)
+        for (int x = 2; x < 14; ++x) {
+            const bool on = kind == 0   ? x - 2 <= y - 2 && x < 9
+                            : kind == 1 ? x == 2 || x == 13 || y == 2 || y == 12
+                                        : x == 8 || y == 7;
+            if (on) px[static_cast<std::size_t>(y * w + x)] = RGB(0, 0, 0);
+        }
+    KVRegisterBitmap(static_cast<int>(id), w, h, px);
+}
+
+// The prompts and tips of the view's commands ("prompt\ntip").
+constexpr struct {
+    UINT id;
+    const char* text;
+} kCommandStrings[] = {
+    {ID_GRID_ZOOM_SELECTED, "Zooming\nZooming"},
+    {ID_GRID_HOME, "Home View\nHome View"},
+    {ID_GRID_SHOW_LAYERS, "Show Layers\nShow Layers"},
+    {ID_GRID_SHOW_LINES, "Show Lines"},
+    {ID_GRID_SHOW_COORD_GRID, "Show Coordinates Grid"},
+    {ID_GRID_SHOW_GRID, "Show Interpolated Grid"},
+    {ID_GRID_SHOW_SYMBOLS, "Show Data Symbols"},
+    {ID_GRID_SHOW_LABELS, "Show Line Labels"},
+    {ID_GRID_SHOW_CONTOURS, "Show Contour Lines"},
+    {ID_GRID_INTERPOLATE, "Perform Interpolation\nInterpolate"},
+    {ID_GRID_TOOLS, "Edit Settings\nTools"},
+    {ID_GRID_SHOW_LEGEND, "Show Legend"},
+    {ID_GRID_MOVE, "Moving\nMoving"},
+    {ID_GRID_POINTING, "Pointing\nPointing"},
+    {ID_GRID_SAVE_VIEW, "Save View As\nSave View As"},
+    {ID_GRID_ZOOM_OUT, "Zoom Out\nZoom Out"},
+    {ID_GRID_ZOOM_IN, "Zoom In\nZoom In"},
+    {ID_GRID_CHANGE_CHANNELS, "Change Channels For X,Y Axis\n Change Channels For X,Y Axis"},
+    {ID_GRID_COLOUR_SCALE, "ColorScale\nColorscale"},
+    {ID_GRID_SHOW_FILLED, "Show Filled Contour"},
+    {ID_GRID_DERIVATIVE_FFT, "Derivative By FFT\nDerivative By FFT"},
+};
+
+void registerMenu()
+{
+    KVMenuTemplate menu;
+    menu.id = static_cast<int>(IDR_GRID_MENU);
+    menu.items = {
+        {"Zoom",
+         0,
+         {{"Point", ID_GRID_POINTING},
+          {"Zoom Selected", ID_GRID_ZOOM_SELECTED},
+          {"Home View", ID_GRID_HOME},
+          {"Move", ID_GRID_MOVE},
+          {"Distance", ID_GRID_DISTANCE}}},
+        {"Show",
+         0,
+         {{"Show Lines", ID_GRID_SHOW_LINES},
+          {"Show Coord Grid", ID_GRID_SHOW_COORD_GRID},
+          {"Show Interpolated Grid", ID_GRID_SHOW_GRID},
+          {"Show ContourLines", ID_GRID_SHOW_CONTOURS},
+          {"Show Filled Contour", ID_GRID_SHOW_FILLED},
+          {"Show Legend", ID_GRID_SHOW_LEGEND},
+          {"Show Current Loation", ID_GRID_SHOW_CUR_LOC}}},
+    };
+    KVRegisterMenu(menu);
+}
+
 struct Resources {
     Resources()
     {
         KVRegisterString(IDR_KVGRID, "\nKVGrid\nt\n\n\nKVGrid.Document\nKVGrid Document");
+        for (const auto& s : kCommandStrings) KVRegisterString(s.id, s.text);
+        registerToolPicture(IDB_GRID_POINTING, 0);
+        registerToolPicture(IDB_GRID_ZOOM_BOX, 1);
+        registerToolPicture(IDB_GRID_MOVE, 2);
+        registerMenu();
         registerToolbarBitmap();
         KVToolBarTemplate t;
         t.id = IDR_KVGRID;

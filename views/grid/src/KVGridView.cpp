@@ -1,35 +1,1636 @@
 #include "KVGridView.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <unordered_map>
+
+#include "GridHost.h"
+#include "GridIds.h"
+#include "kv/core/FileSession.h"
 #include "kv/grid/KVGridDoc.h"
+#include "kv/grid/KVGridding.h"
+#include "kv/imaging/color_scale.h"
+#include "kv/imaging/zqimage.h"
+#include "kv/ui/app.h"
+#include "kv/ui/bars.h"
+#include "kv/ui/commdlg.h"
+#include "kv/ui/frame.h"
+#include "kv/ui/image.h"
 #include "kv/ui/msgmap.h"
+#include "kv/ui/view_host.h"
 #include "kv/user_messages.h"
+
+using namespace kvgrid;
 
 static KVClassRegistration kvRegisterGridView("KVGrid.CKVGridView",
                                               [] { return static_cast<CCmdTarget*>(new CKVGridView); });
 static KVClassRegistration kvRegisterGridFrame("KVGrid.CMDIChildWnd",
                                                [] { return static_cast<CCmdTarget*>(new CMDIChildWnd); });
 
-BEGIN_MESSAGE_MAP(CKVGridView, CView)
+BEGIN_MESSAGE_MAP(CKVGridView, CScrollView)
+ON_MESSAGE(UM_TEXT, &CKVGridView::OnText)
+ON_MESSAGE(UM_BLANKING_PROGRESS, &CKVGridView::OnBlankingProgress)
+ON_MESSAGE(UM_MODELESS_CLOSE, &CKVGridView::OnModelessClose)
 ON_MESSAGE(UM_SESSION_END, &CKVGridView::OnSessionEnd)
+ON_MESSAGE(UM_SHOW_CURRENT_COLUMN, &CKVGridView::OnShowCurrentColumn)
+ON_MESSAGE(UM_REFRESH_CHANNEL_DATA, &CKVGridView::OnRefreshChannelData)
+ON_MESSAGE(UM_DRAW_TO_DC, &CKVGridView::OnDrawToDC)
+ON_MESSAGE(UM_REFRESH_CUR_LOC, &CKVGridView::OnRefreshCurLoc)
+ON_WM_PAINT()
+ON_WM_ERASEBKGND()
+ON_WM_SIZE()
+ON_WM_LBUTTONDOWN()
+ON_WM_MOUSEMOVE()
+ON_WM_LBUTTONUP()
+ON_WM_LBUTTONDBLCLK()
+ON_WM_KEYDOWN()
+ON_WM_SETCURSOR()
+ON_NOTIFY_RANGE(TBN_DROPDOWN, 0, 0xFFFF, &CKVGridView::OnToolbarDropDownRange)
+ON_COMMAND(ID_GRID_ZOOM_SELECTED, &CKVGridView::OnZoomSelected)
+ON_COMMAND(ID_GRID_HOME, &CKVGridView::OnHomeView)
+ON_COMMAND(ID_GRID_SHOW_LAYERS, &CKVGridView::OnShowLayers)
+ON_COMMAND(ID_GRID_SHOW_LINES, &CKVGridView::OnShowLines)
+ON_COMMAND(ID_GRID_SHOW_COORD_GRID, &CKVGridView::OnShowCoordGrid)
+ON_COMMAND(ID_GRID_SHOW_GRID, &CKVGridView::OnShowInterpolatedGrid)
+ON_COMMAND(ID_GRID_SHOW_SYMBOLS, &CKVGridView::OnShowSymbols)
+ON_COMMAND(ID_GRID_SHOW_LABELS, &CKVGridView::OnShowLineLabels)
+ON_COMMAND(ID_GRID_SHOW_CONTOURS, &CKVGridView::OnShowContourLines)
+ON_COMMAND(ID_GRID_INTERPOLATE, &CKVGridView::OnInterpolate)
+ON_COMMAND(ID_GRID_TOOLS, &CKVGridView::OnTools)
+ON_COMMAND(ID_GRID_SHOW_LEGEND, &CKVGridView::OnShowLegend)
+ON_COMMAND(ID_GRID_MOVE, &CKVGridView::OnMoveTool)
+ON_COMMAND(ID_GRID_POINTING, &CKVGridView::OnPointing)
+ON_COMMAND(ID_GRID_SAVE_VIEW, &CKVGridView::OnSaveViewAs)
+ON_COMMAND(ID_GRID_DISTANCE, &CKVGridView::OnDistanceTool)
+ON_COMMAND(ID_GRID_ZOOM_OUT, &CKVGridView::OnZoomOut)
+ON_COMMAND(ID_GRID_ZOOM_IN, &CKVGridView::OnZoomIn)
+ON_COMMAND(ID_GRID_CHANGE_CHANNELS, &CKVGridView::OnChangeChannels)
+ON_COMMAND(ID_GRID_COLOUR_SCALE, &CKVGridView::OnColourScale)
+ON_COMMAND(ID_GRID_SHOW_FILLED, &CKVGridView::OnShowFilledContour)
+ON_COMMAND(ID_GRID_DERIVATIVE_FFT, &CKVGridView::OnDerivativeByFFT)
+ON_COMMAND(ID_GRID_SHOW_CUR_LOC, &CKVGridView::OnShowCurrentLocation)
+ON_UPDATE_COMMAND_UI(ID_GRID_ZOOM_IN, &CKVGridView::OnUpdateZoomIn)
+ON_UPDATE_COMMAND_UI(ID_GRID_ZOOM_OUT, &CKVGridView::OnUpdateZoomOut)
+ON_UPDATE_COMMAND_UI(ID_GRID_CHANGE_CHANNELS, &CKVGridView::OnUpdateChangeChannels)
 END_MESSAGE_MAP()
 
-CKVGridView::CKVGridView() = default;
-CKVGridView::~CKVGridView() = default;
+namespace {
+
+constexpr UINT kRestoreToMaximized = 2;
+
+LOGFONT defaultFont()
+{
+    LOGFONT f;
+    f.lfHeight = -9;
+    f.lfWeight = 700;
+    f.lfCharSet = 0;
+    f.lfOutPrecision = 4;
+    f.lfClipPrecision = 0x20;
+    f.lfQuality = 2;
+    f.lfPitchAndFamily = 0x26;
+    std::snprintf(f.lfFaceName, sizeof f.lfFaceName, "%s", "Times New Roman");
+    return f;
+}
+
+CStatusBar* statusBar()
+{
+    CViewHost* host = KVGetViewHost();
+    return host ? host->GetStatusBar() : nullptr;
+}
+
+void setPane(CStatusBar* bar, int pane, const std::string& text)
+{
+    if (bar && pane < bar->GetCount()) bar->SetPaneText(pane, text);
+}
+
+// The rows of a filled ellipse in the rectangle [l, r) x [t, b): for each row its first and last pixel, or an
+// empty run (first > last).
+std::vector<std::pair<int, int>> ellipseRows(int l, int t, int r, int b)
+{
+    std::vector<std::pair<int, int>> rows;
+    const double a = (r - l) / 2.0, c = (b - t) / 2.0, cx = l + a, cy = t + c;
+    if (a <= 0 || c <= 0) return rows;
+    for (int y = t; y < b; ++y) {
+        const double dy = (y + 0.5 - cy) / c;
+        const double h = 1.0 - dy * dy;
+        if (h < 0) {
+            rows.emplace_back(1, 0);
+            continue;
+        }
+        const double half = a * std::sqrt(h);
+        const int first = static_cast<int>(std::ceil(cx - half - 0.5));
+        const int last = static_cast<int>(std::floor(cx + half - 0.5));
+        rows.emplace_back(std::max(first, l), std::min(last, r - 1));
+    }
+    return rows;
+}
+
+void fillRun(CDC* dc, int x0, int x1, int y, COLORREF c)
+{
+    if (x1 >= x0) dc->FillSolidRect(x0, y, x1 - x0 + 1, 1, c);
+}
+
+// An ellipse with pixel edges, no smoothing: filled, or its one-pixel outline only.
+void drawEllipse(CDC* dc, int l, int t, int r, int b, COLORREF c, bool filled)
+{
+    const auto rows = ellipseRows(l, t, r, b);
+    const int n = static_cast<int>(rows.size());
+    for (int i = 0; i < n; ++i) {
+        const auto [x0, x1] = rows[static_cast<std::size_t>(i)];
+        if (x1 < x0) continue;
+        if (filled) {
+            fillRun(dc, x0, x1, t + i, c);
+            continue;
+        }
+        // The inside pixels are those with a row of the ellipse above and below that covers them.
+        int in0 = x0 + 1, in1 = x1 - 1;
+        for (int j : {i - 1, i + 1}) {
+            if (j < 0 || j >= n) {
+                in1 = in0 - 1;
+                break;
+            }
+            in0 = std::max(in0, rows[static_cast<std::size_t>(j)].first);
+            in1 = std::min(in1, rows[static_cast<std::size_t>(j)].second);
+        }
+        if (in1 < in0) {
+            fillRun(dc, x0, x1, t + i, c);
+        } else {
+            fillRun(dc, x0, in0 - 1, t + i, c);
+            fillRun(dc, in1 + 1, x1, t + i, c);
+        }
+    }
+}
+
+}  // namespace
+
+const std::array<COLORREF, 41>& CKVGridView::LineColours()
+{
+    static const std::array<COLORREF, 41> colours = {0x0000FF, 0xFF0000, 0x008000, 0x000080, 0xFF8000, 0x800080,
+                                                     0x808000, 0x008080, 0x0080FF, 0x000000, 0x800000, 0x8000FF,
+                                                     0x00FF00, 0x808080, 0xE18080, 0x7A7A00, 0x000000, 0x0000FF,
+                                                     0xFF0000, 0xFF00FF, 0x00007A, 0x7A0000, 0x007A00, 0x7A007A,
+                                                     0x7A7A00, 0x000000, 0x0000FF, 0xFF0000, 0xFF00FF, 0x00007A,
+                                                     0x7A0000, 0x007A00, 0x7A007A, 0x007A7A, 0x7A7A00, 0x000000,
+                                                     0x0000FF, 0xFF0000, 0xFF00FF, 0x007A7A, 0x7A7A00};
+    return colours;
+}
+
+CKVGridView::CKVGridView()
+{
+    m_lfLineLabels = defaultFont();
+    SetScrollSizes(MM_TEXT, SIZE{0, 0});
+    SetLayerDirty(LayerAll);
+}
+
+CKVGridView::~CKVGridView()
+{
+    if (CStatusBar* bar = statusBar(); bar && bar->GetSafeHwnd())
+        for (int pane = 1; pane <= 4; ++pane) setPane(bar, pane, "");
+}
 
 CKVGridDoc* CKVGridView::GetGridDocument() const
 {
     return dynamic_cast<CKVGridDoc*>(GetDocument());
 }
 
+// ------------------------------------------------------------------------------------------------ set-up
+
+void CKVGridView::OnInitialUpdate()
+{
+    CScrollView::OnInitialUpdate();
+    SetScrollSizes(MM_TEXT, SIZE{100, 100});
+    CKVGridDoc* doc = GetGridDocument();
+    if (!doc || !doc->m_bChannelsSet || !doc->GetSession()) return;
+    kvgridhost::Progress progress("Drawing...", 100, 6, FALSE, 0);
+    progress.Step();
+    m_pDoc = doc;
+    m_pDoc->SetTitle("Grid: " + m_pDoc->GetSession()->GetFileName());
+    GetDefaultColorScale(&m_palette, 46, 0);
+    m_palette.resize(46, RGB(255, 255, 255));
+    progress.Step();
+    m_clrFirst = m_palette.front();
+    m_clrLast = m_palette.back();
+    DigitsForRange(m_pDoc->m_dXTickStep, &m_nXDigits, &m_bXExp);
+    DigitsForRange(m_pDoc->m_dYTickStep, &m_nYDigits, &m_bYExp);
+    DigitsForRange(m_pDoc->m_dValueMax - m_pDoc->m_dValueMin, &m_nDataDigits, &m_bDataExp);
+    m_pDoc->GetDataDecimals(m_nDataDigits);
+    progress.Step();
+    progress.Step();
+    m_pPopupMenu = std::make_unique<CMenu>();
+    progress.Step();
+    m_initialised = true;
+    {
+        CClientDC dc(this);
+        RecalcMapLayout(&dc);
+    }
+    m_bStretchLayers = FALSE;
+    SetLayerDirty(LayerAll);
+    if (CViewHost* host = KVGetViewHost(); host && host->ReloadLine() != -1)
+        if (CFrameWnd* frame = GetParentFrame()) frame->SetWindowPlacement(&host->SavedPlacement(KVViewKind::Grid));
+}
+
+void CKVGridView::OnActivateView(BOOL activate, CView* activateView, CView* deactiveView)
+{
+    CKVGridDoc* doc = GetGridDocument();
+    if (!doc || !doc->m_bChannelsSet) return;
+    if (activate) {
+        if (CViewHost* host = KVGetViewHost())
+            host->ViewActivated(KVViewKind::Grid);
+        else
+            kvgridhost::SendViewCommand("ActivateGridView");
+    }
+    CScrollView::OnActivateView(activate, activateView, deactiveView);
+}
+
+// ------------------------------------------------------------------------------------------------ layers
+
+void CKVGridView::SetLayerDirty(int layer)
+{
+    if (layer >= 7 && layer <= 9) return;
+    if (layer < 0 || layer > 11 || layer == LayerAll) {
+        for (int slot : {0, 1, 2, 3, 4, 5, 6, 11, kRasterSlot}) m_layerDirty[static_cast<std::size_t>(slot)] = TRUE;
+        m_bGeometryDirty = TRUE;
+        return;
+    }
+    m_layerDirty[static_cast<std::size_t>(layer)] = TRUE;
+    if (layer == LayerGeometry) m_bGeometryDirty = TRUE;
+}
+
+int CKVGridView::WorldToDeviceX(double x) const
+{
+    const CKVGridDoc* d = m_pDoc;
+    if (!d) return 0;
+    return WorldToDevice(x, d->m_dAxisX0, d->m_dAxisX1, m_rcDevice.left, m_rcDevice.right - m_rcDevice.left);
+}
+
+int CKVGridView::WorldToDeviceY(double y) const
+{
+    const CKVGridDoc* d = m_pDoc;
+    if (!d) return 0;
+    // m_rcDevice.top holds yBottom, .bottom yTop.
+    return WorldToDevice(y, d->m_dAxisY0, d->m_dAxisY1, m_rcDevice.top, m_rcDevice.bottom - m_rcDevice.top);
+}
+
+double CKVGridView::DeviceToWorldX(int x) const
+{
+    const CKVGridDoc* d = m_pDoc;
+    if (!d) return 0;
+    return DeviceToWorld(x, d->m_dAxisX0, d->m_dAxisX1, m_rcDevice.left, m_rcDevice.right - m_rcDevice.left);
+}
+
+double CKVGridView::DeviceToWorldY(int y) const
+{
+    const CKVGridDoc* d = m_pDoc;
+    if (!d) return 0;
+    return DeviceToWorld(y, d->m_dAxisY0, d->m_dAxisY1, m_rcDevice.top, m_rcDevice.bottom - m_rcDevice.top);
+}
+
+void CKVGridView::RecalcMapLayout(CDC* windowDC, CDC* printerDC, const RECT* client)
+{
+    MapLayoutInput in;
+    if (client)
+        in.client = *client;
+    else
+        GetClientRect(&in.client);
+    if (windowDC) {
+        in.horzSize = windowDC->GetDeviceCaps(HORZSIZE);
+        in.vertSize = windowDC->GetDeviceCaps(VERTSIZE);
+        in.horzRes = windowDC->GetDeviceCaps(HORZRES);
+        in.vertRes = windowDC->GetDeviceCaps(VERTRES);
+    }
+    in.printLayout = m_bPrintLayout;
+    CDC ownPrinter;
+    if (m_bPrintLayout && !printerDC && ownPrinter.CreatePrinterDC(KVDefaultPrinter())) printerDC = &ownPrinter;
+    if (m_bPrintLayout && printerDC) {
+        in.hasPrinter = TRUE;
+        in.printerHorzSize = printerDC->GetDeviceCaps(HORZSIZE);
+        in.printerVertSize = printerDC->GetDeviceCaps(VERTSIZE);
+        in.printerOffsetX = printerDC->GetDeviceCaps(PHYSICALOFFSETX);
+        in.printerOffsetY = printerDC->GetDeviceCaps(PHYSICALOFFSETY);
+        in.printerDpiX = printerDC->GetDeviceCaps(LOGPIXELSX);
+        in.printerDpiY = printerDC->GetDeviceCaps(LOGPIXELSY);
+    }
+    in.ready = m_pDoc && m_pDoc->m_bReady;
+    in.showLegend = m_bShowLegend;
+    in.legendVertical = m_bLegendVertical;
+    in.proportional = m_bProportional;
+    in.scaleFactor = m_fScaleFactor;
+    std::copy(std::begin(m_nMapMargin), std::end(m_nMapMargin), in.margins);
+    if (m_pDoc) {
+        in.x0 = m_pDoc->m_dAxisX0;
+        in.x1 = m_pDoc->m_dAxisX1;
+        in.y0 = m_pDoc->m_dAxisY0;
+        in.y1 = m_pDoc->m_dAxisY1;
+    }
+    MapLayout previous;
+    previous.lastClient = m_rcLastClient;
+    previous.client = m_rcClient;
+    previous.area = m_rcArea;
+    previous.paper = m_rcPaper;
+    previous.paperWidth = m_nPaperWidth;
+    previous.paperHeight = m_nPaperHeight;
+    previous.paperScale = m_dPaperScale;
+    previous.scaleX = m_dScaleX;
+    previous.scaleY = m_dScaleY;
+    previous.device = m_rcDevice;
+    const MapLayout out = ComputeMapLayout(in, previous);
+    m_rcLastClient = out.lastClient;
+    m_rcClient = out.client;
+    m_rcArea = out.area;
+    m_rcPaper = out.paper;
+    m_nPaperWidth = out.paperWidth;
+    m_nPaperHeight = out.paperHeight;
+    m_dPaperScale = out.paperScale;
+    m_dScaleX = out.scaleX;
+    m_dScaleY = out.scaleY;
+    m_rcDevice = out.device;
+}
+
+COLORREF CKVGridView::ValueToColour(double v) const
+{
+    if (!m_pDoc || !m_pDoc->m_pClassBounds || m_palette.size() < kClassBounds) return RGB(0, 0, 0);
+    return ClassColour(v, m_pDoc->m_pClassBounds, m_palette.data(), m_pDoc->m_dValueMin, m_pDoc->m_dValueMax);
+}
+
+void CKVGridView::redrawLayer(int slot, const RECT& client)
+{
+    const int w = std::max<int>(client.right - client.left, 1), h = std::max<int>(client.bottom - client.top, 1);
+    CBitmap& bitmap = m_layers[static_cast<std::size_t>(slot)];
+    bitmap.DeleteObject();
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    bitmap.CreateCompatibleBitmap(&dc, w, h);
+    CBitmap* old = dc.SelectObject(&bitmap);
+    dc.FillSolidRect(0, 0, w, h, m_clrBackground);
+    dc.KVBeginBatch();
+    switch (slot) {
+    case LayerData: DrawDataLayer(&dc); break;
+    case LayerGrid: DrawGridLayer(&dc); break;
+    case LayerMesh: DrawMeshLayer(&dc); break;
+    case kRasterSlot:
+        if (m_bDrawMap && m_pDoc && m_pDoc->m_pMapImage) {
+            const int l = WorldToDeviceX(m_pDoc->m_fMapLeft), t = WorldToDeviceY(m_pDoc->m_fMapTop);
+            const int r = WorldToDeviceX(m_pDoc->m_fMapRight), b = WorldToDeviceY(m_pDoc->m_fMapBottom);
+            m_pDoc->m_pMapImage->Draw(&dc, l, t, r - l, b - t);
+        }
+        break;
+    // The axes, the contours and the layout elements draw nothing yet: their layers stay white.
+    default: break;
+    }
+    dc.KVEndBatch();
+    dc.SelectObject(old);
+    m_layerDirty[static_cast<std::size_t>(slot)] = FALSE;
+    ++m_nRedraws;
+    if (slot == LayerGrid || slot == LayerContours || slot == LayerFilledContours || slot == LayerData)
+        m_rcLayerSource = {m_rcDevice.left, m_rcDevice.bottom, m_rcDevice.right, m_rcDevice.top};
+}
+
+void CKVGridView::PaintInto(CDC* target, const RECT& client)
+{
+    const int w = client.right - client.left, h = client.bottom - client.top;
+    if (w <= 0 || h <= 0) return;
+    CDC buffer;
+    buffer.CreateCompatibleDC(target);
+    CBitmap bufferBitmap;
+    bufferBitmap.CreateCompatibleBitmap(target, w, h);
+    CBitmap* oldBuffer = buffer.SelectObject(&bufferBitmap);
+    buffer.FillSolidRect(0, 0, w, h, RGB(255, 255, 255));
+    if (!m_initialised || !m_pDoc) {
+        target->BitBlt(client.left, client.top, w, h, &buffer, 0, 0, SRCCOPY);
+        buffer.SelectObject(oldBuffer);
+        return;
+    }
+    // A client of another size than the last layout's (a first paint, a context of its own size) is laid out.
+    if (client.left != m_rcLastClient.left || client.top != m_rcLastClient.top ||
+        client.right != m_rcLastClient.right || client.bottom != m_rcLastClient.bottom) {
+        // The layers that never stretch are drawn again at this size; without a resize before it (which lets
+        // the others stretch) all of them are.
+        for (int layer : {0, 2, 5, 6}) SetLayerDirty(layer);
+        m_layerDirty[kRasterSlot] = TRUE;
+        if (!m_bStretchLayers) SetLayerDirty(LayerAll);
+    }
+    if (m_bGeometryDirty) {
+        // The base layer and the layout are rebuilt.
+        redrawLayer(LayerGeometry, client);
+        RecalcMapLayout(target, nullptr, &client);
+        m_bGeometryDirty = FALSE;
+    } else {
+        PixelsPerMillimetre(target->GetDeviceCaps(HORZSIZE), target->GetDeviceCaps(VERTSIZE),
+                            target->GetDeviceCaps(HORZRES), target->GetDeviceCaps(VERTRES), &m_dScaleX, &m_dScaleY);
+    }
+    const RECT R{m_rcDevice.left, m_rcDevice.bottom, m_rcDevice.right, m_rcDevice.top};
+    CPen black(PS_SOLID, 1, RGB(0, 0, 0));
+    CBrush white(RGB(255, 255, 255));
+    CPen* oldPen = buffer.SelectObject(&black);
+    CBrush* oldBrush = buffer.SelectObject(&white);
+    if (m_pDoc->m_bShowLonLines || m_pDoc->m_bShowLatLines) {
+        const int gx = static_cast<int>(m_dScaleX), gy = static_cast<int>(m_dScaleY);
+        buffer.Rectangle(R.left - gx, R.top - gy, R.right + gx, R.bottom + gy);
+    }
+    buffer.Rectangle(&R);
+    const int rw = R.right - R.left, rh = R.bottom - R.top;
+    CDC layerDC;
+    layerDC.CreateCompatibleDC(target);
+    const bool hasGrid = m_pDoc->m_bHasGrid && m_pDoc->GetNodeCount() > 0;
+    const auto compose = [&](int slot, bool stretchable, bool inside, DWORD rop, bool wholeClient) {
+        if (IsLayerDirty(slot) || !m_layers[static_cast<std::size_t>(slot)].IsValid()) redrawLayer(slot, client);
+        CBitmap* old = layerDC.SelectObject(&m_layers[static_cast<std::size_t>(slot)]);
+        const bool stretched = m_bStretchLayers && stretchable;
+        const int inset = inside && (slot == LayerGeometry || stretched) ? 1 : 0;
+        if (wholeClient) {
+            buffer.BitBlt(0, 0, w, h, &layerDC, 0, 0, rop);
+        } else if (stretched) {
+            const RECT& s = m_rcLayerSource;
+            buffer.StretchBlt(R.left + inset, R.top + inset, rw - 2 * inset, rh - 2 * inset, &layerDC, s.left, s.top,
+                              s.right - s.left, s.bottom - s.top, rop);
+        } else {
+            buffer.BitBlt(R.left + inset, R.top + inset, rw - 2 * inset, rh - 2 * inset, &layerDC, R.left + inset,
+                          R.top + inset, rop);
+        }
+        layerDC.SelectObject(old);
+    };
+    compose(LayerGeometry, true, true, SRCCOPY, false);
+    if (m_bShowGrid && !hasGrid) m_bShowGrid = FALSE;
+    if (m_bShowContours && !hasGrid) m_bShowContours = FALSE;
+    if (m_bFilledContours && !hasGrid) m_bFilledContours = FALSE;
+    if (m_bShowGrid) compose(LayerGrid, true, false, SRCAND, false);
+    if (m_bShowContours) compose(LayerContours, true, false, SRCAND, false);
+    if (m_bFilledContours) compose(LayerFilledContours, true, false, SRCAND, false);
+    if (m_bDrawGridLines) compose(LayerMesh, false, false, SRCAND, false);
+    if (m_bShowCoordGrid) compose(LayerAxes, false, false, SRCAND, true);
+    if (m_bShowLines) compose(LayerData, true, true, SRCAND, false);
+    if (m_bDrawMap && m_pDoc->m_pMapImage) compose(kRasterSlot, false, false, SRCAND, false);
+    // The legend's layer is kept up to date; the legend element places it once it exists.
+    if (m_bShowLegend && IsLayerDirty(LayerLegend)) redrawLayer(LayerLegend, client);
+    if (m_pDoc->m_bReady) {
+        const int line = m_pDoc->UpdateCurrentLine(), record = m_pDoc->UpdateCurrentLocation();
+        UpdateStatusLocation(line, record);
+        if (m_bShowCurLocation) DrawCurrentLocation(line, record, &buffer);
+        if (m_nTool == ToolDistance) {
+            buffer.SelectObject(&black);
+            buffer.Ellipse(m_ptDown.x - 2, m_ptDown.y - 2, m_ptDown.x + 2, m_ptDown.y + 2);
+            buffer.Ellipse(m_ptMove.x - 2, m_ptMove.y - 2, m_ptMove.x + 2, m_ptMove.y + 2);
+        }
+    }
+    buffer.SelectObject(oldPen);
+    buffer.SelectObject(oldBrush);
+    target->BitBlt(client.left, client.top, w, h, &buffer, 0, 0, SRCCOPY);
+    buffer.SelectObject(oldBuffer);
+}
+
+void CKVGridView::OnPaint()
+{
+    m_bDrawingToDC = FALSE;
+    CPaintDC dc(this);
+    RECT client;
+    GetClientRect(&client);
+    PaintInto(&dc, client);
+}
+
 void CKVGridView::OnDraw(CDC* dc)
 {
-    RECT r;
-    GetClientRect(&r);
-    dc->FillSolidRect(&r, RGB(255, 255, 255));
+    // Printing and drawing into other contexts come with the print layout; the window paints in OnPaint.
+    RECT client;
+    GetClientRect(&client);
+    PaintInto(dc, client);
+}
+
+LRESULT CKVGridView::OnDrawToDC(WPARAM wParam, LPARAM)
+{
+    if (auto* dc = reinterpret_cast<CDC*>(wParam)) {
+        m_bDrawingToDC = TRUE;
+        RECT client;
+        GetClientRect(&client);
+        PaintInto(dc, client);
+        m_bDrawingToDC = FALSE;
+    }
+    return 0;
+}
+
+// ------------------------------------------------------------------------------------------------ data layer
+
+BOOL CKVGridView::IsInsidePrintArea(const POINT* p) const
+{
+    return p->x >= m_rcClient.left + 1 && p->x <= m_rcClient.right - 1 && p->y >= m_rcClient.top + 1 &&
+                   p->y <= m_rcClient.bottom - 1
+               ? TRUE
+               : FALSE;
+}
+
+void CKVGridView::DrawDataLayer(CDC* dc)
+{
+    CKVGridDoc* doc = m_pDoc;
+    if (!doc) return;
+    const LONG left = m_rcDevice.left, right = m_rcDevice.right, yBottom = m_rcDevice.top, yTop = m_rcDevice.bottom;
+    std::size_t colourIndex = 0;
+    int counter = 0;
+    for (int line = 0; line < doc->GetLineCount(); ++line) {
+        if (doc->IsLineDeleted(line)) continue;
+        COLORREF colour = m_clrLines;
+        if (m_bDifferentColors) {
+            if (colourIndex > 40) colourIndex = 0;
+            colour = LineColours()[colourIndex++];
+        }
+        CPen pen(PS_SOLID, m_nLineThickness, colour);
+        CPen* oldPen = dc->SelectObject(&pen);
+        const int n = doc->GetLocationCount(line);
+        const std::string name = doc->GetLineName(line);
+        POINT first{0, 0}, last{0, 0};
+        if (n > 0) {
+            first = {WorldToDeviceX(doc->GetX(line, 0)), WorldToDeviceY(doc->GetY(line, 0))};
+            last = {WorldToDeviceX(doc->GetX(line, n - 1)), WorldToDeviceY(doc->GetY(line, n - 1))};
+        }
+        bool penDown = false;
+        for (int j = 0; j < n; ++j) {
+            const bool isLast = j == n - 1;
+            if (doc->IsLocationDeleted(line, j)) continue;
+            const double x = doc->GetX(line, j), y = doc->GetY(line, j);
+            // A missing X or Y has no place on the map.
+            if (std::fabs(x - 1e30) < 1e-5 || std::fabs(y - 1e30) < 1e-5 || x >= kFloat1e20 || y >= kFloat1e20)
+                continue;
+            const POINT p{WorldToDeviceX(x), WorldToDeviceY(y)};
+            if (p.x < left || p.x > right || p.y < yTop || p.y > yBottom) continue;
+            if (dc->IsPrinting() && !IsInsidePrintArea(&p)) continue;
+            const bool labels = m_bShowLineLabels != FALSE;
+            switch (m_nLabelPlace) {
+            case 1:  // alternately at the start and at the end
+                if (!penDown) {
+                    dc->MoveTo(p);
+                    if (labels && counter == 0) DrawLineLabel(dc, first.x, first.y, last.x, last.y, name, TRUE, colour);
+                    penDown = true;
+                    ++counter;
+                } else if (m_bLinesBetweenPoints) {
+                    dc->LineTo(p);
+                }
+                if (isLast) {
+                    if (labels && counter == 3)
+                        DrawLineLabel(dc, first.x, first.y, last.x, last.y, name, FALSE, colour);
+                    if (++counter == 4) counter = 0;
+                }
+                break;
+            case 2:  // at the start
+                if (!penDown) {
+                    dc->MoveTo(p);
+                    if (labels && counter == 0) DrawLineLabel(dc, first.x, first.y, last.x, last.y, name, TRUE, colour);
+                    penDown = true;
+                } else if (m_bLinesBetweenPoints) {
+                    dc->LineTo(p);
+                }
+                break;
+            case 3:  // at the end
+                if (!penDown) {
+                    dc->MoveTo(p);
+                    penDown = true;
+                } else if (m_bLinesBetweenPoints) {
+                    dc->LineTo(p);
+                }
+                if (isLast && labels) DrawLineLabel(dc, first.x, first.y, last.x, last.y, name, FALSE, colour);
+                break;
+            default:  // at both ends
+                if (!penDown) {
+                    dc->MoveTo(p);
+                    if (labels) DrawLineLabel(dc, first.x, first.y, last.x, last.y, name, TRUE, colour);
+                    penDown = true;
+                } else if (m_bLinesBetweenPoints) {
+                    dc->LineTo(p);
+                }
+                if (isLast && labels) DrawLineLabel(dc, first.x, first.y, last.x, last.y, name, FALSE, colour);
+                break;
+            }
+            if (m_bShowSymbols) {
+                const double v = doc->GetValue(line, j);
+                if (v >= kFloat1e20 || std::isnan(v))
+                    DrawSymbol(dc, p.x, p.y, 1, 0x646464, FALSE, m_nSymbolSize);
+                else
+                    DrawSymbol(dc, p.x, p.y, m_nSymbolShape, ValueToColour(v), FALSE, m_nSymbolSize);
+            }
+            dc->SetBkColor(RGB(255, 255, 255));
+        }
+        dc->SelectObject(oldPen);
+    }
+}
+
+void CKVGridView::DrawSymbol(CDC* dc, int x, int y, int shape, COLORREF colour, BOOL outlined, int sizeMm)
+{
+    CBrush brush(colour);
+    CPen pen(PS_SOLID, outlined ? 2 : 1, outlined ? m_clrSymbolOutline : colour);
+    CBrush* oldBrush = dc->SelectObject(&brush);
+    CPen* oldPen = dc->SelectObject(&pen);
+    const int hx = static_cast<int>(sizeMm * m_dScaleX * 0.5), hy = static_cast<int>(sizeMm * m_dScaleY * 0.5);
+    const int l = x - hx, t = y - hy, r = x + hx, b = y + hy;
+    const int cx = (r - l) / 2 + l, cy = (b - t) / 2 + t;
+    switch (shape) {
+    case 1: drawEllipse(dc, l, t, r, b, outlined ? m_clrSymbolOutline : colour, false); break;
+    case 2:
+        dc->MoveTo(l, t);
+        dc->LineTo(r, t);
+        dc->LineTo(r, b);
+        dc->LineTo(l, b);
+        dc->LineTo(l, t);
+        dc->MoveTo(x, y);
+        break;
+    case 3:
+        dc->MoveTo(cx, t);
+        dc->LineTo(r, cy);
+        dc->LineTo(cx, b);
+        dc->LineTo(l, cy);
+        dc->LineTo(cx, t);
+        dc->MoveTo(x, y);
+        break;
+    case 4:
+        drawEllipse(dc, l, t, r, b, colour, true);
+        if (outlined) drawEllipse(dc, l, t, r, b, m_clrSymbolOutline, false);
+        break;
+    case 5:
+        if (r > l && b > t) dc->FillSolidRect(l, t, r - l, b - t, colour);
+        if (outlined) {
+            CBrush* hollow = dc->SelectObject(static_cast<CBrush*>(nullptr));
+            dc->Rectangle(l, t, r, b);
+            dc->SelectObject(hollow);
+        }
+        break;
+    case 6: {
+        const POINT diamond[4] = {{cx, t}, {r, cy}, {cx, b}, {l, cy}};
+        dc->Polygon(diamond, 4);
+        break;
+    }
+    case 7:
+        dc->MoveTo(cx, t);
+        dc->LineTo(cx, b);
+        dc->MoveTo(l, cy);
+        dc->LineTo(r, cy);
+        dc->MoveTo(x, y);
+        break;
+    case 8:
+        dc->MoveTo(l, t);
+        dc->LineTo(r, b);
+        dc->MoveTo(r, t);
+        dc->LineTo(l, b);
+        dc->MoveTo(x, y);
+        break;
+    default: dc->SetPixel(cx, cy, colour); break;
+    }
+    dc->SelectObject(oldPen);
+    dc->SelectObject(oldBrush);
+}
+
+void CKVGridView::DrawLineLabel(CDC* dc, int x0, int y0, int x1, int y1, const std::string& name, BOOL atStart,
+                                COLORREF lineColour)
+{
+    const int dx = x1 - x0;
+    const double angle = std::abs(dx) >= 10 ? std::atan(double(y1 - y0) / dx) : -1.5708;
+    const bool forward = dx > 10 || (std::abs(dx) < 10 && y1 <= y0);
+    const std::string text = name + (forward ? " ->" : " <-");
+    LOGFONT lf = m_lfLineLabels;
+    if (dc->IsPrinting()) lf.lfHeight = (dc->GetDeviceCaps(LOGPIXELSY) * lf.lfHeight) / 80;
+    lf.lfEscapement = 10 * static_cast<int>(angle * -57.29577950560105);
+    CFont font;
+    font.CreateFontIndirect(&lf);
+    CFont* oldFont = dc->SelectObject(&font);
+    dc->SetTextColor(m_bDifferentColors ? lineColour : m_clrLineLabels);
+    dc->SetBkMode(TRANSPARENT);
+    const CPoint at = dc->GetCurrentPosition();
+    if (atStart) {
+        dc->SetTextAlign(forward ? TA_RIGHT : TA_LEFT);
+        dc->TextOut(x0, y0, text);
+    } else {
+        dc->SetTextAlign(forward ? TA_LEFT : TA_RIGHT);
+        dc->TextOut(x1, y1, text);
+    }
+    dc->MoveTo(at);
+    dc->SelectObject(oldFont);
+}
+
+void CKVGridView::DrawCurrentLocation(int line, int location, CDC* dc)
+{
+    CKVGridDoc* doc = m_pDoc;
+    if (!doc || line < 0 || location < 0 || line >= doc->GetLineCount() || location >= doc->GetLocationCount(line))
+        return;
+    const double wx = doc->GetX(line, location), wy = doc->GetY(line, location);
+    // A location without X or Y has no mark.
+    if (std::fabs(wx - 1e30) < 1e-4 || std::fabs(wy - 1e30) < 1e-4 || wx >= kFloat1e20 || wy >= kFloat1e20) return;
+    const int x = WorldToDeviceX(wx), y = WorldToDeviceY(wy);
+    m_ptMark = {x, y};
+    CPen red(PS_SOLID, 1, RGB(255, 0, 0));
+    CPen* oldPen = dc->SelectObject(&red);
+    dc->MoveTo(m_rcDevice.left, y);
+    dc->LineTo(m_rcDevice.right, y);
+    dc->MoveTo(x, m_rcDevice.top);
+    dc->LineTo(x, m_rcDevice.bottom);
+    const int half = static_cast<int>((m_nSymbolSize + 4) * m_dScaleX * 0.5);
+    m_nMarkerHalf = half;
+    dc->Rectangle(x - half, y - half, x + half, y + half);
+    dc->SelectObject(oldPen);
+    const double v = doc->GetValue(line, location);
+    if (v < kFloat1e29)
+        DrawSymbol(dc, x, y, m_nSymbolShape, ValueToColour(v), FALSE, m_nSymbolSize + 2);
+    else
+        DrawSymbol(dc, x, y, 1, 0x646464, FALSE, m_nSymbolSize + 2);
+}
+
+// ------------------------------------------------------------------------------------------------ grid layers
+
+void CKVGridView::FillPolygon(CDC* dc, int count, const POINT* points, COLORREF colour)
+{
+    CBrush brush(colour);
+    CPen pen(PS_SOLID, 1, colour);
+    CBrush* oldBrush = dc->SelectObject(&brush);
+    CPen* oldPen = dc->SelectObject(&pen);
+    dc->Polygon(points, count);
+    dc->SelectObject(oldPen);
+    dc->SelectObject(oldBrush);
+}
+
+void CKVGridView::DrawGridLayer(CDC* dc)
+{
+    CKVGridDoc* doc = m_pDoc;
+    if (!doc || !doc->m_pGridding || !doc->m_pNodeX || !doc->m_pNodeY || !doc->m_pNodeZ) return;
+    const long nU = doc->m_pGridding->GetNU(), nV = doc->m_pGridding->GetNV();
+    if (nU < 1 || nV < 1 || nU * nV > doc->GetNodeCount()) return;
+    const double* X = doc->m_pNodeX;
+    const double* Y = doc->m_pNodeY;
+    const double* Z = doc->m_pNodeZ;
+    const auto P = [&](long k) {
+        return POINT{WorldToDeviceX(X[k]), WorldToDeviceY(Y[k])};
+    };
+    if (m_nMeshDrawMode == 1) {
+        if (nU < 2 || nV < 2) return;
+        if (m_bDirectCells && drawCellsDirect(dc, nU, nV)) return;
+        for (long j = 0; j + 1 < nV; ++j)
+            for (long i = 0; i + 1 < nU; ++i) {
+                const long a = j * nU + i, b = a + 1, c = a + nU + 1, d = a + nU;
+                const double v = CellValue(Z[a], Z[b], Z[c], Z[d]);
+                if (!(v < kFloat1e20)) continue;
+                const POINT cell[4] = {P(a), P(b), P(c), P(d)};
+                FillPolygon(dc, 4, cell, ValueToColour(v));
+            }
+        return;
+    }
+    if (m_nMeshDrawMode == 2 && (nU < 2 || nV < 2)) return;
+    double d1x = 0, d1y = 0, d2x = 0, d2y = 0;
+    if (nU >= 2 && nV >= 2) {
+        const POINT p0 = P(0), p1 = P(1), pu = P(nU), pu1 = P(nU + 1);
+        d1x = double(p0.x) - pu1.x;
+        d1y = double(p0.y) - pu1.y;
+        d2x = double(p1.x) - pu.x;
+        d2y = double(pu.y) - p1.y;
+    }
+    const int h1x = static_cast<int>(d1x / 2), h1y = static_cast<int>(d1y / 2);
+    const int h2x = static_cast<int>(d2x / 2), h2y = static_cast<int>(d2y / 2);
+    POINT reference{0, 0};
+    bool haveReference = false;
+    for (long k = 0; k < nU * nV; ++k) {
+        const POINT p = P(k);
+        if (!haveReference) {
+            reference = p;
+            haveReference = reference.x != 0 || reference.y != 0;
+        } else if (std::abs(reference.x - p.x) <= 1 && std::abs(reference.y - p.y) <= 1) {
+            continue;
+        }
+        if (!(Z[k] < kFloat1e20)) continue;
+        if (m_nMeshDrawMode == 0) {
+            DrawSymbol(dc, p.x, p.y, m_nMeshSymbolShape, ValueToColour(Z[k]), FALSE, m_nMeshSymbolSize);
+        } else {
+            const POINT cell[4] = {{p.x + h1x, p.y + h1y},
+                                   {p.x - h2x, p.y + h2y},
+                                   {p.x - h1x, p.y - h1y},
+                                   {p.x + h2x, p.y - h2y}};
+            FillPolygon(dc, 4, cell, ValueToColour(Z[k]));
+        }
+        reference = p;
+        haveReference = true;
+    }
+}
+
+namespace {
+
+// The pixels FillPolygon sets for a quadrilateral of small integer corners, as offsets from its corners'
+// lowest x and y. Integer polygons are drawn the same wherever they are put, so one drawing per shape is kept.
+class CellMasks {
+public:
+    const std::vector<std::pair<int, int>>& Mask(const POINT (&q)[4], int minX, int minY)
+    {
+        std::uint64_t key = 0;
+        for (const POINT& p : q) key = (key << 16) | (std::uint64_t(p.x - minX) << 8) | std::uint64_t(p.y - minY);
+        // Neighbouring cells mostly have the same shape.
+        if (m_last && key == m_lastKey) return *m_last;
+        m_lastKey = key;
+        auto it = m_masks.find(key);
+        if (it != m_masks.end()) return *(m_last = &it->second);
+        // Drawn black on white with a border of 2, the way the polygon path draws it.
+        const int size = CKVGridView::kDirectCellSpan + 5;
+        CDC dc;
+        dc.CreateCompatibleDC(nullptr);
+        CBitmap bitmap;
+        bitmap.CreateCompatibleBitmap(&dc, size, size);
+        CBitmap* old = dc.SelectObject(&bitmap);
+        dc.FillSolidRect(0, 0, size, size, RGB(255, 255, 255));
+        POINT moved[4];
+        for (int k = 0; k < 4; ++k) moved[k] = {q[k].x - minX + 2, q[k].y - minY + 2};
+        CKVGridView::FillPolygon(&dc, 4, moved, RGB(0, 0, 0));
+        dc.SelectObject(old);
+        std::vector<DWORD> px(static_cast<std::size_t>(size * size));
+        bitmap.GetBitmapBits(static_cast<DWORD>(px.size() * sizeof(DWORD)), px.data());
+        std::vector<std::pair<int, int>> mask;
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x)
+                if ((px[static_cast<std::size_t>(y * size + x)] & 0xFFFFFF) != 0xFFFFFF)
+                    mask.emplace_back(x - 2, y - 2);
+        return *(m_last = &m_masks.emplace(key, std::move(mask)).first->second);
+    }
+
+private:
+    std::unordered_map<std::uint64_t, std::vector<std::pair<int, int>>> m_masks;
+    const std::vector<std::pair<int, int>>* m_last = nullptr;
+    std::uint64_t m_lastKey = 0;
+};
+
+}  // namespace
+
+bool CKVGridView::drawCellsDirect(CDC* dc, long nU, long nV)
+{
+    CBitmap* bitmap = dc->GetCurrentBitmap();
+    if (!bitmap || dc->IsPrinting() || dc->GetMapMode() != MM_TEXT || dc->GetWindowOrg().x || dc->GetWindowOrg().y ||
+        dc->GetViewportOrg().x || dc->GetViewportOrg().y)
+        return false;
+    const CSize size = bitmap->GetSize();
+    if (size.cx <= 0 || size.cy <= 0) return false;
+    const long n = nU * nV;
+    std::vector<POINT> P(static_cast<std::size_t>(n));
+    for (long k = 0; k < n; ++k)
+        P[static_cast<std::size_t>(k)] = {WorldToDeviceX(m_pDoc->m_pNodeX[k]), WorldToDeviceY(m_pDoc->m_pNodeY[k])};
+    // Every cell small, or the polygon path for all: the cells overlap on their outlines, and their order counts.
+    for (long j = 0; j + 1 < nV; ++j)
+        for (long i = 0; i + 1 < nU; ++i) {
+            const long a = j * nU + i;
+            const POINT& A = P[static_cast<std::size_t>(a)];
+            for (long c : {a + 1, a + nU + 1, a + nU}) {
+                const POINT& C = P[static_cast<std::size_t>(c)];
+                if (std::abs(C.x - A.x) > kDirectCellSpan || std::abs(C.y - A.y) > kDirectCellSpan) return false;
+            }
+        }
+    dc->KVEndBatch();
+    std::vector<DWORD> px(static_cast<std::size_t>(size.cx) * static_cast<std::size_t>(size.cy));
+    bitmap->GetBitmapBits(static_cast<DWORD>(px.size() * sizeof(DWORD)), px.data());
+    CellMasks masks;
+    const double* Z = m_pDoc->m_pNodeZ;
+    for (long j = 0; j + 1 < nV; ++j)
+        for (long i = 0; i + 1 < nU; ++i) {
+            const long a = j * nU + i, b = a + 1, c = a + nU + 1, d = a + nU;
+            const double v = CellValue(Z[a], Z[b], Z[c], Z[d]);
+            if (!(v < kFloat1e20)) continue;
+            const POINT q[4] = {P[static_cast<std::size_t>(a)], P[static_cast<std::size_t>(b)],
+                                P[static_cast<std::size_t>(c)], P[static_cast<std::size_t>(d)]};
+            const int minX = std::min({q[0].x, q[1].x, q[2].x, q[3].x});
+            const int minY = std::min({q[0].y, q[1].y, q[2].y, q[3].y});
+            const int maxX = std::max({q[0].x, q[1].x, q[2].x, q[3].x});
+            const int maxY = std::max({q[0].y, q[1].y, q[2].y, q[3].y});
+            if (maxX + 2 < 0 || maxY + 2 < 0 || minX - 2 >= size.cx || minY - 2 >= size.cy) continue;
+            const COLORREF colour = ValueToColour(v);
+            const DWORD pixel = (DWORD(GetRValue(colour)) << 16) | (DWORD(GetGValue(colour)) << 8) | GetBValue(colour);
+            for (const auto& [dx, dy] : masks.Mask(q, minX, minY)) {
+                const int x = minX + dx, y = minY + dy;
+                if (x >= 0 && y >= 0 && x < size.cx && y < size.cy)
+                    px[static_cast<std::size_t>(y) * static_cast<std::size_t>(size.cx) + static_cast<std::size_t>(x)] =
+                        pixel;
+            }
+        }
+    bitmap->SetBitmapBits(static_cast<DWORD>(px.size() * sizeof(DWORD)), px.data());
+    ++m_nDirectCellLayers;
+    return true;
+}
+
+void CKVGridView::DrawMeshLayer(CDC* dc)
+{
+    CKVGridDoc* doc = m_pDoc;
+    if (!doc || !doc->m_pGridding || !doc->m_pNodeX || !doc->m_pNodeY) return;
+    const long nU = doc->m_pGridding->GetNU(), nV = doc->m_pGridding->GetNV();
+    if (nU < 1 || nV < 1 || nU * nV > doc->GetNodeCount()) return;
+    CPen pen(PS_SOLID, m_nGridLineThickness, m_clrGridLines);
+    CPen* oldPen = dc->SelectObject(&pen);
+    const auto P = [&](long k) {
+        return POINT{WorldToDeviceX(doc->m_pNodeX[k]), WorldToDeviceY(doc->m_pNodeY[k])};
+    };
+    // Steps below 1 would never end: they count as 1.
+    const long s = std::max(m_nSkipY, 1), c = std::max(m_nSkipX, 1);
+    for (long j = 0; j <= nV - 1; j += s) {
+        dc->MoveTo(P(j * nU));
+        dc->LineTo(P(j * nU + nU - 1));
+    }
+    for (long i = 0; i <= nU - 1; i += c) {
+        dc->MoveTo(P(i));
+        dc->LineTo(P(i + (nV - 1) * nU));
+    }
+    dc->SelectObject(oldPen);
+}
+
+// ------------------------------------------------------------------------------------------------ status
+
+void CKVGridView::DigitsForRange(double range, int* digits, BOOL* exponent)
+{
+    kvgrid::DigitsForRange(range, digits, exponent);
+}
+
+void CKVGridView::UpdateStatusLocation(int line, int record)
+{
+    if (line == -1 || record == -1 || !m_pDoc) return;
+    CStatusBar* bar = statusBar();
+    if (!bar || !bar->GetSafeHwnd()) return;
+    if (line < 0 || line >= m_pDoc->GetLineCount() || record < 0 || record >= m_pDoc->GetLocationCount(line)) return;
+    char text[128];
+    std::snprintf(text, sizeof text, "Line:%d   Rec:%d", line + 1, record + 1);
+    setPane(bar, 1, text);
+    std::snprintf(text, sizeof text, "X:%.2f", m_pDoc->GetX(line, record));
+    setPane(bar, 2, text);
+    std::snprintf(text, sizeof text, "Y:%.2f", m_pDoc->GetY(line, record));
+    setPane(bar, 3, text);
+    m_pDoc->GetDataDecimals(m_nDataDigits);
+    const int digits = std::clamp(m_nDataDigits, 0, 20);
+    char value[96];
+    std::snprintf(value, sizeof value, m_bDataExp ? " %.*e " : " %.*f ", digits, m_pDoc->GetValue(line, record));
+    std::string v = value;
+    v.erase(0, v.find_first_not_of(' '));
+    v.erase(v.find_last_not_of(' ') + 1);
+    setPane(bar, 4, "Data:" + v);
+}
+
+void CKVGridView::ShowDistance(double d)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "Dist:%.3f ", d);
+    setPane(statusBar(), 4, text);
+}
+
+// ------------------------------------------------------------------------------------------------ messages
+
+void CKVGridView::repaint()
+{
+    if (m_bStretchLayers) SetLayerDirty(LayerAll);
+    m_bStretchLayers = FALSE;
+    if (GetSafeHwnd()) Invalidate(FALSE);
+}
+
+void CKVGridView::afterWindowChange(BOOL full)
+{
+    if (full) SetLayerDirty(LayerAll);
+    m_bStretchLayers = FALSE;
+    if (GetSafeHwnd()) Invalidate(FALSE);
+}
+
+LRESULT CKVGridView::OnText(WPARAM, LPARAM lParam)
+{
+    int position = 0;
+    switch (DecodeGridText(reinterpret_cast<const char*>(lParam), &position)) {
+    case GridText::Ignored: return 0;
+    case GridText::ColorScaleApply:
+        if (m_palette.size() >= 46) {
+            m_clrFirst = m_palette[0];
+            m_clrLast = m_palette[45];
+        }
+        afterWindowChange(TRUE);
+        return 0;
+    case GridText::Progress:
+        if (CStatusBar* bar = statusBar()) setPane(bar, 0, "Interpolating...");
+        m_nProgress = position;
+        return 0;
+    case GridText::Start:
+    case GridText::Other:
+        if (CStatusBar* bar = statusBar()) setPane(bar, 0, "Interpolating...");
+        return 0;
+    }
+    return 0;
+}
+
+LRESULT CKVGridView::OnBlankingProgress(WPARAM, LPARAM lParam)
+{
+    if (CStatusBar* bar = statusBar()) setPane(bar, 0, "Analyzing data...");
+    if (lParam) m_nProgress = std::atoi(reinterpret_cast<const char*>(lParam));
+    return 0;
+}
+
+LRESULT CKVGridView::OnModelessClose(WPARAM, LPARAM)
+{
+    // The Tools dialog comes with the settings pages.
+    return 0;
 }
 
 LRESULT CKVGridView::OnSessionEnd(WPARAM, LPARAM)
 {
+    if (CViewHost* host = KVGetViewHost())
+        if (CFrameWnd* frame = GetParentFrame()) {
+            WINDOWPLACEMENT& saved = host->SavedPlacement(KVViewKind::Grid);
+            frame->GetWindowPlacement(&saved);
+            if (saved.flags & kRestoreToMaximized) {
+                saved.flags &= ~kRestoreToMaximized;
+                if (CWnd* main = kvgridhost::MainWindow()) {
+                    RECT r;
+                    main->GetClientRect(&r);
+                    r.bottom = static_cast<LONG>(r.bottom * 0.92);
+                    saved.rcNormalPosition = r;
+                }
+            }
+        }
     if (CKVGridDoc* doc = GetGridDocument()) doc->CloseDocument();
     return 0;
+}
+
+LRESULT CKVGridView::OnShowCurrentColumn(WPARAM, LPARAM)
+{
+    if (!m_pDoc) return 0;
+    m_bShowGrid = FALSE;
+    m_bShowContours = FALSE;
+    m_bFilledContours = FALSE;
+    m_pDoc->ResetChannelData();
+    m_pDoc->GetDataDecimals(m_nDataDigits);
+    applyTool(ToolEvent::EndAll);
+    afterWindowChange(TRUE);
+    return 0;
+}
+
+LRESULT CKVGridView::OnRefreshChannelData(WPARAM wParam, LPARAM lParam)
+{
+    if (!m_pDoc) return 0;
+    applyTool(ToolEvent::EndAll);
+    int code = -1;
+    BOOL recompute = FALSE;
+    DecodeRefreshChannel(wParam, lParam, &code, &recompute);
+    m_pDoc->ReloadChannelData(code, recompute);
+    m_pDoc->GetDataDecimals(m_nDataDigits);
+    m_bStretchLayers = FALSE;
+    SetLayerDirty(LayerData);
+    if (GetSafeHwnd()) Invalidate(FALSE);
+    return 0;
+}
+
+LRESULT CKVGridView::OnRefreshCurLoc(WPARAM, LPARAM)
+{
+    CKVGridDoc* doc = m_pDoc;
+    if (!doc) return 0;
+    const int line = doc->UpdateCurrentLine(), record = doc->UpdateCurrentLocation();
+    if (line < 0 || record < 0 || line >= doc->GetLineCount() || record >= doc->GetLocationCount(line)) return 0;
+    const double x = doc->GetX(line, record), y = doc->GetY(line, record);
+    if (!(std::fabs(x - 1e30) >= 0.0001 && std::fabs(y - 1e30) >= 0.0001)) return 0;
+    POINT p{WorldToDeviceX(x), WorldToDeviceY(y)};
+    if (p.x < 0 || p.y < 0 || p.x < m_rcClient.left || p.x > m_rcClient.right || p.y < m_rcClient.top ||
+        p.y > m_rcClient.bottom) {
+        const double wx = DeviceToWorldX(p.x), wy = DeviceToWorldY(p.y);
+        const double hw = 0.5 * (doc->m_dAxisX1 - doc->m_dAxisX0), hh = 0.5 * (doc->m_dAxisY1 - doc->m_dAxisY0);
+        doc->SetXRange(wx - hw, wx + hw);
+        doc->SetYRange(wy - hh, wy + hh);
+        doc->ComputeAxisFrame();
+        doc->SetScaleIntervals(
+            doc->ScaleForTicks(static_cast<float>(doc->m_dXTickStep), static_cast<float>(doc->m_dYTickStep)));
+        afterWindowChange(TRUE);
+        p = {WorldToDeviceX(x), WorldToDeviceY(y)};
+    }
+    if (GetSafeHwnd()) {
+        const int band = 2 * m_nMarkerHalf;
+        const RECT across{m_rcDevice.left, m_ptMark.y - band / 2 - 1, m_rcDevice.right + 1, m_ptMark.y + band / 2 + 1};
+        const RECT down{m_ptMark.x - band / 2 - 1, m_rcDevice.bottom, m_ptMark.x + band / 2 + 1, m_rcDevice.top + 1};
+        InvalidateRect(&across, FALSE);
+        InvalidateRect(&down, FALSE);
+        InvalidateRect(nullptr, FALSE);
+    }
+    UpdateStatusLocation(line, record);
+    return 0;
+}
+
+void CKVGridView::OnSize(UINT type, int cx, int cy)
+{
+    CScrollView::OnSize(type, cx, cy);
+    m_cxClient = cx;
+    m_cyClient = cy;
+    m_bStretchLayers = TRUE;
+    for (int layer : {0, 2, 5, 6}) SetLayerDirty(layer);
+    // The raster map does not stretch either: drawn again at the new size, not copied from the old one.
+    m_layerDirty[kRasterSlot] = TRUE;
+    m_bGeometryDirty = TRUE;
+}
+
+// ------------------------------------------------------------------------------------------------ tools
+
+void CKVGridView::setButtonImage(UINT bitmap)
+{
+    if (bitmap == m_nButtonImage) return;
+    if (CViewHost* host = KVGetViewHost(); host && host->ReplaceGridButtonImage(bitmap, 1, 0)) m_nButtonImage = bitmap;
+}
+
+void CKVGridView::applyTool(ToolEvent event)
+{
+    const ToolState next = ReduceTool(ToolState{m_nTool, m_bZoomIn, m_bZoomOut}, event);
+    m_nTool = next.tool;
+    m_bZoomIn = next.zoomIn;
+    m_bZoomOut = next.zoomOut;
+    setButtonImage(ToolButtonImage(m_nTool));
+    if (m_nTool == ToolPointing) {
+        m_hCursor = LoadCursor(nullptr, IDC_ARROW);
+        if (CWnd::GetFocus() == this) ::SetCursor(m_hCursor);
+    } else {
+        SetToolCursor();
+    }
+}
+
+void CKVGridView::ResetTool()
+{
+    applyTool(ToolEvent::Pointing);
+}
+
+void CKVGridView::SetToolCursor()
+{
+    if (CWnd::GetFocus() != this) return;
+    int id = IDC_ARROW;
+    switch (m_nTool) {
+    case ToolZoomBox: id = IDC_CROSS; break;
+    case ToolMove: id = IDC_SIZEALL; break;
+    case ToolDistance: id = IDC_CROSS; break;
+    case ToolZoomIn:
+    case ToolZoomOut: id = IDC_CROSS; break;
+    default: break;
+    }
+    m_hCursor = LoadCursor(nullptr, id);
+    ::SetCursor(m_hCursor);
+}
+
+BOOL CKVGridView::OnSetCursor(CWnd*, UINT, UINT)
+{
+    SetToolCursor();
+    return TRUE;
+}
+
+void CKVGridView::RefreshAxisDigits()
+{
+    if (!m_pDoc) return;
+    if (m_pDoc->m_dXTickStep < 1.0)
+        DigitsForRange(m_pDoc->m_dXTickStep, &m_nXDigits, &m_bXExp);
+    else
+        m_nXDigits = 0, m_bXExp = FALSE;
+    if (m_pDoc->m_dYTickStep < 1.0)
+        DigitsForRange(m_pDoc->m_dYTickStep, &m_nYDigits, &m_bYExp);
+    else
+        m_nYDigits = 0, m_bYExp = FALSE;
+}
+
+void CKVGridView::ZoomInAt(int x, int y)
+{
+    if (!m_pDoc) return;
+    double x0 = m_pDoc->m_dXMin, x1 = m_pDoc->m_dXMax, y0 = m_pDoc->m_dYMin, y1 = m_pDoc->m_dYMax;
+    ZoomWindow(x0, x1, y0, y1, DeviceToWorldX(x), DeviceToWorldY(y), true);
+    m_pDoc->SetXRange(x0, x1);
+    m_pDoc->SetYRange(y0, y1);
+    m_pDoc->ComputeAxisFrame();
+    RefreshAxisDigits();
+    m_pDoc->SetScaleIntervals(
+        m_pDoc->ScaleForTicks(static_cast<float>(m_pDoc->m_dXTickStep), static_cast<float>(m_pDoc->m_dYTickStep)));
+    if (GetSafeHwnd()) Invalidate(FALSE);
+}
+
+void CKVGridView::ZoomOutAt(int x, int y)
+{
+    if (!m_pDoc) return;
+    double x0 = m_pDoc->m_dXMin, x1 = m_pDoc->m_dXMax, y0 = m_pDoc->m_dYMin, y1 = m_pDoc->m_dYMax;
+    ZoomWindow(x0, x1, y0, y1, DeviceToWorldX(x), DeviceToWorldY(y), false);
+    m_pDoc->SetXRange(x0, x1);
+    m_pDoc->SetYRange(y0, y1);
+    m_pDoc->ComputeAxisFrame();
+    RefreshAxisDigits();
+    m_pDoc->SetScaleIntervals(
+        m_pDoc->ScaleForTicks(static_cast<float>(m_pDoc->m_dXTickStep), static_cast<float>(m_pDoc->m_dYTickStep)));
+    if (GetSafeHwnd()) Invalidate(FALSE);
+}
+
+void CKVGridView::DrawRubberBand(CDC* dc, const RECT* r, int tool, BOOL xorMode)
+{
+    CPen pen;
+    if (xorMode) {
+        dc->SetROP2(R2_NOTXORPEN);
+        if (tool == ToolDistance)
+            pen.CreatePen(PS_SOLID, 1, 0x1E1EFF);
+        else
+            pen.CreatePen(PS_SOLID, 0, 0xA00000);
+    } else {
+        pen.CreatePen(PS_SOLID, 0, RGB(0, 0, 0));
+    }
+    CPen* old = dc->SelectObject(&pen);
+    dc->MoveTo(r->left, r->top);
+    if (tool == ToolDistance) {
+        dc->LineTo(r->right, r->bottom);
+        CBrush* hollow = dc->SelectObject(static_cast<CBrush*>(nullptr));
+        dc->Rectangle(r->left - 2, r->top - 2, r->left + 2, r->top + 2);
+        dc->Rectangle(r->right - 2, r->bottom - 2, r->right + 2, r->bottom + 2);
+        dc->SelectObject(hollow);
+    } else {
+        dc->LineTo(r->right, r->top);
+        dc->LineTo(r->right, r->bottom);
+        dc->LineTo(r->left, r->bottom);
+        dc->LineTo(r->left, r->top);
+    }
+    dc->SelectObject(old);
+    dc->SetROP2(R2_COPYPEN);
+}
+
+void CKVGridView::OnLButtonDown(UINT, CPoint point)
+{
+    if (!m_pDoc || !m_pDoc->m_bReady) return;
+    if (m_nTool == ToolZoomBox || m_nTool == ToolDistance) SetCapture();
+    switch (m_nTool) {
+    case ToolElement:
+    case ToolMove: break;
+    case ToolZoomBox:
+    case ToolDistance:
+        m_rcRubber = {point.x, point.y, point.x, point.y};
+        ::SetCursor(LoadCursor(nullptr, IDC_CROSS));
+        break;
+    case ToolZoomIn:
+        SetLayerDirty(LayerAll);
+        m_bStretchLayers = FALSE;
+        ZoomInAt(point.x, point.y);
+        break;
+    case ToolZoomOut:
+        SetLayerDirty(LayerAll);
+        m_bStretchLayers = FALSE;
+        ZoomOutAt(point.x, point.y);
+        break;
+    default: {
+        if (m_bStretchLayers) {
+            SetLayerDirty(LayerAll);
+            m_bStretchLayers = FALSE;
+            Invalidate(FALSE);
+        }
+        double x = DeviceToWorldX(point.x), y = DeviceToWorldY(point.y);
+        int line = -1, record = -1;
+        const double value = m_pDoc->FindNearestLocation(x, y, line, record);
+        if (line != -1 && record != -1) {
+            m_pDoc->m_nCurLine = line;
+            m_pDoc->m_nCurLocation = record;
+            (void)value;
+            m_nPrevLine = m_nCurLine;
+            m_nPrevRecord = m_nCurRecord;
+            m_nCurLine = line;
+            m_nCurRecord = record;
+            m_pDoc->SetCurrentLocation(line, record);
+        }
+        ReleaseCapture();
+        Invalidate(FALSE);
+        SetCapture();
+        SetFocus();
+        m_nTool = ToolPointing;
+        break;
+    }
+    }
+    m_ptDown = m_ptMove = m_ptDown2 = m_ptUp = point;
+}
+
+void CKVGridView::OnMouseMove(UINT, CPoint point)
+{
+    if (!m_pDoc || !m_pDoc->m_bReady || CWnd::GetCapture() != this) return;
+    switch (m_nTool) {
+    case ToolElement:
+        m_ptMove = point;
+        SetFocus();
+        break;
+    case ToolZoomBox:
+    case ToolDistance: {
+        if (point.x < m_rcDevice.left || point.x > m_rcDevice.right || point.y < m_rcDevice.bottom ||
+            point.y > m_rcDevice.top)
+            break;
+        m_ptMove = point;
+        CClientDC dc(this);
+        DrawRubberBand(&dc, &m_rcRubber, m_nTool, TRUE);
+        m_rcRubber.right = point.x;
+        m_rcRubber.bottom = point.y;
+        DrawRubberBand(&dc, &m_rcRubber, m_nTool, TRUE);
+        if (m_nTool == ToolDistance)
+            ShowDistance(std::hypot(DeviceToWorldX(m_ptDown.x) - DeviceToWorldX(point.x),
+                                    DeviceToWorldY(m_ptDown.y) - DeviceToWorldY(point.y)));
+        break;
+    }
+    case ToolMove: m_ptMove = point; break;
+    default: break;
+    }
+}
+
+void CKVGridView::OnLButtonUp(UINT, CPoint point)
+{
+    if (!m_pDoc || !m_pDoc->m_bReady) return;
+    ReleaseCapture();
+    switch (m_nTool) {
+    case ToolZoomBox: {
+        RECT r = m_rcRubber;
+        if (r.left > r.right) std::swap(r.left, r.right);
+        if (r.top > r.bottom) std::swap(r.top, r.bottom);
+        if (r.right - r.left >= 1 || r.bottom - r.top >= 1) {
+            {
+                CClientDC dc(this);
+                DrawRubberBand(&dc, &m_rcRubber, m_nTool, TRUE);
+            }
+            m_pDoc->SetXRange(DeviceToWorldX(m_ptDown.x), DeviceToWorldX(point.x));
+            m_pDoc->SetYRange(DeviceToWorldY(m_ptDown.y), DeviceToWorldY(point.y));
+            m_pDoc->ComputeAxisFrame();
+            RefreshAxisDigits();
+            m_pDoc->SetScaleIntervals(m_pDoc->ScaleForTicks(static_cast<float>(m_pDoc->m_dXTickStep),
+                                                            static_cast<float>(m_pDoc->m_dYTickStep)));
+            afterWindowChange(TRUE);
+        }
+        break;
+    }
+    case ToolMove: {
+        const double dx = DeviceToWorldX(m_ptDown.x) - DeviceToWorldX(point.x);
+        const double dy = DeviceToWorldY(m_ptDown.y) - DeviceToWorldY(point.y);
+        m_pDoc->SetXRange(m_pDoc->m_dAxisX0 + dx, m_pDoc->m_dAxisX1 + dx);
+        m_pDoc->SetYRange(m_pDoc->m_dAxisY0 + dy, m_pDoc->m_dAxisY1 + dy);
+        // The drawn frame follows the moved window.
+        m_pDoc->ComputeAxisFrame();
+        afterWindowChange(TRUE);
+        break;
+    }
+    case ToolDistance: {
+        const RECT& r = m_rcRubber;
+        if (std::abs(r.right - r.left) >= 1 || std::abs(r.bottom - r.top) >= 1) {
+            {
+                CClientDC dc(this);
+                DrawRubberBand(&dc, &m_rcRubber, m_nTool, TRUE);
+            }
+            ShowDistance(std::hypot(DeviceToWorldX(m_ptDown.x) - DeviceToWorldX(point.x),
+                                    DeviceToWorldY(m_ptDown.y) - DeviceToWorldY(point.y)));
+        }
+        applyTool(ToolEvent::Finished);
+        break;
+    }
+    case ToolElement: applyTool(ToolEvent::Finished); break;
+    default: break;
+    }
+    m_ptUp = point;
+}
+
+void CKVGridView::OnLButtonDblClk(UINT, CPoint point)
+{
+    if (!m_pDoc || !m_pDoc->m_bReady) return;
+    double x = DeviceToWorldX(point.x), y = DeviceToWorldY(point.y);
+    int line = -1, record = -1;
+    const double value = m_pDoc->FindNearestLocation(x, y, line, record);
+    if (value < kFloat1e20) {
+        m_pDoc->m_nCurLine = line;
+        m_pDoc->m_nCurLocation = record;
+        m_pDoc->SetCurrentLocation(line, record);
+    }
+    UpdateStatusLocation(line, record);
+}
+
+void CKVGridView::selectLocation(int line, int record)
+{
+    m_nPrevLine = m_nCurLine;
+    m_nPrevRecord = m_nCurRecord;
+    m_nCurLine = line;
+    m_nCurRecord = record;
+    m_pDoc->SetCurrentLocation(line, record);
+    if (GetSafeHwnd()) Invalidate(FALSE);
+    UpdateStatusLocation(line, record);
+}
+
+void CKVGridView::SelectNextLocation()
+{
+    if (!m_pDoc) return;
+    std::vector<int> counts;
+    for (int l = 0; l < m_pDoc->GetLineCount(); ++l) counts.push_back(m_pDoc->GetLocationCount(l));
+    int line = m_nCurLine, record = m_nCurRecord;
+    if (StepLocation(counts, line, record, true)) selectLocation(line, record);
+}
+
+void CKVGridView::SelectPreviousLocation()
+{
+    if (!m_pDoc) return;
+    std::vector<int> counts;
+    for (int l = 0; l < m_pDoc->GetLineCount(); ++l) counts.push_back(m_pDoc->GetLocationCount(l));
+    int line = m_nCurLine, record = m_nCurRecord;
+    if (StepLocation(counts, line, record, false)) selectLocation(line, record);
+}
+
+void CKVGridView::OnKeyDown(UINT key, UINT, UINT)
+{
+    if (m_pDoc && m_pDoc->m_bReady) {
+        if (key == VK_UP || key == VK_RIGHT) SelectNextLocation();
+        if (key == VK_DOWN || key == VK_LEFT) SelectPreviousLocation();
+    }
+    Default();
+}
+
+// ------------------------------------------------------------------------------------------------ toolbar
+
+void CKVGridView::OnToolbarDropDownRange(UINT, NMHDR* hdr, LRESULT* result)
+{
+    OnToolbarDropDown(hdr, result);
+}
+
+void CKVGridView::OnToolbarDropDown(NMHDR* hdr, LRESULT* result)
+{
+    if (result) *result = TBDDRET_DEFAULT;
+    const auto* nm = reinterpret_cast<const NMTOOLBAR*>(hdr);
+    if (!nm) return;
+    m_bZoomIn = m_bZoomOut = FALSE;
+    CViewHost* host = KVGetViewHost();
+    CToolBar* bar = host ? host->GetViewToolBar(KVViewKind::Grid) : nullptr;
+    if (bar) bar->Invalidate();
+    int position;
+    if (nm->iItem == static_cast<int>(ID_GRID_SHOW_LAYERS))
+        position = 1;
+    else if (nm->iItem == static_cast<int>(ID_GRID_POINTING))
+        position = 0;
+    else
+        return;
+    m_pPopupMenu = std::make_unique<CMenu>();
+    if (!m_pPopupMenu->LoadMenu(IDR_GRID_MENU)) return;
+    CMenu* popup = m_pPopupMenu->GetSubMenu(position);
+    if (!popup) return;
+    const auto check = [popup](UINT id, BOOL on) {
+        popup->CheckMenuItem(id, MF_BYCOMMAND | (on ? MF_CHECKED : 0));
+    };
+    if (position == 0) {
+        check(ID_GRID_MOVE, m_nTool == ToolMove);
+        check(ID_GRID_DISTANCE, m_nTool == ToolDistance);
+    } else {
+        check(ID_GRID_SHOW_LINES, m_bShowLines);
+        check(ID_GRID_SHOW_COORD_GRID, m_bShowCoordGrid);
+        check(ID_GRID_SHOW_GRID, m_bShowGrid);
+        check(ID_GRID_SHOW_CONTOURS, m_bShowContours);
+        check(ID_GRID_SHOW_LEGEND, m_bShowLegend);
+        check(ID_GRID_SHOW_FILLED, m_bFilledContours);
+    }
+    applyTool(ToolEvent::DropDown);
+    RECT r = nm->rcButton;
+    if (bar) {
+        RECT item;
+        if (host->GetViewToolBarButtonRect(KVViewKind::Grid, static_cast<UINT>(nm->iItem), &item)) r = item;
+        bar->ClientToScreen(&r);
+    }
+    popup->TrackPopupMenu(TPM_LEFTALIGN, r.left, r.bottom, this, &r);
+}
+
+// ------------------------------------------------------------------------------------------------ commands
+
+void CKVGridView::OnZoomSelected()
+{
+    applyTool(ToolEvent::ZoomBox);
+    if (m_pDoc) m_pDoc->SetClipToFrame(TRUE);
+}
+
+void CKVGridView::OnHomeView()
+{
+    if (!m_pDoc) return;
+    m_pDoc->RecomputeFromData();
+    RefreshAxisDigits();
+    applyTool(ToolEvent::EndAll);
+    m_pDoc->SetClipToFrame(FALSE);
+    afterWindowChange(TRUE);
+}
+
+void CKVGridView::OnShowLayers()
+{
+    ResetTool();
+}
+
+void CKVGridView::OnShowLines()
+{
+    m_bShowLines = !m_bShowLines;
+    repaint();
+}
+
+void CKVGridView::OnShowCoordGrid()
+{
+    m_bShowCoordGrid = !m_bShowCoordGrid;
+    repaint();
+}
+
+void CKVGridView::OnShowInterpolatedGrid()
+{
+    m_bShowGrid = !m_bShowGrid;
+    if (m_bShowGrid) {
+        m_bFilledContours = FALSE;
+        SetLayerDirty(LayerGrid);
+    }
+    repaint();
+}
+
+void CKVGridView::OnShowSymbols()
+{
+    m_bShowSymbols = !m_bShowSymbols;
+    // The cached data layer holds the symbols: it is drawn again.
+    SetLayerDirty(LayerData);
+    repaint();
+}
+
+void CKVGridView::OnShowLineLabels()
+{
+    m_bShowLineLabels = !m_bShowLineLabels;
+    SetLayerDirty(LayerData);
+    repaint();
+}
+
+void CKVGridView::OnShowContourLines()
+{
+    m_bShowContours = !m_bShowContours;
+    repaint();
+}
+
+void CKVGridView::OnInterpolate()
+{
+    applyTool(ToolEvent::KeepClickZoom);
+    // The Grid Settings dialog comes with the gridding; until then the defaults are refused and nothing happens.
+    if (!m_pDoc || !m_pDoc->UpdateGriddingDefaults()) return;
+    m_bShowGrid = FALSE;
+    if (m_pDoc->Interpolate(GetSafeHwnd())) m_bShowGrid = TRUE;
+    if (m_bShowGrid) m_pDoc->ComputeNodeClasses(m_pDoc->m_dValueMin, m_pDoc->m_dValueMax, m_pDoc->m_nClassMode);
+    afterWindowChange(TRUE);
+}
+
+void CKVGridView::OnTools()
+{
+    applyTool(ToolEvent::KeepClickZoom);
+}
+
+void CKVGridView::OnShowLegend()
+{
+    m_bShowLegend = !m_bShowLegend;
+    afterWindowChange(TRUE);
+}
+
+void CKVGridView::OnMoveTool()
+{
+    applyTool(ToolEvent::Move);
+}
+
+void CKVGridView::OnPointing()
+{
+    ResetTool();
+}
+
+void CKVGridView::OnSaveViewAs()
+{
+}
+
+void CKVGridView::OnDistanceTool()
+{
+    applyTool(ToolEvent::Distance);
+}
+
+void CKVGridView::OnZoomOut()
+{
+    applyTool(ToolEvent::ZoomOut);
+}
+
+void CKVGridView::OnZoomIn()
+{
+    applyTool(ToolEvent::ZoomIn);
+    if (m_pDoc) m_pDoc->SetClipToFrame(TRUE);
+}
+
+void CKVGridView::OnChangeChannels()
+{
+    applyTool(ToolEvent::KeepClickZoom);
+    if (m_bInChangeChannels || !m_pDoc) return;
+    m_bInChangeChannels = TRUE;
+    if (m_pDoc->ChooseChannels()) {
+        applyTool(ToolEvent::EndAll);
+        m_pDoc->UpdateAllViews(nullptr);
+        BOOL exponent = FALSE;
+        DigitsForRange(m_pDoc->m_dXTickStep, &m_nXDigits, &exponent);
+        DigitsForRange(m_pDoc->m_dYTickStep, &m_nYDigits, &exponent);
+        afterWindowChange(TRUE);
+    }
+    m_bInChangeChannels = FALSE;
+}
+
+void CKVGridView::OnColourScale()
+{
+    applyTool(ToolEvent::KeepClickZoom);
+    GetColorScaleDlgModal(GetSafeHwnd(), &m_palette, 46, 1, 0, 0);
+}
+
+void CKVGridView::OnShowFilledContour()
+{
+    m_bFilledContours = !m_bFilledContours;
+    if (m_bFilledContours) m_bShowGrid = FALSE;
+    repaint();
+}
+
+void CKVGridView::OnShowCurrentLocation()
+{
+    m_bShowCurLocation = !m_bShowCurLocation;
+    if (GetSafeHwnd()) Invalidate(FALSE);
+}
+
+void CKVGridView::OnUpdateZoomIn(CCmdUI* ui)
+{
+    ui->SetCheck(m_bZoomIn ? 1 : 0);
+}
+
+void CKVGridView::OnUpdateZoomOut(CCmdUI* ui)
+{
+    ui->SetCheck(m_bZoomOut ? 1 : 0);
+}
+
+void CKVGridView::OnUpdateChangeChannels(CCmdUI* ui)
+{
+    ui->SetCheck(m_bInChangeChannels ? 1 : 0);
 }

@@ -1,16 +1,220 @@
 #pragma once
-// The grid view: the window of a grid document. It shows a white map area until the map layers come, and ends
-// its document when the session ends.
+// The grid view: the map of a grid document. The survey lines and their symbols in class colours, the grid cells
+// or symbols and the mesh once a grid exists, each layer cached as an image of the client size and redrawn only
+// when marked; the mouse tools (pointing, zoom box, move, distance, click zooms), the arrow keys and the
+// commands of the grid toolbar; the current location shown in the status bar and linked with the other views.
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "GridMapping.h"
+#include "kv/ui/dc.h"
+#include "kv/ui/menu.h"
 #include "kv/ui/view.h"
 
 class CKVGridDoc;
+class CCmdUI;
 
-class CKVGridView : public CView {
+class CKVGridView : public CScrollView {
     DECLARE_MESSAGE_MAP()
 public:
+    // The layers as SetLayerDirty takes them; the raster map image has no index of its own.
+    enum Layer {
+        LayerGeometry = 0,
+        LayerData = 1,
+        LayerAxes = 2,
+        LayerGrid = 3,
+        LayerContours = 4,
+        LayerMesh = 5,
+        LayerLegend = 6,
+        LayerAll = 10,
+        LayerFilledContours = 11
+    };
+    static constexpr int kLayerSlots = 13;
+    static constexpr int kRasterSlot = 12;
+
     CKVGridView();
     ~CKVGridView() override;
-    void OnDraw(CDC* dc) override;
     CKVGridDoc* GetGridDocument() const;
+
+    // ---- the framework's overrides
+    void OnInitialUpdate() override;
+    void OnActivateView(BOOL activate, CView* activateView, CView* deactiveView) override;
+    void OnDraw(CDC* dc) override;
+
+    // ---- layers and painting
+    void SetLayerDirty(int layer);
+    BOOL IsLayerDirty(int slot) const { return m_layerDirty[static_cast<std::size_t>(slot)]; }
+    BOOL IsGeometryDirty() const { return m_bGeometryDirty; }
+    int WorldToDeviceX(double x) const;
+    int WorldToDeviceY(double y) const;
+    double DeviceToWorldX(int x) const;
+    double DeviceToWorldY(int y) const;
+    // The layout of the map on the window context (and the default printer in paper layout).
+    // The client rectangle is the window's unless given.
+    void RecalcMapLayout(CDC* windowDC, CDC* printerDC = nullptr, const RECT* client = nullptr);
+    // Composes the layers into dc (the client area at the origin), redrawing the dirty ones first.
+    void PaintInto(CDC* dc, const RECT& client);
+    // The number of layer redraws since the view was made.
+    int RedrawCount() const { return m_nRedraws; }
+    void DrawDataLayer(CDC* dc);
+    void DrawGridLayer(CDC* dc);
+    void DrawMeshLayer(CDC* dc);
+    void DrawSymbol(CDC* dc, int x, int y, int shape, COLORREF colour, BOOL outlined, int sizeMm);
+    void DrawLineLabel(CDC* dc, int x0, int y0, int x1, int y1, const std::string& name, BOOL atStart,
+                       COLORREF lineColour);
+    void DrawCurrentLocation(int line, int location, CDC* dc);
+    BOOL IsInsidePrintArea(const POINT* p) const;
+    static void FillPolygon(CDC* dc, int count, const POINT* points, COLORREF colour);
+    // Cells whose corners lie within this many pixels of each other are written straight into the layer's
+    // image, pixel for pixel as FillPolygon draws them; larger cells take FillPolygon.
+    static constexpr int kDirectCellSpan = 12;
+    // Whether small cells take the direct path (on a context with a bitmap).
+    BOOL m_bDirectCells = TRUE;
+    // How many grid layers took the direct path.
+    int m_nDirectCellLayers = 0;
+    COLORREF ValueToColour(double v) const;
+    static const std::array<COLORREF, 41>& LineColours();
+
+    // ---- status, tools, commands
+    void UpdateStatusLocation(int line, int record);
+    void ShowDistance(double d);
+    static void DigitsForRange(double range, int* digits, BOOL* exponent);
+    void ResetTool();
+    void SetToolCursor();
+    void ZoomInAt(int x, int y);
+    void ZoomOutAt(int x, int y);
+    void SelectNextLocation();
+    void SelectPreviousLocation();
+    void RefreshAxisDigits();
+    void DrawRubberBand(CDC* dc, const RECT* r, int tool, BOOL xorMode);
+
+    // ---- handlers
+    LRESULT OnText(WPARAM, LPARAM);
+    LRESULT OnBlankingProgress(WPARAM, LPARAM);
+    LRESULT OnModelessClose(WPARAM, LPARAM);
     LRESULT OnSessionEnd(WPARAM, LPARAM);
+    LRESULT OnShowCurrentColumn(WPARAM, LPARAM);
+    LRESULT OnRefreshChannelData(WPARAM, LPARAM);
+    LRESULT OnDrawToDC(WPARAM, LPARAM);
+    LRESULT OnRefreshCurLoc(WPARAM, LPARAM);
+    void OnPaint();
+    BOOL OnEraseBkgnd(CDC*) { return FALSE; }
+    void OnSize(UINT type, int cx, int cy);
+    void OnLButtonDown(UINT flags, CPoint point);
+    void OnMouseMove(UINT flags, CPoint point);
+    void OnLButtonUp(UINT flags, CPoint point);
+    void OnLButtonDblClk(UINT flags, CPoint point);
+    void OnKeyDown(UINT key, UINT repeat, UINT flags);
+    BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message);
+    void OnToolbarDropDown(NMHDR* hdr, LRESULT* result);
+    void OnToolbarDropDownRange(UINT id, NMHDR* hdr, LRESULT* result);
+
+    void OnZoomSelected();
+    void OnHomeView();
+    void OnShowLayers();
+    void OnShowLines();
+    void OnShowCoordGrid();
+    void OnShowInterpolatedGrid();
+    void OnShowSymbols();
+    void OnShowLineLabels();
+    void OnShowContourLines();
+    void OnInterpolate();
+    void OnTools();
+    void OnShowLegend();
+    void OnMoveTool();
+    void OnPointing();
+    void OnSaveViewAs();
+    void OnDistanceTool();
+    void OnZoomOut();
+    void OnZoomIn();
+    void OnChangeChannels();
+    void OnColourScale();
+    void OnShowFilledContour();
+    void OnDerivativeByFFT() { }
+    void OnShowCurrentLocation();
+    void OnUpdateZoomIn(CCmdUI* ui);
+    void OnUpdateZoomOut(CCmdUI* ui);
+    void OnUpdateChangeChannels(CCmdUI* ui);
+
+    // ---- the view's state (plain members, as the settings pages edit them)
+    CKVGridDoc* m_pDoc = nullptr;
+    std::unique_ptr<CMenu> m_pPopupMenu;
+    RECT m_rcClient{};
+    RECT m_rcArea{};
+    RECT m_rcPaper{};
+    int m_nPaperWidth = 0, m_nPaperHeight = 0;
+    double m_dPaperScale = 1.0;
+    int m_cxClient = 0, m_cyClient = 0;
+    RECT m_rcDevice{0, 0, 1, 1};  // left, yBottom, right, yTop
+    POINT m_ptDown{0, 0}, m_ptMove{0, 0}, m_ptUp{0, 0}, m_ptDown2{0, 0};
+    // Where the current-location mark was last drawn (its own point, not the press point).
+    POINT m_ptMark{0, 0};
+    RECT m_rcRubber{};
+    int m_nCurLine = 0, m_nCurRecord = 0, m_nPrevLine = 0, m_nPrevRecord = 0;
+    COLORREF m_clrFirst = 0, m_clrLast = 0;
+    BOOL m_bShowCoordGrid = TRUE;
+    int m_nTool = kvgrid::ToolPointing;
+    BOOL m_bXExp = FALSE, m_bYExp = FALSE, m_bDataExp = FALSE;
+    int m_nXDigits = 0, m_nYDigits = 0, m_nDataDigits = 0;
+    int m_nMeshSymbolSize = 2, m_nMeshSymbolShape = 4;
+    int m_nSymbolSize = 1, m_nSymbolShape = 5;
+    int m_nMapMargin[4] = {5, 5, 5, 5};
+    double m_dScaleX = 1.0, m_dScaleY = 1.0;
+    HCURSOR m_hCursor = nullptr;
+    BOOL m_bDifferentColors = FALSE;
+    BOOL m_bDrawMap = FALSE;
+    BOOL m_bDrawGridLines = FALSE;
+    int m_nSkipY = 1, m_nSkipX = 1;
+    int m_nGridLineThickness = 1;
+    COLORREF m_clrGridLines = 0x646464;
+    BOOL m_bZoomOut = FALSE, m_bZoomIn = FALSE;
+    BOOL m_bPrintLayout = FALSE;
+    BOOL m_bDrawScale = FALSE, m_bDrawText = FALSE, m_bDrawNorthArrow = FALSE;
+    BOOL m_bProportional = FALSE;
+    int m_nMeshDrawMode = 1;
+    std::vector<COLORREF> m_palette;
+    BOOL m_bShowLines = TRUE;
+    BOOL m_bShowSymbols = TRUE;
+    BOOL m_bLinesBetweenPoints = TRUE;
+    BOOL m_bShowLineLabels = FALSE;
+    BOOL m_bShowContours = FALSE;
+    BOOL m_bFilledContours = FALSE;  // the contour object's filled switch until the contours come
+    BOOL m_bShowGrid = FALSE;
+    BOOL m_bShowLegend = FALSE;
+    int m_nLineThickness = 1;
+    COLORREF m_clrSymbolOutline = 0x0000FF;
+    COLORREF m_clrLines = 0, m_clrLineLabels = 0;
+    LOGFONT m_lfLineLabels;
+    int m_nLabelPlace = 0;
+    COLORREF m_clrBackground = 0xFFFFFF;
+    RECT m_rcLayerSource{};
+    int m_nMarkerHalf = 0;
+    RECT m_rcLastClient{};
+    BOOL m_bStretchLayers = TRUE;
+    BOOL m_bShowCurLocation = TRUE;
+    BOOL m_bLegendVertical = TRUE;
+    BOOL m_bInChangeChannels = FALSE;
+    BOOL m_bDrawingToDC = FALSE;
+    BOOL m_bGeometryDirty = TRUE;
+    // The scale bar's map scale factor (10000 / N), 0 without a fixed scale.
+    float m_fScaleFactor = 0;
+    // The last progress position a library reported.
+    int m_nProgress = 0;
+
+private:
+    void repaint();
+    void applyTool(kvgrid::ToolEvent event);
+    void setButtonImage(UINT bitmap);
+    void redrawLayer(int slot, const RECT& client);
+    void afterWindowChange(BOOL full);
+    void selectLocation(int line, int record);
+    // The cells of mode 1 written straight into dc's bitmap; false (nothing drawn) when that cannot be done.
+    bool drawCellsDirect(CDC* dc, long nU, long nV);
+    std::array<CBitmap, kLayerSlots> m_layers;
+    std::array<BOOL, kLayerSlots> m_layerDirty{};
+    UINT m_nButtonImage = 0;
+    int m_nRedraws = 0;
+    bool m_initialised = false;
 };
