@@ -1,6 +1,7 @@
 #include "KVGridView.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -178,6 +179,10 @@ const std::array<COLORREF, 41>& CKVGridView::LineColours()
 }
 
 CKVGridView::CKVGridView()
+    : m_pLegend(std::make_unique<CLegendElement>(this)),
+      m_pNorthArrow(std::make_unique<CNorthArrowElement>(this)),
+      m_pScaleBar(std::make_unique<CScaleBarElement>(this)),
+      m_pText(std::make_unique<CTextElement>(this))
 {
     m_lfLineLabels = defaultFont();
     SetScrollSizes(MM_TEXT, SIZE{0, 0});
@@ -1102,7 +1107,27 @@ void CKVGridView::OnSize(UINT type, int cx, int cy)
     CScrollView::OnSize(type, cx, cy);
     m_cxClient = cx;
     m_cyClient = cy;
+    const int oldWidth = m_rcLastClient.right - m_rcLastClient.left;
+    const int oldHeight = m_rcLastClient.bottom - m_rcLastClient.top;
     m_bStretchLayers = TRUE;
+    // The shown layout elements keep their relative places. A size of 0 on either side (no layout yet, a
+    // minimised window) has no proportion to keep: the element stays where it is.
+    if (!m_bDrawingToDC) {
+        auto scaled = [](int v, int now, int before) {
+            if (now <= 0 || before <= 0) return v;
+            const long long s = static_cast<long long>(v) * now / before;
+            return static_cast<int>(std::clamp<long long>(s, INT_MIN, INT_MAX));
+        };
+        if (m_bShowLegend)
+            m_pLegend->SetPosition(scaled(m_pLegend->m_x, cx, oldWidth), scaled(m_pLegend->m_y, cy, oldHeight));
+        auto keepPlace = [&](int& x, int& y) {
+            x = scaled(x, cx, oldWidth);
+            y = scaled(y, cy, oldHeight);
+        };
+        if (m_bDrawScale) keepPlace(m_pScaleBar->m_x, m_pScaleBar->m_y);
+        if (m_bDrawText) keepPlace(m_pText->m_x, m_pText->m_y);
+        if (m_bDrawNorthArrow) keepPlace(m_pNorthArrow->m_x, m_pNorthArrow->m_y);
+    }
     for (int layer : {0, 2, 5, 6}) SetLayerDirty(layer);
     // The raster map does not stretch either: drawn again at the new size, not copied from the old one.
     m_layerDirty[kRasterSlot] = TRUE;

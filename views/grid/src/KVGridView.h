@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "GridMapping.h"
+#include "LayoutElements.h"
 #include "kv/ui/dc.h"
 #include "kv/ui/menu.h"
 #include "kv/ui/view.h"
@@ -141,6 +142,11 @@ public:
     // ---- the view's state (plain members, as the settings pages edit them)
     CKVGridDoc* m_pDoc = nullptr;
     std::unique_ptr<CMenu> m_pPopupMenu;
+    // The layout elements over the map; the flags below say which are shown.
+    std::unique_ptr<CLegendElement> m_pLegend;
+    std::unique_ptr<CNorthArrowElement> m_pNorthArrow;
+    std::unique_ptr<CScaleBarElement> m_pScaleBar;
+    std::unique_ptr<CTextElement> m_pText;
     RECT m_rcClient{};
     RECT m_rcArea{};
     RECT m_rcPaper{};

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QToolButton>
 
+#include <array>
 #include <cmath>
 #include <fstream>
 #include <set>
@@ -227,6 +228,82 @@ TEST(GridView, AResizeStretchesTheCachedLayersUntilTheNextCommand)
     EXPECT_FALSE(v.m_bStretchLayers);
     EXPECT_TRUE(v.IsLayerDirty(CKVGridView::LayerData));
     EXPECT_FALSE(v.m_bShowCoordGrid);
+}
+
+TEST(GridView, AResizeKeepsTheShownLayoutElementsInTheirRelativePlaces)
+{
+    struct Place {
+        int x, y;
+        bool operator==(const Place& o) const { return x == o.x && y == o.y; }
+    };
+    // Legend, scale bar, text, north arrow.
+    using Places = std::array<Place, 4>;
+    const auto placesOf = [](const CKVGridView& v) {
+        return Places{Place{v.m_pLegend->m_x, v.m_pLegend->m_y}, Place{v.m_pScaleBar->m_x, v.m_pScaleBar->m_y},
+                      Place{v.m_pText->m_x, v.m_pText->m_y}, Place{v.m_pNorthArrow->m_x, v.m_pNorthArrow->m_y}};
+    };
+    const auto show = [](CKVGridView& v, bool legend, bool others) {
+        v.m_bShowLegend = legend;
+        v.m_bDrawScale = v.m_bDrawText = v.m_bDrawNorthArrow = others;
+    };
+    const auto text = [](const Places& p) {
+        std::string s;
+        for (const Place& q : p) s += "(" + std::to_string(q.x) + ", " + std::to_string(q.y) + ") ";
+        return s;
+    };
+
+    // The first resize comes before any layout: the old size is 0 and the elements stay where they are.
+    GridRun run(surveyFile("elements.kvt", threeLines()), 2);
+    Places first{}, before{};
+    CKVGridView* view = nullptr;
+    CKVGridDoc* doc = run.StartGrid([&](CSetChannelsDlg& d) {
+        if (!d.m_pDoc || d.m_pDoc->Views().empty()) return IDCANCEL;
+        view = dynamic_cast<CKVGridView*>(d.m_pDoc->Views().front());
+        if (!view) return IDCANCEL;
+        show(*view, true, true);
+        view->m_pLegend->SetPosition(40, 30);
+        before = placesOf(*view);
+        view->SendMessage(WM_SIZE, 0, MAKELPARAM(600, 450));
+        first = placesOf(*view);
+        return IDOK;
+    });
+    ASSERT_NE(doc, nullptr);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(text(before), "(40, 30) (200, 100) (100, 200) (100, 100) ");
+    EXPECT_EQ(text(first), text(before));
+
+    // Laid out at 400 x 300, then resized.
+    const Places start{Place{40, 30}, Place{201, 100}, Place{-10, 200}, Place{399, 299}};
+    struct Row {
+        const char* what;
+        bool legend, others;
+        std::vector<std::pair<int, int>> sizes;
+        Places expected;
+    };
+    const Row rows[] = {
+        {"smaller, truncated toward zero", true, true, {{300, 150}}, {{{30, 15}, {150, 50}, {-7, 100}, {299, 149}}}},
+        {"larger", true, true, {{800, 600}}, {{{80, 60}, {402, 200}, {-20, 400}, {798, 598}}}},
+        {"only the legend shown", true, false, {{800, 600}}, {{{80, 60}, {201, 100}, {-10, 200}, {399, 299}}}},
+        {"only the others shown", false, true, {{200, 600}}, {{{40, 30}, {100, 200}, {-5, 400}, {199, 598}}}},
+        {"minimised and restored", true, true, {{0, 0}, {400, 300}}, start},
+        {"no width", true, true, {{0, 150}}, {{{40, 15}, {201, 50}, {-10, 100}, {399, 149}}}},
+    };
+    CKVGridView& v = *view;
+    MapRun::Canvas canvas(400, 300);
+    for (const Row& r : rows) {
+        v.SetLayerDirty(CKVGridView::LayerGeometry);
+        v.PaintInto(&canvas.dc, RECT{0, 0, 400, 300});
+        ASSERT_EQ(v.m_rcLastClient.right - v.m_rcLastClient.left, 400) << r.what;
+        ASSERT_EQ(v.m_rcLastClient.bottom - v.m_rcLastClient.top, 300) << r.what;
+        show(v, r.legend, r.others);
+        v.m_pLegend->SetPosition(start[0].x, start[0].y);
+        v.m_pScaleBar->m_x = start[1].x, v.m_pScaleBar->m_y = start[1].y;
+        v.m_pText->m_x = start[2].x, v.m_pText->m_y = start[2].y;
+        v.m_pNorthArrow->m_x = start[3].x, v.m_pNorthArrow->m_y = start[3].y;
+        for (const auto& [cx, cy] : r.sizes) v.SendMessage(WM_SIZE, 0, MAKELPARAM(cx, cy));
+        EXPECT_EQ(text(placesOf(v)), text(r.expected)) << r.what;
+        EXPECT_TRUE(v.m_bStretchLayers) << r.what;
+    }
 }
 
 TEST(GridView, CommandsMarkWhatTheyChangeAndTheColourDialogsTextRepaintsAll)
