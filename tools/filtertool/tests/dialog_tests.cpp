@@ -1,0 +1,2 @@
+// The dialogs of the filter tool offscreen.
+#include <gtest/gtest.h>
