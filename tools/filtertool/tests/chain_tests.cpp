@@ -388,3 +388,34 @@ TEST(FilterRun, UnwritableTmpFolderIsReported)
     ::unlink(tmp.c_str());
     ::rename(aside.c_str(), tmp.c_str());
 }
+
+// The views repaint from the session while the workers run: the user-interface thread reads the whole channel
+// each time a piece has been handed over (the next worker running), and the results stay what a quiet run gives.
+TEST(FilterRun, SessionReadsDuringTheRunLeaveTheResults)
+{
+    const int n = 1024;
+    Session r(fttest::Survey({{"L1", n}, {"L2", n}}, {fttest::Numeric("V", sines(2 * n, 10.0, {{1.0, 0.02}}, 0.1))}));
+    ASSERT_TRUE(r.loaded);
+    ASSERT_EQ(r.m.TypeFftLength(64), "");
+    for (FilterKind kind : {FilterKind::LowPass, FilterKind::Gaussian}) {
+        r.m.SetFilter(kind);
+        FilterParameters p;
+        p.kind = kind;
+        p.lowCut = 0.1f;
+        p.deviation = 1.0;
+        CFilterChain quiet(r.o.s, fttest::SettingsOf(r.m, p, 0));
+        ASSERT_EQ(RunFilter(quiet), KVToolStatus::Done);
+        CFilterChain busy(r.o.s, fttest::SettingsOf(r.m, p, 0));
+        int repaints = 0;
+        KVToolProgress progress;
+        progress.cancel = [&] {
+            ++repaints;
+            return kvtest::SessionValues(r.o.s, 0).size() != static_cast<std::size_t>(2 * n);
+        };
+        ASSERT_EQ(RunFilter(busy, progress), KVToolStatus::Done);
+        EXPECT_GT(repaints, 10);
+        for (int line = 0; line < 2; ++line)
+            EXPECT_EQ(fttest::FileValues(busy.FilteredFile(), 0, line),
+                      fttest::FileValues(quiet.FilteredFile(), 0, line));
+    }
+}
