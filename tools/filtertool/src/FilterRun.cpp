@@ -165,9 +165,27 @@ bool CFilterChain::createSpectrum()
     return m_spectrumCreated;
 }
 
+CFilterChain::Timings CFilterChain::Times() const
+{
+    Timings t;
+    t.create = m_createNs * 1e-9;
+    t.reads = m_readNs * 1e-9;
+    t.transforms = m_transformNs * 1e-9;
+    t.writes = m_writeNs * 1e-9;
+    t.longestHandOverUs = m_longestHandOver;
+    t.meanHandOverUs = m_handOverCount ? m_handOvers / m_handOverCount : 0.0;
+    return t;
+}
+
 std::string CFilterChain::CreateFiles()
 {
     Release();
+    // The time of the whole creation, whichever way it ends.
+    struct Stamp {
+        std::int64_t& total;
+        std::int64_t from;
+        ~Stamp() { total = nowNs() - from; }
+    } stamp{m_createNs, nowNs()};
     const bool frequency = m_settings.FrequencyMode();
     if (!(frequency && m_settings.transformOnly)) {
         if (progressText) progressText("Create temporary files for filtered data .");
@@ -228,7 +246,10 @@ bool CFilterChain::Start(HWND notify)
     m_errors.clear();
     m_processed = m_pieces = 0;
     m_lastPercent = -1;
-    m_longestHandOver = 0;
+    m_longestHandOver = m_handOvers = 0;
+    m_handOverCount = 0;
+    m_readNs = 0;
+    m_transformNs = m_writeNs = 0;
     m_total = 0;
     const bool frequency = m_settings.FrequencyMode();
     for (int k : m_settings.listed) {
@@ -260,7 +281,9 @@ void CFilterChain::startPiece()
         const SegmentWindow w = WindowOf(s, m_segment);
         const int n = s.fftLength;
         std::vector<double> values(n);
+        const std::int64_t t0 = nowNs();
         ReadValues(m_session, line, m_settings.channel, w.start, n, values.data());
+        m_readNs += nowNs() - t0;
         bool missing = false;
         std::vector<double> buffer(2 * static_cast<std::size_t>(n) + 1, 0.0);
         for (int k = 0; k < n; ++k) {
@@ -275,7 +298,9 @@ void CFilterChain::startPiece()
     } else {
         const BlockWindow b = BlockOf(s, m_segment, m_blockSize, m_settings.filter.halfWidth);
         std::vector<double> window(std::max(0L, b.length));
+        const std::int64_t t0 = nowNs();
         ReadValues(m_session, line, m_settings.channel, b.start, b.length, window.data());
+        m_readNs += nowNs() - t0;
         m_pieceLength = b.last - b.first + 1;
         body = [this, v = std::move(window), line, b]() mutable {
             spaceWorker(std::move(v), line, b);
@@ -285,8 +310,12 @@ void CFilterChain::startPiece()
     ++m_pieces;
     m_current = std::make_unique<CWorkerThread>();
     m_current->Start(std::move(body));
-    if (const std::int64_t t = m_reported.exchange(0); t != 0)
-        m_longestHandOver = std::max(m_longestHandOver, (nowNs() - t) / 1000.0);
+    if (const std::int64_t t = m_reported.exchange(0); t != 0) {
+        const double us = (nowNs() - t) / 1000.0;
+        m_longestHandOver = std::max(m_longestHandOver, us);
+        m_handOvers += us;
+        ++m_handOverCount;
+    }
 }
 
 void CFilterChain::report(const char* text)
@@ -305,6 +334,7 @@ void CFilterChain::fftWorker(std::vector<double> buf, int line, int segment, Seg
         report("Error End");
         return;
     }
+    std::int64_t t0 = nowNs(), writing = 0;
     double sum = 0;
     for (int k = 0; k < n; ++k) sum += buf[2 * k + 1];
     const double mean = sum / n;
@@ -313,7 +343,9 @@ void CFilterChain::fftWorker(std::vector<double> buf, int line, int segment, Seg
     const long at = static_cast<long>(segment) * n;
     std::vector<double> block(n);
     auto put = [&](int chan) {
+        const std::int64_t w0 = nowNs();
         m_spectrum.WriteProfChanDataToFile(block.data(), block.size() * sizeof(double), chan, line, at);
+        writing += nowNs() - w0;
     };
     block = m_frequencies;
     put(0);
@@ -337,14 +369,19 @@ void CFilterChain::fftWorker(std::vector<double> buf, int line, int segment, Seg
         out.reserve(w.last - w.first + 1);
         for (long row = w.first; row <= w.last; ++row)
             out.push_back(buf[2 * (row - w.start) + 1] / n + m_response[0] * mean);
+        const std::int64_t w0 = nowNs();
         m_filtered.WriteProfChanDataToFile(out.data(), out.size() * sizeof(double), 0, line, w.first);
+        writing += nowNs() - w0;
     }
     buf = {};
+    m_transformNs += nowNs() - t0 - writing;
+    m_writeNs += writing;
     report("Successful End");
 }
 
 void CFilterChain::spaceWorker(std::vector<double> window, int line, BlockWindow b)
 {
+    const std::int64_t t0 = nowNs();
     const int len = static_cast<int>(window.size());
     std::vector<double> out(len, kMissing);
     const FilterParameters& p = m_settings.filter;
@@ -358,9 +395,12 @@ void CFilterChain::spaceWorker(std::vector<double> window, int line, BlockWindow
         break;
     default: break;
     }
+    const std::int64_t t1 = nowNs();
     m_filtered.WriteProfChanDataToFile(out.data() + (b.first - b.start),
                                        static_cast<std::size_t>(b.last - b.first + 1) * sizeof(double), 0, line,
                                        b.first);
+    m_transformNs += t1 - t0;
+    m_writeNs += nowNs() - t1;
     window = {};
     out = {};
     report("Successful End");

@@ -83,9 +83,14 @@ public:
     std::int64_t Processed() const { return m_processed; }
     std::int64_t Total() const { return m_total; }
     int BlockRows() const { return m_blockSize; }
-    // The number of pieces run, and the longest hand-over (report to the next worker's start) in microseconds.
+    // Where the time of the last run went, in seconds (hand-overs: from a worker's report to the next worker's
+    // start, in microseconds).
+    struct Timings {
+        double create = 0, reads = 0, transforms = 0, writes = 0;
+        double longestHandOverUs = 0, meanHandOverUs = 0;
+    };
+    Timings Times() const;
     std::int64_t Pieces() const { return m_pieces; }
-    double LongestHandOverUs() const { return m_longestHandOver; }
     // Joins every worker and deletes the temporary files made here.
     void Release();
 
@@ -112,7 +117,12 @@ private:
     int m_line = -1, m_segment = 0, m_segments = 0, m_blockSize = 0;
     std::int64_t m_pieceLength = 0, m_processed = 0, m_total = 0, m_pieces = 0;
     int m_lastPercent = -1;
-    double m_longestHandOver = 0;
+    double m_longestHandOver = 0, m_handOvers = 0;
+    std::int64_t m_handOverCount = 0;
+    // Nanoseconds: creating the files, reading windows (user-interface thread), transforms and filters, writes
+    // (workers; one at a time).
+    std::int64_t m_createNs = 0, m_readNs = 0;
+    std::atomic<std::int64_t> m_transformNs{0}, m_writeNs{0};
     std::atomic<bool> m_cancel{false};
     std::atomic<std::int64_t> m_reported{0};  // when the last worker sent its report (steady clock, ns)
     std::unique_ptr<CWorkerThread> m_current, m_finished;
