@@ -102,6 +102,7 @@ ON_BN_CLICKED(IDC_FT_SAVE, &CFilterDlg::OnSave)
 ON_MESSAGE(kvfilter::UM_WORKER_STATUS, &CFilterDlg::OnWorkerStatus)
 ON_MESSAGE(kvfilter::UM_TEXT_OTHER, &CFilterDlg::OnTextOther)
 ON_MESSAGE(kvfilter::UM_STATUS_TEXT, &CFilterDlg::OnStatusText)
+ON_WM_SIZE()
 END_MESSAGE_MAP()
 
 CFilterDlg::CFilterDlg(CWnd* parent)
@@ -187,8 +188,11 @@ BOOL CFilterDlg::OnInitDialog()
     m_logFrequencyButton.SetIcon(LoadIcon(nullptr, IDI_FT_LOG_FREQ));
     m_logAmplitudeButton.SetIcon(LoadIcon(nullptr, IDI_FT_LOG_AMP));
 
-    for (int id : {IDC_FT_GRID_PLACE, IDC_FT_RESULT_PLACE, IDC_FT_SPECTRAL_PLACE})
+    if (CWnd* w = GetDlgItem(IDC_FT_GRID_PLACE)) AddAnchor(*w, ANCHOR_TOP_LEFT, ANCHOR_TOP_RIGHT);
+    for (int id : {IDC_FT_RESULT_PLACE, IDC_FT_SPECTRAL_PLACE})
         if (CWnd* w = GetDlgItem(id)) AddAnchor(*w, ANCHOR_TOP_LEFT, ANCHOR_BOTTOM_RIGHT);
+    m_resultBottom = placeOf(IDC_FT_RESULT_PLACE).bottom;
+    m_spectralTop = placeOf(IDC_FT_SPECTRAL_PLACE).top;
     for (int id : {IDC_FT_SPECTRAL_ZOOM, IDC_FT_LOG_FREQ, IDC_FT_LOG_AMP})
         if (CWnd* w = GetDlgItem(id)) AddAnchor(*w, ANCHOR_TOP_LEFT);
     showModel();
@@ -607,6 +611,39 @@ LRESULT CFilterDlg::OnStatusText(WPARAM, LPARAM lParam)
 {
     if (const char* text = reinterpret_cast<const char*>(lParam)) SetDlgItemText(IDC_FT_STATUS, text);
     return 0;
+}
+
+CRect CFilterDlg::placeOf(int id)
+{
+    CRect r;
+    if (CWnd* w = GetDlgItem(id)) {
+        w->GetWindowRect(&r);
+        ScreenToClient(&r);
+    }
+    return r;
+}
+
+// After the anchors have moved the controls, the two plots share the height between the profile plot's top and
+// the spectrum plot's bottom, keeping the gap they had; the spectrum plot's icons and the status text sit on its
+// top edge.
+void CFilterDlg::OnSize(UINT type, int cx, int cy)
+{
+    CSizingDialog::OnSize(type, cx, cy);
+    CWnd* result = GetDlgItem(IDC_FT_RESULT_PLACE);
+    CWnd* spectral = GetDlgItem(IDC_FT_SPECTRAL_PLACE);
+    if (!result || !spectral || m_spectralTop == 0) return;
+    const CRect r = placeOf(IDC_FT_RESULT_PLACE), s = placeOf(IDC_FT_SPECTRAL_PLACE);
+    const int h = ((m_resultBottom - m_spectralTop) - r.top + s.bottom) / 2;
+    result->MoveWindow(r.left, r.top, r.Width(), h);
+    spectral->MoveWindow(s.left, s.bottom - h, s.Width(), h);
+    const int top = s.bottom - h;
+    for (int id : {IDC_FT_SPECTRAL_ZOOM, IDC_FT_LOG_FREQ, IDC_FT_LOG_AMP, IDC_FT_STATUS}) {
+        CWnd* w = GetDlgItem(id);
+        if (!w) continue;
+        const CRect c = placeOf(id);
+        const int left = id == IDC_FT_STATUS ? s.right - c.Width() : c.left;
+        w->MoveWindow(left, top - 2 - c.Height(), c.Width(), c.Height());
+    }
 }
 
 void CFilterDlg::OnSave()

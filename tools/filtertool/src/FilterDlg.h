@@ -84,6 +84,10 @@ public:
     LRESULT OnWorkerStatus(WPARAM, LPARAM text);
     LRESULT OnTextOther(WPARAM, LPARAM text);
     LRESULT OnStatusText(WPARAM, LPARAM text);
+    void OnSize(UINT type, int cx, int cy);
+
+    // The bottom of the profile plot's place and the top of the spectrum plot's place as the dialog opened.
+    int m_resultBottom = 0, m_spectralTop = 0;
 
 private:
     void showModel();
@@ -93,4 +97,5 @@ private:
     void refreshViews();
     bool askParameters();
     void endRun();
+    CRect placeOf(int id);
 };

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "BandFilterDlg.h"
@@ -367,6 +368,10 @@ TEST(FilterDialog, RunFillsTheFilesAndClosingRemovesThem)
     run.Run([&](CFilterDlg& d) -> std::intptr_t {
         type(d, IDC_FT_FFT_LENGTH, "64");
         lowPassOk(run.r);
+        std::vector<std::string> steps;
+        d.m_progressWatch = [&](const std::string& t) {
+            steps.push_back(t);
+        };
         kvtest::ClickItem(&d, IDC_FT_RUN);
         // The dialog stays while the run goes on.
         d.OnCancel();
@@ -378,6 +383,11 @@ TEST(FilterDialog, RunFillsTheFilesAndClosingRemovesThem)
         EXPECT_TRUE(enabled(d, IDC_FT_RUN));
         EXPECT_FALSE(d.m_progress.IsOpen());
         EXPECT_FLOAT_EQ(d.m_parameters.lowCut, 0.1f);
+        for (const char* step :
+             {"Create temporary files for filtered data .", "Create temporary files for spectral data.",
+              "Transform data to frequency domain and filter data", "0 %", "100 %"})
+            EXPECT_NE(std::find(steps.begin(), steps.end(), step), steps.end()) << step;
+        d.m_progressWatch = nullptr;
         spectrum = d.m_chain->SpectrumPath();
         filtered = d.m_chain->FilteredPath();
         EXPECT_TRUE(exists(spectrum));
@@ -509,6 +519,40 @@ TEST(FilterDialog, TextOrMissingChannel)
         d.m_model.channel = -1;
         run.r.Expect("Please select data first.", IDOK);
         kvtest::ClickItem(&d, IDC_FT_RUN);
+        return IDCANCEL;
+    });
+    EXPECT_TRUE(run.r.Done());
+}
+
+// Resized, the two plots share the height between them and keep their gap; the spectrum plot's icons and the
+// status text stay on its top edge.
+TEST(FilterDialog, PlotsShareTheHeightOnResize)
+{
+    DialogRun run;
+    run.Run([&](CFilterDlg& d) -> std::intptr_t {
+        auto place = [&](int id) {
+            CRect r;
+            d.GetDlgItem(id)->GetWindowRect(&r);
+            d.ScreenToClient(&r);
+            return r;
+        };
+        const CRect result0 = place(IDC_FT_RESULT_PLACE), spectral0 = place(IDC_FT_SPECTRAL_PLACE);
+        const int gap = spectral0.top - result0.bottom;
+        CRect window;
+        d.GetWindowRect(&window);
+        for (int grow : {120, 301}) {
+            d.SetWindowPos(nullptr, 0, 0, window.Width() + grow, window.Height() + grow,
+                           SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+            KVPumpMessages();
+            const CRect result = place(IDC_FT_RESULT_PLACE), spectral = place(IDC_FT_SPECTRAL_PLACE);
+            EXPECT_EQ(result.top, result0.top) << grow;
+            EXPECT_EQ(result.Height(), spectral.Height()) << grow;
+            EXPECT_NEAR(spectral.top - result.bottom, gap, 1) << grow;
+            EXPECT_GT(spectral.bottom, spectral0.bottom) << grow;
+            for (int id : {IDC_FT_SPECTRAL_ZOOM, IDC_FT_LOG_FREQ, IDC_FT_LOG_AMP, IDC_FT_STATUS})
+                EXPECT_EQ(place(id).bottom, spectral.top - 2) << id;
+            EXPECT_EQ(place(IDC_FT_STATUS).right, spectral.right);
+        }
         return IDCANCEL;
     });
     EXPECT_TRUE(run.r.Done());
