@@ -336,6 +336,11 @@ TEST(FilterDialog, EditsRefuseBadValues)
             d.SetDlgItemText(IDC_FT_RATE, "1");
             d.UpdateData(TRUE);
         }
+        // No number at all: the layer's own refusal, nothing changed.
+        run.r.ExpectContaining("number", IDOK);
+        type(d, IDC_FT_INTERVAL, "nan");
+        EXPECT_EQ(d.m_model.interval, 1.0);
+        d.SetDlgItemText(IDC_FT_INTERVAL, "1");
         type(d, IDC_FT_INTERVAL, "0.25");
         EXPECT_EQ(text(d, IDC_FT_RATE), "4");
         type(d, IDC_FT_FFT_LENGTH, "64");
