@@ -535,20 +535,19 @@ void CFilterDlg::OnRun()
             ::SendMessage(m_progress, kvfilter::UM_PROGRESS_TEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
         if (m_progressWatch) m_progressWatch(text);
     };
+    // From here to the end of the run the dialog cannot be closed.
+    m_running = TRUE;
+    m_ended = FALSE;
     CWaitCursor wait;
     m_progress.Open(this);
     if (const std::string problem = m_chain->CreateFiles(); !problem.empty()) {
-        m_progress.Close();
+        endRun();
         m_chain.reset();
-        m_running = FALSE;
-        m_ended = TRUE;
         wait.Restore();
         AfxMessageBox(problem);
         return;
     }
     wait.Restore();
-    m_running = TRUE;
-    m_ended = FALSE;
     if (!m_chain->Start(*this)) {
         endRun();
         AfxMessageBox("Please select data first.");

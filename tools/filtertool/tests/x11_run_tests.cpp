@@ -30,7 +30,9 @@ TEST(FilterOnX11, TwoHundredSegmentsEndThroughTheDialogsOwnLoop)
         dlg.GetDlgItem(IDC_FT_FFT_LENGTH)->KVNotifyParent(EN_KILLFOCUS);
         dlg.m_progressWatch = [&](const std::string& text) {
             steps.push_back(text);
-            if (text == "100 %" && started) ::PostMessage(dlg, WM_COMMAND, IDCANCEL, 0);
+            // The last piece's report (the files' prefill shows "100 %" too).
+            if (text == "100 %" && started && dlg.m_chain && dlg.m_chain->Pieces() == 200)
+                ::PostMessage(dlg, WM_COMMAND, IDCANCEL, 0);
         };
         started = true;
         kvtest::ClickItem(&dlg, IDC_FT_RUN);
