@@ -24,7 +24,10 @@
 
 namespace {
 
-double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+double now()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 std::vector<double> line(long n, unsigned seed)
 {
@@ -76,9 +79,9 @@ Run run(CFileSession& s, kvfilter::FilterKind kind, int repeat = 3)
 void show(const char* name, const Run& r)
 {
     std::printf("%-34s %8.3f s  (%lld pieces; files %.3f, reads %.3f, transforms %.3f, writes %.3f s; hand-overs "
-                "mean %.1f us, longest %.1f us)\n",
+                "mean %.1f us, of which %.1f us until the handler, longest %.1f us)\n",
                 name, r.seconds, static_cast<long long>(r.pieces), r.times.create, r.times.reads, r.times.transforms,
-                r.times.writes, r.times.meanHandOverUs, r.times.longestHandOverUs);
+                r.times.writes, r.times.meanHandOverUs, r.times.meanWakeUs, r.times.longestHandOverUs);
 }
 
 }  // namespace

@@ -174,6 +174,7 @@ CFilterChain::Timings CFilterChain::Times() const
     t.writes = m_writeNs * 1e-9;
     t.longestHandOverUs = m_longestHandOver;
     t.meanHandOverUs = m_handOverCount ? m_handOvers / m_handOverCount : 0.0;
+    t.meanWakeUs = m_handOverCount ? m_wakes / m_handOverCount : 0.0;
     return t;
 }
 
@@ -246,7 +247,7 @@ bool CFilterChain::Start(HWND notify)
     m_errors.clear();
     m_processed = m_pieces = 0;
     m_lastPercent = -1;
-    m_longestHandOver = m_handOvers = 0;
+    m_longestHandOver = m_handOvers = m_wakes = 0;
     m_handOverCount = 0;
     m_readNs = 0;
     m_transformNs = m_writeNs = 0;
@@ -414,6 +415,7 @@ CFilterChain::Step CFilterChain::OnStatus(const char* text)
         return Step::Ignored;
     }
     if (!std::strstr(text, "Successful End") && !std::strstr(text, "Error End")) return Step::Ignored;
+    if (const std::int64_t t = m_reported.load(); t != 0) m_wakes += (nowNs() - t) / 1000.0;
     m_running = false;
     m_processed += m_pieceLength;
     const int percent = m_total > 0 ? static_cast<int>(m_processed * 100.0 / m_total) : 100;
@@ -421,7 +423,9 @@ CFilterChain::Step CFilterChain::OnStatus(const char* text)
         m_lastPercent = percent;
         if (progressText) progressText(std::to_string(percent) + " %");
     }
-    // The worker that reported before has left its send; the one reporting now has not.
+    // The worker that reported before has left its send; the one reporting now has not: it is kept, and joined
+    // at the next report or at the end. The join comes before the next worker starts, so that no other worker
+    // can send while it waits.
     m_finished.reset();
     m_finished = std::move(m_current);
     if (m_cancel) return Step::Cancelled;

@@ -88,6 +88,7 @@ public:
     struct Timings {
         double create = 0, reads = 0, transforms = 0, writes = 0;
         double longestHandOverUs = 0, meanHandOverUs = 0;
+        double meanWakeUs = 0;  // the part of a hand-over until the report reaches the handler
     };
     Timings Times() const;
     std::int64_t Pieces() const { return m_pieces; }
@@ -117,7 +118,7 @@ private:
     int m_line = -1, m_segment = 0, m_segments = 0, m_blockSize = 0;
     std::int64_t m_pieceLength = 0, m_processed = 0, m_total = 0, m_pieces = 0;
     int m_lastPercent = -1;
-    double m_longestHandOver = 0, m_handOvers = 0;
+    double m_longestHandOver = 0, m_handOvers = 0, m_wakes = 0;
     std::int64_t m_handOverCount = 0;
     // Nanoseconds: creating the files, reading windows (user-interface thread), transforms and filters, writes
     // (workers; one at a time).
