@@ -562,3 +562,26 @@ TEST(FilterDialog, PlotsShareTheHeightOnResize)
     });
     EXPECT_TRUE(run.r.Done());
 }
+
+// The band dialog takes its ends in either order; the filter dialog keeps the smaller as the band's low end.
+TEST(FilterDialog, BandEndsAreOrdered)
+{
+    DialogRun run;
+    run.Run([&](CFilterDlg& d) -> std::intptr_t {
+        type(d, IDC_FT_FFT_LENGTH, "64");
+        d.m_filters.SetCurSel(2);
+        d.GetDlgItem(IDC_FT_FILTERS)->KVNotifyParent(CBN_SELCHANGE);
+        run.r.ExpectDialog<CBandFilterDlg>(IDD_BAND_FILTER, [](CBandFilterDlg& b) -> std::intptr_t {
+            b.SetDlgItemText(IDC_BF_START, "0.3");
+            b.SetDlgItemText(IDC_BF_END, "0.1");
+            return IDOK;
+        });
+        kvtest::ClickItem(&d, IDC_FT_RUN);
+        DialogRun::Wait(d);
+        EXPECT_DOUBLE_EQ(d.m_parameters.bandLow, 0.1);
+        EXPECT_DOUBLE_EQ(d.m_parameters.bandHigh, 0.3);
+        EXPECT_TRUE(d.m_filteredReady);
+        return IDCANCEL;
+    });
+    EXPECT_TRUE(run.r.Done());
+}
