@@ -30,9 +30,11 @@ constexpr Range kGrid{"KVGrid", 19100, 19199};
 constexpr Range kMapViewer{"ZQGeoMap", 19200, 19299};
 constexpr Range kXyz{"XyzConvert", 19300, 19399};
 constexpr Range kUpdater{"Updater", 19400, 19499};
+constexpr Range kFilterTool{"FilterTool", 19500, 19599};
 
-constexpr Range kRanges[] = {kLayer,   kProgram,   kSpreadSheet, kPlotter, kLineOps,   kExchange, kColorScale, kImage,
-                             kFilters, kMagnetics, kGravity,     kGrid,    kMapViewer, kXyz,      kUpdater};
+constexpr Range kRanges[] = {kLayer,      kProgram, kSpreadSheet, kPlotter,   kLineOps, kExchange,
+                             kColorScale, kImage,   kFilters,     kMagnetics, kGravity, kGrid,
+                             kMapViewer,  kXyz,     kUpdater,     kFilterTool};
 
 // The range an id lies in, or null when it is none of them.
 constexpr const Range* RangeOf(unsigned id)

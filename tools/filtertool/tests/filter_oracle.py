@@ -1,0 +1,92 @@
+#!/usr/bin/env python3
+"""Independent references of the filter tool's results, from numpy and scipy.
+
+Usage: filter_oracle.py <mode> <json parameters> <input doubles> <output doubles>
+The input and output files hold raw little-endian doubles; missing outputs are NaN.
+
+Modes:
+  scheme       the whole frequency-domain scheme over one line: the segments' windows, the spectra and the
+               filtered rows (output: freq, re, im over S*N points, then the filtered line)
+  sosfiltfilt  the zero-phase Butterworth low pass of scipy (order 4 there: filtfilt doubles it)
+  running      uniform_filter1d, medfilt, gaussian_filter1d
+"""
+import json
+import sys
+
+import numpy as np
+from scipy import ndimage, signal
+
+
+def gains(kind, f, p):
+    f = np.abs(f.astype(np.float32)).astype(np.float64)
+
+    def low(fc, order):
+        fc = float(np.float32(fc))
+        return 1.0 / np.sqrt(1.0 + (f / fc) ** (2 * order))
+
+    def high(fc, order):
+        fc = float(np.float32(fc))
+        r = f / fc
+        return r**order / np.sqrt(1.0 + r ** (2 * order))
+
+    if kind == "low":
+        return low(p["cut"], p["order"])
+    if kind == "high":
+        return high(p["cut"], p["order"])
+    band = high(p["lo"], p["order"]) * low(p["hi"], p["order"])
+    return band if kind == "bandpass" else 1.0 - band
+
+
+def scheme(p, x):
+    n, r, a, b, dt = p["N"], p["r"], p["a"], p["b"], p["dt"]
+    rows = b - a + 1
+    segments = -(-rows // r)
+    freq = np.abs(np.fft.fftfreq(n, dt))
+    g = gains(p["kind"], freq, p)
+    out_f = np.full(segments * n, np.nan)
+    out_re = np.full(segments * n, np.nan)
+    out_im = np.full(segments * n, np.nan)
+    filtered = np.full(len(x), np.nan)
+    for s in range(segments):
+        first = a + r * s
+        start = first - int((n - r) / 2)
+        start = max(start, a)
+        if start + n > b:
+            start = max(a, b - n + 1)
+        last = b if s == segments - 1 else min(b, first + r - 1)
+        seg = x[start:start + n]
+        if np.any(seg == 1e30):
+            continue
+        mean = seg.mean()
+        spec = np.fft.fft(seg - mean)
+        out_f[s * n:(s + 1) * n] = freq
+        out_re[s * n:(s + 1) * n] = spec.real
+        out_im[s * n:(s + 1) * n] = -spec.imag
+        back = np.fft.ifft(spec * g).real + g[0] * mean
+        filtered[first:last + 1] = back[first - start:last + 1 - start]
+    return np.concatenate([out_f, out_re, out_im, filtered])
+
+
+def main():
+    mode, params, src, dst = sys.argv[1], json.loads(sys.argv[2]), sys.argv[3], sys.argv[4]
+    x = np.fromfile(src, dtype="<f8")
+    if mode == "scheme":
+        y = scheme(params, x)
+    elif mode == "sosfiltfilt":
+        sos = signal.butter(4, 2 * params["cut"] * params["dt"], output="sos")
+        y = signal.sosfiltfilt(sos, x)
+    elif mode == "running":
+        w = params["w"]
+        if params["kind"] == "mean":
+            y = ndimage.uniform_filter1d(x, 2 * w + 1)
+        elif params["kind"] == "median":
+            y = signal.medfilt(x, 2 * w + 1)
+        else:
+            y = ndimage.gaussian_filter1d(x, params["sigma"], radius=w)
+    else:
+        raise SystemExit("unknown mode " + mode)
+    np.asarray(y, dtype="<f8").tofile(dst)
+
+
+if __name__ == "__main__":
+    main()
