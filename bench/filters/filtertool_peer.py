@@ -42,7 +42,7 @@ def twin(x, folder):
             fill.tofile(out)
     with open(filtered, "wb") as out:
         np.full(n, 1e30).tofile(out)
-    with open(spectrum, "r+b") as spec, open(filtered, "r+b") as filt:
+    with open(spectrum, "r+b") as spectrum_out, open(filtered, "r+b") as filt:
         for s in range(segments):
             first = R * s
             start = max(first - (N - R) // 2, 0)
@@ -54,8 +54,8 @@ def twin(x, folder):
             z = np.fft.fft(seg - mean)
             zf = z * gain
             for c, block in enumerate((f, z.real, -z.imag, zf.real, -zf.imag, gain)):
-                spec.seek(8 * (c * points + s * N))
-                np.ascontiguousarray(block).tofile(spec)
+                spectrum_out.seek(8 * (c * points + s * N))
+                np.ascontiguousarray(block).tofile(spectrum_out)
             back = np.fft.ifft(zf).real + gain[0] * mean
             filt.seek(8 * first)
             back[first - start:last + 1 - start].tofile(filt)

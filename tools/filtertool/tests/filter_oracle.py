@@ -58,11 +58,11 @@ def scheme(p, x):
         if np.any(seg == 1e30):
             continue
         mean = seg.mean()
-        spec = np.fft.fft(seg - mean)
+        transform = np.fft.fft(seg - mean)
         out_f[s * n:(s + 1) * n] = freq
-        out_re[s * n:(s + 1) * n] = spec.real
-        out_im[s * n:(s + 1) * n] = -spec.imag
-        back = np.fft.ifft(spec * g).real + g[0] * mean
+        out_re[s * n:(s + 1) * n] = transform.real
+        out_im[s * n:(s + 1) * n] = -transform.imag
+        back = np.fft.ifft(transform * g).real + g[0] * mean
         filtered[first:last + 1] = back[first - start:last + 1 - start]
     return np.concatenate([out_f, out_re, out_im, filtered])
 
