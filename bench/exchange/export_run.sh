@@ -16,6 +16,7 @@ echo "cores: $(nproc)"
 "$bench" survey "$work/survey.kvt" "$mb"
 "$bench" xyz "$work/survey.kvt" "$work/out.xyz"
 "$bench" check "$work/survey.kvt" "$work/out.xyz"
+rm -f "$work/out.xyz"
 if [ "$pmb" = "$mb" ]; then
   peer="$work/survey.kvt"
 else
@@ -29,7 +30,7 @@ for i in 1 2 3 4 5; do
   "$bench" xyz "$work/survey.kvt" "$work/out.xyz"
   rm -f "$work/copy.xyz"
   "$bench" write "$work/out.xyz" "$work/copy.xyz"
-  rm -f "$work/copy.xyz" "$work/pandas.txt"
+  rm -f "$work/out.xyz" "$work/copy.xyz" "$work/pandas.txt"
   /usr/bin/python3 "$here/pandas_export_peer.py" "$work/table.f64" "$columns" "$work/pandas.txt"
   rm -f "$work/pandas.txt"
 done

@@ -61,8 +61,12 @@ public:
         room(kMaxNumberText + kField + 5);
         const std::size_t n = FormatFixed(v, decimals, m_end);
         if (n < kField) {
-            std::memmove(m_end + (kField - n), m_end, n);
-            std::memset(m_end, ' ', kField - n);
+            // The field's 20 bytes move right as a whole (what lands past the gap is overwritten by what follows
+            // or never written out), then the blanks go in front and the gap after.
+            char moved[kField];
+            std::memcpy(moved, m_end, kField);
+            std::memset(m_end, ' ', kField);
+            std::memcpy(m_end + (kField - n), moved, kField);
             std::memset(m_end + kField, ' ', 5);
             m_end += kField + 5;
         } else {
