@@ -12,7 +12,7 @@ trap 'rm -rf "$work"' EXIT
 export HOME="$work/home" XDG_DATA_HOME="$work/home/.local/share" XDG_CONFIG_HOME="$work/home/.config"
 mkdir -p "$HOME"
 bench="$build/bin/kv_bench_export"
-echo "cores: $(nproc)"
+echo "cores: $(nproc --all) (this run may use $(nproc))"
 "$bench" survey "$work/survey.kvt" "$mb"
 "$bench" xyz "$work/survey.kvt" "$work/out.xyz"
 "$bench" check "$work/survey.kvt" "$work/out.xyz"
