@@ -2,6 +2,10 @@
 //   kv_bench_export survey <file.kvt> <megabytes>     a survey of 10 double channels (fixed, 3 decimals), 1 000 lines
 //   kv_bench_export xyz <file.kvt> <out.xyz> [threads] the XYZ text export of every line and channel
 //   kv_bench_export write <file> <copy>               the same bytes written with one large write() (the bound)
+//   kv_bench_export check <file.kvt> <out.xyz>         the export's bytes against a record-by-record assembly of
+//                                                      the same survey (one string per field and per record, as the
+//                                                      export was written before it assembled in place)
+//   kv_bench_export table <file.kvt> <out.f64>         the survey's values as rows of doubles, for the pandas peer
 //   kv_bench_export sheet <rows> <columns> <out.xls>  a worksheet of that size; prints the peak resident size
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -17,6 +21,8 @@
 
 #include "kv/core/KVFileUtil.h"
 #include "kv/exchange/excel_export.h"
+#include "kv/exchange/export_common.h"
+#include "kv/exchange/value_format.h"
 #include "kv/exchange/xyz_export.h"
 
 namespace {
@@ -101,6 +107,103 @@ int write(const std::string& from, const std::string& to)
     return 0;
 }
 
+// The bench's survey (double channels in fixed notation, every line, no deleted locations) assembled as the export
+// assembled it before: every field a string right-aligned to 20 characters and five blanks, every record a string.
+std::string reference(CKVFileUtil& f)
+{
+    std::string text = "/ ";
+    const auto field = [&text](const std::string& t) {
+        text += CExportToXYZFile::RFormatString(t, 20);
+        text += "     ";
+    };
+    std::vector<kvx::ChannelCells> cells;
+    std::vector<int> decimals;
+    for (int c = 0; c < f.GetChannelNumber(); ++c) {
+        const int channel = f.GetFileChanIndex(c);
+        std::string title;
+        for (char ch : f.GetChannelFullName(channel))
+            if (ch != '(' && ch != ')') title += ch;
+        field(title);
+        cells.emplace_back(f, channel);
+        decimals.push_back(f.GetChannelNumDecPlaces(channel));
+    }
+    text += "\r\n";
+    char number[kvx::kMaxNumberText];
+    for (int l = 0; l < f.GetProfileNumber(); ++l) {
+        std::string name;
+        long locations = 0;
+        int deleted = 0;
+        f.GetProfileInfo(l, name, locations, deleted);
+        text += "LINE " + name + "\r\n";
+        for (long first = 0; first < locations; first += kvx::kCellBlock) {
+            const long n = std::min(kvx::kCellBlock, locations - first);
+            for (auto& c : cells) c.Read(l, first, n);
+            for (long k = 0; k < n; ++k) {
+                std::string record = "  ";
+                for (std::size_t c = 0; c < cells.size(); ++c) {
+                    const std::string value = cells[c].Missing(k)
+                                                  ? std::string("*")
+                                                  : std::string(number, kvx::FormatFixed(cells[c].Number(k),
+                                                                                         decimals[c], number));
+                    record += CExportToXYZFile::RFormatString(value, 20) + "     ";
+                }
+                text += record + "\r\n";
+            }
+        }
+    }
+    return text;
+}
+
+int check(const std::string& path, const std::string& out)
+{
+    CKVFileUtil f;
+    if (!f.SetFileName(path, SVY_READ_ONLY, nullptr)) return 1;
+    const std::string expected = reference(f);
+    const int in = ::open(out.c_str(), O_RDONLY);
+    struct stat st { };
+    if (in < 0 || ::fstat(in, &st) != 0) return 1;
+    std::string written(static_cast<std::size_t>(st.st_size), '\0');
+    std::size_t got = 0;
+    while (got < written.size()) {
+        const ssize_t n = ::read(in, written.data() + got, written.size() - got);
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(in);
+    const bool same = got == written.size() && written == expected;
+    std::printf("byte comparison of the export with the record-by-record assembly: %s (%zu and %zu bytes)\n",
+                same ? "identical" : "DIFFERENT", written.size(), expected.size());
+    return same ? 0 : 1;
+}
+
+int table(const std::string& path, const std::string& out)
+{
+    CKVFileUtil f;
+    if (!f.SetFileName(path, SVY_READ_ONLY, nullptr)) return 1;
+    std::FILE* o = std::fopen(out.c_str(), "wb");
+    if (!o) return 1;
+    const int channels = f.GetChannelNumber();
+    std::vector<kvx::ChannelCells> cells;
+    for (int c = 0; c < channels; ++c) cells.emplace_back(f, f.GetFileChanIndex(c));
+    std::vector<double> rows;
+    for (int l = 0; l < f.GetProfileNumber(); ++l) {
+        std::string name;
+        long locations = 0;
+        int deleted = 0;
+        f.GetProfileInfo(l, name, locations, deleted);
+        for (long first = 0; first < locations; first += kvx::kCellBlock) {
+            const long n = std::min(kvx::kCellBlock, locations - first);
+            for (auto& c : cells) c.Read(l, first, n);
+            rows.clear();
+            for (long k = 0; k < n; ++k)
+                for (auto& c : cells) rows.push_back(c.Number(k));
+            if (std::fwrite(rows.data(), sizeof(double), rows.size(), o) != rows.size()) return 1;
+        }
+    }
+    std::printf("%d\n", channels);
+    return std::fclose(o) == 0 ? 0 : 1;
+}
+
 int sheet(long rows, int columns, const std::string& out)
 {
     const std::string path = out + ".kvt";
@@ -128,6 +231,8 @@ int main(int argc, char** argv)
     if (mode == "survey" && argc == 4) return survey(argv[2], std::atof(argv[3]), 10, 1000, DT_DOUBLE);
     if (mode == "xyz" && argc >= 4) return xyz(argv[2], argv[3]);
     if (mode == "write" && argc == 4) return write(argv[2], argv[3]);
+    if (mode == "check" && argc == 4) return check(argv[2], argv[3]);
+    if (mode == "table" && argc == 4) return table(argv[2], argv[3]);
     if (mode == "sheet" && argc == 5) return sheet(std::atol(argv[2]), std::atoi(argv[3]), argv[4]);
     std::fprintf(stderr, "usage: see the head of export_bench.cpp\n");
     return 2;

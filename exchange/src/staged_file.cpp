@@ -36,7 +36,12 @@ void CStagedFile::flush()
 {
     const std::size_t n = m_used;
     m_used = 0;
-    if (!m_file.Write(m_buffer.data(), n)) {
+    put(m_buffer.data(), n);
+}
+
+void CStagedFile::put(const void* bytes, std::size_t n)
+{
+    if (!m_file.Write(bytes, n)) {
         const int e = errno;
         m_error = std::strerror(e);
         throw CFileException(CFileException::OsErrorToCause(e), e, m_staged);
@@ -46,6 +51,12 @@ void CStagedFile::flush()
 void CStagedFile::Write(const void* bytes, std::size_t n)
 {
     const char* p = static_cast<const char*>(bytes);
+    if (n >= m_buffer.size() && !m_buffer.empty()) {
+        // A block at least the buffer's size goes to the file as it is, after what is buffered.
+        if (m_used) flush();
+        put(p, n);
+        return;
+    }
     while (n > 0) {
         if (m_used == m_buffer.size()) flush();
         const std::size_t k = std::min(n, m_buffer.size() - m_used);

@@ -38,8 +38,9 @@ std::size_t FormatFixed(double v, int decimals, char* out)
     static const char pairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
                                 "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
                                 "8081828384858687888990919293949596979899";
-    char digits[24];
-    char* end = digits + sizeof digits;
+    // The digits end halfway along, so that the copies below may take a fixed 24 bytes wherever the digits start.
+    char digits[48] = {};
+    char* end = digits + 24;
     char* p = end;
     while (n >= 100) {
         const unsigned k = static_cast<unsigned>(n % 100);
@@ -60,11 +61,12 @@ std::size_t FormatFixed(double v, int decimals, char* out)
     char* o = out;
     if (negative) *o++ = '-';
     const std::size_t intDigits = count - static_cast<std::size_t>(decimals);
-    std::memcpy(o, p, intDigits);
+    // At most 1 + 17 + 1 + 24 bytes of out are touched, well within it; the bytes past the text are not part of it.
+    std::memcpy(o, p, 24);
     o += intDigits;
     if (decimals > 0) {
         *o++ = '.';
-        std::memcpy(o, p + intDigits, static_cast<std::size_t>(decimals));
+        std::memcpy(o, p + intDigits, 24);
         o += decimals;
     }
     return static_cast<std::size_t>(o - out);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "kv/core/KVFileUtil.h"
 #include "kv/core/helpers.h"
@@ -29,6 +30,72 @@ void field(std::string& out, const std::string& text)
 {
     field(out, text.data(), text.size());
 }
+
+// The records' text, assembled in place in one large buffer that goes to the file in a few large writes: each
+// field is right-aligned in its 20 characters (never cut) and followed by the gap.
+class Records {
+public:
+    explicit Records(CStagedFile& out) : m_out(out), m_buffer(kBlock + kRoom), m_end(m_buffer.data()) { }
+    void Text(const char* text, std::size_t n)
+    {
+        room(n);
+        std::memcpy(m_end, text, n);
+        m_end += n;
+    }
+    void Field(const char* text, std::size_t n)
+    {
+        room(n + kField + 5);
+        if (n < kField) {
+            std::memset(m_end, ' ', kField + 5);
+            std::memcpy(m_end + (kField - n), text, n);
+            m_end += kField + 5;
+        } else {
+            std::memcpy(m_end, text, n);
+            std::memset(m_end + n, ' ', 5);
+            m_end += n + 5;
+        }
+    }
+    // A number in fixed notation: formatted where its field starts, then moved to the field's right edge.
+    void Fixed(double v, int decimals)
+    {
+        room(kMaxNumberText + kField + 5);
+        const std::size_t n = FormatFixed(v, decimals, m_end);
+        if (n < kField) {
+            // The field's 20 bytes move right as a whole (what lands past the gap is overwritten by what follows
+            // or never written out), then the blanks go in front and the gap after.
+            char moved[kField];
+            std::memcpy(moved, m_end, kField);
+            std::memset(m_end, ' ', kField);
+            std::memcpy(m_end + (kField - n), moved, kField);
+            std::memset(m_end + kField, ' ', 5);
+            m_end += kField + 5;
+        } else {
+            std::memset(m_end + n, ' ', 5);
+            m_end += n + 5;
+        }
+    }
+    void Flush()
+    {
+        m_out.Write(m_buffer.data(), static_cast<std::size_t>(m_end - m_buffer.data()));
+        m_end = m_buffer.data();
+    }
+
+private:
+    static constexpr std::size_t kBlock = std::size_t(8) << 20;
+    static constexpr std::size_t kRoom = 4096;
+    void room(std::size_t n)
+    {
+        if (static_cast<std::size_t>(m_end - m_buffer.data()) >= kBlock) Flush();
+        if (n > static_cast<std::size_t>(m_buffer.data() + m_buffer.size() - m_end)) {
+            Flush();
+            if (n > m_buffer.size()) m_buffer.resize(n);
+            m_end = m_buffer.data();
+        }
+    }
+    CStagedFile& m_out;
+    std::vector<char> m_buffer;
+    char* m_end;
+};
 }  // namespace
 
 CExportToXYZFile::CExportToXYZFile(CKVFileUtil* fileAccess, std::string outputPath, HWND owner)
@@ -152,6 +219,7 @@ int CExportToXYZFile::Write(const std::vector<int>& positions, bool lineLabelAsC
         }
         char number[kMaxNumberText];
         std::string formatted;
+        Records records(out);
         const int chosenLines = static_cast<int>(m_selectedLines.size());
         for (int i = 0; i < chosenLines; ++i) {
             progress.Send("FilePercent", i * 100 / chosenLines);
@@ -161,18 +229,22 @@ int CExportToXYZFile::Write(const std::vector<int>& positions, bool lineLabelAsC
             int deleted = 0;
             m_file->GetProfileInfo(line, name, locations, deleted);
             name = AdjustProfileName(name);
-            if (!lineLabelAsChannel) out.Write("LINE " + name + "\r\n");
+            if (!lineLabelAsChannel) {
+                records.Text("LINE ", 5);
+                records.Text(name.data(), name.size());
+                records.Text("\r\n", 2);
+            }
             for (long first = 0; first < locations; first += kCellBlock) {
                 const long n = std::min(kCellBlock, locations - first);
                 for (auto& c : cells) c.Read(line, first, n);
                 for (long k = 0; k < n; ++k) {
                     const long j = first + k;
                     if (m_file->IsLocMarkedToDelete(line, j)) continue;
-                    text.assign("  ");
-                    if (lineLabelAsChannel) field(text, name);
+                    records.Text("  ", 2);
+                    if (lineLabelAsChannel) records.Field(name.data(), name.size());
                     if (pointId) {
                         const int len = std::snprintf(number, sizeof number, "%d_%ld", i + 1, j + 1);
-                        field(text, number, static_cast<std::size_t>(len));
+                        records.Field(number, static_cast<std::size_t>(len));
                     }
                     for (std::size_t c = 0; c < cells.size(); ++c) {
                         const ChannelCells& cell = cells[c];
@@ -182,23 +254,23 @@ int CExportToXYZFile::Write(const std::vector<int>& positions, bool lineLabelAsC
                         case DT_DOUBLE: {
                             const double v = cell.Number(k);
                             if (cell.Missing(k)) {
-                                field(text, "*", 1);
+                                records.Field("*", 1);
                                 break;
                             }
                             const int f = formats[c], d = decimals[c];
                             if (f == DF_DATE) {
                                 m_dateTime.GetStringDate(v, templates[c], formatted);
-                                field(text, formatted);
+                                records.Field(formatted.data(), formatted.size());
                             } else if (f == DF_TIME) {
                                 m_dateTime.GetStringTime(v, templates[c], d, formatted);
-                                field(text, formatted);
+                                records.Field(formatted.data(), formatted.size());
                             } else if (f == DF_GEOGRAPHIC) {
                                 m_geographic.GetString(v, templates[c], d, formatted);
-                                field(text, formatted);
+                                records.Field(formatted.data(), formatted.size());
                             } else if (f == DF_SCIENTIFIC) {
-                                field(text, number, FormatScientific(v, d == -1 ? 6 : d, number));
+                                records.Field(number, FormatScientific(v, d == -1 ? 6 : d, number));
                             } else {
-                                field(text, number, FormatFixed(v, f == DF_FIXED && d != -1 ? d : 6, number));
+                                records.Fixed(v, f == DF_FIXED && d != -1 ? d : 6);
                             }
                             break;
                         }
@@ -207,22 +279,22 @@ int CExportToXYZFile::Write(const std::vector<int>& positions, bool lineLabelAsC
                         case DT_SHORT: {
                             const double v = cell.Number(k);
                             if (cell.Missing(k)) {
-                                field(text, "*", 1);
+                                records.Field("*", 1);
                             } else {
                                 const int len = std::snprintf(number, sizeof number, "%d", static_cast<int>(v));
-                                field(text, number, static_cast<std::size_t>(len));
+                                records.Field(number, static_cast<std::size_t>(len));
                             }
                             break;
                         }
-                        case DT_TEXT: field(text, cell.Element(k), cell.ElementBytes()); break;
+                        case DT_TEXT: records.Field(cell.Element(k), cell.ElementBytes()); break;
                         default: break;
                         }
                     }
-                    text += "\r\n";
-                    out.Write(text);
+                    records.Text("\r\n", 2);
                 }
             }
         }
+        records.Flush();
     } catch (const CFileException&) {
         ShowFileError(out.ErrorText());
         return 0;

@@ -22,7 +22,8 @@ public:
     bool Create(bool keepOpen = true);
     const std::string& Path() const { return m_staged; }
     const std::string& Target() const { return m_target; }
-    // Buffered writes; a failed write throws CFileException.
+    // Buffered writes (a block of at least the buffer's size goes straight to the file); a failed write throws
+    // CFileException.
     void Write(const void* bytes, std::size_t n);
     void Write(std::string_view text) { Write(text.data(), text.size()); }
     // Writes what is buffered, flushes the file to disk, closes it, renames it over the target and flushes the
@@ -33,6 +34,7 @@ public:
 
 private:
     void flush();
+    void put(const void* bytes, std::size_t n);
     bool fail(int error);
     std::string m_target;
     std::string m_staged;
