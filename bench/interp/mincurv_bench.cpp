@@ -9,7 +9,9 @@
 //                                                 input stays in /tmp/kv_mincurv_bench after a speed run)
 //   interp_mincurv_bench tiled [nodes] [targets] [runs]
 //                                                 2 x 10^6 lattice nodes onto 10^6 survey locations: one global
-//                                                 build, and the tiled path on 1, 2, 4 and all cores (medians)
+//                                                 build, and the tiled path on 1, 2 and all the cores the process
+//                                                 may use (medians)
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -230,9 +232,14 @@ int Tiled(int nodes, int targets, int repeats)
         [](double, double) { return 0.0f; }, 3);
     for (auto& f : s.x) f += 500000.0f + float(extent * 0.01);
     for (auto& f : s.y) f += 7000000.0f + float(extent * 0.01);
-    const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
-    std::printf("%zu lattice nodes -> %zu survey locations, medians of %d runs, each in a process of its own\n",
-                x.size(), s.x.size(), repeats);
+    // The cores this process may run on (a taskset narrows them), not the machine's count.
+    cpu_set_t allowed;
+    const int cores = sched_getaffinity(0, sizeof allowed, &allowed) == 0
+                          ? std::max(1, CPU_COUNT(&allowed))
+                          : int(std::max(1u, std::thread::hardware_concurrency()));
+    std::printf("%zu lattice nodes -> %zu survey locations, medians of %d runs, each in a process of its own; %d of "
+                "%u cores usable\n",
+                x.size(), s.x.size(), repeats, cores, std::thread::hardware_concurrency());
     std::fflush(stdout);
     std::vector<float> out(s.x.size());
     auto tiled = [&](int threads) {
@@ -255,12 +262,14 @@ int Tiled(int nodes, int targets, int repeats)
                                                        nullptr);
         });
     };
-    std::vector<int> counts = {1, 2, 4};
-    if (cores > 4) counts.push_back(cores);
+    std::vector<int> counts = {1, 2};
+    if (cores > 2) counts.push_back(cores);
     std::vector<std::vector<Run>> runs(counts.size() + 1);
     auto show = [](const char* name, int threads, const Run& r) {
-        std::printf("  run: %-8s %2d thread(s) %8.2f s wall %8.2f s processor %8.1f MB peak\n", name, threads, r.wall,
-                    r.cpu, r.peakMB);
+        double load[1] = {0.0};
+        getloadavg(load, 1);
+        std::printf("  run: %-8s %2d thread(s) %8.2f s wall %8.2f s processor %8.1f MB peak  load %5.2f\n", name,
+                    threads, r.wall, r.cpu, r.peakMB, load[0]);
         std::fflush(stdout);
     };
     for (int r = 0; r < repeats; ++r) {  // the configurations in turn, so that a change of load meets them all
