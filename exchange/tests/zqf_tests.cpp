@@ -55,7 +55,7 @@ const std::string kChannels = "line,4,as,,,,\r\n"
                               "\r\n"
                               "depth,4,in,0.5,10,m,\r\n"
                               "cnt,3,wd*,1,0,,\r\n"
-                              "spec,2,fl*,1,0,,\r\n"
+                              "spectrum,2,fl*,1,0,,\r\n"
                               "raw,1,si,,,,\r\n"
                               "TREND,1,by,2,1,u,c\r\n";
 

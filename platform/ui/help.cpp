@@ -73,9 +73,9 @@ HWND HtmlHelp(HWND, const char* file, UINT command, DWORD_PTR)
 {
     if (command == HH_DISPLAY_TOC) return KVShowHelp("what_is_kavrel.htm") ? helpWindow() : nullptr;
     if (command != HH_DISPLAY_TOPIC || !file) return nullptr;
-    std::string spec = file;
-    const auto sep = spec.find("::");
-    std::string inner = sep == std::string::npos ? std::string() : spec.substr(sep + 2);
+    const std::string location = file;
+    const auto sep = location.find("::");
+    std::string inner = sep == std::string::npos ? std::string() : location.substr(sep + 2);
     // A window name after ">" chooses a help window; there is only the browser.
     if (const auto gt = inner.find('>'); gt != std::string::npos) inner.resize(gt);
     std::string topic;

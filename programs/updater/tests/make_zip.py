@@ -7,20 +7,20 @@ import sys
 import zipfile
 
 with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as archive:
-    for spec in sys.argv[2:]:
-        if "->" in spec:
-            name, target = spec.split("->", 1)
+    for entry in sys.argv[2:]:
+        if "->" in entry:
+            name, target = entry.split("->", 1)
             info = zipfile.ZipInfo(name)
             info.create_system = 3
             info.external_attr = (stat.S_IFLNK | 0o777) << 16
             archive.writestr(info, target)
-        elif spec.endswith("/"):
-            info = zipfile.ZipInfo(spec)
+        elif entry.endswith("/"):
+            info = zipfile.ZipInfo(entry)
             info.create_system = 3
             info.external_attr = ((stat.S_IFDIR | 0o755) << 16) | 0x10
             archive.writestr(info, b"")
         else:
-            name, text = spec.split("=", 1)
+            name, text = entry.split("=", 1)
             mode = 0o644
             if "@" in name:
                 name, octal = name.rsplit("@", 1)
