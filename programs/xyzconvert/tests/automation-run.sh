@@ -1,22 +1,14 @@
 #!/bin/sh
 # Starts XyzConvert -Automation on the session bus of this run and checks that it claims its name while its
-# dialog runs; ends it afterwards.
+# dialog runs; ends it afterwards. Runs on a virtual display of its own (platform/testing/realwindow/with-display).
 program=$1
 name=org.kavrel.XyzConvert.Application
-# A virtual display of its own: the server picks a free number and tells it on a file descriptor.
-work=$(mktemp -d)
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xvfb=$!
-for i in $(seq 1 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-DISPLAY=:$(cat "$work/display")
-export DISPLAY
 unset QT_QPA_PLATFORM
-finish() { kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; rm -rf "$work"; }
 owned() {
   dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
     org.freedesktop.DBus.NameHasOwner "string:$name" 2>/dev/null | grep -q "boolean true"
 }
-if owned; then echo "the name is held before the program starts"; finish; exit 1; fi
+if owned; then echo "the name is held before the program starts"; exit 1; fi
 # Started plainly (as Kavrel starts it) it claims nothing.
 "$program" &
 pid=$!
@@ -25,7 +17,7 @@ plain=no
 owned && plain=yes
 kill "$pid" 2>/dev/null
 wait "$pid" 2>/dev/null
-if [ "$plain" = yes ]; then echo "the name is held by a plain start"; finish; exit 1; fi
+if [ "$plain" = yes ]; then echo "the name is held by a plain start"; exit 1; fi
 
 "$program" -Automation &
 pid=$!
@@ -39,6 +31,5 @@ running=no
 kill -0 "$pid" 2>/dev/null && running=yes
 kill "$pid" 2>/dev/null
 wait "$pid" 2>/dev/null
-finish
 echo "name held: $held, dialog running: $running"
 [ "$held" = yes ] && [ "$running" = yes ]
