@@ -16,5 +16,6 @@ constexpr int kVersionLabelBitmap = 155;
 
 // The command of each button of toolbar 128 or 139, 0 for a separator.
 const std::vector<UINT>& KVToolBarButtons(UINT toolbar);
-// Registers the pictures from the program folder's "resources" folder (once; those already there stay).
+// Registers the pictures of the program folder's "resources" folder by id (pictures registered in code for the
+// same ids, as tests do, go before them).
 void KVRegisterAppPictures();

@@ -175,16 +175,14 @@ const KVToolBarResource toolbar139(KVToolBarTemplate{139, kMenuImagesBitmap, 16,
 
 void KVRegisterAppPictures()
 {
-    const std::string folder = KVJoinPath(KVProgramFolder(), "resources");
-    const struct {
-        int id;
-        const char* file;
-    } pictures[] = {
-        {kMainToolBarBitmap, "toolbar-128.svg"}, {kMenuImagesBitmap, "toolbar-139.svg"},
-        {kFileStateBitmap, "bitmap-136.svg"},    {kFileManagerIcon, "icon-141.svg"},
-        {kLineStateBitmap, "bitmap-138.svg"},    {kSplashBitmap, "bitmap-142.svg"},
-        {kAboutLogoBitmap, "bitmap-150.svg"},    {kVersionLabelBitmap, "bitmap-155.svg"},
-    };
-    for (const auto& p : pictures)
-        if (!KVHasBitmap(p.id)) KVRegisterBitmapFile(p.id, KVJoinPath(folder, p.file));
+    // One file per id, at the size its users cut it by (the strips: 16 x 15 per button).
+    KVRegisterImageResources(KVJoinPath(KVProgramFolder(), "resources"),
+                             {{kMainToolBarBitmap, KVResourceKind::Bitmap, "toolbar-128.svg", 16 * 20, 15},
+                              {kMenuImagesBitmap, KVResourceKind::Bitmap, "toolbar-139.svg", 16 * 30, 15},
+                              {kFileStateBitmap, KVResourceKind::Bitmap, "bitmap-136.svg", 48, 16},
+                              {kLineStateBitmap, KVResourceKind::Bitmap, "bitmap-138.svg", 32, 16},
+                              {kFileManagerIcon, KVResourceKind::Bitmap, "icon-141.svg", 32, 32},
+                              {kSplashBitmap, KVResourceKind::Bitmap, "bitmap-142.svg", 524, 318},
+                              {kAboutLogoBitmap, KVResourceKind::Bitmap, "bitmap-150.svg", 389, 184},
+                              {kVersionLabelBitmap, KVResourceKind::Bitmap, "bitmap-155.svg", 110, 20}});
 }

@@ -2,10 +2,13 @@
 // UM_STATUS_PROGRESS, and the close request; the automation name on the session bus.
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 
+#include "../src/app_resources.h"
 #include "app_test_util.h"
+#include "kv/testing/pictures.h"
 #include "kv/testing/ui_driver.h"
 #include "kv/ui/accel.h"
 #include "kv/ui/resource.h"
@@ -146,6 +149,28 @@ TEST(MainFrame, MenuItemsShowTheirToolbarPictures)
     ASSERT_EQ(fft.size(), 2u);
     EXPECT_NE(fft[0], nullptr);
     EXPECT_EQ(fft[0], fft[1]);
+}
+
+TEST(MainFrame, EveryButtonAndMenuCommandHasAPictureOfItsOwn)
+{
+    // The program's pictures are files of its "resources" folder, each at the size its table gives; a strip holds
+    // one picture per command of its toolbar, each a real picture unlike the others of its strip.
+    kvtest::Responder r;
+    r.ExpectFileDialogCancel(true);
+    AppRun run;
+    KVRegisterAppPictures();
+    std::vector<KVImageResource> rows;
+    for (const KVImageResource& row : KVImageResources())
+        if (row.file.find("/resources/") != std::string::npos && row.id > 0x10000) rows.push_back(row);
+    ASSERT_EQ(rows.size(), 2u) << "the strips of toolbars 128 and 139";
+    EXPECT_EQ(KVCheckImageResources(rows), std::vector<std::string>{});
+    for (const auto& [toolbar, strip] : {std::pair{128u, kMainToolBarBitmap}, std::pair{139u, kMenuImagesBitmap}}) {
+        SCOPED_TRACE(toolbar);
+        const auto& buttons = KVToolBarButtons(toolbar);
+        const int pictures = static_cast<int>(
+            std::count_if(buttons.begin(), buttons.end(), [](UINT id) { return id; }));
+        EXPECT_EQ(kvtest::ToolbarStripFaults(strip, pictures), std::vector<std::string>{});
+    }
 }
 
 TEST(MainFrame, TheKeysOfTheFrame)

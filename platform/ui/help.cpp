@@ -1,4 +1,6 @@
 #include <QDesktopServices>
+#include <QPointer>
+#include <QTextBrowser>
 #include <QUrl>
 
 #include <mutex>
@@ -32,6 +34,31 @@ bool openUrl(const std::string& url)
     return QDesktopServices::openUrl(QUrl(kvui::ToQ(url)));
 }
 
+// The program's own help viewer, for a desktop without a browser: one window, reused, that follows the pages'
+// links and carries the page's title in its caption.
+void showInViewer(const QUrl& url)
+{
+    kvui::EnsureApp();
+    static QPointer<QTextBrowser> viewer;
+    if (!viewer) {
+        viewer = new QTextBrowser;
+        viewer->setObjectName("KVHelpViewer");
+        viewer->setAttribute(Qt::WA_DeleteOnClose);
+        viewer->setOpenExternalLinks(true);
+        viewer->resize(760, 560);
+        QTextBrowser* shown = viewer;
+        QObject::connect(viewer, &QTextBrowser::sourceChanged, viewer, [shown] {
+            const QString title = shown->documentTitle();
+            shown->setWindowTitle(title.isEmpty() ? QStringLiteral("Kavrel Help")
+                                                  : QStringLiteral("Kavrel Help - ") + title);
+        });
+    }
+    viewer->setSource(url);
+    viewer->show();
+    viewer->raise();
+    viewer->activateWindow();
+}
+
 bool isFile(const std::string& path)
 {
     struct stat st { };
@@ -62,10 +89,8 @@ bool KVShowHelp(const std::string& page, const std::string& topic)
     QUrl url = QUrl::fromLocalFile(kvui::ToQ(KVJoinPath(folder, page)));
     if (!topic.empty()) url.setFragment(kvui::ToQ(topic));
     const std::string text = kvui::FromQ(url.toString(QUrl::FullyEncoded));
-    if (!openUrl(text)) {
-        AfxMessageBox("No browser could be started to show the help page " + text + ".", MB_OK | MB_ICONERROR);
-        return false;
-    }
+    // Without a browser that starts, the page shows in the program's own viewer.
+    if (!openUrl(text)) showInViewer(url);
     return true;
 }
 

@@ -384,7 +384,9 @@ void* CMenu::KVBuildQt(void* qtParent, CWnd* owner) const
             continue;
         }
         QAction* a = new QAction(menuText(i.text), menu ? static_cast<QObject*>(menu) : static_cast<QObject*>(bar));
-        a->setCheckable(true);
+        // Only a checked item is checkable: an unchecked one without a picture shows nothing beside its text
+        // (no empty box that reads as a check box left unticked).
+        a->setCheckable(i.checked);
         a->setChecked(i.checked);
         a->setEnabled(i.enabled);
         if (i.image) a->setIcon(QIcon(QPixmap::fromImage(kvui::ImageOf(*i.image))));

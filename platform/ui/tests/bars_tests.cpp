@@ -12,6 +12,9 @@
 #include <QToolButton>
 #include <QToolTip>
 
+#include <memory>
+#include <set>
+
 #include "kv/testing/temp_dir.h"
 #include "kv/testing/ui_driver.h"
 #include "kv/ui/app.h"
@@ -281,4 +284,46 @@ TEST(Strings, LoadStringCopiesTheTextOfItsId)
     EXPECT_EQ(KVCommandPrompt(ID_FOUR), "Transverse Mercator Calculator");
     EXPECT_EQ(KVCommandTip(ID_FOUR), "");
     EXPECT_EQ(KVCommandTip(ID_ONE), " Spreadsheet");
+}
+
+TEST(Menus, OnlyCheckedItemsAndItemsWithAPictureShowAnythingBesideTheirText)
+{
+    // Drawn for real: the column left of the texts is plain background for an item that is neither checked nor
+    // given a picture, and shows the mark or the picture for the others.
+    Bars b;
+    CMenu menu;
+    ASSERT_TRUE(menu.LoadMenu(IDR_BARS));
+    CMenu* popup = menu.GetSubMenu(0);
+    ASSERT_NE(popup, nullptr);
+    popup->AppendMenu(MF_STRING, ID_THREE, "KVGrid");
+    popup->CheckMenuItem(ID_TWO, MF_BYCOMMAND | MF_CHECKED);
+    std::vector<DWORD> red(16 * 15, 0x00FF0000);
+    CBitmap picture;
+    ASSERT_TRUE(picture.CreateBitmap(16, 15, 1, 32, red.data()));
+    ASSERT_TRUE(popup->SetMenuItemBitmaps(ID_THREE, MF_BYCOMMAND, &picture));
+
+    std::unique_ptr<QMenu> shown(static_cast<QMenu*>(popup->KVBuildQt(nullptr, nullptr)));
+    ASSERT_EQ(shown->actions().size(), 3);
+    shown->popup(QPoint(0, 0));
+    KVPumpUntil([&] { return shown->isVisible(); }, 2000);
+    const QImage image = shown->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const struct {
+        int action;
+        bool checkable;
+        bool marked;
+    } cases[] = {{0, false, false}, {1, true, true}, {2, false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.action);
+        QAction* a = shown->actions().at(c.action);
+        EXPECT_EQ(a->isCheckable(), c.checkable);
+        const QRect row = shown->actionGeometry(a);
+        // The column of marks and pictures: from the row's left to where a text of "W" starts at the latest.
+        std::set<QRgb> colours;
+        for (int y = row.top() + 2; y < row.bottom() - 1; ++y)
+            for (int x = row.left() + 2; x < row.left() + 24 && x < image.width(); ++x)
+                colours.insert(image.pixel(x, y));
+        EXPECT_EQ(colours.size() > 1, c.marked) << colours.size() << " colours";
+        if (c.action == 2) EXPECT_TRUE(colours.count(qRgb(255, 0, 0)) || colours.count(qRgb(0, 0, 255)));
+    }
+    shown->hide();
 }

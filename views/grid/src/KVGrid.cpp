@@ -7,6 +7,7 @@
 
 #include "GridIds.h"
 #include "kv/grid/KVGridDoc.h"
+#include "kv/sys/folders.h"
 #include "kv/ui/app.h"
 #include "kv/ui/bars.h"
 #include "kv/ui/doc.h"
@@ -21,32 +22,15 @@ constexpr UINT kGridButtons[] = {ID_GRID_CHANGE_CHANNELS, ID_GRID_POINTING,  0,
                                  ID_GRID_INTERPOLATE,     ID_GRID_SAVE_VIEW, 0,
                                  ID_GRID_ZOOM_IN,         ID_GRID_ZOOM_OUT,  ID_GRID_COLOUR_SCALE};
 
-// The strip of the nine button pictures, 16 by 15 pixels each: a plain mark per button.
-void registerToolbarBitmap()
+// The strip of the nine button pictures and the three pictures of the pointing button (an arrow, a box, a cross
+// of arrows), 16 by 15 pixels each: image files of the program folder's "resources".
+void registerPictures()
 {
-    constexpr int w = 16, h = 15, images = 9;
-    std::vector<COLORREF> px(static_cast<std::size_t>(w * images * h), RGB(192, 192, 192));
-    for (int b = 0; b < images; ++b)
-        for (int y = 3; y < 12; ++y)
-            for (int x = 3; x < 13; ++x)
-                if (x == 3 || x == 12 || y == 3 || y == 11 || (x - 3) == (y - 3) * (b + 1) % 10)
-                    px[static_cast<std::size_t>(y * w * images + b * w + x)] = RGB(0, 0, 128);
-    KVRegisterBitmap(IDR_KVGRID, w * images, h, px);
-}
-
-// A 16 by 15 picture of the pointing button: an arrow, a box or a cross of arrows.
-void registerToolPicture(UINT id, int kind)
-{
-    constexpr int w = 16, h = 15;
-    std::vector<COLORREF> px(static_cast<std::size_t>(w * h), RGB(192, 192, 192));
-    for (int y = 2; y < 13; ++y)
-        for (int x = 2; x < 14; ++x) {
-            const bool on = kind == 0   ? x - 2 <= y - 2 && x < 9
-                            : kind == 1 ? x == 2 || x == 13 || y == 2 || y == 12
-                                        : x == 8 || y == 7;
-            if (on) px[static_cast<std::size_t>(y * w + x)] = RGB(0, 0, 0);
-        }
-    KVRegisterBitmap(static_cast<int>(id), w, h, px);
+    KVRegisterImageResources(KVJoinPath(KVProgramFolder(), "resources"),
+                             {{IDR_KVGRID, KVResourceKind::Bitmap, "toolbar-15000.svg", 16 * 9, 15},
+                              {IDB_GRID_POINTING, KVResourceKind::Bitmap, "bitmap-15034.svg", 16, 15},
+                              {IDB_GRID_ZOOM_BOX, KVResourceKind::Bitmap, "bitmap-15035.svg", 16, 15},
+                              {IDB_GRID_MOVE, KVResourceKind::Bitmap, "bitmap-15036.svg", 16, 15}});
 }
 
 // The prompts and tips of the view's commands ("prompt\ntip").
@@ -107,11 +91,8 @@ struct Resources {
     {
         KVRegisterString(IDR_KVGRID, "\nKVGrid\nt\n\n\nKVGrid.Document\nKVGrid Document");
         for (const auto& s : kCommandStrings) KVRegisterString(s.id, s.text);
-        registerToolPicture(IDB_GRID_POINTING, 0);
-        registerToolPicture(IDB_GRID_ZOOM_BOX, 1);
-        registerToolPicture(IDB_GRID_MOVE, 2);
+        registerPictures();
         registerMenu();
-        registerToolbarBitmap();
         KVToolBarTemplate t;
         t.id = IDR_KVGRID;
         t.bitmapId = IDR_KVGRID;

@@ -8,6 +8,7 @@
 #include "MainFrm.h"
 #include "grid_test_util.h"
 #include "kv/grid/KVGrid.h"
+#include "kv/testing/pictures.h"
 #include "kv/ui/doc.h"
 #include "kv/ui/msgmap.h"
 #include "kv/ui/wnd.h"
@@ -114,6 +115,10 @@ TEST(GridDocument, TheGridToolbarGetsItsButtonsOnceWithTwoDropDowns)
         EXPECT_TRUE(bar.GetToolBarCtrl().GetExtendedStyle() & TBSTYLE_EX_DRAWDDARROWS);
         EXPECT_EQ(bar.GetSafeHwnd() != nullptr, true);
     }
+    // One picture of its own per button, and the pointing button's three (pointer, zoom box, move).
+    EXPECT_EQ(kvtest::ToolbarStripFaults(IDR_KVGRID, 9), std::vector<std::string>{});
+    for (UINT id : {IDB_GRID_POINTING, IDB_GRID_ZOOM_BOX, IDB_GRID_MOVE})
+        EXPECT_EQ(kvtest::ToolbarStripFaults(static_cast<int>(id), 1), std::vector<std::string>{});
 }
 
 TEST(GridDocument, RefusedItLeavesNoDocumentAndTheSessionNoPointerToIt)

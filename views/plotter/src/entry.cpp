@@ -5,50 +5,18 @@
 
 #include "PlotterDoc.h"
 #include "kv/plotter/KVPlotter.h"
+#include "kv/sys/folders.h"
 #include "kv/ui/app.h"
 #include "kv/ui/doc.h"
 #include "kv/ui/resource.h"
 
 namespace {
 
-// The strip of the twelve buttons, 16 by 15 pixels each: a simple glyph per button.
+// The strip of the twelve buttons, 16 by 15 pixels each, an image file of the program folder's "resources".
 void registerToolbarBitmap()
 {
-    constexpr int w = 16, h = 15, buttons = 12;
-    std::vector<COLORREF> px(static_cast<std::size_t>(w * buttons * h), RGB(192, 192, 192));
-    auto set = [&](int b, int x, int y, COLORREF c) {
-        if (x >= 0 && x < w && y >= 0 && y < h) px[static_cast<std::size_t>(y * w * buttons + b * w + x)] = c;
-    };
-    const COLORREF ink = RGB(0, 0, 128), red = RGB(192, 0, 0);
-    for (int b = 0; b < buttons; ++b) {
-        switch (b) {
-        case 0:  // style: a zigzag
-            for (int x = 1; x < 15; ++x) set(b, x, 7 + ((x / 3) % 2 ? -(x % 3) : (x % 3) - 2), red);
-            break;
-        case 1:  // zoom: a box
-            for (int i = 3; i < 13; ++i)
-                set(b, i, 3, ink), set(b, i, 11, ink), set(b, 3, i - 1, ink), set(b, 12, i - 1, ink);
-            break;
-        case 2:  // home: a roof
-            for (int i = 0; i < 7; ++i) set(b, 8 - i, 2 + i, ink), set(b, 8 + i, 2 + i, ink);
-            for (int y = 9; y < 14; ++y) set(b, 3, y, ink), set(b, 13, y, ink);
-            break;
-        case 6:  // previous segment
-            for (int i = 0; i < 5; ++i)
-                for (int y = 7 - i; y <= 7 + i; ++y) set(b, 5 + i, y, ink);
-            break;
-        case 8:  // next segment
-            for (int i = 0; i < 5; ++i)
-                for (int y = 7 - i; y <= 7 + i; ++y) set(b, 10 - i, y, ink);
-            break;
-        default:  // an axis with a mark of its own
-            for (int y = 2; y < 13; ++y) set(b, 2, y, RGB(0, 0, 0));
-            for (int x = 2; x < 14; ++x) set(b, x, 12, RGB(0, 0, 0));
-            for (int i = 0; i <= b; ++i) set(b, 4 + i, 10 - (i * 7) / (b + 1), red);
-            break;
-        }
-    }
-    KVRegisterBitmap(IDR_KVPLOTTER, w * buttons, h, px);
+    KVRegisterImageResources(KVJoinPath(KVProgramFolder(), "resources"),
+                             {{IDR_KVPLOTTER, KVResourceKind::Bitmap, "toolbar-29000.svg", 16 * 12, 15}});
 }
 
 struct Resources {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "PlotSettingsDlgs.h"
+#include "kv/testing/pictures.h"
 #include "kv/testing/recording_view.h"
 #include "kv/testing/ui_driver.h"
 #include "kv/ui/msgmap.h"
@@ -70,6 +71,8 @@ TEST(PlotInteraction, StartPlotterShowsThePlotterWithToolbarAndSegmentList)
     ASSERT_TRUE(run.toolbar->m_segments.GetSafeHwnd());
     EXPECT_EQ(run.toolbar->m_segments.GetCount(), 2);
     EXPECT_EQ(run.toolbar->GetCount(), 12);
+    // One picture of its own per button, from the program folder's "resources".
+    EXPECT_EQ(kvtest::ToolbarStripFaults(IDR_KVPLOTTER, 12), std::vector<std::string>{});
     EXPECT_EQ(KVCommandTip(ID_PLOT_Y_RESCALE), " Y Axis Rescale");
     // The split bar is 4 pixels wide; the Y pane is the narrow one on the left.
     EXPECT_EQ(run.frame->m_splitter->BarWidth(), 4);

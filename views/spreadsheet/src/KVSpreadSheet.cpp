@@ -62,13 +62,12 @@ CRect boxPlace(CSSToolBar& bar, UINT id)
 void KVRegisterSpreadSheetPictures()
 {
     const std::string folder = KVJoinPath(KVProgramFolder(), "resources");
-    if (!KVHasBitmap(kToolBarBitmap)) KVRegisterBitmapFile(kToolBarBitmap, KVJoinPath(folder, "toolbar-7003.svg"));
-    if (!KVHasBitmap(IDB_SPREADSHEET_IMAGES))
-        KVRegisterBitmapFile(IDB_SPREADSHEET_IMAGES, KVJoinPath(folder, "bitmap-7010.svg"));
-    if (!KVHasBitmap(IDB_SS_MENU_IMAGES))
-        KVRegisterBitmapFile(IDB_SS_MENU_IMAGES, KVJoinPath(folder, "toolbar-7016.svg"));
-    // The Statistics window's pin (unpinned, pinned) and its picture.
-    KVRegisterImageResources(folder, {{IDI_STATISTICS_UNPINNED, KVResourceKind::Icon, "icon-5143.svg", 16, 16},
+    // The toolbar strip and the strip of the menu pictures (16 x 15 per button), the row images (16 x 16 each),
+    // the Statistics window's pin (unpinned, pinned) and its picture, the channel dialogs' pictures.
+    KVRegisterImageResources(folder, {{kToolBarBitmap, KVResourceKind::Bitmap, "toolbar-7003.svg", 16 * 9, 15},
+                                      {IDB_SPREADSHEET_IMAGES, KVResourceKind::Bitmap, "bitmap-7010.svg", 48, 16},
+                                      {IDB_SS_MENU_IMAGES, KVResourceKind::Bitmap, "toolbar-7016.svg", 16 * 9, 15},
+                                      {IDI_STATISTICS_UNPINNED, KVResourceKind::Icon, "icon-5143.svg", 16, 16},
                                       {IDI_STATISTICS_PINNED, KVResourceKind::Icon, "icon-5144.svg", 16, 16},
                                       {IDI_STATISTICS_PICTURE, KVResourceKind::Icon, "icon-7015.svg", 32, 32},
                                       {IDI_RENAME_CHANNEL, KVResourceKind::Icon, "icon-7018.svg", 32, 32},

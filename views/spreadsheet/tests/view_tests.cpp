@@ -13,6 +13,7 @@
 #include "app_test_util.h"
 #include "kv/spreadsheet/KVSpreadSheetView.h"
 #include "kv/spreadsheet/SSToolBar.h"
+#include "kv/testing/pictures.h"
 #include "kv/testing/ui_driver.h"
 #include "kv/user_messages.h"
 #include "ss_fixture.h"
@@ -306,6 +307,9 @@ TEST(ViewActivation, TwoFilesShareTheToolbarAndTheLineSelectorFollowsTheActiveFi
     };
     EXPECT_TRUE(main->m_ssToolBarShown);
     EXPECT_TRUE(main->m_ssToolBar.IsWindowVisible());
+    // The toolbar's strip and the strip of the menu pictures: a picture of its own for each of nine commands.
+    EXPECT_EQ(kvtest::ToolbarStripFaults(IDR_SPREADSHEET_TOOLBAR_BITMAP, 9), std::vector<std::string>{});
+    EXPECT_EQ(kvtest::ToolbarStripFaults(IDB_SS_MENU_IMAGES, 9), std::vector<std::string>{});
     EXPECT_EQ(p.run.app->GetActiveIndex(), 1);
     EXPECT_EQ(items(), (std::vector<std::string>{"L1", "L2"}));
 
