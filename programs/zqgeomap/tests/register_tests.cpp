@@ -365,3 +365,140 @@ TEST(ShiftCoordinates, RoundedShiftAndTheDialog)
         IDCANCEL);
     EXPECT_EQ(doc->m_fMinX, 1e12f);
 }
+
+namespace {
+// cs2cs from geographic degrees to the plane of a definition: "X Y" at full precision.
+std::pair<double, double> cs2cs(const std::string& figure, const std::string& plane, double lon, double lat)
+{
+    char line[128];
+    std::snprintf(line, sizeof line, "%.12f %.12f", lon, lat);
+    const std::string command = "echo '" + std::string(line) + "' | cs2cs -f %.6f +proj=longlat " + figure + " +to " +
+                                plane + " " + figure;
+    const kvtest::ProgramResult r = kvtest::RunProgram({"sh", "-c", command});
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    std::istringstream in(r.output);
+    double x = 0, y = 0;
+    in >> x >> y;
+    return {x, y};
+}
+}  // namespace
+
+TEST(RegisterPointPeer, CalculateAgreesWithCs2cs)
+{
+    const std::string wgs84 = "+a=6378137 +rf=298.257223563";
+    char irishFigure[96];
+    std::snprintf(irishFigure, sizeof irishFigure, "+a=6377340.189 +rf=%.17g", 1.0 / (1.0 - std::sqrt(0.99332945985)));
+    struct Case {
+        const char* name;
+        int ellipsoid;  // list index
+        bool polar, south, east;
+        double lon, lat;  // magnitudes
+        std::string figure, plane;
+    };
+    const std::vector<Case> cases = {
+        {"zone 17 west", 27, false, false, false, 79.5, 43.7, wgs84,
+         "+proj=tmerc +lat_0=0 +lon_0=-81 +k=0.9996 +x_0=500000 +y_0=0"},
+        {"southern, zone 34", 27, false, true, true, 18.4, 33.9, wgs84,
+         "+proj=tmerc +lat_0=0 +lon_0=21 +k=0.9996 +x_0=500000 +y_0=10000000"},
+        {"polar north", 27, true, false, true, 45.0, 85.0, wgs84, "+proj=ups"},
+        {"polar south", 27, true, true, false, 120.0, 82.5, wgs84, "+proj=ups +south"},
+        {"Irish grid", 17, false, false, false, 7.5, 53.3, irishFigure,
+         "+proj=tmerc +lat_0=53.5 +lon_0=-8 +k=1.000035 +x_0=200000 +y_0=250000"},
+    };
+    Picked run;
+    ASSERT_NE(run.dlg, nullptr);
+    CRegisterPointDlg* d = run.dlg;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The polar box while it can be used (the Irish grid disables it), then the ellipsoid.
+        if (bool(d->m_bPolar) != c.polar) press(d, IDC_POLAR);
+        choose(d, d->m_ellipsoid, IDC_ELLIPSOID, c.ellipsoid);
+        press(d, IDC_KIND_LONLAT);
+        choose(d, d->m_southNorth, IDC_SOUTH_NORTH, c.south ? 0 : 1);
+        typeInto(d, IDC_LATITUDE, std::to_string(c.lat));
+        typeInto(d, IDC_LONGITUDE, std::to_string(c.lon));
+        choose(d, d->m_eastWest, IDC_EAST_WEST, c.east ? 0 : 1);
+        click(d, IDC_CALCULATE);
+        const auto [px, py] = cs2cs(c.figure, c.plane, c.east ? c.lon : -c.lon, c.south ? -c.lat : c.lat);
+        // Shown with 3 decimals: within a millimetre.
+        EXPECT_NEAR(d->m_dX, px, 1e-3);
+        EXPECT_NEAR(d->m_dY, py, 1e-3);
+        EXPECT_EQ(d->GetDlgItemText(int(IDC_X)), [&] {
+            char t[64];
+            std::snprintf(t, sizeof t, "%.15g", d->m_dX);
+            return std::string(t);
+        }());
+        // Back from the peer's plane coordinates: the magnitudes of the degrees typed.
+        press(d, IDC_KIND_UTM);
+        char text[64];
+        std::snprintf(text, sizeof text, "%.6f", px);
+        typeInto(d, IDC_X, text);
+        std::snprintf(text, sizeof text, "%.6f", py);
+        typeInto(d, IDC_Y, text);
+        click(d, IDC_CALCULATE);
+        EXPECT_NEAR(d->m_dLatitude, c.lat, 1e-8);
+        EXPECT_NEAR(d->m_dLongitude, c.lon, 1e-8);
+    }
+}
+
+TEST(Sequence, ARasterFromGdalRegisteredByThreePicksAndResampled)
+{
+    const std::string folder = kvtest::TestPath("sequence");
+    const std::string png = makeRaster(folder + "/scan.png", 120, 90);
+    const std::string tif = folder + "/scan.tif";
+    const kvtest::ProgramResult made = kvtest::RunProgram({"gdal_translate", "-q", "-of", "GTiff", "-co", "TFW=YES",
+                                                           "-a_ullr", "600000", "4840090", "600120", "4840000", png,
+                                                           tif});
+    ASSERT_EQ(made.exitCode, 0) << made.output;
+    MapRun run({folder + "/scan.tfw"});
+    ASSERT_TRUE(run.Start());
+    ASSERT_NE(run.Doc(), nullptr);
+    CZQGeoMapView* v = run.Doc()->m_pView;
+    ASSERT_TRUE(run.Doc()->m_bGeoReferenced);
+    CMDIChildWnd* child = run.Frame()->MDIGetActive();
+    child->MoveWindow(0, 0, 400, 300);
+    KVPumpMessages();
+    command(v, ID_ACTUAL_SIZE);
+    // A drawn line goes with the registration.
+    v->m_objects.push_back(std::make_unique<CDrawObject>());
+    struct Pick {
+        CPoint at;
+        double lon, lat;
+    };
+    const Pick picks[] = {{{10, 10}, 79.5, 43.71}, {{100, 15}, 79.49, 43.71}, {{20, 80}, 79.5, 43.7}};
+    for (const Pick& p : picks) {
+        const bool first = &p == &picks[0];
+        const double mapX = v->ImageToMapX(p.at.x);
+        kvtest::ClickAt(v, p.at, kvtest::None, false, true);
+        KVPumpMessages();
+        CRegisterPointDlg* d = v->RegisterPointDialog();
+        ASSERT_NE(d, nullptr);
+        // The first dialog opens with the map coordinates of the picked pixel (the world file's); later ones
+        // with the last point's, the extent then being the points' own estimate.
+        if (first) {
+            EXPECT_NEAR(d->m_dX, mapX, 1e-3);
+            EXPECT_GT(mapX, 600000);
+        }
+        press(d, IDC_KIND_LONLAT);
+        typeInto(d, IDC_LATITUDE, std::to_string(p.lat));
+        typeInto(d, IDC_LONGITUDE, std::to_string(p.lon));
+        click(d, IDOK);
+        EXPECT_EQ(v->RegisterPointDialog(), nullptr);
+    }
+    ASSERT_EQ(run.Doc()->m_points.size(), 3u);
+    EXPECT_EQ(run.Doc()->m_points[1].column, 100);
+    // The table lists them.
+    command(v, ID_EDIT_POINTS);
+    ASSERT_NE(v->EditPointsDialog(), nullptr);
+    EXPECT_EQ(v->EditPointsDialog()->List().GetItemCount(), 3);
+    EXPECT_EQ(v->EditPointsDialog()->List().GetItemText(1, 1), "100");
+    v->EditPointsDialog()->DestroyWindow();
+    KVPumpMessages();
+    // Create New Image: a new raster, the view as after a load.
+    command(v, ID_CREATE_NEW_IMAGE);
+    EXPECT_TRUE(run.Doc()->m_points.empty());
+    EXPECT_TRUE(v->m_objects.empty());
+    EXPECT_EQ(v->m_tool, ToolNone);
+    EXPECT_EQ(v->FitMode(), 14);
+    EXPECT_NE(run.Doc()->m_nImageWidth, 120);
+}

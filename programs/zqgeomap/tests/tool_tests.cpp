@@ -233,6 +233,34 @@ TEST(Status, ThePanesShowTheMapCoordinatesAndTheClientPoint)
     EXPECT_EQ(v->ImageToMapY(100), 500);
 }
 
+TEST(Zoom, TheRubberBandDrawnTwiceLeavesTheWindowAsItWas)
+{
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    CBitmap bitmap;
+    bitmap.CreateCompatibleBitmap(nullptr, 60, 40);
+    dc.SelectObject(&bitmap);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 60; ++x) dc.SetPixel(x, y, RGB(x * 4, y * 6, 77));
+    auto pixels = [&] {
+        std::vector<std::uint32_t> px(60 * 40);
+        bitmap.GetBitmapBits(DWORD(px.size() * 4), px.data());
+        for (auto& p : px) p &= 0xFFFFFF;
+        return px;
+    };
+    const auto before = pixels();
+    const CRect band(5, 4, 50, 30);
+    CZQGeoMapView::DrawRubberRect(&dc, band);
+    const auto shown = pixels();
+    EXPECT_NE(shown, before);
+    // NOT-XOR of RGB(0, 0, 160): a side pixel becomes ~(pixel ^ pen).
+    const std::uint32_t side = shown[4 * 60 + 20], under = before[4 * 60 + 20];
+    EXPECT_EQ(side, ~(under ^ 0x0000A0u) & 0xFFFFFFu);  // the bits hold 0xRRGGBB
+    EXPECT_EQ(shown[20 * 60 + 20], before[20 * 60 + 20]);  // inside the band: untouched
+    CZQGeoMapView::DrawRubberRect(&dc, band);
+    EXPECT_EQ(pixels(), before);
+}
+
 TEST(HitTests, LinesAndTheirEnds)
 {
     auto line = [](int x1, int y1, int x2, int y2, int width = 1) {
@@ -531,6 +559,15 @@ TEST(Print, ThePageShowsTheWindowsPartWithTheBurntOverlays)
     // Around the pick, (10, 10), the raster is untouched: it is outside the window's part anyway, and the
     // window's own corner pixel (50, 30) shows the raster, not a marker.
     expectRaster(50, 30);
+    // The preview's scale: A = the main frame's client height - 121, s = min(A (pw / ph) / vw, A / vh).
+    CPrintInfo preview;
+    preview.m_printer = info.m_printer;
+    KVPrintPreview pages;
+    ASSERT_TRUE(v->Preview(preview, pages));
+    CRect main;
+    run.Frame()->GetClientRect(&main);
+    const double a = main.Height() - 121.0, pw = printer.GetDeviceCaps(HORZRES), ph = printer.GetDeviceCaps(VERTRES);
+    EXPECT_FLOAT_EQ(v->PrintScale(), float(std::min(a * (pw / ph) / client.Width(), a / client.Height())));
     // An empty window prints an empty page.
     doc->m_pImage.reset();
     CPrintInfo empty;
