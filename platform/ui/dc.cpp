@@ -1349,9 +1349,22 @@ int CDC::StretchDIBits(int x, int y, int w, int h, int xs, int ys, int ws, int h
     const BITMAPINFOHEADER& bh = info->bmiHeader;
     const int width = bh.biWidth, height = std::abs(bh.biHeight);
     if (width <= 0 || height <= 0) return 0;
-    QImage img(width, height, QImage::Format_RGB32);
+    KVPainting k{*this};
     const auto* src = static_cast<const std::uint8_t*>(bits);
     const std::size_t stride = ((std::size_t(width) * bh.biBitCount + 31) / 32) * 4;
+    // Top-down 32-bit pixels are Qt's own layout: on raster surfaces they are drawn where they lie, and the
+    // painter's clip keeps the work to the part the clip box shows. Other layouts, and printers (which may
+    // hold on to the image), get a copy of the whole raster.
+    if (bh.biBitCount == 32 && bh.biHeight < 0 && k.raster()) {
+        const QImage img(src, width, height, qsizetype(stride), QImage::Format_RGB32);
+        if (QPainter* p = k.painter()) {
+            p->setCompositionMode(bltMode(rop, true));
+            p->setRenderHint(QPainter::SmoothPixmapTransform, m_state.stretchMode == HALFTONE);
+            p->drawImage(k.devRect(x, y, x + w, y + h), img, QRect(xs, height - ys - hs, ws, hs));
+        }
+        return hs;
+    }
+    QImage img(width, height, QImage::Format_RGB32);
     for (int row = 0; row < height; ++row) {
         const int y0 = bh.biHeight > 0 ? height - 1 - row : row;
         const std::uint8_t* line = src + std::size_t(row) * stride;
@@ -1369,7 +1382,6 @@ int CDC::StretchDIBits(int x, int y, int w, int h, int xs, int ys, int ws, int h
             }
         }
     }
-    KVPainting k{*this};
     if (QPainter* p = k.painter()) {
         p->setCompositionMode(bltMode(rop, k.raster()));
         p->setRenderHint(QPainter::SmoothPixmapTransform, m_state.stretchMode == HALFTONE);

@@ -1,5 +1,5 @@
 #pragma once
-// The map viewer's resource and command ids (the program's own range, 100 to 32818) and its user messages.
+// The map viewer's resource and command ids (the program's own numbers, 100 to 32819) and its user messages.
 #include "kv/message.h"
 
 // Resources.
@@ -34,6 +34,14 @@ constexpr UINT ID_EDIT_POINTS = 32783, ID_SHIFT_COORDINATES = 32784, ID_CLEAR_PO
 constexpr UINT ID_IMAGE_MODIFY = 32786, ID_IMAGE_REGISTER = 32787, ID_CREATE_NEW_IMAGE = 32788;
 constexpr UINT ID_UNDO_DRAW = 32793;
 constexpr UINT ID_FIT_CLIENT = 32808, ID_FIT_WIDTH = 32812, ID_FIT_HEIGHT = 32813;
+constexpr UINT ID_ZOOM_FORTH = 32775;
+// The zoom presets (10% to 6400%, 800% and 100% out of the row) and the object pop-up's commands.
+constexpr UINT ID_ZOOM_10 = 32796, ID_ZOOM_25 = 32797, ID_ZOOM_50 = 32798, ID_ZOOM_75 = 32799, ID_ZOOM_ACTUAL = 32800,
+               ID_ZOOM_150 = 32801, ID_ZOOM_200 = 32802, ID_ZOOM_400 = 32803, ID_ZOOM_1600 = 32804,
+               ID_ZOOM_2400 = 32805, ID_ZOOM_3200 = 32806, ID_ZOOM_6400 = 32807, ID_ZOOM_800 = 32809,
+               ID_ZOOM_100 = 32814;
+constexpr UINT ID_OBJECT_DELETE = 32815, ID_OBJECT_DRAW_OPTION = 32816, ID_OBJECT_ANNOTATION = 32817,
+               ID_RELEASE_SELECTION = 32819;
 
 // The toolbar's boxes (placeholders of the toolbar).
 constexpr UINT ID_ZOOM_VALUE = 32810, ID_ZOOM_SELECTION = 32811;
@@ -54,4 +62,12 @@ constexpr UINT IDD_DRAW_STYLE = 143;
 constexpr UINT IDC_LINE_STYLE = 1020, IDC_LINE_WIDTH = 1021, IDC_SYMBOL_SHAPE = 1023, IDC_SYMBOL_SIZE = 1024,
                IDC_SAMPLE = 1025, IDC_LINE_COLOR = 1026, IDC_SYMBOL_COLOR = 1027;
 constexpr UINT IDD_ANNOTATION = 144;
+constexpr UINT IDD_SHIFT_COORDINATES = 138;
+constexpr UINT IDC_MIN_X = 1042, IDC_MIN_Y = 1043, IDC_MAX_X = 1044, IDC_MAX_Y = 1045, IDC_SHIFT_X = 1046,
+               IDC_SHIFT_Y = 1047;
+constexpr UINT IDD_REGISTER_POINT = 141;
+constexpr UINT IDC_POLAR = 1005, IDC_USE_CM = 1006, IDC_USE_ZONE = 1007, IDC_CM = 1008, IDC_ZONE = 1009,
+               IDC_ELLIPSOID = 1010, IDC_KIND_UTM = 1011, IDC_KIND_LONLAT = 1012, IDC_X = 1013, IDC_Y = 1014,
+               IDC_LONGITUDE = 1015, IDC_LATITUDE = 1016, IDC_EAST_WEST = 1017, IDC_SOUTH_NORTH = 1018,
+               IDC_CALCULATE = 1019;
 constexpr UINT IDC_FONT = 1028, IDC_ANNOTATION_TEXT = 1041;

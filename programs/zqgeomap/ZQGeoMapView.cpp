@@ -9,6 +9,7 @@
 #include "EditPointsDlg.h"
 #include "MainFrm.h"
 #include "OffscreenDC.h"
+#include "RegisterPointDlg.h"
 #include "ZQGeoMapDoc.h"
 #include "ZQGeoMapIds.h"
 #include "kv/imaging/zqimage.h"
@@ -28,6 +29,36 @@ ON_COMMAND(ID_DRAW_OPTION, &CZQGeoMapView::OnDrawOption)
 ON_COMMAND(ID_FIT_CLIENT, &CZQGeoMapView::OnFitClient)
 ON_COMMAND(ID_FIT_WIDTH, &CZQGeoMapView::OnFitWidth)
 ON_COMMAND(ID_FIT_HEIGHT, &CZQGeoMapView::OnFitHeight)
+ON_COMMAND(ID_ZOOM_IN, &CZQGeoMapView::OnZoomIn)
+ON_COMMAND(ID_ZOOM_OUT, &CZQGeoMapView::OnZoomOut)
+ON_COMMAND(ID_IMAGE_MOVE, &CZQGeoMapView::OnImageMove)
+ON_COMMAND(ID_ACTUAL_SIZE, &CZQGeoMapView::OnActualSize)
+ON_COMMAND(ID_ZOOM_FORTH, &CZQGeoMapView::OnZoomForth)
+ON_COMMAND_RANGE(ID_ZOOM_10, ID_ZOOM_6400, &CZQGeoMapView::OnZoomPreset)
+ON_COMMAND_RANGE(ID_ZOOM_800, ID_ZOOM_800, &CZQGeoMapView::OnZoomPreset)
+ON_COMMAND_RANGE(ID_ZOOM_100, ID_ZOOM_100, &CZQGeoMapView::OnZoomPreset)
+ON_COMMAND(ID_ZOOM_SELECTION, &CZQGeoMapView::OnZoomSelection)
+ON_UPDATE_COMMAND_UI(ID_ZOOM_IN, &CZQGeoMapView::OnUpdateZoomIn)
+ON_UPDATE_COMMAND_UI(ID_ZOOM_OUT, &CZQGeoMapView::OnUpdateZoomOut)
+ON_UPDATE_COMMAND_UI(ID_IMAGE_MOVE, &CZQGeoMapView::OnUpdateImageMove)
+ON_UPDATE_COMMAND_UI(ID_ZOOM_SELECTION, &CZQGeoMapView::OnUpdateZoomSelection)
+ON_COMMAND(ID_DRAW_LINE, &CZQGeoMapView::OnDrawLine)
+ON_COMMAND(ID_DRAW_POINT, &CZQGeoMapView::OnDrawPoint)
+ON_COMMAND(ID_ANNOTATION, &CZQGeoMapView::OnAnnotation)
+ON_COMMAND(ID_UNDO_DRAW, &CZQGeoMapView::OnUndo)
+ON_UPDATE_COMMAND_UI(ID_DRAW_LINE, &CZQGeoMapView::OnUpdateDrawLine)
+ON_UPDATE_COMMAND_UI(ID_DRAW_POINT, &CZQGeoMapView::OnUpdateDrawPoint)
+ON_UPDATE_COMMAND_UI(ID_UNDO_DRAW, &CZQGeoMapView::OnUpdateUndo)
+ON_COMMAND(ID_OBJECT_DELETE, &CZQGeoMapView::OnDeleteObject)
+ON_COMMAND(ID_OBJECT_DRAW_OPTION, &CZQGeoMapView::OnObjectDrawOption)
+ON_COMMAND(ID_OBJECT_ANNOTATION, &CZQGeoMapView::OnObjectAnnotation)
+ON_COMMAND(ID_RELEASE_SELECTION, &CZQGeoMapView::OnReleaseSelection)
+ON_COMMAND(ID_SHIFT_COORDINATES, &CZQGeoMapView::OnShiftCoordinates)
+ON_WM_LBUTTONDOWN()
+ON_WM_LBUTTONUP()
+ON_WM_LBUTTONDBLCLK()
+ON_WM_RBUTTONDOWN()
+ON_WM_MOUSEMOVE()
 ON_MESSAGE(UM_DRAW_TO_DC, &CZQGeoMapView::OnDrawToDC)
 ON_MESSAGE(UM_IMAGE_SIZE_EDITED, &CZQGeoMapView::OnImageSizeEdited)
 END_MESSAGE_MAP()
@@ -39,6 +70,10 @@ CZQGeoMapView::~CZQGeoMapView()
 {
     if (CEditPointsDlg* dialog = m_pEditPointsDlg) {
         m_pEditPointsDlg = nullptr;
+        dialog->DestroyWindow();
+    }
+    if (CRegisterPointDlg* dialog = m_pRegisterDlg) {
+        m_pRegisterDlg = nullptr;
         dialog->DestroyWindow();
     }
 }
@@ -278,6 +313,20 @@ CPoint CZQGeoMapView::ClientToImage(CPoint client) const
     return CPoint(int(std::trunc((client.x + s.x) / m_zoom)), int(std::trunc((client.y + s.y) / m_zoom)));
 }
 
+double CZQGeoMapView::ImageToMapX(int column) const
+{
+    const CZQGeoMapDoc* doc = GetDocument();
+    if (!doc || doc->m_nImageWidth <= 0) return 0;
+    return double(doc->m_fMinX) + (double(doc->m_fMaxX) - doc->m_fMinX) * column / doc->m_nImageWidth;
+}
+
+double CZQGeoMapView::ImageToMapY(int row) const
+{
+    const CZQGeoMapDoc* doc = GetDocument();
+    if (!doc || doc->m_nImageHeight <= 0) return 0;
+    return double(doc->m_fMaxY) + (double(doc->m_fMinY) - doc->m_fMaxY) * row / doc->m_nImageHeight;
+}
+
 void CZQGeoMapView::drawMarker(CDC* dc, int column, int row) const
 {
     const int r = std::max(1, int(std::trunc(m_zoom * 5)));
@@ -417,11 +466,17 @@ void CZQGeoMapView::OnDraw(CDC* screen)
     if (!doc) return;
     if (screen->IsPrinting()) {
         if (!doc->m_pImage) return;
+        // The part of the raster the window shows, from its top-left corner, at the window's zoom times the
+        // print scale, with the objects and the points burnt in.
         CxImage copy(*doc->m_pImage);
         BurnObjects(copy);
         BurnRegisteredPoints(copy);
-        copy.Draw(screen, 0, 0, long(std::trunc(copy.GetWidth() * m_zoom)),
-                  long(std::trunc(copy.GetHeight() * m_zoom)));
+        const CPoint s = GetScrollPosition();
+        const double scale = double(m_printScale);
+        const long px = long(std::trunc(s.x * scale)), py = long(std::trunc(s.y * scale));
+        const long right = long(std::trunc(copy.GetWidth() * scale * m_zoom - px));
+        const long bottom = long(std::trunc(copy.GetHeight() * scale * m_zoom - py));
+        copy.Draw(screen, -px, -py, right + px, bottom + py);
         return;
     }
     // Drawn into a buffer over the clip box, which is copied to the window at the end.
@@ -479,23 +534,6 @@ void CZQGeoMapView::refreshClientSize()
     m_client = CSize(r.Width(), r.Height());
 }
 
-void CZQGeoMapView::applyZoom()
-{
-    refreshClientSize();
-    CZQGeoMapDoc* doc = GetDocument();
-    if (!doc || !doc->m_pImage || !doc->m_pImage->IsValid()) return;
-    const int W = int(std::trunc(doc->m_pImage->GetWidth() * m_zoom));
-    const int H = int(std::trunc(doc->m_pImage->GetHeight() * m_zoom));
-    SetScrollSizes(MM_TEXT, CSize(W, H));
-    const int cx = int(std::trunc(m_zoomCentre.x * m_zoom)), cy = int(std::trunc(m_zoomCentre.y * m_zoom));
-    CPoint pos(W < m_client.cx || cx < m_client.cx / 2 ? 0 : cx - m_client.cx / 2,
-               H < m_client.cy || cy < m_client.cy / 2 ? 0 : cy - m_client.cy / 2);
-    pos.x = std::max(0, pos.x);
-    pos.y = std::max(0, pos.y);
-    if (m_zoom > 0.99f && m_zoom < 1.01f) pos = CPoint(0, 0);
-    ScrollToPosition(pos);
-}
-
 void CZQGeoMapView::fit(int mode)
 {
     refreshClientSize();
@@ -510,7 +548,7 @@ void CZQGeoMapView::fit(int mode)
     if (zoom > 0 && std::isfinite(zoom)) m_zoom = zoom;
     m_fitMode = mode;
     m_presetIndex = -1;
-    applyZoom();
+    ApplyZoom();
     ShowZoomValue();
     Invalidate();
 }
@@ -533,7 +571,7 @@ void CZQGeoMapView::SetZoom(float zoom)
     if (!(zoom > 0) || !std::isfinite(zoom)) return;
     m_zoom = zoom;
     m_fitMode = -1;
-    applyZoom();
+    ApplyZoom();
     ShowZoomValue();
     Invalidate();
 }
@@ -562,9 +600,11 @@ void CZQGeoMapView::ResetView()
     }
     m_selected = -1;
     m_selectedKind = 0;
+    m_current.reset();
+    m_rubberBand = m_lineInProgress = m_buttonDown = false;
     SetSymbolButtonImage(5);
     m_tool = ToolNone;
-    applyZoom();
+    ApplyZoom();
     m_pick = CPoint(0, 0);
     if (doc) m_zoomCentre = CPoint(doc->m_nImageWidth / 2, doc->m_nImageHeight / 2);
     ShowZoomValue();
@@ -572,6 +612,7 @@ void CZQGeoMapView::ResetView()
     m_fitMode = 14;
     RefitZoom();
     if (doc) doc->m_fMinX = doc->m_fMinY = doc->m_fMaxX = doc->m_fMaxY = 0;
+    m_lineEndHit = -1;
 }
 
 void CZQGeoMapView::OnGrayScale()
@@ -636,6 +677,7 @@ void CZQGeoMapView::OnClearPoints()
     CZQGeoMapDoc* doc = GetDocument();
     if (!doc) return;
     doc->m_points.clear();
+    m_pick = CPoint(0, 0);
     if (m_pEditPointsDlg) m_pEditPointsDlg->Refresh();
     Invalidate();
 }

@@ -11,7 +11,22 @@
 #include "kv/ui/view.h"
 
 class CEditPointsDlg;
+class CRegisterPointDlg;
 class CZQGeoMapDoc;
+struct CPrintInfo;
+
+// What the Register Point dialog leaves in the view for its next opening.
+struct RegisterSettings {
+    int polar = 0;
+    int kind = 0;  // 0 UTM, 1 Lon/Lat
+    int meridianOrZone = 0;  // 0 central meridian, 1 zone
+    int centralMeridian = 279;
+    int zone = 17;
+    int eastWest = -1;  // 1 east, -1 west
+    int south = 0;
+    int ellipsoid = 27;  // index into the dialog's list ("WGS-84")
+    double x = 0, y = 0, latitude = 0, longitude = 0;
+};
 
 // The pointer tools of the view.
 enum ViewTool {
@@ -35,6 +50,9 @@ public:
 
     void OnDraw(CDC* dc) override;
     void OnInitialUpdate() override;
+    BOOL OnPreparePrinting(CPrintInfo* info) override;
+    void OnBeginPrinting(CDC* dc, CPrintInfo* info) override;
+    void OnEndPrinting(CDC* dc, CPrintInfo* info) override;
 
     // The state after a load: zoom fitted to the window, no points, no grey, no extent.
     void ResetView();
@@ -56,8 +74,29 @@ public:
     static UINT SymbolBitmapOf(int shape);
     // The document's provisional extent and its flag from the registered points (after they were edited).
     void EstimateExtentFromPoints();
-    // Client position to raster pixel.
+    // Client position to raster pixel, and raster pixel to map coordinates (0 without a georeference).
     CPoint ClientToImage(CPoint client) const;
+    double ImageToMapX(int column) const;
+    double ImageToMapY(int row) const;
+    // The pointer's map coordinates and client position in the status bar.
+    void ShowPointerPosition(CPoint client);
+    // The cursor of the tool (and of the zoom cap).
+    void UpdateCursor();
+    // A rectangle drawn on the window in NOT-XOR: drawing it twice restores the window.
+    static void DrawRubberRect(CDC* dc, const CRect& rect);
+    // The first object under a raster pixel (its kind becomes the selected kind), or -1.
+    int HitTestObject(CPoint pixel);
+    static bool HitTestLine(const CDrawObject& line, CPoint pixel);
+    // 1 over the first end's grab box of a line, 2 over the second's, -1 elsewhere or for no object.
+    int HitLineEnd(int index, CPoint pixel) const;
+    // The zoom with the zoom centre in the middle of the window, and the scroll sizes.
+    void ApplyZoom();
+    int PresetIndex() const { return m_presetIndex; }
+    float PrintScale() const { return m_printScale; }
+    CPoint PickPoint() const { return m_pick; }
+    void SetPickPoint(CPoint pick) { m_pick = pick; }
+    CPoint ZoomCentre() const { return m_zoomCentre; }
+    int LineEndHit() const { return m_lineEndHit; }
 
     float Zoom() const { return m_zoom; }
     // A zoom factor of its own (no fit mode recorded), applied and repainted.
@@ -73,6 +112,43 @@ public:
     int m_selected = -1;
     int m_selectedKind = 0;
 
+    // Zoom and pan.
+    void OnZoomIn();
+    void OnZoomOut();
+    void OnImageMove();
+    void OnActualSize();
+    void OnZoomForth() { }
+    void OnZoomPreset(UINT id);
+    void OnZoomSelection();
+    void OnUpdateZoomIn(CCmdUI* ui);
+    void OnUpdateZoomOut(CCmdUI* ui);
+    void OnUpdateImageMove(CCmdUI* ui);
+    void OnUpdateZoomSelection(CCmdUI* ui);
+    // The zoom drop-down's menu with its greying and checks (menu 162, item 0), built for the current state.
+    void PrepareZoomMenu(CMenu& popup) const;
+    // The drawing tools and the object pop-up.
+    void OnDrawLine();
+    void OnDrawPoint();
+    void OnAnnotation();
+    void OnUndo();
+    void OnUpdateDrawLine(CCmdUI* ui);
+    void OnUpdateDrawPoint(CCmdUI* ui);
+    void OnUpdateUndo(CCmdUI* ui);
+    void OnDeleteObject();
+    void OnObjectDrawOption();
+    void OnObjectAnnotation();
+    void OnReleaseSelection();
+    void OnShiftCoordinates();
+    void OnLButtonDown(UINT flags, CPoint point);
+    void OnLButtonUp(UINT flags, CPoint point);
+    void OnLButtonDblClk(UINT flags, CPoint point);
+    void OnRButtonDown(UINT flags, CPoint point);
+    void OnMouseMove(UINT flags, CPoint point);
+    // The Register Point dialog (one at a time) and what it leaves for the next one.
+    CRegisterPointDlg* RegisterPointDialog() const { return m_pRegisterDlg; }
+    void ForgetRegisterPointDialog(CRegisterPointDlg* dialog);
+    RegisterSettings m_register;
+    std::string m_annotationText;
     void OnGrayScale();
     void OnImageModify();
     void OnImageRegister();
@@ -92,7 +168,12 @@ public:
 
 private:
     void fit(int mode);
-    void applyZoom();
+    void setZoomPreset();
+    void zoomAt(float zoom, CPoint centre);
+    void toggleTool(ViewTool tool);
+    void openObjectPopup(CPoint client);
+    CRect measureAnnotation(const std::string& text, CPoint at) const;
+    void drawFeedbackLine(CPoint from, CPoint to);
     void drawMarker(CDC* dc, int column, int row) const;
     void drawAnnotation(CDC* dc, const CDrawObject& object) const;
     void refreshClientSize();
@@ -103,4 +184,11 @@ private:
     CPoint m_zoomCentre;
     CPoint m_pick;
     CEditPointsDlg* m_pEditPointsDlg = nullptr;
+    CRegisterPointDlg* m_pRegisterDlg = nullptr;
+    float m_printScale = 1.0f;
+    CPoint m_press, m_pressImage;
+    CRect m_rubber;
+    bool m_rubberBand = false, m_lineInProgress = false, m_buttonDown = false;
+    int m_lineEndHit = -1;
+    std::unique_ptr<CDrawObject> m_current;
 };

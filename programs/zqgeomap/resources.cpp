@@ -57,6 +57,36 @@ const KVMenuResource menu129(KVMenuTemplate{
         {"&Help", 0, {{"&About ZQGeoMap...", ID_ABOUT}, {"Help", ID_HELP_TOPICS}}},
     }});
 
+// The zoom drop-down (item 0) and the pop-up of a drawn object (item 1).
+const KVMenuResource menu162(KVMenuTemplate{int(IDR_ZOOM_MENU),
+                                            {
+                                                {"Zoom",
+                                                 0,
+                                                 {{"10%", ID_ZOOM_10},
+                                                  {"25%", ID_ZOOM_25},
+                                                  {"50%", ID_ZOOM_50},
+                                                  {"75%", ID_ZOOM_75},
+                                                  {"100%", ID_ZOOM_100},
+                                                  {"Actual Size", ID_ZOOM_ACTUAL},
+                                                  {"150%", ID_ZOOM_150},
+                                                  {"200%", ID_ZOOM_200},
+                                                  {"400%", ID_ZOOM_400},
+                                                  {"800%", ID_ZOOM_800},
+                                                  {"1600%", ID_ZOOM_1600},
+                                                  {"2400%", ID_ZOOM_2400},
+                                                  {"3200%", ID_ZOOM_3200},
+                                                  {"6400%", ID_ZOOM_6400},
+                                                  {"Fit ClientRect", ID_FIT_CLIENT},
+                                                  {"Fit Width", ID_FIT_WIDTH},
+                                                  {"Fit Height", ID_FIT_HEIGHT}}},
+                                                {"Object",
+                                                 0,
+                                                 {{"&Delete", ID_OBJECT_DELETE},
+                                                  {"Draw &Option", ID_OBJECT_DRAW_OPTION},
+                                                  {"&Annotation", ID_OBJECT_ANNOTATION},
+                                                  {"Release Selection", ID_RELEASE_SELECTION}}},
+                                            }});
+
 const KVToolBarResource imageToolBar({int(IDR_IMAGE_TOOLBAR),
                                       int(IDR_IMAGE_TOOLBAR),
                                       16,

@@ -426,3 +426,69 @@ TEST(Images, GreyScaleAndCopies)
     EXPECT_FALSE(copy.IsValid());
     EXPECT_EQ(copy.GetWidth(), 0u);
 }
+
+// A raster drawn into a clipped window surface: the part the clip shows has the same pixels as the unclipped
+// draw (and as the copying path that 24-bit pixels take), at shrinking, growing and odd scales; outside the
+// clip the surface is untouched.
+TEST(Images, AClippedDrawShowsTheSamePixelsAsTheWholeDraw)
+{
+    const int w = 97, h = 61;
+    CxImage img;
+    ASSERT_TRUE(img.Create(DWORD(w), DWORD(h), 24));
+    for (int r = 0; r < h; ++r)
+        for (int c = 0; c < w; ++c) img.SetPixelColor(c, r, rgb(c * 5 % 256, r * 7 % 256, (c * r) % 256));
+    // The same pixels as a bottom-up 24-bit DIB, which the copying path draws.
+    const std::size_t stride = ((std::size_t(w) * 24 + 31) / 32) * 4;
+    std::vector<std::uint8_t> dib(stride * h);
+    for (int r = 0; r < h; ++r)
+        for (int c = 0; c < w; ++c) {
+            const RGBQUAD q = img.GetPixelColor(c, r, false);
+            std::uint8_t* p = dib.data() + std::size_t(h - 1 - r) * stride + std::size_t(c) * 3;
+            p[0] = q.rgbBlue, p[1] = q.rgbGreen, p[2] = q.rgbRed;
+        }
+    BITMAPINFO info{};
+    info.bmiHeader.biWidth = w;
+    info.bmiHeader.biHeight = h;
+    info.bmiHeader.biBitCount = 24;
+
+    const int W = 300, H = 200;
+    auto surface = [&](const CRect* clip, bool copying, CRect target) {
+        CDC dc;
+        dc.CreateCompatibleDC(nullptr);
+        auto bitmap = std::make_unique<CBitmap>();
+        bitmap->CreateCompatibleBitmap(nullptr, W, H);
+        dc.SelectObject(bitmap.get());
+        dc.FillSolidRect(0, 0, W, H, RGB(1, 2, 3));
+        if (clip) dc.IntersectClipRect(clip);
+        if (copying)
+            dc.StretchDIBits(target.left, target.top, target.Width(), target.Height(), 0, 0, w, h, dib.data(), &info,
+                             DIB_RGB_COLORS, SRCCOPY);
+        else
+            img.Draw(&dc, target.left, target.top, target.Width(), target.Height());
+        std::vector<std::uint32_t> px(std::size_t(W) * H);
+        dc.SelectObject(static_cast<CBitmap*>(nullptr));
+        bitmap->GetBitmapBits(DWORD(px.size() * 4), px.data());
+        return px;
+    };
+    const CRect targets[] = {{0, 0, w, h},
+                             {-40, -30, -40 + 4 * w, -30 + 4 * h},
+                             {10, 5, 10 + w / 4, 5 + h / 4},
+                             {3, 7, 3 + 331, 7 + 187},
+                             {-500, -200, -500 + 30 * w, -200 + 30 * h}};
+    const CRect clips[] = {{50, 40, 170, 130}, {0, 0, 1, 1}, {299, 0, 300, 200}, {13, 17, 14, 190}};
+    for (const CRect& t : targets) {
+        const auto whole = surface(nullptr, false, t);
+        EXPECT_EQ(whole, surface(nullptr, true, t)) << t.left << "," << t.top << " " << t.Width();
+        for (const CRect& c : clips) {
+            const auto part = surface(&c, false, t);
+            for (int y = 0; y < H; ++y)
+                for (int x = 0; x < W; ++x) {
+                    const std::size_t i = std::size_t(y) * W + x;
+                    const bool inside = c.PtInRect(CPoint(x, y));
+                    ASSERT_EQ(part[i] & 0xFFFFFFu, inside ? whole[i] & 0xFFFFFFu : 0x010203u)
+                        << "target " << t.left << "," << t.top << " " << t.Width() << " clip " << c.left << "," << c.top
+                        << " at " << x << "," << y;
+                }
+        }
+    }
+}

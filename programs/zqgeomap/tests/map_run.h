@@ -2,6 +2,7 @@
 // The program offscreen for the tests: a raster written for it, the application started and closed, and a
 // program with one raster open in its map window.
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -98,6 +99,9 @@ struct Opened : MapRun {
     Opened(int w, int h)
     {
         path = makeRaster(kvtest::TestPath("view/map.png"), w, h);
+        // A program opened before in the same test left its last file: this start is a first one again.
+        if (const char* config = std::getenv("XDG_CONFIG_HOME"))
+            std::filesystem::remove(std::string(config) + "/Local AppWizard-Generated Applications/ZQGeoMap.ini");
         kvtest::Responder start;
         start.Expect(CZQGeoMapApp::Instructions(), IDOK);
         start.ExpectOpenFile({path});
