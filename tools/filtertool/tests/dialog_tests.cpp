@@ -312,9 +312,8 @@ TEST(FilterDialog, StartsOnTheFirstListedLineWithTheLowPassFilter)
         d.m_lines.SetCurSel(1);
         d.GetDlgItem(IDC_FT_LINES)->KVNotifyParent(CBN_SELCHANGE);
         EXPECT_EQ(d.m_model.currentLine, 2);
-        auto* grid = dynamic_cast<CRecordingLineGrid*>(d.m_lineGrid.get());
-        EXPECT_EQ(grid->handed.back().line, 2);
-        EXPECT_EQ(grid->handed.back().channel, 0);
+        EXPECT_EQ(d.m_lineGrid->m_state.line, 2);
+        EXPECT_EQ(d.m_lineGrid->m_state.channel, 0);
         return IDCANCEL;
     });
     EXPECT_TRUE(run.r.Done());
@@ -404,11 +403,9 @@ TEST(FilterDialog, RunFillsTheFilesAndClosingRemovesThem)
             for (double v : f) EXPECT_LT(std::fabs(v - 100.0), 10.0);
         }
         for (double v : fttest::FileValues(d.m_chain->FilteredFile(), 0, 1)) EXPECT_EQ(v, M);
-        auto* plot = dynamic_cast<CRecordingResultPlot*>(d.m_resultPlot.get());
-        EXPECT_TRUE(plot->handed.back().filteredReady);
-        EXPECT_EQ(plot->handed.back().filteredPath, filtered);
-        auto* spectral = dynamic_cast<CRecordingSpectrumPlot*>(d.m_spectrumPlot.get());
-        EXPECT_EQ(spectral->handed.back().spectrumPath, spectrum);
+        EXPECT_TRUE(d.m_resultPlot->m_state.filteredReady);
+        EXPECT_EQ(d.m_resultPlot->m_state.filteredPath, filtered);
+        EXPECT_EQ(d.m_spectrumPlot->m_state.spectrumPath, spectrum);
 
         // Run again and cancel the parameters: the old results and their files are gone.
         run.r.ExpectDialog<CFilterSettingsDlg>(IDD_FILTER_SETTINGS,
