@@ -53,6 +53,8 @@ ShownRows RowsShown(long firstRow, long lastRow, bool paged, int page, long page
 {
     if (!paged) return {std::min(firstRow, lastRow), std::max(firstRow, lastRow)};
     if (page < 0 || pageSize < 1) return {};
+    // A page beyond the selection shows nothing (worked out so that no product can overflow).
+    if (page > 0 && pageSize > (std::int64_t(lastRow) - firstRow) / page) return {};
     const std::int64_t first = std::int64_t(page) * pageSize + firstRow;
     if (first > lastRow) return {};
     const std::int64_t last = pageSize - 1 > lastRow - first ? lastRow : first + pageSize - 1;

@@ -20,6 +20,9 @@
 #include "kv/testing/survey_readback.h"
 #include "kv/testing/ui_driver.h"
 #include "kv/ui/dc.h"
+#ifdef KV_FILTER_WITH_SPREADSHEET
+#include "kv/spreadsheet/KVSpreadSheetView.h"
+#endif
 
 using namespace kvfilter;
 using fttest::M;
@@ -113,6 +116,15 @@ TEST(FilterViewRules, ColumnLettersAndCellTexts)
     };
     for (const Cell& c : cells) EXPECT_EQ(CellText(c.type, c.f, c.d, c.i, c.l, c.s), c.text) << c.text;
 }
+
+#ifdef KV_FILTER_WITH_SPREADSHEET
+// The line grid's letters are the spreadsheet's.
+TEST(FilterViewRules, ColumnLettersAreTheSpreadsheets)
+{
+    for (int c : {1, 2, 25, 26, 27, 28, 51, 52, 53, 701, 702, 703, 704, 728, 729, 18278, 18279})
+        EXPECT_EQ(ColumnLetters(c), CKVSpreadSheetView::GetColumnLetters(c)) << c;
+}
+#endif
 
 TEST(FilterViewRules, ProfileRowsAndAxes)
 {
@@ -459,6 +471,32 @@ TEST(FilterViewDrawing, SpectrumPointsAreNumpysAmplitudesAndASinePeaksAtItsBin)
                   std::string::npos);
         EXPECT_EQ(view.ReadoutAt(CPoint(f.left - 1, f.top)), "");
     }
+    // A zoom box on the log axes: the ticks fall between decades and are labelled with their values.
+    {
+        s.logFrequency = s.logAmplitude = true;
+        CWnd parent;
+        ASSERT_TRUE(parent.Create(nullptr, "host", WS_OVERLAPPEDWINDOW, CRect(0, 0, 500, 300), nullptr, 0));
+        ASSERT_TRUE(view.Create(nullptr, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 500, 300), &parent, 1));
+        view.Show(s);
+        record([&](CDC* dc) { view.Draw(dc, CRect(0, 0, 500, 300)); });
+        const PlotFrame full = view.m_frame;
+        view.SetZoomMode(true);
+        kvtest::Drag(&view, {CPoint(full.left + 37, full.top + 23), CPoint(full.right - 41, full.bottom - 29)});
+        const std::vector<KVDrawOp> ops = record([&](CDC* dc) { view.Draw(dc, CRect(0, 0, 500, 300)); });
+        EXPECT_NEAR(view.m_frame.yMax, full.YOf(full.top + 23), 1e-9);
+        ASSERT_GT(std::fabs(view.m_y.min - std::round(view.m_y.min)), 1e-6);
+        std::vector<std::string> texts;
+        for (const KVDrawOp& op : ops)
+            if (op.op == "DrawText") texts.push_back(op.text);
+        for (int i = 0; i <= view.m_y.intervals; ++i) {
+            const double v = view.m_y.min + i * view.m_y.step;
+            char buffer[64];
+            std::snprintf(buffer, sizeof buffer, "%g", std::pow(10.0, v));
+            EXPECT_NE(std::find(texts.begin(), texts.end(), std::string(buffer)), texts.end()) << buffer;
+        }
+        view.DestroyWindow();
+        parent.DestroyWindow();
+    }
     // Not shown (a segment among the errors): nothing drawn, no readout.
     s.show = false;
     view.Show(s);
@@ -560,5 +598,30 @@ TEST(FilterViewGrid, CellsFollowTheDisplayOrderAndAHeaderClickPicksTheChannel)
     grid.OnGridClick(&nm.hdr, nullptr);
     EXPECT_EQ(grid.m_currentChannel, 1);
     parent.DestroyWindow();
+    o.s.changed = FALSE;
+}
+
+// "Plot All Selected Data" over a line of 10^6 rows: one polyline per curve, no markers, read once.
+TEST(FilterViewDrawing, MillionRowsPlotAll)
+{
+    const long n = 1000000;
+    std::vector<double> v(n);
+    for (long i = 0; i < n; ++i) v[i] = std::sin(1e-4 * i);
+    fttest::Opened o(fttest::Survey({{"L1", n}}, {fttest::Numeric("V", v)}));
+    CResultView view;
+    view.m_session = &o.s;
+    ResultPlotState s;
+    s.line = 0;
+    s.channel = 0;
+    s.lastRow = n - 1;
+    s.plotAll = true;
+    view.Show(s);
+    const std::vector<KVDrawOp> ops = record([&](CDC* dc) { view.Draw(dc, CRect(0, 0, 800, 400)); }, 800, 400);
+    EXPECT_FALSE(view.m_markers);
+    const std::vector<std::vector<POINT>> red = polylines(ops, kRed);
+    ASSERT_EQ(red.size(), 1u);
+    EXPECT_EQ(red[0].size(), static_cast<std::size_t>(n));
+    EXPECT_EQ(red[0].front().x, view.m_frame.left);
+    EXPECT_DOUBLE_EQ(view.m_frame.xMax, 1000001);
     o.s.changed = FALSE;
 }
