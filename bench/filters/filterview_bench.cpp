@@ -1,7 +1,8 @@
 // The filter dialog's views and its save on lines of 10^5 and 10^6 doubles, offscreen: "Plot All Selected Data"
 // painted double-buffered beside a bare QPainter drawing the same two polylines onto an image of the same size;
 // the line grid drawn at its top, middle and end (cells made on request); the save of the filtered line into a
-// new channel beside one block read of the filtered line and one double write of it. The fastest of five runs.
+// new channel beside one block read of the filtered line (into a buffer of its own) and one double write of it. The
+// fastest of five runs.
 //   QT_QPA_PLATFORM=offscreen build/bin/kv_bench_filterviews [folder]
 #include <QApplication>
 #include <QImage>
@@ -44,7 +45,7 @@ double fastest(int repeat, const std::function<void()>& work)
 
 struct Figures {
     long rows = 0;
-    double read = 0, paint = 0, bare = 0, grid = 0, save = 0, blocks = 0;
+    double read = 0, first = 0, paint = 0, bare = 0, grid = 0, save = 0, blocks = 0;
 };
 
 Figures measure(const std::string& folder, long n)
@@ -90,6 +91,14 @@ Figures measure(const std::string& folder, long n)
     state.filtered = chain.FilteredFile();
     out.read = fastest(5, [&] { view.Show(state); });
     KVPumpMessages();
+    // The first paint after a change maps the values to pixels; later paints reuse them.
+    out.first = fastest(5,
+                        [&] {
+                            view.Show(state);
+                            view.Invalidate();
+                            view.UpdateWindow();
+                        }) -
+                out.read;
     out.paint = fastest(5, [&] {
         view.Invalidate();
         view.UpdateWindow();
@@ -140,8 +149,8 @@ Figures measure(const std::string& folder, long n)
     save.mode = 1;
     save.channel = 0;
     out.save = fastest(5, [&] { kvfilter::SaveFiltered(s, settings, chain.FilteredFile(), save); });
-    std::vector<double> buffer(static_cast<std::size_t>(n));
     out.blocks = fastest(5, [&] {
+        std::vector<double> buffer(static_cast<std::size_t>(n));
         chain.FilteredFile()->ReadHuge(buffer.data(), buffer.size() * sizeof(double), 0, 0, 0);
         s.WriteProfChanDataToFile(buffer.data(), n, 0, 0, 0);
     });
@@ -161,11 +170,11 @@ int main(int argc, char** argv)
         all.push_back(measure(folder, n));
         std::filesystem::remove(folder + "/filterviews-bench-" + std::to_string(n) + ".kvt");
     }
-    std::printf("%9s %10s %10s %10s %7s %10s %10s %10s %7s\n", "rows", "read s", "paint s", "bare s", "ratio", "grid s",
-                "save s", "floor s", "ratio");
+    std::printf("%9s %9s %9s %9s %9s %6s %6s %10s %9s %9s %6s\n", "rows", "read s", "first s", "paint s", "bare s",
+                "ratio", "first", "grid s", "save s", "floor s", "ratio");
     for (const Figures& f : all)
-        std::printf("%9ld %10.4f %10.4f %10.4f %7.2f %10.6f %10.4f %10.4f %7.2f\n", f.rows, f.read, f.paint, f.bare,
-                    f.paint / f.bare, f.grid, f.save, f.blocks, f.save / f.blocks);
+        std::printf("%9ld %9.4f %9.4f %9.4f %9.4f %6.2f %6.2f %10.6f %9.4f %9.4f %6.2f\n", f.rows, f.read, f.first,
+                    f.paint, f.bare, f.paint / f.bare, f.first / f.bare, f.grid, f.save, f.blocks, f.save / f.blocks);
     std::printf("goals: paint within 2x the bare polylines, save within 2x its floor; the grid's draw does not grow\n");
     return 0;
 }

@@ -129,19 +129,29 @@ std::vector<std::vector<POINT>> CurveRuns(const PlotFrame& frame, const std::vec
     std::vector<std::vector<POINT>> runs;
     std::vector<POINT> run;
     const std::size_t n = std::min(xs.size(), values.size());
+    run.reserve(n);
     for (std::size_t k = 0; k < n; ++k) {
         const double x = xs[k], v = values[k];
         const bool inside = !IsMissing(v) && std::isfinite(v) && std::isfinite(x) && x >= frame.xMin &&
                             x <= frame.xMax && v >= frame.yMin && v <= frame.yMax;
         if (!inside) {
-            if (!run.empty()) runs.push_back(std::move(run));
-            run.clear();
+            if (!run.empty()) {
+                runs.push_back(std::move(run));
+                run = std::vector<POINT>();
+                run.reserve(n - k);
+            }
             continue;
         }
         run.push_back(POINT{frame.X(x), frame.Y(v)});
     }
     if (!run.empty()) runs.push_back(std::move(run));
     return runs;
+}
+
+bool PlotFrame::operator==(const PlotFrame& o) const
+{
+    return left == o.left && top == o.top && right == o.right && bottom == o.bottom && xMin == o.xMin &&
+           xMax == o.xMax && yMin == o.yMin && yMax == o.yMax;
 }
 
 bool ZoomFromBox(const PlotFrame& frame, POINT a, POINT b, ZoomRanges& out)

@@ -59,6 +59,7 @@ struct PlotFrame {
     // Back from pixels to axis values.
     double XOf(int px) const;
     double YOf(int py) const;
+    bool operator==(const PlotFrame& o) const;
     bool Inside(int px, int py) const { return px >= left && px <= right && py >= top && py <= bottom; }
 };
 

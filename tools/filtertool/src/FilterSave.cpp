@@ -88,8 +88,9 @@ SaveResult SaveFiltered(CFileSession& session, const FilterSettings& run, CKVFil
         const long count = static_cast<long>(v.size());
         // A row is left as it is when its location is deleted, or when it could not be filtered and the
         // target keeps its present value there.
+        const bool anyDeleted = session.GetProfileLocationNum(line, 1) != session.GetProfileLocationNum(line, 0);
         auto kept = [&](long k) {
-            return session.IsProfileLocMarkedToDelete(line, s.firstRow + k) ||
+            return (anyDeleted && session.IsProfileLocMarkedToDelete(line, s.firstRow + k)) ||
                    (save.keepPresent && IsMissing(v[static_cast<std::size_t>(k)]));
         };
         long k = 0;

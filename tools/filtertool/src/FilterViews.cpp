@@ -240,6 +240,7 @@ void CResultView::readValues()
     m_unfiltered.clear();
     m_filtered.clear();
     m_shown = {};
+    m_runsValid = false;
     if (!m_session || s.line < 0 || s.channel < 0 || s.channel >= m_session->GetChannelNumber()) return;
     if (!s.plotAll && !s.plotPage) return;
     m_type = m_session->GetColumnDataType(s.channel);
@@ -373,9 +374,14 @@ void CResultView::Draw(CDC* dc, const CRect& client)
         RECT box{px - w - 10, py - h / 2 - 3, px - 10, py + h / 2 + 3};
         dc->DrawText(label, &box, DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOCLIP);
     }
-    drawCurve(dc, &m_unfilteredPen, CurveRuns(m_frame, m_rows, m_unfiltered), m_markers, m_markerSize, false);
-    if (s.filteredReady)
-        drawCurve(dc, &m_filteredPen, CurveRuns(m_frame, m_rows, m_filtered), m_markers, m_markerSize, true);
+    if (!m_runsValid || !(m_runsFrame == m_frame)) {
+        m_redRuns = CurveRuns(m_frame, m_rows, m_unfiltered);
+        m_blueRuns = s.filteredReady ? CurveRuns(m_frame, m_rows, m_filtered) : std::vector<std::vector<POINT>>();
+        m_runsFrame = m_frame;
+        m_runsValid = true;
+    }
+    drawCurve(dc, &m_unfilteredPen, m_redRuns, m_markers, m_markerSize, false);
+    if (s.filteredReady) drawCurve(dc, &m_filteredPen, m_blueRuns, m_markers, m_markerSize, true);
 }
 
 void CResultView::drawBox(CDC* dc)

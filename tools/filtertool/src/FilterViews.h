@@ -103,6 +103,10 @@ public:
     ShownRows m_shown;
     bool m_fullData = false;
     double m_fullYMin = 0, m_fullYMax = 1;
+    // The curves' pixels, kept while the values and the frame stay as they were.
+    std::vector<std::vector<POINT>> m_redRuns, m_blueRuns;
+    PlotFrame m_runsFrame;
+    bool m_runsValid = false;
 
     void Show(const ResultPlotState& state);
     void SetZoomMode(bool on);
