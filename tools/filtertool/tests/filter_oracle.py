@@ -17,7 +17,6 @@ import json
 import sys
 
 import numpy as np
-from scipy import ndimage, signal
 
 
 def gains(kind, f, p):
@@ -76,9 +75,13 @@ def main():
     if mode == "scheme":
         y = scheme(params, x)
     elif mode == "sosfiltfilt":
+        from scipy import signal
+
         sos = signal.butter(4, 2 * params["cut"] * params["dt"], output="sos")
         y = signal.sosfiltfilt(sos, x)
     elif mode == "running":
+        from scipy import ndimage, signal
+
         w = params["w"]
         if params["kind"] == "mean":
             y = ndimage.uniform_filter1d(x, 2 * w + 1)

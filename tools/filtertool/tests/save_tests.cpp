@@ -2,6 +2,7 @@
 // file read back with Python's struct, the question before good values are lost, and the refusals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -109,6 +110,7 @@ TEST(FilterSave, NewChannelThenReplaceThroughTheDialog)
     SaveRun run;
     std::vector<double> temp[3];
     std::int32_t replaceCount = 0;
+    std::vector<double> magAfterYes;
     run.Run([&](CFilterDlg& d) -> std::intptr_t {
         // The current channel is "Count"; a click on the heading of column A picks "Mag".
         EXPECT_EQ(d.m_model.channel, 1);
@@ -166,12 +168,31 @@ TEST(FilterSave, NewChannelThenReplaceThroughTheDialog)
                          " of the selected rows could not be filtered.\nKeep the channel's present values there?",
                      IDYES);
         kvtest::ClickItem(&d, IDC_FT_SAVE);
+        magAfterYes = kvtest::SessionValues(run.o.s, 0);
+
+        // Once more over "Mag", answering No: the rows that could not be filtered become missing.
+        run.LowPass(d);
+        const std::vector<double> again = fttest::FileValues(d.m_chain->FilteredFile(), 0, 0);
+        const std::int64_t lostAgain = UnfilteredRows(run.o.s, d.m_ranSettings, d.m_chain->FilteredFile());
+        run.r.ExpectDialog<CSaveFilteredDlg>(IDD_SAVE_FILTERED, [](CSaveFilteredDlg& s) -> std::intptr_t {
+            s.m_channels.SetCurSel(0);
+            return IDOK;
+        });
+        run.r.Expect(std::to_string(lostAgain) +
+                         " of the selected rows could not be filtered.\nKeep the channel's present values there?",
+                     IDNO);
+        kvtest::ClickItem(&d, IDC_FT_SAVE);
+        const std::vector<double> magNo = kvtest::SessionValues(run.o.s, 0);
+        for (int row = 10; row <= 189; ++row)
+            if (row != 100) EXPECT_TRUE(sameBits(magNo[row], again[row])) << row;
+        EXPECT_TRUE(sameBits(magNo[100], magAfterYes[100]));
+        EXPECT_EQ(std::count(magNo.begin(), magNo.begin() + kRows, M), lostAgain);
         return IDCANCEL;
     });
     ASSERT_TRUE(run.r.Done());
 
     CFileSession& s = run.o.s;
-    const std::vector<double> created = kvtest::SessionValues(s, 2), mag = kvtest::SessionValues(s, 0);
+    const std::vector<double> created = kvtest::SessionValues(s, 2), &mag = magAfterYes;
     const std::vector<double> x3(run.before.begin() + run.At(2, 0), run.before.begin() + run.At(2, kRows));
     const std::vector<double> ref =
         fttest::Oracle("scheme",
