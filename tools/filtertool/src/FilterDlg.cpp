@@ -1,12 +1,16 @@
 #include "FilterDlg.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "BandFilterDlg.h"
 #include "DigitalFilterDlg.h"
 #include "ErrorInfoDlg.h"
+#include "FilterSave.h"
 #include "FilterSettingsDlg.h"
 #include "FilterToolIds.h"
+#include "SaveFilteredDlg.h"
 #include "kv/core/FileSession.h"
 #include "kv/prompt.h"
 #include "kv/sys/folders.h"
@@ -97,6 +101,12 @@ ON_EN_KILLFOCUS(IDC_FT_REPLACE, &CFilterDlg::OnReplaceLeft)
 ON_BN_CLICKED(IDC_FT_PLOT_PAGE, &CFilterDlg::OnPlotPage)
 ON_BN_CLICKED(IDC_FT_PLOT_ALL, &CFilterDlg::OnPlotAll)
 ON_CBN_SELCHANGE(IDC_FT_PAGES, &CFilterDlg::OnPageChange)
+ON_EN_KILLFOCUS(IDC_FT_PAGE_SIZE, &CFilterDlg::OnPageSizeLeft)
+ON_NOTIFY(UDN_DELTAPOS, IDC_FT_SPIN, &CFilterDlg::OnSpin)
+ON_BN_CLICKED(IDC_FT_RESULT_ZOOM, &CFilterDlg::OnResultZoom)
+ON_BN_CLICKED(IDC_FT_SPECTRAL_ZOOM, &CFilterDlg::OnSpectralZoom)
+ON_BN_CLICKED(IDC_FT_LOG_FREQ, &CFilterDlg::OnLogCheck)
+ON_BN_CLICKED(IDC_FT_LOG_AMP, &CFilterDlg::OnLogCheck)
 ON_BN_CLICKED(IDC_FT_RUN, &CFilterDlg::OnRun)
 ON_BN_CLICKED(IDC_FT_SAVE, &CFilterDlg::OnSave)
 ON_MESSAGE(kvfilter::UM_WORKER_STATUS, &CFilterDlg::OnWorkerStatus)
@@ -107,15 +117,19 @@ END_MESSAGE_MAP()
 
 CFilterDlg::CFilterDlg(CWnd* parent)
     : CSizingDialog(IDD_FILTER, parent),
-      m_lineGrid(std::make_unique<kvfilter::CRecordingLineGrid>()),
-      m_resultPlot(std::make_unique<kvfilter::CRecordingResultPlot>()),
-      m_spectrumPlot(std::make_unique<kvfilter::CRecordingSpectrumPlot>())
+      m_lineGrid(std::make_unique<kvfilter::CListGridView>()),
+      m_resultPlot(std::make_unique<kvfilter::CResultView>()),
+      m_spectrumPlot(std::make_unique<kvfilter::CSpectralView>())
 {
 }
 
 CFilterDlg::~CFilterDlg()
 {
-    // The run's workers are joined and its temporary files deleted (the filtered one first).
+    // The views go before the files they read; the run's workers are joined and its temporary files deleted
+    // (the filtered one first).
+    for (CWnd* view : {static_cast<CWnd*>(m_lineGrid.get()), static_cast<CWnd*>(m_resultPlot.get()),
+                       static_cast<CWnd*>(m_spectrumPlot.get())})
+        if (view && view->m_hWnd) view->DestroyWindow();
     m_chain.reset();
     m_progress.Close();
 }
@@ -195,10 +209,40 @@ BOOL CFilterDlg::OnInitDialog()
     m_spectralTop = placeOf(IDC_FT_SPECTRAL_PLACE).top;
     for (int id : {IDC_FT_SPECTRAL_ZOOM, IDC_FT_LOG_FREQ, IDC_FT_LOG_AMP})
         if (CWnd* w = GetDlgItem(id)) AddAnchor(*w, ANCHOR_TOP_LEFT);
+    // The views take the places of their frames.
+    m_lineGrid->m_session = m_resultPlot->m_session = m_session;
+    m_lineGrid->m_owner = m_resultPlot->m_owner = m_spectrumPlot->m_owner = m_hWnd;
+    const struct {
+        CView* view;
+        int place, id;
+    } views[3] = {{m_lineGrid.get(), IDC_FT_GRID_PLACE, IDC_FT_GRID_VIEW},
+                  {m_resultPlot.get(), IDC_FT_RESULT_PLACE, IDC_FT_RESULT_VIEW},
+                  {m_spectrumPlot.get(), IDC_FT_SPECTRAL_PLACE, IDC_FT_SPECTRAL_VIEW}};
+    for (const auto& v : views) {
+        const CRect place = placeOf(v.place);
+        if (CWnd* frame = GetDlgItem(v.place)) frame->ShowWindow(SW_HIDE);
+        v.view->Create(nullptr, "", WS_CHILD | WS_VISIBLE | WS_BORDER, place, this, static_cast<UINT>(v.id));
+    }
+    m_lineGrid->OnInitialUpdate();
     showModel();
     enableFrequencyControls();
     refreshViews();
     return TRUE;
+}
+
+void CFilterDlg::placeViews()
+{
+    const struct {
+        CWnd* view;
+        int place;
+    } views[3] = {{m_lineGrid.get(), IDC_FT_GRID_PLACE},
+                  {m_resultPlot.get(), IDC_FT_RESULT_PLACE},
+                  {m_spectrumPlot.get(), IDC_FT_SPECTRAL_PLACE}};
+    for (const auto& v : views)
+        if (v.view && v.view->m_hWnd) {
+            const CRect r = placeOf(v.place);
+            v.view->MoveWindow(r.left, r.top, r.Width(), r.Height());
+        }
 }
 
 // The fields from the model, then onto the controls.
@@ -271,17 +315,34 @@ void CFilterDlg::refreshViews()
     r.plotPage = m_plotPage != 0;
     r.zoom = m_resultZoom != 0;
     r.filteredReady = m_filteredReady != 0;
-    if (m_filteredReady && m_chain) r.filteredPath = m_chain->FilteredPath();
+    if (m_filteredReady && m_chain) {
+        r.filteredPath = m_chain->FilteredPath();
+        r.filtered = m_chain->FilteredFile();
+    }
     m_resultPlot->Show(r);
+    refreshSpectrum();
+}
+
+void CFilterDlg::refreshSpectrum()
+{
+    const kvfilter::LineSelection& s = m_model.selections[m_model.currentLine];
     kvfilter::SpectrumPlotState p;
     p.line = m_model.currentLine;
     p.page = m_page;
     p.fftLength = s.fftLength;
     p.spectraReady = m_spectraReady != 0;
+    p.filteredReady = m_filteredReady != 0;
     p.zoom = m_spectralZoom != 0;
     p.logFrequency = m_logFrequency != 0;
     p.logAmplitude = m_logAmplitude != 0;
-    if (m_spectraReady && m_page >= 0 && m_chain) p.spectrumPath = m_chain->SpectrumPath();
+    if (m_spectraReady && m_page >= 0 && m_chain) {
+        p.spectrumPath = m_chain->SpectrumPath();
+        p.spectrum = m_chain->SpectrumFile();
+        // A segment listed among the errors is not shown.
+        p.show = true;
+        for (const kvfilter::SegmentError& e : m_chain->Errors())
+            if (e.line == m_model.currentLine && e.segment == m_page) p.show = false;
+    }
     m_spectrumPlot->Show(p);
 }
 
@@ -426,6 +487,12 @@ void CFilterDlg::OnReplaceLeft()
 void CFilterDlg::OnPlotPage()
 {
     UpdateData(TRUE);
+    if (m_plotPage && ((m_model.frequencyMode && m_fftLength < 1) || (!m_model.frequencyMode && m_pageSize < 1))) {
+        // Nothing to page through: the check is cleared again and nothing is redrawn.
+        m_plotPage = 0;
+        CheckDlgButton(IDC_FT_PLOT_PAGE, 0);
+        return;
+    }
     if (m_plotPage) m_plotAll = 0;
     m_model.pageSize = m_pageSize;
     UpdateData(FALSE);
@@ -445,6 +512,56 @@ void CFilterDlg::OnPageChange()
 {
     m_page = m_pages.GetCurSel();
     refreshViews();
+}
+
+void CFilterDlg::OnPageSizeLeft()
+{
+    if (m_model.frequencyMode) return;
+    const long before = m_pageSize;
+    if (!UpdateData(TRUE)) return;
+    if (m_pageSize < 0) {
+        m_pageSize = 0;
+        UpdateData(FALSE);
+    }
+    if (m_pageSize == before) return;
+    m_model.pageSize = m_pageSize;
+    fillPages();
+    refreshViews();
+}
+
+// A delta of -1 moves to the next page, +1 to the previous one.
+void CFilterDlg::OnSpin(NMHDR* hdr, LRESULT* result)
+{
+    if (result) *result = 0;
+    const auto* updown = reinterpret_cast<const NMUPDOWN*>(hdr);
+    const int count = m_pages.GetCount();
+    if (!updown || count <= 0) return;
+    const int page = std::clamp(m_page - updown->iDelta, 0, count - 1);
+    if (page == m_page) return;
+    m_page = page;
+    m_pages.SetCurSel(m_page);
+    if (m_plotPage)
+        refreshViews();
+    else
+        refreshSpectrum();
+}
+
+void CFilterDlg::OnResultZoom()
+{
+    UpdateData(TRUE);
+    m_resultPlot->SetZoomMode(m_resultZoom != 0);
+}
+
+void CFilterDlg::OnSpectralZoom()
+{
+    UpdateData(TRUE);
+    m_spectrumPlot->SetZoomMode(m_spectralZoom != 0);
+}
+
+void CFilterDlg::OnLogCheck()
+{
+    UpdateData(TRUE);
+    refreshSpectrum();
 }
 
 bool CFilterDlg::askParameters()
@@ -529,6 +646,7 @@ void CFilterDlg::OnRun()
     settings.filter.kind = FilterKind(m_filters.GetCurSel());
     settings.lines = m_model.selections;
     settings.listed = m_model.listed;
+    m_ranSettings = settings;
     m_chain = std::make_unique<kvfilter::CFilterChain>(*m_session, std::move(settings));
     m_chain->progressText = [this](const std::string& text) {
         if (m_progress.IsOpen())
@@ -602,7 +720,11 @@ LRESULT CFilterDlg::OnWorkerStatus(WPARAM, LPARAM lParam)
 LRESULT CFilterDlg::OnTextOther(WPARAM, LPARAM lParam)
 {
     const char* text = reinterpret_cast<const char*>(lParam);
-    if (text && std::strcmp(text, "RefreshResultView") == 0) refreshViews();
+    if (!text || std::strcmp(text, "RefreshResultView") != 0) return 0;
+    // The channel picked in the line grid becomes the one filtered.
+    m_model.channel = m_lineGrid->m_currentChannel;
+    notReady();
+    refreshViews();
     return 0;
 }
 
@@ -630,7 +752,7 @@ void CFilterDlg::OnSize(UINT type, int cx, int cy)
     CSizingDialog::OnSize(type, cx, cy);
     CWnd* result = GetDlgItem(IDC_FT_RESULT_PLACE);
     CWnd* spectral = GetDlgItem(IDC_FT_SPECTRAL_PLACE);
-    if (!result || !spectral || m_spectralTop == 0) return;
+    if (!result || !spectral || m_spectralTop == 0) return placeViews();
     const CRect r = placeOf(IDC_FT_RESULT_PLACE), s = placeOf(IDC_FT_SPECTRAL_PLACE);
     const int h = ((m_resultBottom - m_spectralTop) - r.top + s.bottom) / 2;
     result->MoveWindow(r.left, r.top, r.Width(), h);
@@ -643,11 +765,81 @@ void CFilterDlg::OnSize(UINT type, int cx, int cy)
         const int left = id == IDC_FT_STATUS ? s.right - c.Width() : c.left;
         w->MoveWindow(left, top - 2 - c.Height(), c.Width(), c.Height());
     }
+    placeViews();
 }
 
 void CFilterDlg::OnSave()
 {
-    // Saving the filtered values into the session comes with the views that show them.
+    if (m_running || !m_filteredReady) return;
+    UpdateData(TRUE);
+    CSaveFilteredDlg dlg(this);
+    dlg.m_name = m_saveName;
+    dlg.m_channelNames = m_model.channelNames;
+    if (m_channelCreated) {
+        dlg.m_mode = 1;
+        dlg.m_selection = m_saveChannel;
+    } else {
+        dlg.m_mode = 0;
+        dlg.m_selection = m_model.channel;
+    }
+    if (dlg.m_selection >= 0) dlg.m_units = m_session->GetChannelUnits(dlg.m_selection);
+    if (dlg.DoModal() != IDOK) return;
+
+    kvfilter::SaveSettings save;
+    save.mode = dlg.m_mode;
+    save.channel = dlg.m_selection;
+    save.name = dlg.m_name;
+    save.units = dlg.m_units;
+    CKVFileUtil* filtered = m_chain ? m_chain->FilteredFile() : nullptr;
+    if (!filtered) {
+        AfxMessageBox("There are no filtered data to save. Please run the filter again.");
+        return;
+    }
+    // Rows the run could not filter would take missing values over the channel's own: the user decides.
+    if (save.mode == 1) {
+        const std::int64_t lost = kvfilter::UnfilteredRows(*m_session, m_ranSettings, filtered);
+        if (lost > 0) {
+            char question[200];
+            std::snprintf(question, sizeof question,
+                          "%ld of the selected rows could not be filtered.\nKeep the channel's present values there?",
+                          static_cast<long>(lost));
+            save.keepPresent = AfxMessageBox(question, MB_YESNO | MB_ICONQUESTION) == IDYES;
+        }
+    }
+    m_saveName = save.name;
+    m_saveUnits = save.units;
+    m_saveMode = save.mode;
+    m_saveChannel = save.channel;
+
+    CWaitCursor wait;
+    m_progress.Open(this);
+    auto text = [this](const std::string& t) {
+        if (m_progress.IsOpen())
+            ::SendMessage(m_progress.m_hWnd, kvfilter::UM_PROGRESS_TEXT, 0, reinterpret_cast<LPARAM>(t.c_str()));
+        if (m_progressWatch) m_progressWatch(t);
+    };
+    text("Save filtered data.");
+    KVToolProgress progress;
+    progress.step = [&](int percent) {
+        text(std::to_string(percent) + " %");
+    };
+    const kvfilter::SaveResult result = kvfilter::SaveFiltered(*m_session, m_ranSettings, filtered, save, progress);
+    if (result.created) {
+        // The new channel joins the dialog's records and the time channel list.
+        const std::string full = m_session->GetChannelFullName(result.channel);
+        m_model.channelNames.push_back(full);
+        const int kept = m_timeChannels.GetCurSel();
+        m_timeChannels.AddString(full);
+        m_timeChannels.SetCurSel(kept);
+        m_channelCreated = TRUE;
+        m_saveChannel = result.channel;
+    }
+    m_session->RefreshSSViews();
+    m_progress.Close();
+    if (result.status == KVToolStatus::Done)
+        if (CWnd* b = GetDlgItem(IDC_FT_SAVE)) b->EnableWindow(FALSE);
+    wait.Restore();
+    m_lineGrid->Show({m_model.currentLine, m_model.channel});
 }
 
 void CFilterDlg::OnCancel()

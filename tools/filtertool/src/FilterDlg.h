@@ -56,10 +56,18 @@ public:
     // Where the run's progress texts go besides the progress dialog (tests watch them).
     std::function<void(const std::string&)> m_progressWatch;
 
-    // The views: recording stand-ins until the real ones are put in their places.
-    std::unique_ptr<kvfilter::IFilterLineGrid> m_lineGrid;
-    std::unique_ptr<kvfilter::IFilterResultPlot> m_resultPlot;
-    std::unique_ptr<kvfilter::IFilterSpectrumPlot> m_spectrumPlot;
+    // The views, in the places of their frames.
+    std::unique_ptr<kvfilter::CListGridView> m_lineGrid;
+    std::unique_ptr<kvfilter::CResultView> m_resultPlot;
+    std::unique_ptr<kvfilter::CSpectralView> m_spectrumPlot;
+
+    // The save state: after a save that created a channel, later saves propose replacing it.
+    int m_saveMode = 0;
+    int m_saveChannel = -1;  // file channel index
+    std::string m_saveName, m_saveUnits;
+    BOOL m_channelCreated = FALSE;
+    // The run whose values Save writes (its lines and mode).
+    kvfilter::FilterSettings m_ranSettings;
 
     BOOL OnInitDialog() override;
     void DoDataExchange(CDataExchange* dx) override;
@@ -79,6 +87,11 @@ public:
     void OnPlotPage();
     void OnPlotAll();
     void OnPageChange();
+    void OnPageSizeLeft();
+    void OnSpin(NMHDR* hdr, LRESULT* result);
+    void OnResultZoom();
+    void OnSpectralZoom();
+    void OnLogCheck();
     void OnRun();
     void OnSave();
     LRESULT OnWorkerStatus(WPARAM, LPARAM text);
@@ -98,4 +111,6 @@ private:
     bool askParameters();
     void endRun();
     CRect placeOf(int id);
+    void placeViews();
+    void refreshSpectrum();
 };

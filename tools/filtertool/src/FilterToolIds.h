@@ -5,7 +5,7 @@
 
 // Dialog templates.
 constexpr UINT IDD_FILTER = 17069, IDD_FILTER_SETTINGS = 16505, IDD_BAND_FILTER = 16512, IDD_DIGITAL_FILTER = 16513,
-               IDD_ERROR_INFO = 16510, IDD_FILTER_PROGRESS = 16516;
+               IDD_ERROR_INFO = 16510, IDD_FILTER_PROGRESS = 16516, IDD_SAVE_FILTERED = 16509;
 
 // The filter dialog.
 constexpr int IDC_FT_LINES = 19500, IDC_FT_TOTAL_ROWS = 19501, IDC_FT_SELECT_ALL = 19502, IDC_FT_ALL_LINES = 19503,
@@ -30,6 +30,12 @@ constexpr int IDC_DF_TYPE = 19560, IDC_DF_WIDTH = 19561, IDC_DF_DEVIATION = 1956
 constexpr int IDC_EI_LIST = 19570;
 // The progress dialog.
 constexpr int IDC_FP_LIST = 19580, IDC_FP_PERCENT = 19581, IDC_FP_BAR = 19582;
+
+// The save dialog.
+constexpr int IDC_SF_NEW = 19533, IDC_SF_REPLACE = 19534, IDC_SF_NAME = 19535, IDC_SF_UNITS = 19536,
+              IDC_SF_CHANNELS = 19537;
+// The views in the places of the filter dialog.
+constexpr int IDC_FT_GRID_VIEW = 19538, IDC_FT_RESULT_VIEW = 19539, IDC_FT_SPECTRAL_VIEW = 19584;
 
 // The pictures of the four icon checks.
 constexpr UINT IDI_FT_ZOOM = 19590, IDI_FT_LOG_FREQ = 19591, IDI_FT_LOG_AMP = 19592;

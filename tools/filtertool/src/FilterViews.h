@@ -1,10 +1,18 @@
 #pragma once
-// The three views of the filter dialog: the cell grid of the current line (where a click on a column picks the
-// channel), the profile plot of unfiltered and filtered values, and the spectrum plot of a segment. Each is an
-// interface that the dialog hands what the view shows whenever it changes; the recording stand-ins below keep
-// what they were handed and draw nothing.
+// The three views of the filter dialog: the cell grid of the current line (where a click on a column heading
+// picks the channel), the profile plot of the unfiltered and filtered values of the selected rows, and the
+// spectrum plot of one segment. The dialog hands each view what it shows whenever that changes; a view reads
+// its values once per change, never per paint.
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "FilterPlots.h"
+#include "kv/core/KVFileUtil.h"
+#include "kv/ui/grid.h"
+#include "kv/ui/view.h"
+
+class CFileSession;
 
 namespace kvfilter {
 
@@ -21,44 +29,136 @@ struct ResultPlotState {
     bool plotAll = false, plotPage = false, zoom = false;
     bool filteredReady = false;
     std::string filteredPath;  // empty when there are no filtered values to show
+    CKVFileUtil* filtered = nullptr;  // the open filtered file, or none
 };
 
 struct SpectrumPlotState {
     int line = -1;
     int page = -1;  // the segment shown
     int fftLength = 0;
-    bool spectraReady = false;
+    bool spectraReady = false, filteredReady = false;
+    bool show = false;  // a page is chosen and its segment could be transformed
     bool zoom = false, logFrequency = false, logAmplitude = false;
     std::string spectrumPath;  // empty when there is no spectrum to show
+    CKVFileUtil* spectrum = nullptr;
 };
 
-class IFilterLineGrid {
+// The grid control's id in the line grid.
+constexpr UINT IDC_LIST_GRID = 16526;
+
+// "RefreshResultView" goes to the owner (UM_TEXT_OTHER) when a column heading has been clicked.
+class CListGridView : public CView {
+    DECLARE_MESSAGE_MAP()
 public:
-    virtual ~IFilterLineGrid();
-    virtual void Show(const LineGridState& state) = 0;
+    CListGridView();
+    ~CListGridView() override;
+
+    CFileSession* m_session = nullptr;
+    HWND m_owner = nullptr;
+    int m_columnCount = 0;  // channel slots: channels + 1
+    long m_rowCount = 0;  // locations + 1
+    int m_currentChannel = -1;  // file channel index
+    int m_currentLine = 0;
+    COLORREF m_headerColor = RGB(128, 128, 128), m_deletedColor = RGB(255, 128, 128);
+    std::unique_ptr<CGridCtrl> m_grid;
+    LineGridState m_state;  // the last state shown
+
+    // Line, channel and counts from the session, then the grid redrawn.
+    void Show(const LineGridState& state);
+    void OnInitialUpdate() override;
+    void OnDraw(CDC*) override { }
+    // The text and colours of one cell.
+    void FillCell(GV_ITEM& item);
+    // The file channel shown in grid column c (display position c - 1), -1 for none.
+    int ChannelOfColumn(int column) const;
+    void OnGridClick(NMHDR* hdr, LRESULT* result);
+    void OnSize(UINT type, int cx, int cy);
+
+private:
+    void createGrid();
+    void refresh();
 };
 
-class IFilterResultPlot {
+// The profile plot: the shown rows unfiltered (red) and, when ready, filtered (blue).
+class CResultView : public CView {
+    DECLARE_MESSAGE_MAP()
 public:
-    virtual ~IFilterResultPlot();
-    virtual void Show(const ResultPlotState& state) = 0;
+    CResultView();
+    ~CResultView() override;
+
+    CFileSession* m_session = nullptr;
+    HWND m_owner = nullptr;
+    ResultPlotState m_state;
+    CPen m_unfilteredPen, m_filteredPen;
+    int m_leftMargin = 120, m_rightMargin = 40;
+    // The drawn ranges and the plot rectangle of the last drawing.
+    PlotFrame m_frame;
+    AxisRange m_x, m_y;
+    bool m_hasData = false, m_dragging = false, m_zoomed = false, m_markers = false, m_zoomMode = false;
+    int m_markerSize = 6;
+    RECT m_zoomRect{};
+    DataType m_type = DT_DOUBLE;
+    // The values of the shown rows, read once per change: x (1-based rows), unfiltered, filtered.
+    std::vector<double> m_rows, m_unfiltered, m_filtered;
+    ShownRows m_shown;
+    bool m_fullData = false;
+    double m_fullYMin = 0, m_fullYMax = 1;
+    // The curves' pixels, kept while the values and the frame stay as they were.
+    std::vector<std::vector<POINT>> m_redRuns, m_blueRuns;
+    PlotFrame m_runsFrame;
+    bool m_runsValid = false;
+
+    void Show(const ResultPlotState& state);
+    void SetZoomMode(bool on);
+    // The drawing into a client rectangle (the paint and the tests come here).
+    void Draw(CDC* dc, const CRect& client);
+    void OnDraw(CDC* dc) override;
+    void OnPaint();
+    void OnLButtonDown(UINT flags, CPoint point);
+    void OnMouseMove(UINT flags, CPoint point);
+    void OnLButtonUp(UINT flags, CPoint point);
+
+private:
+    void readValues();
+    void drawBox(CDC* dc);
+    double m_zoomXMin = 0, m_zoomXMax = 1, m_zoomYMin = 0, m_zoomYMax = 1;
 };
 
-class IFilterSpectrumPlot {
+// The spectrum plot: the amplitude spectrum of one segment (red) and the filtered one (blue).
+class CSpectralView : public CView {
+    DECLARE_MESSAGE_MAP()
 public:
-    virtual ~IFilterSpectrumPlot();
-    virtual void Show(const SpectrumPlotState& state) = 0;
-};
+    CSpectralView();
+    ~CSpectralView() override;
 
-template <class Interface, class State>
-class CRecordingView : public Interface {
-public:
-    void Show(const State& state) override { handed.push_back(state); }
-    std::vector<State> handed;
-};
+    HWND m_owner = nullptr;
+    SpectrumPlotState m_state;
+    CPen m_unfilteredPen, m_filteredPen;
+    int m_leftMargin = 120, m_rightMargin = 40;
+    PlotFrame m_frame;
+    AxisRange m_x, m_y;
+    bool m_dragging = false, m_zoomed = false, m_staggered = false, m_markers = false, m_zoomMode = false;
+    int m_markerSize = 6;
+    RECT m_zoomRect{};
+    // The segment, read once per change: f(i), and the amplitudes for i = 0 .. N - 1.
+    std::vector<double> m_frequencies, m_amplitudes, m_filteredAmplitudes;
+    bool m_drawn = false;  // the last drawing showed a spectrum
 
-using CRecordingLineGrid = CRecordingView<IFilterLineGrid, LineGridState>;
-using CRecordingResultPlot = CRecordingView<IFilterResultPlot, ResultPlotState>;
-using CRecordingSpectrumPlot = CRecordingView<IFilterSpectrumPlot, SpectrumPlotState>;
+    void Show(const SpectrumPlotState& state);
+    void SetZoomMode(bool on);
+    void Draw(CDC* dc, const CRect& client);
+    void OnDraw(CDC* dc) override;
+    void OnPaint();
+    void OnLButtonDown(UINT flags, CPoint point);
+    void OnMouseMove(UINT flags, CPoint point);
+    void OnLButtonUp(UINT flags, CPoint point);
+    // The readout at a client point as the owner is sent it.
+    std::string ReadoutAt(CPoint point) const;
+
+private:
+    void readSegment();
+    void drawBox(CDC* dc);
+    double m_zoomXMin = 0, m_zoomXMax = 1, m_zoomYMin = 0, m_zoomYMax = 1;
+};
 
 }  // namespace kvfilter

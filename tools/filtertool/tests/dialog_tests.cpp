@@ -312,9 +312,8 @@ TEST(FilterDialog, StartsOnTheFirstListedLineWithTheLowPassFilter)
         d.m_lines.SetCurSel(1);
         d.GetDlgItem(IDC_FT_LINES)->KVNotifyParent(CBN_SELCHANGE);
         EXPECT_EQ(d.m_model.currentLine, 2);
-        auto* grid = dynamic_cast<CRecordingLineGrid*>(d.m_lineGrid.get());
-        EXPECT_EQ(grid->handed.back().line, 2);
-        EXPECT_EQ(grid->handed.back().channel, 0);
+        EXPECT_EQ(d.m_lineGrid->m_state.line, 2);
+        EXPECT_EQ(d.m_lineGrid->m_state.channel, 0);
         return IDCANCEL;
     });
     EXPECT_TRUE(run.r.Done());
@@ -404,11 +403,9 @@ TEST(FilterDialog, RunFillsTheFilesAndClosingRemovesThem)
             for (double v : f) EXPECT_LT(std::fabs(v - 100.0), 10.0);
         }
         for (double v : fttest::FileValues(d.m_chain->FilteredFile(), 0, 1)) EXPECT_EQ(v, M);
-        auto* plot = dynamic_cast<CRecordingResultPlot*>(d.m_resultPlot.get());
-        EXPECT_TRUE(plot->handed.back().filteredReady);
-        EXPECT_EQ(plot->handed.back().filteredPath, filtered);
-        auto* spectral = dynamic_cast<CRecordingSpectrumPlot*>(d.m_spectrumPlot.get());
-        EXPECT_EQ(spectral->handed.back().spectrumPath, spectrum);
+        EXPECT_TRUE(d.m_resultPlot->m_state.filteredReady);
+        EXPECT_EQ(d.m_resultPlot->m_state.filteredPath, filtered);
+        EXPECT_EQ(d.m_spectrumPlot->m_state.spectrumPath, spectrum);
 
         // Run again and cancel the parameters: the old results and their files are gone.
         run.r.ExpectDialog<CFilterSettingsDlg>(IDD_FILTER_SETTINGS,
@@ -581,6 +578,65 @@ TEST(FilterDialog, BandEndsAreOrdered)
         EXPECT_DOUBLE_EQ(d.m_parameters.bandLow, 0.1);
         EXPECT_DOUBLE_EQ(d.m_parameters.bandHigh, 0.3);
         EXPECT_TRUE(d.m_filteredReady);
+        return IDCANCEL;
+    });
+    EXPECT_TRUE(run.r.Done());
+}
+
+// The page controls of the profile plot in space mode: the page size's refusals, "Plot N data each time " and
+// "Plot All Selected Data " clearing each other, and the spin moving the page (-1 to the next one).
+TEST(FilterDialog, PageControlsDriveTheProfilePlot)
+{
+    DialogRun run;
+    run.Run([&](CFilterDlg& d) -> std::intptr_t {
+        d.m_filters.SetCurSel(4);
+        d.GetDlgItem(IDC_FT_FILTERS)->KVNotifyParent(CBN_SELCHANGE);
+        auto check = [&](int id, bool on) {
+            d.CheckDlgButton(id, on ? 1 : 0);
+            d.GetDlgItem(id)->KVNotifyParent(BN_CLICKED);
+        };
+        type(d, IDC_FT_PAGE_SIZE, "-5");
+        EXPECT_EQ(text(d, IDC_FT_PAGE_SIZE), "0");
+        // A page size of 0: the check is refused and the plot is not touched.
+        check(IDC_FT_PLOT_PAGE, true);
+        EXPECT_FALSE(d.IsDlgButtonChecked(IDC_FT_PLOT_PAGE));
+        EXPECT_FALSE(d.m_resultPlot->m_state.plotPage);
+        type(d, IDC_FT_PAGE_SIZE, "70");
+        EXPECT_EQ(d.m_pages.GetCount(), 5);  // 300 rows
+        check(IDC_FT_PLOT_ALL, true);
+        EXPECT_TRUE(d.m_resultPlot->m_state.plotAll);
+        check(IDC_FT_PLOT_PAGE, true);
+        EXPECT_TRUE(d.IsDlgButtonChecked(IDC_FT_PLOT_PAGE));
+        EXPECT_FALSE(d.IsDlgButtonChecked(IDC_FT_PLOT_ALL));
+        EXPECT_TRUE(d.m_resultPlot->m_state.plotPage);
+        EXPECT_EQ(d.m_resultPlot->m_state.pageSize, 70);
+        EXPECT_EQ(d.m_resultPlot->m_shown.first, 0);
+        EXPECT_EQ(d.m_resultPlot->m_shown.last, 69);
+        auto spin = [&](int delta) {
+            NMUPDOWN nm;
+            nm.hdr.hwndFrom = d.GetDlgItem(IDC_FT_SPIN)->m_hWnd;
+            nm.hdr.idFrom = IDC_FT_SPIN;
+            nm.hdr.code = UDN_DELTAPOS;
+            nm.iDelta = delta;
+            d.SendMessage(WM_NOTIFY, IDC_FT_SPIN, reinterpret_cast<LPARAM>(&nm));
+        };
+        for (auto [delta, page] : {std::pair{-1, 1}, {-1, 2}, {1, 1}, {1, 0}, {1, 0}, {-9, 4}, {-1, 4}}) {
+            spin(delta);
+            EXPECT_EQ(d.m_pages.GetCurSel(), page) << delta;
+            EXPECT_EQ(d.m_resultPlot->m_state.page, page) << delta;
+        }
+        // The last page: rows 281 .. 300 of the line.
+        EXPECT_EQ(d.m_resultPlot->m_shown.first, 280);
+        EXPECT_EQ(d.m_resultPlot->m_shown.last, 299);
+        check(IDC_FT_PLOT_ALL, true);
+        EXPECT_FALSE(d.IsDlgButtonChecked(IDC_FT_PLOT_PAGE));
+        EXPECT_EQ(d.m_resultPlot->m_shown.last, 299);
+        EXPECT_EQ(d.m_resultPlot->m_shown.first, 0);
+        // The zoom checks set the plots' zoom mode.
+        check(IDC_FT_RESULT_ZOOM, true);
+        EXPECT_TRUE(d.m_resultPlot->m_zoomMode);
+        check(IDC_FT_RESULT_ZOOM, false);
+        EXPECT_FALSE(d.m_resultPlot->m_zoomMode);
         return IDCANCEL;
     });
     EXPECT_TRUE(run.r.Done());

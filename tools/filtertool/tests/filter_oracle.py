@@ -9,12 +9,14 @@ Modes:
                filtered rows (output: freq, re, im over S*N points, then the filtered line)
   sosfiltfilt  the zero-phase Butterworth low pass of scipy (order 4 there: filtfilt doubles it)
   running      uniform_filter1d, medfilt, gaussian_filter1d
+  amplitude    the amplitude spectrum of one segment, |fft(seg - mean)| for i = 0 .. N/2
+  readback     a channel of a saved survey file read with struct at {"path", "offset", "count"}
 """
+import struct
 import json
 import sys
 
 import numpy as np
-from scipy import ndimage, signal
 
 
 def gains(kind, f, p):
@@ -73,9 +75,13 @@ def main():
     if mode == "scheme":
         y = scheme(params, x)
     elif mode == "sosfiltfilt":
+        from scipy import signal
+
         sos = signal.butter(4, 2 * params["cut"] * params["dt"], output="sos")
         y = signal.sosfiltfilt(sos, x)
     elif mode == "running":
+        from scipy import ndimage, signal
+
         w = params["w"]
         if params["kind"] == "mean":
             y = ndimage.uniform_filter1d(x, 2 * w + 1)
@@ -83,6 +89,13 @@ def main():
             y = signal.medfilt(x, 2 * w + 1)
         else:
             y = ndimage.gaussian_filter1d(x, params["sigma"], radius=w)
+    elif mode == "amplitude":
+        y = np.abs(np.fft.fft(x - x.mean()))[: len(x) // 2 + 1]
+    elif mode == "readback":
+        with open(params["path"], "rb") as f:
+            f.seek(params["offset"])
+            raw = f.read(8 * params["count"])
+        y = struct.unpack("<%dd" % params["count"], raw)
     else:
         raise SystemExit("unknown mode " + mode)
     np.asarray(y, dtype="<f8").tofile(dst)

@@ -10,11 +10,13 @@
 #include "FilterToolIds.h"
 #include "app_test_util.h"
 #include "filter_fixture.h"
+#include "kv/spreadsheet/KVSpreadSheetView.h"
 #include "kv/sys/folders.h"
 #include "kv/testing/responder.h"
 #include "kv/testing/ui_driver.h"
 #include "kv/ui/dialog.h"
 #include "kv/ui/doc.h"
+#include "kv/ui/grid.h"
 #include "kv/ui/view.h"
 
 namespace {
@@ -146,5 +148,117 @@ TEST(FilterToolProgram, FiltersOfTheExampleFillTheTemporaryFiles)
     view->SendMessage(WM_COMMAND, 8801, 0);
     EXPECT_TRUE(r.Done());
     EXPECT_TRUE(tempFiles("TempFiltered").empty());
+    s->changed = FALSE;
+}
+
+namespace {
+
+// The heading column of a grid whose text ends in ": name" (-1 when none does).
+int headingColumn(CGridCtrl& grid, const std::string& name)
+{
+    const std::string tail = ": " + name;
+    for (int c = 1; c < grid.GetColumnCount(); ++c) {
+        const std::string t = grid.GetItemText(0, c);
+        if (t.size() >= tail.size() && t.compare(t.size() - tail.size(), tail.size(), tail) == 0) return c;
+    }
+    return -1;
+}
+
+}  // namespace
+
+// Processing > Filters with another channel current: a click on the "Mag" heading of the line grid picks it, a
+// low pass runs, both plots draw, and the values saved into a new channel show in the spreadsheet.
+TEST(FilterToolProgram, ChannelPickedInTheGridIsFilteredAndSavedIntoTheSpreadsheet)
+{
+    kvapptest::AppRun run{{}, false};
+    {
+        kvtest::Responder r;
+        r.ExpectFileDialogCancel(true);
+        run.started = run.app->InitInstance() != 0;
+        run.app->m_firstRunFolder.clear();
+    }
+    ASSERT_TRUE(run.started);
+    const std::string path = kvtest::TestPath("magnetic-lines.kvt");
+    fs::copy_file(KV_EXAMPLE_MAGNETIC, path, fs::copy_options::overwrite_existing);
+    ASSERT_TRUE(run.app->OpenSurveyFile(OSM_OPEN, nullptr, path, 0));
+    KVPumpMessages();
+    CFileSession* s = run.app->GetActiveSession();
+    ASSERT_NE(s, nullptr);
+    int mag = -1;
+    for (int c = 0; c < s->GetChannelNumber(); ++c)
+        if (s->GetChannelName(c) == "Mag") mag = c;
+    ASSERT_GE(mag, 0);
+    s->SetCurrentChannel(mag == 0 ? 1 : 0);
+    const int channels = s->GetChannelNumber();
+    const std::vector<double> line = kvtest::SessionValues(*s, mag, 0);
+
+    kvtest::Responder r;
+    r.ExpectModal("dialog", IDD_FILTER, [&](void* object) -> std::intptr_t {
+        auto& d = *static_cast<CDialog*>(object);
+        CWnd* view = d.GetDlgItem(IDC_FT_GRID_VIEW);
+        auto* grid = view ? dynamic_cast<CGridCtrl*>(view->GetDlgItem(16526)) : nullptr;
+        EXPECT_NE(grid, nullptr);
+        if (!grid) return IDCANCEL;
+        const int column = headingColumn(*grid, s->GetChannelFullName(mag));
+        EXPECT_GE(column, 1);
+        RECT cell{};
+        grid->GetCellRect(0, column, &cell);
+        kvtest::ClickAt(grid, CPoint((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2));
+        // The heading of the picked channel is grey.
+        GV_ITEM item;
+        grid->GetCell(0, column, item);
+        EXPECT_EQ(item.crBkClr, RGB(128, 128, 128));
+        type(d, IDC_FT_FFT_LENGTH, "64");
+        d.CheckDlgButton(IDC_FT_PLOT_ALL, 1);
+        d.GetDlgItem(IDC_FT_PLOT_ALL)->KVNotifyParent(BN_CLICKED);
+        r.ExpectModal("dialog", IDD_FILTER_SETTINGS, [](void* o) -> std::intptr_t {
+            static_cast<CDialog*>(o)->SetDlgItemText(IDC_FS_FREQUENCY, "0.1");
+            return IDOK;
+        });
+        r.ExpectModal("dialog", IDD_ERROR_INFO, [](void*) -> std::intptr_t { return IDCANCEL; });
+        runAndWait(d);
+        // The filtered file holds Mag's low pass, not the other channel's.
+        const std::vector<std::string> filtered = tempFiles("TempFiltered");
+        EXPECT_EQ(filtered.size(), 1u);
+        if (filtered.size() == 1) {
+            const std::vector<double> ours = tempValues(filtered[0], 0, 0);
+            const std::vector<double> ref = fttest::Oracle(
+                "scheme", R"({"kind": "low", "cut": 0.1, "order": 4, "N": 64, "r": 32, "a": 0, "b": 200, "dt": 1.0})",
+                line);
+            EXPECT_EQ(ours.size(), line.size());
+            for (std::size_t i = 0; i < ours.size() && ref.size() > 7 * 64 * 3 + i; ++i)
+                EXPECT_NEAR(ours[i], ref[7 * 64 * 3 + i], 1e-4) << i;
+        }
+        // Both plots drawn: the first page's spectrum and the whole selection's profile.
+        static_cast<CComboBox*>(d.GetDlgItem(IDC_FT_PAGES))->SetCurSel(0);
+        d.GetDlgItem(IDC_FT_PAGES)->KVNotifyParent(CBN_SELCHANGE);
+        KVPumpMessages();
+        EXPECT_TRUE(kvtest::RenderToPng(d.GetDlgItem(IDC_FT_RESULT_VIEW), kvtest::ArtefactPath("filter-profile.png")));
+        EXPECT_TRUE(
+            kvtest::RenderToPng(d.GetDlgItem(IDC_FT_SPECTRAL_VIEW), kvtest::ArtefactPath("filter-spectrum.png")));
+        EXPECT_TRUE(kvtest::RenderToPng(&d, kvtest::ArtefactPath("filter-dialog.png")));
+        r.ExpectModal("dialog", IDD_SAVE_FILTERED, [](void*) -> std::intptr_t { return IDOK; });
+        kvtest::ClickItem(&d, IDC_FT_SAVE);
+        return IDCANCEL;
+    });
+    run.Frame()->SendMessage(WM_COMMAND, 2799, 0);
+    EXPECT_TRUE(r.Done());
+    ASSERT_EQ(s->GetChannelNumber(), channels + 1);
+    EXPECT_EQ(s->GetChannelName(channels), "Filtered_Data");
+    KVPumpMessages();
+    // The spreadsheet shows the new channel's column.
+    CDocument* sheet = s->GetSSDocument();
+    ASSERT_NE(sheet, nullptr);
+    POSITION at = sheet->GetFirstViewPosition();
+    CView* view = sheet->GetNextView(at);
+    ASSERT_NE(view, nullptr);
+    auto* grid = dynamic_cast<CGridCtrl*>(view->GetDlgItem(IDC_SPREADSHEET_GRID));
+    ASSERT_NE(grid, nullptr);
+    const int column = headingColumn(*grid, s->GetChannelFullName(channels));
+    ASSERT_GE(column, 1);
+    const std::vector<double> saved = kvtest::SessionValues(*s, channels, 0);
+    ASSERT_FALSE(saved.empty());
+    EXPECT_NE(grid->GetItemText(1, column), "");
+    EXPECT_NE(saved[100], 1e30);
     s->changed = FALSE;
 }

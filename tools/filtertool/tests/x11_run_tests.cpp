@@ -1,9 +1,11 @@
 // A long run in a real window on a virtual X display: the filter dialog's own modal loop carries a run of 200
-// segments from Run to the end, and a Close posted at "100 %" ends the dialog once the run is over.
+// segments from Run to the end; once it is over the first segment's spectrum and the whole profile are drawn, the
+// dialog is kept as a screenshot, and a posted Close ends it.
 #include <gtest/gtest.h>
 
 #include <QTimer>
 #include <cmath>
+#include <functional>
 
 #include "FilterDlg.h"
 #include "FilterToolIds.h"
@@ -23,7 +25,21 @@ TEST(FilterOnX11, TwoHundredSegmentsEndThroughTheDialogsOwnLoop)
     CFilterDlg dlg;
     dlg.m_session = &o.s;
     std::vector<std::string> steps;
-    bool started = false;
+    bool started = false, shot = false;
+    // Once the run has ended: the first page and "Plot All Selected Data ", the picture, then Close.
+    std::function<void()> finish = [&] {
+        if (!dlg.m_ended) {
+            QTimer::singleShot(20, finish);
+            return;
+        }
+        dlg.m_pages.SetCurSel(0);
+        dlg.GetDlgItem(IDC_FT_PAGES)->KVNotifyParent(CBN_SELCHANGE);
+        dlg.CheckDlgButton(IDC_FT_PLOT_ALL, 1);
+        dlg.GetDlgItem(IDC_FT_PLOT_ALL)->KVNotifyParent(BN_CLICKED);
+        KVPumpMessages();
+        shot = kvtest::RenderToPng(&dlg, kvtest::ArtefactPath("filter-dialog-x11.png"));
+        ::PostMessage(dlg, WM_COMMAND, IDCANCEL, 0);
+    };
     QTimer::singleShot(200, [&] {
         dlg.CheckDlgButton(IDC_FT_TRANSFORM_ONLY, 1);
         dlg.SetDlgItemText(IDC_FT_FFT_LENGTH, "16");
@@ -32,7 +48,7 @@ TEST(FilterOnX11, TwoHundredSegmentsEndThroughTheDialogsOwnLoop)
             steps.push_back(text);
             // The last piece's report (the files' prefill shows "100 %" too).
             if (text == "100 %" && started && dlg.m_chain && dlg.m_chain->Pieces() == 200)
-                ::PostMessage(dlg, WM_COMMAND, IDCANCEL, 0);
+                QTimer::singleShot(0, finish);
         };
         started = true;
         kvtest::ClickItem(&dlg, IDC_FT_RUN);
@@ -44,5 +60,8 @@ TEST(FilterOnX11, TwoHundredSegmentsEndThroughTheDialogsOwnLoop)
     EXPECT_TRUE(dlg.m_spectraReady);
     EXPECT_FALSE(dlg.m_filteredReady);
     EXPECT_FALSE(dlg.m_running);
+    EXPECT_TRUE(shot);
+    EXPECT_TRUE(dlg.m_spectrumPlot->m_drawn);
+    EXPECT_TRUE(dlg.m_resultPlot->m_hasData);
     o.s.changed = FALSE;
 }
