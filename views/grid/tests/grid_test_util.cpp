@@ -149,4 +149,56 @@ void Install(CKVGridDoc& doc, const NodeGrid& g)
     doc.m_bHasGrid = TRUE;
 }
 
+kvtest::FixtureChannel channel(const std::string& name, std::vector<double> values)
+{
+    kvtest::FixtureChannel c;
+    c.name = name;
+    c.values = std::move(values);
+    return c;
+}
+
+std::string surveyFile(const std::string& name, const std::vector<std::vector<Location>>& lines)
+{
+    kvtest::SurveyFixture f;
+    std::vector<double> xs, ys, vs;
+    for (std::size_t l = 0; l < lines.size(); ++l) {
+        f.lines.push_back({"L" + std::to_string(l + 1), static_cast<long>(lines[l].size())});
+        for (const Location& p : lines[l]) {
+            xs.push_back(p.x);
+            ys.push_back(p.y);
+            vs.push_back(p.v);
+        }
+    }
+    f.channels = {channel("X", xs), channel("Y", ys), channel("V", vs)};
+    return f.Write(kvtest::TestPath(name));
+}
+
+std::vector<std::vector<Location>> threeLines()
+{
+    return {{{0, 0, 1}, {100, 0, 2}, {200, 0, 3}},
+            {{0, 50, 4}, {100, 50, 5}, {200, 50, 6}},
+            {{0, 100, 7}, {100, 100, 8}, {200, 100, 9}}};
+}
+
+MapRun::MapRun(const std::string& file, int w, int h) : GridRun(file, 2)
+{
+    StartGridWithPreset(2, 0, 1);
+    if (!doc || doc->Views().empty()) {
+        ADD_FAILURE() << "no grid view";
+        return;
+    }
+    view = dynamic_cast<CKVGridView*>(doc->Views().front());
+    client = {0, 0, w, h};
+    // The window painted itself at its own size: the tests' pictures start from a full redraw.
+    view->m_bStretchLayers = FALSE;
+    view->SetLayerDirty(CKVGridView::LayerAll);
+}
+
+COLORREF MapRun::Paint()
+{
+    canvas = std::make_unique<Canvas>(client.right, client.bottom);
+    view->PaintInto(&canvas->dc, client);
+    return 0;
+}
+
 }  // namespace kvgridtest
