@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "LatLonSettingsDlg.h"
 #include "kv/core/FileSession.h"
 #include "kv/core/types.h"
 #include "kv/grid/KVCoordinates.h"
@@ -324,5 +325,9 @@ void CKVGridDoc::BuildLatLonLines()
 
 BOOL CKVGridDoc::EditLatLonSettings()
 {
-    return FALSE;
+    CLatLonSettingsDlg dialog(m_nLonChannel, m_nLatChannel, this);
+    if (dialog.DoModal() != IDOK) return FALSE;
+    SetLatLonChannels(dialog.m_nLatPosition, dialog.m_nLonPosition);
+    BuildLatLonLines();
+    return TRUE;
 }

@@ -7,7 +7,9 @@
 #include <set>
 #include <sstream>
 
+#include "LatLonSettingsDlg.h"
 #include "grid_test_util.h"
+#include "kv/core/types.h"
 #include "kv/grid/KVCoordinates.h"
 #include "kv/testing/run_program.h"
 #include "kv/testing/ui_driver.h"
@@ -418,4 +420,123 @@ TEST(ScaleBar, ItsExtentFollowsEachDrawingAndAFactorOfZeroDrawsNothing)
     EXPECT_GT(bar.m_nExtraHeight, 0);
     // A point just inside the raised top still hits it.
     EXPECT_TRUE(bar.HitTest(bar.m_x, bar.m_y - bar.m_nExtraHeight / 2));
+}
+
+// ------------------------------------------------------------------------------------------------ Lat/Lon Settings
+
+namespace {
+
+// X, Y, V, a text NOTE, LAT_A, LONGITUDE, LATITUDE and LON2 (file indices 4 to 7), and a channel ADDED shown before
+// LAT_A (display position 4), so that display positions and file indices part.
+std::unique_ptr<MapRun> latLonSurvey(double lon)
+{
+    kvtest::SurveyFixture f;
+    f.lines = {{"L1", 2}};
+    f.channels = {channel("X", {500000, 501000}), channel("Y", {4982950, 4982950}), channel("V", {1, 2})};
+    kvtest::FixtureChannel note;
+    note.name = "NOTE";
+    note.dataType = 4;
+    note.width = 4;
+    note.texts = {"a", "b"};
+    f.channels.push_back(note);
+    f.channels.push_back(channel("LAT_A", {1, 1}));
+    f.channels.push_back(channel("LONGITUDE", {lon, lon}));
+    f.channels.push_back(channel("LATITUDE", {45, 45}));
+    f.channels.push_back(channel("LON2", {2, 2}));
+    auto run = std::make_unique<MapRun>(f.Write(kvtest::TestPath("latlon.kvt")));
+    if (run->session) run->session->InsertColumn(4, DT_DOUBLE, "ADDED", "");
+    return run;
+}
+
+std::vector<std::string> items(CComboBox& box)
+{
+    std::vector<std::string> out;
+    for (int i = 0; i < box.GetCount(); ++i) out.push_back(box.GetLBText(i));
+    return out;
+}
+
+}  // namespace
+
+TEST(LatLonSettings, ListsPreselectionAndTheChannelsTakenBack)
+{
+    auto run = latLonSurvey(15.0);
+    ASSERT_NE(run->view, nullptr);
+    CKVGridDoc& doc = *run->doc;
+    run->responder.ExpectDialog<CLatLonSettingsDlg>(IDD_LATLON_SETTINGS, [&](CLatLonSettingsDlg& d) {
+        const std::vector<std::string> numeric = {"X", "Y", "V", "ADDED", "LAT_A", "LONGITUDE", "LATITUDE", "LON2"};
+        EXPECT_EQ(items(d.m_cbLon), numeric);
+        EXPECT_EQ(items(d.m_cbLat), numeric);
+        EXPECT_EQ(Selected(d, IDC_LL_LON), "LONGITUDE");
+        EXPECT_EQ(Selected(d, IDC_LL_LAT), "LATITUDE");
+        EXPECT_EQ(d.m_cbEllipsoid.GetCount(), 23);
+        EXPECT_EQ(d.m_cbEllipsoid.GetLBText(16), "KRASSOVSKY ");
+        // Nothing was known: the defaults WGS-84, west, north.
+        EXPECT_EQ(Selected(d, IDC_LL_ELLIPSOID), "WGS-84");
+        EXPECT_EQ(Selected(d, IDC_LL_EAST_WEST), "W");
+        EXPECT_EQ(Selected(d, IDC_LL_HEMISPHERE), "N");
+        // East: 15 degrees east is zone 33; the channels are written at once, as file indices.
+        Choose(d, IDC_LL_EAST_WEST, "E");
+        EXPECT_EQ(doc.m_nEastWest, 1);
+        EXPECT_EQ(doc.m_nZone, 33);
+        EXPECT_EQ(d.GetDlgItem(IDC_LL_ZONE)->GetWindowText(), "33");
+        EXPECT_EQ(doc.m_nLonChannel, 5);
+        EXPECT_EQ(doc.m_nLatChannel, 6);
+        Choose(d, IDC_LL_HEMISPHERE, "S");
+        EXPECT_EQ(doc.m_nHemisphere, 1);
+        Choose(d, IDC_LL_ELLIPSOID, "INTERNAT");
+        EXPECT_EQ(doc.m_nEllipsoid, 16);
+        d.SetDlgItemText(IDC_LL_LAT_STEP, "0.25");
+        return IDCANCEL;
+    });
+    EXPECT_FALSE(doc.EditLatLonSettings());
+    EXPECT_EQ(doc.m_dLatStep, 0.5) << "the steps wait for OK";
+    // Opened again: the east, south and ellipsoid chosen before stay.
+    run->responder.ExpectDialog<CLatLonSettingsDlg>(IDD_LATLON_SETTINGS, [&](CLatLonSettingsDlg& d) {
+        EXPECT_EQ(Selected(d, IDC_LL_EAST_WEST), "E");
+        EXPECT_EQ(Selected(d, IDC_LL_HEMISPHERE), "S");
+        EXPECT_EQ(Selected(d, IDC_LL_ELLIPSOID), "INTERNAT");
+        EXPECT_EQ(Selected(d, IDC_LL_LON), "LONGITUDE");
+        Choose(d, IDC_LL_LON, "LON2");
+        Choose(d, IDC_LL_LAT, "LAT_A");
+        d.SetDlgItemText(IDC_LL_LAT_STEP, "0.25");
+        return IDOK;
+    });
+    EXPECT_TRUE(doc.EditLatLonSettings());
+    EXPECT_EQ(doc.m_nLonChannel, 7);
+    EXPECT_EQ(doc.m_nLatChannel, 4);
+    EXPECT_EQ(doc.m_dLatStep, 0.25);
+    run->session->changed = FALSE;
+}
+
+TEST(LatLonSettings, TheZoneOfWestLongitudesAndOutsideTheZones)
+{
+    struct Case {
+        double lon;
+        const char* side;
+        int zone;
+    } cases[] = {
+        // 70.5 degrees west: the zone of 289.5 degrees.
+        {70.5, "W", -2},
+        {15.0, "E", 33},
+        // A missing longitude has no zone.
+        {1e30, "E", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lon);
+        auto run = latLonSurvey(c.lon);
+        ASSERT_NE(run->view, nullptr);
+        CKVGridDoc& doc = *run->doc;
+        int expected = c.zone;
+        if (expected == -2) ZoneOfLongitude(1, 360 - c.lon, &expected);
+        run->responder.ExpectDialog<CLatLonSettingsDlg>(IDD_LATLON_SETTINGS, [&](CLatLonSettingsDlg& d) {
+            Choose(d, IDC_LL_EAST_WEST, std::string(c.side) == "W" ? "E" : "W");
+            Choose(d, IDC_LL_EAST_WEST, c.side);
+            EXPECT_EQ(doc.m_nZone, expected);
+            EXPECT_GE(doc.m_nZone, 0);
+            EXPECT_LE(doc.m_nZone, 60);
+            return IDCANCEL;
+        });
+        doc.EditLatLonSettings();
+        run->session->changed = FALSE;
+    }
 }

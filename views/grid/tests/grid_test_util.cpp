@@ -92,7 +92,7 @@ CKVGridDoc* GridRun::StartGridWithPreset(int data, int x, int y)
     return doc;
 }
 
-void Choose(CSetChannelsDlg& dialog, int box, const std::string& name)
+void Choose(CDialog& dialog, int box, const std::string& name)
 {
     auto* combo = dynamic_cast<CComboBox*>(dialog.GetDlgItem(box));
     ASSERT_NE(combo, nullptr);
@@ -102,7 +102,7 @@ void Choose(CSetChannelsDlg& dialog, int box, const std::string& name)
     dialog.SendMessage(WM_COMMAND, MAKEWPARAM(box, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo->GetSafeHwnd()));
 }
 
-std::string Selected(CSetChannelsDlg& dialog, int box)
+std::string Selected(CDialog& dialog, int box)
 {
     auto* combo = dynamic_cast<CComboBox*>(dialog.GetDlgItem(box));
     if (!combo || combo->GetCurSel() < 0) return "";

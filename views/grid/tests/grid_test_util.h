@@ -47,8 +47,8 @@ public:
 };
 
 // Picks the item of a box whose text is name (as the user does: the selection changes and the box says so).
-void Choose(CSetChannelsDlg& dialog, int box, const std::string& name);
-std::string Selected(CSetChannelsDlg& dialog, int box);
+void Choose(CDialog& dialog, int box, const std::string& name);
+std::string Selected(CDialog& dialog, int box);
 
 // A grid handed to a document as a reader would: nodes and their description.
 struct NodeGrid {

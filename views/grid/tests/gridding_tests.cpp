@@ -153,8 +153,11 @@ TEST(Gridding, FastAndSlowBlankingAreScipysSquareAndCircleOverTheGriddedPoints)
     ASSERT_TRUE(doc.Interpolate(run.view->GetSafeHwnd()));
     const std::set<int> slow = nearNodes(g);
     // Every node off the list is blank.
-    for (long k = 0; k < doc.GetNodeCount(); ++k)
-        if (!slow.count(static_cast<int>(k))) EXPECT_EQ(doc.m_pNodeZ[k], 1e30) << k;
+    for (long k = 0; k < doc.GetNodeCount(); ++k) {
+        if (!slow.count(static_cast<int>(k))) {
+            EXPECT_EQ(doc.m_pNodeZ[k], 1e30) << k;
+        }
+    }
     const std::string path = kvtest::TestPath("blanking.txt");
     {
         std::ofstream out(path);
