@@ -8,6 +8,7 @@
 #include <new>
 
 #include "GridHost.h"
+#include "kv/core/KVGridFile.h"
 #include "kv/grid/KVGridDoc.h"
 #include "kv/gridding/blanking.h"
 #include "kv/gridding/grid_layout.h"
@@ -154,9 +155,9 @@ void CKVGridding::FindNodesNearData(const std::vector<KVGridPoint>& points, doub
 
 void CKVGridding::BlankNodesFarFromData(float* values, long count) const
 {
-    std::vector<bool> near(static_cast<std::size_t>(count), false);
+    std::vector<char> near(static_cast<std::size_t>(count), 0);
     for (int k = 0; k < m_nNearNodes; ++k)
-        if (m_pNearNodes[k] >= 0 && m_pNearNodes[k] < count) near[static_cast<std::size_t>(m_pNearNodes[k])] = true;
+        if (m_pNearNodes[k] >= 0 && m_pNearNodes[k] < count) near[static_cast<std::size_t>(m_pNearNodes[k])] = 1;
     for (long k = 0; k < count; ++k)
         if (!near[static_cast<std::size_t>(k)]) values[k] = kBlankFloat;
 }
@@ -180,31 +181,33 @@ BOOL CKVGridding::Interpolate(HWND view)
     // at survey coordinates.
     const double xCenter = m_pGeometry->GetXCenter(), yCenter = m_pGeometry->GetYCenter();
     const double a = record.angle * kDegree, ca = std::cos(a), sa = std::sin(a);
-    const auto nodeX = [&](int i, int j) {
-        const double u = i * static_cast<double>(dU) + record.uMin, v = j * static_cast<double>(dV) + record.vMin;
-        return u * ca - v * sa + xCenter;
-    };
-    const auto nodeY = [&](int i, int j) {
-        const double u = i * static_cast<double>(dU) + record.uMin, v = j * static_cast<double>(dV) + record.vMin;
-        return v * ca + u * sa + yCenter;
-    };
-    std::unique_ptr<double[]> X(new (std::nothrow) double[static_cast<std::size_t>(count)]);
-    std::unique_ptr<double[]> Y(new (std::nothrow) double[static_cast<std::size_t>(count)]);
-    std::unique_ptr<double[]> Z(new (std::nothrow) double[static_cast<std::size_t>(count)]);
+    std::unique_ptr<double[]> X, Y, Z;
     std::unique_ptr<float[]> out(new (std::nothrow) float[static_cast<std::size_t>(count)]);
     std::unique_ptr<float[]> levels(new (std::nothrow) float[static_cast<std::size_t>(count)]);
+    try {
+        X.reset(NewGridNodes(count));
+        Y.reset(NewGridNodes(count));
+        Z.reset(NewGridNodes(count));
+        // The exhaustive search tests the node positions one by one; the tiled one works on the grid itself.
+        m_nodes.clear();
+        if (m_bBlank && !m_bFastBlanking) m_nodes.resize(static_cast<std::size_t>(count));
+    } catch (const std::bad_alloc&) {
+        X.reset();
+    }
     if (!X || !Y || !Z || !out || !levels) {
         AfxMessageBox("The grid is too large.");
         return FALSE;
     }
-    try {
-        m_nodes.assign(static_cast<std::size_t>(count), KVGridPoint{});
-    } catch (const std::bad_alloc&) {
-        AfxMessageBox("The grid is too large.");
-        return FALSE;
+    for (int j = 0; j < nV; ++j) {
+        const double v = j * static_cast<double>(dV) + record.vMin;
+        for (int i = 0; i < nU; ++i) {
+            const long k = static_cast<long>(j) * nU + i;
+            const double u = i * static_cast<double>(dU) + record.uMin;
+            X[k] = u * ca - v * sa + xCenter;
+            Y[k] = v * ca + u * sa + yCenter;
+            if (!m_nodes.empty()) m_nodes[static_cast<std::size_t>(k)] = {X[k], Y[k]};
+        }
     }
-    for (int j = 0; j < nV; ++j)
-        for (int i = 0; i < nU; ++i) m_nodes[static_cast<std::size_t>(j) * nU + i] = {nodeX(i, j), nodeY(i, j)};
 
     // The points go into single precision about a round reference near the centre.
     const double refX = std::fabs(xCenter) > 10000 ? kvgrid::RoundToLeadingDigits(xCenter) : 0.0;
@@ -265,16 +268,11 @@ BOOL CKVGridding::Interpolate(HWND view)
         if (m_pNearNodes) BlankNodesFarFromData(out.get(), count);
     }
     long valued = 0;
-    for (int j = 0; j < nV; ++j) {
-        for (int i = 0; i < nU; ++i) {
-            const long k = static_cast<long>(j) * nU + i;
-            X[k] = m_nodes[static_cast<std::size_t>(k)].x;
-            Y[k] = m_nodes[static_cast<std::size_t>(k)].y;
-            const float o = out[k];
-            const bool isBlank = !std::isfinite(o) || std::fabs(o - kBlankFloat) < 1e-4f;
-            Z[k] = isBlank ? 1e30 : static_cast<double>(o);
-            if (!isBlank) ++valued;
-        }
+    for (long k = 0; k < count; ++k) {
+        const float o = out[k];
+        const bool isBlank = !std::isfinite(o) || std::fabs(o - kBlankFloat) < 1e-4f;
+        Z[k] = isBlank ? 1e30 : static_cast<double>(o);
+        valued += isBlank ? 0 : 1;
     }
     // A grid without a single value is no grid: the previous one stays.
     if (valued == 0) {
