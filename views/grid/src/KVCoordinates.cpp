@@ -18,9 +18,19 @@ std::string CKVCoordinates::GetEllipsoidName(int index) const
     return index >= 0 && index < kEllipsoidCount ? m_names[index] : std::string();
 }
 
+namespace {
+long long g_calls = 0;
+}  // namespace
+
+long long ProjectionCallCount()
+{
+    return g_calls;
+}
+
 int LatLonToMap(int kind, int south, int eastWest, double longitude, double latitude, int ellipsoid, double* easting,
                 double* northing)
 {
+    ++g_calls;
     return Export_DefenseFromLatLonToMerc(kind, south, eastWest, std::fabs(longitude), std::fabs(latitude), ellipsoid,
                                           easting, northing);
 }
@@ -28,6 +38,7 @@ int LatLonToMap(int kind, int south, int eastWest, double longitude, double lati
 int MapToLatLon(int kind, double easting, double northing, int south, int ellipsoid, int zone, double* latitude,
                 double* longitude)
 {
+    ++g_calls;
     return Export_DefenseFromMercToLatLon(kind, easting, northing, south, ellipsoid, zone, latitude, longitude);
 }
 

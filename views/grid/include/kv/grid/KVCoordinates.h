@@ -26,3 +26,6 @@ int MapToLatLon(int kind, double easting, double northing, int south, int ellips
                 double* longitude);
 // The UTM zone of a longitude (its magnitude; with eastWest -1 taken as degrees west).
 void ZoneOfLongitude(int eastWest, double longitude, int* zone);
+
+// How many conversions the wrappers above have made (for measuring a drawing against bare calls).
+long long ProjectionCallCount();
