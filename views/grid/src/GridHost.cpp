@@ -46,4 +46,24 @@ void Progress::Step()
     if (m_bar->GetSafeHwnd()) m_bar->StepIt();
 }
 
+void Progress::SetText(const char* text)
+{
+    if (m_bar->GetSafeHwnd()) m_bar->SetText(text);
+}
+
+void Progress::SetRange(int lower, int upper, int step)
+{
+    if (m_bar->GetSafeHwnd()) m_bar->SetRange(lower, upper, step);
+}
+
+void Progress::SetPos(int pos)
+{
+    if (m_bar->GetSafeHwnd()) m_bar->SetPos(pos);
+}
+
+void Progress::Clear()
+{
+    if (m_bar->GetSafeHwnd()) m_bar->Clear();
+}
+
 }  // namespace kvgridhost

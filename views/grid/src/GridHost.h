@@ -28,6 +28,11 @@ public:
     Progress(const Progress&) = delete;
     Progress& operator=(const Progress&) = delete;
     void Step();
+    void SetText(const char* text);
+    void SetRange(int lower, int upper, int step);
+    void SetPos(int pos);
+    // The bar hidden and the pane's text given back; the object may be used again after SetText.
+    void Clear();
 
 private:
     std::unique_ptr<CProgressBar> m_bar;

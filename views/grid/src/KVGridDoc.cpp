@@ -95,7 +95,7 @@ BOOL CKVGridDoc::OnNewDocument()
     delete m_pGridding;
     m_pGridding = new CKVGridding(this);
     delete m_pCoordSystem;
-    m_pCoordSystem = new CKVCoordinates;
+    m_pCoordSystem = new CKVCoordinates(this);
     // Refused from here on, the document goes: the session is told first, so that it keeps no pointer to it.
     const auto refuse = [this] {
         m_pSession->SetGridDocument(nullptr);
@@ -109,6 +109,7 @@ BOOL CKVGridDoc::OnNewDocument()
     if (!ChooseChannels()) return refuse();
     m_nScale = ScaleForTicks(static_cast<float>(m_dXTickStep), static_cast<float>(m_dYTickStep));
     SetScaleIntervals(m_nScale);
+    if (m_nCoordMode != 2) BuildLatLonLines();
     SetTitle("Grid: " + m_pSession->GetFileName());
     m_bReady = TRUE;
     return TRUE;
@@ -635,26 +636,6 @@ BOOL CKVGridDoc::LoadMapImage(const std::string& path)
     m_nMapImageWidth = static_cast<int>(m_pMapImage->GetWidth());
     m_nMapImageHeight = static_cast<int>(m_pMapImage->GetHeight());
     return TRUE;
-}
-
-// ------------------------------------------------------------------------------------------------ axis frame
-
-void CKVGridDoc::ComputeAxisFrame()
-{
-    // The frame is the view window until the tick rounding comes.
-    m_dAxisX0 = m_dXMin;
-    m_dAxisX1 = m_dXMax;
-    m_dAxisY0 = m_dYMin;
-    m_dAxisY1 = m_dYMax;
-}
-
-int CKVGridDoc::ScaleForTicks(float, float)
-{
-    return 25000;
-}
-
-void CKVGridDoc::SetScaleIntervals(int)
-{
 }
 
 void CKVGridDoc::RemoveLatLonLines()

@@ -9,6 +9,7 @@
 
 #include "GridHost.h"
 #include "GridIds.h"
+#include "GridSettingsDlg.h"
 #include "kv/core/FileSession.h"
 #include "kv/grid/KVGridDoc.h"
 #include "kv/grid/KVGridding.h"
@@ -185,6 +186,8 @@ CKVGridView::CKVGridView()
       m_pText(std::make_unique<CTextElement>(this))
 {
     m_lfLineLabels = defaultFont();
+    m_lfXLabels = m_lfYLabels = m_lfLatLon = defaultFont();
+    m_pLegend->m_bVertical = m_bLegendVertical;
     SetScrollSizes(MM_TEXT, SIZE{0, 0});
     SetLayerDirty(LayerAll);
 }
@@ -374,6 +377,10 @@ void CKVGridView::redrawLayer(int slot, const RECT& client)
     case LayerData: DrawDataLayer(&dc); break;
     case LayerGrid: DrawGridLayer(&dc); break;
     case LayerMesh: DrawMeshLayer(&dc); break;
+    case LayerAxes: DrawAxes(&dc); break;
+    case LayerLegend:
+        if (m_pLegend) m_pLegend->Draw(&dc);
+        break;
     case kRasterSlot:
         if (m_bDrawMap && m_pDoc && m_pDoc->m_pMapImage) {
             const int l = WorldToDeviceX(m_pDoc->m_fMapLeft), t = WorldToDeviceY(m_pDoc->m_fMapTop);
@@ -381,7 +388,7 @@ void CKVGridView::redrawLayer(int slot, const RECT& client)
             m_pDoc->m_pMapImage->Draw(&dc, l, t, r - l, b - t);
         }
         break;
-    // The axes, the contours and the layout elements draw nothing yet: their layers stay white.
+    // The contours draw nothing yet: their layers stay white.
     default: break;
     }
     dc.KVEndBatch();
@@ -467,8 +474,8 @@ void CKVGridView::PaintInto(CDC* target, const RECT& client)
     if (m_bShowCoordGrid) compose(LayerAxes, false, false, SRCAND, true);
     if (m_bShowLines) compose(LayerData, true, true, SRCAND, false);
     if (m_bDrawMap && m_pDoc->m_pMapImage) compose(kRasterSlot, false, false, SRCAND, false);
-    // The legend's layer is kept up to date; the legend element places it once it exists.
-    if (m_bShowLegend && IsLayerDirty(LayerLegend)) redrawLayer(LayerLegend, client);
+    DrawCoordinateGrid(&buffer);
+    DrawLayoutElements(&buffer, client);
     if (m_pDoc->m_bReady) {
         const int line = m_pDoc->UpdateCurrentLine(), record = m_pDoc->UpdateCurrentLocation();
         UpdateStatusLocation(line, record);
@@ -1507,6 +1514,7 @@ void CKVGridView::OnHomeView()
     RefreshAxisDigits();
     applyTool(ToolEvent::EndAll);
     m_pDoc->SetClipToFrame(FALSE);
+    if (m_pDoc->m_bShowLatLines && m_pDoc->m_bShowLonLines) m_pDoc->BuildLatLonLines();
     afterWindowChange(TRUE);
 }
 
@@ -1561,8 +1569,9 @@ void CKVGridView::OnShowContourLines()
 void CKVGridView::OnInterpolate()
 {
     applyTool(ToolEvent::KeepClickZoom);
-    // The Grid Settings dialog comes with the gridding; until then the defaults are refused and nothing happens.
-    if (!m_pDoc || !m_pDoc->UpdateGriddingDefaults()) return;
+    if (!m_pDoc || !m_pDoc->m_pGridding || !m_pDoc->UpdateGriddingDefaults()) return;
+    CGridSettingsDlg dialog(m_pDoc->m_pGridding);
+    if (dialog.DoModal() != IDOK) return;
     m_bShowGrid = FALSE;
     if (m_pDoc->Interpolate(GetSafeHwnd())) m_bShowGrid = TRUE;
     if (m_bShowGrid) m_pDoc->ComputeNodeClasses(m_pDoc->m_dValueMin, m_pDoc->m_dValueMax, m_pDoc->m_nClassMode);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "GridAxes.h"
 #include "GridMapping.h"
 #include "LayoutElements.h"
 #include "kv/ui/dc.h"
@@ -62,6 +63,18 @@ public:
     void DrawDataLayer(CDC* dc);
     void DrawGridLayer(CDC* dc);
     void DrawMeshLayer(CDC* dc);
+    // The coordinate grid: major and dotted minor lines at the axis ticks and the value labels.
+    void DrawAxes(CDC* dc);
+    void DrawXLabels(CDC* dc);
+    void DrawYLabels(CDC* dc);
+    // The map margins (millimetres) from the label sizes.
+    void UpdateLabelMargins();
+    // The latitude/longitude lines and their labels, over the composed layers.
+    void DrawCoordinateGrid(CDC* dc);
+    // The layout elements that are shown, over the composed layers (the legend from its own layer).
+    void DrawLayoutElements(CDC* dc, const RECT& client);
+    static int GetSampleTextHeight(const LOGFONT& lf);
+    static int GetSampleTextWidth(const LOGFONT& lf);
     void DrawSymbol(CDC* dc, int x, int y, int shape, COLORREF colour, BOOL outlined, int sizeMm);
     void DrawLineLabel(CDC* dc, int x0, int y0, int x1, int y1, const std::string& name, BOOL atStart,
                        COLORREF lineColour);
@@ -161,6 +174,15 @@ public:
     int m_nCurLine = 0, m_nCurRecord = 0, m_nPrevLine = 0, m_nPrevRecord = 0;
     COLORREF m_clrFirst = 0, m_clrLast = 0;
     BOOL m_bShowCoordGrid = TRUE;
+    BOOL m_bXMinorLines = FALSE, m_bXMajorLines = TRUE, m_bYMinorLines = FALSE, m_bYMajorLines = TRUE;
+    int m_nXSubTicks = 5, m_nYSubTicks = 5;
+    COLORREF m_clrAxes[4] = {0x646464, 0x646464, 0x646464, 0x646464};
+    COLORREF m_clrXLabels = 0, m_clrYLabels = 0;
+    LOGFONT m_lfXLabels, m_lfYLabels, m_lfLatLon;
+    COLORREF m_clrLatLon = 0, m_clrLatLonLines = 0x646464;
+    BOOL m_bLabelsTop = TRUE, m_bLabelsBottom = TRUE, m_bLabelsLeft = TRUE, m_bLabelsRight = TRUE;
+    BOOL m_bXLabelsOutside = FALSE, m_bYLabelsOutside = FALSE;
+    BOOL m_bXLabelsVertical = FALSE, m_bYLabelsVertical = FALSE;
     int m_nTool = kvgrid::ToolPointing;
     BOOL m_bXExp = FALSE, m_bYExp = FALSE, m_bDataExp = FALSE;
     int m_nXDigits = 0, m_nYDigits = 0, m_nDataDigits = 0;
@@ -210,6 +232,7 @@ public:
     int m_nProgress = 0;
 
 private:
+    kvgrid::AxisFrameRect axisFrame() const;
     void repaint();
     void applyTool(kvgrid::ToolEvent event);
     void setButtonImage(UINT bitmap);

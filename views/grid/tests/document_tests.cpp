@@ -68,7 +68,9 @@ TEST(GridDocument, MadeInTheProgramItHoldsTheChosenChannelsRangesAndClasses)
     EXPECT_TRUE(doc->m_bReady);
     EXPECT_TRUE(doc->m_bChannelsSet);
     EXPECT_FALSE(doc->m_bHasGrid);
-    EXPECT_EQ(doc->m_nScale, 25000);
+    // Tick steps 20 (X) and 5 (Y): the scale of the smaller.
+    EXPECT_EQ(doc->m_nScale, 1000);
+    EXPECT_EQ(doc->m_nLineInterval, 5);
     // Deleted line L2 (500.., 1000..) and the deleted first location of L1 are left out; the missing value too.
     EXPECT_EQ(doc->GetLineCount(), 3);
     EXPECT_EQ(doc->GetTotalLocationCount(), 9);

@@ -92,7 +92,7 @@ CKVGridDoc* GridRun::StartGridWithPreset(int data, int x, int y)
     return doc;
 }
 
-void Choose(CSetChannelsDlg& dialog, int box, const std::string& name)
+void Choose(CDialog& dialog, int box, const std::string& name)
 {
     auto* combo = dynamic_cast<CComboBox*>(dialog.GetDlgItem(box));
     ASSERT_NE(combo, nullptr);
@@ -102,7 +102,7 @@ void Choose(CSetChannelsDlg& dialog, int box, const std::string& name)
     dialog.SendMessage(WM_COMMAND, MAKEWPARAM(box, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo->GetSafeHwnd()));
 }
 
-std::string Selected(CSetChannelsDlg& dialog, int box)
+std::string Selected(CDialog& dialog, int box)
 {
     auto* combo = dynamic_cast<CComboBox*>(dialog.GetDlgItem(box));
     if (!combo || combo->GetCurSel() < 0) return "";
@@ -147,6 +147,58 @@ void Install(CKVGridDoc& doc, const NodeGrid& g)
     if (!doc.m_pGridding) doc.m_pGridding = new CKVGridding(&doc);
     doc.m_pGridding->SetGridFromFile(g.uMin, g.uMax, g.vMin, g.vMax, g.nU, g.nV, g.xc, g.yc, g.angle, g.radius);
     doc.m_bHasGrid = TRUE;
+}
+
+kvtest::FixtureChannel channel(const std::string& name, std::vector<double> values)
+{
+    kvtest::FixtureChannel c;
+    c.name = name;
+    c.values = std::move(values);
+    return c;
+}
+
+std::string surveyFile(const std::string& name, const std::vector<std::vector<Location>>& lines)
+{
+    kvtest::SurveyFixture f;
+    std::vector<double> xs, ys, vs;
+    for (std::size_t l = 0; l < lines.size(); ++l) {
+        f.lines.push_back({"L" + std::to_string(l + 1), static_cast<long>(lines[l].size())});
+        for (const Location& p : lines[l]) {
+            xs.push_back(p.x);
+            ys.push_back(p.y);
+            vs.push_back(p.v);
+        }
+    }
+    f.channels = {channel("X", xs), channel("Y", ys), channel("V", vs)};
+    return f.Write(kvtest::TestPath(name));
+}
+
+std::vector<std::vector<Location>> threeLines()
+{
+    return {{{0, 0, 1}, {100, 0, 2}, {200, 0, 3}},
+            {{0, 50, 4}, {100, 50, 5}, {200, 50, 6}},
+            {{0, 100, 7}, {100, 100, 8}, {200, 100, 9}}};
+}
+
+MapRun::MapRun(const std::string& file, int w, int h) : GridRun(file, 2)
+{
+    StartGridWithPreset(2, 0, 1);
+    if (!doc || doc->Views().empty()) {
+        ADD_FAILURE() << "no grid view";
+        return;
+    }
+    view = dynamic_cast<CKVGridView*>(doc->Views().front());
+    client = {0, 0, w, h};
+    // The window painted itself at its own size: the tests' pictures start from a full redraw.
+    view->m_bStretchLayers = FALSE;
+    view->SetLayerDirty(CKVGridView::LayerAll);
+}
+
+COLORREF MapRun::Paint()
+{
+    canvas = std::make_unique<Canvas>(client.right, client.bottom);
+    view->PaintInto(&canvas->dc, client);
+    return 0;
 }
 
 }  // namespace kvgridtest

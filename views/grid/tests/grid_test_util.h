@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include <algorithm>
+
 #include "GridIds.h"
+#include "KVGridView.h"
 #include "SetChannelsDlg.h"
 #include "kv/app/KavrelApp.h"
 #include "kv/core/FileSession.h"
@@ -44,8 +47,8 @@ public:
 };
 
 // Picks the item of a box whose text is name (as the user does: the selection changes and the box says so).
-void Choose(CSetChannelsDlg& dialog, int box, const std::string& name);
-std::string Selected(CSetChannelsDlg& dialog, int box);
+void Choose(CDialog& dialog, int box, const std::string& name);
+std::string Selected(CDialog& dialog, int box);
 
 // A grid handed to a document as a reader would: nodes and their description.
 struct NodeGrid {
@@ -59,5 +62,39 @@ struct NodeGrid {
 NodeGrid MakeGrid(int nU, int nV, double x0, double y0, double du, double dv, float angle,
                   const std::function<double(int, int)>& value);
 void Install(CKVGridDoc& doc, const NodeGrid& g);
+
+kvtest::FixtureChannel channel(const std::string& name, std::vector<double> values);
+
+// A survey of lines given as (x, y, value) per location; the channels are X, Y and V, file indices 0, 1, 2.
+struct Location {
+    double x, y, v;
+};
+std::string surveyFile(const std::string& name, const std::vector<std::vector<Location>>& lines);
+
+// Three lines of three locations across 0..200 x 0..100.
+std::vector<std::vector<Location>> threeLines();
+
+// A program with the grid view open on a survey (X, Y, V by preset), its view sized w x h.
+struct MapRun : GridRun {
+    explicit MapRun(const std::string& file, int w = 400, int h = 300);
+    // The whole view painted into an image of the client size.
+    COLORREF Paint();
+    COLORREF At(int x, int y) const { return canvas->dc.GetPixel(x, y); }
+    POINT Device(double x, double y) const { return {view->WorldToDeviceX(x), view->WorldToDeviceY(y)}; }
+
+    struct Canvas {
+        Canvas(int w, int h)
+        {
+            dc.CreateCompatibleDC(nullptr);
+            bitmap.CreateCompatibleBitmap(&dc, std::max(w, 1), std::max(h, 1));
+            dc.SelectObject(&bitmap);
+        }
+        CDC dc;
+        CBitmap bitmap;
+    };
+    CKVGridView* view = nullptr;
+    RECT client{};
+    std::unique_ptr<Canvas> canvas;
+};
 
 }  // namespace kvgridtest

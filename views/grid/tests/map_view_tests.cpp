@@ -28,82 +28,6 @@ namespace {
 
 constexpr double kMissing = kvtest::kMissing;
 
-kvtest::FixtureChannel channel(const std::string& name, std::vector<double> values)
-{
-    kvtest::FixtureChannel c;
-    c.name = name;
-    c.values = std::move(values);
-    return c;
-}
-
-// A survey of lines given as (x, y, value) per location; the channels are X, Y and V, file indices 0, 1, 2.
-struct Location {
-    double x, y, v;
-};
-std::string surveyFile(const std::string& name, const std::vector<std::vector<Location>>& lines)
-{
-    kvtest::SurveyFixture f;
-    std::vector<double> xs, ys, vs;
-    for (std::size_t l = 0; l < lines.size(); ++l) {
-        f.lines.push_back({"L" + std::to_string(l + 1), static_cast<long>(lines[l].size())});
-        for (const Location& p : lines[l]) {
-            xs.push_back(p.x);
-            ys.push_back(p.y);
-            vs.push_back(p.v);
-        }
-    }
-    f.channels = {channel("X", xs), channel("Y", ys), channel("V", vs)};
-    return f.Write(kvtest::TestPath(name));
-}
-
-// Three lines of three locations across 0..200 x 0..100.
-std::vector<std::vector<Location>> threeLines()
-{
-    return {{{0, 0, 1}, {100, 0, 2}, {200, 0, 3}},
-            {{0, 50, 4}, {100, 50, 5}, {200, 50, 6}},
-            {{0, 100, 7}, {100, 100, 8}, {200, 100, 9}}};
-}
-
-// A program with the grid view open on a survey (X, Y, V by preset), its view sized w x h.
-struct MapRun : GridRun {
-    explicit MapRun(const std::string& file, int w = 400, int h = 300) : GridRun(file, 2)
-    {
-        StartGridWithPreset(2, 0, 1);
-        if (!doc || doc->Views().empty()) {
-            ADD_FAILURE() << "no grid view";
-            return;
-        }
-        view = dynamic_cast<CKVGridView*>(doc->Views().front());
-        client = {0, 0, w, h};
-        // The window painted itself at its own size: the tests' pictures start from a full redraw.
-        view->m_bStretchLayers = FALSE;
-        view->SetLayerDirty(CKVGridView::LayerAll);
-    }
-    // The whole view painted into an image of the client size.
-    COLORREF Paint()
-    {
-        canvas = std::make_unique<Canvas>(client.right, client.bottom);
-        view->PaintInto(&canvas->dc, client);
-        return 0;
-    }
-    COLORREF At(int x, int y) const { return canvas->dc.GetPixel(x, y); }
-    POINT Device(double x, double y) const { return {view->WorldToDeviceX(x), view->WorldToDeviceY(y)}; }
-
-    struct Canvas {
-        Canvas(int w, int h)
-        {
-            dc.CreateCompatibleDC(nullptr);
-            bitmap.CreateCompatibleBitmap(&dc, std::max(w, 1), std::max(h, 1));
-            dc.SelectObject(&bitmap);
-        }
-        CDC dc;
-        CBitmap bitmap;
-    };
-    CKVGridView* view = nullptr;
-    RECT client{};
-    std::unique_ptr<Canvas> canvas;
-};
-
 // The operations of a recording context of this kind.
 std::vector<const KVDrawOp*> opsOf(const std::vector<KVDrawOp>& ops, const std::string& kind)
 {
@@ -127,6 +51,8 @@ TEST(GridView, OpenedFromTheGridRoadItShowsTheSymbolsInTheirClassColours)
     EXPECT_EQ(run.view->m_palette, expected);
     run.view->m_bShowCurLocation = FALSE;
     run.view->m_bLinesBetweenPoints = FALSE;
+    // The symbols alone: the coordinate grid's lines would darken those on a tick.
+    run.view->m_bShowCoordGrid = FALSE;
     // A window wider than the data, so that no symbol lies on the frame.
     run.doc->SetXRange(-50, 250);
     run.doc->SetYRange(-50, 150);
@@ -677,13 +603,16 @@ TEST(GridView, TheMoveToolShiftsTheDrawnFrameAndTheZoomBoxZoomsEitherWay)
     ASSERT_NE(run.view, nullptr);
     CKVGridView& v = *run.view;
     run.Paint();
-    const double x0 = run.doc->m_dAxisX0, y0 = run.doc->m_dAxisY0;
+    const double x0 = run.doc->m_dXMin, y0 = run.doc->m_dYMin;
     v.SendMessage(WM_COMMAND, ID_GRID_MOVE);
     const POINT a = run.Device(100, 50), b = run.Device(150, 25);
     v.SendMessage(WM_LBUTTONDOWN, 0, MAKELPARAM(a.x, a.y));
     v.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(b.x, b.y));
-    EXPECT_NEAR(run.doc->m_dAxisX0, x0 - 50, 1.0) << "the map follows the drag";
-    EXPECT_NEAR(run.doc->m_dAxisY0, y0 + 25, 1.0);
+    EXPECT_NEAR(run.doc->m_dXMin, x0 - 50, 1.0) << "the map follows the drag";
+    EXPECT_NEAR(run.doc->m_dYMin, y0 + 25, 1.0);
+    // The frame holds the moved window.
+    EXPECT_LE(run.doc->m_dAxisX0, run.doc->m_dXMin);
+    EXPECT_GE(run.doc->m_dAxisX1, run.doc->m_dXMax);
     EXPECT_EQ(v.m_nTool, 9) << "the move tool stays";
     EXPECT_TRUE(v.IsLayerDirty(CKVGridView::LayerData));
     // Home, then a zoom box dragged either way gives the same window.
@@ -1050,6 +979,7 @@ TEST(GridView, AfterAResizeTheRasterMapIsDrawnAgainAndNothingOfTheOldSizeShows)
     v.m_bDrawMap = TRUE;
     v.m_bShowLines = FALSE;
     v.m_bShowCurLocation = FALSE;
+    v.m_bShowCoordGrid = FALSE;
     run.Paint();
     ASSERT_EQ(run.At(150, 100), RGB(0, 255, 0));
     // Larger, with and without a resize message first: the map covers the new map rectangle, no black shows.

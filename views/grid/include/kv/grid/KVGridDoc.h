@@ -96,10 +96,26 @@ public:
     CFileSession* GetSession() const { return m_pSession; }
 
     // ---- axis frame and map scale
-    // The axis frame over the view window.
+    // Round tick spacing and frame for one axis; the number of ticks. A zero range becomes 10 wide (max moves);
+    // a range that gives no usable step (no data, not finite, lost in the magnitude) gives 0..10 by 1.
+    static int ComputeAxisTicks(double& step, double& min, double& max, double& start, double& end);
+    // The axis frame, steps and tick counts over the view window.
     void ComputeAxisFrame();
-    int ScaleForTicks(float xStep, float yStep);
+    static int ScaleForTicks(float xStep, float yStep);
     void SetScaleIntervals(int scale);
+    // The latitude/longitude lines over the axis frame (both arrays rebuilt).
+    void BuildLatLonLines();
+    // Labels of a line, from its value in seconds of arc.
+    std::string FormatLatitude(double seconds) const;
+    std::string FormatLongitude(double seconds) const;
+    // Zone, ellipsoid, hemisphere and kind from the latitude and longitude channels; unchanged when none fits.
+    void DetectUTMParameters();
+    void ZoneFromLongitude();
+    // The latitude and longitude channels from two display positions.
+    void SetLatLonChannels(int latPosition, int lonPosition);
+    BOOL EditLatLonSettings();
+    // One cell of the survey file as a double; 1e30 for missing values and text.
+    double GetCellValue(int line, int channel, long loc) const;
     // Both latitude/longitude line arrays emptied and both show flags cleared.
     void RemoveLatLonLines();
 

@@ -14,6 +14,12 @@ struct KVGridPoint {
     double x = 0, y = 0;
 };
 
+namespace kvgrid {
+// A spacing cut for display: two decimals above 1, else two significant digits past the leading zeros (123.456
+// gives 123.45, 0.0345 gives 0.034, 1 gives 1). Zero, negative and non-finite values give 0.
+double TruncateSpacing(double x);
+}  // namespace kvgrid
+
 class CKVGridding {
 public:
     explicit CKVGridding(CKVGridDoc* document);
@@ -45,8 +51,19 @@ public:
     double GetCenterY() const { return m_yCenter; }
     double GetRadius() const { return m_currentRadius; }
 
+    // The usable locations that pass the frame test become the survey lines of a new pending geometry, which
+    // lays out its bounds, rotation and cells automatically.
+    void BuildGeometry();
+    // The indices of the nodes that have a gridded point within the pending radius (m_pNearNodes).
+    void FindNodesNearData(const std::vector<KVGridPoint>& points, double x0, double y0, double uMin, double vMin,
+                           double dU, double dV, int nU, int nV, double angle, HWND view);
+    // Every value whose index is not in m_pNearNodes becomes 1e30.
+    void BlankNodesFarFromData(float* values, long count) const;
+
     std::vector<KVGridPoint> m_points;
     std::vector<KVGridPoint> m_nodes;
+    // The data locations the last Interpolate gridded (data coordinates); blanking tests these.
+    std::vector<KVGridPoint> m_griddedPoints;
     int m_nNearNodes = 0;
     int* m_pNearNodes = nullptr;
 

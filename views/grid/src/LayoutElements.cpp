@@ -1,0 +1,453 @@
+#include "LayoutElements.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "GridAxes.h"
+#include "KVGridView.h"
+
+using kvgrid::PixelsPerMillimetre;
+#include "kv/grid/KVGridDoc.h"
+
+LOGFONT GetDefaultTextFont()
+{
+    LOGFONT f;
+    f.lfHeight = -12;
+    f.lfWeight = 400;
+    f.lfCharSet = 0;
+    f.lfOutPrecision = 4;
+    f.lfClipPrecision = 0x20;
+    f.lfQuality = 2;
+    f.lfPitchAndFamily = 0x26;
+    std::snprintf(f.lfFaceName, sizeof f.lfFaceName, "%s", "Times New Roman");
+    return f;
+}
+
+namespace {
+
+constexpr COLORREF kDark = 50, kLight = 0xC0C0FF;
+
+bool inside(const RECT& r, int x, int y)
+{
+    return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+}
+
+RECT offset(const RECT& r, int dx, int dy)
+{
+    return {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+}
+
+SIZE clientSize(const CKVGridView* view)
+{
+    RECT c{0, 0, 0, 0};
+    if (view && view->GetSafeHwnd()) view->GetClientRect(&c);
+    return {std::max<LONG>(c.right - c.left, 1), std::max<LONG>(c.bottom - c.top, 1)};
+}
+
+// The window-to-page factors of a printing context.
+void printerFactors(CDC* dc, const CKVGridView* view, double& X, double& Y)
+{
+    const SIZE s = clientSize(view);
+    X = static_cast<double>(dc->GetDeviceCaps(HORZRES)) / s.cx;
+    Y = static_cast<double>(dc->GetDeviceCaps(VERTRES)) / s.cy;
+}
+
+RECT printerRect(CDC* dc, const CKVGridView* view, const RECT& r, int x, int y)
+{
+    double X, Y;
+    printerFactors(dc, view, X, Y);
+    const int left = static_cast<int>(X * x), top = static_cast<int>(Y * y);
+    return {left, top, left + static_cast<int>(X * (r.right - r.left)), top + static_cast<int>(Y * (r.bottom - r.top))};
+}
+
+void fill(CDC* dc, int l, int t, int r, int b, COLORREF c)
+{
+    if (r > l && b > t) dc->FillSolidRect(l, t, r - l, b - t, c);
+}
+
+std::string weightText(int count)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "(%i)", count);
+    return text;
+}
+
+}  // namespace
+
+void DrawMultilineText(CDC* dc, POINT anchor, SIZE step, const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t nl = text.find('\n', from);
+        lines.push_back(text.substr(from, nl == std::string::npos ? std::string::npos : nl - from));
+        if (nl == std::string::npos) break;
+        from = nl + 1;
+    }
+    const int n = static_cast<int>(lines.size());
+    const double half = (n - 1) / 2.0;
+    for (int i = 0; i < n; ++i) {
+        std::string& line = lines[static_cast<std::size_t>(i)];
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        dc->TextOut(anchor.x + static_cast<int>((i - half) * step.cx),
+                    anchor.y + static_cast<int>((i - half) * step.cy), line);
+    }
+}
+
+// ------------------------------------------------------------------------------------------------ legend
+
+CLegendElement::CLegendElement(CKVGridView* view) : m_pView(view)
+{
+    m_tracker.m_nHandleSize = 5;
+    m_lf.lfHeight = -10;
+    m_lf.lfWeight = 400;
+    m_lf.lfCharSet = 0;
+    m_lf.lfOutPrecision = 3;
+    m_lf.lfClipPrecision = 2;
+    m_lf.lfQuality = 1;
+    m_lf.lfPitchAndFamily = 0x26;
+    std::snprintf(m_lf.lfFaceName, sizeof m_lf.lfFaceName, "%s", "Arial");
+    // The view sets the orientation once its own members are made.
+    m_bVertical = TRUE;
+}
+
+BOOL CLegendElement::HitTest(int x, int y) const
+{
+    return inside(offset(m_rect, m_x, m_y), x, y) ? TRUE : FALSE;
+}
+
+std::vector<int> CLegendElement::ValueLabelIndexes(int step, int first)
+{
+    const int s = std::max(step, 1), f = std::clamp(first, 0, 45);
+    std::vector<int> out;
+    for (int i = s * static_cast<int>(std::floor((45.0 - f) / s)) + f; i >= f; i -= s) out.push_back(i);
+    return out;
+}
+
+std::vector<int> CLegendElement::WeightLabelIndexes(int step, int first)
+{
+    const int s = std::max(step, 1), f = std::clamp(first, 0, 45);
+    std::vector<int> out;
+    for (int i = s * static_cast<int>(std::floor((44.0 - f) / s)) + f; i >= f; i -= s) out.push_back(i);
+    return out;
+}
+
+void CLegendElement::Draw(CDC* dc)
+{
+    m_nBounds = 46;
+    m_nExtraRows = 2;
+    const bool printing = dc->IsPrinting() != FALSE;
+    double ppmX = 1, ppmY = 1;
+    PixelsPerMillimetre(dc->GetDeviceCaps(HORZSIZE), dc->GetDeviceCaps(VERTSIZE), dc->GetDeviceCaps(HORZRES),
+                        dc->GetDeviceCaps(VERTRES), &ppmX, &ppmY);
+    RECT R;
+    if (printing) {
+        R = printerRect(dc, m_pView, m_rect, m_x, m_y);
+    } else {
+        if (m_bReset) {
+            const SIZE s = clientSize(m_pView);
+            m_rect = m_bVertical ? RECT{0, 50, static_cast<int>(s.cx * 0.15), s.cy - 30}
+                                 : RECT{0, 0, static_cast<int>(s.cx * 0.75), static_cast<int>(s.cy * 0.15)};
+        }
+        R = m_bDirect ? offset(m_rect, m_x, m_y) : m_rect;
+    }
+    m_lf.lfEscapement = m_bVertical ? 0 : 900;
+    CFont font;
+    font.CreateFontIndirect(&m_lf);
+    CFont* oldFont = dc->SelectObject(&font);
+    const COLORREF oldText = dc->SetTextColor(m_clrText);
+    const int oldMode = dc->SetBkMode(TRANSPARENT);
+    const UINT oldAlign = dc->SetTextAlign(TA_LEFT | TA_TOP);
+
+    // Before the first classes there are no bounds or counts: the boxes are drawn without labels.
+    CKVGridDoc* doc = m_pView ? m_pView->m_pDoc : nullptr;
+    const double* b = doc ? doc->m_pClassBounds : nullptr;
+    const int* c = doc ? doc->m_pClassCounts : nullptr;
+    const std::vector<int> values = ValueLabelIndexes(m_nLabelStep, m_nFirstLabel);
+    const std::vector<int> weights = WeightLabelIndexes(m_nLabelStep, m_nFirstLabel);
+    m_nTextHeight = dc->GetTextExtent("1234567890.e+-").cy;
+    m_nValueWidth = 0;
+    m_nWeightWidth = 0;
+    if (b)
+        for (int i : values)
+            m_nValueWidth = std::max<int>(m_nValueWidth,
+                                          dc->GetTextExtent(FormatLabelValue(b[i], m_bExponent, m_nDecimals)).cx);
+    if (c)
+        for (int i : weights) m_nWeightWidth = std::max<int>(m_nWeightWidth, dc->GetTextExtent(weightText(c[i])).cx);
+    const int T = m_nTextHeight, V = m_nValueWidth, C = m_nWeightWidth, g = m_nGap;
+    const std::vector<COLORREF>* palette = m_pView ? &m_pView->m_palette : nullptr;
+    const auto classColour = [&](int i) {
+        // Class i is coloured on the map by palette entry i + 1; the legend shows the same.
+        return palette && static_cast<int>(palette->size()) > i + 1 ? (*palette)[static_cast<std::size_t>(i + 1)]
+                                                                    : RGB(255, 255, 255);
+    };
+    if (m_bVertical) {
+        int bw = m_bReset ? static_cast<int>(11 * ppmX)
+                          : (m_bShowWeight ? (R.right - R.left) - 4 * g - C - V : (R.right - R.left) - 3 * g - V);
+        bw = std::max(bw, 1);
+        const int bh = std::max((R.bottom - R.top - T) / 48, 1);
+        m_rcBox = {0, 0, bw, bh};
+        const int width = m_bShowWeight || m_bReset ? C + bw + 4 * g + V : bw + 3 * g + V;
+        R = {0, 0, width, 48 * bh + T};
+        if (printing) {
+            double X, Y;
+            printerFactors(dc, m_pView, X, Y);
+            R = offset(R, static_cast<int>(X * m_x), static_cast<int>(Y * m_y));
+        } else if (m_bDirect) {
+            R = offset(R, m_x, m_y);
+        }
+        m_bReset = FALSE;
+        if (b) {
+            dc->SetTextAlign(TA_RIGHT | TA_TOP);
+            for (int i : values)
+                dc->TextOut(R.left + g + V, R.top + (47 - i) * bh - T / 2,
+                            FormatLabelValue(b[i], m_bExponent, m_nDecimals));
+        }
+        const int x = R.left + 2 * g + V;
+        fill(dc, x, R.top + bh, x + bw, R.top + 2 * bh, kDark);
+        for (int i = 0; i <= 44; ++i) fill(dc, x, R.top + (46 - i) * bh, x + bw, R.top + (47 - i) * bh, classColour(i));
+        fill(dc, x, R.top + 47 * bh, x + bw, R.top + 48 * bh, kLight);
+        if (m_bShowWeight && c) {
+            dc->SetTextAlign(TA_LEFT | TA_TOP);
+            for (int i : weights)
+                dc->TextOut(R.left + 3 * g + V + bw, R.top + (46 - i) * bh + (bh - T) / 2, weightText(c[i]));
+        }
+        dc->SetTextAlign(TA_CENTER | TA_TOP);
+        dc->TextOut(R.left + (R.right - R.left) / 2, R.top + 48 * bh, m_strUnits);
+    } else {
+        m_bReset = FALSE;
+        const int bw = std::max((R.right - R.left - T) / 47, 1);
+        const int top = m_bShowWeight ? R.top + C + g : R.top;
+        const int bottom = std::max(m_bShowWeight ? R.bottom - g - V : R.bottom - 2 * g - V, top + 1);
+        const int bh = bottom - top;
+        m_rcBox = {0, top, bw, bottom};
+        if (b) {
+            dc->SetTextAlign(TA_RIGHT | TA_TOP);
+            for (int i : values)
+                dc->TextOut(R.left + (46 - i) * bw - T / 2, bottom + 1,
+                            FormatLabelValue(b[i], m_bExponent, m_nDecimals));
+        }
+        const int y0 = m_bShowWeight ? R.top + C + 1 : R.top;
+        fill(dc, R.left, y0, R.left + bw, y0 + bh, kDark);
+        for (int i = 0; i <= 44; ++i)
+            fill(dc, R.left + (45 - i) * bw, y0, R.left + (46 - i) * bw, y0 + bh, classColour(i));
+        fill(dc, R.left + 46 * bw, y0, R.left + 47 * bw, y0 + bh, kLight);
+        if (m_bShowWeight && c) {
+            dc->SetTextAlign(TA_RIGHT | TA_TOP);
+            for (int i : weights) dc->TextOut(R.left + (45 - i) * bw, R.top, weightText(c[i]));
+        }
+        dc->SetTextAlign(TA_CENTER | TA_TOP);
+        dc->TextOut(R.left + 47 * bw, top + bh / 2, m_strUnits);
+    }
+    dc->SetTextAlign(oldAlign);
+    dc->SetBkMode(oldMode);
+    dc->SetTextColor(oldText);
+    dc->SelectObject(oldFont);
+    if (!printing && !m_bDirect) {
+        m_rect = R;
+        m_tracker.m_rect = offset(R, m_x, m_y);
+    }
+}
+
+// ------------------------------------------------------------------------------------------------ scale bar
+
+CScaleBarElement::CScaleBarElement(CKVGridView* view) : m_pView(view), m_lf(GetDefaultTextFont())
+{
+}
+
+BOOL CScaleBarElement::HitTest(int x, int y) const
+{
+    RECT r = offset(m_rect, m_x, m_y);
+    r.top -= m_nExtraHeight / 2;
+    return inside(r, x, y) ? TRUE : FALSE;
+}
+
+CScaleBarElement::Texts CScaleBarElement::TextsFor(float scaleFactor)
+{
+    Texts t;
+    if (scaleFactor == 0 || !std::isfinite(scaleFactor)) return t;
+    const float S = 10000.0f / scaleFactor;
+    const bool metres = S < 100000;
+    const double d = metres ? 100 : 100000;
+    t.unit = metres ? "m" : "km";
+    const double u = S / d;
+    char text[64];
+    std::snprintf(text, sizeof text, "%s%.0f", "Scale 1:", static_cast<double>(S));
+    t.title = text;
+    const int ks[4] = {0, 1, 3, 5};
+    for (int n = 0; n < 4; ++n) {
+        const double value = std::fabs(ks[n] * static_cast<double>(S) / d - u);
+        std::snprintf(text, sizeof text, ks[n] == 5 ? "%.0f%s" : "%.0f", value, t.unit.c_str());
+        t.labels[n] = text;
+    }
+    return t;
+}
+
+void CScaleBarElement::Draw(CDC* dc)
+{
+    if (m_fScaleFactor == 0) return;
+    const double sx = m_pView ? m_pView->m_dScaleX : 1, sy = m_pView ? m_pView->m_dScaleY : 1;
+    const bool printing = dc->IsPrinting() != FALSE;
+    CFont font;
+    font.CreateFontIndirect(&m_lf);
+    CFont* oldFont = dc->SelectObject(&font);
+    const COLORREF oldText = dc->SetTextColor(m_clrText);
+    const Texts t = TextsFor(m_fScaleFactor);
+    RECT tr{0, 0, 0, 0}, ur{0, 0, 0, 0};
+    dc->DrawText(t.title, &tr, DT_CALCRECT);
+    dc->DrawText(t.unit, &ur, DT_CALCRECT);
+    const int titleH = tr.bottom - tr.top, unitW = ur.right - ur.left, unitH = ur.bottom - ur.top;
+    const RECT r = printing ? printerRect(dc, m_pView, m_rect, m_x, m_y) : offset(m_rect, m_x, m_y);
+    const int x0 = r.left, y0 = r.top;
+    const int xe = static_cast<int>(x0 + 50 * sx), yb = static_cast<int>(y0 + 2 * sy), ym = static_cast<int>(y0 + sy);
+    const UINT oldAlign = dc->SetTextAlign(TA_CENTER | TA_TOP);
+    dc->MoveTo(x0, yb);
+    dc->LineTo(xe, yb);
+    const auto xk = [&](int k) {
+        return static_cast<int>(x0 + k * 10 * sx);
+    };
+    const auto bars = [&](int a, int e) {
+        for (int yy : {ym - 1, ym, ym + 1}) {
+            dc->MoveTo(a, yy);
+            dc->LineTo(e, yy);
+        }
+    };
+    int label = 0;
+    for (int k = 0; k <= 5; ++k) {
+        if (k < 5) dc->Rectangle(xk(k), y0, xk(k + 1), yb);
+        if (k == 2 || k == 4) bars(xk(k), xk(k + 1));
+        if (k == 0 || k == 1 || k == 3 || k == 5) dc->TextOut(xk(k), static_cast<int>(yb + sy), t.labels[label++]);
+    }
+    for (int j = 0; j <= 4; j += 2) {
+        const int a = static_cast<int>(x0 + 2 * j * sx), e = static_cast<int>(x0 + 2 * (j + 1) * sx);
+        bars(a, e);
+        for (int xx : {a, e}) {
+            dc->MoveTo(xx, y0);
+            dc->LineTo(xx, yb);
+        }
+    }
+    const COLORREF oldBk = dc->SetBkColor(0xFFFFFF);
+    dc->TextOut(static_cast<int>(x0 + (xe - x0) * 0.5), y0 - titleH - 3, t.title);
+    dc->SetBkColor(oldBk);
+    m_rect = {0, 0, static_cast<int>(50 * sx), static_cast<int>(unitH + 3 * sy)};
+    m_nExtraWidth = static_cast<int>(unitW + 5 * sx + 10);
+    m_nExtraHeight = 2 * titleH;
+    dc->SelectObject(oldFont);
+    dc->SetTextColor(oldText);
+    dc->SetTextAlign(TA_LEFT | TA_TOP);
+    (void)oldAlign;
+    if (!printing) m_tracker.m_rect = offset(m_rect, m_x, m_y);
+}
+
+// ------------------------------------------------------------------------------------------------ north arrow
+
+BOOL CNorthArrowElement::HitTest(int x, int y) const
+{
+    return inside(offset(m_rect, m_x, m_y), x, y) ? TRUE : FALSE;
+}
+
+void CNorthArrowElement::Shape(const RECT& r, double pixelsPerMmX, POINT light[3], POINT dark[3], POINT& letter)
+{
+    const float t = 1.0f / 3.0f;
+    const int xm = static_cast<int>((r.left + r.right) * 0.5);
+    const int yk = static_cast<int>(r.top + 2.0 * (r.bottom - r.top) * static_cast<double>(t));
+    light[0] = {xm, r.top};
+    light[1] = {xm, yk};
+    light[2] = {r.left, r.bottom};
+    dark[0] = {xm, r.top};
+    dark[1] = {xm, yk};
+    dark[2] = {r.right, r.bottom};
+    letter = {static_cast<int>(r.left + pixelsPerMmX * 15 * 0.5), r.top};
+}
+
+void CNorthArrowElement::Draw(CDC* dc)
+{
+    const bool printing = dc->IsPrinting() != FALSE;
+    const RECT r = printing ? printerRect(dc, m_pView, m_rect, m_x, m_y) : offset(m_rect, m_x, m_y);
+    POINT light[3], dark[3], letter;
+    Shape(r, m_pView ? m_pView->m_dScaleX : 1, light, dark, letter);
+    CPen pen(PS_SOLID, 1, RGB(0, 0, 0));
+    CBrush lightBrush(0xFAFAFA), darkBrush(RGB(0, 0, 0));
+    CPen* oldPen = dc->SelectObject(&pen);
+    CBrush* oldBrush = dc->SelectObject(&lightBrush);
+    dc->Polygon(light, 3);
+    dc->SelectObject(&darkBrush);
+    dc->Polygon(dark, 3);
+    CFont font;
+    font.CreateFont(-14, 0, 0, 0, 700, 0, 0, 0, 0, 4, 0x20, 2, 0x26, "Times New Roman");
+    CFont* oldFont = dc->SelectObject(&font);
+    const COLORREF oldText = dc->SetTextColor(RGB(0, 0, 0));
+    const int oldMode = dc->SetBkMode(TRANSPARENT);
+    dc->SetTextAlign(TA_CENTER | TA_BOTTOM);
+    dc->TextOut(letter.x, letter.y, "N");
+    dc->SetBkMode(oldMode);
+    dc->SetTextColor(oldText);
+    dc->SelectObject(oldFont);
+    dc->SelectObject(oldBrush);
+    dc->SelectObject(oldPen);
+    dc->SetTextAlign(TA_LEFT | TA_TOP);
+    if (!printing) m_tracker.m_rect = offset(m_rect, m_x, m_y);
+}
+
+// ------------------------------------------------------------------------------------------------ text
+
+CTextElement::CTextElement(CKVGridView* view) : m_pView(view), m_lf(GetDefaultTextFont())
+{
+}
+
+BOOL CTextElement::HitTest(int x, int y) const
+{
+    return inside(offset(m_rect, m_x, m_y), x, y) ? TRUE : FALSE;
+}
+
+void CTextElement::Draw(CDC* dc)
+{
+    const bool printing = dc->IsPrinting() != FALSE;
+    const UINT oldAlign = dc->SetTextAlign(TA_LEFT | TA_TOP);
+    CFont font;
+    font.CreateFontIndirect(&m_lf);
+    CFont* oldFont = dc->SelectObject(&font);
+    const RECT r = printing ? printerRect(dc, m_pView, m_rect, m_x, m_y) : offset(m_rect, m_x, m_y);
+    const COLORREF oldText = dc->SetTextColor(m_clrText);
+    const int oldMode = dc->SetBkMode(TRANSPARENT);
+    DrawMultilineText(dc, {r.left, r.top}, {0, std::abs(static_cast<int>(m_lf.lfHeight))}, m_strText);
+    RECT extent{0, 0, 0, 0};
+    dc->DrawText(m_strText, &extent, DT_CALCRECT);
+    m_rect = {0, 0, extent.right - extent.left, extent.bottom - extent.top};
+    dc->SetBkMode(oldMode);
+    dc->SetTextColor(oldText);
+    dc->SelectObject(oldFont);
+    dc->SetTextAlign(oldAlign);
+    if (!printing) m_tracker.m_rect = offset(m_rect, m_x, m_y);
+}
+
+// ------------------------------------------------------------------------------------------------ in the view
+
+void CKVGridView::DrawLayoutElements(CDC* dc, const RECT& client)
+{
+    if (m_bShowLegend && m_pLegend) {
+        if (m_bDrawingToDC) {
+            // Into a foreign context the legend draws at its own place, leaving its screen extent alone.
+            m_pLegend->m_bDirect = TRUE;
+            m_pLegend->Draw(dc);
+            m_pLegend->m_bDirect = FALSE;
+        } else {
+            if (IsLayerDirty(LayerLegend)) redrawLayer(LayerLegend, client);
+            CDC layerDC;
+            layerDC.CreateCompatibleDC(dc);
+            CBitmap* old = layerDC.SelectObject(&m_layers[static_cast<std::size_t>(LayerLegend)]);
+            const RECT& r = m_pLegend->m_rect;
+            dc->BitBlt(m_pLegend->m_x, m_pLegend->m_y, r.right - r.left, r.bottom - r.top, &layerDC, r.left, r.top,
+                       SRCCOPY);
+            layerDC.SelectObject(old);
+            if (m_pLegend->IsSelected()) m_pLegend->m_tracker.Draw(dc);
+        }
+    }
+    if (m_bDrawScale && m_pScaleBar) {
+        m_pScaleBar->m_fScaleFactor = m_fScaleFactor;
+        m_pScaleBar->Draw(dc);
+    }
+    if (m_bDrawText && m_pText) m_pText->Draw(dc);
+    if (m_bDrawNorthArrow && m_pNorthArrow) m_pNorthArrow->Draw(dc);
+}
