@@ -4,7 +4,10 @@
 //   interp_mincurv_bench speed [points] [nodes] [scalar|vector] [save:FILE|FILE]
 //                                                 10^6 points onto a 2001 x 2001 grid, ours and gmt's times
 //                                                 ("scalar": the start surface's lanes one at a time); the surface
-//                                                 saved to FILE, or compared with one saved before
+//                                                 saved to FILE, or compared with one saved before; beside it
+//                                                 the start surface's tests per second per core against the
+//                                                 same arithmetic over points in cache (the roofline). The
+//                                                 threads: KV_NUMERIC_THREADS (1 for one thread)
 //   interp_mincurv_bench ours [...]               the same without gmt (for timing the two from outside; gmt's
 //                                                 input stays in /tmp/kv_mincurv_bench after a speed run)
 //   interp_mincurv_bench tiled [nodes] [targets] [runs]
@@ -149,8 +152,14 @@ void Compare(const std::string& path, const std::vector<float>& grid, float tole
         return;
     }
     double worst = 0;
-    for (std::size_t k = 0; k < grid.size(); ++k) worst = std::max(worst, std::fabs(double(grid[k]) - before[k]));
-    std::printf("largest difference from the saved surface: %.4g (%.3f tolerances)\n", worst, worst / tolerance);
+    std::size_t differing = 0;
+    for (std::size_t k = 0; k < grid.size(); ++k) {
+        worst = std::max(worst, std::fabs(double(grid[k]) - before[k]));
+        differing += std::memcmp(&grid[k], &before[k], sizeof(float)) != 0;
+    }
+    std::printf("largest difference from the saved surface: %.4g (%.3f tolerances); %s\n", worst, worst / tolerance,
+                differing ? (std::to_string(differing) + " values differ in their bits").c_str()
+                          : "identical bit for bit");
 }
 
 int Speed(int points, int nodes, bool vector, const std::string& compareWith, bool withGmt)
@@ -174,6 +183,20 @@ int Speed(int points, int nodes, bool vector, const std::string& compareWith, bo
                 double(t.startTests), t.startCpuSeconds > 0 ? double(t.startTests) / t.startCpuSeconds : 0.0,
                 t.sweepSeconds, t.sweeps, t.nodeUpdates,
                 t.nodeUpdates ? 1e9 * t.sweepSeconds / double(t.nodeUpdates) : 0.0, ours.iterations);
+    cpu_set_t allowed;
+    const int cores = sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed) : 0;
+    double load[1] = {0.0};
+    getloadavg(load, 1);
+    const char* threads = std::getenv("KV_NUMERIC_THREADS");
+    const double rate = t.startCpuSeconds > 0 ? double(t.startTests) / t.startCpuSeconds : 0.0;
+    const double roofline = scatterfit::MincStartKernelRate(2048, 8, 0.5);
+    std::printf("start surface %.3g tests per second per core, roofline %.3g (the same eight-lane arithmetic, 2048 "
+                "points in cache, 8 nodes, every lane within R): %.0f %%; start surface %.0f %% of the time; threads "
+                "%s, %d of %u cores usable, load %.2f\n",
+                rate, roofline, roofline > 0 ? 100.0 * rate / roofline : 0.0,
+                ours.seconds > 0 ? 100.0 * t.startSeconds / ours.seconds : 0.0, threads ? threads : "(default)", cores,
+                std::thread::hardware_concurrency(), load[0]);
+    std::fflush(stdout);
     if (!compareWith.empty()) Compare(compareWith, ours.grid, tolerance);
     if (!withGmt) return 0;
     std::vector<float> gmt;

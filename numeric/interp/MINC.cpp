@@ -55,9 +55,27 @@ struct Constraint {
 // by y, so that a node reads only the runs of each strip that can lie within R. Points whose position is not
 // finite lie within no radius and are left out. Eight entries of NaN follow the last point, so that a block of
 // eight may be read past it.
+// Storage on 64-byte boundaries, so that every block of eight points the start surface reads is one aligned load.
+template <class T>
+struct Aligned64 {
+    using value_type = T;
+    Aligned64() = default;
+    template <class U>
+    Aligned64(const Aligned64<U>&) noexcept
+    {
+    }
+    T* allocate(std::size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), std::align_val_t(64))); }
+    void deallocate(T* p, std::size_t) noexcept { ::operator delete(p, std::align_val_t(64)); }
+    template <class U>
+    bool operator==(const Aligned64<U>&) const noexcept
+    {
+        return true;
+    }
+};
+
 struct StartIndex {
     static constexpr int kStrips = 16;  // strips per bin
-    std::vector<float> x, y, v;
+    std::vector<float, Aligned64<float>> x, y, v;
     std::vector<int> binned;  // the point's place in the binned arrays (the scan order of the bins)
     struct Strip {
         int begin = 0, end = 0;
@@ -101,48 +119,65 @@ void AccumulatePlain(const StartIndex& ix, int b, int e, float xn, float yn, con
 }
 
 #if KV_MINC_AVX2
-// The same, eight lanes per instruction: the same correctly rounded operations on the same lanes, so the same bits.
-// Only the blocks at the ends of the run are masked by position; exact hits are looked up after the run.
-__attribute__((target("avx2"))) void AccumulateAvx2(const StartIndex& ix, int b, int e, float xn, float yn,
-                                                    const SearchConstants& c, LaneSums& s)
+// Eight lanes per instruction: the same correctly rounded operations on the same lanes as AccumulatePlain, for the
+// runs of several nodes of one row in one strip. Each block of eight points is loaded once for all of them,
+// each node keeping its own lane sums. The blocks cover [B, E), the union of the nodes' own runs b[g]..e[g]-1;
+// a point of the strip outside a node's own run lies surely beyond R of it (the runs are cut so), so it adds
+// nothing there, as the masked lanes of a run add nothing. Where no lane of a block is within R of a node, its
+// square roots and divisions are left out. Exact hits are looked up after the runs.
+__attribute__((target("avx2"))) void AccumulateAvx2Group(const StartIndex& ix, int B, int E, const int* b, const int* e,
+                                                         const float* xn, int count, float yn, const SearchConstants& c,
+                                                         LaneSums* s)
 {
-    const __m256 X = _mm256_set1_ps(xn), Y = _mm256_set1_ps(yn), R = _mm256_set1_ps(c.R);
-    const __m256 R2 = _mm256_set1_ps(c.R2), E = _mm256_set1_ps(c.EPS);
+    const __m256 Y = _mm256_set1_ps(yn), R = _mm256_set1_ps(c.R);
+    const __m256 R2 = _mm256_set1_ps(c.R2), EPS = _mm256_set1_ps(c.EPS);
     const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    const __m256i first = _mm256_set1_epi32(b - 1), end = _mm256_set1_epi32(e);
-    __m256 sum = _mm256_load_ps(s.sum), wsum = _mm256_load_ps(s.wsum);
-    __m256 any = _mm256_castsi256_ps(_mm256_load_si256(reinterpret_cast<const __m256i*>(s.any)));
-    __m256 hits = _mm256_setzero_ps();
-    const float *px = ix.x.data(), *py = ix.y.data(), *pv = ix.v.data();
+    const __m256i first = _mm256_set1_epi32(B - 1), end = _mm256_set1_epi32(E);
     const __m256 all = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
-    for (int k0 = b & ~7; k0 < e; k0 += 8) {
+    __m256 X[8], sum[8], wsum[8], any[8], hits[8];
+    for (int g = 0; g < count; ++g) {
+        X[g] = _mm256_set1_ps(xn[g]);
+        sum[g] = _mm256_load_ps(s[g].sum), wsum[g] = _mm256_load_ps(s[g].wsum);
+        any[g] = _mm256_castsi256_ps(_mm256_load_si256(reinterpret_cast<const __m256i*>(s[g].any)));
+        hits[g] = _mm256_setzero_ps();
+    }
+    const float *px = ix.x.data(), *py = ix.y.data(), *pv = ix.v.data();
+    for (int k0 = B & ~7; k0 < E; k0 += 8) {
         __m256 inRun = all;
-        if (k0 < b || k0 + 8 > e) {
+        if (k0 < B || k0 + 8 > E) {
             const __m256i pos = _mm256_add_epi32(_mm256_set1_epi32(k0), lane);
             inRun = _mm256_castsi256_ps(_mm256_and_si256(_mm256_cmpgt_epi32(pos, first), _mm256_cmpgt_epi32(end, pos)));
         }
-        const __m256 dx = _mm256_sub_ps(_mm256_loadu_ps(px + k0), X);
-        const __m256 dy = _mm256_sub_ps(_mm256_loadu_ps(py + k0), Y);
-        const __m256 d2 = _mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy));
-        const __m256 in = _mm256_and_ps(inRun, _mm256_cmp_ps(d2, R2, _CMP_LT_OQ));
-        hits = _mm256_or_ps(hits, _mm256_and_ps(in, _mm256_cmp_ps(d2, E, _CMP_LT_OQ)));
-        const __m256 t = _mm256_sub_ps(R, _mm256_sqrt_ps(d2));
-        const __m256 w = _mm256_div_ps(_mm256_mul_ps(t, t), d2);
-        sum = _mm256_add_ps(sum, _mm256_and_ps(in, _mm256_mul_ps(w, _mm256_loadu_ps(pv + k0))));
-        wsum = _mm256_add_ps(wsum, _mm256_and_ps(in, w));
-        any = _mm256_or_ps(any, in);
-    }
-    _mm256_store_ps(s.sum, sum);
-    _mm256_store_ps(s.wsum, wsum);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(s.any),
-                       _mm256_and_si256(_mm256_castps_si256(any), _mm256_set1_epi32(1)));
-    s.tested += e - b;
-    if (_mm256_movemask_ps(hits))
-        for (int k = b; k < e; ++k) {
-            const float dx = px[k] - xn, dy = py[k] - yn;
-            const float d2 = dx * dx + dy * dy;
-            if (d2 < c.R2 && d2 < c.EPS) s.hit = std::min(s.hit, ix.binned[std::size_t(k)]);
+        const __m256 x = _mm256_load_ps(px + k0), y = _mm256_load_ps(py + k0), v = _mm256_load_ps(pv + k0);
+        const __m256 dy = _mm256_sub_ps(y, Y);
+        const __m256 dy2 = _mm256_mul_ps(dy, dy);
+        for (int g = 0; g < count; ++g) {
+            const __m256 dx = _mm256_sub_ps(x, X[g]);
+            const __m256 d2 = _mm256_add_ps(_mm256_mul_ps(dx, dx), dy2);
+            const __m256 in = _mm256_and_ps(inRun, _mm256_cmp_ps(d2, R2, _CMP_LT_OQ));
+            if (!_mm256_movemask_ps(in)) continue;
+            hits[g] = _mm256_or_ps(hits[g], _mm256_and_ps(in, _mm256_cmp_ps(d2, EPS, _CMP_LT_OQ)));
+            const __m256 t = _mm256_sub_ps(R, _mm256_sqrt_ps(d2));
+            const __m256 w = _mm256_div_ps(_mm256_mul_ps(t, t), d2);
+            sum[g] = _mm256_add_ps(sum[g], _mm256_and_ps(in, _mm256_mul_ps(w, v)));
+            wsum[g] = _mm256_add_ps(wsum[g], _mm256_and_ps(in, w));
+            any[g] = _mm256_or_ps(any[g], in);
         }
+    }
+    for (int g = 0; g < count; ++g) {
+        _mm256_store_ps(s[g].sum, sum[g]);
+        _mm256_store_ps(s[g].wsum, wsum[g]);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(s[g].any),
+                           _mm256_and_si256(_mm256_castps_si256(any[g]), _mm256_set1_epi32(1)));
+        if (b[g] >= e[g]) continue;
+        s[g].tested += e[g] - b[g];
+        if (_mm256_movemask_ps(hits[g]))
+            for (int k = b[g]; k < e[g]; ++k) {
+                const float dx = px[k] - xn[g], dy = py[k] - yn;
+                const float d2 = dx * dx + dy * dy;
+                if (d2 < c.R2 && d2 < c.EPS) s[g].hit = std::min(s[g].hit, ix.binned[std::size_t(k)]);
+            }
+    }
 }
 
 bool HaveAvx2()
@@ -342,27 +377,30 @@ struct Gridding {
                 for (int t = 0; t < StartIndex::kStrips; ++t) {
                     const StartIndex::Strip& st = ix.strips[bin * StartIndex::kStrips + std::size_t(t)];
                     if (st.begin == st.end) continue;
+                    int b[kGroup], e[kGroup], B = INT_MAX, E = INT_MIN;
                     for (int g = 0; g < count; ++g) {
+                        b[g] = e[g] = 0;
                         const double gap = std::max({0.0, double(st.xmin) - xn[g], double(xn[g]) - st.xmax});
                         if (gap * gap >= reach2) continue;
                         const double h = std::sqrt(reach2 - gap * gap);
                         const float* y0 = ix.y.data() + st.begin;
                         const float* y1 = ix.y.data() + st.end;
-                        const int b = int(
+                        b[g] = int(
                             std::lower_bound(y0, y1, double(yn) - h, [](float a, double q) { return double(a) < q; }) -
                             ix.y.data());
-                        const int e = int(
+                        e[g] = int(
                             std::upper_bound(y0, y1, double(yn) + h, [](double q, float a) { return q < double(a); }) -
                             ix.y.data());
-                        if (b >= e) continue;
+                        if (b[g] >= e[g]) continue;
+                        B = std::min(B, b[g]), E = std::max(E, e[g]);
 #if KV_MINC_AVX2
-                        if (vector && HaveAvx2()) {
-                            AccumulateAvx2(ix, b, e, xn[g], yn, c, sums[g]);
-                            continue;
-                        }
+                        if (vector && HaveAvx2()) continue;
 #endif
-                        AccumulatePlain(ix, b, e, xn[g], yn, c, sums[g]);
+                        AccumulatePlain(ix, b[g], e[g], xn[g], yn, c, sums[g]);
                     }
+#if KV_MINC_AVX2
+                    if (B < E && vector && HaveAvx2()) AccumulateAvx2Group(ix, B, E, b, e, xn, count, yn, c, sums);
+#endif
                 }
             }
         for (int g = 0; g < count; ++g) {
@@ -800,6 +838,44 @@ int MincStartValues(const float* points, int n, int nx, int ny, float R, float X
         if (!found[k]) values[k] = g.Widened(xn[k], yn[k]);
     }
     return 0;
+}
+
+double MincStartKernelRate(int points, int nodes, double seconds)
+{
+#if KV_MINC_AVX2
+    if (!HaveAvx2() || points < 8 || nodes < 1) return 0.0;
+    nodes = std::min(nodes, 8);
+    StartIndex ix;
+    const std::size_t n = std::size_t(points);
+    ix.x.assign(n + 8, NAN), ix.y.assign(n + 8, NAN), ix.v.assign(n + 8, NAN);
+    ix.binned.assign(n + 8, INT_MAX);
+    // Points spread over a unit square, nodes beside it, R reaching all of them: every test is a lane within R.
+    for (std::size_t k = 0; k < n; ++k) {
+        ix.x[k] = float(k % 97) / 97.0f, ix.y[k] = float(k % 89) / 89.0f + 0.5f, ix.v[k] = float(k % 13);
+        ix.binned[k] = int(k);
+    }
+    const SearchConstants c{8.0f, 64.0f, 1e-12f};
+    float xn[8];
+    int b[8], e[8];
+    for (int g = 0; g < nodes; ++g) xn[g] = 0.25f + 0.0625f * float(g), b[g] = 0, e[g] = points;
+    LaneSums sums[8];
+    long long repeats = 0;
+    const double c0 = ThreadSeconds();
+    double used = 0;
+    do {
+        for (int r = 0; r < 64; ++r) AccumulateAvx2Group(ix, 0, points, b, e, xn, nodes, 0.0f, c, sums);
+        repeats += 64;
+        used = ThreadSeconds() - c0;
+    } while (used < seconds);
+    float keep = 0;
+    for (int g = 0; g < nodes; ++g) keep += sums[g].sum[0];
+    volatile float sink = keep;
+    (void)sink;
+    return double(repeats) * double(points) * double(nodes) / used;
+#else
+    (void)points, (void)nodes, (void)seconds;
+    return 0.0;
+#endif
 }
 
 MincTimings LastMincTimings()

@@ -47,5 +47,9 @@ int MincStartValues(const float* points, int n, int nx, int ny, float R, float X
 // The start surface evaluates eight points per instruction where the processor allows; false evaluates the same
 // eight lanes one at a time (the same values, bit for bit).
 void MincVectorSearch(bool on);
+// The start surface's eight-lane arithmetic alone, on `points` points in cache that each lie within R of each of
+// `nodes` (at most 8) nodes of a row: distance tests per second of the calling thread's processor time, over at
+// least `seconds` of it (for the benchmarks). 0 where the processor has no eight-lane path.
+double MincStartKernelRate(int points, int nodes, double seconds);
 
 }  // namespace scatterfit

@@ -68,6 +68,7 @@ QPainter* CDC::Device::Paint()
     if (!target) return nullptr;
     painter = new QPainter;
     ownsPainter = true;
+    shapeReady = false;
     if (!painter->begin(target)) {
         delete painter;
         painter = nullptr;
@@ -78,6 +79,8 @@ QPainter* CDC::Device::Paint()
 
 void CDC::Device::EndPainting()
 {
+    shapeReady = false;
+    shapeClip.reset();
     if (painter && ownsPainter) {
         if (painter->isActive()) painter->end();
         delete painter;
@@ -131,7 +134,72 @@ struct KVPainting {
         else
             p->setClipping(false);
         if (dc.m_device->scale != 1.0) p->scale(dc.m_device->scale, dc.m_device->scale);
+        // What the caller does with the painter now is not known here.
+        dc.m_device->shapeReady = false;
+        dc.m_device->shapeClip.reset();
         return p;
+    }
+    // Lines and shapes on an image or a window of device pixels, drawn as through painter() with the painter set
+    // up once for a run of them; null where they go through painter() (other targets, a scaled preview).
+    QPainter* shapePainter(bool antialias = false) const
+    {
+        CDC::Device* d = dc.m_device.get();
+        if (!d || !d->image || d->scale != 1.0 || (d->kind != CDC::Device::Image && d->kind != CDC::Device::Widget))
+            return nullptr;
+        QPainter* p = d->Paint();
+        if (!p) return nullptr;
+        if (!d->shapeReady) {
+            p->resetTransform();
+            if (dc.m_state.clip)
+                p->setClipRegion(dc.m_state.clip->region);
+            else
+                p->setClipping(false);
+            d->shapeClip = dc.m_state.clip;
+            d->shapeReady = true;
+        } else if (d->shapeClip.get() != static_cast<const void*>(dc.m_state.clip.get())) {
+            // Clip shapes are never changed once made: another one is another clip.
+            if (dc.m_state.clip)
+                p->setClipRegion(dc.m_state.clip->region);
+            else
+                p->setClipping(false);
+            d->shapeClip = dc.m_state.clip;
+        }
+        if (p->testRenderHint(QPainter::Antialiasing) != antialias) p->setRenderHint(QPainter::Antialiasing, antialias);
+        return p;
+    }
+    // The selected pen as pen() makes it, made again only when the pen, the raster operation or the scale
+    // differ from the few made last.
+    const QPen& selectedPen() const
+    {
+        CDC::Device* d = dc.m_device.get();
+        const CPen* cp = dc.m_pen;
+        const int style = cp ? static_cast<int>(cp->m_log.lopnStyle) : PS_SOLID;
+        const int width = cp ? static_cast<int>(cp->m_log.lopnWidth.x) : 0;
+        const unsigned c = cp ? cp->m_log.lopnColor : RGB(0, 0, 0);
+        const double scale = sx();
+        for (const CDC::Device::PenMade& m : d->pens)
+            if (m.made && m.style == style && m.width == width && m.color == c && m.rop2 == dc.m_state.rop2 &&
+                m.scale == scale)
+                return m.pen;
+        CDC::Device::PenMade& m = d->pens[d->nextPen];
+        d->nextPen = (d->nextPen + 1) % int(std::size(d->pens));
+        m.made = true, m.style = style, m.width = width, m.color = c, m.rop2 = dc.m_state.rop2, m.scale = scale;
+        m.pen = pen();
+        return m.pen;
+    }
+    // The same for a brush (null: the white one brush() gives).
+    const QBrush& brushOf(const CBrush* b) const
+    {
+        CDC::Device* d = dc.m_device.get();
+        const unsigned style = b ? b->m_log.lbStyle : ~0u, c = b ? b->m_log.lbColor : 0;
+        const std::uintptr_t hatch = b ? b->m_log.lbHatch : 0;
+        for (const CDC::Device::BrushMade& m : d->brushes)
+            if (m.made && m.style == style && m.color == c && m.hatch == hatch) return m.brush;
+        CDC::Device::BrushMade& m = d->brushes[d->nextBrush];
+        d->nextBrush = (d->nextBrush + 1) % int(std::size(d->brushes));
+        m.made = true, m.style = style, m.color = c, m.hatch = hatch;
+        m.brush = brush(b);
+        return m.brush;
     }
     bool raster() const { return dc.m_device && dc.m_device->image != nullptr; }
     static QColor color(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
@@ -648,9 +716,11 @@ BOOL CDC::LineTo(int x, int y)
 {
     record("LineTo", {m_state.pos.x, m_state.pos.y, x, y});
     KVPainting k{*this};
-    if (QPainter* p = k.painter()) {
+    QPainter* p = k.shapePainter();
+    if (!p) p = k.painter();
+    if (p) {
         k.applyRop(p);
-        p->setPen(k.pen());
+        p->setPen(k.selectedPen());
         const QPoint a = k.devi(m_state.pos.x, m_state.pos.y), b = k.devi(x, y);
         if (a != b) p->drawLine(a, b);
     }
@@ -672,14 +742,17 @@ static std::vector<int> flat(const POINT* pts, int count)
 BOOL CDC::Polyline(const POINT* pts, int count)
 {
     if (!pts || count < 2) return FALSE;
-    record("Polyline", flat(pts, count));
+    if (m_record) record("Polyline", flat(pts, count));
     KVPainting k{*this};
-    if (QPainter* p = k.painter()) {
+    QPainter* p = k.shapePainter();
+    if (!p) p = k.painter();
+    if (p) {
         k.applyRop(p);
-        p->setPen(k.pen());
-        QPolygon poly;
-        for (int i = 0; i < count; ++i) poly << k.devi(pts[i].x, pts[i].y);
-        p->drawPolyline(poly);
+        p->setPen(k.selectedPen());
+        std::vector<QPoint>& poly = m_device->scratchPoints;
+        poly.resize(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i) poly[static_cast<std::size_t>(i)] = k.devi(pts[i].x, pts[i].y);
+        p->drawPolyline(poly.data(), count);
     }
     return TRUE;
 }
@@ -728,13 +801,24 @@ BOOL CDC::Rectangle(int x1, int y1, int x2, int y2)
 {
     record("Rectangle", {x1, y1, x2, y2});
     KVPainting k{*this};
-    if (QPainter* p = k.painter()) {
+    QPainter* p = k.shapePainter();
+    const bool pixels = p != nullptr;
+    if (!p) p = k.painter();
+    if (p) {
         k.applyRop(p);
         const QRect r = k.devRect(x1, y1, x2, y2);
-        QPainterPath path;
-        path.addRect(QRectF(r.left(), r.top(), r.width(), r.height()));
-        k.fillShape(p, path, k.brush(m_brush));
-        const QPen pen = k.pen();
+        const QBrush& b = k.brushOf(m_brush);
+        if (b.style() == Qt::NoBrush) {
+            // Nothing to fill.
+        } else if (pixels && b.style() == Qt::SolidPattern) {
+            // A solid fill of whole device pixels: the pixels of the filled path, without one.
+            if (r.width() > 0 && r.height() > 0) p->fillRect(r, b);
+        } else {
+            QPainterPath path;
+            path.addRect(QRectF(r.left(), r.top(), r.width(), r.height()));
+            k.fillShape(p, path, b);
+        }
+        const QPen& pen = k.selectedPen();
         if (pen.style() != Qt::NoPen) {
             p->setPen(pen);
             p->setBrush(Qt::NoBrush);
@@ -766,16 +850,34 @@ BOOL CDC::Ellipse(int x1, int y1, int x2, int y2)
 {
     record("Ellipse", {x1, y1, x2, y2});
     KVPainting k{*this};
-    if (QPainter* p = k.painter()) {
+    const bool antialias = !k.raster() || m_state.rop2 == R2_COPYPEN;
+    QPainter* p = k.shapePainter(antialias);
+    const bool pixels = p != nullptr;
+    if (!p) p = k.painter();
+    if (p) {
         k.applyRop(p);
-        p->setRenderHint(QPainter::Antialiasing, !k.raster() || m_state.rop2 == R2_COPYPEN);
+        if (!pixels) p->setRenderHint(QPainter::Antialiasing, antialias);
         const QRect r = k.devRect(x1, y1, x2, y2);
-        QPainterPath path;
-        path.addEllipse(QRectF(r.left(), r.top(), r.width(), r.height()));
-        k.fillShape(p, path, k.brush(m_brush));
-        p->setPen(k.pen());
+        const QRectF area(r.left(), r.top(), r.width(), r.height());
+        const QBrush& b = k.brushOf(m_brush);
+        if (b.style() == Qt::NoBrush) {
+            // Nothing to fill.
+        } else if (pixels && antialias && b.style() == Qt::SolidPattern) {
+            // The painter's own ellipse is the same curves as the path's, filled the same way, without a path.
+            if (r.width() > 0 && r.height() > 0) {
+                p->setPen(Qt::NoPen);
+                p->setBrush(b);
+                p->drawEllipse(area);
+            }
+        } else {
+            QPainterPath path;
+            path.addEllipse(area);
+            k.fillShape(p, path, b);
+        }
+        const QPen& pen = k.selectedPen();
+        p->setPen(pen);
         p->setBrush(Qt::NoBrush);
-        p->drawEllipse(outline(r, k.pen()));
+        p->drawEllipse(outline(r, pen));
     }
     return TRUE;
 }

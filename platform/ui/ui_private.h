@@ -228,6 +228,28 @@ struct CDC::Device {
     std::unique_ptr<QPrinter> printer;
     bool docStarted = false, pageStarted = false, pageHasInk = false;
     double scale = 1.0;  // device pixels drawn per pixel of the target (preview)
+    // The lines and shapes drawn one after another on a raster target set the painter up once: shapeReady says
+    // the painter still has the transform and clip (shapeClip) they gave it; any other drawing, a new painter or
+    // its end clears it. The pens and brushes last made of selected objects stay here for the next ones alike.
+    bool shapeReady = false;
+    std::shared_ptr<const void> shapeClip;
+    struct PenMade {
+        bool made = false;
+        int style = 0, width = 0, rop2 = 0;
+        unsigned color = 0;
+        double scale = 0;
+        QPen pen;
+    };
+    struct BrushMade {
+        bool made = false;
+        unsigned style = 0, color = 0;
+        std::uintptr_t hatch = 0;
+        QBrush brush;
+    };
+    PenMade pens[4];
+    BrushMade brushes[4];
+    int nextPen = 0, nextBrush = 0;
+    std::vector<QPoint> scratchPoints;  // the device points of a polyline, reused
     ~Device();
     // The painter for drawing now, made on demand; null for a recording DC.
     QPainter* Paint();

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -251,6 +255,129 @@ TEST(Drawing, RasterOperationsOnImages)
     dc.StretchBlt(0, 0, 8, 8, &small, 0, 0, 2, 2, SRCCOPY);
     EXPECT_EQ(bmp.GetPixel(1, 1), RGB(0, 0, 0));
     EXPECT_EQ(bmp.GetPixel(6, 1), RGB(255, 255, 255));
+}
+
+// Shapes one after another in a batch, as a plot draws its points: each call still draws with the pen, brush,
+// raster operation and clip of the moment, whatever the one before left on the painter.
+TEST(Drawing, ShapesInABatchFollowEveryChangeOfState)
+{
+    const COLORREF white = RGB(255, 255, 255), red = RGB(255, 0, 0), blue = RGB(0, 0, 255);
+    Canvas canvas(60, 60, white);
+    CDC& dc = canvas.dc;
+    CBitmap& bmp = canvas.bmp;
+    dc.KVBeginBatch();
+    CPen pen(PS_SOLID, 1, red);
+    CBrush brush(red);
+    dc.SelectObject(&pen);
+    dc.SelectObject(&brush);
+    dc.MoveTo(0, 2);
+    dc.LineTo(60, 2);
+    EXPECT_EQ(bmp.GetPixel(30, 2), red);
+    // The same pen and brush objects made again while selected.
+    pen.CreatePen(PS_SOLID, 1, blue);
+    brush.DeleteObject();
+    brush.CreateSolidBrush(blue);
+    dc.MoveTo(0, 4);
+    dc.LineTo(60, 4);
+    dc.Rectangle(2, 6, 12, 16);
+    dc.Ellipse(14, 6, 24, 16);
+    EXPECT_EQ(bmp.GetPixel(30, 4), blue);
+    EXPECT_EQ(bmp.GetPixel(7, 11), blue);
+    EXPECT_EQ(bmp.GetPixel(19, 11), blue);
+    // XOR twice leaves nothing, then the copy mode draws again with the same pen.
+    dc.SetROP2(R2_XORPEN);
+    for (int k = 0; k < 2; ++k) {
+        dc.MoveTo(0, 20);
+        dc.LineTo(60, 20);
+        dc.Rectangle(30, 6, 40, 16);
+    }
+    EXPECT_EQ(bmp.GetPixel(30, 20), white);
+    EXPECT_EQ(bmp.GetPixel(35, 11), white);
+    dc.SetROP2(R2_COPYPEN);
+    dc.MoveTo(0, 22);
+    dc.LineTo(60, 22);
+    EXPECT_EQ(bmp.GetPixel(30, 22), blue);
+    // A clip set between two shapes holds for the second, and lifting it frees the third.
+    dc.IntersectClipRect(0, 24, 30, 60);
+    dc.MoveTo(0, 26);
+    dc.LineTo(60, 26);
+    dc.Ellipse(40, 30, 50, 40);
+    EXPECT_EQ(bmp.GetPixel(10, 26), blue);
+    EXPECT_EQ(bmp.GetPixel(45, 26), white);
+    EXPECT_EQ(bmp.GetPixel(45, 35), white);
+    dc.SelectClipRgn(nullptr);
+    dc.Ellipse(40, 30, 50, 40);
+    EXPECT_EQ(bmp.GetPixel(45, 35), blue);
+    // A text clipped to its rectangle leaves no clip behind for the line after it.
+    CRect box(0, 42, 10, 50);
+    dc.DrawText("WWWW", &box, DT_SINGLELINE);
+    dc.MoveTo(0, 55);
+    dc.LineTo(60, 55);
+    EXPECT_EQ(bmp.GetPixel(50, 55), blue);
+    dc.KVEndBatch();
+}
+
+// Filled ellipses and rectangles on an image cover exactly the pixels of their filled outline path (the
+// ellipse smoothed, the rectangle not), with the pen's outline drawn over them.
+TEST(Drawing, FilledShapesCoverThePixelsOfTheirOutlinePath)
+{
+    struct Case {
+        int width, height, penWidth, penStyle;
+        bool hollow = false;  // the null brush
+    };
+    const Case cases[] = {{4, 4, 1, PS_INSIDEFRAME}, {5, 5, 1, PS_SOLID},  {2, 2, 1, PS_SOLID},
+                          {9, 6, 1, PS_SOLID},       {7, 11, 3, PS_SOLID}, {8, 8, 1, PS_NULL},
+                          {1, 1, 1, PS_SOLID},       {13, 3, 2, PS_SOLID}, {6, 6, 1, PS_SOLID, true},
+                          {9, 5, 2, PS_SOLID, true}};
+    const COLORREF ink = RGB(20, 120, 220), fill = RGB(200, 40, 10);
+    for (const Case& c : cases)
+        for (bool ellipse : {true, false}) {
+            Canvas canvas(40, 40, RGB(255, 255, 255));
+            CPen pen(c.penStyle, c.penWidth, ink);
+            CBrush brush(fill);
+            canvas.dc.SelectObject(&pen);
+            if (c.hollow)
+                canvas.dc.SelectStockObject(NULL_BRUSH);
+            else
+                canvas.dc.SelectObject(&brush);
+            canvas.dc.KVBeginBatch();
+            for (int k = 0; k < 3; ++k) {  // a few in a row, at whole and odd positions
+                const int x = 3 + 12 * k, y = 5 + 3 * k;
+                if (ellipse)
+                    canvas.dc.Ellipse(x, y, x + c.width, y + c.height);
+                else
+                    canvas.dc.Rectangle(x, y, x + c.width, y + c.height);
+            }
+            canvas.dc.KVEndBatch();
+
+            QImage want(40, 40, QImage::Format_RGB32);
+            want.fill(Qt::white);
+            QPainter p(&want);
+            for (int k = 0; k < 3; ++k) {
+                const int x = 3 + 12 * k, y = 5 + 3 * k;
+                const QRectF area(x, y, c.width, c.height);
+                QPainterPath path;
+                p.setRenderHint(QPainter::Antialiasing, ellipse);
+                ellipse ? path.addEllipse(area) : path.addRect(area);
+                if (!c.hollow) p.fillPath(path, QColor(200, 40, 10));
+                if (c.penStyle == PS_NULL) continue;
+                const double w = c.penWidth;
+                QPen outline(QColor(20, 120, 220), w, Qt::SolidLine, w > 1 ? Qt::RoundCap : Qt::FlatCap, Qt::RoundJoin);
+                p.setPen(outline);
+                p.setBrush(Qt::NoBrush);
+                const QRectF inside(x + w / 2, y + w / 2, c.width - w, c.height - w);
+                ellipse ? p.drawEllipse(inside) : p.drawRect(inside);
+            }
+            p.end();
+            int differing = 0;
+            for (int y = 0; y < 40; ++y)
+                for (int x = 0; x < 40; ++x) {
+                    const QRgb q = want.pixel(x, y);
+                    differing += canvas.bmp.GetPixel(x, y) != RGB(qRed(q), qGreen(q), qBlue(q));
+                }
+            EXPECT_EQ(differing, 0) << (ellipse ? "ellipse " : "rectangle ") << c.width << "x" << c.height << " pen "
+                                    << c.penWidth;
+        }
 }
 
 TEST(Drawing, TextExtentsAlignmentAndClipping)
