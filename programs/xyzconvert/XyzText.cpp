@@ -1,6 +1,10 @@
 #include "XyzText.h"
 
+#include <clocale>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <locale.h>
 
 #include "kv/sys/file.h"
 
@@ -122,6 +126,40 @@ std::string MakeOutputName(const std::string& input, const std::string& suffix)
 {
     const std::size_t dot = input.rfind('.');
     return (dot == std::string::npos ? std::string{} : input.substr(0, dot)) + suffix + ".xyz";
+}
+
+namespace {
+locale_t cLocale()
+{
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return c;
+}
+}  // namespace
+
+double LeadingNumber(const std::string& text)
+{
+    return strtod_l(text.c_str(), nullptr, cLocale());
+}
+
+bool WholeNumber(const std::string& text, double& value)
+{
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    value = strtod_l(begin, &end, cLocale());
+    if (end == begin) return false;
+    while (*end == ' ' || *end == '\t') ++end;
+    return *end == '\0' && end == begin + text.size() && std::isfinite(value);
+}
+
+std::string FormatNumber(const char* format, double value)
+{
+    char text[64];
+    const int n = std::snprintf(text, sizeof text, format, value);
+    if (n >= 0 && static_cast<std::size_t>(n) < sizeof text) return text;
+    std::string big(static_cast<std::size_t>(n) + 1, '\0');
+    std::snprintf(big.data(), big.size(), format, value);
+    big.resize(static_cast<std::size_t>(n));
+    return big;
 }
 
 }  // namespace xyz
