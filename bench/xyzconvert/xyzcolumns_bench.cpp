@@ -93,44 +93,44 @@ void bench(const std::string& folder, std::int64_t records, const std::string& s
     std::int64_t leftOut = -1;
     for (int run = 0; run < kRuns; ++run) {
         convert = std::min(convert, timeBody([&] {
-            CXyzTextReader reader;
-            openFile(reader, in);
-            xyz::XyzOutput out;
-            out.Open(folder + "/columns_utm.xyz");
-            xyz::ConversionSettings s;
-            s.zone = 17;
-            s.eastWest = -1;
-            s.first = 1;
-            s.second = 2;
-            s.columnCount = 6;
-            xyz::WriteConversion(reader, out, s, 2);
-        }));
-        cs2cs = std::min(cs2cs, timeShell(std::string("cs2cs -f %.6f +proj=longlat ") + kWgs84 +
-                                          " +to +proj=utm +zone=17 " + kWgs84 + " <'" + pairs + "' >'" + folder +
-                                          "/pairs_utm.txt'"));
+                               CXyzTextReader reader;
+                               openFile(reader, in);
+                               xyz::XyzOutput out;
+                               out.Open(folder + "/columns_utm.xyz");
+                               xyz::ConversionSettings s;
+                               s.zone = 17;
+                               s.eastWest = -1;
+                               s.first = 1;
+                               s.second = 2;
+                               s.columnCount = 6;
+                               xyz::WriteConversion(reader, out, s, 2);
+                           }));
+        cs2cs = std::min(cs2cs,
+                         timeShell(std::string("cs2cs -f %.6f +proj=longlat ") + kWgs84 + " +to +proj=utm +zone=17 " +
+                                   kWgs84 + " <'" + pairs + "' >'" + folder + "/pairs_utm.txt'"));
         interp = std::min(interp, timeBody([&] {
-            CXyzTextReader reader;
-            openFile(reader, in);
-            xyz::XyzOutput out;
-            out.Open(folder + "/columns_interp.xyz");
-            xyz::InterpolationSettings s;
-            s.columns = {3, 4};
-            s.headings = {"4: GRAV", "5: HEIGHT"};
-            s.columnCount = 6;
-            s.workParent = folder;
-            leftOut = xyz::Interpolate(reader, out, s).leftOut;
-        }));
+                              CXyzTextReader reader;
+                              openFile(reader, in);
+                              xyz::XyzOutput out;
+                              out.Open(folder + "/columns_interp.xyz");
+                              xyz::InterpolationSettings s;
+                              s.columns = {3, 4};
+                              s.headings = {"4: GRAV", "5: HEIGHT"};
+                              s.columnCount = 6;
+                              s.workParent = folder;
+                              leftOut = xyz::Interpolate(reader, out, s).leftOut;
+                          }));
         numpy = std::min(numpy, timeShell("/usr/bin/python3 '" + script + "' '" + in + "' '" + folder +
                                           "/columns_numpy.txt' 0 3 4"));
     }
     const double n = static_cast<double>(records);
     std::printf("\n%lld records (%lld left out by the interpolation)\n", static_cast<long long>(records),
                 static_cast<long long>(leftOut));
-    std::printf("  %-28s %8.3f s  %7.3f us/record  %.2f x cs2cs\n", "convert to UTM (Add)", convert,
-                convert / n * 1e6, convert / cs2cs);
+    std::printf("  %-28s %8.3f s  %7.3f us/record  %.2f x cs2cs\n", "convert to UTM (Add)", convert, convert / n * 1e6,
+                convert / cs2cs);
     std::printf("  %-28s %8.3f s  %7.3f us/record\n", "cs2cs, the same pairs", cs2cs, cs2cs / n * 1e6);
-    std::printf("  %-28s %8.3f s  %7.3f us/record  %.2f x numpy\n", "interpolate 2 columns", interp,
-                interp / n * 1e6, interp / numpy);
+    std::printf("  %-28s %8.3f s  %7.3f us/record  %.2f x numpy\n", "interpolate 2 columns", interp, interp / n * 1e6,
+                interp / numpy);
     std::printf("  %-28s %8.3f s  %7.3f us/record\n", "numpy loadtxt/interp/savetxt", numpy, numpy / n * 1e6);
     std::fflush(stdout);
 }

@@ -3,11 +3,11 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <algorithm>
 #include <filesystem>
 #include <memory>
 
@@ -23,7 +23,9 @@ bool IsMissingField(std::string_view field)
 namespace {
 void trim(std::string& text)
 {
-    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
+    auto blank = [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+    };
     std::size_t end = text.size();
     while (end > 0 && blank(text[end - 1])) --end;
     std::size_t begin = 0;
@@ -96,7 +98,8 @@ public:
     bool Make(const std::string& parent, std::string& error)
     {
         std::error_code ec;
-        std::filesystem::path base = parent.empty() ? std::filesystem::temp_directory_path(ec) : std::filesystem::path(parent);
+        std::filesystem::path base = parent.empty() ? std::filesystem::temp_directory_path(ec)
+                                                    : std::filesystem::path(parent);
         if (ec) base = "/tmp";
         std::string pattern = (base / "xyzconvert-XXXXXX").string();
         if (!::mkdtemp(pattern.data())) {

@@ -93,7 +93,9 @@ bool CColumnInterpolationDlg::interpolate()
         progress.SetTitle(caption);
         if (caption == "Save File") progress.SetPos(short(0));
     };
-    tell.position = [&](int value) { progress.SetPos(short(value)); };
+    tell.position = [&](int value) {
+        progress.SetPos(short(value));
+    };
     const xyz::InterpolationResult result = xyz::Interpolate(m_main->Reader(), output, settings, tell);
     progress.DestroyWindow();
     m_main->Reader().Close();

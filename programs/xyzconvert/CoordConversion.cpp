@@ -9,15 +9,17 @@
 namespace xyz {
 
 const std::array<const char*, 26> kEllipsoidNames = {
-    "AIRY",        "MOD-AIRY",   "AUST-NAT",   "BESSEL-1841", "CLARKE-1866", "CLARKE-1880", "EVEREST",
-    "MOD-EVEREST", "FISCHER-MER", "FISCH-ASIA", "FISCHER-68",  "GEODETIC-67", "GEODETIC-80", "HELMERT-06",
-    "HOUGH",       "INTERNAT",   "KRASSOVSKY ", "S-AMER-1969", "WGS-60",      "WGS-66",      "WGS-72",
-    "WGS-84",      "NAD-83",     "JAD69",      "Clarke 1880", "PSAD56",
+    "AIRY",        "MOD-AIRY",    "AUST-NAT",    "BESSEL-1841", "CLARKE-1866", "CLARKE-1880", "EVEREST",
+    "MOD-EVEREST", "FISCHER-MER", "FISCH-ASIA",  "FISCHER-68",  "GEODETIC-67", "GEODETIC-80", "HELMERT-06",
+    "HOUGH",       "INTERNAT",    "KRASSOVSKY ", "S-AMER-1969", "WGS-60",      "WGS-66",      "WGS-72",
+    "WGS-84",      "NAD-83",      "JAD69",       "Clarke 1880", "PSAD56",
 };
 
 bool LambertParametersUsable(const LambertParameters& p)
 {
-    auto within = [](double v, double limit) { return v >= -limit && v <= limit; };
+    auto within = [](double v, double limit) {
+        return v >= -limit && v <= limit;
+    };
     return within(p.originLatitude, 90.0) && within(p.parallel1, 90.0) && within(p.parallel2, 90.0) &&
            within(p.originLongitude, 180.0) && p.parallel1 != p.parallel2;
 }
@@ -52,13 +54,13 @@ bool ConvertPoint(const ConversionSettings& s, double latitude, double longitude
         const int south = latitude < 0.0 ? 1 : s.south;
         const int eastWest = longitude < 0.0 ? -1 : s.eastWest;
         status = Export_DefenseFromLatLonToMercSpecifiedZone(s.zone, s.polar ? 1 : 0, south, eastWest,
-                                                             std::fabs(longitude), std::fabs(latitude), s.ellipsoid,
-                                                             &e, &n);
+                                                             std::fabs(longitude), std::fabs(latitude), s.ellipsoid, &e,
+                                                             &n);
     } else {
         const LambertParameters& p = s.lambert;
         status = Export_FromLatLonToLambert(longitude, latitude, s.ellipsoid, p.parallel1, p.parallel2,
-                                            p.originLongitude, p.originLatitude, p.falseEasting, p.falseNorthing,
-                                            &e, &n);
+                                            p.originLongitude, p.originLatitude, p.falseEasting, p.falseNorthing, &e,
+                                            &n);
     }
     if (!usable(status, e, n)) return false;
     a = e;
@@ -77,8 +79,7 @@ bool ConvertPointInverse(const ConversionSettings& s, double x, double y, double
     } else {
         const LambertParameters& p = s.lambert;
         status = Export_FromLambertToLatLon(x, y, s.ellipsoid, p.parallel1, p.parallel2, p.originLongitude,
-                                            p.originLatitude, p.falseEasting, p.falseNorthing, &latitude,
-                                            &longitude);
+                                            p.originLatitude, p.falseEasting, p.falseNorthing, &latitude, &longitude);
     }
     if (!usable(status, latitude, longitude)) return false;
     a = latitude;

@@ -113,9 +113,9 @@ BOOL CCoordConversionDlg::OnInitDialog()
     CopyPreview(*m_main, m_dataList, nullptr, {});
     const auto& labels = m_main->Labels();
     for (std::int64_t c = 0; c < m_main->ColumnCount(); ++c) {
-        const std::string heading =
-            xyz::ColumnHeading(c, static_cast<std::size_t>(c) < labels.size() ? labels[static_cast<std::size_t>(c)]
-                                                                               : std::string{});
+        const std::string heading = xyz::ColumnHeading(c, static_cast<std::size_t>(c) < labels.size()
+                                                              ? labels[static_cast<std::size_t>(c)]
+                                                              : std::string{});
         m_firstCombo.AddString(heading);
         m_secondCombo.AddString(heading);
     }
@@ -183,8 +183,9 @@ void CCoordConversionDlg::updateEastWest()
 void CCoordConversionDlg::updateNorthSouth()
 {
     if (m_secondCombo.GetCurSel() >= 0)
-        m_northSouthCombo.SetCurSel(m_northSouthCombo.FindStringExact(
-            -1, xyz::LeadingNumber(lastRowText(m_secondCombo)) >= 0 ? "North" : "South"));
+        m_northSouthCombo.SetCurSel(
+            m_northSouthCombo.FindStringExact(-1,
+                                              xyz::LeadingNumber(lastRowText(m_secondCombo)) >= 0 ? "North" : "South"));
     readHemispheres();
 }
 
@@ -429,9 +430,9 @@ void CCoordConversionDlg::OnConvert()
 
     m_saveButton.EnableWindow(TRUE);
     m_convertButton.EnableWindow(FALSE);
-    for (CWnd* control : std::initializer_list<CWnd*>{&m_firstCombo, &m_secondCombo, &m_eastWestCombo,
-                                                      &m_northSouthCombo, &m_ellipsoidCombo, &m_targetProjection,
-                                                      &m_sourceProjection})
+    for (CWnd* control :
+         std::initializer_list<CWnd*>{&m_firstCombo, &m_secondCombo, &m_eastWestCombo, &m_northSouthCombo,
+                                      &m_ellipsoidCombo, &m_targetProjection, &m_sourceProjection})
         control->EnableWindow(FALSE);
     for (int id : {IDC_CONV_POLAR, IDC_CONV_ADD, IDC_CONV_REPLACE, IDC_CONV_DIRECTION0, IDC_CONV_DIRECTION1})
         GetDlgItem(id)->EnableWindow(FALSE);
@@ -453,9 +454,9 @@ bool CCoordConversionDlg::writeConversion()
     progress.SetTitle("Save File");
     progress.SetRange(0, 100);
     progress.SetPos(short(0));
-    const xyz::ConversionResult result =
-        xyz::WriteConversion(m_main->Reader(), output, Settings(), m_main->LabelLineNumber(),
-                             [&](int value) { progress.SetPos(short(value)); });
+    const xyz::ConversionResult result = xyz::WriteConversion(m_main->Reader(), output, Settings(),
+                                                              m_main->LabelLineNumber(),
+                                                              [&](int value) { progress.SetPos(short(value)); });
     progress.DestroyWindow();
     m_main->Reader().Close();
     if (!result.written) {

@@ -136,12 +136,12 @@ LRESULT CShiftColumnDlg::OnEditChanged(WPARAM wRow, LPARAM lColumn)
 LRESULT CShiftColumnDlg::OnComboSelection(WPARAM wRow, LPARAM lColumn)
 {
     const int row = static_cast<int>(wRow);
-    if (row < 0 || row >= static_cast<int>(m_settings.size()) || static_cast<int>(lColumn) != kAccuracyCell)
-        return 0;
+    if (row < 0 || row >= static_cast<int>(m_settings.size()) || static_cast<int>(lColumn) != kAccuracyCell) return 0;
     const std::string chosen = m_settingsList.GetItemText(row, kAccuracyCell);
     const auto found = std::find(xyz::kAccuracyTexts.begin(), xyz::kAccuracyTexts.end(), chosen);
-    m_settings[static_cast<std::size_t>(row)].accuracy =
-        found == xyz::kAccuracyTexts.end() ? 0 : static_cast<int>(found - xyz::kAccuracyTexts.begin());
+    m_settings[static_cast<std::size_t>(row)].accuracy = found == xyz::kAccuracyTexts.end()
+                                                             ? 0
+                                                             : static_cast<int>(found - xyz::kAccuracyTexts.begin());
     refreshExample(row);
     return 0;
 }
@@ -157,8 +157,7 @@ void CShiftColumnDlg::OnBrowseAndSave()
         AfxMessageBox("Select coordinate column and set the shift value first");
         return;
     }
-    if (!ChooseOutputFile(this, m_main->InputFileName(), m_main->MakeOutputName("_shift"), m_outputName, false))
-        return;
+    if (!ChooseOutputFile(this, m_main->InputFileName(), m_main->MakeOutputName("_shift"), m_outputName, false)) return;
     writeShift();
     m_main->Reader().Close();
 }

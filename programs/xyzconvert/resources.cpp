@@ -145,58 +145,58 @@ const KVDialogResource conversionDialog(KVDialogTemplate{
         {IDCANCEL, KVCtl::PushButton, "Exit", 319, 150, 94, 30, BS_OWNERDRAW | WS_TABSTOP},
     }});
 
-const KVDialogResource lambertDialog(KVDialogTemplate{
-    int(IDD_LAMBERT_DEFINITIONS),
-    "Lambert Conformal Conic System Definitions",
-    250,
-    140,
-    "MS Sans Serif",
-    8,
-    DS_MODALFRAME | DS_CENTER | WS_SYSMENU,
-    {
-        {-1, KVCtl::Static, "Latitude of False Origin", 7, 9, 100, 8, SS_LEFT},
-        {IDC_LAMBERT_ORIGIN_LAT, KVCtl::Edit, "", 110, 7, 70, 12, kNumberEdit},
-        {IDC_LAMBERT_ORIGIN_LAT_SIDE, KVCtl::ComboBox, "", 186, 7, 56, 60, kList},
-        {-1, KVCtl::Static, "Longitude of False Origin", 7, 27, 100, 8, SS_LEFT},
-        {IDC_LAMBERT_ORIGIN_LON, KVCtl::Edit, "", 110, 25, 70, 12, kNumberEdit},
-        {IDC_LAMBERT_ORIGIN_LON_SIDE, KVCtl::ComboBox, "", 186, 25, 56, 60, kList},
-        {-1, KVCtl::Static, "Southern Parallel", 7, 45, 100, 8, SS_LEFT},
-        {IDC_LAMBERT_SOUTHERN, KVCtl::Edit, "", 110, 43, 70, 12, kNumberEdit},
-        {IDC_LAMBERT_SOUTHERN_SIDE, KVCtl::ComboBox, "", 186, 43, 56, 60, kList},
-        {-1, KVCtl::Static, "Northern Parallel", 7, 63, 100, 8, SS_LEFT},
-        {IDC_LAMBERT_NORTHERN, KVCtl::Edit, "", 110, 61, 70, 12, kNumberEdit},
-        {IDC_LAMBERT_NORTHERN_SIDE, KVCtl::ComboBox, "", 186, 61, 56, 60, kList},
-        {-1, KVCtl::Static, "False Northing (m)", 7, 81, 100, 8, SS_LEFT},
-        {IDC_LAMBERT_FALSE_NORTHING, KVCtl::Edit, "", 110, 79, 70, 12, kNumberEdit},
-        {-1, KVCtl::Static, "False Easting (m)", 7, 99, 100, 8, SS_LEFT},
-        {IDC_LAMBERT_FALSE_EASTING, KVCtl::Edit, "", 110, 97, 70, 12, kNumberEdit},
-        {IDOK, KVCtl::PushButton, "OK", 136, 119, 50, 14, WS_TABSTOP | BS_DEFPUSHBUTTON},
-        {IDCANCEL, KVCtl::PushButton, "Cancel", 192, 119, 50, 14, WS_TABSTOP},
-    }});
+const KVDialogResource
+    lambertDialog(KVDialogTemplate{int(IDD_LAMBERT_DEFINITIONS),
+                                   "Lambert Conformal Conic System Definitions",
+                                   250,
+                                   140,
+                                   "MS Sans Serif",
+                                   8,
+                                   DS_MODALFRAME | DS_CENTER | WS_SYSMENU,
+                                   {
+                                       {-1, KVCtl::Static, "Latitude of False Origin", 7, 9, 100, 8, SS_LEFT},
+                                       {IDC_LAMBERT_ORIGIN_LAT, KVCtl::Edit, "", 110, 7, 70, 12, kNumberEdit},
+                                       {IDC_LAMBERT_ORIGIN_LAT_SIDE, KVCtl::ComboBox, "", 186, 7, 56, 60, kList},
+                                       {-1, KVCtl::Static, "Longitude of False Origin", 7, 27, 100, 8, SS_LEFT},
+                                       {IDC_LAMBERT_ORIGIN_LON, KVCtl::Edit, "", 110, 25, 70, 12, kNumberEdit},
+                                       {IDC_LAMBERT_ORIGIN_LON_SIDE, KVCtl::ComboBox, "", 186, 25, 56, 60, kList},
+                                       {-1, KVCtl::Static, "Southern Parallel", 7, 45, 100, 8, SS_LEFT},
+                                       {IDC_LAMBERT_SOUTHERN, KVCtl::Edit, "", 110, 43, 70, 12, kNumberEdit},
+                                       {IDC_LAMBERT_SOUTHERN_SIDE, KVCtl::ComboBox, "", 186, 43, 56, 60, kList},
+                                       {-1, KVCtl::Static, "Northern Parallel", 7, 63, 100, 8, SS_LEFT},
+                                       {IDC_LAMBERT_NORTHERN, KVCtl::Edit, "", 110, 61, 70, 12, kNumberEdit},
+                                       {IDC_LAMBERT_NORTHERN_SIDE, KVCtl::ComboBox, "", 186, 61, 56, 60, kList},
+                                       {-1, KVCtl::Static, "False Northing (m)", 7, 81, 100, 8, SS_LEFT},
+                                       {IDC_LAMBERT_FALSE_NORTHING, KVCtl::Edit, "", 110, 79, 70, 12, kNumberEdit},
+                                       {-1, KVCtl::Static, "False Easting (m)", 7, 99, 100, 8, SS_LEFT},
+                                       {IDC_LAMBERT_FALSE_EASTING, KVCtl::Edit, "", 110, 97, 70, 12, kNumberEdit},
+                                       {IDOK, KVCtl::PushButton, "OK", 136, 119, 50, 14, WS_TABSTOP | BS_DEFPUSHBUTTON},
+                                       {IDCANCEL, KVCtl::PushButton, "Cancel", 192, 119, 50, 14, WS_TABSTOP},
+                                   }});
 
-const KVDialogResource utmDialog(KVDialogTemplate{
-    int(IDD_UTM_DEFINITIONS),
-    "UTM System Definitions",
-    170,
-    70,
-    "MS Sans Serif",
-    8,
-    DS_MODALFRAME | DS_CENTER | WS_SYSMENU,
-    {
-        {-1, KVCtl::Static, "Zone", 7, 9, 70, 8, SS_LEFT},
-        {IDC_UTM_ZONE, KVCtl::Edit, "", 80, 7, 80, 12, kNumberEdit},
-        {-1, KVCtl::Static, "Centarl Meridian", 7, 27, 70, 8, SS_LEFT},
-        {IDC_UTM_MERIDIAN, KVCtl::Edit, "", 80, 25, 80, 12, kNumberEdit},
-        {IDOK, KVCtl::PushButton, "OK", 56, 49, 50, 14, WS_TABSTOP | BS_DEFPUSHBUTTON},
-        {IDCANCEL, KVCtl::PushButton, "Cancel", 112, 49, 50, 14, WS_TABSTOP},
-    }});
+const KVDialogResource
+    utmDialog(KVDialogTemplate{int(IDD_UTM_DEFINITIONS),
+                               "UTM System Definitions",
+                               170,
+                               70,
+                               "MS Sans Serif",
+                               8,
+                               DS_MODALFRAME | DS_CENTER | WS_SYSMENU,
+                               {
+                                   {-1, KVCtl::Static, "Zone", 7, 9, 70, 8, SS_LEFT},
+                                   {IDC_UTM_ZONE, KVCtl::Edit, "", 80, 7, 80, 12, kNumberEdit},
+                                   {-1, KVCtl::Static, "Centarl Meridian", 7, 27, 70, 8, SS_LEFT},
+                                   {IDC_UTM_MERIDIAN, KVCtl::Edit, "", 80, 25, 80, 12, kNumberEdit},
+                                   {IDOK, KVCtl::PushButton, "OK", 56, 49, 50, 14, WS_TABSTOP | BS_DEFPUSHBUTTON},
+                                   {IDCANCEL, KVCtl::PushButton, "Cancel", 112, 49, 50, 14, WS_TABSTOP},
+                               }});
 
-const KVMenuResource conversionPopup(KVMenuTemplate{
-    int(IDR_CONV_POPUP),
-    {
-        {"PopUp", 0, {{"Latitude", ID_POPUP_LATITUDE}, {"Longitude", ID_POPUP_LONGITUDE}}},
-        {"PopUpXY", 0, {{"X", ID_POPUP_X}, {"Y", ID_POPUP_Y}}},
-    }});
+const KVMenuResource conversionPopup(
+    KVMenuTemplate{int(IDR_CONV_POPUP),
+                   {
+                       {"PopUp", 0, {{"Latitude", ID_POPUP_LATITUDE}, {"Longitude", ID_POPUP_LONGITUDE}}},
+                       {"PopUpXY", 0, {{"X", ID_POPUP_X}, {"Y", ID_POPUP_Y}}},
+                   }});
 
 const KVDialogResource
     loadingDialog(KVDialogTemplate{int(IDD_LOADING),

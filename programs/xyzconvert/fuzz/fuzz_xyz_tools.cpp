@@ -56,7 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         ++records;
         xyz::SplitLine(line, columns, fields);
-        filler.Field(column < columns ? std::string_view(fields[static_cast<std::size_t>(column)]) : std::string_view{});
+        filler.Field(column < columns ? std::string_view(fields[static_cast<std::size_t>(column)])
+                                      : std::string_view{});
         (void)xyz::ShiftRecord(line, shifts, columns);
         (void)xyz::ConvertRecord(conversion, line);
     }

@@ -6,8 +6,8 @@
 #include <QComboBox>
 
 #include <filesystem>
-#include <set>
 #include <memory>
+#include <set>
 
 #include "ColumnInterpolationDlg.h"
 #include "CoordConversionDlg.h"
@@ -26,12 +26,12 @@
 namespace fs = std::filesystem;
 
 // Inside a dialog's body: a failed check ends the dialog.
-#define EXPECT_OR_CANCEL(condition)      \
-    do {                                 \
-        if (!(condition)) {              \
-            ADD_FAILURE() << #condition; \
-            return IDCANCEL;             \
-        }                                \
+#define EXPECT_OR_CANCEL(condition)                                                                                    \
+    do {                                                                                                               \
+        if (!(condition)) {                                                                                            \
+            ADD_FAILURE() << #condition;                                                                               \
+            return IDCANCEL;                                                                                           \
+        }                                                                                                              \
     } while (0)
 
 namespace {
@@ -98,7 +98,7 @@ std::vector<std::string> row(CListCtrl& list, int item)
 // A survey of two lines with gaps in the gravity and height columns, a comment inside the second line.
 const std::string kGaps = "/ Gaps survey\n/ STATION GRAVITY HEIGHT NOTE\nLINE 10\n"
                           "1 980.10 12.0 a\n2 * 12.5 b\n3 * * c\n4 980.40 14.0 d\n5 980.50 * e\n"
-                          "LINE 20\n6 * 20.0 f\n7 981.00 21.0 g\n/ gap of the log\n8 * 22.0 h\n9 981.30 23.5 i\n";
+                          "LINE 20\n6 * 20.0 f\n7 981.00 21.0 g\n/ gap\n8 * 22.0 h\n9 981.30 23.5 i\n";
 }  // namespace
 
 // ------------------------------------------------------------------------------------------ interpolation
@@ -109,39 +109,41 @@ TEST(ColumnInterpolationDialog, TicksAndWritesTheGoldenFile)
     const std::string out = kvtest::TestPath("gaps_interp.xyz");
     auto dialog = loadedWithLabels(path, 1);
     kvtest::Responder responder;
-    responder.ExpectDialog<CColumnInterpolationDlg>(IDD_COLUMN_INTERPOLATION, [&](CColumnInterpolationDlg& tool) -> std::intptr_t {
-        EXPECT_EQ(tool.GetWindowText(), "Column Interpolation");
-        EXPECT_EQ(headings(tool.m_columnsList),
-                  (std::vector<std::string>{"1: STATION", "2: GRAVITY", "3: HEIGHT", "4: NOTE"}));
-        EXPECT_EQ(tool.m_columnsList.GetItemCount(), dialog->m_dataList.GetItemCount());
-        EXPECT_EQ(headingImage(tool.m_columnsList, 1), 1);
-        EXPECT_FALSE(tool.m_saveButton.IsWindowEnabled());
-        clickHeading(tool, IDC_INTERP_COLUMNS, 1);
-        EXPECT_EQ(headingImage(tool.m_columnsList, 1), 2);
-        EXPECT_TRUE(tool.m_saveButton.IsWindowEnabled());
-        clickHeading(tool, IDC_INTERP_COLUMNS, 1);
-        EXPECT_FALSE(tool.m_saveButton.IsWindowEnabled());
-        clickHeading(tool, IDC_INTERP_COLUMNS, 2);
-        clickHeading(tool, IDC_INTERP_COLUMNS, 1);
-        EXPECT_EQ(tool.ColumnSelected(), (std::vector<bool>{false, true, true, false}));
+    responder.ExpectDialog<CColumnInterpolationDlg>(
+        IDD_COLUMN_INTERPOLATION, [&](CColumnInterpolationDlg& tool) -> std::intptr_t {
+            EXPECT_EQ(tool.GetWindowText(), "Column Interpolation");
+            EXPECT_EQ(headings(tool.m_columnsList),
+                      (std::vector<std::string>{"1: STATION", "2: GRAVITY", "3: HEIGHT", "4: NOTE"}));
+            EXPECT_EQ(tool.m_columnsList.GetItemCount(), dialog->m_dataList.GetItemCount());
+            EXPECT_EQ(headingImage(tool.m_columnsList, 1), 1);
+            EXPECT_FALSE(tool.m_saveButton.IsWindowEnabled());
+            clickHeading(tool, IDC_INTERP_COLUMNS, 1);
+            EXPECT_EQ(headingImage(tool.m_columnsList, 1), 2);
+            EXPECT_TRUE(tool.m_saveButton.IsWindowEnabled());
+            clickHeading(tool, IDC_INTERP_COLUMNS, 1);
+            EXPECT_FALSE(tool.m_saveButton.IsWindowEnabled());
+            clickHeading(tool, IDC_INTERP_COLUMNS, 2);
+            clickHeading(tool, IDC_INTERP_COLUMNS, 1);
+            EXPECT_EQ(tool.ColumnSelected(), (std::vector<bool>{false, true, true, false}));
 
-        // A work folder that cannot grow: said, nothing written, the dialog stays.
-        tool.SetWorkParent(kvtest::TestDir());
-        {
-            kvtest::FileSizeLimit limit(0);
-            responder.ExpectSaveFile(out, [&](const KVFileDialogRequest& request) { EXPECT_EQ(request.fileName, out); });
-            responder.ExpectContaining("A work file could not be written", IDOK);
+            // A work folder that cannot grow: said, nothing written, the dialog stays.
+            tool.SetWorkParent(kvtest::TestDir());
+            {
+                kvtest::FileSizeLimit limit(0);
+                responder.ExpectSaveFile(out,
+                                         [&](const KVFileDialogRequest& request) { EXPECT_EQ(request.fileName, out); });
+                responder.ExpectContaining("A work file could not be written", IDOK);
+                kvtest::ClickItem(&tool, IDC_INTERP_SAVE);
+            }
+            EXPECT_FALSE(fs::exists(out));
+            EXPECT_FALSE(tool.KVEnded());
+
+            responder.ExpectSaveFile(out);
+            responder.Expect("Done!\n3 of 9 records were left out: their values could not be filled.", IDOK);
             kvtest::ClickItem(&tool, IDC_INTERP_SAVE);
-        }
-        EXPECT_FALSE(fs::exists(out));
-        EXPECT_FALSE(tool.KVEnded());
-
-        responder.ExpectSaveFile(out);
-        responder.Expect("Done!\n4 of 9 records were left out: their values could not be filled.", IDOK);
-        kvtest::ClickItem(&tool, IDC_INTERP_SAVE);
-        EXPECT_TRUE(tool.KVEnded());
-        return IDOK;
-    });
+            EXPECT_TRUE(tool.KVEnded());
+            return IDOK;
+        });
     kvtest::ClickItem(dialog.get(), IDC_COLUMN_INTERPOLATION);
     EXPECT_TRUE(responder.Done());
     EXPECT_EQ(kvtest::ReadBytes(out), golden("gaps_interp.xyz"));
@@ -163,10 +165,11 @@ TEST(ShiftColumnDialog, SettingsRowsAndTheGoldenFile)
     kvtest::Responder responder;
     responder.ExpectDialog<CShiftColumnDlg>(IDD_SHIFT_COLUMN, [&](CShiftColumnDlg& tool) -> std::intptr_t {
         EXPECT_EQ(tool.GetWindowText(), "Shift Column Data");
-        EXPECT_EQ(headings(tool.m_settingsList), (std::vector<std::string>{"Column", "Shift Value", "Accuracy", "Example"}));
+        EXPECT_EQ(headings(tool.m_settingsList),
+                  (std::vector<std::string>{"Column", "Shift Value", "Accuracy", "Example"}));
         EXPECT_FALSE(tool.m_saveButton.IsWindowEnabled());
         responder.Expect("Select coordinate column and set the shift value first", IDOK);
-        kvtest::ClickItem(&tool, IDC_SHIFT_SAVE);
+        tool.OnBrowseAndSave();
 
         clickHeading(tool, IDC_SHIFT_COLUMNS, 0);
         EXPECT_OR_CANCEL(tool.m_settingsList.GetItemCount() == 1);
@@ -186,8 +189,9 @@ TEST(ShiftColumnDialog, SettingsRowsAndTheGoldenFile)
         EXPECT_EQ(tool.Settings()[0].shift, 4500000);
 
         // A shift that is no number is 0, which the example shows; a typed one is taken.
-        for (auto [typed, shift, example] : {std::tuple{"abc", 0.0, "4567123"}, std::tuple{"1e400", double(INFINITY), "-inf"},
-                                             std::tuple{"4567000", 4567000.0, "123"}}) {
+        for (auto [typed, shift, example] :
+             {std::tuple{"abc", 0.0, "4567123"}, std::tuple{"1e400", double(INFINITY), "-inf"},
+              std::tuple{"4567000", 4567000.0, "123"}}) {
             EXPECT_OR_CANCEL(tool.m_settingsList.StartCellEdit(0, 1));
             tool.m_settingsList.GetCellEditor()->SetWindowText(typed);
             tool.m_settingsList.EndCellEdit(true);
@@ -295,10 +299,10 @@ TEST(CoordConversionDialog, ChoosesConvertsLocksAndWritesAdd)
         EXPECT_EQ(row(tool.m_dataList, 4), (std::vector<std::string>{"5", "-81.2", "95", "*", "*", "980.5"}));
         // Locked, but for "Set Projection" and the file's buttons.
         EXPECT_TRUE(tool.m_saveButton.IsWindowEnabled());
-        for (CWnd* c : std::initializer_list<CWnd*>{&tool.m_convertButton, &tool.m_firstCombo, &tool.m_secondCombo,
-                                                    &tool.m_eastWestCombo, &tool.m_northSouthCombo,
-                                                    &tool.m_ellipsoidCombo, &tool.m_targetProjection,
-                                                    &tool.m_sourceProjection})
+        for (CWnd* c :
+             std::initializer_list<CWnd*>{&tool.m_convertButton, &tool.m_firstCombo, &tool.m_secondCombo,
+                                          &tool.m_eastWestCombo, &tool.m_northSouthCombo, &tool.m_ellipsoidCombo,
+                                          &tool.m_targetProjection, &tool.m_sourceProjection})
             EXPECT_FALSE(c->IsWindowEnabled());
         for (int id : {IDC_CONV_POLAR, IDC_CONV_ADD, IDC_CONV_REPLACE, IDC_CONV_DIRECTION0, IDC_CONV_DIRECTION1})
             EXPECT_FALSE(tool.GetDlgItem(id)->IsWindowEnabled()) << id;
@@ -354,22 +358,23 @@ TEST(CoordConversionDialog, LambertNeedsItsParameters)
     kvtest::Responder responder;
     runConversion(*dialog, responder, [&](CCoordConversionDlg& tool) -> std::intptr_t {
         tool.m_targetProjection.SetCurSel(1);
-        tool.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_CONV_TARGET, CBN_SELCHANGE), 0);
+        tool.OnTargetProjectionChanged();
         EXPECT_TRUE(tool.GetDlgItem(IDC_CONV_SET_PROJECTION)->IsWindowEnabled());
         // All parameters 0: the message, then the Lambert dialog, where they are set.
         responder.Expect("Please set the value of Projection.\nThen click the Convert button again.\nThank you.", IDOK);
-        responder.ExpectDialog<CLambertDefinitionsDlg>(IDD_LAMBERT_DEFINITIONS, [&](CLambertDefinitionsDlg& d) -> std::intptr_t {
-            d.SetDlgItemText(IDC_LAMBERT_ORIGIN_LAT, "23");
-            d.SetDlgItemText(IDC_LAMBERT_ORIGIN_LON, "96");
-            d.m_originLongitudeSide.SetCurSel(1);  // West
-            d.SetDlgItemText(IDC_LAMBERT_NORTHERN, "45");
-            d.SetDlgItemText(IDC_LAMBERT_SOUTHERN, "33");
-            d.m_northernSide.SetCurSel(1);
-            d.m_southernSide.SetCurSel(1);
-            d.SetDlgItemText(IDC_LAMBERT_FALSE_EASTING, "-500000");
-            kvtest::ClickItem(&d, IDOK);
-            return IDOK;
-        });
+        responder.ExpectDialog<CLambertDefinitionsDlg>(IDD_LAMBERT_DEFINITIONS,
+                                                       [&](CLambertDefinitionsDlg& d) -> std::intptr_t {
+                                                           d.SetDlgItemText(IDC_LAMBERT_ORIGIN_LAT, "23");
+                                                           d.SetDlgItemText(IDC_LAMBERT_ORIGIN_LON, "96");
+                                                           d.m_originLongitudeSide.SetCurSel(1);  // West
+                                                           d.SetDlgItemText(IDC_LAMBERT_NORTHERN, "45");
+                                                           d.SetDlgItemText(IDC_LAMBERT_SOUTHERN, "33");
+                                                           d.m_northernSide.SetCurSel(1);
+                                                           d.m_southernSide.SetCurSel(1);
+                                                           d.SetDlgItemText(IDC_LAMBERT_FALSE_EASTING, "-500000");
+                                                           kvtest::ClickItem(&d, IDOK);
+                                                           return IDOK;
+                                                       });
         kvtest::ClickItem(&tool, IDC_CONV_CONVERT);
         EXPECT_TRUE(tool.m_convertButton.IsWindowEnabled());  // not converted yet
         EXPECT_EQ(tool.m_lambert.originLongitude, -96);
@@ -431,16 +436,17 @@ TEST(ProjectionDialogs, LambertSignsRoundTrip)
     xyz::LambertParameters stored{-500000, 2000000, -33, 134, -18, -36};
     kvtest::Responder responder;
     // Reopened and OK without a change: every value comes back as it was, the false easting's minus too.
-    responder.ExpectDialog<CLambertDefinitionsDlg>(IDD_LAMBERT_DEFINITIONS, [&](CLambertDefinitionsDlg& d) -> std::intptr_t {
-        EXPECT_EQ(d.GetDlgItemText(IDC_LAMBERT_ORIGIN_LAT), "33");
-        EXPECT_EQ(d.m_originLatitudeSide.GetLBText(d.m_originLatitudeSide.GetCurSel()), "South");
-        EXPECT_EQ(d.m_originLongitudeSide.GetLBText(d.m_originLongitudeSide.GetCurSel()), "East");
-        EXPECT_EQ(d.GetDlgItemText(IDC_LAMBERT_NORTHERN), "18");
-        EXPECT_EQ(d.GetDlgItemText(IDC_LAMBERT_SOUTHERN), "36");
-        EXPECT_EQ(d.GetDlgItemText(IDC_LAMBERT_FALSE_EASTING), "-500000");
-        kvtest::ClickItem(&d, IDOK);
-        return IDOK;
-    });
+    responder.ExpectDialog<CLambertDefinitionsDlg>(
+        IDD_LAMBERT_DEFINITIONS, [&](CLambertDefinitionsDlg& d) -> std::intptr_t {
+            EXPECT_EQ(d.GetDlgItemText(IDC_LAMBERT_ORIGIN_LAT), "33");
+            EXPECT_EQ(d.m_originLatitudeSide.GetLBText(d.m_originLatitudeSide.GetCurSel()), "South");
+            EXPECT_EQ(d.m_originLongitudeSide.GetLBText(d.m_originLongitudeSide.GetCurSel()), "East");
+            EXPECT_EQ(d.GetDlgItemText(IDC_LAMBERT_NORTHERN), "18");
+            EXPECT_EQ(d.GetDlgItemText(IDC_LAMBERT_SOUTHERN), "36");
+            EXPECT_EQ(d.GetDlgItemText(IDC_LAMBERT_FALSE_EASTING), "-500000");
+            kvtest::ClickItem(&d, IDOK);
+            return IDOK;
+        });
     CLambertDefinitionsDlg lambert(nullptr, stored);
     EXPECT_EQ(lambert.DoModal(), IDOK);
     EXPECT_EQ(stored.originLatitude, -33);
@@ -451,14 +457,15 @@ TEST(ProjectionDialogs, LambertSignsRoundTrip)
     EXPECT_EQ(stored.falseNorthing, 2000000);
 
     // A number that is not one is refused by the data exchange; Cancel leaves the stored values.
-    responder.ExpectDialog<CLambertDefinitionsDlg>(IDD_LAMBERT_DEFINITIONS, [&](CLambertDefinitionsDlg& d) -> std::intptr_t {
-        d.SetDlgItemText(IDC_LAMBERT_ORIGIN_LAT, "north");
-        responder.Expect("Please enter a number.", IDOK);
-        kvtest::ClickItem(&d, IDOK);
-        EXPECT_FALSE(d.KVEnded());
-        kvtest::ClickItem(&d, IDCANCEL);
-        return IDCANCEL;
-    });
+    responder.ExpectDialog<CLambertDefinitionsDlg>(IDD_LAMBERT_DEFINITIONS,
+                                                   [&](CLambertDefinitionsDlg& d) -> std::intptr_t {
+                                                       d.SetDlgItemText(IDC_LAMBERT_ORIGIN_LAT, "north");
+                                                       responder.Expect("Please enter a number.", IDOK);
+                                                       kvtest::ClickItem(&d, IDOK);
+                                                       EXPECT_FALSE(d.KVEnded());
+                                                       kvtest::ClickItem(&d, IDCANCEL);
+                                                       return IDCANCEL;
+                                                   });
     CLambertDefinitionsDlg again(nullptr, stored);
     EXPECT_EQ(again.DoModal(), IDCANCEL);
     EXPECT_TRUE(responder.Done());

@@ -71,7 +71,9 @@ Interpolated interpolate(const std::string& input, std::vector<std::int64_t> col
     settings.columnCount = columnCount;
     settings.workParent = workParent;
     InterpolationProgress progress;
-    progress.caption = [&](const std::string& c) { got.captions.push_back(c); };
+    progress.caption = [&](const std::string& c) {
+        got.captions.push_back(c);
+    };
     got.result = Interpolate(reader, out, settings, progress);
     got.output = kvtest::ReadBytes(outPath);
     return got;
@@ -94,7 +96,9 @@ TEST(ColumnInterpolation, FillsRunsAndLeavesOutWhatCannotBeFilled)
             text += values[i].rfind("/", 0) == 0 ? values[i] + "\n" : std::to_string(i) + " " + values[i] + "\n";
         return text;
     };
-    auto rec = [](int n, double v) { return std::to_string(n) + "\t" + f7(v) + "\n"; };
+    auto rec = [](int n, double v) {
+        return std::to_string(n) + "\t" + f7(v) + "\n";
+    };
     const std::string head = "/ N V\nLINE 1\n";
     const struct {
         const char* what;
@@ -138,9 +142,9 @@ TEST(ColumnInterpolation, TwoColumnsCaptionsAndCopiedFields)
     EXPECT_EQ(got.output, want);
     EXPECT_EQ(got.result.records, 6);
     EXPECT_EQ(got.result.leftOut, 3);
-    const std::vector<std::string> captions = {
-        "Column Interpolation: 2: C", "Column Interpolation: 2: C  TIE 2", "Column Interpolation: 3: C",
-        "Column Interpolation: 3: C  TIE 2", "Save File"};
+    const std::vector<std::string> captions = {"Column Interpolation: 2: C", "Column Interpolation: 2: C  TIE 2",
+                                               "Column Interpolation: 3: C", "Column Interpolation: 3: C  TIE 2",
+                                               "Save File"};
     EXPECT_EQ(got.captions, captions);
 }
 
@@ -223,7 +227,8 @@ TEST(ColumnInterpolation, WorkFilesArePrivateAndGone)
         runs[k] = std::thread([&, k] {
             const std::string in = kvtest::TestPath("in" + std::to_string(k) + ".xyz");
             std::string text = "LINE 1\n";
-            for (int r = 0; r < 20000; ++r) text += (r % 3 == 1 ? std::string("*") : std::to_string(r * (k + 1))) + "\n";
+            for (int r = 0; r < 20000; ++r)
+                text += (r % 3 == 1 ? std::string("*") : std::to_string(r * (k + 1))) + "\n";
             kvtest::WriteBytes(in, text);
             CXyzTextReader reader;
             openLikeTheDialog(reader, in);
@@ -317,12 +322,20 @@ TEST(ShiftColumn, ProposalsAndTexts)
         int accuracy;
         double shift;
     } proposals[] = {
-        {"4567123.45", 0, 4500000}, {"4567123.45", 1, 4000000}, {"4567123.45", 2, 0},
-        {"-4567123.45", 0, -4000000}, {"12.5", 0, 12},          {"7", 0, 7},
-        {"*", 0, 0},                {"", 1, 0},                {"1e400", 0, 0},
-        {"abc", 0, 0},              {"123456789012345678901234", 0, 1.2e23},
+        {"4567123.45", 0, 4500000},
+        {"4567123.45", 1, 4000000},
+        {"4567123.45", 2, 0},
+        {"-4567123.45", 0, -4000000},
+        {"12.5", 0, 12},
+        {"7", 0, 7},
+        {"*", 0, 0},
+        {"", 1, 0},
+        {"1e400", 0, 0},
+        {"abc", 0, 0},
+        {"123456789012345678901234", 0, 1.2e23},
     };
-    for (const auto& p : proposals) EXPECT_EQ(DefaultShift(p.value, p.accuracy), p.shift) << p.value << " " << p.accuracy;
+    for (const auto& p : proposals)
+        EXPECT_EQ(DefaultShift(p.value, p.accuracy), p.shift) << p.value << " " << p.accuracy;
 
     const struct {
         const char* value;
@@ -330,11 +343,16 @@ TEST(ShiftColumn, ProposalsAndTexts)
         int accuracy;
         const char* text;
     } texts[] = {
-        {"4567123.45", 4500000, 0, "67123.45"}, {"4567123.45", 4500000, 2, "67123"},
-        {"4567123.45", 4500000, 1, "67123.5"},  {"*", 4500000, 0, "*"},
-        {"", 4500000, 0, ""},                   {"-4567123.45", -4000000, 0, "-567123.45"},
-        {"12.5", 12, 0, "0.50"},                {"4567123.45", 0, 0, "4567123.45"},
-        {"5", 1, 3, ""},                        {"5", INFINITY, 0, "-inf"},
+        {"4567123.45", 4500000, 0, "67123.45"},
+        {"4567123.45", 4500000, 2, "67123"},
+        {"4567123.45", 4500000, 1, "67123.5"},
+        {"*", 4500000, 0, "*"},
+        {"", 4500000, 0, ""},
+        {"-4567123.45", -4000000, 0, "-567123.45"},
+        {"12.5", 12, 0, "0.50"},
+        {"4567123.45", 0, 0, "4567123.45"},
+        {"5", 1, 3, ""},
+        {"5", INFINITY, 0, "-inf"},
     };
     for (const auto& t : texts) EXPECT_EQ(ShiftedText(t.value, t.shift, t.accuracy), t.text) << t.value;
 
@@ -353,8 +371,7 @@ TEST(ShiftColumn, WritesTheFile)
     const ShiftResult r = WriteShift(reader, out, {{1, 300000, 1}, {0, 4500000, 0}}, 2,
                                      [&](int v) { progress.push_back(v); });
     EXPECT_TRUE(r.written);
-    EXPECT_EQ(kvtest::ReadBytes(kvtest::TestPath("out.xyz")),
-              "/ X Y\nLINE 5\n67123.45\t12345.7\t\n*\t0.0\t\n");
+    EXPECT_EQ(kvtest::ReadBytes(kvtest::TestPath("out.xyz")), "/ X Y\nLINE 5\n67123.45\t12345.7\t\n*\t0.0\t\n");
     ASSERT_FALSE(progress.empty());
     EXPECT_EQ(progress.back(), 100);
 }
@@ -399,16 +416,11 @@ TEST(CoordConversion, RecordsAndTheLabelLine)
         const char* record;
         std::string add, replace;
     } stars[] = {
-        {"1 -81 *", "1\t-81\t*\t*\t*\t", "1\t*\t*\t"},
-        {"1 *", "1\t*\t\t*\t*\t", "1\t*\t*\t"},
-        {"1 nan 40", "1\tnan\t40\t*\t*\t", "1\t*\t*\t"},
-        {"1 -81 inf", "1\t-81\tinf\t*\t*\t", "1\t*\t*\t"},
-        {"1 1e400 40", "1\t1e400\t40\t*\t*\t", "1\t*\t*\t"},
-        {"1 --5 40", "1\t--5\t40\t*\t*\t", "1\t*\t*\t"},
-        {"1 -81 95", "1\t-81\t95\t*\t*\t", "1\t*\t*\t"},
-        {"1 -81 40m", "1\t-81\t40m\t*\t*\t", "1\t*\t*\t"},
-        {"1 400 40", "1\t400\t40\t*\t*\t", "1\t*\t*\t"},
-        {"1 -81 -90.5", "1\t-81\t-90.5\t*\t*\t", "1\t*\t*\t"},
+        {"1 -81 *", "1\t-81\t*\t*\t*\t", "1\t*\t*\t"},       {"1 *", "1\t*\t\t*\t*\t", "1\t*\t*\t"},
+        {"1 nan 40", "1\tnan\t40\t*\t*\t", "1\t*\t*\t"},     {"1 -81 inf", "1\t-81\tinf\t*\t*\t", "1\t*\t*\t"},
+        {"1 1e400 40", "1\t1e400\t40\t*\t*\t", "1\t*\t*\t"}, {"1 --5 40", "1\t--5\t40\t*\t*\t", "1\t*\t*\t"},
+        {"1 -81 95", "1\t-81\t95\t*\t*\t", "1\t*\t*\t"},     {"1 -81 40m", "1\t-81\t40m\t*\t*\t", "1\t*\t*\t"},
+        {"1 400 40", "1\t400\t40\t*\t*\t", "1\t*\t*\t"},     {"1 -81 -90.5", "1\t-81\t-90.5\t*\t*\t", "1\t*\t*\t"},
     };
     for (const auto& s : stars) {
         EXPECT_EQ(ConvertRecord(utm17(1, 2, 3), s.record), s.add) << s.record;
@@ -528,16 +540,16 @@ TEST(CoordConversion, AgreesWithCs2csBothWays)
         ConversionSettings lcc = utm17(1, 2, 3);
         lcc.projection = 1;
         lcc.lambert = {500000, 100000, 23, -96, 45, 33};
-        cases.push_back({"Lambert north", lcc,
-                         "+proj=lcc +lat_1=45 +lat_2=33 +lat_0=23 +lon_0=-96 +x_0=500000 +y_0=100000" +
-                             std::string(kWgs84),
-                         -110, -80, 20, 55});
+        cases.push_back(
+            {"Lambert north", lcc,
+             "+proj=lcc +lat_1=45 +lat_2=33 +lat_0=23 +lon_0=-96 +x_0=500000 +y_0=100000" + std::string(kWgs84), -110,
+             -80, 20, 55});
         lcc.lambert = {1000000, 2000000, -27, 134, -18, -36};
         lcc.replace = true;
-        cases.push_back({"Lambert south", lcc,
-                         "+proj=lcc +lat_1=-18 +lat_2=-36 +lat_0=-27 +lon_0=134 +x_0=1000000 +y_0=2000000" +
-                             std::string(kWgs84),
-                         115, 150, -45, -10});
+        cases.push_back(
+            {"Lambert south", lcc,
+             "+proj=lcc +lat_1=-18 +lat_2=-36 +lat_0=-27 +lon_0=134 +x_0=1000000 +y_0=2000000" + std::string(kWgs84),
+             115, 150, -45, -10});
     }
     std::mt19937 random(17);
     for (const PeerCase& c : cases) {
@@ -578,8 +590,8 @@ TEST(CoordConversion, AgreesWithCs2csBothWays)
         ConversionSettings inverse = c.settings;
         inverse.direction = 1;
         inverse.replace = !c.settings.replace;
-        const ConversionResult backward =
-            convertFile(inverse, fixture("proj.xyz", back), kvtest::TestPath("geographic.xyz"));
+        const ConversionResult backward = convertFile(inverse, fixture("proj.xyz", back),
+                                                      kvtest::TestPath("geographic.xyz"));
         ASSERT_TRUE(backward.written);
         const auto peerBack = cs2cs(c.projected, "+proj=longlat" + std::string(kWgs84), projected);
         const auto geo = dataFields(kvtest::TestPath("geographic.xyz"));
@@ -591,8 +603,8 @@ TEST(CoordConversion, AgreesWithCs2csBothWays)
             double dLon = lo - peerBack[i].first;
             dLon -= 360.0 * std::round(dLon / 360.0);
             const double rad = M_PI / 180.0;
-            worst = std::max(worst, std::hypot((la - peerBack[i].second) * rad * a,
-                                               dLon * rad * a * std::cos(la * rad)));
+            worst = std::max(worst,
+                             std::hypot((la - peerBack[i].second) * rad * a, dLon * rad * a * std::cos(la * rad)));
         }
         EXPECT_LE(worst, 0.1);
         testing::Test::RecordProperty(std::string(c.what) + " inverse (m)", FormatNumber("%.3g", worst));
@@ -605,8 +617,11 @@ TEST(ColumnTools, BadInputTable)
 {
     std::string wide;
     for (int i = 0; i < 10000; ++i) wide += std::to_string(i) + " ";
-    const std::vector<std::string> records = {wide, "nan inf 1e400", "--5 1e30 *", "-81 95 1", "400 40 2",
-                                              "1e30 1e30 1e30", "", "   ", "\t\t", std::string(1, '\0') + "5 6"};
+    const std::vector<std::string> records = {wide,         "nan inf 1e400",
+                                              "--5 1e30 *", "-81 95 1",
+                                              "400 40 2",   "1e30 1e30 1e30",
+                                              "",           "   ",
+                                              "\t\t",       std::string(1, '\0') + "5 6"};
     std::string text = "/ LON LAT V\nLINE 1\n";
     for (const auto& r : records) text += r + "\n";
     const std::string in = fixture("bad.xyz", text);
