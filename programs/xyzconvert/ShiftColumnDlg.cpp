@@ -54,7 +54,7 @@ BOOL CShiftColumnDlg::OnInitDialog()
     CopyPreview(*m_main, m_columnsList, &m_headingImages, m_columnSelected);
 
     RECT r;
-    m_settingsList.GetClientRect(&r);
+    m_settingsList.GetWindowRect(&r);
     const int width = (r.right - r.left) / 4 - 3;
     int at = 0;
     for (const char* heading : {"Column", "Shift Value", "Accuracy", "Example"})

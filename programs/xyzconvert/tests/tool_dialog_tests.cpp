@@ -125,6 +125,7 @@ TEST(ColumnInterpolationDialog, TicksAndWritesTheGoldenFile)
             clickHeading(tool, IDC_INTERP_COLUMNS, 2);
             clickHeading(tool, IDC_INTERP_COLUMNS, 1);
             EXPECT_EQ(tool.ColumnSelected(), (std::vector<bool>{false, true, true, false}));
+            kvtest::RenderToPng(&tool, kvtest::ArtefactPath("column-interpolation.png"));
 
             // A work folder that cannot grow: said, nothing written, the dialog stays.
             tool.SetWorkParent(kvtest::TestDir());
@@ -209,6 +210,7 @@ TEST(ShiftColumnDialog, SettingsRowsAndTheGoldenFile)
         EXPECT_EQ(row(tool.m_settingsList, 1), (std::vector<std::string>{"1: X", "4500000", "0.01 m", "67123.45"}));
         EXPECT_EQ(tool.Settings().size(), 2u);
         EXPECT_EQ(tool.Settings()[1].column, 0);
+        kvtest::RenderToPng(&tool, kvtest::ArtefactPath("shift-column.png"));
 
         responder.ExpectSaveFile(out);
         responder.Expect("Done!", IDOK);
@@ -297,6 +299,7 @@ TEST(CoordConversionDialog, ChoosesConvertsLocksAndWritesAdd)
         EXPECT_EQ(row(tool.m_dataList, 1), (std::vector<std::string>{"2", "-81.4", "*", "", "", "980.2"}));
         EXPECT_EQ(row(tool.m_dataList, 3), (std::vector<std::string>{"4", "ABC", "40.4", "*", "*", "980.4"}));
         EXPECT_EQ(row(tool.m_dataList, 4), (std::vector<std::string>{"5", "-81.2", "95", "*", "*", "980.5"}));
+        kvtest::RenderToPng(&tool, kvtest::ArtefactPath("coord-conversion.png"));
         // Locked, but for "Set Projection" and the file's buttons.
         EXPECT_TRUE(tool.m_saveButton.IsWindowEnabled());
         for (CWnd* c :
