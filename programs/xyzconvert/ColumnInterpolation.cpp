@@ -56,7 +56,7 @@ void FillGap(std::vector<std::string>& run)
         const double a = LeadingNumber(run.front());
         const double b = LeadingNumber(run.back());
         for (std::size_t j = 1; j + 1 < n; ++j)
-            run[j] = FormatNumber("%15.7f", a + (b - a) / static_cast<double>(n - 1) * static_cast<double>(j));
+            run[j] = FormatFixed(a + (b - a) / static_cast<double>(n - 1) * static_cast<double>(j), 7, 15);
     }
 }
 
@@ -251,7 +251,7 @@ InterpolationResult Interpolate(CXyzTextReader& reader, XyzOutput& out, const In
         std::size_t k = 0;
         for (std::size_t c = 0; c < fields.size(); ++c) {
             if (chosen[c])
-                record += FormatNumber("%15.7f", values[k++]);
+                AppendFixed(record, values[k++], 7, 15);
             else
                 record += fields[c];
             record += '\t';

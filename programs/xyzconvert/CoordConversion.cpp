@@ -96,7 +96,7 @@ std::pair<std::string, std::string> ConvertTexts(const ConversionSettings& s, co
     if (s.direction == 0 && (std::fabs(v) > 90.0 || std::fabs(u) > 360.0)) return {"*", "*"};
     const bool done = s.direction == 0 ? ConvertPoint(s, v, u, a, b) : ConvertPointInverse(s, u, v, a, b);
     if (!done) return {"*", "*"};
-    return {FormatNumber("%f", a), FormatNumber("%f", b)};
+    return {FormatFixed(a, 6), FormatFixed(b, 6)};
 }
 
 std::string ConvertRecord(const ConversionSettings& s, std::string_view record, bool* converted)

@@ -25,9 +25,8 @@ double DefaultShift(const std::string& firstValue, int accuracy)
 std::string ShiftedText(const std::string& value, double shift, int accuracy)
 {
     if (value.empty() || value == "*") return value;
-    static const char* const formats[] = {"%.2f", "%.1f", "%.0f"};
     if (accuracy < 0 || accuracy > 2) return {};
-    return FormatNumber(formats[accuracy], LeadingNumber(value) - shift);
+    return FormatFixed(LeadingNumber(value) - shift, 2 - accuracy);
 }
 
 std::string ShiftRecord(std::string_view record, const std::vector<ShiftSetting>& settings, std::int64_t columnCount)

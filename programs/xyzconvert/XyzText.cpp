@@ -1,5 +1,6 @@
 #include "XyzText.h"
 
+#include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -160,6 +161,26 @@ std::string FormatNumber(const char* format, double value)
     std::snprintf(big.data(), big.size(), format, value);
     big.resize(static_cast<std::size_t>(n));
     return big;
+}
+
+void AppendFixed(std::string& out, double value, int decimals, int width)
+{
+    char text[400];  // the longest double in fixed notation has 309 digits before the point
+    const auto made = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+    if (made.ec != std::errc{}) {
+        out += FormatNumber(("%" + std::to_string(width) + "." + std::to_string(decimals) + "f").c_str(), value);
+        return;
+    }
+    const int length = static_cast<int>(made.ptr - text);
+    if (length < width) out.append(static_cast<std::size_t>(width - length), ' ');
+    out.append(text, made.ptr);
+}
+
+std::string FormatFixed(double value, int decimals, int width)
+{
+    std::string out;
+    AppendFixed(out, value, decimals, width);
+    return out;
 }
 
 }  // namespace xyz

@@ -51,6 +51,9 @@ double LeadingNumber(const std::string& text);
 bool WholeNumber(const std::string& text, double& value);
 // The text of a value in printf's format (one double), as the tools write their numbers.
 std::string FormatNumber(const char* format, double value);
+// The same text as "%<width>.<decimals>f" gives, made without printf (the tools' numbers, many per record).
+void AppendFixed(std::string& out, double value, int decimals, int width = 0);
+std::string FormatFixed(double value, int decimals, int width = 0);
 
 // The input path up to its last ".", then suffix and ".xyz"; without a "." the suffix and ".xyz" alone.
 std::string MakeOutputName(const std::string& input, const std::string& suffix);

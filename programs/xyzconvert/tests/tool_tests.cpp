@@ -313,6 +313,22 @@ TEST(ColumnInterpolation, WorkFolderFullOrUnwritableWritesNothing)
     }
 }
 
+// ------------------------------------------------------------------------------------------ numbers
+
+TEST(ColumnTools, FixedNumbersAsPrintfWritesThem)
+{
+    // The tools' numbers are made without printf: the same text, ties, signs, non-finite values and widths.
+    const double values[] = {0.0,      -0.0, 0.125,  2.5,    -2.5, 2.675,    1.005,     0.0000005,
+                             67123.45, 1e30, -1e300, 5e-324, NAN,  INFINITY, -INFINITY, 12345678.123456789,
+                             -0.04};
+    for (double v : values)
+        for (int decimals : {0, 1, 2, 6, 7})
+            for (int width : {0, 15}) {
+                const std::string format = "%" + std::to_string(width) + "." + std::to_string(decimals) + "f";
+                EXPECT_EQ(FormatFixed(v, decimals, width), FormatNumber(format.c_str(), v)) << format << " " << v;
+            }
+}
+
 // ------------------------------------------------------------------------------------------ shift
 
 TEST(ShiftColumn, ProposalsAndTexts)
