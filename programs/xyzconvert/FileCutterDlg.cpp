@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "SaveFlow.h"
+#include "ToolSetup.h"
 #include "XyzConvertDlg.h"
 #include "XyzConvertIds.h"
 #include "kv/prompt.h"
@@ -12,7 +13,6 @@
 namespace {
 constexpr const char* kLineTooLongText = "Line is too long, will be split";
 constexpr const char* kLinesTooLongText = "Lines with locations number more than 32000 will be split";
-constexpr COLORREF kMagenta = RGB(255, 0, 255);
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CFileCutterDlg, CDialog)
@@ -65,34 +65,9 @@ BOOL CFileCutterDlg::OnInitDialog()
     scanLines();
 
     // The preview with a check box on each column's heading.
-    CListCtrl& data = m_main->DataList();
-    const auto& labels = m_main->Labels();
-    for (std::size_t c = 0; c < m_columnSelected.size(); ++c)
-        m_columnsList.InsertColumn(static_cast<int>(c),
-                                   xyz::ColumnHeading(static_cast<std::int64_t>(c), c < labels.size() ? labels[c] : ""),
-                                   LVCFMT_CENTER, data.GetColumnWidth(static_cast<int>(c)));
-    m_headingImages.Create(IDB_HEADING_CHECKS, 16, 1, kMagenta);
-    m_columnsList.GetHeaderCtrl()->SetImageList(&m_headingImages);
-    m_columnsList.SetExtendedStyle(LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
-    setHeadingImages();
-    for (int row = 0; row < data.GetItemCount(); ++row) {
-        m_columnsList.InsertItem(row, data.GetItemText(row, 0));
-        for (int c = 1; c < data.GetColumnCount(); ++c) m_columnsList.SetItemText(row, c, data.GetItemText(row, c));
-    }
-
-    for (auto [button, icon, tip] :
-         {std::tuple{&m_saveButton, IDI_SAVE, "Save the result"}, std::tuple{&m_exitButton, IDI_EXIT, "Exit"}}) {
-        RECT client;
-        button->GetClientRect(&client);
-        button->m_iconId = icon;
-        button->m_iconWidth = button->m_iconHeight = client.bottom - client.top - 8;
-        button->m_fontHeight = 8;
-        button->RecreateFont();
-        button->m_tipText = tip;
-        button->m_tipEnabled = 1;
-        button->m_faceName = "MS Sans Serif";
-        button->RecreateFont();
-    }
+    CopyPreview(*m_main, m_columnsList, &m_headingImages, m_columnSelected);
+    SetUpToolButton(m_saveButton, IDI_SAVE, "Save the result");
+    SetUpToolButton(m_exitButton, IDI_EXIT, "Exit");
     enableSave();
     return TRUE;
 }
@@ -213,14 +188,7 @@ void CFileCutterDlg::OnBackAll()
 
 void CFileCutterDlg::setHeadingImages()
 {
-    CHeaderCtrl* header = m_columnsList.GetHeaderCtrl();
-    for (std::size_t c = 0; c < m_columnSelected.size(); ++c) {
-        HDITEM item;
-        item.mask = HDI_IMAGE | HDI_FORMAT;
-        item.fmt = HDF_IMAGE | HDF_STRING | HDF_CENTER;
-        item.iImage = m_columnSelected[c] ? 2 : 1;
-        header->SetItem(static_cast<int>(c), &item);
-    }
+    SetHeadingChecks(m_columnsList, m_columnSelected);
 }
 
 void CFileCutterDlg::OnColumnClick(NMHDR* header, LRESULT* result)
@@ -249,20 +217,8 @@ void CFileCutterDlg::OnBrowseAndSave()
 
 bool CFileCutterDlg::writeCut()
 {
-    if (m_outputName.empty()) {
-        AfxMessageBox(kNoOutputText);
-        return false;
-    }
     xyz::XyzOutput output;
-    if (!output.Open(m_outputName)) {
-        AfxMessageBox(kOutputNotOpenedText);
-        return false;
-    }
-    if (!m_reader->Reopen()) {
-        output.Cancel();
-        AfxMessageBox("The input file could not be opened:\n" + m_main->InputFileName());
-        return false;
-    }
+    if (!OpenOutputAndInput(*m_main, m_outputName, output)) return false;
     CLoadingDlg progress(this);
     progress.Create(this);
     progress.SetTitle("Save File");
@@ -274,11 +230,7 @@ bool CFileCutterDlg::writeCut()
     progress.DestroyWindow();
     refillLists();
     if (!result.written) {
-        if (result.readFailed)
-            AfxMessageBox("The input file could not be read to its end:\n" + m_main->InputFileName() +
-                          "\nThe output file was left as it was.");
-        else
-            AfxMessageBox(output.FailureText());
+        ReportWriteFailure(*m_main, result.readFailed, output);
         return false;
     }
     AfxMessageBox("Done!");

@@ -3,7 +3,10 @@
 #include <algorithm>
 
 #include "AboutDlg.h"
+#include "ColumnInterpolationDlg.h"
+#include "CoordConversionDlg.h"
 #include "FileCutterDlg.h"
+#include "ShiftColumnDlg.h"
 #include "XyzAutomation.h"
 #include "XyzConvertApp.h"
 #include "XyzConvertIds.h"
@@ -22,6 +25,9 @@ ON_BN_CLICKED(IDC_BROWSE, &CXyzConvertDlg::OnBrowse)
 ON_BN_CLICKED(IDC_LABELS_FILE, &CXyzConvertDlg::OnLabelsFromFile)
 ON_BN_CLICKED(IDC_LABELS_HEADER, &CXyzConvertDlg::OnLabelsFromHeader)
 ON_BN_CLICKED(IDC_FILE_CUTTER, &CXyzConvertDlg::OnFileCutter)
+ON_BN_CLICKED(IDC_COLUMN_INTERPOLATION, &CXyzConvertDlg::OnColumnInterpolation)
+ON_BN_CLICKED(IDC_COORDINATE_ACCURACY, &CXyzConvertDlg::OnCoordinateAccuracy)
+ON_BN_CLICKED(IDC_COORDINATES_TRANSFORMATION, &CXyzConvertDlg::OnCoordinatesTransformation)
 ON_BN_CLICKED(ID_HELP, &CXyzConvertDlg::OnHelp)
 END_MESSAGE_MAP()
 
@@ -261,6 +267,24 @@ void CXyzConvertDlg::OnFileCutter()
 {
     CFileCutterDlg cutter(this);
     cutter.DoModal();
+}
+
+void CXyzConvertDlg::OnColumnInterpolation()
+{
+    CColumnInterpolationDlg interpolation(this);
+    interpolation.DoModal();
+}
+
+void CXyzConvertDlg::OnCoordinateAccuracy()
+{
+    CShiftColumnDlg shift(this);
+    shift.DoModal();
+}
+
+void CXyzConvertDlg::OnCoordinatesTransformation()
+{
+    CCoordConversionDlg conversion(this);
+    conversion.DoModal();
 }
 
 void CXyzConvertDlg::OnHelp()

@@ -57,6 +57,9 @@ protected:
     void OnLabelsFromFile();
     void OnLabelsFromHeader();
     void OnFileCutter();
+    void OnColumnInterpolation();
+    void OnCoordinateAccuracy();
+    void OnCoordinatesTransformation();
     void OnHelp();
     void OnSysCommand(UINT id, LPARAM lParam);
     void OnClose();

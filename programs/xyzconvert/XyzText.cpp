@@ -1,6 +1,11 @@
 #include "XyzText.h"
 
+#include <charconv>
+#include <clocale>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <locale.h>
 
 #include "kv/sys/file.h"
 
@@ -122,6 +127,60 @@ std::string MakeOutputName(const std::string& input, const std::string& suffix)
 {
     const std::size_t dot = input.rfind('.');
     return (dot == std::string::npos ? std::string{} : input.substr(0, dot)) + suffix + ".xyz";
+}
+
+namespace {
+locale_t cLocale()
+{
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return c;
+}
+}  // namespace
+
+double LeadingNumber(const std::string& text)
+{
+    return strtod_l(text.c_str(), nullptr, cLocale());
+}
+
+bool WholeNumber(const std::string& text, double& value)
+{
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    value = strtod_l(begin, &end, cLocale());
+    if (end == begin) return false;
+    while (*end == ' ' || *end == '\t') ++end;
+    return *end == '\0' && end == begin + text.size() && std::isfinite(value);
+}
+
+std::string FormatNumber(const char* format, double value)
+{
+    char text[64];
+    const int n = std::snprintf(text, sizeof text, format, value);
+    if (n >= 0 && static_cast<std::size_t>(n) < sizeof text) return text;
+    std::string big(static_cast<std::size_t>(n) + 1, '\0');
+    std::snprintf(big.data(), big.size(), format, value);
+    big.resize(static_cast<std::size_t>(n));
+    return big;
+}
+
+void AppendFixed(std::string& out, double value, int decimals, int width)
+{
+    char text[400];  // the longest double in fixed notation has 309 digits before the point
+    const auto made = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+    if (made.ec != std::errc{}) {
+        out += FormatNumber(("%" + std::to_string(width) + "." + std::to_string(decimals) + "f").c_str(), value);
+        return;
+    }
+    const int length = static_cast<int>(made.ptr - text);
+    if (length < width) out.append(static_cast<std::size_t>(width - length), ' ');
+    out.append(text, made.ptr);
+}
+
+std::string FormatFixed(double value, int decimals, int width)
+{
+    std::string out;
+    AppendFixed(out, value, decimals, width);
+    return out;
 }
 
 }  // namespace xyz

@@ -43,6 +43,18 @@ std::string LabelOfLine(std::string_view line);
 bool ReadLabelFile(const std::string& path, std::vector<std::string>& labels);
 // The heading of column index (from 0): "%d: %s" of its number from 1 and its label.
 std::string ColumnHeading(std::int64_t index, const std::string& label);
+// The number a text begins with, read as the C library reads it in the C locale (0 for a text that does not begin
+// with one).
+double LeadingNumber(const std::string& text);
+// The number of a text that holds one number and nothing else (blanks around it allowed), finite; false for
+// anything else ("", "*", "--5", "nan", "inf", "1e400", "5 m").
+bool WholeNumber(const std::string& text, double& value);
+// The text of a value in printf's format (one double), as the tools write their numbers.
+std::string FormatNumber(const char* format, double value);
+// The same text as "%<width>.<decimals>f" gives, made without printf (the tools' numbers, many per record).
+void AppendFixed(std::string& out, double value, int decimals, int width = 0);
+std::string FormatFixed(double value, int decimals, int width = 0);
+
 // The input path up to its last ".", then suffix and ".xyz"; without a "." the suffix and ".xyz" alone.
 std::string MakeOutputName(const std::string& input, const std::string& suffix);
 

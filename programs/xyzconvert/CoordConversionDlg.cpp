@@ -1,0 +1,469 @@
+#include "CoordConversionDlg.h"
+
+#include <QCursor>
+
+#include <algorithm>
+#include <cmath>
+
+#include "LoadingDlg.h"
+#include "ProjectionDlgs.h"
+#include "SaveFlow.h"
+#include "ToolSetup.h"
+#include "XyzConvertDlg.h"
+#include "XyzConvertIds.h"
+#include "kv/projection/map_proj.h"
+#include "kv/prompt.h"
+#include "kv/ui/app.h"
+#include "kv/ui/menu.h"
+#include "kv/ui/messages.h"
+
+namespace {
+const char* const kProjections[] = {"UTM", "Lambert Conformal Conic"};
+constexpr const char* kLambertMissingText =
+    "Please set the value of Projection.\nThen click the Convert button again.\nThank you.";
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CCoordConversionDlg, CDialog)
+ON_WM_DRAWITEM()
+ON_NOTIFY(LVN_COLUMNCLICK, IDC_CONV_DATA, &CCoordConversionDlg::OnColumnClick)
+ON_COMMAND(ID_POPUP_LATITUDE, &CCoordConversionDlg::OnLatitude)
+ON_COMMAND(ID_POPUP_LONGITUDE, &CCoordConversionDlg::OnLongitude)
+ON_COMMAND(ID_POPUP_X, &CCoordConversionDlg::OnX)
+ON_COMMAND(ID_POPUP_Y, &CCoordConversionDlg::OnY)
+ON_CBN_SELCHANGE(IDC_CONV_FIRST, &CCoordConversionDlg::OnFirstChanged)
+ON_CBN_SELCHANGE(IDC_CONV_SECOND, &CCoordConversionDlg::OnSecondChanged)
+ON_CBN_SELCHANGE(IDC_CONV_EAST_WEST, &CCoordConversionDlg::OnEastWestChanged)
+ON_CBN_SELCHANGE(IDC_CONV_NORTH_SOUTH, &CCoordConversionDlg::OnNorthSouthChanged)
+ON_CBN_SELCHANGE(IDC_CONV_TARGET, &CCoordConversionDlg::OnTargetProjectionChanged)
+ON_CBN_SELCHANGE(IDC_CONV_SOURCE, &CCoordConversionDlg::OnSourceProjectionChanged)
+ON_BN_CLICKED(IDC_CONV_DIRECTION0, &CCoordConversionDlg::OnDirection0)
+ON_BN_CLICKED(IDC_CONV_DIRECTION1, &CCoordConversionDlg::OnDirection1)
+ON_BN_CLICKED(IDC_CONV_SET_PROJECTION, &CCoordConversionDlg::OnSetProjection)
+ON_BN_CLICKED(IDC_CONV_CONVERT, &CCoordConversionDlg::OnConvert)
+ON_BN_CLICKED(IDC_CONV_SAVE, &CCoordConversionDlg::OnBrowseAndSave)
+END_MESSAGE_MAP()
+
+CCoordConversionDlg::CCoordConversionDlg(CXyzConvertDlg* main)
+    : CDialog(IDD, main), m_main(main), m_headerIndex(main->HeaderIndex())
+{
+}
+
+std::string CCoordConversionDlg::ZoneStatus() const
+{
+    return GetDlgItemText(IDC_CONV_ZONE_STATUS);
+}
+
+void CCoordConversionDlg::DoDataExchange(CDataExchange* dx)
+{
+    CDialog::DoDataExchange(dx);
+    DDX_Control(dx, IDC_CONV_DATA, m_dataList);
+    DDX_Control(dx, IDC_CONV_TARGET, m_targetProjection);
+    DDX_Control(dx, IDC_CONV_SOURCE, m_sourceProjection);
+    DDX_Control(dx, IDC_CONV_FIRST, m_firstCombo);
+    DDX_Control(dx, IDC_CONV_SECOND, m_secondCombo);
+    DDX_Control(dx, IDC_CONV_EAST_WEST, m_eastWestCombo);
+    DDX_Control(dx, IDC_CONV_NORTH_SOUTH, m_northSouthCombo);
+    DDX_Control(dx, IDC_CONV_ELLIPSOID, m_ellipsoidCombo);
+    DDX_Control(dx, IDCANCEL, m_exitButton);
+    DDX_Control(dx, IDC_CONV_SAVE, m_saveButton);
+    DDX_Control(dx, IDC_CONV_CONVERT, m_convertButton);
+    DDX_Radio(dx, IDC_CONV_ADD, m_addOrReplace);
+    DDX_Check(dx, IDC_CONV_POLAR, m_polar);
+    DDX_Radio(dx, IDC_CONV_DIRECTION0, m_direction);
+}
+
+void CCoordConversionDlg::OnDrawItem(int id, DRAWITEMSTRUCT* item)
+{
+    (void)id;
+    if (!CIconTipButton::ReflectDrawItem(this, item)) Default();
+}
+
+BOOL CCoordConversionDlg::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    XyzRegisterPictures();
+    m_hIcon = LoadIcon(nullptr, IDI_COORDINATES_TRANSFORMATION);
+    SetIcon(m_hIcon, TRUE);
+    SetIcon(m_hIcon, FALSE);
+    SetUpToolButton(m_saveButton, IDI_SAVE, "Save the result");
+    SetUpToolButton(m_exitButton, IDI_EXIT, "Exit");
+    SetUpToolButton(m_convertButton, IDI_COORDINATES_TRANSFORMATION, "Conert to UTM coordinates", 20);
+    m_saveButton.EnableWindow(FALSE);
+    m_convertButton.EnableWindow(FALSE);
+
+    m_projection = 0;
+    for (CComboBox* combo : {&m_targetProjection, &m_sourceProjection}) {
+        for (const char* name : kProjections) combo->AddString(name);
+        combo->SetCurSel(0);
+    }
+    m_targetProjection.EnableWindow(TRUE);
+    m_sourceProjection.EnableWindow(FALSE);
+    SetDlgItemText(IDC_CONV_FIRST_LABEL, "Longitude");
+    SetDlgItemText(IDC_CONV_SECOND_LABEL, "Latitude");
+    m_eastWestCombo.AddString("East");
+    m_eastWestCombo.AddString("West");
+    m_eastWestCombo.SetCurSel(0);
+    m_northSouthCombo.AddString("South");
+    m_northSouthCombo.AddString("North");
+    m_northSouthCombo.SetCurSel(0);
+
+    for (const char* name : xyz::kEllipsoidNames) m_ellipsoidCombo.AddString(name);
+    m_ellipsoidCombo.SetCurSel(xyz::kWgs84Position);
+
+    CopyPreview(*m_main, m_dataList, nullptr, {});
+    const auto& labels = m_main->Labels();
+    for (std::int64_t c = 0; c < m_main->ColumnCount(); ++c) {
+        const std::string heading = xyz::ColumnHeading(c, static_cast<std::size_t>(c) < labels.size()
+                                                              ? labels[static_cast<std::size_t>(c)]
+                                                              : std::string{});
+        m_firstCombo.AddString(heading);
+        m_secondCombo.AddString(heading);
+    }
+
+    autoSelectColumns();
+    updateEastWest();
+    updateNorthSouth();
+    updateZone();
+    setProjectionState();
+    setConvertState();
+    return TRUE;
+}
+
+void CCoordConversionDlg::autoSelectColumns()
+{
+    auto find = [](CComboBox& combo, const char* word) {
+        for (int i = 0; i < combo.GetCount(); ++i) {
+            std::string text = combo.GetLBText(i);
+            xyz::UpperCase(text);
+            if (text.find(word) != std::string::npos) {
+                combo.SetCurSel(i);
+                return true;
+            }
+        }
+        return false;
+    };
+    if (m_direction == 0) {
+        find(m_secondCombo, "LAT");
+        find(m_firstCombo, "LON");
+    } else if (m_projection == 0) {
+        find(m_firstCombo, "X");
+        find(m_secondCombo, "Y");
+    } else {
+        if (!find(m_firstCombo, "UTM_X")) find(m_firstCombo, "X");
+        if (!find(m_secondCombo, "UTM_Y")) find(m_secondCombo, "Y");
+    }
+}
+
+std::string CCoordConversionDlg::lastRowText(const CComboBox& combo) const
+{
+    const int column = combo.GetCurSel();
+    const int rows = m_dataList.GetItemCount();
+    if (column < 0 || rows == 0) return {};
+    return m_dataList.GetItemText(rows - 1, column);
+}
+
+void CCoordConversionDlg::readHemispheres()
+{
+    auto shows = [](const CComboBox& combo, const char* text) {
+        const int at = combo.GetCurSel();
+        return at >= 0 && combo.GetLBText(at) == text;
+    };
+    m_eastWest = shows(m_eastWestCombo, "West") ? -1 : 1;
+    m_south = shows(m_northSouthCombo, "South") ? 1 : 0;
+}
+
+void CCoordConversionDlg::updateEastWest()
+{
+    if (m_firstCombo.GetCurSel() >= 0)
+        m_eastWestCombo.SetCurSel(
+            m_eastWestCombo.FindStringExact(-1, xyz::LeadingNumber(lastRowText(m_firstCombo)) < 0 ? "West" : "East"));
+    readHemispheres();
+}
+
+void CCoordConversionDlg::updateNorthSouth()
+{
+    if (m_secondCombo.GetCurSel() >= 0)
+        m_northSouthCombo.SetCurSel(
+            m_northSouthCombo.FindStringExact(-1,
+                                              xyz::LeadingNumber(lastRowText(m_secondCombo)) >= 0 ? "North" : "South"));
+    readHemispheres();
+}
+
+void CCoordConversionDlg::showZone()
+{
+    SetDlgItemText(IDC_CONV_ZONE_STATUS,
+                   "Zone : " + std::to_string(m_zone) + ";   CM : " + std::to_string(m_centralMeridian));
+}
+
+void CCoordConversionDlg::updateZone()
+{
+    readHemispheres();
+    if (m_firstCombo.GetCurSel() >= 0) {
+        const double longitude = std::fabs(xyz::LeadingNumber(lastRowText(m_firstCombo)));
+        if (std::isfinite(longitude)) {
+            Export_LongitudeToZone(m_eastWest, longitude, &m_zone);
+            Export_ZoneToCM(m_zone, &m_centralMeridian);
+        }
+    }
+    showZone();
+}
+
+void CCoordConversionDlg::setProjectionState()
+{
+    GetDlgItem(IDC_CONV_SET_PROJECTION)->EnableWindow(!(m_direction == 0 && m_projection == 0));
+}
+
+void CCoordConversionDlg::setConvertState()
+{
+    m_convertButton.EnableWindow(m_firstCombo.GetCurSel() >= 0 && m_secondCombo.GetCurSel() >= 0);
+}
+
+void CCoordConversionDlg::OnFirstChanged()
+{
+    setConvertState();
+    if (m_direction == 0) {
+        updateEastWest();
+        updateZone();
+    }
+}
+
+void CCoordConversionDlg::OnSecondChanged()
+{
+    setConvertState();
+    if (m_direction == 0) updateNorthSouth();
+}
+
+void CCoordConversionDlg::OnEastWestChanged()
+{
+    if (m_direction == 0) updateZone();
+}
+
+void CCoordConversionDlg::OnNorthSouthChanged()
+{
+    if (m_direction == 0) {
+        updateZone();
+        readHemispheres();
+    }
+}
+
+void CCoordConversionDlg::OnDirection0()
+{
+    UpdateData(TRUE);
+    m_direction = 0;
+    m_targetProjection.EnableWindow(TRUE);
+    m_sourceProjection.EnableWindow(FALSE);
+    // The projection is the one the enabled list shows.
+    m_projection = std::max(m_targetProjection.GetCurSel(), 0);
+    SetDlgItemText(IDC_CONV_FIRST_LABEL, "Longitude");
+    SetDlgItemText(IDC_CONV_SECOND_LABEL, "Latitude");
+    setProjectionState();
+    autoSelectColumns();
+    m_eastWestCombo.EnableWindow(TRUE);
+    m_northSouthCombo.EnableWindow(TRUE);
+}
+
+void CCoordConversionDlg::OnDirection1()
+{
+    UpdateData(TRUE);
+    m_direction = 1;
+    m_targetProjection.EnableWindow(FALSE);
+    m_sourceProjection.EnableWindow(TRUE);
+    m_projection = std::max(m_sourceProjection.GetCurSel(), 0);
+    SetDlgItemText(IDC_CONV_FIRST_LABEL, "X-coord");
+    SetDlgItemText(IDC_CONV_SECOND_LABEL, "Y-coord");
+    setProjectionState();
+    autoSelectColumns();
+    m_eastWestCombo.EnableWindow(FALSE);
+    m_northSouthCombo.EnableWindow(FALSE);
+}
+
+void CCoordConversionDlg::OnTargetProjectionChanged()
+{
+    m_projection = std::max(m_targetProjection.GetCurSel(), 0);
+    setProjectionState();
+}
+
+void CCoordConversionDlg::OnSourceProjectionChanged()
+{
+    m_projection = std::max(m_sourceProjection.GetCurSel(), 0);
+    setProjectionState();
+    autoSelectColumns();
+}
+
+void CCoordConversionDlg::OnSetProjection()
+{
+    if (m_projection == 0) {
+        CUtmDefinitionsDlg utm(this, m_zone, m_centralMeridian);
+        if (utm.DoModal() == IDOK) {
+            m_zone = utm.m_zone;
+            m_centralMeridian = utm.m_centralMeridian;
+            showZone();
+        }
+    } else {
+        CLambertDefinitionsDlg lambert(this, m_lambert);
+        lambert.DoModal();
+    }
+}
+
+void CCoordConversionDlg::OnColumnClick(NMHDR* header, LRESULT* result)
+{
+    m_clickedColumn = reinterpret_cast<NMLISTVIEW*>(header)->iSubItem;
+    CMenu menu;
+    if (menu.LoadMenu(IDR_CONV_POPUP)) {
+        if (CMenu* popup = menu.GetSubMenu(m_direction == 1 ? 1 : 0)) {
+            const QPoint at = QCursor::pos();
+            popup->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, at.x(), at.y(), this);
+        }
+    }
+    if (result) *result = 0;
+}
+
+void CCoordConversionDlg::OnLatitude()
+{
+    m_secondCombo.SetCurSel(m_clickedColumn);
+    updateNorthSouth();
+    setConvertState();
+}
+
+void CCoordConversionDlg::OnLongitude()
+{
+    m_firstCombo.SetCurSel(m_clickedColumn);
+    updateEastWest();
+    updateZone();
+    setConvertState();
+}
+
+void CCoordConversionDlg::OnX()
+{
+    m_firstCombo.SetCurSel(m_clickedColumn);
+    setConvertState();
+}
+
+void CCoordConversionDlg::OnY()
+{
+    m_secondCombo.SetCurSel(m_clickedColumn);
+    setConvertState();
+}
+
+xyz::ConversionSettings CCoordConversionDlg::Settings()
+{
+    readHemispheres();
+    xyz::ConversionSettings s;
+    s.direction = m_direction;
+    s.projection = m_projection;
+    s.zone = m_zone;
+    s.centralMeridian = m_centralMeridian;
+    s.polar = m_polar != 0;
+    s.south = m_south;
+    s.eastWest = m_eastWest;
+    s.ellipsoid = std::max(m_ellipsoidCombo.GetCurSel(), 0) + 1;
+    s.lambert = m_lambert;
+    s.replace = m_addOrReplace == 1;
+    s.first = m_firstColumn;
+    s.second = m_secondColumn;
+    s.columnCount = m_main->ColumnCount();
+    return s;
+}
+
+void CCoordConversionDlg::OnConvert()
+{
+    UpdateData(TRUE);
+    m_firstColumn = m_firstCombo.GetCurSel();
+    m_secondColumn = m_secondCombo.GetCurSel();
+    if (m_firstColumn < 0 || m_secondColumn < 0) return;
+    readHemispheres();
+    if (m_projection == 1 && !xyz::LambertParametersUsable(m_lambert)) {
+        AfxMessageBox(kLambertMissingText);
+        CLambertDefinitionsDlg lambert(this, m_lambert);
+        lambert.DoModal();
+        return;
+    }
+    const xyz::ConversionSettings s = Settings();
+    const auto names = xyz::NewColumnNames(s);
+    const auto& labels = m_main->Labels();
+    auto label = [&](std::int64_t c) {
+        return static_cast<std::size_t>(c) < labels.size() ? labels[static_cast<std::size_t>(c)] : std::string{};
+    };
+    const std::int64_t insertion = xyz::InsertionColumn(s);
+    const int rows = m_dataList.GetItemCount();
+    const int originalColumns = m_dataList.GetColumnCount();
+    // The rows that are data records, read before the new columns come.
+    std::vector<bool> record(static_cast<std::size_t>(rows));
+    for (int row = 0; row < rows; ++row) {
+        std::string text;
+        for (int c = 0; c < originalColumns; ++c) text += m_dataList.GetItemText(row, c) + " ";
+        xyz::UpperCase(text);
+        record[static_cast<std::size_t>(row)] = xyz::Classify(text) == xyz::LineKind::Record;
+    }
+    int target1 = m_firstColumn, target2 = m_secondColumn;
+    if (!s.replace) {
+        const int at = static_cast<int>(insertion) + 1;
+        m_dataList.InsertColumn(at, xyz::ColumnHeading(at, names.first), LVCFMT_CENTER,
+                                CXyzConvertDlg::kNewColumnWidth);
+        m_dataList.InsertColumn(at + 1, xyz::ColumnHeading(at + 1, names.second), LVCFMT_CENTER,
+                                CXyzConvertDlg::kNewColumnWidth);
+        for (int c = at + 2; c < m_dataList.GetColumnCount(); ++c) {
+            HDITEM item;
+            item.mask = HDI_TEXT;
+            item.pszText = xyz::ColumnHeading(c, label(c - 2));
+            m_dataList.GetHeaderCtrl()->SetItem(c, &item);
+        }
+        target1 = at;
+        target2 = at + 1;
+    } else {
+        for (auto [column, name] : {std::pair{m_firstColumn, names.first}, std::pair{m_secondColumn, names.second}}) {
+            HDITEM item;
+            item.mask = HDI_TEXT;
+            item.pszText = xyz::ColumnHeading(column, name);
+            m_dataList.GetHeaderCtrl()->SetItem(column, &item);
+        }
+    }
+    for (int row = 0; row < rows; ++row) {
+        if (!record[static_cast<std::size_t>(row)]) continue;
+        const std::string first = m_dataList.GetItemText(row, m_firstColumn);
+        const std::string second = m_dataList.GetItemText(row, m_secondColumn);
+        if (first.empty() || first == "*" || second.empty() || second == "*") continue;
+        const auto results = xyz::ConvertTexts(s, first, second);
+        m_dataList.SetItemText(row, target1, results.first);
+        m_dataList.SetItemText(row, target2, results.second);
+    }
+
+    m_saveButton.EnableWindow(TRUE);
+    m_convertButton.EnableWindow(FALSE);
+    for (CWnd* control :
+         std::initializer_list<CWnd*>{&m_firstCombo, &m_secondCombo, &m_eastWestCombo, &m_northSouthCombo,
+                                      &m_ellipsoidCombo, &m_targetProjection, &m_sourceProjection})
+        control->EnableWindow(FALSE);
+    for (int id : {IDC_CONV_POLAR, IDC_CONV_ADD, IDC_CONV_REPLACE, IDC_CONV_DIRECTION0, IDC_CONV_DIRECTION1})
+        GetDlgItem(id)->EnableWindow(FALSE);
+}
+
+void CCoordConversionDlg::OnBrowseAndSave()
+{
+    if (!ChooseOutputFile(this, m_main->InputFileName(), m_main->MakeOutputName("_utm"), m_outputName, true)) return;
+    writeConversion();
+    m_main->Reader().Close();
+}
+
+bool CCoordConversionDlg::writeConversion()
+{
+    xyz::XyzOutput output;
+    if (!OpenOutputAndInput(*m_main, m_outputName, output)) return false;
+    CLoadingDlg progress(this);
+    progress.Create(this);
+    progress.SetTitle("Save File");
+    progress.SetRange(0, 100);
+    progress.SetPos(short(0));
+    const xyz::ConversionResult result = xyz::WriteConversion(m_main->Reader(), output, Settings(),
+                                                              m_main->LabelLineNumber(),
+                                                              [&](int value) { progress.SetPos(short(value)); });
+    progress.DestroyWindow();
+    m_main->Reader().Close();
+    if (!result.written) {
+        ReportWriteFailure(*m_main, result.readFailed, output);
+        return false;
+    }
+    AfxMessageBox("Done!");
+    EndDialog(IDOK);
+    return true;
+}
