@@ -19,6 +19,30 @@ bool Usable(double v)
     return std::isfinite(v) && std::fabs(v) < 1e29;
 }
 
+// The interpolation library keeps the last window it was given for its later texts. It only ever gets this one,
+// which lives as long as the program and hands texts on to the caller's window during a call only.
+class ForwardingTarget : public KVMessageTarget {
+public:
+    LRESULT Send(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        HWND to = m_to;
+        return to ? SendMessage(to, message, wParam, lParam) : 0;
+    }
+    bool Post(UINT, WPARAM, LPARAM) override { return true; }
+    HWND m_to = nullptr;
+};
+
+ForwardingTarget& Forwarder()
+{
+    static ForwardingTarget target;
+    return target;
+}
+
+struct ForwardDuring {
+    explicit ForwardDuring(HWND to) { Forwarder().m_to = to; }
+    ~ForwardDuring() { Forwarder().m_to = nullptr; }
+};
+
 }  // namespace
 
 const std::vector<EllipsoidEntry>& EllipsoidList()
@@ -129,8 +153,11 @@ RegionalGridResult BuildRegionalGrid(const ElevationPoints& p, const RegionalGri
     const std::size_t nodes = static_cast<std::size_t>(result.nU) * result.nV;
     std::vector<float> level(nodes, 0.0f), out(nodes, 1e30f);
     int status = 0;
-    Interp_2D_3D_no_grad_remove(static_cast<int>(x.size()), x.data(), y.data(), z.data(), v.data(), kNaturalNeighbour,
-                                &grid, level.data(), out.data(), &status, textWindow);
+    {
+        const ForwardDuring forward(textWindow);
+        Interp_2D_3D_no_grad_remove(static_cast<int>(x.size()), x.data(), y.data(), z.data(), v.data(),
+                                    kNaturalNeighbour, &grid, level.data(), out.data(), &status, &Forwarder());
+    }
     result.gridStatus = status;
 
     const double du = (result.uMax - result.uMin) / std::max(result.nU - 1, 1);

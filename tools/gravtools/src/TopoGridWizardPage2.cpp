@@ -171,8 +171,7 @@ void CTopogGridWizardPage2::ChooseModel(const std::string& chosen)
 
 void CTopogGridWizardPage2::OnModelBrowse()
 {
-    CFileDialog dialog(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST,
-                       "Digital Elevation Model files (*.dem)|*.dem|", this);
+    CFileDialog dialog(TRUE, nullptr, nullptr, OFN_HIDEREADONLY, "Digital Elevation Model files (*.dem)|*.dem|", this);
     if (dialog.DoModal() != IDOK) return;
     ChooseModel(dialog.GetPathName());
 }
