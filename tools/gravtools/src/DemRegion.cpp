@@ -321,7 +321,10 @@ DemExtractResult ExtractDemRegion(const DemExtractSettings& s, const KVToolProgr
     CKVFileUtil* layout = &fresh;
     std::vector<KVProfileStruct> lines;
     if (s.append) {
-        if (!existing.SetFileName(s.outputPath, SVY_READ_ONLY, progress.window)) {
+        // A file whose data do not match its header is not carried over.
+        if (!existing.SetFileName(s.outputPath, SVY_READ_ONLY, progress.window) || !existing.GetOpenWarning().empty()) {
+            existing.CloseCurFile();
+            AfxMessageBox("Unsuccessful operation to append data");
             result.status = KVToolStatus::Failed;
             return result;
         }

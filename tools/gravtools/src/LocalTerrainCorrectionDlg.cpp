@@ -199,7 +199,9 @@ bool CLocalTerrainCorrectionDlg::OpenPoints(const std::string& path)
     // The open file of the session itself is not opened a second time.
     if (m_session && path == m_session->GetFileName()) {
         AfxMessageBox("Correctional data file could not be open");
-    } else if (!file->SetFileName(path, SVY_READ_ONLY, GetSafeHwnd())) {
+    } else if (!file->SetFileName(path, SVY_READ_ONLY, GetSafeHwnd()) || !file->GetOpenWarning().empty()) {
+        // A file whose data do not match its header (cut short, or with bytes after them) is not taken.
+        file->CloseCurFile();
         AfxMessageBox("Correctional data file could not be open");
     } else {
         m_points = std::move(file);

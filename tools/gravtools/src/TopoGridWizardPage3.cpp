@@ -138,7 +138,8 @@ bool CTopogGridWizardPage3::openPoints()
     m_points = {};
     SetDlgItemText(IDC_TW_ELEVATION_FILE, m_owner->m_pointsFile);
     auto file = std::make_unique<CKVFileUtil>();
-    if (!file->SetFileName(m_owner->m_pointsFile, SVY_READ_ONLY, GetSafeHwnd())) {
+    if (!file->SetFileName(m_owner->m_pointsFile, SVY_READ_ONLY, GetSafeHwnd()) || !file->GetOpenWarning().empty()) {
+        file->CloseCurFile();
         AfxMessageBox("Output file could not be open");
         return false;
     }

@@ -262,6 +262,16 @@ TEST(DemRegion, AppendsLinesAndRefusesFilesWithoutTheChannels)
     EXPECT_EQ(kvgrav::ExtractDemRegion(s).status, KVToolStatus::Refused);
     EXPECT_TRUE(r.Done());
     EXPECT_EQ(kvtest::ReadBytes(lon), before);
+    // A file cut short is not carried over.
+    kvtest::SurveyFixture cut = f;
+    cut.channels[1].name = "Longitude";
+    cut.cutData = 12;
+    const std::string cutPath = cut.Write(kvtest::TestPath("cut.kvt"));
+    const std::string cutBytes = kvtest::ReadBytes(cutPath);
+    s.outputPath = cutPath;
+    r.Expect("Unsuccessful operation to append data", IDOK);
+    EXPECT_EQ(kvgrav::ExtractDemRegion(s).status, KVToolStatus::Failed);
+    EXPECT_EQ(kvtest::ReadBytes(cutPath), cutBytes);
     // The open session's file is refused as output.
     s.outputPath = path;
     s.refusedOutput = path;

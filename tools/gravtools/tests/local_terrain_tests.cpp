@@ -222,6 +222,15 @@ TEST(LocalTerrainDialog, OpensPointsRunsAndReports)
             says.Expect("Correctional data file could not be open", IDOK);
             EXPECT_FALSE(d.OpenPoints(o.path));
         }
+        // A points file cut short is refused.
+        kvtest::SurveyFixture cut = points;
+        cut.cutData = 20;
+        const std::string cutPath = cut.Write(kvtest::TestPath("cut.kvt"));
+        {
+            kvtest::Responder says;
+            says.Expect("Correctional data file could not be open", IDOK);
+            EXPECT_FALSE(d.OpenPoints(cutPath));
+        }
         // The numeric identifier, so the points file's numeric Station is pre-selected there.
         d.m_station.SetCurSel(1);
         {

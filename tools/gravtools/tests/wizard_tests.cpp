@@ -154,6 +154,8 @@ TEST(TopoGridWizard, RegionModelPointsAndGrid)
             EXPECT_EQ(p3.GetDlgItemText(IDC_TW_ELEVATION_FILE), points);
             EXPECT_EQ(p3.GetDlgItemText(IDC_TW_ZONE), "32");
             EXPECT_EQ(p3.m_ellipsoid.GetCount(), 28);
+            EXPECT_EQ(p3.m_ellipsoid.GetItemData(p3.m_ellipsoid.FindStringExact(-1, "NAD-27")), 5u);
+            EXPECT_GE(p3.m_ellipsoid.FindStringExact(-1, "KRASSOVSKY "), 0);
             EXPECT_EQ(kvgrav::SelectedText(p3.m_ellipsoid), "WGS-84");
             {
                 kvtest::Responder says;
