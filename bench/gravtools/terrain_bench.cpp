@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -93,6 +94,19 @@ int main(int argc, char** argv)
     for (pid_t pid : children) waitpid(pid, nullptr, 0);
     const double tProcesses = now() - t;
 
+    // numpy's box-per-cell sum over the windows of the first stations: its time and its value beside ours.
+    for (int k = 0; k < std::min(n, 3); ++k) {
+        char command[512];
+        std::snprintf(command, sizeof command, "/usr/bin/python3 %s %.6f %.6f %.6f", KV_TERRAIN_BOX, s.x[k], s.y[k],
+                      s.z[k]);
+        FILE* peer = popen(command, "r");
+        double value = 0, ms = 0;
+        const bool read = peer && std::fscanf(peer, "%lf %lf", &value, &ms) == 2;
+        if (peer) pclose(peer);
+        if (read)
+            std::printf("station %d: ours %.6f mGal, numpy's boxes %.6f mGal (%.2f %%) in %.1f ms\n", k, one.values[k],
+                        value, 100 * (one.values[k] - value) / value, ms);
+    }
     std::printf("%d stations, %u cores: one thread %.2f s (%.1f ms a station), the pool %.2f s, %u processes %.2f s\n",
                 n, cores, tOne, 1000 * tOne / n, tAll, cores, tProcesses);
     std::printf("speed-up: pool %.2f, processes %.2f, ratio %.2f (goal 0.9); results bit-identical: %s; failed %d\n",
