@@ -99,6 +99,8 @@ BOOL CTerrainCorrectionDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
     m_browse.SetIcon(LoadIcon(nullptr, IDI_GRAV_BROWSE));
+    m_tips.Create(this);
+    m_tips.AddTool(&m_browse, "Browse for Digital  Topography File");
     kOutput.Set(*this, true);
     if (m_session) {
         const auto numeric = kvgrav::ListChannels(*m_session, false);

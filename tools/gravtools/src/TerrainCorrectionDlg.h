@@ -38,6 +38,7 @@ public:
     CComboBox m_x, m_y, m_elevation, m_output;
     CProgressCtrl m_progress;
     CButton m_browse;
+    CToolTipCtrl m_tips;
     double m_density = 2.67, m_inner = 1000, m_outer = 22000;
 
 protected:

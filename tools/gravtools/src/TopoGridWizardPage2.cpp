@@ -105,6 +105,8 @@ BOOL CTopogGridWizardPage2::OnInitDialog()
     const HICON browse = LoadIcon(nullptr, IDI_GRAV_BROWSE);
     for (int id : {IDC_TW_DEM_BROWSE, IDC_TW_OUT_BROWSE})
         if (auto* b = dynamic_cast<CButton*>(GetDlgItem(id))) b->SetIcon(browse);
+    m_tips.Create(this);
+    m_tips.AddTool(GetDlgItem(IDC_TW_DEM_BROWSE), "Browse for Digital  Topography File");
     m_progress.SetRange32(0, 100);
     return TRUE;
 }

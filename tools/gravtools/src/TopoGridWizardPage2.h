@@ -33,6 +33,7 @@ public:
     double m_minLat = 0, m_maxLat = 0, m_minLon = 0, m_maxLon = 0;
     int m_mode = 0;  // 0 new file, 1 add to file
     CProgressCtrl m_progress;
+    CToolTipCtrl m_tips;
 
 private:
     void OnModelBrowse();

@@ -269,6 +269,7 @@ TEST(TerrainCorrectionDialog, CountsEachStationAndWritesOnce)
     r.ExpectDialog<CTerrainCorrectionDlg>(IDD_TERRAIN_CORRECTION, [&](CTerrainCorrectionDlg&) -> std::intptr_t {
         EXPECT_FALSE(d.GetDlgItem(IDOK)->IsWindowEnabled());
         EXPECT_EQ(d.GetDlgItemText(IDC_TC_DENSITY), "2.67");
+        EXPECT_EQ(d.m_tips.GetText(&d.m_browse), "Browse for Digital  Topography File");
         // The inner radius never goes below 2.
         d.SetDlgItemText(IDC_TC_INNER, "0.5");
         d.GetDlgItem(IDC_TC_INNER)->KVNotifyParent(EN_KILLFOCUS);
