@@ -3,6 +3,9 @@
 #include "AbsGravityDlg.h"
 #include "GravToolsIds.h"
 #include "GravityCorrectionDlg.h"
+#include "LocalTerrainCorrectionDlg.h"
+#include "TerrainCorrectionDlg.h"
+#include "TopoGridWizardSheet.h"
 #include "kv/gravtools/GravTools.h"
 #include "kv/sys/folders.h"
 #include "kv/ui/resource.h"
@@ -27,4 +30,32 @@ int AbsGravityCalculation(CFileSession* session, CWnd* parent)
     if (kvgrav::RefuseReadOnly(session)) return 0;
     CAbsGravityDlg dlg(session, parent);
     return dlg.DoModal() == IDOK ? 1 : 0;
+}
+
+int GravityTerrainCorrection(CFileSession* session, CWnd* parent, int* newChannel)
+{
+    if (newChannel) *newChannel = -1;
+    if (kvgrav::RefuseReadOnly(session)) return 0;
+    CTerrainCorrectionDlg dlg(session, parent);
+    dlg.DoModal();
+    if (!dlg.RunFinished()) return 0;
+    if (newChannel) *newChannel = dlg.OutputChannel();
+    return 1;
+}
+
+int LocalGravityTerrainCorrection(CFileSession* session, CWnd* parent, int* newChannel)
+{
+    if (newChannel) *newChannel = -1;
+    if (kvgrav::RefuseReadOnly(session)) return 0;
+    CLocalTerrainCorrectionDlg dlg(session, parent);
+    dlg.DoModal();
+    if (!dlg.RunFinished()) return 0;
+    if (newChannel) *newChannel = dlg.OutputChannel();
+    return 1;
+}
+
+int RegionalTopoGrid(CFileSession* session, CWnd* parent)
+{
+    CTopogGridWizardSheet sheet(session, parent);
+    return static_cast<int>(sheet.DoModal());
 }

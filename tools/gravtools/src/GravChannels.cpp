@@ -53,11 +53,18 @@ void FillChannelList(CComboBox& combo, const std::vector<ListedChannel>& channel
                      bool firstWhenNone)
 {
     combo.ResetContent();
-    for (const ListedChannel& c : channels) {
-        const int item = combo.AddString(c.name);
-        combo.SetItemData(item, static_cast<DWORD_PTR>(c.channel));
+    const int chosen = PreselectedEntry(channels, test, firstWhenNone);
+    int chosenItem = -1;
+    for (std::size_t k = 0; k < channels.size(); ++k) {
+        // A sorted list places the entry where its name falls, so the chosen entry is found by the item it got.
+        const int item = combo.AddString(channels[k].name);
+        combo.SetItemData(item, static_cast<DWORD_PTR>(channels[k].channel));
+        if (static_cast<int>(k) == chosen)
+            chosenItem = item;
+        else if (chosenItem >= item)
+            ++chosenItem;
     }
-    combo.SetCurSel(PreselectedEntry(channels, test, firstWhenNone));
+    combo.SetCurSel(chosenItem);
 }
 
 int SelectedChannel(const CComboBox& combo)

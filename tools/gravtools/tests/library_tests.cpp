@@ -74,9 +74,13 @@ TEST(GravToolsLibrary, EntriesAndHelpersAreFoundByName)
 {
     Library lib(KV_LIB_GravTools);
     ASSERT_NE(lib.handle, nullptr) << dlerror();
-    for (const char* name : {"GravCorrection", "AbsGravityCalculation"})
+    for (const char* name : {"GravCorrection", "AbsGravityCalculation", "GravityTerrainCorrection",
+                             "LocalGravityTerrainCorrection", "RegionalTopoGrid"})
         EXPECT_NE(dlsym(lib.handle, name), nullptr) << name;
-    EXPECT_EQ(dlsym(lib.handle, "GravityTerrainCorrection"), nullptr);
+    // Only the entries and the helpers: the library's own classes stay inside it.
+    EXPECT_EQ(dlsym(lib.handle, "_ZN6kvgrav14CorrectTerrainERKNS_11TerrainGridEdffRKNS_"
+                                "15TerrainStationsEjRKSt8functionIFviEERKSt6atomicIbE"),
+              nullptr);
     // The core's helpers by their own (C++) names, as the core exports them.
     const std::vector<std::string> helpers = {"GetTokens",
                                               "GetRoundInt",

@@ -12,4 +12,10 @@ extern "C" {
 KV_EXPORT int GravCorrection(CFileSession* session, CWnd* parent);
 // Absolute gravity from a base station; 0 when the dialog ends with "Cancel", 1 after "Process".
 KV_EXPORT int AbsGravityCalculation(CFileSession* session, CWnd* parent);
+// The regional terrain correction from an elevation grid and the local one from correctional points: 1 when a
+// run finished (its output channel in *newChannel), else 0 with *newChannel -1.
+KV_EXPORT int GravityTerrainCorrection(CFileSession* session, CWnd* parent, int* newChannel);
+KV_EXPORT int LocalGravityTerrainCorrection(CFileSession* session, CWnd* parent, int* newChannel);
+// The regional topography grid wizard: the wizard's finish or cancel code.
+KV_EXPORT int RegionalTopoGrid(CFileSession* session, CWnd* parent);
 }

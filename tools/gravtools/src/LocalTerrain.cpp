@@ -1,0 +1,210 @@
+#include "LocalTerrain.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <numeric>
+
+#include "kv/gravity/grav_reduce.h"
+#include "kv/prompt.h"
+
+namespace kvgrav {
+namespace {
+
+bool UsableId(double v)
+{
+    return std::isfinite(v) && std::fabs(v) < 1e29;
+}
+
+bool Usable(double v)
+{
+    return std::isfinite(v) && std::fabs(v) < 1e29;
+}
+
+bool BlankText(const std::string& t)
+{
+    return std::all_of(t.begin(), t.end(), [](char c) { return c == ' ' || c == '\0'; });
+}
+
+// Collects the groups in the order of their first point.
+class Groups {
+public:
+    void Add(long station, long point)
+    {
+        auto [it, inserted] = m_index.emplace(station, m_groups.size());
+        if (inserted) m_groups.push_back({station, {}});
+        m_groups[it->second].points.push_back(point);
+    }
+    std::vector<StationPointGroup> Take() { return std::move(m_groups); }
+
+private:
+    std::map<long, std::size_t> m_index;
+    std::vector<StationPointGroup> m_groups;
+};
+
+std::vector<double> ReadFileChannel(CKVFileUtil& file, int channel)
+{
+    long count = 0;
+    double* raw = nullptr;
+    file.FillDblArrTotalChanData(channel, count, raw, 0, -1);
+    std::unique_ptr<double[]> owned(raw);
+    if (!raw || count <= 0) return {};
+    return std::vector<double>(raw, raw + count);
+}
+
+std::vector<std::string> SplitTexts(const char* block, long count, int width)
+{
+    std::vector<std::string> out;
+    if (!block || width <= 0) return out;
+    out.reserve(static_cast<std::size_t>(std::max(count, 0L)));
+    for (long k = 0; k < count; ++k) out.emplace_back(block + k * width, static_cast<std::size_t>(width));
+    return out;
+}
+
+std::vector<std::string> SessionTexts(CFileSession& session, int channel)
+{
+    long count = 0;
+    float* f = nullptr;
+    double* d = nullptr;
+    int* i = nullptr;
+    std::int32_t* l = nullptr;
+    char* s = nullptr;
+    session.FillCorArrTotalChanData(channel, count, f, d, i, l, s, 0, -1);
+    delete[] f, delete[] d, delete[] i, delete[] l;
+    std::unique_ptr<char[]> owned(s);
+    return SplitTexts(s, count, session.GetChannelArraySize(channel));
+}
+
+std::vector<std::string> FileTexts(CKVFileUtil& file, int channel)
+{
+    long count = 0;
+    char* s = nullptr;
+    file.FillCharArrTotalChanData(channel, count, s, 0, -1);
+    std::unique_ptr<char[]> owned(s);
+    return SplitTexts(s, count, file.GetChannelArraySize(channel));
+}
+
+}  // namespace
+
+std::vector<StationPointGroup> MatchNumericIds(const std::vector<double>& stationIds,
+                                               const std::vector<double>& pointIds)
+{
+    std::vector<long> order;
+    for (long k = 0; k < static_cast<long>(stationIds.size()); ++k)
+        if (UsableId(stationIds[k])) order.push_back(k);
+    std::stable_sort(order.begin(), order.end(), [&](long a, long b) { return stationIds[a] < stationIds[b]; });
+    Groups groups;
+    for (long p = 0; p < static_cast<long>(pointIds.size()); ++p) {
+        const double v = pointIds[p];
+        if (!UsableId(v)) continue;
+        auto it = std::lower_bound(order.begin(), order.end(), v - 1e-5,
+                                   [&](long k, double key) { return stationIds[k] < key; });
+        std::vector<long> found;
+        for (; it != order.end() && stationIds[*it] <= v + 1e-5; ++it)
+            if (std::fabs(stationIds[*it] - v) <= 1e-5) found.push_back(*it);
+        std::sort(found.begin(), found.end());
+        for (long s : found) groups.Add(s, p);
+    }
+    return groups.Take();
+}
+
+std::vector<StationPointGroup> MatchTextIds(const std::vector<std::string>& stationIds,
+                                            const std::vector<std::string>& pointIds)
+{
+    std::size_t width = 0;
+    for (const auto& t : stationIds) width = std::max(width, t.size());
+    for (const auto& t : pointIds) width = std::max(width, t.size());
+    auto padded = [width](std::string t) {
+        t.resize(width, ' ');
+        return t;
+    };
+    std::multimap<std::string, long> sorted;
+    for (long k = 0; k < static_cast<long>(stationIds.size()); ++k)
+        if (!BlankText(stationIds[k])) sorted.emplace(padded(stationIds[k]), k);
+    Groups groups;
+    for (long p = 0; p < static_cast<long>(pointIds.size()); ++p) {
+        if (BlankText(pointIds[p])) continue;
+        auto range = sorted.equal_range(padded(pointIds[p]));
+        std::vector<long> found;
+        for (auto it = range.first; it != range.second; ++it) found.push_back(it->second);
+        std::sort(found.begin(), found.end());
+        for (long s : found) groups.Add(s, p);
+    }
+    return groups.Take();
+}
+
+LocalTerrainResult RunLocalTerrain(CFileSession& session, CKVFileUtil& points, const LocalTerrainSettings& s,
+                                   const KVToolProgress& progress)
+{
+    LocalTerrainResult result;
+    if (RefuseReadOnly(&session)) return result;
+    if (s.dataStation < 0 || s.pointStation < 0) return result;
+    if (s.dataX < 0 || s.dataY < 0 || s.dataZ < 0 || s.pointX < 0 || s.pointY < 0 || s.pointZ < 0) return result;
+    if (RefuseOutput(s.output, MissingTarget::Refuse)) return result;
+    if (!s.output.create && session.GetColumnDataType(s.output.overwrite) != DT_DOUBLE &&
+        AfxMessageBox("Data type of Output Channel is not Double Float. Possible loss of data precision.\nContinue?",
+                      MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return result;
+    result.output = ResolveOutput(session, s.output, MissingTarget::Refuse, {});
+    if (result.output < 0) return result;
+
+    const bool dataText = session.GetColumnDataType(s.dataStation) == DT_TEXT;
+    const bool pointText = points.GetChannelDataType(s.pointStation) == DT_TEXT;
+    if (dataText != pointText) {
+        AfxMessageBox("StationID channels have different data type.\nCorrection could not be done.");
+        return result;
+    }
+    result.groups = dataText ? MatchTextIds(SessionTexts(session, s.dataStation), FileTexts(points, s.pointStation))
+                             : MatchNumericIds(ReadWholeChannel(session, s.dataStation),
+                                               ReadFileChannel(points, s.pointStation));
+    if (result.groups.empty()) {
+        AfxMessageBox("StationID values are not matched");
+        return result;
+    }
+    if (std::any_of(result.groups.begin(), result.groups.end(), [](const auto& g) { return g.points.size() < 3; }))
+        AfxMessageBox("There are stations with less then 3 correctional points in respective file.\nCorrection "
+                      "result will be set to 0.");
+
+    const long n = session.GetTotalLocationNum(0);
+    std::vector<double> values(static_cast<std::size_t>(std::max(n, 0L)), 0.0);
+    const auto sx = ReadWholeChannel(session, s.dataX), sy = ReadWholeChannel(session, s.dataY),
+               sz = ReadWholeChannel(session, s.dataZ);
+    const auto px = ReadFileChannel(points, s.pointX), py = ReadFileChannel(points, s.pointY),
+               pz = ReadFileChannel(points, s.pointZ);
+    const std::size_t G = result.groups.size();
+    std::vector<double> x, y, z, d;
+    for (std::size_t g = 0; g < G; ++g) {
+        progress.Step(static_cast<int>(g * 100 / G));
+        const StationPointGroup& group = result.groups[g];
+        const auto st = static_cast<std::size_t>(group.station);
+        if (st >= values.size()) continue;
+        if (st >= sx.size() || st >= sy.size() || st >= sz.size() || !Usable(sx[st]) || !Usable(sy[st]) ||
+            !Usable(sz[st])) {
+            values[st] = kMissing;
+            ++result.missing;
+            continue;
+        }
+        x.clear(), y.clear(), z.clear();
+        for (long p : group.points) {
+            const auto k = static_cast<std::size_t>(p);
+            if (k >= px.size() || k >= py.size() || k >= pz.size()) continue;
+            if (!Usable(px[k]) || !Usable(py[k]) || !Usable(pz[k])) continue;
+            x.push_back(px[k] - sx[st]);
+            y.push_back(py[k] - sy[st]);
+            z.push_back(pz[k] - sz[st]);
+        }
+        d.assign(x.size(), s.density);
+        double c = 0;
+        if (x.size() >= 3)
+            Export_CalculateInnerMostTerrainCorrection(static_cast<int>(x.size()), x.data(), y.data(), z.data(),
+                                                       d.data(), c);
+        values[st] = std::isfinite(c) ? c : kMissing;
+    }
+    WriteWholeChannel(session, result.output, values);
+    progress.Step(0);
+    result.status = KVToolStatus::Done;
+    return result;
+}
+
+}  // namespace kvgrav

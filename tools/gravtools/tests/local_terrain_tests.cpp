@@ -1,0 +1,264 @@
+// The local terrain correction: station identifiers matched between the open file and the correctional points
+// file, the innermost zone of a cone against its closed form, and the stations and points that cannot be used.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "GravToolsIds.h"
+#include "LocalTerrain.h"
+#include "LocalTerrainCorrectionDlg.h"
+#include "grav_fixture.h"
+#include "kv/core/KVFileUtil.h"
+#include "kv/gravtools/GravTools.h"
+#include "kv/testing/ui_driver.h"
+#include "terrain_fixture.h"
+
+using gravtest::M;
+using gravtest::Numeric;
+using gravtest::Text;
+
+namespace {
+
+using Groups = std::vector<kvgrav::StationPointGroup>;
+
+std::vector<std::pair<long, std::vector<long>>> Flat(const Groups& groups)
+{
+    std::vector<std::pair<long, std::vector<long>>> out;
+    for (const auto& g : groups) out.push_back({g.station, g.points});
+    return out;
+}
+
+struct PointsFile {
+    explicit PointsFile(const kvtest::SurveyFixture& f, const std::string& name = "points.kvt")
+    {
+        path = f.Write(kvtest::TestPath(name));
+        ok = file.SetFileName(path, SVY_READ_ONLY, nullptr) != 0;
+        EXPECT_TRUE(ok);
+    }
+    ~PointsFile() { file.CloseCurFile(); }
+    std::string path;
+    bool ok = false;
+    CKVFileUtil file;
+};
+
+// The points of each station on the rim of its cone: id, easting, northing, elevation.
+kvtest::SurveyFixture RimFixture(const std::vector<double>& ids, const std::vector<double>& sx,
+                                 const std::vector<double>& sy, double base, double r1, double h)
+{
+    std::vector<double> id, x, y, z, px, py, pz;
+    terraintest::RimPoints(r1, h, px, py, pz);
+    for (std::size_t s = 0; s < ids.size(); ++s)
+        for (std::size_t k = 0; k < px.size(); ++k) {
+            id.push_back(ids[s]);
+            x.push_back(sx[s] + px[k]);
+            y.push_back(sy[s] + py[k]);
+            z.push_back(base + pz[k]);
+        }
+    kvtest::SurveyFixture f;
+    f.lines = {{"P", static_cast<long>(id.size())}};
+    f.channels = {Numeric("Station", id), Numeric("X", x), Numeric("Y", y), Numeric("Elevation", z)};
+    return f;
+}
+
+}  // namespace
+
+TEST(LocalTerrain, IdentifiersMatch)
+{
+    const struct {
+        const char* what;
+        std::vector<double> stations, points;
+        std::vector<std::pair<long, std::vector<long>>> groups;
+    } numeric[] = {
+        {"within 1e-5", {12.000001}, {12.000004}, {{0, {0}}}},
+        {"2e-5 apart", {12.00001}, {12.00003}, {}},
+        {"missing matches nothing", {M, 3}, {M, 3, M}, {{1, {1}}}},
+        {"no number matches nothing", {std::nan("")}, {std::nan("")}, {}},
+        {"groups in the order of their first point", {1, 2, 3}, {3, 1, 3, 2, 1}, {{2, {0, 2}}, {0, {1, 4}}, {1, {3}}}},
+        {"an identifier at two locations", {5, 6, 5}, {5, 5}, {{0, {0, 1}}, {2, {0, 1}}}},
+        {"integers read as doubles", {7, 8}, {8.000004}, {{1, {0}}}},
+    };
+    for (const auto& c : numeric) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Flat(kvgrav::MatchNumericIds(c.stations, c.points)), c.groups);
+    }
+    const struct {
+        const char* what;
+        std::vector<std::string> stations, points;
+        std::vector<std::pair<long, std::vector<long>>> groups;
+    } text[] = {
+        {"width 4 against width 8", {"ST01    ", "ST02    "}, {"ST02", "ST01", "ST0 "}, {{1, {0}}, {0, {1}}}},
+        {"width 8 against width 4", {"ST01"}, {"ST01    "}, {{0, {0}}}},
+        {"blanks match nothing", {"    ", "A   "}, {"    ", "A"}, {{1, {1}}}},
+        {"case counts", {"st01"}, {"ST01"}, {}},
+    };
+    for (const auto& c : text) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Flat(kvgrav::MatchTextIds(c.stations, c.points)), c.groups);
+    }
+}
+
+// Each station's 360 points on the rim of its cone give the cone's closed form; stations and points that
+// cannot be used are missing or left out; the fewer-than-3 warning comes once.
+TEST(LocalTerrain, ConesMissingValuesAndWarnings)
+{
+    const double r1 = 100, h = 50, base = 200;
+    kvtest::SurveyFixture points = RimFixture({1, 2, 3}, {500000, 500300, 500600}, {4000000, 4000000, 4000000}, base,
+                                              r1, h);
+    // Station 4 gets two points, station 5 one; a point of station 2 loses its height (left out, so the sum barely
+    // moves), one of station 3 its easting.
+    auto add = [&](double id, double x, double y, double z) {
+        points.channels[0].values.push_back(id);
+        points.channels[1].values.push_back(x);
+        points.channels[2].values.push_back(y);
+        points.channels[3].values.push_back(z);
+        ++points.lines[0].count;
+    };
+    add(4, 1, 1, 1), add(4, 2, 1, 1), add(5, 1, 2, 1), add(99, 0, 0, 0);
+    points.channels[3].values[360 + 10] = M;
+    points.channels[1].values[720 + 20] = M;
+    PointsFile p(points);
+
+    kvtest::SurveyFixture data;
+    data.lines = {{"L1", 7}};
+    data.channels = {Numeric("Station", {1, 2, 3, 4, 5, 6, 2}), Numeric("X", {500000, 500300, 500600, 0, 0, 0, M}),
+                     Numeric("Y", {4000000, 4000000, 4000000, 0, 0, 0, 4000000}),
+                     Numeric("Elevation", {base, base, base, 0, 0, 0, base})};
+    gravtest::Opened o(data);
+    kvgrav::LocalTerrainSettings s;
+    s.dataStation = 0, s.dataX = 1, s.dataY = 2, s.dataZ = 3;
+    s.pointStation = 0, s.pointX = 1, s.pointY = 2, s.pointZ = 3;
+    kvtest::Responder r;
+    r.Expect("There are stations with less then 3 correctional points in respective file.\nCorrection result will be "
+             "set to 0.",
+             IDOK);
+    const auto result = kvgrav::RunLocalTerrain(o.s, p.file, s);
+    ASSERT_EQ(result.status, KVToolStatus::Done);
+    EXPECT_TRUE(r.Done());
+    EXPECT_EQ(result.missing, 1);
+    const auto v = gravtest::Values(o.s, result.output);
+    ASSERT_EQ(v.size(), 7u);
+    const double cone = terraintest::Cone(r1, h);
+    for (int k : {0, 1, 2}) EXPECT_NEAR(v[k], cone, 0.01 * cone) << k;
+    EXPECT_NEAR(v[1], v[0], 1e-3 * cone);
+    EXPECT_NEAR(v[2], v[0], 1e-3 * cone);
+    EXPECT_EQ(v[3], 0);
+    EXPECT_EQ(v[4], 0);
+    EXPECT_EQ(v[5], 0);
+    // Station 2 a second time, without an easting: missing, not 0.
+    EXPECT_EQ(v[6], M);
+    o.s.changed = FALSE;
+}
+
+TEST(LocalTerrain, RunsThatStopBeforeWriting)
+{
+    kvtest::SurveyFixture points;
+    points.lines = {{"P", 3}};
+    points.channels = {Text("Name", 4, {"A", "A", "A"}), Numeric("Id", {9, 9, 9}), Numeric("X", {1, 2, 3}),
+                       Numeric("Y", {1, 2, 1}), Numeric("Z", {1, 1, 1})};
+    PointsFile p(points);
+    kvtest::SurveyFixture data;
+    data.lines = {{"L1", 2}};
+    data.channels = {Numeric("Station", {1, 2}), Numeric("X", {0, 0}), Numeric("Y", {0, 0}),
+                     Numeric("Elevation", {0, 0}), Numeric("Floats", {0, 0}, 0)};
+    const struct {
+        const char* what;
+        int pointStation;
+        kvgrav::OutputChoice output;
+        std::vector<std::pair<std::string, int>> messages;
+        int channelsAfter;
+    } cases[] = {
+        {"text against numbers",
+         0,
+         {},
+         {{"StationID channels have different data type.\nCorrection could not be done.", IDOK}},
+         6},
+        {"nothing matches", 1, {}, {{"StationID values are not matched", IDOK}}, 6},
+        {"overwrite without a channel", 1, {false, -1, "", ""}, {{"Set Output Channel", IDOK}}, 5},
+        {"a float output declined",
+         1,
+         {false, 4, "Floats", ""},
+         {{"Data type of Output Channel is not Double Float. Possible loss of data precision.\nContinue?", IDNO}},
+         5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        gravtest::Opened o(data);
+        kvgrav::LocalTerrainSettings s;
+        s.dataStation = 0, s.dataX = 1, s.dataY = 2, s.dataZ = 3;
+        s.pointStation = c.pointStation, s.pointX = 2, s.pointY = 3, s.pointZ = 4;
+        s.output = c.output;
+        kvtest::Responder r;
+        for (const auto& [text, answer] : c.messages) r.Expect(text, answer);
+        EXPECT_EQ(kvgrav::RunLocalTerrain(o.s, p.file, s).status, KVToolStatus::Refused);
+        EXPECT_TRUE(r.Done());
+        EXPECT_EQ(o.s.GetChannelNumber(), c.channelsAfter);
+        if (c.channelsAfter == 6) EXPECT_EQ(gravtest::Values(o.s, 5), (std::vector<double>{M, M}));
+        o.s.changed = FALSE;
+    }
+}
+
+// The dialog: the correctional lists open with the file, the session's own file is refused, a run through the
+// buttons writes Local_Terrain and the entry reports it.
+TEST(LocalTerrainDialog, OpensPointsRunsAndReports)
+{
+    const double r1 = 100, h = 50, base = 200;
+    kvtest::SurveyFixture points = RimFixture({1}, {500000}, {4000000}, base, r1, h);
+    const std::string pointsPath = points.Write(kvtest::TestPath("rim.kvt"));
+    kvtest::SurveyFixture data;
+    data.lines = {{"L1", 2}};
+    data.channels = {Text("Station", 8, {"1", "2"}), Numeric("Station_No", {1, 2}), Numeric("UTM_X", {500000, 0}),
+                     Numeric("UTM_Y", {4000000, 0}), Numeric("ELEV", {base, 0})};
+    gravtest::Opened o(data);
+    int channel = -7;
+    kvtest::Responder r;
+    r.ExpectDialog<CLocalTerrainCorrectionDlg>(IDD_LOCAL_TERRAIN, [&](CLocalTerrainCorrectionDlg& d) -> std::intptr_t {
+        EXPECT_FALSE(d.GetDlgItem(IDOK)->IsWindowEnabled());
+        EXPECT_FALSE(d.GetDlgItem(IDC_LT_POINT_X)->IsWindowEnabled());
+        EXPECT_EQ(kvgrav::SelectedText(d.m_station), "Station");
+        {
+            kvtest::Responder says;
+            says.Expect("Correctional data file could not be open", IDOK);
+            EXPECT_FALSE(d.OpenPoints(o.path));
+        }
+        // A points file cut short is refused.
+        kvtest::SurveyFixture cut = points;
+        cut.cutData = 20;
+        const std::string cutPath = cut.Write(kvtest::TestPath("cut.kvt"));
+        {
+            kvtest::Responder says;
+            says.Expect("Correctional data file could not be open", IDOK);
+            EXPECT_FALSE(d.OpenPoints(cutPath));
+        }
+        // The numeric identifier, so the points file's numeric Station is pre-selected there.
+        d.m_station.SetCurSel(1);
+        {
+            kvtest::Responder files;
+            files.ExpectOpenFile({pointsPath});
+            kvtest::ClickItem(&d, IDC_LT_BROWSE);
+        }
+        EXPECT_TRUE(d.PointsOpen());
+        EXPECT_TRUE(d.GetDlgItem(IDC_LT_POINT_X)->IsWindowEnabled());
+        EXPECT_EQ(kvgrav::SelectedText(d.m_pointStation), "Station");
+        EXPECT_EQ(kvgrav::SelectedText(d.m_pointElevation), "Elevation");
+        EXPECT_TRUE(d.GetDlgItem(IDOK)->IsWindowEnabled());
+        kvtest::Responder done;
+        done.Expect("Done!", IDOK);
+        kvtest::ClickItem(&d, IDOK);
+        EXPECT_TRUE(done.Done());
+        EXPECT_TRUE(d.RunFinished());
+        // The lists are filled again and keep their choices.
+        EXPECT_EQ(kvgrav::SelectedText(d.m_station), "Station_No");
+        EXPECT_EQ(kvgrav::SelectedText(d.m_x), "UTM_X");
+        return IDCANCEL;
+    });
+    EXPECT_EQ(LocalGravityTerrainCorrection(&o.s, nullptr, &channel), 1);
+    EXPECT_TRUE(r.Done());
+    ASSERT_EQ(channel, 5);
+    EXPECT_EQ(o.s.GetChannelName(5), "Local_Terrain");
+    const auto v = gravtest::Values(o.s, 5);
+    EXPECT_NEAR(v[0], terraintest::Cone(r1, h), 0.01 * terraintest::Cone(r1, h));
+    EXPECT_EQ(v[1], 0);
+    o.s.changed = FALSE;
+}
