@@ -1,8 +1,10 @@
 # Helpers shared by every folder of the tree.
 
+set(KV_SUITE_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/SuiteTests.cmake)
+
 # kv_add_test(<name> SOURCES <files...> LIBS <targets...> [TIMEOUT <seconds>] [FILTER <gtest filter>])
-# A GoogleTest program run through CTest, one CTest entry per test case (those FILTER selects, where a case runs
-# under an add_test of its own instead). The shared test main gives every
+# A GoogleTest program run through CTest, one CTest entry per test suite, which runs the suite's cases (those
+# FILTER selects, where a case runs under an add_test of its own instead) in one process. The shared test main gives every
 # test a fresh HOME, XDG_CONFIG_HOME and XDG_DATA_HOME and runs Qt offscreen. KV_PYTHON names the oracle
 # interpreter in the sources.
 function(kv_add_test name)
@@ -16,6 +18,9 @@ function(kv_add_test name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} kvtest_main GTest::gtest GTest::gmock)
   target_compile_definitions(${name} PRIVATE KV_PYTHON="${KV_PYTHON}")
+  # A few sources to a compilation: the test framework's and Qt's headers, most of what a test source costs to
+  # compile, are read once for them.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ${KV_UNITY_TESTS} UNITY_BUILD_BATCH_SIZE 4)
   # Test code builds quickly: without debug information (a failure names its file and line through the test
   # macros) and with light optimisation (none under the sanitizers, where the product code runs at -O1).
   if(KV_SANITIZE)
@@ -23,14 +28,18 @@ function(kv_add_test name)
   else()
     target_compile_options(${name} PRIVATE -O1 -g0)
   endif()
-  set(filter)
-  if(T_FILTER)
-    set(filter TEST_FILTER ${T_FILTER})
-  endif()
-  gtest_discover_tests(${name} ${filter}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  # One CTest entry per suite, listed when CTest starts (cmake/SuiteTests.cmake).
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites_include.cmake")
+  file(GENERATE OUTPUT "${include_file}" CONTENT
+"set(KV_SUITE_TARGET [==[${name}]==])
+set(KV_SUITE_EXE [==[$<TARGET_FILE:${name}>]==])
+set(KV_SUITE_FILTER [==[${T_FILTER}]==])
+set(KV_SUITE_TIMEOUT ${T_TIMEOUT})
+set(KV_SUITE_ENVIRONMENT [==[QT_QPA_PLATFORM=offscreen]==])
+set(KV_SUITE_LIST [==[${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake]==])
+include([==[${KV_SUITE_SCRIPT}]==])
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()
 
 # kv_add_benchmark(<name> SOURCES <files...> LIBS <targets...>)

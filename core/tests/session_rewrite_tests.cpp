@@ -10,6 +10,7 @@
 #include "kv/core/FileSession.h"
 #include "kv/core/PercentDialog.h"
 #include "kv/core/UAC.h"
+#include "kv/testing/opened_session.h"
 #include "kv/testing/responder.h"
 #include "kv/testing/survey_readback.h"
 #include "kv/testing/temp_dir.h"
@@ -38,17 +39,6 @@ std::string userTmp()
     return folder;
 }
 
-struct Opened {
-    explicit Opened(const SurveyFixture& f, int readOnly = 0)
-    {
-        path = f.Write(kvtest::TestPath("src.kvt"));
-        std::string p = path;
-        EXPECT_EQ(s.Open(OSM_OPEN, nullptr, p, readOnly), 1);
-    }
-    std::string path;
-    CFileSession s;
-};
-
 }  // namespace
 
 TEST(BreakLines, PiecesByIntegerKeyInFileOrderAndSorted)
@@ -58,7 +48,7 @@ TEST(BreakLines, PiecesByIntegerKeyInFileOrderAndSorted)
     f.channels = {NumericChannel("V", 5, {-32767, 2, 3, 4, 5, 6, 7, 8, 9, 10}),
                   NumericChannel("K", 1, {1, 1.9, 2, 2, 2, 1.1, -0.5, kvtest::kMissing, 3, 1}),
                   text({"a1", "a2", "a3", "a4", "a5", "a6", "b1", "b2", "b3", "b4"})};
-    Opened o(f);
+    kvtest::OpenedSession o(f, false, "src.kvt");
     o.s.changed = TRUE;
     const std::string out = kvtest::TestPath("broken.kvt");
     ASSERT_EQ(o.s.SeparateProfiles(out, 1, 0), 1);
@@ -87,7 +77,7 @@ TEST(BreakLines, DisplayOrderAndDeletedChannels)
     SurveyFixture f;
     f.lines = {{"A", 3}};
     f.channels = {NumericChannel("X", 1, {5, 5, 6}), NumericChannel("K", 1, {1, 2, 2})};
-    Opened o(f);
+    kvtest::OpenedSession o(f, false, "src.kvt");
     const std::string out = kvtest::TestPath("broken.kvt");
     // A channel shown first: the copy lists N, X, K, and K is still the channel that breaks.
     o.s.InsertColumn(0, DT_DOUBLE, "N", "");
@@ -114,7 +104,7 @@ TEST(BreakLines, TemporaryCopiesAreUniqueAndGoAndFailuresLeaveNothing)
     SurveyFixture f;
     f.lines = {{"A", 3}};
     f.channels = {NumericChannel("K", 1, {1, 2, 2})};
-    Opened o(f);
+    kvtest::OpenedSession o(f, false, "src.kvt");
     // Files of the user that bear the names a temporary copy once had stay as they are.
     const std::string beside = kvtest::TestPath("src_temp.kvt");
     const std::string inTmp = userTmp() + "/src_temp.kvt";
@@ -146,7 +136,7 @@ TEST(MergeLines, DeletedLocationsAndChannelsAreLeftOut)
     f.lines = {{"A", 2}, {"B", 3}, {"C", 1}};
     f.channels = {NumericChannel("X", 5, {-32767, 2, 3, 4, 5, 6}), NumericChannel("Gone", 2, {0, 0, 0, 0, 0, 0}),
                   text({"a", "b", "c", "d", "e", "f"})};
-    Opened o(f);
+    kvtest::OpenedSession o(f, false, "src.kvt");
     o.s.MarkLocation(1, 1, 1);
     o.s.DeleteFileChannel(1, 1);
     std::vector<KVProfileStruct> lines = {{"AB", 4, 0}, {"C", 1, 0}};
@@ -186,7 +176,7 @@ TEST(InsertRecords, PlacesAndMissingBlocks)
                       text({"a", "b", "c", "d", "e", "f", "g"})};
         std::vector<int> none;
         {
-            Opened o(f);
+            kvtest::OpenedSession o(f, false, "src.kvt");
             ASSERT_EQ(o.s.AddDataRecord(c.line, c.location, 2, c.after, none), 1);
             EXPECT_EQ(o.s.IsFileChanged(), 0);
             EXPECT_EQ(o.s.SaveFile(nullptr), 0);  // the work copy is gone
@@ -220,14 +210,14 @@ TEST(InsertRecords, DeletedLocationShiftsThePlaceAndReadOnlyIsRefused)
     f.lines = {{"A", 5}};
     f.channels = {NumericChannel("D", 1, {1, 2, 3, 4, 5})};
     {
-        Opened o(f);
+        kvtest::OpenedSession o(f, false, "src.kvt");
         o.s.MarkLocation(0, 1, 1);
         std::vector<int> none;
         ASSERT_EQ(o.s.AddDataRecord(0, 4, 1, 1, none), 1);
         kvtest::SurveyReadBack r(o.path);
         EXPECT_EQ(r.Numbers(0), (std::vector<double>{1, 3, 4, 1e30, 5}));
     }
-    Opened o(f, 1);
+    kvtest::OpenedSession o(f, true, "src.kvt");
     const std::string before = kvtest::ReadBytes(o.path);
     kvtest::Responder responder;
     responder.Expect("Records cannot be inserted into a file opened read-only.", IDOK);
@@ -241,7 +231,7 @@ TEST(InsertRecords, ListedLinesAreTheSessionsLinesAndTheTemporaryFileIsUnique)
     SurveyFixture f;
     f.lines = {{"A", 2}, {"B", 2}, {"C", 2}};
     f.channels = {NumericChannel("D", 1, {1, 2, 3, 4, 5, 6})};
-    Opened o(f);
+    kvtest::OpenedSession o(f, false, "src.kvt");
     const std::string users = userTmp() + "/Temp.kvt";
     kvtest::WriteBytes(users, "the user's own");
     // Line A goes with the compaction; the listed line 2 is C, the second line of the new file.
@@ -327,7 +317,7 @@ TEST(InsertRecords, AFullDiskInAnyStepLeavesTheSurveyFileAsItWas)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Opened o(f);
+        kvtest::OpenedSession o(f, false, "src.kvt");
         const std::string original = kvtest::ReadBytes(o.path);
         std::vector<int> none;
         {

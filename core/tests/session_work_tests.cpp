@@ -45,8 +45,8 @@ SurveyFixture fixture()
     return s;
 }
 
-struct Opened {
-    explicit Opened(const SurveyFixture& f = fixture())
+struct WorkSession {
+    explicit WorkSession(const SurveyFixture& f = fixture())
     {
         std::string path = f.Write(kvtest::TestPath("work.kvt"));
         EXPECT_EQ(s.Open(OSM_OPEN, nullptr, path, 0), 1);
@@ -131,7 +131,7 @@ struct Views {
 
 TEST(SessionCells, TextsAreConvertedByTheChannelsType)
 {
-    Opened o;
+    WorkSession o;
     CFileSession& s = o.s;
     struct Case {
         int channel;
@@ -162,7 +162,7 @@ TEST(SessionCells, TextsAreConvertedByTheChannelsType)
 
 TEST(SessionCells, NumbersAreClampedToTheType)
 {
-    Opened o;
+    WorkSession o;
     CFileSession& s = o.s;
     const double ints[] = {2147483647.0, -2147483647.0, 12.9};
     s.WriteProfChanDataToFile(ints, 3, 2, 1, 0);
@@ -182,7 +182,7 @@ TEST(SessionCells, NumbersAreClampedToTheType)
 
 TEST(SessionCells, BlockEditCoversBothEndsInEitherOrder)
 {
-    Opened o;
+    WorkSession o;
     CFileSession& s = o.s;
     s.currentProfile = 0;
     s.currentChannel = 0;
@@ -202,7 +202,7 @@ TEST(SessionCells, BlockEditCoversBothEndsInEitherOrder)
 
 TEST(SessionStatistics, FormulasAndEdgeCases)
 {
-    Opened o;
+    WorkSession o;
     CFileSession& s = o.s;
     KVStatistics st;
     const long first[] = {0, 1, 2, 3};
@@ -235,7 +235,7 @@ TEST(SessionStatistics, FormulasAndEdgeCases)
 
 TEST(SessionStatistics, TotalsAreCachedUntilAnEditOfTheChannel)
 {
-    Opened o;
+    WorkSession o;
     CFileSession& s = o.s;
     KVStatistics st;
     s.GetStatisticsTotal(1, st);
@@ -277,7 +277,7 @@ TEST(SessionStatistics, TotalsOfEveryTypeLeaveOutMarksAndMissingValues)
         small[k] = k % 89 == 5 ? kvtest::kMissing : double(k % 200 - 100);
     }
     f.channels = {numeric("D", 1, d), numeric("F", 0, small), numeric("I", 2, small), numeric("S", 5, small)};
-    Opened o(f);
+    WorkSession o(f);
     CFileSession& s = o.s;
     s.MarkProfileRealIndex(1, 1);
     for (long k : {0L, 8191L, 8192L, 65535L, 65536L, 70000L}) s.MarkLocation(0, k, 1);
@@ -321,7 +321,7 @@ TEST(SessionStatistics, TotalsOfEveryTypeLeaveOutMarksAndMissingValues)
 
 TEST(SessionChannels, QueriesInsertsAndDeletes)
 {
-    Opened o;
+    WorkSession o;
     CFileSession& s = o.s;
     EXPECT_EQ(s.GetChannelNumber(), 5);
     EXPECT_EQ(s.GetFileChanIndex(5), -1);
@@ -381,7 +381,7 @@ TEST(SessionLines, SplitAndJoinRoundTripWithMarksAndGridRecords)
     for (int k = 0; k < 17; ++k) values.push_back(k);
     f.channels = {numeric("X", 1, values)};
     CDocument grid;
-    Opened o(f);
+    WorkSession o(f);
     CFileSession& s = o.s;
     s.SetGridDocument(&grid);
     s.SetGridAppChannels(0, 0, 0);
@@ -419,7 +419,7 @@ TEST(SessionLines, SplitAndJoinRoundTripWithMarksAndGridRecords)
 
 TEST(SessionLines, CurrentLineClampsAndNearestLocation)
 {
-    Opened o;
+    WorkSession o;
     CFileSession& s = o.s;
     s.currentLocation = 7;
     s.prevLocation = 2;
@@ -462,7 +462,7 @@ TEST(PlotterSettings, CurvesRangesColoursAndSymbols)
     f.channels = {numeric("Seven", 1, {7, 7, 7, 7, 7}), numeric("Zero", 2, {0, 0, 0, 0, 0}),
                   numeric("None", 1, std::vector<double>(5, kvtest::kMissing)), numeric("V", 0, {1, 2, 3, 4, 5})};
     CDocument plot;
-    Opened o(f);
+    WorkSession o(f);
     CFileSession& s = o.s;
     s.SetPlotterDocument(&plot);
     CPlotterAppData* p = s.GetPlotterAppData();
@@ -519,7 +519,7 @@ TEST(PlotterSettings, CurvesRangesColoursAndSymbols)
 TEST(PlotterSettings, AxisChannelReplacedCurvesAndANewCurrentLine)
 {
     CDocument plot;
-    Opened o;
+    WorkSession o;
     CFileSession& s = o.s;
     s.SetPlotterDocument(&plot);
     CPlotterAppData* p = s.GetPlotterAppData();
@@ -571,7 +571,7 @@ TEST(PlotterSettings, LongLinesGetNoSymbols)
     f.lines = {{"A", 5000}};
     f.channels = {numeric("V", 0, std::vector<double>(5000, 1.0))};
     CDocument plot;
-    Opened o(f);
+    WorkSession o(f);
     o.s.SetPlotterDocument(&plot);
     o.s.GetPlotterAppData()->AddChannelData(0);
     EXPECT_EQ(o.s.GetPlotterAppData()->GetCurveSymbolStyle(1), SS_NONE);
@@ -580,7 +580,7 @@ TEST(PlotterSettings, LongLinesGetNoSymbols)
 TEST(GridData, EditedMissingValuesAreExactlyMissingAndChannelsNotChosenKeepTheLines)
 {
     CDocument grid;
-    Opened o;
+    WorkSession o;
     CFileSession& s = o.s;
     s.SetGridDocument(&grid);
     CGridAppData* g = s.GetGridAppData();
@@ -641,7 +641,7 @@ TEST(OwnedArrays, CopiesCutsAndJoinsNeverShareStorage)
     f.lines = {{"A", 6}};
     f.channels = {numeric("X", 1, {0, 1, 2, 3, 4, 5})};
     CDocument grid;
-    Opened o(f);
+    WorkSession o(f);
     CFileSession& s = o.s;
     s.SetGridDocument(&grid);
     s.SetGridAppChannels(0, 0, 0);
@@ -665,7 +665,7 @@ TEST(OwnedArrays, CopiesCutsAndJoinsNeverShareStorage)
 
 TEST(SessionViews, PlotAndGridPathsSendTheirMessagesInOrder)
 {
-    Opened o;
+    WorkSession o;
     CFileSession& s = o.s;
     Views v;
     // No plotter yet: the main frame is asked to start one.
@@ -734,7 +734,7 @@ TEST(SessionViews, HidingTheLastViewAsksOnce)
 {
     for (int answer : {IDYES, IDNO}) {
         SCOPED_TRACE(answer);
-        Opened o;
+        WorkSession o;
         CFileSession& s = o.s;
         Views v;
         v.attach(s);

@@ -97,7 +97,7 @@ struct Imported {
     std::vector<std::string> status;
 };
 
-Imported import(const std::string& data, const Settings& s, const char* warning = nullptr)
+Imported importBinary(const std::string& data, const Settings& s, const char* warning = nullptr)
 {
     const std::string source = kvtest::WriteTestFile("records.bin", data);
     const std::string target = kvtest::TestPath("records.kvt");
@@ -178,7 +178,7 @@ TEST(BinaryImport, ConversionsKeepOnlyWhatTheTypeHolds)
 
 TEST(BinaryImport, RecordsCutIntoLinesWithAFiducialChannel)
 {
-    const Imported r = import(records(120), {{3, 3, 1}, 50, 1, 10});
+    const Imported r = importBinary(records(120), {{3, 3, 1}, 50, 1, 10});
     ASSERT_EQ(r.ok, 1);
     EXPECT_EQ(r.lines, (std::vector<std::string>{"LINE1:50", "LINE2:50", "LINE3:20"}));
     EXPECT_EQ(r.names, (std::vector<std::string>{"Fid", "Ch1", "Ch2", "Ch3"}));
@@ -203,7 +203,7 @@ TEST(BinaryImport, RecordsCutIntoLinesWithAFiducialChannel)
     EXPECT_TRUE(fs::is_empty(KVUserKavrelTempFolder(true)));
 
     // Points per line left at 0 give one line of all records; without the fiducial box no Fid channel.
-    const Imported one = import(records(7), {{3, 3, 1}, 0, 0, 1});
+    const Imported one = importBinary(records(7), {{3, 3, 1}, 0, 0, 1});
     ASSERT_EQ(one.ok, 1);
     EXPECT_EQ(one.lines, (std::vector<std::string>{"LINE1:7"}));
     EXPECT_EQ(one.names.front(), "Ch1");
@@ -211,7 +211,7 @@ TEST(BinaryImport, RecordsCutIntoLinesWithAFiducialChannel)
 
 TEST(BinaryImport, ACutLastRecordGivesMissingValues)
 {
-    const Imported r = import(records(120) + bytes(2.5f), {{3, 3, 1}, 50, 0, 1}, "File has unknown format");
+    const Imported r = importBinary(records(120) + bytes(2.5f), {{3, 3, 1}, 50, 0, 1}, "File has unknown format");
     ASSERT_EQ(r.ok, 1);
     EXPECT_EQ(r.lines, (std::vector<std::string>{"LINE1:50", "LINE2:50", "LINE3:21"}));
     EXPECT_EQ(r.channels[0][120], 2.5);

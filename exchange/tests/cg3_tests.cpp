@@ -47,7 +47,7 @@ std::string dump()
            "A  3.5\n";
 }
 
-kvtest::ReadBack import(const std::string& text, bool sort, const char* note = nullptr)
+kvtest::ReadBack importCg3(const std::string& text, bool sort, const char* note = nullptr)
 {
     const std::string source = kvtest::WriteTestFile("survey.dmp", text);
     const std::string target = kvtest::TestPath("survey.kvt");
@@ -97,7 +97,7 @@ TEST(Cg3Import, ChannelsValuesAndSortingByTime)
                        "is line 17 of the file.";
     for (bool sort : {false, true}) {
         std::vector<std::string> names;
-        const kvtest::ReadBack r = import(dump(), sort, note);
+        const kvtest::ReadBack r = importCg3(dump(), sort, note);
         ASSERT_TRUE(r.opened) << sort;
         // The block of no whole station is a line of none.
         EXPECT_EQ(r.lines, (std::vector<std::string>{"7.:3", "7.:0", "8:2"}));
@@ -179,11 +179,11 @@ TEST(Cg3Import, DumpsThatCannotBeRead)
     }
     // A block cut inside a station line keeps its whole stations; a 300-character station name is read whole.
     const std::string name(300, 'N');
-    const kvtest::ReadBack r = import(header("7", "2003/05/12") + kColumns +
-                                          station(name.c_str(), "1", "0", "10:00:00") + "A 1\n  17  2345.1  0.01",
-                                      false,
-                                      "1 station line(s) without the number of values of the column header "
-                                      "were skipped; the first is line 9 of the file.");
+    const kvtest::ReadBack r = importCg3(header("7", "2003/05/12") + kColumns +
+                                             station(name.c_str(), "1", "0", "10:00:00") + "A 1\n  17  2345.1  0.01",
+                                         false,
+                                         "1 station line(s) without the number of values of the column header "
+                                         "were skipped; the first is line 9 of the file.");
     ASSERT_TRUE(r.opened);
     EXPECT_EQ(r.lines, (std::vector<std::string>{"7:1"}));
 }

@@ -54,7 +54,7 @@ std::string dump()
            readings(1, "|");
 }
 
-std::string convert(const std::string& text, int expect = 1, std::string* message = nullptr)
+std::string convertIpr(const std::string& text, int expect = 1, std::string* message = nullptr)
 {
     std::istringstream in(text);
     std::ostringstream out;
@@ -67,7 +67,7 @@ std::string convert(const std::string& text, int expect = 1, std::string* messag
 
 TEST(Ipr12Reader, DumpGivesTheGoldenText)
 {
-    const std::string text = convert(dump());
+    const std::string text = convertIpr(dump());
     EXPECT_EQ(text, kvtest::BytesOf(std::string(KV_GOLDEN_DIR) + "/ipr_dump.xyz"));
 }
 
@@ -129,7 +129,7 @@ TEST(Ipr12Reader, MissingPartsGiveStars)
     // No P-Line before the header, and a dump cut off after a reading line.
     std::string header = kHeader;
     header.erase(header.find("P-Line"), std::string("P-Line: 100N+00\n").size());
-    const std::string text = convert(header + "*\nSt 5 6\n1 2 3 4 5 6\n1: 7 8\n");
+    const std::string text = convertIpr(header + "*\nSt 5 6\n1 2 3 4 5 6\n1: 7 8\n");
     EXPECT_NE(text.find("Line  * \r\n"), std::string::npos);
     const std::string last = text.substr(text.rfind("\r\n", text.size() - 3) + 2);
     std::istringstream row(last);
@@ -159,20 +159,20 @@ TEST(Ipr12Reader, BadDumps)
     };
     for (const auto& c : cases) {
         std::string message;
-        EXPECT_EQ(convert(c.text, 0, &message), "") << c.what;
+        EXPECT_EQ(convertIpr(c.text, 0, &message), "") << c.what;
         EXPECT_EQ(message, refused) << c.what;
     }
     // Lines of separators alone are empty lines, wherever they stand.
     std::string spaced = dump();
     for (const char* at : {"Stn C1", "*****\nSt 20E", "--- next", "P-Line: 150W"})
         spaced.insert(spaced.find(at), " ,|#\n");
-    EXPECT_EQ(convert(spaced), convert(dump()));
+    EXPECT_EQ(convertIpr(spaced), convertIpr(dump()));
     // A header that ends the file passes; so do lines and words beyond any fixed size.
-    EXPECT_NE(convert(kHeader).find("Line  100N \r\n"), std::string::npos);
+    EXPECT_NE(convertIpr(kHeader).find("Line  100N \r\n"), std::string::npos);
     const std::string word(300, '7');
     std::string many;
     for (int i = 0; i < 60; ++i) many += " " + std::to_string(i);
-    const std::string text = convert(kHeader + "*\nSt 1 2\n1 2 3 4 5 6\n1:" + many + "\n" + word + "\n\n");
+    const std::string text = convertIpr(kHeader + "*\nSt 1 2\n1 2 3 4 5 6\n1:" + many + "\n" + word + "\n\n");
     EXPECT_NE(text.find("        58        59"), std::string::npos);
     EXPECT_NE(text.find(" " + word), std::string::npos) << "a 300-character value is kept whole";
 }

@@ -43,7 +43,7 @@ struct Result {
 };
 
 // An import through the engine; answer is the reply to the question about interpolated positions (0: none).
-Result import(const std::string& text, int answer = 0, const std::string& failure = "")
+Result importSeaSpy(const std::string& text, int answer = 0, const std::string& failure = "")
 {
     const std::string source = kvtest::WriteTestFile("survey.mag", text);
     const std::string target = kvtest::TestPath("survey.kvt");
@@ -103,7 +103,7 @@ TEST(SeaSpyReader, DatesAndTimes)
 
 TEST(SeaSpyImport, RecordsWithoutPositionsFormOneLine)
 {
-    const Result r = import(mode1());
+    const Result r = importSeaSpy(mode1());
     ASSERT_EQ(r.ok, 1);
     EXPECT_EQ(r.lines, (std::vector<std::string>{"LINE 1:3"}));
     ASSERT_EQ(r.channels.size(), 14u);
@@ -118,7 +118,7 @@ TEST(SeaSpyImport, InterpolatedPositionsFollowTheAnswer)
 {
     const double x0 = 456123.4f, x1 = 456124.5f, x2 = 456125.5f;
     for (int answer : {IDNO, IDYES}) {
-        const Result r = import(mode2(), answer);
+        const Result r = importSeaSpy(mode2(), answer);
         ASSERT_EQ(r.ok, 1);
         ASSERT_EQ(r.channels.size(), 16u);
         EXPECT_EQ(r.channels[14], (std::vector<double>{x0, answer == IDYES ? x1 : 1e30, x2})) << answer;
@@ -141,15 +141,15 @@ TEST(SeaSpyImport, BadLogs)
         {"first record without F[", "* R[1 2]\n"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(import(c.text, 0, wrong).ok, 0) << c.what;
+        EXPECT_EQ(importSeaSpy(c.text, 0, wrong).ok, 0) << c.what;
         EXPECT_FALSE(fs::exists(kvtest::TestPath("survey.kvt"))) << c.what;
     }
     // A cut record gives the missing value in the columns it lacks; lines beyond any fixed size are read whole.
     std::string longTail(300, ' ');
     longTail += "9";
     for (int i = 0; i < 45; ++i) longTail += " 1";
-    const Result r = import(record("07.123", "12:30:45.5", std::string(40, '1').c_str(), longTail.c_str()) +
-                            "*07.124/12:30:46.5 F[48123.5 12");
+    const Result r = importSeaSpy(record("07.123", "12:30:45.5", std::string(40, '1').c_str(), longTail.c_str()) +
+                                  "*07.124/12:30:46.5 F[48123.5 12");
     ASSERT_EQ(r.ok, 1);
     EXPECT_EQ(r.lines, (std::vector<std::string>{"LINE 1:2"}));
     EXPECT_EQ(r.channels[3], (std::vector<double>{1234, 12}));

@@ -77,7 +77,7 @@ std::string number(float v)
 }
 
 // An import through the engine; the message the responder gets, when one is expected.
-int import(const std::string& bytes, const std::string& message = "")
+int importZqf(const std::string& bytes, const std::string& message = "")
 {
     const std::string source = kvtest::WriteTestFile("survey.p01", bytes);
     kvtest::Responder responder;
@@ -183,7 +183,7 @@ TEST(ZqfImport, LinesInterpolationAndChannels)
         record("B", 10, 20, 400, 40, 7), record("B", 30, 40, 500, 50, -128),
     };
     // Bytes after the last whole record are ignored.
-    ASSERT_EQ(import(zqf(kChannels, records, "abc")), 1);
+    ASSERT_EQ(importZqf(zqf(kChannels, records, "abc")), 1);
     kvtest::SurveyReadBack o(kvtest::TestPath("survey.kvt"));
     ASSERT_EQ(o.f.GetProfileNumber(), 2);
     EXPECT_EQ(o.LineCount(0), "A:9");
@@ -225,7 +225,7 @@ TEST(ZqfImport, WithoutALineChannelOneUnnamedLine)
     r1.put(std::int32_t{1});
     r2.put(std::int32_t{2});
     r3.put(std::int32_t{-3});
-    ASSERT_EQ(import(zqf("v,1,li,,,,\r\nn,4,as,,,,\r\n", {r1.text("x", 4), r2.text("y", 4), r3.text("z", 4)})), 1);
+    ASSERT_EQ(importZqf(zqf("v,1,li,,,,\r\nn,4,as,,,,\r\n", {r1.text("x", 4), r2.text("y", 4), r3.text("z", 4)})), 1);
     kvtest::SurveyReadBack o(kvtest::TestPath("survey.kvt"));
     ASSERT_EQ(o.f.GetProfileNumber(), 1);
     EXPECT_EQ(o.LineCount(0), ":3");
@@ -261,7 +261,7 @@ TEST(ZqfImport, FilesThatCannotBeImported)
          cannot + "c,997,by,,,,\nmakes the number of locations between two records too large."},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(import(c.bytes, c.message), 0) << c.what;
+        EXPECT_EQ(importZqf(c.bytes, c.message), 0) << c.what;
         EXPECT_FALSE(fs::exists(kvtest::TestPath("survey.kvt"))) << c.what;
         for (const auto& e : fs::directory_iterator(kvtest::TestDir()))
             EXPECT_TRUE(e.path().filename().string()[0] == '.' || e.path().filename() == "survey.p01") << c.what;

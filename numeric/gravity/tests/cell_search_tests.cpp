@@ -5,13 +5,14 @@
 
 #include "cells.h"
 #include "kv/gravity/grav_reduce.h"
+#include "test_support.h"
 #include "toolkit_support.h"
 
 using namespace toolkit;
 
 namespace {
 
-const double kTol = 1e-10;
+using gravtest::kTol;
 
 // Two prisms and a tetrahedron, about 10 x 6 x 4 units; with paired, the bottom of each in the order of its top.
 std::vector<Prim> Model(bool paired = false)

@@ -12,7 +12,7 @@ using namespace toolkit;
 
 namespace {
 
-const double kTol = 1e-10;
+using gravtest::kTol;
 
 struct Cells {
     int n = -1, err = -1, mismatch = -1;

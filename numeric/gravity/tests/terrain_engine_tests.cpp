@@ -13,7 +13,7 @@ using namespace kvgrav;
 
 namespace {
 
-const double kPi = std::acos(-1.0);
+using gravtest::kPi;
 
 // A regular grid centred on the origin with nodes every d metres out to +-half.
 struct Dem {

@@ -13,6 +13,10 @@
 namespace gravtest {
 
 // The gravitational factor the library uses, a single-precision constant.
+// Tolerance of the exact geometric checks, and pi.
+inline constexpr double kTol = 1e-10;
+inline const double kPi = std::acos(-1.0);
+
 inline const double kG = static_cast<double>(6.67e-6f);
 
 // Vertical attraction (mGal, positive towards mass above) at the origin of the box [x1, x2] x [y1, y2] x

@@ -13,7 +13,7 @@ using namespace toolkit;
 
 namespace {
 
-const double kTol = 1e-10;
+using gravtest::kTol;
 
 Prim Tet(const V3& apex, const V3& a, const V3& b, const V3& c, bool apexOnTop = true)
 {

@@ -14,7 +14,7 @@ using namespace kvgrav;
 
 namespace {
 
-const double kPi = std::acos(-1.0);
+using gravtest::kPi;
 
 TEST(ZoneTerrain, CellWeightsAndPrisms)
 {

@@ -6,6 +6,7 @@
 
 #include "kv/linalg/eqsolve.h"
 #include "kv/linalg/svdsolve.h"
+#include "markers.h"
 #include "oracle.h"
 #include "status_fixture.h"
 
@@ -13,7 +14,7 @@ namespace {
 
 using linalgtest::Mat;
 
-constexpr double kUnset = -777.0;
+using linalgtest::kUnset;
 
 class ConjugateGradient : public linalgtest::StatusTest { };
 

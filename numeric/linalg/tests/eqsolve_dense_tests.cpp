@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "kv/linalg/eqsolve.h"
+#include "markers.h"
 #include "oracle.h"
 #include "status_fixture.h"
 
@@ -22,9 +23,9 @@ namespace {
 using linalgtest::Mat;
 using linalgtest::Oracle;
 
-constexpr double kEps = 2.220446049250313e-16;
-constexpr double kMissing = 1e30;
-constexpr double kUnset = -777.0;
+using linalgtest::kEps;
+using linalgtest::kMissing;
+using linalgtest::kUnset;
 
 class EqSolveDense : public linalgtest::StatusTest { };
 

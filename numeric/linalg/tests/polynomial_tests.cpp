@@ -6,14 +6,15 @@
 #include <vector>
 
 #include "kv/linalg/svdsolve.h"
+#include "markers.h"
 #include "oracle.h"
 
 namespace {
 
 using linalgtest::Mat;
 
-constexpr double kMissing = 1e30;
-constexpr double kUnset = -777.0;
+using linalgtest::kMissing;
+using linalgtest::kUnset;
 
 double Poly(const std::vector<double>& c, double t)
 {

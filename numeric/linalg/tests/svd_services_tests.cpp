@@ -10,6 +10,7 @@
 
 #include "kv/linalg/eqsolve.h"
 #include "kv/linalg/svdsolve.h"
+#include "markers.h"
 #include "oracle.h"
 #include "status_fixture.h"
 
@@ -19,8 +20,8 @@ using linalgtest::Mat;
 using linalgtest::Oracle;
 using linalgtest::Rows;
 
-constexpr double kMissing = 1e30;
-constexpr double kUnset = -777.0;
+using linalgtest::kMissing;
+using linalgtest::kUnset;
 
 class SvdServices : public linalgtest::StatusTest { };
 

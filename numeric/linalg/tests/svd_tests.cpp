@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kv/linalg/svdsolve.h"
+#include "markers.h"
 #include "oracle.h"
 
 namespace {
@@ -15,8 +16,8 @@ using linalgtest::Mat;
 using linalgtest::Oracle;
 using linalgtest::Rows;
 
-constexpr double kEps = 2.220446049250313e-16;
-constexpr double kMissing = 1e30;
+using linalgtest::kEps;
+using linalgtest::kMissing;
 
 using linalgtest::Named;
 

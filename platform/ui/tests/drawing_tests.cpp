@@ -10,6 +10,7 @@
 
 #include "kv/sys/process.h"
 #include "kv/testing/responder.h"
+#include "kv/testing/run_program.h"
 #include "kv/testing/temp_dir.h"
 #include "kv/testing/ui_driver.h"
 #include "kv/ui/app.h"
@@ -85,14 +86,6 @@ struct Canvas {
     }
 };
 
-std::string pdfText(const std::string& pdf)
-{
-    const std::string txt = pdf + ".txt";
-    CProcess p;
-    if (!p.Start("pdftotext", {pdf, txt})) return {};
-    p.Wait();
-    return kvtest::ReadBytes(txt);
-}
 }  // namespace
 
 TEST(Drawing, AViewRecordsTheSamePrimitivesOnScreenInMemoryAndOnPaper)
@@ -132,7 +125,7 @@ TEST(Drawing, AViewRecordsTheSamePrimitivesOnScreenInMemoryAndOnPaper)
     mem.LPtoDP(&corner);
     mem.SetMapMode(MM_TEXT);
     EXPECT_EQ(bmp.GetPixel(corner.x + 1, corner.y + 1), RGB(0, 0, 128));
-    const std::string text = pdfText(info.m_printer.pdfPath);
+    const std::string text = kvtest::RunProgram({"pdftotext", info.m_printer.pdfPath, "-"}).output;
     EXPECT_NE(text.find("Profile L10"), std::string::npos) << text;
     EXPECT_NE(text.find("Line L10 from 1 to 5"), std::string::npos) << text;
     frame->DestroyWindow();

@@ -6,6 +6,7 @@
 #include "kv/sys/folders.h"
 #include "kv/sys/process.h"
 #include "kv/testing/responder.h"
+#include "kv/testing/run_program.h"
 #include "kv/testing/temp_dir.h"
 #include "kv/testing/ui_driver.h"
 #include "kv/ui/app.h"
@@ -162,13 +163,6 @@ struct Program {
     SurveyView* view() { return dynamic_cast<SurveyView*>(main->GetActiveView()); }
 };
 
-std::string pdfText(const std::string& pdf)
-{
-    CProcess p;
-    if (!p.Start("pdftotext", {pdf, pdf + ".txt"})) return {};
-    p.Wait();
-    return kvtest::ReadBytes(pdf + ".txt");
-}
 }  // namespace
 
 TEST(Frames, TemplatesMakeDocumentsFramesAndViewsAndCommandsRouteThroughThem)
@@ -287,7 +281,7 @@ TEST(Frames, ViewsPrintThroughThePrintDialogAndPreview)
         },
         "print");
     p.main->SendMessage(WM_COMMAND, ID_FILE_PRINT);
-    const std::string text = pdfText(pdf);
+    const std::string text = kvtest::RunProgram({"pdftotext", pdf, "-"}).output;
     for (int i = 1; i <= 3; ++i) EXPECT_NE(text.find("Survey page " + std::to_string(i)), std::string::npos) << text;
     EXPECT_EQ(std::count(text.begin(), text.end(), '\f'), 3);
 

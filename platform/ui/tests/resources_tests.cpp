@@ -13,15 +13,15 @@
 #include "kv/ui/system.h"
 
 namespace {
-constexpr UINT IDB_STRIP = 310, IDB_MARK = 311, IDI_SURVEY = 312, IDC_CROSSHAIR = 313, IDR_STRIPBAR = 314;
+constexpr UINT IDB_STRIPBAR = 310, IDB_MARK = 311, IDI_SURVEY = 312, IDC_CROSSHAIR = 313, IDR_STRIPBAR = 314;
 const KVImageResourceTable images(KV_TEST_RES,
                                   {
-                                      {IDB_STRIP, KVResourceKind::Bitmap, "strip.bmp", 48, 15},
+                                      {IDB_STRIPBAR, KVResourceKind::Bitmap, "strip.bmp", 48, 15},
                                       {IDB_MARK, KVResourceKind::Bitmap, "mark.bmp", 16, 16},
                                       {IDI_SURVEY, KVResourceKind::Icon, "survey.ico", 32, 32},
                                       {IDC_CROSSHAIR, KVResourceKind::Cursor, "crosshair.png", 32, 32, 15, 15},
                                   });
-const KVToolBarResource stripBar({IDR_STRIPBAR, IDB_STRIP, 16, 15, {101, 0, 102, 103}});
+const KVToolBarResource stripBar({IDR_STRIPBAR, IDB_STRIPBAR, 16, 15, {101, 0, 102, 103}});
 }  // namespace
 
 // Every id any library of this program registered has its file, readable and of its size.
@@ -36,7 +36,7 @@ TEST(Resources, EveryRegisteredImageHasItsFileAndSize)
 TEST(Resources, BitmapsIconsAndCursorsLoadByTheirIds)
 {
     CBitmap strip;
-    ASSERT_TRUE(strip.LoadBitmap(IDB_STRIP));
+    ASSERT_TRUE(strip.LoadBitmap(IDB_STRIPBAR));
     EXPECT_EQ(strip.GetSize(), CSize(48, 15));
     EXPECT_EQ(strip.GetPixel(20, 8), RGB(255, 200, 0));
 

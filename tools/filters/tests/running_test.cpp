@@ -15,7 +15,7 @@ using zdztest::RandomSeries;
 
 namespace {
 
-const double D = 1e30;
+using zdztest::D;
 
 // The median rule on one window, sorted afresh: the yardstick of the running medians.
 template <class T>

@@ -14,7 +14,7 @@ using zdztest::kSentinel;
 using zdztest::RandomSeries;
 
 namespace {
-const double D = 1e30;
+using zdztest::D;
 
 std::vector<double> Fill(std::vector<double> x, std::vector<double> y)
 {

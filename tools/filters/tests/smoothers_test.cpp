@@ -11,7 +11,7 @@ using zdztest::kSentinel;
 using zdztest::RandomSeries;
 
 namespace {
-const double D = 1e30;
+using zdztest::D;
 
 // The 23-tap kernel w spread over every s-th sample, truncated and renormalised over the samples with data.
 std::vector<double> MaskedSmooth(const std::vector<double>& w, int s, const std::vector<double>& v)

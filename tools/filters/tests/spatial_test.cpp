@@ -14,7 +14,7 @@ using zdztest::kSentinel;
 using zdztest::RandomSeries;
 
 namespace {
-const double D = 1e30;
+using zdztest::D;
 
 // An uneven line: steps of 0.2 ... 1.8 along a wandering direction, with a few dummies.
 void UnevenLine(int n, unsigned seed, std::vector<double>& x, std::vector<double>& y, std::vector<double>& v)

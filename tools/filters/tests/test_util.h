@@ -27,5 +27,7 @@ inline double RelativeError(const std::vector<double>& a, const std::vector<doub
 }
 
 constexpr double kSentinel = -12345.678;
+// The missing-value marker of the series.
+inline constexpr double D = 1e30;
 
 }  // namespace zdztest

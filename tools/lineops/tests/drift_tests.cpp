@@ -91,13 +91,6 @@ int runDrift(CFileSession& s, const DriftChoice& c, int channel = 0)
     return DriftCorrection(&s, 0, channel, nullptr);
 }
 
-int channelNamed(CFileSession& s, const std::string& name)
-{
-    for (int c = 0; c < s.GetChannelNumber(); ++c)
-        if (s.GetChannelName(c) == name) return c;
-    return -1;
-}
-
 kvtest::SurveyFixture survey(const std::vector<std::string>& stations, const std::vector<double>& time,
                              const std::vector<double>& grav, std::vector<kvtest::FixtureLine> lines = {})
 {
@@ -190,7 +183,7 @@ TEST(DriftCorrection, WorkedExampleIntoANewChannel)
 {
     lotest::Opened o(survey({"A", "B", "A"}, {0, 1, 2}, {10.0, 10.5, 10.2}));
     EXPECT_EQ(runDrift(o.s, {}), 1);
-    const int result = channelNamed(o.s, "DriftCorr");
+    const int result = kvtest::SessionChannel(o.s, "DriftCorr");
     ASSERT_EQ(result, 3);
     EXPECT_EQ(o.s.GetColumnDataType(result), DT_DOUBLE);
     EXPECT_EQ(o.s.GetChannelUnits(result), "mGal");
@@ -237,7 +230,7 @@ TEST(DriftCorrection, RandomSurveysMatchTheReference)
         f.channels.push_back(Numeric("StnNo", 1, numericIds));
         lotest::Opened o(f);
         EXPECT_EQ(runDrift(o.s, {}), 1);
-        const std::vector<double> got = lotest::Values(o.s, channelNamed(o.s, "DriftCorr"));
+        const std::vector<double> got = lotest::Values(o.s, kvtest::SessionChannel(o.s, "DriftCorr"));
         ASSERT_EQ(got.size(), want.size());
         for (std::size_t k = 0; k < got.size(); ++k) EXPECT_NEAR(got[k], want[k], 1e-9) << k;
 
@@ -246,7 +239,7 @@ TEST(DriftCorrection, RandomSurveysMatchTheReference)
         numeric.station = "StnNo";
         numeric.result = "ByNumber";
         EXPECT_EQ(runDrift(o.s, numeric), 1);
-        const std::vector<double> byNumber = lotest::Values(o.s, channelNamed(o.s, "ByNumber"));
+        const std::vector<double> byNumber = lotest::Values(o.s, kvtest::SessionChannel(o.s, "ByNumber"));
         ASSERT_EQ(byNumber.size(), want.size());
         for (std::size_t k = 0; k < got.size(); ++k) EXPECT_NEAR(byNumber[k], want[k], 1e-9) << k;
     }
@@ -270,7 +263,7 @@ TEST(DriftCorrection, KnownLinearDriftIsTakenOutExactly)
     DriftChoice c;
     c.reference = "Time";
     EXPECT_EQ(runDrift(o.s, c), 1);
-    const std::vector<double> d = lotest::Values(o.s, channelNamed(o.s, "DriftCorr"));
+    const std::vector<double> d = lotest::Values(o.s, kvtest::SessionChannel(o.s, "DriftCorr"));
     ASSERT_EQ(d.size(), ids.size());
     const std::size_t first = 1, last = 15;
     for (std::size_t k = 0; k < ids.size(); ++k) {
@@ -294,7 +287,7 @@ TEST(DriftCorrection, TimeAndDateAcrossMidnight)
     DriftChoice c;
     c.date = "Date";
     EXPECT_EQ(runDrift(o.s, c), 1);
-    const std::vector<double> d = lotest::Values(o.s, channelNamed(o.s, "DriftCorr"));
+    const std::vector<double> d = lotest::Values(o.s, kvtest::SessionChannel(o.s, "DriftCorr"));
     ASSERT_EQ(d.size(), 4u);
     // 0.5 h and 1.0 h: rate -0.15 / 1.5 h.
     EXPECT_NEAR(d[1], -0.05, 1e-12);
@@ -307,7 +300,7 @@ TEST(DriftCorrection, LoopWithoutTimeGivesNoDrift)
     // (0,1) has no time: neither it nor the records up to the next loop get any drift.
     lotest::Opened o(survey({"A", "A", "B", "Q", "B"}, {0, 0, 1, 1.5, 2}, {10, 11, 20, 7, 20.5}));
     EXPECT_EQ(runDrift(o.s, {}), 1);
-    const std::vector<double> d = lotest::Values(o.s, channelNamed(o.s, "DriftCorr"));
+    const std::vector<double> d = lotest::Values(o.s, kvtest::SessionChannel(o.s, "DriftCorr"));
     EXPECT_EQ(d, (std::vector<double>{0, 0, 0, -0.25, -0.5}));
 }
 
@@ -330,7 +323,7 @@ TEST(DriftCorrection, MissingValuesNeitherOpenNorCloseLoops)
         SCOPED_TRACE(c.what);
         lotest::Opened o(survey(c.ids, c.time, c.grav));
         EXPECT_EQ(runDrift(o.s, {}), 1);
-        const std::vector<double> d = lotest::Values(o.s, channelNamed(o.s, "DriftCorr"));
+        const std::vector<double> d = lotest::Values(o.s, kvtest::SessionChannel(o.s, "DriftCorr"));
         ASSERT_EQ(d.size(), c.drift.size());
         for (std::size_t k = 0; k < d.size(); ++k) EXPECT_NEAR(d[k], c.drift[k], 1e-12) << k;
         const std::vector<double> want = oracleDrift(lotest::JsonTexts(c.ids), c.grav, c.time);

@@ -8,10 +8,11 @@
 
 #include "LineInterp.h"
 #include "ValueConvert.h"
+#include "fixture_channels.h"
 
 namespace {
 
-constexpr double M = 1e30;  // missing
+using lotest::M;
 constexpr std::int32_t MI = 2147483647;
 
 struct GapCase {

@@ -10,6 +10,7 @@
 
 #include "MergeEngine.h"
 #include "MergeRead.h"
+#include "fixture_channels.h"
 #include "kv/core/KVFileUtil.h"
 #include "kv/testing/recording_target.h"
 #include "kv/testing/survey_fixture.h"
@@ -19,8 +20,6 @@
 
 namespace lotest {
 
-constexpr double M = 1e30;
-
 inline kvtest::FixtureChannel Num(const std::string& name, int type, std::vector<double> values, int width = 1)
 {
     kvtest::FixtureChannel c;
@@ -28,16 +27,6 @@ inline kvtest::FixtureChannel Num(const std::string& name, int type, std::vector
     c.dataType = type;
     c.width = width;
     c.values = std::move(values);
-    return c;
-}
-
-inline kvtest::FixtureChannel Text(const std::string& name, int width, std::vector<std::string> texts)
-{
-    kvtest::FixtureChannel c;
-    c.name = name;
-    c.dataType = 4;
-    c.width = width;
-    c.texts = std::move(texts);
     return c;
 }
 

@@ -39,13 +39,6 @@ int runShift(CFileSession& s, const std::string& x, const std::string& y, const 
     return CoordShift(&s, nullptr);
 }
 
-int channelNamed(CFileSession& s, const std::string& name)
-{
-    for (int c = 0; c < s.GetChannelNumber(); ++c)
-        if (s.GetChannelName(c) == name) return c;
-    return -1;
-}
-
 kvtest::SurveyFixture straight()
 {
     kvtest::SurveyFixture f;
@@ -69,7 +62,7 @@ TEST(CoordShift, StraightLineAheadAndBehind)
         SCOPED_TRACE(c.ahead);
         lotest::Opened o(straight());
         EXPECT_EQ(runShift(o.s, "X", "Y", "15", c.ahead), 1);
-        const int xs = channelNamed(o.s, "X_shift"), ys = channelNamed(o.s, "Y_shift");
+        const int xs = kvtest::SessionChannel(o.s, "X_shift"), ys = kvtest::SessionChannel(o.s, "Y_shift");
         ASSERT_GE(xs, 0);
         ASSERT_GE(ys, 0);
         EXPECT_EQ(o.s.GetColumnDataType(xs), DT_DOUBLE);
@@ -113,8 +106,8 @@ TEST(CoordShift, MissingPointsShortLinesAndOneChannelForBoth)
                   Numeric("Y", 1, {0, 0, M, 0, 0, 0, 0, 0, 0, 5})};
     lotest::Opened o(f);
     EXPECT_EQ(runShift(o.s, "X", "Y", "15", true), 1);
-    const std::vector<double> x = lotest::Values(o.s, channelNamed(o.s, "X_shift"));
-    const std::vector<double> y = lotest::Values(o.s, channelNamed(o.s, "Y_shift"));
+    const std::vector<double> x = lotest::Values(o.s, kvtest::SessionChannel(o.s, "X_shift"));
+    const std::vector<double> y = lotest::Values(o.s, kvtest::SessionChannel(o.s, "Y_shift"));
     // The missing point is neither moved nor used for the distances.
     EXPECT_EQ(x, (std::vector<double>{15, 25, 99, 35, 45, 55, 0, 1, 2, 5}));
     EXPECT_EQ(y[2], M);
@@ -137,7 +130,7 @@ TEST(CoordShift, NewChannelsFollowTheLaterChannelOnScreen)
     ASSERT_EQ(kvtest::SessionChannelNames(o.s), (std::vector<std::string>{"E", "A", "Y", "B"}));
     EXPECT_EQ(runShift(o.s, "E", "Y", "5", true), 1);
     EXPECT_EQ(kvtest::SessionChannelNames(o.s), (std::vector<std::string>{"E", "A", "Y", "E_shift", "Y_shift", "B"}));
-    EXPECT_EQ(lotest::Values(o.s, channelNamed(o.s, "E_shift")), (std::vector<double>{5, 15, 25}));
+    EXPECT_EQ(lotest::Values(o.s, kvtest::SessionChannel(o.s, "E_shift")), (std::vector<double>{5, 15, 25}));
 }
 
 TEST(CoordShift, CurvedTrackMatchesTheReferenceWalk)
@@ -165,8 +158,8 @@ TEST(CoordShift, CurvedTrackMatchesTheReferenceWalk)
                                                      ",\"d\":4.25,\"s\":" + (ahead ? "4.25" : "-4.25") + "}");
         const std::vector<double> wantX = lotest::JsonArray(answer, "x"), wantY = lotest::JsonArray(answer, "y");
         ASSERT_EQ(wantX.size(), 60u) << answer;
-        const std::vector<double> x = lotest::Values(o.s, channelNamed(o.s, "East_shift"));
-        const std::vector<double> y = lotest::Values(o.s, channelNamed(o.s, "North_shift"));
+        const std::vector<double> x = lotest::Values(o.s, kvtest::SessionChannel(o.s, "East_shift"));
+        const std::vector<double> y = lotest::Values(o.s, kvtest::SessionChannel(o.s, "North_shift"));
         ASSERT_EQ(x.size(), 60u);
         for (std::size_t k = 0; k < 60; ++k) {
             EXPECT_NEAR(x[k], wantX[k], 1e-9) << k;
@@ -190,7 +183,8 @@ TEST(CoordShift, RefusalsLeaveTheSessionAsItWas)
     for (const char* distance : {"0", "1e30"}) {
         lotest::Opened z(straight(), false, std::string("z") + distance + ".kvt");
         EXPECT_EQ(runShift(z.s, "X", "Y", distance, true), 1);
-        EXPECT_EQ(lotest::Values(z.s, channelNamed(z.s, "X_shift")), (std::vector<double>{0, 10, 20, 30, 40}));
+        EXPECT_EQ(lotest::Values(z.s, kvtest::SessionChannel(z.s, "X_shift")),
+                  (std::vector<double>{0, 10, 20, 30, 40}));
     }
 
     // A read-only session: refused before the dialog.

@@ -10,11 +10,12 @@
 #include <vector>
 
 #include "StackDataView.h"
+#include "fixture_channels.h"
 #include "kv/ui/frame.h"
 
 namespace {
 
-constexpr double M = 1e30;
+using lotest::M;
 
 // The owner dialog's side: keeps the coordinates of every cursor report.
 class CursorOwner : public CFrameWnd {
@@ -97,7 +98,7 @@ void Load(CStackDataView& v, int pane, const std::vector<double>& x, const std::
     v.SetData(1, pane, y.data(), static_cast<int>(y.size()));
 }
 
-std::vector<double> Ramp(int n, double first = 0, double step = 1)
+std::vector<double> Series(int n, double first = 0, double step = 1)
 {
     std::vector<double> v(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) v[static_cast<std::size_t>(i)] = first + i * step;
@@ -273,7 +274,7 @@ TEST(StackPlotView, SegmentsOfTenThousandPoints)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.points);
         Plot plot(2);
-        const std::vector<double> x = Ramp(c.points, 100, 0.5), y = Ramp(c.points);
+        const std::vector<double> x = Series(c.points, 100, 0.5), y = Series(c.points);
         Load(*plot.view, 0, x, y);
         Load(*plot.view, 1, x, y);
         plot.view->ComputeSegments();

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "fixture_channels.h"
 #include "kv/core/FileSession.h"
 #include "kv/testing/opened_session.h"
 #include "kv/testing/recording_view.h"
@@ -24,8 +25,6 @@
 
 namespace lotest {
 
-constexpr double M = kvtest::kMissing;
-
 inline kvtest::FixtureChannel Numeric(std::string name, int type, std::vector<double> values, std::string units = "")
 {
     kvtest::FixtureChannel c;
@@ -33,16 +32,6 @@ inline kvtest::FixtureChannel Numeric(std::string name, int type, std::vector<do
     c.units = std::move(units);
     c.dataType = type;
     c.values = std::move(values);
-    return c;
-}
-
-inline kvtest::FixtureChannel Text(std::string name, int width, std::vector<std::string> texts)
-{
-    kvtest::FixtureChannel c;
-    c.name = std::move(name);
-    c.dataType = 4;
-    c.width = width;
-    c.texts = std::move(texts);
     return c;
 }
 

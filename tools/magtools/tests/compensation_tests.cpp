@@ -164,7 +164,7 @@ TEST(CompPreselection, KeyTables)
 namespace {
 
 // Two lines: the first east-bound, the second with no usable direction (one point only holds coordinates).
-kvtest::SurveyFixture survey()
+kvtest::SurveyFixture compensationSurvey()
 {
     kvtest::SurveyFixture f;
     f.lines = {{"L1", 5}, {"L2", 3}, {"L3", 4}};
@@ -192,7 +192,7 @@ TEST(MagCompensationRun, LinesAgainstDirectCalls)
     for (int mode : {0, 1}) {
         SCOPED_TRACE(mode);
         kvtest::SessionViews views;  // outlives the session bound to it
-        kvtest::OpenedSession o(survey());
+        kvtest::OpenedSession o(compensationSurvey());
         views.Attach(o.s);
         o.s.MarkLocation(2, 1, 1);
         const kvmag::CompCoefficients k = kvmag::ParseCompCoefficients(kCoefficients);
@@ -250,7 +250,7 @@ TEST(MagCompensationRun, LinesAgainstDirectCalls)
 
 TEST(MagCompensationRun, RefusesWithoutASetAndReadOnly)
 {
-    kvtest::OpenedSession o(survey());
+    kvtest::OpenedSession o(compensationSurvey());
     kvmag::CompSettings s;
     s.fluxX = 0, s.fluxY = 1, s.fluxZ = 2, s.utmX = 3, s.utmY = 4, s.sensors = {5};
     std::vector<int> outputs;
@@ -259,7 +259,7 @@ TEST(MagCompensationRun, RefusesWithoutASetAndReadOnly)
         r.Expect("No coefficient set was found in the file.", IDOK);
         EXPECT_EQ(kvmag::RunCompensation(o.s, s, kvmag::CompCoefficients(), outputs).status, KVToolStatus::Refused);
     }
-    kvtest::OpenedSession ro(survey(), true);
+    kvtest::OpenedSession ro(compensationSurvey(), true);
     kvtest::Responder r;
     r.Expect("There is no active file opened in Read-Write Mode", IDOK);
     EXPECT_EQ(kvmag::RunCompensation(ro.s, s, kvmag::ParseCompCoefficients(kCoefficients), outputs).status,
@@ -272,7 +272,7 @@ TEST(MagCompensationRun, RefusesWithoutASetAndReadOnly)
 // file runs and closes with the closing text, the count of lines without a heading added.
 TEST(MagCompensationDialog, LoadAndCalculate)
 {
-    kvtest::OpenedSession o(survey());
+    kvtest::OpenedSession o(compensationSurvey());
     const std::string good = kvtest::TestPath("coef.txt"), bad = kvtest::TestPath("none.txt");
     std::ofstream(good) << kCoefficients;
     std::ofstream(bad) << "no sets here\n";

@@ -27,7 +27,7 @@ using sstest::Channel;
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 // Display positions of the calculation fixture's channels (each named by its column symbol).
 enum { A, B, C, D, E, F, G, H, I, J, K, L, kChannelCount };
@@ -46,7 +46,7 @@ kvtest::SurveyFixture CalculationFixture()
         small.push_back(i);
     }
     l[1] = kNaN;
-    l[2] = kInf;
+    l[2] = kInfinity;
     kvtest::FixtureChannel text = Channel("E", "", 4, {});
     text.width = 4;
     text.texts = std::vector<std::string>(16, "abc");
