@@ -19,7 +19,7 @@ using fttest::M;
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+using fttest::kPi;
 
 std::vector<double> sines(int n, double offset, std::vector<std::pair<double, double>> parts, double noise = 0,
                           unsigned seed = 3)

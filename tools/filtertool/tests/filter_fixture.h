@@ -20,6 +20,7 @@
 namespace fttest {
 
 constexpr double M = kvtest::kMissing;
+inline constexpr double kPi = 3.14159265358979323846;
 
 inline kvtest::FixtureChannel Numeric(std::string name, std::vector<double> values, int type = 1)
 {

@@ -29,7 +29,7 @@ using fttest::M;
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+using fttest::kPi;
 const COLORREF kRed = RGB(255, 0, 0), kBlue = RGB(0, 0, 255);
 
 // The vertices of the polylines drawn with a pen colour, one list per polyline.
