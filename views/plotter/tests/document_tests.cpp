@@ -246,6 +246,44 @@ TEST(PlotterDocument, SessionEndSavesThePlacementAndClosesForReal)
               static_cast<int>((client.bottom - client.top) * 0.92));
 }
 
+TEST(PlotterDocument, AFirstPlotterHasItsPanesAndFollowsTheMaximisedSpreadsheet)
+{
+    const std::string file = WriteLine("first.kvt", Ramp(9), {{"A", Ramp(9)}});
+    PlotterRun run(file, false);
+    auto* main = dynamic_cast<CMDIFrameWnd*>(run.app->m_pMainWnd);
+    ASSERT_NE(main, nullptr);
+    main->ShowWindow(SW_SHOWMAXIMIZED);
+    run.Pump();
+    ASSERT_EQ(main->Children().size(), 1u);
+    CMDIChildWnd* sheet = main->Children().front();
+    sheet->MDIMaximize();
+    run.Pump();
+
+    // Opened while the spreadsheet is maximised: the plotter shows maximised, the spreadsheet keeps its own
+    // size behind it.
+    run.session->SetCurrentChannel(1);
+    run.StartPlotter();
+    run.Pump();
+    ASSERT_NE(run.frame, nullptr);
+    EXPECT_TRUE(run.frame->IsZoomed());
+    EXPECT_FALSE(sheet->IsZoomed());
+    CRect client;
+    main->GetClientRect(&client);
+    CRect plot, pane;
+    run.view->GetClientRect(&plot);
+    run.pane->GetClientRect(&pane);
+    EXPECT_EQ(pane.Width(), 80);
+    EXPECT_GT(plot.Width(), client.Width() / 2);
+    EXPECT_GT(plot.Height(), client.Height() / 2);
+
+    // Restored, it keeps a plot area too: it is the size a child opens at, most of the main window.
+    run.frame->MDIRestore();
+    run.Pump();
+    run.view->GetClientRect(&plot);
+    EXPECT_GT(plot.Width(), client.Width() / 3);
+    EXPECT_GT(plot.Height(), client.Height() / 3);
+}
+
 TEST(PlotterDocument, AReloadedPlotterTakesTheSavedPlacementBack)
 {
     const std::string file = WriteLine("reload.kvt", Ramp(9), {{"A", Ramp(9)}});
