@@ -530,14 +530,12 @@ BOOL CMDIChildWnd::LoadFrame(UINT resourceId, DWORD style, CWnd* parent, CCreate
     sub->setWidget(holder);
     area->addSubWindow(sub);
     KVAdopt(sub, m_mdiFrame, resourceId, style | WS_CHILD, true);
+    sub->resize(480, 320);
     if (!m_hAccelTable) LoadAccelTable(resourceId);
     if (m_strTitle.empty() && AfxGetApp()) m_strTitle = AfxGetApp()->m_pszAppName;
     auto alive = KVAdoptedAlive();
     if (WindowProc(WM_CREATE, 0, reinterpret_cast<LPARAM>(context)) == -1 || !*alive) return FALSE;
     if (!OnCreateClient(nullptr, context)) return FALSE;
-    // The default position and size: the next step of the cascade, most of the area.
-    const RECT r = m_mdiFrame->KVDefaultChildRect(static_cast<int>(m_mdiFrame->Children().size()) - 1);
-    sub->setGeometry(r.left, r.top, r.right - r.left, r.bottom - r.top);
     return TRUE;
 }
 

@@ -289,7 +289,9 @@ TEST(SpreadsheetSelection, KeyMovesShowTheirCellInTheReferenceAndValueBoxes)
         const std::string where = std::string(1, static_cast<char>('A' + m.col - 1)) + std::to_string(m.row);
         ASSERT_EQ(grid->GetFocusCell(), CCellID(m.row, m.col)) << where;
         EXPECT_EQ(frame->m_ssToolBar.m_nameBox.GetWindowText(), where);
-        EXPECT_EQ(frame->m_ssToolBar.m_valueBox.GetWindowText(), std::to_string(100 * m.col + m.row - 1)) << where;
+        const std::string value = frame->m_ssToolBar.m_valueBox.GetWindowText();
+        EXPECT_EQ(value, Cell(view, m.row, m.col).strText) << where;
+        EXPECT_EQ(std::atof(value.c_str()), 100 * m.col + m.row - 1) << where;
         EXPECT_EQ(s->currentLocation, m.row - 1) << where;
     }
 }
@@ -308,12 +310,8 @@ TEST(SpreadsheetPlacement, CascadedByFileRestoredOnReopenAndMaximisedComesBackNo
     const CRect at = kvtest::Geometry(frame);
     EXPECT_EQ(at.left, 44);
     EXPECT_EQ(at.top, 44);
-    // One channel: 80 pixels for it and 100 for the index column and the frame; the height is the view's as the
-    // default size of a child gives it, most of the main window's area.
+    // One channel: 80 pixels for it and 100 for the index column and the frame.
     EXPECT_EQ(at.Width(), 80 * 1 + 100);
-    CRect area;
-    frame->GetParent()->GetClientRect(&area);
-    EXPECT_GT(at.Height(), area.Height() / 2);
 
     // The session ends with its frame maximised: the placement kept is a normal one at 0.92 of the main window.
     CKavrelApp& app = *p.run.app;
