@@ -25,9 +25,22 @@ const std::vector<ACCEL>& KVMainFrameAccelerators()
 {
     constexpr BYTE ctrl = FVIRTKEY | FCONTROL, shift = FVIRTKEY | FSHIFT, alt = FVIRTKEY | FALT, none = FVIRTKEY;
     static const std::vector<ACCEL> table = {
-        {ctrl, 'N', 57600},  {ctrl, 'O', 57601},   {ctrl, 'S', 2784},   {ctrl, 'P', 57607},   {ctrl, 'Z', 57643},
-        {ctrl, 'X', 57635},  {ctrl, 'C', 57634},   {ctrl, 'V', 57637},  {alt, 0x08, 57643},   {shift, 0x2E, 57635},
-        {ctrl, 0x2D, 57634}, {shift, 0x2D, 57637}, {none, 0x75, 57680}, {shift, 0x75, 57681},
+        {ctrl, 'N', 57600},
+        {ctrl, 'O', 57601},
+        {ctrl, 'S', 2784},
+        {ctrl, 'P', 57607},
+        {ctrl, 'Z', 57643},
+        {ctrl, 'X', 57635},
+        {ctrl, 'C', 57634},
+        {ctrl, 'V', 57637},
+        {alt, 0x08, 57643},
+        {shift, 0x2E, 57635},
+        {ctrl, 0x2D, 57634},
+        {shift, 0x2D, 57637},
+        {none, 0x75, 57680},
+        {shift, 0x75, 57681},
+        // Import File shows Ctrl+I beside it.
+        {ctrl, 'I', 2772},
     };
     return table;
 }

@@ -179,15 +179,76 @@ TEST(MainFrame, TheKeysOfTheFrame)
     HACCEL table = LoadAccelerators(nullptr, 128);
     ASSERT_NE(table, nullptr);
     for (const ACCEL& a : table->entries) keys += KVAcceleratorText(a) + " " + std::to_string(a.cmd) + "\n";
-    // Ctrl+S saves the survey file, as the menu shows; Ctrl+I, shown beside Import File, has no key.
+    // Ctrl+S saves the survey file and Ctrl+I imports one, as the menu shows beside them.
     EXPECT_EQ(keys, "Ctrl+N 57600\nCtrl+O 57601\nCtrl+S 2784\nCtrl+P 57607\nCtrl+Z 57643\nCtrl+X 57635\n"
                     "Ctrl+C 57634\nCtrl+V 57637\nAlt+Backspace 57643\nShift+Del 57635\nCtrl+Ins 57634\n"
-                    "Shift+Ins 57637\nF6 57680\nShift+F6 57681\n");
+                    "Shift+Ins 57637\nF6 57680\nShift+F6 57681\nCtrl+I 2772\n");
     kvtest::Responder r;
     r.ExpectFileDialogCancel(true);
     AppRun run;
     // The framework's New finds no handler: it would make a view document without a session.
     EXPECT_FALSE(run.Frame()->OnCmdMsg(57600, CN_COMMAND, nullptr));
+}
+
+TEST(MainFrame, EveryShortcutAMenuShowsRunsTheCommandOfItsItem)
+{
+    const std::string file = WriteSurvey("keys.kvt");
+    kvtest::Responder r;
+    AppRun run({file});
+    ASSERT_EQ(run.Sessions().size(), 1u);
+    HACCEL table = LoadAccelerators(nullptr, 128);
+    ASSERT_NE(table, nullptr);
+    int shortcuts = 0;
+    std::vector<std::string> unhandled;
+    // Every item of both menus (for no document and for open ones), popups and their popups.
+    for (UINT id : {128u, 129u}) {
+        CMenu menu;
+        ASSERT_TRUE(menu.LoadMenu(id));
+        std::vector<const CMenu*> pending{&menu};
+        while (!pending.empty()) {
+            const CMenu* m = pending.back();
+            pending.pop_back();
+            for (const CMenu::Item& item : m->Items()) {
+                if (const CMenu* popup = item.popupRef ? item.popupRef : item.popup.get()) pending.push_back(popup);
+                const std::size_t tab = item.text.find('\t');
+                if (item.separator || tab == std::string::npos) continue;
+                ++shortcuts;
+                const std::string shown = item.text.substr(tab + 1);
+                const std::string where = "menu " + std::to_string(id) + " \"" + item.text + "\"";
+                // The key the item shows is in the frame's table, for the item's command ...
+                std::vector<UINT> commands;
+                for (const ACCEL& a : table->entries)
+                    if (KVAcceleratorText(a) == shown) commands.push_back(a.cmd);
+                EXPECT_EQ(commands, std::vector<UINT>{item.id}) << where;
+                // ... the frame's own key table (the one its key handling looks in) takes that key to it ...
+                for (const ACCEL& a : table->entries) {
+                    if (KVAcceleratorText(a) != shown) continue;
+                    KVClearKeyState();
+                    if (a.fVirt & FCONTROL) KVSetKeyState(VK_CONTROL, true);
+                    if (a.fVirt & FSHIFT) KVSetKeyState(VK_SHIFT, true);
+                    if (a.fVirt & FALT) KVSetKeyState(VK_MENU, true);
+                    MSG msg{};
+                    msg.message = a.fVirt & FALT ? WM_SYSKEYDOWN : WM_KEYDOWN;
+                    msg.wParam = a.key;
+                    const ACCEL* matched = KVMatchAccelerator(run.Frame()->m_hAccelTable, &msg);
+                    KVClearKeyState();
+                    ASSERT_NE(matched, nullptr) << where;
+                    EXPECT_EQ(matched->cmd, item.id) << where;
+                }
+                // ... and a handler of the program answers that command where the frame routes it; a command
+                // nobody handles has its item greyed, and its key does nothing, as the item shows.
+                if (run.Frame()->OnCmdMsg(item.id, KV_CN_PROBE, nullptr)) continue;
+                CCmdUI ui;
+                ui.m_nID = item.id;
+                ui.DoUpdate(run.Frame(), true);
+                EXPECT_FALSE(ui.enabled) << where;
+                unhandled.push_back(item.text);
+            }
+        }
+    }
+    EXPECT_GE(shortcuts, 10);
+    // The spreadsheet copies and pastes cells but has no cut.
+    EXPECT_EQ(unhandled, std::vector<std::string>{"Cu&t\tCtrl+X"});
 }
 
 TEST(MainFrame, CtrlSSavesTheSurveyFile)

@@ -47,7 +47,7 @@ const KVDialogResource gbnDialog(
          {D::IDC_SET_FOR_SELECTED, KVCtl::PushButton, "Set for Selected", 265, 122, 128, 14, WS_TABSTOP | WS_GROUP},
          {D::IDC_CHECK_SELECTION, KVCtl::PushButton, "Check Selection", 265, 160, 128, 14, WS_TABSTOP},
          {D::IDC_UNCHECK_SELECTION, KVCtl::PushButton, "Unheck Selection", 265, 178, 128, 14, WS_TABSTOP},
-         {D::IDC_FIDUCIAL, KVCtl::CheckBox, "Import Fiducial as a separate channel", 265, 200, 128, 20,
+         {D::IDC_FIDUCIAL, KVCtl::CheckBox, "Import Fiducial as a separate channel", 260, 200, 136, 20,
           BS_AUTOCHECKBOX | BS_MULTILINE | WS_TABSTOP},
          {IDOK, KVCtl::PushButton, "Continue", 287, 241, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP},
          {IDCANCEL, KVCtl::PushButton, "Cancel", 343, 241, 50, 14, WS_TABSTOP},

@@ -137,10 +137,20 @@ void CWinApp::Quit(int code)
 int CWinApp::Run()
 {
     m_quit = false;
+    bool idleDue = true;
     while (!m_quit && m_pMainWnd && m_pMainWnd->GetSafeHwnd()) {
         KVPumpMessages();
-        OnIdle(0);
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        if (m_quit || !m_pMainWnd || !m_pMainWnd->GetSafeHwnd()) break;
+        if (idleDue) {
+            // The queue is empty: the idle work runs once (as long as it asks for more), and what it queued (a
+            // repaint of what changed) is handled before the loop sleeps.
+            idleDue = false;
+            for (long count = 0; OnIdle(count) && !m_quit; ++count) KVPumpMessages();
+            continue;
+        }
+        // Sleep until an event, a timer or a posted message arrives; no time-out, so an idle program does no work.
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        idleDue = true;
     }
     const int r = ExitInstance();
     return m_quit ? m_exitCode : r;

@@ -6,7 +6,9 @@
 #include <QMetaObject>
 #include <QScreen>
 #include <QThread>
+#include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <clocale>
@@ -215,11 +217,18 @@ void KVPumpMessages()
 bool KVPumpUntil(const std::function<bool()>& done, DWORD timeoutMs)
 {
     const std::uint64_t end = GetTickCount64() + timeoutMs;
+    // Between looks the thread sleeps until an event arrives or the timer rings: at most 10 ms, for conditions
+    // that no event tells of (a worker's flag), and never past the end.
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.setTimerType(Qt::PreciseTimer);
     for (;;) {
         KVPumpMessages();
         if (done()) return true;
-        if (GetTickCount64() >= end) return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+        const std::uint64_t now = GetTickCount64();
+        if (now >= end) return false;
+        wake.start(static_cast<int>(std::min<std::uint64_t>(end - now, 10)));
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <QMenuBar>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QStyle>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -13,6 +14,7 @@
 #include "kv/ui/view.h"
 #include "ui_private.h"
 
+using kvui::FromQ;
 using kvui::ToQ;
 
 namespace {
@@ -340,6 +342,13 @@ void CMDIFrameWnd::KVChildActivated(CMDIChildWnd* child)
     if (!child || child == m_activeChild) return;
     CMDIChildWnd* old = m_activeChild;
     m_activeChild = child;
+    // While the active child is maximised, the child activated next shows maximised, and the other goes back to
+    // its own normal size behind it.
+    QWidget* was = old ? old->Widget() : nullptr;
+    if (QWidget* now = child->Widget(); now && was && was->isMaximized() && !now->isMaximized()) {
+        now->showMaximized();
+        was->showNormal();
+    }
     // The title follows the child's maximised state from now on.
     if (QWidget* sub = child->Widget(); sub && !sub->property("kvTitleFollows").toBool()) {
         sub->setProperty("kvTitleFollows", true);
@@ -387,9 +396,51 @@ void CMDIFrameWnd::MDIActivate(CWnd* child)
     KVChildActivated(c);
 }
 
+std::string CMDIFrameWnd::KVWindowTitle(const CMDIChildWnd* child) const
+{
+    return child && child->Widget() ? FromQ(child->Widget()->windowTitle()) : std::string();
+}
+
+namespace {
+// One step of the cascade: a child's title bar and its frame.
+int cascadeStep(const QMdiArea* a)
+{
+    const QStyle* style = a->style();
+    return style->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, a) +
+           style->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, a);
+}
+}  // namespace
+
+RECT CMDIFrameWnd::KVDefaultChildRect(int index) const
+{
+    // The cascade takes as many steps as a third of the area's height holds, then starts again at the corner;
+    // every child is the area's size less those steps, so the last step still shows it whole.
+    QMdiArea* a = areaOf(this);
+    if (!a) return RECT{0, 0, 480, 320};
+    const QSize area = a->viewport()->size();
+    const int step = std::max(1, cascadeStep(a));
+    const int steps = std::max(0, area.height() / (3 * step));
+    const int at = step * (std::max(0, index) % (steps + 1));
+    const int width = std::max(area.width() - steps * step, 160);
+    const int height = std::max(area.height() - steps * step, 120);
+    return RECT{at, at, at + width, at + height};
+}
+
 void CMDIFrameWnd::MDICascade()
 {
-    if (QMdiArea* a = areaOf(this)) a->cascadeSubWindows();
+    // Each shown child restored at its step of the cascade, at the default size, the active one on top.
+    QMdiArea* a = areaOf(this);
+    if (!a) return;
+    int k = 0;
+    QMdiSubWindow* active = a->activeSubWindow();
+    for (QMdiSubWindow* s : a->subWindowList()) {
+        if (!s->isVisible() || s->isMinimized()) continue;
+        if (s->isMaximized()) s->showNormal();
+        const RECT r = KVDefaultChildRect(k++);
+        s->setGeometry(r.left, r.top, r.right - r.left, r.bottom - r.top);
+        s->raise();
+    }
+    if (active) active->raise();
 }
 
 void CMDIFrameWnd::MDITile(int how)
@@ -479,12 +530,12 @@ BOOL CMDIChildWnd::LoadFrame(UINT resourceId, DWORD style, CWnd* parent, CCreate
     sub->setWidget(holder);
     area->addSubWindow(sub);
     KVAdopt(sub, m_mdiFrame, resourceId, style | WS_CHILD, true);
+    sub->resize(480, 320);
     if (!m_hAccelTable) LoadAccelTable(resourceId);
     if (m_strTitle.empty() && AfxGetApp()) m_strTitle = AfxGetApp()->m_pszAppName;
     auto alive = KVAdoptedAlive();
     if (WindowProc(WM_CREATE, 0, reinterpret_cast<LPARAM>(context)) == -1 || !*alive) return FALSE;
     if (!OnCreateClient(nullptr, context)) return FALSE;
-    sub->resize(480, 320);
     return TRUE;
 }
 

@@ -7,6 +7,8 @@
 #include <QMdiSubWindow>
 #include <QSplitter>
 
+#include <algorithm>
+
 #include "kv/prompt.h"
 #include "kv/sys/modal.h"
 #include "kv/ui/commdlg.h"
@@ -199,8 +201,49 @@ bool CMDIFrameWnd::KVFrameworkCommand(UINT id, int code, void* extra)
             else
                 OnMDIWindowCmd(id);
         });
-    default: return CFrameWnd::KVFrameworkCommand(id, code, extra);
+    case ID_WINDOW_MORE: return answer(code, extra, Children().size() > 9, 0, [this] { OnWindowMore(); });
+    default:
+        if (id >= AFX_IDM_FIRST_MDICHILD && id < AFX_IDM_FIRST_MDICHILD + 9) {
+            // An entry of the Window menu's list: its child comes to the front (out of its icon).
+            const std::vector<CMDIChildWnd*> children = Children();
+            const std::size_t k = id - AFX_IDM_FIRST_MDICHILD;
+            CMDIChildWnd* child = k < children.size() ? children[k] : nullptr;
+            return answer(code, extra, child != nullptr, child && child == MDIGetActive() ? 1 : 0, [this, child] {
+                if (child->IsIconic()) child->ShowWindow(SW_RESTORE);
+                MDIActivate(child);
+            });
+        }
+        return CFrameWnd::KVFrameworkCommand(id, code, extra);
     }
+}
+
+void CMDIFrameWnd::OnWindowMore()
+{
+    const std::vector<CMDIChildWnd*> children = Children();
+    KVWindowChoice choice;
+    for (const CMDIChildWnd* c : children) choice.titles.push_back(KVWindowTitle(c));
+    const auto it = std::find(children.begin(), children.end(), MDIGetActive());
+    choice.chosen = it == children.end() ? 0 : static_cast<int>(it - children.begin());
+    KVModalRequest request;
+    request.kind = "selectwindow";
+    request.caption = "Select Window";
+    request.object = &choice;
+    std::intptr_t result = IDCANCEL;
+    if (!KVAskModalHook(request, result)) {
+        const QString p = QGuiApplication::platformName();
+        if (p == "offscreen" || p == "minimal") return;
+        QStringList items;
+        for (const std::string& t : choice.titles) items << kvui::ToQ(t);
+        bool ok = false;
+        const QString picked = QInputDialog::getItem(Widget(), "Select Window", "Select &Window:", items, choice.chosen,
+                                                     false, &ok);
+        result = ok ? IDOK : IDCANCEL;
+        choice.chosen = static_cast<int>(items.indexOf(picked));
+    }
+    if (result != IDOK || choice.chosen < 0 || choice.chosen >= static_cast<int>(children.size())) return;
+    CMDIChildWnd* child = children[static_cast<std::size_t>(choice.chosen)];
+    if (child->IsIconic()) child->ShowWindow(SW_RESTORE);
+    MDIActivate(child);
 }
 
 void CMDIFrameWnd::OnWindowNew()

@@ -125,18 +125,20 @@ namespace kvui {
 QString FamilyFor(const std::string& name)
 {
     static const std::map<std::string, QString> names = {
-        {"ms sans serif", "sans-serif"},
-        {"ms shell dlg", "sans-serif"},
-        {"ms shell dlg 2", "sans-serif"},
-        {"system", "sans-serif"},
-        {"", "sans-serif"},
+        // The dialog face: the metric-compatible sans serif, not the far wider default face, so that texts
+        // fit the controls their dialogs were laid out for.
+        {"ms sans serif", "Liberation Sans"},
+        {"ms shell dlg", "Liberation Sans"},
+        {"ms shell dlg 2", "Liberation Sans"},
+        {"system", "Liberation Sans"},
+        {"", "Liberation Sans"},
         {"arial", "Liberation Sans"},
         {"helvetica", "Liberation Sans"},
         {"times new roman", "Liberation Serif"},
         {"times", "Liberation Serif"},
         {"courier new", "Liberation Mono"},
         {"courier", "Liberation Mono"},
-        {"ms serif", "serif"},
+        {"ms serif", "Liberation Serif"},
     };
     std::string low;
     for (char c : name) low += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

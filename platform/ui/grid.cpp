@@ -123,7 +123,10 @@ public:
         if (s.empty() || r.Width() <= 0) return;
         if (m_fonts.changed(lf)) m_p.setFont(m_fonts.get(lf));
         setPen(c);
-        m_p.drawText(QRect(r.left, r.top, r.Width(), r.Height()), qtTextFlags(format), kvui::ToQ(s));
+        QString t = kvui::ToQ(s);
+        if (format & (DT_END_ELLIPSIS | DT_PATH_ELLIPSIS))
+            t = m_p.fontMetrics().elidedText(t, format & DT_END_ELLIPSIS ? Qt::ElideRight : Qt::ElideMiddle, r.Width());
+        m_p.drawText(QRect(r.left, r.top, r.Width(), r.Height()), qtTextFlags(format), t);
     }
     void image(CImageList* list, int index, CPoint at) override
     {
@@ -494,7 +497,8 @@ void CGridCtrl::fillDefaults(GV_ITEM& item, long long row, int col) const
     item.col = col;
     item.mask = GVIF_TEXT | GVIF_FORMAT | GVIF_FGCLR | GVIF_BKCLR | GVIF_FONT | GVIF_IMAGE | GVIF_STATE;
     item.nState = 0;
-    item.nFormat = DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX;
+    // A text wider than its cell ends in an ellipsis, never silently cut (a cut number reads as another).
+    item.nFormat = DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS;
     item.strText.clear();
     item.crFgClr = item.crBkClr = CLR_NONE;
     item.iImage = -1;

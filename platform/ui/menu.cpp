@@ -10,6 +10,7 @@
 
 #include "kv/sys/modal.h"
 #include "kv/ui/app.h"
+#include "kv/ui/frame.h"
 #include "kv/ui/menu.h"
 #include "kv/ui/view.h"
 #include "ui_private.h"
@@ -317,9 +318,45 @@ void CMenu::KVUpdateRecentFiles()
     m_items.insert(m_items.begin() + static_cast<std::ptrdiff_t>(at), entries.begin(), entries.end());
 }
 
+void CMenu::KVUpdateWindowList()
+{
+    // The list is made again each time: a separator, "&1 title" … "&9 title" (the active child checked), and
+    // "&More Windows..." while more than nine are open. Only the popup holding the Window commands has it.
+    m_items.erase(std::remove_if(m_items.begin(), m_items.end(), [](const Item& i) { return i.windowList; }),
+                  m_items.end());
+    const bool windowMenu = std::any_of(m_items.begin(), m_items.end(), [](const Item& i) {
+        return !i.separator && !i.popupRef && i.id >= ID_WINDOW_NEW && i.id <= ID_WINDOW_NEW + 0xF;
+    });
+    auto* frame = windowMenu ? dynamic_cast<CMDIFrameWnd*>(AfxGetMainWnd()) : nullptr;
+    if (!frame) return;
+    const std::vector<CMDIChildWnd*> children = frame->Children();
+    if (children.empty()) return;
+    Item separator;
+    separator.separator = true;
+    separator.windowList = true;
+    m_items.push_back(separator);
+    const CMDIChildWnd* active = frame->MDIGetActive();
+    for (std::size_t k = 0; k < children.size() && k < 9; ++k) {
+        Item e;
+        e.id = AFX_IDM_FIRST_MDICHILD + static_cast<UINT>(k);
+        e.text = "&" + std::to_string(k + 1) + " " + frame->KVWindowTitle(children[k]);
+        e.checked = children[k] == active;
+        e.windowList = true;
+        m_items.push_back(std::move(e));
+    }
+    if (children.size() > 9) {
+        Item more;
+        more.id = ID_WINDOW_MORE;
+        more.text = "&More Windows...";
+        more.windowList = true;
+        m_items.push_back(std::move(more));
+    }
+}
+
 void CMenu::KVUpdate(CCmdTarget* target)
 {
     KVUpdateRecentFiles();
+    KVUpdateWindowList();
     for (Item& i : m_items) {
         if (i.popupRef) {
             i.popupRef->KVUpdate(target);

@@ -124,7 +124,7 @@ void CView::OnFilePrintPreview()
         const QString p = QGuiApplication::platformName();
         if (p != "offscreen" && p != "minimal")
             while (*alive && frame->KVInPreview() && frame->KVPreviewPages() == &preview)
-                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     if (*alive && frame->KVPreviewPages() == &preview) frame->KVEndPreview();
 }

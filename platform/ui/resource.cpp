@@ -1,5 +1,6 @@
 // The registry of dialog tables and the dialog units of a font.
 #include <QFontMetrics>
+#include <QWidget>
 
 #include <dlfcn.h>
 
@@ -8,6 +9,7 @@
 #include <map>
 #include <mutex>
 
+#include "kv/ui/dialog_list.h"
 #include "kv/ui/resource.h"
 #include "ui_private.h"
 
@@ -71,6 +73,27 @@ const KVDialogTemplate* KVFindDialog(int id, const void* library)
     }
     auto it = dialogs().process.find(id);
     return it == dialogs().process.end() ? nullptr : &it->second;
+}
+
+std::vector<KVRegisteredDialog> KVRegisteredDialogs()
+{
+    std::vector<KVRegisteredDialog> out;
+    std::lock_guard<std::mutex> lock(g_mutex);
+    for (const auto& [library, tables] : dialogs().byLibrary)
+        for (const auto& [id, table] : tables) out.push_back({KVResourceLibraryName(library), table});
+    return out;
+}
+
+QWidget* KVBuildDialogControls(const KVDialogTemplate& table)
+{
+    kvui::EnsureApp();
+    auto* w = new QWidget;
+    const QFont font = kvui::DialogFont(table.fontName, table.fontSize);
+    const KVDialogUnits units = KVDialogUnitsOf(table.fontName, table.fontSize);
+    w->setFont(font);
+    w->resize(units.X(table.cx), units.Y(table.cy));
+    kvui::BuildControls(table, w, font, units);
+    return w;
 }
 
 // ------------------------------------------------------------------------------------------ libraries

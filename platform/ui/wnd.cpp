@@ -19,6 +19,7 @@
 
 #include "kv/prompt.h"
 #include "kv/ui/app.h"
+#include "kv/ui/frame.h"
 #include "kv/ui/gdi.h"
 #include "ui_private.h"
 
@@ -486,6 +487,11 @@ BOOL CWnd::ShowWindow(int cmd)
         m_style &= ~WS_VISIBLE;
     else
         m_style |= WS_VISIBLE;
+    // A child of a multiple-document frame shown by a command that activates becomes the active child (and so
+    // follows the frame's maximised state).
+    if (cmd == SW_SHOW || cmd == SW_SHOWNORMAL || cmd == SW_RESTORE || cmd == SW_SHOWMAXIMIZED)
+        if (auto* child = dynamic_cast<CMDIChildWnd*>(this); child && child->GetMDIFrame())
+            child->GetMDIFrame()->MDIActivate(child);
     return was;
 }
 

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -23,7 +24,7 @@
 #include "kv/ui/view.h"
 
 namespace {
-constexpr UINT IDR_MAINFRAME = 128, IDR_SURVEY = 129, IDR_GRID = 140;
+constexpr UINT IDR_MAINFRAME = 128, IDR_SURVEY = 129, IDR_GRID = 140, IDR_WINDOWS = 142;
 constexpr UINT ID_THROW = 2901, ID_AFTER = 2902, ID_OUT_OF_MEMORY = 2903, UM_THROW = WM_USER + 60,
                UM_NESTED = WM_USER + 61;
 
@@ -59,6 +60,12 @@ const KVMenuResource mainMenu({IDR_MAINFRAME,
                                   {"", 0},
                                   {"E&xit", ID_APP_EXIT}}},
                                 {"&View", 0, {{"&Toolbar", ID_VIEW_TOOLBAR}, {"&Status Bar", ID_VIEW_STATUS_BAR}}}}});
+const KVMenuResource windowMenu({IDR_WINDOWS,
+                                 {{"&Window",
+                                   0,
+                                   {{"&New Window", ID_WINDOW_NEW},
+                                    {"&Cascade", ID_WINDOW_CASCADE},
+                                    {"Tile &Horizontally", ID_WINDOW_TILE_HORZ}}}}});
 constexpr UINT IDD_KEYS = 141, IDC_KEYS_EDIT = 1001;
 const KVDialogResource keysDialog({IDD_KEYS,
                                    "Line Info",
@@ -509,6 +516,106 @@ TEST(FrameworkCommands, RunFromTheMainFrameWhenTheProgramLeavesThemToIt)
     p.main->SendMessage(WM_COMMAND, ID_APP_EXIT);
     EXPECT_EQ(p.app.m_pMainWnd, nullptr);
     EXPECT_TRUE(p.surveys->Documents().empty());
+}
+
+TEST(MdiChildren, KeepTheMaximisedStateCascadeAtUsefulSizesAndAreListedInTheWindowMenu)
+{
+    Program p;
+    p.main->ShowWindow(SW_SHOWMAXIMIZED);
+    KVPumpMessages();
+    auto* area = p.main->Widget()->findChild<QMdiArea*>();
+    ASSERT_NE(area, nullptr);
+    const QRect client = area->viewport()->rect();
+    ASSERT_GT(client.height(), 300);
+    auto open = [&](const std::string& name) {
+        EXPECT_NE(p.app.OpenDocumentFile("/surveys/" + name), nullptr) << name;
+        KVPumpMessages();
+        return p.main->MDIGetActive();
+    };
+    auto at = [](CMDIChildWnd* c) {
+        return c->Widget()->geometry();
+    };
+
+    CMDIChildWnd* a = open("a.kvt");
+    CMDIChildWnd* b = open("b.kvt");
+    const QRect ga = at(a), gb = at(b);
+
+    // While the active child is maximised, a child opened or activated shows maximised; the one before gets its
+    // own normal size back behind it, and a restore gives the maximised one its own.
+    a->MDIActivate();
+    a->MDIMaximize();
+    KVPumpMessages();
+    CMDIChildWnd* c = open("c.kvt");
+    EXPECT_TRUE(c->Widget()->isMaximized());
+    EXPECT_FALSE(a->Widget()->isMaximized());
+    EXPECT_EQ(at(a), ga);
+    p.main->MDIActivate(b);
+    KVPumpMessages();
+    EXPECT_TRUE(b->Widget()->isMaximized());
+    EXPECT_FALSE(c->Widget()->isMaximized());
+    b->MDIRestore();
+    KVPumpMessages();
+    EXPECT_EQ(at(b), gb);
+
+    // Cascade: every child a step further than the one before, none shrunk (a child sized small grows back).
+    a->MoveWindow(5, 5, 60, 40);
+    p.main->SendMessage(WM_COMMAND, ID_WINDOW_CASCADE);
+    KVPumpMessages();
+    const std::vector<CMDIChildWnd*> children = p.main->Children();
+    ASSERT_EQ(children.size(), 3u);
+    const QPoint step = at(children[1]).topLeft() - at(children[0]).topLeft();
+    EXPECT_EQ(at(children[0]).topLeft(), QPoint(0, 0));
+    EXPECT_GT(step.x(), 10);
+    EXPECT_EQ(step.x(), step.y());
+    for (std::size_t k = 0; k < children.size(); ++k) {
+        const QRect g = at(children[k]);
+        EXPECT_GE(g.width(), client.width() * 6 / 10) << k;
+        EXPECT_GE(g.height(), client.height() * 6 / 10) << k;
+        EXPECT_EQ(g.size(), at(children[0]).size()) << k;
+        EXPECT_TRUE(client.contains(g)) << k;
+        EXPECT_EQ(g.topLeft(), at(children[0]).topLeft() + step * static_cast<int>(k)) << k;
+    }
+    EXPECT_EQ(p.main->MDIGetActive(), b) << "the cascade keeps the active child";
+
+    // The Window menu ends with the children in the order they opened, the active one checked; an entry
+    // activates its child.
+    CMenu menu;
+    ASSERT_TRUE(menu.LoadMenu(IDR_WINDOWS));
+    CMenu* window = menu.GetSubMenu(0);
+    auto listed = [&] {
+        window->KVUpdate(p.main);
+        std::vector<std::string> out;
+        for (const CMenu::Item& i : window->Items())
+            if (i.separator)
+                out.push_back("-");
+            else
+                out.push_back(i.text + (i.checked ? " *" : ""));
+        return out;
+    };
+    EXPECT_EQ(listed(), (std::vector<std::string>{"&New Window", "&Cascade", "Tile &Horizontally", "-", "&1 a.kvt",
+                                                  "&2 b.kvt *", "&3 c.kvt"}));
+    p.main->SendMessage(WM_COMMAND, AFX_IDM_FIRST_MDICHILD + 2);
+    EXPECT_EQ(p.main->MDIGetActive(), c);
+    EXPECT_EQ(listed().back(), "&3 c.kvt *");
+    EXPECT_EQ(listed().size(), 7u) << "the list is made again, not added to";
+
+    // Beyond nine children: "More Windows..." offers them all, and the one chosen comes to the front.
+    for (char n = 'd'; n <= 'k'; ++n) open(std::string(1, n) + ".kvt");
+    const std::vector<std::string> many = listed();
+    ASSERT_EQ(many.size(), 3u + 1u + 9u + 1u);
+    EXPECT_EQ(many[12], "&9 i.kvt");
+    EXPECT_EQ(many.back(), "&More Windows...");
+    kvtest::Responder responder;
+    responder.ExpectModal("selectwindow", 0, [](void* object) -> std::intptr_t {
+        auto* choice = static_cast<KVWindowChoice*>(object);
+        EXPECT_EQ(choice->titles.size(), 11u);
+        EXPECT_EQ(choice->titles[10], "k.kvt");
+        EXPECT_EQ(choice->chosen, 10);
+        choice->chosen = 3;
+        return IDOK;
+    });
+    p.main->SendMessage(WM_COMMAND, ID_WINDOW_MORE);
+    EXPECT_EQ(p.main->GetActiveDocument()->GetTitle(), "d.kvt");
 }
 
 namespace {

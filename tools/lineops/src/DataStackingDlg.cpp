@@ -34,7 +34,7 @@ const KVDialogResource stackingDialog(
          {IDC_DS_MARKER, KVCtl::Static, "", 2, 2, 326, 112, SS_ETCHEDFRAME},
          {-1, KVCtl::Static, "Number of Stacks:", 7, 9, 100, 8},
          {IDC_DS_STACKS, KVCtl::Edit, "", 110, 7, 50, 12, kNumber},
-         {-1, KVCtl::Static, "Number of Samplings in Stack:", 7, 24, 100, 8},
+         {-1, KVCtl::Static, "Number of Samplings in Stack:", 7, 24, 102, 8},
          {IDC_DS_SAMPLINGS, KVCtl::Edit, "", 110, 22, 50, 12, kNumber},
          {-1, KVCtl::Static, "Fiducial Channel:", 7, 39, 100, 8},
          {IDC_DS_FIDUCIAL, KVCtl::ComboBox, "", 110, 37, 100, 80, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP},

@@ -75,7 +75,7 @@ const KVDialogResource fftDialog(
          {IDC_FD_CENTRE_Y, KVCtl::Edit, "", 205, 143, 110, 12, kShown},
          {-1, KVCtl::Static, "Average distance between lines :", 172, 161, 110, 8},
          {IDC_FD_LINE_SPACING, KVCtl::Edit, "", 265, 171, 50, 12, kShown},
-         {-1, KVCtl::Static, "Average distance between locations : ", 172, 187, 120, 8},
+         {-1, KVCtl::Static, "Average distance between locations : ", 172, 187, 125, 8},
          {IDC_FD_LOC_SPACING, KVCtl::Edit, "", 265, 197, 50, 12, kShown},
          {IDC_FD_SET_GRID, KVCtl::PushButton, "Set Grid", 14, 200, 50, 14, WS_TABSTOP},
          {IDC_FD_ADV, KVCtl::PushButton, "ADV", 80, 200, 50, 14, WS_TABSTOP},

@@ -29,7 +29,7 @@ const KVDialogResource igrfDialog(
          {IDC_IGRF_UTM, KVCtl::RadioButton, "UTM", 95, 15, 40, 10, BS_AUTORADIOBUTTON},
          {IDC_IGRF_ZONE_MODE, KVCtl::RadioButton, "Zone", 165, 8, 40, 10, BS_AUTORADIOBUTTON | WS_GROUP},
          {IDC_IGRF_ZONE, KVCtl::Edit, "", 210, 7, 30, 12, kEdit},
-         {IDC_IGRF_MERIDIAN_MODE, KVCtl::RadioButton, "Central Meridian (deg)", 165, 21, 85, 10, BS_AUTORADIOBUTTON},
+         {IDC_IGRF_MERIDIAN_MODE, KVCtl::RadioButton, "Central Meridian (deg)", 165, 21, 88, 10, BS_AUTORADIOBUTTON},
          {IDC_IGRF_MERIDIAN, KVCtl::Edit, "", 255, 20, 30, 12, kEdit},
          {-1, KVCtl::GroupBox, "Input Channels", 7, 34, 150, 64},
          {IDC_IGRF_LAT_LABEL, KVCtl::Static, "Latitude", 12, 47, 40, 8},

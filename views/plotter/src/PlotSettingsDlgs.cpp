@@ -21,7 +21,7 @@ constexpr DWORD kCaption = WS_CAPTION | WS_SYSMENU;
 const KVDialogResource axesDialog(
     {IDD_AXES_SETTING,
      "Axes Setting",
-     252,
+     262,
      196,
      "MS Sans Serif",
      8,
@@ -39,7 +39,7 @@ const KVDialogResource axesDialog(
          {IDC_AX_MAX, KVCtl::Edit, "", 185, 43, 60, 13, kEdit},
          {kLabel, KVCtl::Static, "X-Axis Increment:", 7, 63, 62, 8},
          {IDC_AX_INCREMENT, KVCtl::Edit, "", 72, 61, 60, 13, kEdit},
-         {IDC_AX_AUTO_INCREMENT, KVCtl::CheckBox, "Automatically change &increment", 140, 62, 110, 10, kCheck},
+         {IDC_AX_AUTO_INCREMENT, KVCtl::CheckBox, "Automatically change &increment", 140, 62, 120, 10, kCheck},
          {kLabel, KVCtl::GroupBox, "Format", 7, 80, 125, 76},
          {IDC_AX_FIXED, KVCtl::RadioButton, "Fixed", 14, 92, 50, 10, BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP},
          {IDC_AX_EXPONENTIAL, KVCtl::RadioButton, "Exponential", 14, 104, 60, 10, BS_AUTORADIOBUTTON},

@@ -29,7 +29,7 @@ const KVDialogResource trendDialog(
      {
          {kLabel, KVCtl::Static, "Processed Line:", 7, 9, 64, 8},
          {IDC_TR_LINE, KVCtl::ComboBox, "", 75, 7, 168, 100, kList},
-         {kLabel, KVCtl::Static, "Processed Channel:", 7, 27, 64, 8},
+         {kLabel, KVCtl::Static, "Processed Channel:", 7, 27, 67, 8},
          {IDC_TR_CHANNEL, KVCtl::ComboBox, "", 75, 25, 168, 100, kList},
          {kLabel, KVCtl::GroupBox, "Rows", 7, 44, 236, 44},
          {kLabel, KVCtl::Static, "From:", 14, 58, 22, 8},

@@ -246,6 +246,35 @@ TEST(PlotterDocument, SessionEndSavesThePlacementAndClosesForReal)
               static_cast<int>((client.bottom - client.top) * 0.92));
 }
 
+TEST(PlotterDocument, AFirstPlotterOpenedOverAMaximisedSpreadsheetHasItsPanesAndPlotArea)
+{
+    const std::string file = WriteLine("first.kvt", Ramp(9), {{"A", Ramp(9)}});
+    PlotterRun run(file, false);
+    auto* main = dynamic_cast<CMDIFrameWnd*>(run.app->m_pMainWnd);
+    ASSERT_NE(main, nullptr);
+    main->ShowWindow(SW_SHOWMAXIMIZED);
+    run.Pump();
+    ASSERT_EQ(main->Children().size(), 1u);
+    CMDIChildWnd* sheet = main->Children().front();
+    sheet->MDIMaximize();
+    run.Pump();
+
+    // Opened while the spreadsheet is maximised, in a frame of 600 x 400: the Y pane and the plot area beside it.
+    run.session->SetCurrentChannel(1);
+    run.StartPlotter();
+    run.Pump();
+    ASSERT_NE(run.frame, nullptr);
+    if (run.frame->IsZoomed()) run.frame->MDIRestore();
+    run.frame->MoveWindow(0, 0, 600, 400);
+    run.Pump();
+    CRect plot, pane;
+    run.view->GetClientRect(&plot);
+    run.pane->GetClientRect(&pane);
+    EXPECT_EQ(pane.Width(), 80);
+    EXPECT_GT(plot.Width(), 400);
+    EXPECT_GT(plot.Height(), 300);
+}
+
 TEST(PlotterDocument, AReloadedPlotterTakesTheSavedPlacementBack)
 {
     const std::string file = WriteLine("reload.kvt", Ramp(9), {{"A", Ramp(9)}});

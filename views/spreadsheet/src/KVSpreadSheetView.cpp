@@ -196,8 +196,7 @@ void CKVSpreadSheetView::createGrid()
         m_grid->SetSingleColSelection(true);
         m_grid->SetAutoSizeStyle(GVS_BOTH);
         m_grid->SetColumnWidth(0, 40);
-        for (int c = 1; c < m_grid->GetColumnCount(); ++c)
-            m_grid->SetColumnWidth(c, std::max(m_grid->GetColumnWidth(c), 80));
+        for (int c = 1; c < m_grid->GetColumnCount(); ++c) sizeColumn(c);
     }
     if (m_images.GetImageCount() == 0) m_images.Create(IDB_SPREADSHEET_IMAGES, 16, 0, RGB(255, 255, 255));
     m_grid->SetImageList(&m_images);
@@ -217,8 +216,14 @@ void CKVSpreadSheetView::setCounts()
     m_grid->SetRowCount(m_rowCount);
     const int before = m_grid->GetColumnCount();
     m_grid->SetColumnCount(m_columnCount);
-    for (int c = std::max(before, 1); c < m_columnCount; ++c)
-        m_grid->SetColumnWidth(c, std::max(m_grid->GetColumnWidth(c), 80));
+    for (int c = std::max(before, 1); c < m_columnCount; ++c) sizeColumn(c);
+}
+
+void CKVSpreadSheetView::sizeColumn(int column)
+{
+    // The grid's automatic sizing (header and the cells shown), then at least 80 pixels.
+    m_grid->AutoSizeColumn(column);
+    m_grid->SetColumnWidth(column, std::max(m_grid->GetColumnWidth(column), 80));
 }
 
 void CKVSpreadSheetView::OnUpdate(CView* sender, LPARAM hint, CObject* hintObject)
@@ -497,6 +502,8 @@ void CKVSpreadSheetView::OnGridSelChanging(NMHDR* hdr, LRESULT*)
     if (m_channelDeleteDialog) m_channelDeleteDialog->SendMessage(UM_SELECT_CHANNEL_ROW, static_cast<WPARAM>(c), 0);
     if (!ctrl) doc->UpdateAllViews(nullptr);
     if (changed) RefreshToolDialogs();
+    // The reference and value boxes follow every move, by key (Ctrl+Home, Ctrl+End) as by mouse.
+    SyncToolbar();
 }
 
 void CKVSpreadSheetView::OnGridSelExtend(NMHDR* hdr, LRESULT*)
@@ -517,6 +524,7 @@ void CKVSpreadSheetView::OnGridSelExtend(NMHDR* hdr, LRESULT*)
         Invalidate(TRUE);
     }
     RefreshToolDialogs();
+    SyncToolbar();
 }
 
 void CKVSpreadSheetView::SelectColumn(int position)

@@ -253,8 +253,10 @@ TEST_F(PrintFixture, AWidenedColumnMovesTheLaterTextsByItsScaledWidth)
     view->m_printLastColumn = 3;
     const std::string before = Print("narrow");
     const KVSheetPrintLayout narrow = view->m_printLayout;
-    ASSERT_EQ(view->GetGrid()->GetColumnWidth(1), 80);
-    view->GetGrid()->SetColumnWidth(1, 160);
+    // The column as the grid sized it for its header and cells (at least 80 pixels), then 80 pixels wider.
+    const int width = view->GetGrid()->GetColumnWidth(1);
+    ASSERT_GE(width, 80);
+    view->GetGrid()->SetColumnWidth(1, width + 80);
     const std::string after = Print("wide");
     const KVSheetPrintLayout wide = view->m_printLayout;
     ASSERT_EQ(wide.columnPages, 1);

@@ -247,6 +247,56 @@ TEST(SpreadsheetSelection, ClicksAndDragsKeepTheSessionsBlockRowsAndChannelInSte
     EXPECT_EQ(view->m_currentGridRow, 8);
 }
 
+TEST(SpreadsheetSelection, KeyMovesShowTheirCellInTheReferenceAndValueBoxes)
+{
+    Program p;
+    kvtest::SurveyFixture f;
+    f.lines = {{"L1", 40}};
+    std::vector<double> a(40), b(40), c(40);
+    for (int i = 0; i < 40; ++i) {
+        a[i] = 100 + i;
+        b[i] = 200 + i;
+        c[i] = 300 + i;
+    }
+    f.channels = {Channel("A", "", 1, a), Channel("B", "", 1, b), Channel("C", "", 1, c)};
+    CFileSession* s = p.Open(f.Write(kvtest::TestPath("keys.kvt")));
+    ASSERT_NE(s, nullptr);
+    CKVSpreadSheetView* view = Program::View(s);
+    ASSERT_NE(view, nullptr);
+    CGridCtrl* grid = view->GetGrid();
+    p.run.Frame()->ShowWindow(SW_SHOWMAXIMIZED);
+    KVPumpMessages();
+    CMainFrame* frame = p.run.Frame();
+    kvtest::ClickAt(grid, Middle(grid, 5, 2));
+    ASSERT_EQ(frame->m_ssToolBar.m_nameBox.GetWindowText(), "B5");
+
+    // Each move, from where the one before left the focus: the boxes name the focus cell and show its value.
+    const int page = grid->GetVisibleNonFixedRowCount();
+    ASSERT_GT(page, 1);
+    ASSERT_LT(page, 30);
+    struct Move {
+        int key;
+        unsigned modifiers;
+        int row, col;
+    };
+    const Move moves[] = {
+        {VK_END, kvtest::None, 5, 3},   {VK_HOME, kvtest::None, 5, 1},        {VK_END, kvtest::Ctrl, 40, 3},
+        {VK_HOME, kvtest::Ctrl, 1, 1},  {VK_NEXT, kvtest::None, 1 + page, 1}, {VK_PRIOR, kvtest::None, 1, 1},
+        {VK_RIGHT, kvtest::None, 1, 2}, {VK_DOWN, kvtest::None, 2, 2},
+    };
+    for (const Move& m : moves) {
+        kvtest::PressKey(grid, m.key, m.modifiers);
+        KVPumpMessages();
+        const std::string where = std::string(1, static_cast<char>('A' + m.col - 1)) + std::to_string(m.row);
+        ASSERT_EQ(grid->GetFocusCell(), CCellID(m.row, m.col)) << where;
+        EXPECT_EQ(frame->m_ssToolBar.m_nameBox.GetWindowText(), where);
+        const std::string value = frame->m_ssToolBar.m_valueBox.GetWindowText();
+        EXPECT_EQ(value, Cell(view, m.row, m.col).strText) << where;
+        EXPECT_EQ(std::atof(value.c_str()), 100 * m.col + m.row - 1) << where;
+        EXPECT_EQ(s->currentLocation, m.row - 1) << where;
+    }
+}
+
 TEST(SpreadsheetPlacement, CascadedByFileRestoredOnReopenAndMaximisedComesBackNormal)
 {
     Program p;
@@ -261,6 +311,8 @@ TEST(SpreadsheetPlacement, CascadedByFileRestoredOnReopenAndMaximisedComesBackNo
     const CRect at = kvtest::Geometry(frame);
     EXPECT_EQ(at.left, 44);
     EXPECT_EQ(at.top, 44);
+    // One channel: 80 pixels for it and 100 for the index column and the frame.
+    EXPECT_EQ(at.Width(), 80 * 1 + 100);
 
     // The session ends with its frame maximised: the placement kept is a normal one at 0.92 of the main window.
     CKavrelApp& app = *p.run.app;

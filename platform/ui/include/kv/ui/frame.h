@@ -119,6 +119,12 @@ protected:
 
 class CMDIChildWnd;
 
+// "More Windows...": the titles of the children; the one chosen.
+struct KVWindowChoice {
+    std::vector<std::string> titles;
+    int chosen = 0;
+};
+
 class KV_EXPORT CMDIFrameWnd : public CFrameWnd {
     DECLARE_MESSAGE_MAP()
 public:
@@ -135,6 +141,13 @@ public:
     void OnMDIWindowCmd(UINT id);
     bool KVFrameworkCommand(UINT id, int code, void* extra) override;
     std::vector<CMDIChildWnd*> Children() const;
+    // The title a child shows, as the Window menu lists it.
+    std::string KVWindowTitle(const CMDIChildWnd* child) const;
+    // "More Windows...": every child by its title, the chosen one activated.
+    void OnWindowMore();
+    // Where a child of default position and size opens: the index-th step of the cascade, at the area's size
+    // less the steps the cascade can take (all in the area's coordinates).
+    RECT KVDefaultChildRect(int index) const;
     CFrameWnd* GetActiveFrame() override;
     CView* GetActiveView() const override;
     CDocument* GetActiveDocument() override;

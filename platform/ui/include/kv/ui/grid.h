@@ -73,7 +73,7 @@ struct GV_ITEM {
     int row = 0, col = 0;
     UINT mask = 0;
     UINT nState = 0;  // GVIS_READONLY
-    UINT nFormat = DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX;
+    UINT nFormat = DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS;
     std::string strText;
     COLORREF crFgClr = CLR_NONE, crBkClr = CLR_NONE;
     int iImage = -1;

@@ -67,8 +67,10 @@ public:
 
     // Runs update-UI on every item through target's command routing (before the menu shows); the recent
     // files of the application first take the place of the recent-file item (ID_FILE_MRU_FILE1).
+    // A popup holding the Window commands ends with the list of the main frame's children.
     void KVUpdate(CCmdTarget* target);
     void KVUpdateRecentFiles();
+    void KVUpdateWindowList();
     // A user's choice of the command (as a test picks from a context menu).
     struct Item {
         UINT id = 0;
@@ -78,6 +80,7 @@ public:
         CMenu* popupRef = nullptr;
         CBitmap* image = nullptr;
         std::string recentText;  // recent-file entries: the placeholder's text, shown while the list is empty
+        bool windowList = false;  // an entry of the Window menu's list of children (or its separator)
     };
     const std::vector<Item>& Items() const { return m_items; }
     // Builds the Qt menu (popup) or fills a menu bar.

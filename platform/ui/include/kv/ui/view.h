@@ -15,7 +15,9 @@ constexpr UINT ID_FILE_PRINT = 0xE107, ID_FILE_PRINT_DIRECT = 0xE108, ID_FILE_PR
                ID_APP_ABOUT = 0xE140, ID_EDIT_COPY = 0xE122, ID_EDIT_CUT = 0xE123, ID_EDIT_PASTE = 0xE125,
                ID_EDIT_UNDO = 0xE12B, ID_WINDOW_CASCADE = 0xE132, ID_WINDOW_TILE_HORZ = 0xE133, ID_WINDOW_NEW = 0xE130,
                ID_WINDOW_ARRANGE = 0xE131, ID_WINDOW_TILE_VERT = 0xE134, ID_VIEW_TOOLBAR = 0xE800,
-               ID_VIEW_STATUS_BAR = 0xE801, ID_NEXT_PANE = 0xE150, ID_PREV_PANE = 0xE151, ID_FILE_MRU_LAST = 0xE11F;
+               ID_VIEW_STATUS_BAR = 0xE801, ID_NEXT_PANE = 0xE150, ID_PREV_PANE = 0xE151, ID_FILE_MRU_LAST = 0xE11F,
+               // The Window menu's list of open children: one id each for the first nine, then "More Windows...".
+    AFX_IDM_FIRST_MDICHILD = 0xFF00, ID_WINDOW_MORE = 0xFF09;
 
 // What a print run knows: the page range, the current page, the printer, and whether it is a preview.
 struct KV_EXPORT CPrintInfo {

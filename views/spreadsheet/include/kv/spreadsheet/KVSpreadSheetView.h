@@ -198,6 +198,7 @@ public:
 private:
     void createGrid();
     void setCounts();
+    void sizeColumn(int column);
     void placeFrame();
     std::string cellText(int line, bool currentLine, long row, int column);
     std::unique_ptr<CGridCtrl> m_grid;
