@@ -31,7 +31,7 @@ const KVDialogResource
                      {-1, KVCtl::GroupBox, "Selected Region", 7, 7, 286, 40},
                      {-1, KVCtl::Static, "Minimum Longitude", 15, 19, 65, 8},
                      {IDC_TW_MIN_LON, KVCtl::Edit, "", 80, 17, 60, 12, kShown},
-                     {-1, KVCtl::Static, "Maximum Longitude", 150, 19, 65, 8},
+                     {-1, KVCtl::Static, "Maximum Longitude", 150, 19, 68, 8},
                      {IDC_TW_MAX_LON, KVCtl::Edit, "", 220, 17, 60, 12, kShown},
                      {-1, KVCtl::Static, "Minimum Latitude", 15, 32, 65, 8},
                      {IDC_TW_MIN_LAT, KVCtl::Edit, "", 80, 30, 60, 12, kShown},

@@ -45,7 +45,7 @@ const KVDialogResource step3Dialog(
          {IDC_TW_MAX_LAT, KVCtl::Edit, "", 200, 51, 75, 12, kShown},
          {-1, KVCtl::Static, "Min Elevation", 15, 66, 45, 8},
          {IDC_TW_MIN_ELEV, KVCtl::Edit, "", 60, 64, 75, 12, kShown},
-         {-1, KVCtl::Static, "Max Elevation", 150, 66, 45, 8},
+         {-1, KVCtl::Static, "Max Elevation", 150, 66, 48, 8},
          {IDC_TW_MAX_ELEV, KVCtl::Edit, "", 200, 64, 75, 12, kShown},
          {-1, KVCtl::GroupBox, "Convert To UTM", 7, 87, 286, 44},
          {-1, KVCtl::Static, "Ellipsoid Datum", 15, 100, 55, 8},
