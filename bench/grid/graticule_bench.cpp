@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "KVGridView.h"
+#include "bench_program.h"
 #include "kv/app/KavrelApp.h"
 #include "kv/core/FileSession.h"
 #include "kv/grid/KVCoordinates.h"
@@ -23,26 +23,6 @@
 #include "kv/ui/app.h"
 
 namespace {
-
-double seconds(const std::function<void()>& f, int runs)
-{
-    std::vector<double> t;
-    for (int i = 0; i < runs; ++i) {
-        const auto from = std::chrono::steady_clock::now();
-        f();
-        t.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count());
-    }
-    std::sort(t.begin(), t.end());
-    return t[t.size() / 2];
-}
-
-kvtest::FixtureChannel channel(const std::string& name, std::vector<double> values)
-{
-    kvtest::FixtureChannel c;
-    c.name = name;
-    c.values = std::move(values);
-    return c;
-}
 
 }  // namespace
 
@@ -64,29 +44,14 @@ int main(int argc, char** argv)
             lons.push_back(lon);
         }
     }
-    f.channels = {channel("X", xs), channel("Y", ys), channel("V", vs), channel("LAT", lats), channel("LON", lons)};
+    f.channels = {gridbench::Channel("X", xs), gridbench::Channel("Y", ys), gridbench::Channel("V", vs),
+                  gridbench::Channel("LAT", lats), gridbench::Channel("LON", lons)};
     const std::string survey = f.Write(folder + "/kv-bench-graticule.kvt");
-    auto program = std::make_unique<CKavrelApp>();
-    program->m_startPauseMs = 0;
-    program->SetCommandLine({survey});
-    if (!program->InitInstance() || program->GetSessionList().empty()) {
-        std::printf("the survey did not open\n");
-        return 1;
-    }
+    std::unique_ptr<CKavrelApp> program;
+    CKVGridView* view = gridbench::OpenGridView(program, survey, 2, true);
+    if (!view) return 1;
     CFileSession* session = program->GetSessionList().front();
-    program->SetActiveIndex(0);
-    session->SetCurrentChannel(2);
-    program->ReloadGridDataChannel() = 2;
-    program->ReloadGridXChannel() = 0;
-    program->ReloadGridYChannel() = 1;
-    session->BeReadyToGrid();
-    for (int i = 0; i < 3; ++i) KVPumpMessages();
-    auto* doc = dynamic_cast<CKVGridDoc*>(session->GetGridDocument());
-    CKVGridView* view = doc && !doc->Views().empty() ? dynamic_cast<CKVGridView*>(doc->Views().front()) : nullptr;
-    if (!view) {
-        std::printf("no grid view\n");
-        return 1;
-    }
+    CKVGridDoc* doc = view->m_pDoc;
     doc->SetLatLonChannels(3, 4);
     doc->m_dLatStep = doc->m_dLonStep = 1.0 / 60;
     doc->m_bShowLatLines = doc->m_bShowLonLines = TRUE;
@@ -102,13 +67,13 @@ int main(int argc, char** argv)
     const long long before = ProjectionCallCount();
     view->DrawCoordinateGrid(&dc);
     const long long calls = ProjectionCallCount() - before;
-    const double ours = seconds([&] { view->DrawCoordinateGrid(&dc); }, 5);
+    const double ours = gridbench::MedianSeconds([&] { view->DrawCoordinateGrid(&dc); }, 5);
     std::vector<double> lat(static_cast<std::size_t>(calls)), lon(lat.size());
     for (std::size_t k = 0; k < lat.size(); ++k) {
         lat[k] = 44.9 + 0.7 * double(k % 1000) / 1000;
         lon[k] = 14.5 + 0.9 * double(k / 1000 % 1000) / 1000;
     }
-    const double bare = seconds(
+    const double bare = gridbench::MedianSeconds(
         [&] {
             double x, y;
             for (std::size_t k = 0; k < lat.size(); ++k)

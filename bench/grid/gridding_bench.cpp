@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_program.h"
 #include "kv/app/KavrelApp.h"
 #include "kv/core/FileSession.h"
 #include "kv/grid/KVGridDoc.h"
@@ -28,26 +29,6 @@
 #include "kv/ui/view.h"
 
 namespace {
-
-double seconds(const std::function<void()>& f, int runs)
-{
-    std::vector<double> t;
-    for (int i = 0; i < runs; ++i) {
-        const auto from = std::chrono::steady_clock::now();
-        f();
-        t.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count());
-    }
-    std::sort(t.begin(), t.end());
-    return t[t.size() / 2];
-}
-
-kvtest::FixtureChannel channel(const std::string& name, std::vector<double> values)
-{
-    kvtest::FixtureChannel c;
-    c.name = name;
-    c.values = std::move(values);
-    return c;
-}
 
 }  // namespace
 
@@ -68,30 +49,14 @@ int main(int argc, char** argv)
             vs.push_back(100 * std::sin((x - x0) / 700) * std::cos((y - y0) / 500) + 0.01 * (x - x0));
         }
     }
-    f.channels = {channel("X", xs), channel("Y", ys), channel("V", vs)};
+    f.channels = {gridbench::Channel("X", xs), gridbench::Channel("Y", ys), gridbench::Channel("V", vs)};
     const std::string survey = f.Write(folder + "/kv-bench-gridding.kvt");
-
-    auto program = std::make_unique<CKavrelApp>();
-    program->m_startPauseMs = 0;
-    program->SetCommandLine({survey});
-    if (!program->InitInstance() || program->GetSessionList().empty()) {
-        std::printf("the survey did not open\n");
-        return 1;
-    }
+    std::unique_ptr<CKavrelApp> program;
+    CKVGridView* gridView = gridbench::OpenGridView(program, survey, 2, true);
+    if (!gridView) return 1;
     CFileSession* session = program->GetSessionList().front();
-    program->SetActiveIndex(0);
-    session->SetCurrentChannel(2);
-    program->ReloadGridDataChannel() = 2;
-    program->ReloadGridXChannel() = 0;
-    program->ReloadGridYChannel() = 1;
-    session->BeReadyToGrid();
-    for (int i = 0; i < 3; ++i) KVPumpMessages();
-    auto* doc = dynamic_cast<CKVGridDoc*>(session->GetGridDocument());
-    if (!doc || doc->Views().empty()) {
-        std::printf("no grid view\n");
-        return 1;
-    }
-    const HWND view = doc->Views().front()->GetSafeHwnd();
+    CKVGridDoc* doc = gridView->m_pDoc;
+    const HWND view = gridView->GetSafeHwnd();
     CKVGridding& g = *doc->m_pGridding;
     doc->UpdateGriddingDefaults();
     std::printf("%zu locations, radius %.2f\n", xs.size(), g.m_radius);
@@ -103,7 +68,7 @@ int main(int argc, char** argv)
         g.m_bBlank = TRUE;
         g.m_bFastBlanking = TRUE;
         const int runs = n == 250 ? 5 : 3;
-        const double ours = seconds([&] { g.Interpolate(view); }, runs);
+        const double ours = gridbench::MedianSeconds([&] { g.Interpolate(view); }, runs);
 
         // The same calls on arrays made beforehand.
         OutputGrid record{};
@@ -124,7 +89,7 @@ int main(int argc, char** argv)
         std::vector<float> out(count), levels(count, 1.0f);
         std::vector<int> near(count);
         const float dU = (record.uMax - record.uMin) / float(n - 1), dV = (record.vMax - record.vMin) / float(n - 1);
-        const double bare = seconds(
+        const double bare = gridbench::MedianSeconds(
             [&] {
                 std::vector<Point_dbl> copy = points;
                 int* list = near.data();

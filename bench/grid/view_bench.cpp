@@ -20,7 +20,7 @@
 #include <memory>
 #include <vector>
 
-#include "KVGridView.h"
+#include "bench_program.h"
 #include "kv/app/KavrelApp.h"
 #include "kv/core/FileSession.h"
 #include "kv/grid/KVGridDoc.h"
@@ -31,18 +31,6 @@
 namespace {
 
 constexpr int kW = 1000, kH = 800;
-
-double seconds(const std::function<void()>& f, int runs)
-{
-    std::vector<double> t;
-    for (int i = 0; i < runs; ++i) {
-        const auto from = std::chrono::steady_clock::now();
-        f();
-        t.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count());
-    }
-    std::sort(t.begin(), t.end());
-    return t[t.size() / 2];
-}
 
 void install(CKVGridDoc& doc, int n, float angle)
 {
@@ -101,7 +89,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QImage source(kW, kH, QImage::Format_RGB32), target(kW, kH, QImage::Format_RGB32);
     source.fill(Qt::red);
-    const double blit = seconds(
+    const double blit = gridbench::MedianSeconds(
         [&] {
             QPainter p(&target);
             p.drawImage(0, 0, source);
@@ -125,11 +113,11 @@ int main(int argc, char** argv)
                 view.DrawGridLayer(&layer.dc);
                 layer.dc.KVEndBatch();
             };
-            const double tDirect = seconds([&] { draw(direct, TRUE); }, 5);
-            const double tPolygons = seconds([&] { draw(polygons, FALSE); }, n > 1000 ? 1 : 3);
+            const double tDirect = gridbench::MedianSeconds([&] { draw(direct, TRUE); }, 5);
+            const double tPolygons = gridbench::MedianSeconds([&] { draw(polygons, FALSE); }, n > 1000 ? 1 : 3);
             // Bare QPainter filling the same cell polygons with a one-pixel outline.
             QImage bare(kW, kH, QImage::Format_RGB32);
-            const double tBare = seconds(
+            const double tBare = gridbench::MedianSeconds(
                 [&] {
                     bare.fill(Qt::white);
                     QPainter p(&bare);
@@ -158,26 +146,11 @@ int main(int argc, char** argv)
         }
 
     // A paint with nothing dirty, in the program.
-    auto program = std::make_unique<CKavrelApp>();
-    program->m_startPauseMs = 0;
-    program->SetCommandLine({KV_GRAVITY_EXAMPLE});
-    if (!program->InitInstance() || program->GetSessionList().empty()) {
-        std::printf("the example did not open\n");
-        return 1;
-    }
+    std::unique_ptr<CKavrelApp> program;
+    CKVGridView* view = gridbench::OpenGridView(program, KV_GRAVITY_EXAMPLE, 5, false);
+    if (!view) return 1;
     CFileSession* session = program->GetSessionList().front();
-    program->SetActiveIndex(0);
-    program->ReloadGridDataChannel() = 5;
-    program->ReloadGridXChannel() = 0;
-    program->ReloadGridYChannel() = 1;
-    session->BeReadyToGrid();
-    for (int i = 0; i < 3; ++i) KVPumpMessages();
-    auto* doc = dynamic_cast<CKVGridDoc*>(session->GetGridDocument());
-    CKVGridView* view = doc && !doc->Views().empty() ? dynamic_cast<CKVGridView*>(doc->Views().front()) : nullptr;
-    if (!view) {
-        std::printf("no grid view\n");
-        return 1;
-    }
+    CKVGridDoc* doc = view->m_pDoc;
     const RECT client{0, 0, kW, kH};
     for (int n : {201, 2001}) {
         install(*doc, n, 0);
@@ -187,12 +160,12 @@ int main(int argc, char** argv)
         Layer window;
         view->PaintInto(&window.dc, client);
         const int redraws = view->RedrawCount();
-        const double ours = seconds([&] { view->PaintInto(&window.dc, client); }, 21);
+        const double ours = gridbench::MedianSeconds([&] { view->PaintInto(&window.dc, client); }, 21);
         const int composed = 4;  // base, grid, axes, data
         std::vector<QImage> layers(composed, QImage(kW, kH, QImage::Format_RGB32));
         for (QImage& l : layers) l.fill(Qt::white);
         QImage buffer(kW, kH, QImage::Format_RGB32), shown(kW, kH, QImage::Format_RGB32);
-        const double bare = seconds(
+        const double bare = gridbench::MedianSeconds(
             [&] {
                 buffer.fill(Qt::white);
                 {
