@@ -33,6 +33,23 @@ public:
     AppRun(const AppRun&) = delete;
     AppRun& operator=(const AppRun&) = delete;
 
+    // Starts the program as a first start does, the file prompt of a first start cancelled and no first-run
+    // folder kept.
+    void StartWithoutPrompt()
+    {
+        kvtest::Responder r;
+        r.ExpectFileDialogCancel(true);
+        started = app->InitInstance() != 0;
+        app->m_firstRunFolder.clear();
+    }
+    // Opens a survey as the program opens one; the session it made active, or null.
+    CFileSession* Open(const std::string& path, int readOnly = 0)
+    {
+        if (!app->OpenSurveyFile(OSM_OPEN, nullptr, path, readOnly)) return nullptr;
+        KVPumpMessages();
+        return app->GetActiveSession();
+    }
+
     CMainFrame* Frame() const { return app ? app->MainFrame() : nullptr; }
     std::vector<CFileSession*>& Sessions() { return app->GetSessionList(); }
     // The close box of the main window; the application object goes afterwards.

@@ -61,18 +61,11 @@ void runAndWait(CDialog& d)
 TEST(FilterToolProgram, FiltersOfTheExampleFillTheTemporaryFiles)
 {
     kvapptest::AppRun run{{}, false};
-    {
-        kvtest::Responder r;
-        r.ExpectFileDialogCancel(true);
-        run.started = run.app->InitInstance() != 0;
-        run.app->m_firstRunFolder.clear();
-    }
+    run.StartWithoutPrompt();
     ASSERT_TRUE(run.started);
     const std::string path = kvtest::TestPath("magnetic-lines.kvt");
     fs::copy_file(KV_EXAMPLE_MAGNETIC, path, fs::copy_options::overwrite_existing);
-    ASSERT_TRUE(run.app->OpenSurveyFile(OSM_OPEN, nullptr, path, 0));
-    KVPumpMessages();
-    CFileSession* s = run.app->GetActiveSession();
+    CFileSession* s = run.Open(path);
     ASSERT_NE(s, nullptr);
     int mag = -1;
     for (int c = 0; c < s->GetChannelNumber(); ++c)
@@ -171,18 +164,11 @@ int headingColumn(CGridCtrl& grid, const std::string& name)
 TEST(FilterToolProgram, ChannelPickedInTheGridIsFilteredAndSavedIntoTheSpreadsheet)
 {
     kvapptest::AppRun run{{}, false};
-    {
-        kvtest::Responder r;
-        r.ExpectFileDialogCancel(true);
-        run.started = run.app->InitInstance() != 0;
-        run.app->m_firstRunFolder.clear();
-    }
+    run.StartWithoutPrompt();
     ASSERT_TRUE(run.started);
     const std::string path = kvtest::TestPath("magnetic-lines.kvt");
     fs::copy_file(KV_EXAMPLE_MAGNETIC, path, fs::copy_options::overwrite_existing);
-    ASSERT_TRUE(run.app->OpenSurveyFile(OSM_OPEN, nullptr, path, 0));
-    KVPumpMessages();
-    CFileSession* s = run.app->GetActiveSession();
+    CFileSession* s = run.Open(path);
     ASSERT_NE(s, nullptr);
     int mag = -1;
     for (int c = 0; c < s->GetChannelNumber(); ++c)

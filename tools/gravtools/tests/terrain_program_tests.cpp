@@ -9,6 +9,7 @@
 
 #include "app_test_util.h"
 #include "dem_fixture.h"
+#include "kv/testing/opened_session.h"
 #include "kv/testing/recording_view.h"
 #include "kv/testing/responder.h"
 #include "kv/testing/survey_fixture.h"
@@ -37,31 +38,14 @@ std::string stations()
     return f.Write(kvtest::TestPath("stations.kvt"));
 }
 
-std::vector<double> values(CFileSession& s, int c)
-{
-    long n = 0;
-    double* v = nullptr;
-    s.FillDblArrTotalChanData(c, n, v, 0, -1);
-    std::vector<double> out(v, v + (v ? n : 0));
-    delete[] v;
-    return out;
-}
-
 }  // namespace
 
 TEST(GravToolsProgram, TerrainCommandsFromTheMenu)
 {
     kvapptest::AppRun run{{}, false};
-    {
-        kvtest::Responder r;
-        r.ExpectFileDialogCancel(true);
-        run.started = run.app->InitInstance() != 0;
-        run.app->m_firstRunFolder.clear();
-    }
+    run.StartWithoutPrompt();
     ASSERT_TRUE(run.started);
-    ASSERT_TRUE(run.app->OpenSurveyFile(OSM_OPEN, nullptr, stations(), 0));
-    KVPumpMessages();
-    CFileSession* s = run.app->GetActiveSession();
+    CFileSession* s = run.Open(stations());
     ASSERT_NE(s, nullptr);
     CMainFrame* main = run.Frame();
     ASSERT_NE(main, nullptr);
@@ -133,7 +117,7 @@ TEST(GravToolsProgram, TerrainCommandsFromTheMenu)
     }
     ASSERT_EQ(s->GetChannelNumber(), 7);
     EXPECT_EQ(s->GetChannelName(6), "TerrainCorr");
-    for (double v : values(*s, 6)) EXPECT_GT(v, 0);
+    for (double v : kvtest::SessionValues(*s, 6)) EXPECT_GT(v, 0);
     const std::string refresh = std::to_string(UM_REFRESH_CHANNEL_DATA - WM_USER);
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.back(), "plot:" + refresh + ",1,6");
@@ -168,7 +152,7 @@ TEST(GravToolsProgram, TerrainCommandsFromTheMenu)
     }
     ASSERT_EQ(s->GetChannelNumber(), 8);
     EXPECT_EQ(s->GetChannelName(7), "Local_Terrain");
-    const auto local = values(*s, 7);
+    const auto local = kvtest::SessionValues(*s, 7);
     EXPECT_GT(local[0], 0);
     EXPECT_EQ(local[1], 0);
     EXPECT_EQ(log.back(), "plot:" + refresh + ",1,7");

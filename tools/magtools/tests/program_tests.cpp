@@ -80,16 +80,9 @@ UINT itemUnder(const CMenu& menu, const std::string& title, const std::string& t
 TEST(MagToolsProgram, TheCommandsWriteTheirChannels)
 {
     kvapptest::AppRun run{{}, false};
-    {
-        kvtest::Responder r;
-        r.ExpectFileDialogCancel(true);
-        run.started = run.app->InitInstance() != 0;
-        run.app->m_firstRunFolder.clear();
-    }
+    run.StartWithoutPrompt();
     ASSERT_TRUE(run.started);
-    ASSERT_TRUE(run.app->OpenSurveyFile(OSM_OPEN, nullptr, writeSurvey(), 0));
-    KVPumpMessages();
-    CFileSession* s = run.app->GetActiveSession();
+    CFileSession* s = run.Open(writeSurvey());
     ASSERT_NE(s, nullptr);
     CMainFrame* main = run.Frame();
     ASSERT_NE(main, nullptr);

@@ -19,25 +19,14 @@ struct Program {
     CDocument plotter, grid;
     kvapptest::AppRun run{{}, false};
 
-    Program()
-    {
-        kvtest::Responder r;
-        r.ExpectFileDialogCancel(true);
-        run.started = run.app->InitInstance() != 0;
-        run.app->m_firstRunFolder.clear();
-    }
+    Program() { run.StartWithoutPrompt(); }
     // What the tests changed in the files is not kept.
     ~Program()
     {
         for (CFileSession* s : run.Sessions()) s->changed = FALSE;
     }
 
-    CFileSession* Open(const std::string& path, int readOnly = 0)
-    {
-        if (!run.app->OpenSurveyFile(OSM_OPEN, nullptr, path, readOnly)) return nullptr;
-        KVPumpMessages();
-        return run.app->GetActiveSession();
-    }
+    CFileSession* Open(const std::string& path, int readOnly = 0) { return run.Open(path, readOnly); }
     static CKVSpreadSheetView* View(CFileSession* s)
     {
         CDocument* doc = s ? s->GetSSDocument() : nullptr;
