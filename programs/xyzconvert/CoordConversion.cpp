@@ -160,19 +160,7 @@ ConversionResult WriteConversion(CXyzTextReader& reader, XyzOutput& out, const C
                                  std::int64_t labelLine, const std::function<void(int)>& progress)
 {
     ConversionResult result;
-    reader.Rewind();
-    const std::int64_t length = reader.FileLength();
-    int shown = -1;
-    auto tell = [&] {
-        const int value = ProgressPercent(reader.Position(), length);
-        if (value != shown && progress) progress(value);
-        shown = value;
-    };
-    tell();
-    std::string line;
-    std::int64_t number = 0;
-    while (!out.Failed() && reader.ReadLine(line, number)) {
-        tell();
+    const PassOutcome pass = WritePass(reader, out, progress, [&](const std::string& line, std::int64_t number) {
         if (Classify(line) == LineKind::Record) {
             bool converted = false;
             out.WriteLine(ConvertRecord(s, line, &converted));
@@ -183,14 +171,10 @@ ConversionResult WriteConversion(CXyzTextReader& reader, XyzOutput& out, const C
         } else {
             out.WriteLine(line);
         }
-    }
-    result.readFailed = reader.ReadFailed();
-    if (out.Failed() || result.readFailed) {
-        out.Cancel();
-        return result;
-    }
-    result.written = out.Commit();
-    if (result.written && progress && shown != 100) progress(100);
+        return true;
+    });
+    result.written = pass.written;
+    result.readFailed = pass.readFailed;
     return result;
 }
 

@@ -4,12 +4,6 @@
 
 namespace xyz {
 
-int ProgressPercent(std::int64_t position, std::int64_t length)
-{
-    if (length <= 0) return 100;
-    return static_cast<int>(std::clamp<std::int64_t>(position * 100 / length, 0, 100));
-}
-
 void ScanLines(CXyzTextReader& reader, std::vector<CutterLine>& lines, const ScanProgress& progress)
 {
     lines.clear();
@@ -90,7 +84,6 @@ CutResult WriteCut(CXyzTextReader& reader, XyzOutput& out, std::vector<CutterLin
                    const std::function<void(int)>& progress)
 {
     CutResult result;
-    reader.Rewind();
     const bool allColumns = std::all_of(settings.columnSelected.begin(), settings.columnSelected.end(),
                                         [](bool s) { return s; });
     std::vector<std::int64_t> columns;
@@ -102,19 +95,8 @@ CutResult WriteCut(CXyzTextReader& reader, XyzOutput& out, std::vector<CutterLin
     std::int64_t recordsInPart = 0;
     std::int64_t partNumber = 0;
     std::string pendingHeader;
-    const std::int64_t length = reader.FileLength();
-    int shown = -1;
-    auto tell = [&] {
-        const int value = ProgressPercent(reader.Position(), length);
-        if (value != shown && progress) progress(value);
-        shown = value;
-    };
-    tell();
-
-    std::string line, output;
-    std::int64_t number = 0;
-    while (!out.Failed() && reader.ReadLine(line, number)) {
-        tell();
+    std::string output;
+    const PassOutcome pass = WritePass(reader, out, progress, [&](const std::string& line, std::int64_t number) {
         const LineKind kind = Classify(line);
         if (kind == LineKind::Header) {
             takeLines = TakeLineAt(lines, number, noneLeft);
@@ -123,10 +105,10 @@ CutResult WriteCut(CXyzTextReader& reader, XyzOutput& out, std::vector<CutterLin
             partNumber = 0;
             if (noneLeft) {
                 result.stoppedEarly = true;
-                break;
+                return false;
             }
         }
-        if (!takeLines && kind != LineKind::Comment) continue;
+        if (!takeLines && kind != LineKind::Comment) return true;
         std::string_view written = line;
         if (number == settings.labelLine && !allColumns) {
             output = "/";
@@ -146,14 +128,10 @@ CutResult WriteCut(CXyzTextReader& reader, XyzOutput& out, std::vector<CutterLin
             recordsInPart = 1;
         }
         out.WriteLine(written);
-    }
-    result.readFailed = reader.ReadFailed();
-    if (out.Failed() || result.readFailed) {
-        out.Cancel();
-        return result;
-    }
-    result.written = out.Commit();
-    if (result.written && progress && shown != 100) progress(100);
+        return true;
+    });
+    result.written = pass.written;
+    result.readFailed = pass.readFailed;
     return result;
 }
 

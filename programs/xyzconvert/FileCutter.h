@@ -22,9 +22,6 @@ struct CutterLine {
     bool selected = false;
 };
 
-// The bar's value from the reader's position: position x 100 / length, 100 for an empty file.
-int ProgressPercent(std::int64_t position, std::int64_t length);
-
 // Counts the survey lines of the whole file. progress hears the share of the file counted (a float percent)
 // and the name of the line just counted.
 using ScanProgress = std::function<void(float percent, const std::string& name)>;

@@ -49,32 +49,16 @@ std::string ShiftRecord(std::string_view record, const std::vector<ShiftSetting>
 ShiftResult WriteShift(CXyzTextReader& reader, XyzOutput& out, const std::vector<ShiftSetting>& settings,
                        std::int64_t columnCount, const std::function<void(int)>& progress)
 {
-    ShiftResult result;
-    reader.Rewind();
-    const std::int64_t length = reader.FileLength();
-    int shown = -1;
-    auto tell = [&] {
-        const int value = ProgressPercent(reader.Position(), length);
-        if (value != shown && progress) progress(value);
-        shown = value;
-    };
-    tell();
-    std::string line;
-    std::int64_t number = 0;
-    while (!out.Failed() && reader.ReadLine(line, number)) {
-        tell();
+    const PassOutcome pass = WritePass(reader, out, progress, [&](const std::string& line, std::int64_t) {
         if (Classify(line) == LineKind::Record)
             out.WriteLine(ShiftRecord(line, settings, columnCount));
         else
             out.WriteLine(line);
-    }
-    result.readFailed = reader.ReadFailed();
-    if (out.Failed() || result.readFailed) {
-        out.Cancel();
-        return result;
-    }
-    result.written = out.Commit();
-    if (result.written && progress && shown != 100) progress(100);
+        return true;
+    });
+    ShiftResult result;
+    result.written = pass.written;
+    result.readFailed = pass.readFailed;
     return result;
 }
 

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -84,6 +85,41 @@ std::string XyzOutput::FailureText() const
 {
     return "The output file could not be written:\n" + m_path + "\n" + std::strerror(m_error ? m_error : EIO) +
            "\nThe file was left as it was.";
+}
+
+int ProgressPercent(std::int64_t position, std::int64_t length)
+{
+    if (length <= 0) return 100;
+    return static_cast<int>(std::clamp<std::int64_t>(position * 100 / length, 0, 100));
+}
+
+PassOutcome WritePass(CXyzTextReader& reader, XyzOutput& out, const std::function<void(int)>& progress,
+                      const std::function<bool(const std::string& line, std::int64_t number)>& each)
+{
+    PassOutcome result;
+    reader.Rewind();
+    const std::int64_t length = reader.FileLength();
+    int shown = -1;
+    auto tell = [&] {
+        const int value = ProgressPercent(reader.Position(), length);
+        if (value != shown && progress) progress(value);
+        shown = value;
+    };
+    tell();
+    std::string line;
+    std::int64_t number = 0;
+    while (!out.Failed() && reader.ReadLine(line, number)) {
+        tell();
+        if (!each(line, number)) break;
+    }
+    result.readFailed = reader.ReadFailed();
+    if (out.Failed() || result.readFailed) {
+        out.Cancel();
+        return result;
+    }
+    result.written = out.Commit();
+    if (result.written && progress && shown != 100) progress(100);
+    return result;
 }
 
 }  // namespace xyz

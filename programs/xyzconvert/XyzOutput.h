@@ -3,9 +3,11 @@
 // the writer. The writer fills a copy beside the output that replaces it only once the whole pass has been
 // written, so a failed pass leaves the old output as it was.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
+#include "XyzTextReader.h"
 #include "kv/sys/atomic_file.h"
 
 namespace xyz {
@@ -40,5 +42,20 @@ private:
     bool m_failed = false;
     int m_error = 0;
 };
+
+// The bar's value from the reader's position: position x 100 / length, 100 for an empty file.
+int ProgressPercent(std::int64_t position, std::int64_t length);
+
+struct PassOutcome {
+    bool written = false;  // the output is whole and in place
+    bool readFailed = false;  // the input could not be read to its end
+};
+
+// One pass over the reader's file, from its first line, into out, which is open: `each` gets every line with its
+// file line number and writes what it makes of it; when it returns false the pass ends there, as finished.
+// progress hears the bar's value whenever it changes, and 100 at the end. The output is committed only when every
+// line read was written and the input was read to its end (or to where `each` ended it); else it is cancelled.
+PassOutcome WritePass(CXyzTextReader& reader, XyzOutput& out, const std::function<void(int)>& progress,
+                      const std::function<bool(const std::string& line, std::int64_t number)>& each);
 
 }  // namespace xyz
