@@ -211,6 +211,69 @@ void CListGridView::OnSize(UINT, int cx, int cy)
     if (m_grid && m_grid->m_hWnd) m_grid->MoveWindow(0, 0, cx, cy);
 }
 
+// ------------------------------------------------------------------------------------------------ plots
+
+CZoomPlotView::CZoomPlotView()
+    : m_unfilteredPen(PS_SOLID, 1, RGB(255, 0, 0)), m_filteredPen(PS_SOLID, 1, RGB(0, 0, 255))
+{
+    m_bAutoDelete = false;
+}
+
+void CZoomPlotView::SetZoomMode(bool on)
+{
+    m_zoomMode = on;
+    if (!on) {
+        m_zoomed = false;
+        if (m_hWnd) Invalidate();
+    }
+}
+
+void CZoomPlotView::OnPaint()
+{
+    KVPaintDoubleBuffered(this);
+}
+
+void CZoomPlotView::OnDraw(CDC* dc)
+{
+    CRect client;
+    GetClientRect(&client);
+    Draw(dc, client);
+}
+
+void CZoomPlotView::BeginZoomBox(CPoint point)
+{
+    if (!m_zoomMode) return;
+    SetCapture();
+    m_dragging = true;
+    m_zoomRect = RECT{point.x, point.y, point.x, point.y};
+    SetCursor(LoadCursor(nullptr, IDC_CROSS));
+}
+
+void CZoomPlotView::DragZoomBox(CPoint point)
+{
+    if (!m_dragging) return;
+    CClientDC dc(this);
+    drawBoxOutline(&dc, m_zoomRect);
+    m_zoomRect.right = point.x;
+    m_zoomRect.bottom = point.y;
+    drawBoxOutline(&dc, m_zoomRect);
+}
+
+bool CZoomPlotView::EndZoomBox(CPoint point, bool plotted, ZoomRanges& z)
+{
+    if (!m_dragging) return false;
+    m_dragging = false;
+    ReleaseCapture();
+    {
+        CClientDC dc(this);
+        drawBoxOutline(&dc, m_zoomRect);
+    }
+    m_zoomRect.right = point.x;
+    m_zoomRect.bottom = point.y;
+    return plotted &&
+           ZoomFromBox(m_frame, POINT{m_zoomRect.left, m_zoomRect.top}, POINT{m_zoomRect.right, m_zoomRect.bottom}, z);
+}
+
 // ------------------------------------------------------------------------------------------------ profile plot
 
 BEGIN_MESSAGE_MAP(CResultView, CView)
@@ -220,10 +283,7 @@ ON_WM_MOUSEMOVE()
 ON_WM_LBUTTONUP()
 END_MESSAGE_MAP()
 
-CResultView::CResultView() : m_unfilteredPen(PS_SOLID, 1, RGB(255, 0, 0)), m_filteredPen(PS_SOLID, 1, RGB(0, 0, 255))
-{
-    m_bAutoDelete = false;
-}
+CResultView::CResultView() = default;
 CResultView::~CResultView() = default;
 
 void CResultView::Show(const ResultPlotState& state)
@@ -281,27 +341,6 @@ void CResultView::readValues()
     }
     m_fullYMin = lo;
     m_fullYMax = hi;
-}
-
-void CResultView::SetZoomMode(bool on)
-{
-    m_zoomMode = on;
-    if (!on) {
-        m_zoomed = false;
-        if (m_hWnd) Invalidate();
-    }
-}
-
-void CResultView::OnPaint()
-{
-    KVPaintDoubleBuffered(this);
-}
-
-void CResultView::OnDraw(CDC* dc)
-{
-    CRect client;
-    GetClientRect(&client);
-    Draw(dc, client);
 }
 
 void CResultView::Draw(CDC* dc, const CRect& client)
@@ -384,45 +423,20 @@ void CResultView::Draw(CDC* dc, const CRect& client)
     if (s.filteredReady) drawCurve(dc, &m_filteredPen, m_blueRuns, m_markers, m_markerSize, true);
 }
 
-void CResultView::drawBox(CDC* dc)
-{
-    drawBoxOutline(dc, m_zoomRect);
-}
-
 void CResultView::OnLButtonDown(UINT, CPoint point)
 {
-    if (!m_zoomMode) return;
-    SetCapture();
-    m_dragging = true;
-    m_zoomRect = RECT{point.x, point.y, point.x, point.y};
-    SetCursor(LoadCursor(nullptr, IDC_CROSS));
+    BeginZoomBox(point);
 }
 
 void CResultView::OnMouseMove(UINT, CPoint point)
 {
-    if (!m_dragging) return;
-    CClientDC dc(this);
-    drawBox(&dc);
-    m_zoomRect.right = point.x;
-    m_zoomRect.bottom = point.y;
-    drawBox(&dc);
+    DragZoomBox(point);
 }
 
 void CResultView::OnLButtonUp(UINT, CPoint point)
 {
-    if (!m_dragging) return;
-    m_dragging = false;
-    ReleaseCapture();
-    {
-        CClientDC dc(this);
-        drawBox(&dc);
-    }
-    m_zoomRect.right = point.x;
-    m_zoomRect.bottom = point.y;
     ZoomRanges z{};
-    if (!m_hasData ||
-        !ZoomFromBox(m_frame, POINT{m_zoomRect.left, m_zoomRect.top}, POINT{m_zoomRect.right, m_zoomRect.bottom}, z))
-        return;
+    if (!EndZoomBox(point, m_hasData, z)) return;
     // Rows are whole numbers on this axis.
     m_zoomXMin = std::trunc(z.xMin);
     m_zoomXMax = std::trunc(z.xMax);
@@ -442,11 +456,7 @@ ON_WM_MOUSEMOVE()
 ON_WM_LBUTTONUP()
 END_MESSAGE_MAP()
 
-CSpectralView::CSpectralView()
-    : m_unfilteredPen(PS_SOLID, 1, RGB(255, 0, 0)), m_filteredPen(PS_SOLID, 1, RGB(0, 0, 255))
-{
-    m_bAutoDelete = false;
-}
+CSpectralView::CSpectralView() = default;
 CSpectralView::~CSpectralView() = default;
 
 void CSpectralView::Show(const SpectrumPlotState& state)
@@ -477,27 +487,6 @@ void CSpectralView::readSegment()
         m_filteredAmplitudes.resize(n);
         for (long i = 0; i < n; ++i) m_filteredAmplitudes[i] = Amplitude(re[i], im[i]);
     }
-}
-
-void CSpectralView::SetZoomMode(bool on)
-{
-    m_zoomMode = on;
-    if (!on) {
-        m_zoomed = false;
-        if (m_hWnd) Invalidate();
-    }
-}
-
-void CSpectralView::OnPaint()
-{
-    KVPaintDoubleBuffered(this);
-}
-
-void CSpectralView::OnDraw(CDC* dc)
-{
-    CRect client;
-    GetClientRect(&client);
-    Draw(dc, client);
 }
 
 void CSpectralView::Draw(CDC* dc, const CRect& client)
@@ -612,18 +601,9 @@ std::string CSpectralView::ReadoutAt(CPoint point) const
     return Readout(m_frame, point.x, point.y, m_state.logFrequency, m_state.logAmplitude);
 }
 
-void CSpectralView::drawBox(CDC* dc)
-{
-    drawBoxOutline(dc, m_zoomRect);
-}
-
 void CSpectralView::OnLButtonDown(UINT, CPoint point)
 {
-    if (!m_zoomMode) return;
-    SetCapture();
-    m_dragging = true;
-    m_zoomRect = RECT{point.x, point.y, point.x, point.y};
-    SetCursor(LoadCursor(nullptr, IDC_CROSS));
+    BeginZoomBox(point);
 }
 
 void CSpectralView::OnMouseMove(UINT, CPoint point)
@@ -632,29 +612,13 @@ void CSpectralView::OnMouseMove(UINT, CPoint point)
         const std::string text = ReadoutAt(point);
         ::SendMessage(m_owner, UM_STATUS_TEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
     }
-    if (!m_dragging) return;
-    CClientDC dc(this);
-    drawBox(&dc);
-    m_zoomRect.right = point.x;
-    m_zoomRect.bottom = point.y;
-    drawBox(&dc);
+    DragZoomBox(point);
 }
 
 void CSpectralView::OnLButtonUp(UINT, CPoint point)
 {
-    if (!m_dragging) return;
-    m_dragging = false;
-    ReleaseCapture();
-    {
-        CClientDC dc(this);
-        drawBox(&dc);
-    }
-    m_zoomRect.right = point.x;
-    m_zoomRect.bottom = point.y;
     ZoomRanges z{};
-    if (!m_drawn ||
-        !ZoomFromBox(m_frame, POINT{m_zoomRect.left, m_zoomRect.top}, POINT{m_zoomRect.right, m_zoomRect.bottom}, z))
-        return;
+    if (!EndZoomBox(point, m_drawn, z)) return;
     m_zoomXMin = z.xMin;
     m_zoomXMax = z.xMax;
     m_zoomYMin = z.yMin;

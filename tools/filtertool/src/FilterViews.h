@@ -79,24 +79,45 @@ private:
     void refresh();
 };
 
+// What the two plots share: their pens and margins, the frame and ranges of their last drawing, the double-buffered
+// paint, and the zoom box a drag draws (NOT-XOR, with the mouse captured) while the zoom mode is on.
+class CZoomPlotView : public CView {
+public:
+    CZoomPlotView();
+
+    HWND m_owner = nullptr;
+    CPen m_unfilteredPen, m_filteredPen;
+    int m_leftMargin = 120, m_rightMargin = 40;
+    PlotFrame m_frame;
+    AxisRange m_x, m_y;
+    bool m_dragging = false, m_zoomed = false, m_markers = false, m_zoomMode = false;
+    int m_markerSize = 6;
+    RECT m_zoomRect{};
+
+    void SetZoomMode(bool on);
+    // The drawing into a client rectangle (the paint and the tests come here).
+    virtual void Draw(CDC* dc, const CRect& client) = 0;
+    void OnDraw(CDC* dc) override;
+    void OnPaint();
+
+protected:
+    void BeginZoomBox(CPoint point);
+    void DragZoomBox(CPoint point);
+    // Ends the drag at point: true, with the box's ranges, when something is plotted and the box is large enough.
+    bool EndZoomBox(CPoint point, bool plotted, ZoomRanges& z);
+    double m_zoomXMin = 0, m_zoomXMax = 1, m_zoomYMin = 0, m_zoomYMax = 1;
+};
+
 // The profile plot: the shown rows unfiltered (red) and, when ready, filtered (blue).
-class CResultView : public CView {
+class CResultView : public CZoomPlotView {
     DECLARE_MESSAGE_MAP()
 public:
     CResultView();
     ~CResultView() override;
 
     CFileSession* m_session = nullptr;
-    HWND m_owner = nullptr;
     ResultPlotState m_state;
-    CPen m_unfilteredPen, m_filteredPen;
-    int m_leftMargin = 120, m_rightMargin = 40;
-    // The drawn ranges and the plot rectangle of the last drawing.
-    PlotFrame m_frame;
-    AxisRange m_x, m_y;
-    bool m_hasData = false, m_dragging = false, m_zoomed = false, m_markers = false, m_zoomMode = false;
-    int m_markerSize = 6;
-    RECT m_zoomRect{};
+    bool m_hasData = false;
     DataType m_type = DT_DOUBLE;
     // The values of the shown rows, read once per change: x (1-based rows), unfiltered, filtered.
     std::vector<double> m_rows, m_unfiltered, m_filtered;
@@ -109,46 +130,30 @@ public:
     bool m_runsValid = false;
 
     void Show(const ResultPlotState& state);
-    void SetZoomMode(bool on);
-    // The drawing into a client rectangle (the paint and the tests come here).
-    void Draw(CDC* dc, const CRect& client);
-    void OnDraw(CDC* dc) override;
-    void OnPaint();
+    void Draw(CDC* dc, const CRect& client) override;
     void OnLButtonDown(UINT flags, CPoint point);
     void OnMouseMove(UINT flags, CPoint point);
     void OnLButtonUp(UINT flags, CPoint point);
 
 private:
     void readValues();
-    void drawBox(CDC* dc);
-    double m_zoomXMin = 0, m_zoomXMax = 1, m_zoomYMin = 0, m_zoomYMax = 1;
 };
 
 // The spectrum plot: the amplitude spectrum of one segment (red) and the filtered one (blue).
-class CSpectralView : public CView {
+class CSpectralView : public CZoomPlotView {
     DECLARE_MESSAGE_MAP()
 public:
     CSpectralView();
     ~CSpectralView() override;
 
-    HWND m_owner = nullptr;
     SpectrumPlotState m_state;
-    CPen m_unfilteredPen, m_filteredPen;
-    int m_leftMargin = 120, m_rightMargin = 40;
-    PlotFrame m_frame;
-    AxisRange m_x, m_y;
-    bool m_dragging = false, m_zoomed = false, m_staggered = false, m_markers = false, m_zoomMode = false;
-    int m_markerSize = 6;
-    RECT m_zoomRect{};
+    bool m_staggered = false;
     // The segment, read once per change: f(i), and the amplitudes for i = 0 .. N - 1.
     std::vector<double> m_frequencies, m_amplitudes, m_filteredAmplitudes;
     bool m_drawn = false;  // the last drawing showed a spectrum
 
     void Show(const SpectrumPlotState& state);
-    void SetZoomMode(bool on);
-    void Draw(CDC* dc, const CRect& client);
-    void OnDraw(CDC* dc) override;
-    void OnPaint();
+    void Draw(CDC* dc, const CRect& client) override;
     void OnLButtonDown(UINT flags, CPoint point);
     void OnMouseMove(UINT flags, CPoint point);
     void OnLButtonUp(UINT flags, CPoint point);
@@ -157,8 +162,6 @@ public:
 
 private:
     void readSegment();
-    void drawBox(CDC* dc);
-    double m_zoomXMin = 0, m_zoomXMax = 1, m_zoomYMin = 0, m_zoomYMax = 1;
 };
 
 }  // namespace kvfilter
