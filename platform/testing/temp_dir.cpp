@@ -63,6 +63,13 @@ void WriteBytes(const std::string& path, const std::string& bytes)
     if (!f) throw std::runtime_error("cannot write " + path);
 }
 
+std::string WriteTestFile(const std::string& name, const std::string& bytes)
+{
+    const std::string path = TestPath(name);
+    WriteBytes(path, bytes);
+    return path;
+}
+
 void RemoveTestDir()
 {
     if (g_dir.empty()) return;

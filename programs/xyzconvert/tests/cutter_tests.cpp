@@ -17,12 +17,6 @@ using namespace xyz;
 namespace fs = std::filesystem;
 
 namespace {
-std::string fixture(const std::string& name, const std::string& bytes)
-{
-    const std::string path = kvtest::TestPath(name);
-    kvtest::WriteBytes(path, bytes);
-    return path;
-}
 
 // A survey line's header and records of five columns, the values telling line, record and column apart.
 std::string surveyLine(const std::string& header, int line, int records)
@@ -76,8 +70,9 @@ Cut cut(const std::string& path, const std::vector<std::string>& names, std::vec
 
 TEST(FileCutter, CountingPassListsTheSurveyLines)
 {
-    const std::string path = fixture("scan.xyz", "/ X Y\n9 9\n" + surveyLine("Line 10", 1, 3) + "/ note\n\n" +
-                                                     surveyLine("TIE 5", 2, 2) + surveyLine("LINE 11", 3, 0));
+    const std::string path = kvtest::WriteTestFile("scan.xyz", "/ X Y\n9 9\n" + surveyLine("Line 10", 1, 3) +
+                                                                   "/ note\n\n" + surveyLine("TIE 5", 2, 2) +
+                                                                   surveyLine("LINE 11", 3, 0));
     const auto lines = scan(path);
     ASSERT_EQ(lines.size(), 3u);
     const struct {
@@ -91,10 +86,10 @@ TEST(FileCutter, CountingPassListsTheSurveyLines)
         EXPECT_FALSE(lines[i].selected);
     }
     // No line header at all: no lines; an empty file too, its progress complete at once.
-    EXPECT_TRUE(scan(fixture("none.xyz", "/ X\n1 2\n3 4\n")).empty());
+    EXPECT_TRUE(scan(kvtest::WriteTestFile("none.xyz", "/ X\n1 2\n3 4\n")).empty());
     std::vector<float> seen;
     CXyzTextReader reader;
-    ASSERT_TRUE(reader.Open(fixture("empty.xyz", "")));
+    ASSERT_TRUE(reader.Open(kvtest::WriteTestFile("empty.xyz", "")));
     std::vector<CutterLine> none;
     ScanLines(reader, none, [&](float p, const std::string&) { seen.push_back(p); });
     EXPECT_TRUE(none.empty());
@@ -139,7 +134,7 @@ TEST(FileCutter, SameCutAsAwk)
             if (r == 10) input += "/ remark " + std::to_string(line) + "\n";
         }
     }
-    const std::string path = fixture("awk.xyz", input);
+    const std::string path = kvtest::WriteTestFile("awk.xyz", input);
     const std::string program = R"AWK(
 BEGIN { n = split(sel, s, ","); for (i = 1; i <= n; i++) want[s[i]] = 1; left = n; m = split(cols, c, ","); take = 1 }
 { line = toupper($0) }
@@ -173,8 +168,9 @@ take { $0 = line; o = ""; for (j = 1; j <= m; j++) o = o $(c[j]) "\t"; print o }
 TEST(FileCutter, LongLinesInPartsAsSplitCutsThem)
 {
     const std::string records40000 = surveyLine("  Line 1 ", 1, 40000).substr(10);
-    const std::string path = fixture("long.xyz", "  Line 1 \n" + records40000 + surveyLine("LINE 2", 2, 32000));
-    const std::string recordsFile = fixture("records.txt", records40000);
+    const std::string path = kvtest::WriteTestFile("long.xyz",
+                                                   "  Line 1 \n" + records40000 + surveyLine("LINE 2", 2, 32000));
+    const std::string recordsFile = kvtest::WriteTestFile("records.txt", records40000);
     const std::string prefix = kvtest::TestPath("part_");
     ASSERT_EQ(kvtest::RunProgram({"split", "-l", "32000", recordsFile, prefix}).exitCode, 0);
     const std::string first = kvtest::ReadBytes(prefix + "aa"), rest = kvtest::ReadBytes(prefix + "ab");
@@ -191,8 +187,8 @@ TEST(FileCutter, LongLinesInPartsAsSplitCutsThem)
 
 TEST(FileCutter, AllColumnsKeepRecordsWhole)
 {
-    const std::string path = fixture("whole.xyz",
-                                     "/ a b\nLINE 1\n1 2 3 4 5 6 7  extra,text\t\tend\r\n\nx\nLINE 2\n9 9\n");
+    const std::string path =
+        kvtest::WriteTestFile("whole.xyz", "/ a b\nLINE 1\n1 2 3 4 5 6 7  extra,text\t\tend\r\n\nx\nLINE 2\n9 9\n");
     const Cut c = cut(path, {"LINE1"}, {true, true});
     EXPECT_EQ(c.output, "/ A B\nLINE 1\n1 2 3 4 5 6 7  EXTRA,TEXT\t\tEND\n\nX\n");
     // One column left out: every record rebuilt, the empty one included.
@@ -204,7 +200,7 @@ TEST(FileCutter, LabelLineByItsFileLineNumber)
 {
     // The line header in the header block stands above the label line: the label line is line 3, not the
     // header index + 1 (2), which would turn LINE 9 into a comment.
-    const std::string path = fixture("labels.xyz", "/ title\nLINE 9\n/ X Y Z\n1 2 3\n4 5 6\n");
+    const std::string path = kvtest::WriteTestFile("labels.xyz", "/ title\nLINE 9\n/ X Y Z\n1 2 3\n4 5 6\n");
     CXyzTextReader reader;
     ASSERT_TRUE(reader.Open(path));
     std::vector<XyzHeaderEntry> header;
@@ -216,8 +212,8 @@ TEST(FileCutter, LabelLineByItsFileLineNumber)
 
 TEST(FileCutter, FailedWriteLeavesTheOldOutput)
 {
-    const std::string path = fixture("in.xyz", surveyLine("LINE 1", 1, 40000));
-    const std::string out = fixture("old.xyz", "old contents\n");
+    const std::string path = kvtest::WriteTestFile("in.xyz", surveyLine("LINE 1", 1, 40000));
+    const std::string out = kvtest::WriteTestFile("old.xyz", "old contents\n");
     CXyzTextReader reader;
     ASSERT_TRUE(reader.Open(path));
     std::vector<CutterLine> lines;
@@ -244,8 +240,8 @@ TEST(FileCutter, FailedWriteLeavesTheOldOutput)
 
 TEST(XyzOutputFile, SameFileByIdentity)
 {
-    const std::string input = fixture("in.xyz", "1 2\n");
-    const std::string other = fixture("other.xyz", "1 2\n");
+    const std::string input = kvtest::WriteTestFile("in.xyz", "1 2\n");
+    const std::string other = kvtest::WriteTestFile("other.xyz", "1 2\n");
     fs::create_symlink(input, kvtest::TestPath("link.xyz"));
     fs::create_hard_link(input, kvtest::TestPath("hard.xyz"));
     const std::string cwd = fs::current_path();

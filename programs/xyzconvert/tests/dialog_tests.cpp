@@ -26,16 +26,11 @@
 #include "kv/ui/help.h"
 #include "kv/ui/menu.h"
 #include "kv/ui/messages.h"
+#include "list_cells.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-std::string fixture(const std::string& name, const std::string& bytes)
-{
-    const std::string path = kvtest::TestPath(name);
-    kvtest::WriteBytes(path, bytes);
-    return path;
-}
 
 std::string records(const std::string& header, int first, int count)
 {
@@ -67,24 +62,11 @@ std::unique_ptr<CXyzConvertDlg> loaded(const std::string& path)
     return dialog;
 }
 
-std::vector<std::string> headings(CListCtrl& list)
-{
-    std::vector<std::string> h;
-    for (int c = 0; c < list.GetColumnCount(); ++c) h.push_back(list.GetColumnHeading(c));
-    return h;
-}
-
-std::vector<std::string> row(CListCtrl& list, int item)
-{
-    std::vector<std::string> cells;
-    for (int c = 0; c < list.GetColumnCount(); ++c) cells.push_back(list.GetItemText(item, c));
-    return cells;
-}
 }  // namespace
 
 TEST(XyzConvertDialog, BrowseLoadsHeaderAndPreview)
 {
-    const std::string path = fixture("survey.xyz", kSurvey);
+    const std::string path = kvtest::WriteTestFile("survey.xyz", kSurvey);
     auto dialog = mainDialog();
     EXPECT_FALSE(dialog->m_cutterButton.IsWindowEnabled());
     kvtest::Responder responder;
@@ -97,12 +79,13 @@ TEST(XyzConvertDialog, BrowseLoadsHeaderAndPreview)
     ASSERT_EQ(dialog->m_headerList.GetCount(), 2);
     EXPECT_EQ(dialog->m_headerList.GetText(1), "/ X Y G");
     EXPECT_EQ(dialog->ColumnCount(), 3);
-    EXPECT_EQ(headings(dialog->m_dataList), (std::vector<std::string>{"1: ", "2: ", "3: "}));
+    EXPECT_EQ(xyztest::Headings(dialog->m_dataList), (std::vector<std::string>{"1: ", "2: ", "3: "}));
     // The preview starts at the first record after the header block: line headers show as rows; 20 rows.
     ASSERT_EQ(dialog->m_dataList.GetItemCount(), 20);
-    EXPECT_EQ(row(dialog->m_dataList, 0), (std::vector<std::string>{"0", "0", "0"}));  // LINE 1 is in the header
-    EXPECT_EQ(row(dialog->m_dataList, 4), (std::vector<std::string>{"4", "8", "12"}));
-    EXPECT_EQ(row(dialog->m_dataList, 5), (std::vector<std::string>{"LINE", "2", ""}));
+    EXPECT_EQ(xyztest::Row(dialog->m_dataList, 0),
+              (std::vector<std::string>{"0", "0", "0"}));  // LINE 1 is in the header
+    EXPECT_EQ(xyztest::Row(dialog->m_dataList, 4), (std::vector<std::string>{"4", "8", "12"}));
+    EXPECT_EQ(xyztest::Row(dialog->m_dataList, 5), (std::vector<std::string>{"LINE", "2", ""}));
     for (auto* b : {&dialog->m_cutterButton, &dialog->m_interpolationButton, &dialog->m_accuracyButton,
                     &dialog->m_transformButton})
         EXPECT_TRUE(b->IsWindowEnabled());
@@ -146,23 +129,23 @@ TEST(XyzConvertDialog, ColumnCount)
         {"empty", "", -1},
     };
     for (const auto& c : cases) {
-        auto dialog = loaded(fixture("count.xyz", c.bytes));
+        auto dialog = loaded(kvtest::WriteTestFile("count.xyz", c.bytes));
         EXPECT_EQ(dialog->ColumnCount(), c.columns) << c.what;
         EXPECT_EQ(dialog->m_cutterButton.IsWindowEnabled(), c.columns >= 1) << c.what;
         EXPECT_EQ(dialog->m_dataList.GetColumnCount(), c.columns >= 1 ? c.columns : 0) << c.what;
         dialog->DestroyWindow();
     }
     // Shorter records leave the last fields of the preview empty.
-    auto dialog = loaded(fixture("short.xyz", "/ h\n1 2 3\n1 2 3 4 5\n7\n"));
-    EXPECT_EQ(row(dialog->m_dataList, 2), (std::vector<std::string>{"7", "", "", "", ""}));
+    auto dialog = loaded(kvtest::WriteTestFile("short.xyz", "/ h\n1 2 3\n1 2 3 4 5\n7\n"));
+    EXPECT_EQ(xyztest::Row(dialog->m_dataList, 2), (std::vector<std::string>{"7", "", "", "", ""}));
     dialog->DestroyWindow();
 }
 
 TEST(XyzConvertDialog, LabelsFromTheHeaderAndFromAFile)
 {
     // The header block has a line header above the label line.
-    const std::string path = fixture("labels.xyz", "/ title\nLINE 9\n/ East North Grav\n1 2 3\n4 5 6\n");
-    const std::string lbl = fixture("cols.lbl", "Easting: metres\nNorthing\n");
+    const std::string path = kvtest::WriteTestFile("labels.xyz", "/ title\nLINE 9\n/ East North Grav\n1 2 3\n4 5 6\n");
+    const std::string lbl = kvtest::WriteTestFile("cols.lbl", "Easting: metres\nNorthing\n");
     auto dialog = loaded(path);
     kvtest::Responder responder;
     responder.Expect("Select line from the Header window", IDOK);
@@ -171,7 +154,7 @@ TEST(XyzConvertDialog, LabelsFromTheHeaderAndFromAFile)
 
     dialog->m_headerList.SetCurSel(1);
     kvtest::ClickItem(dialog.get(), IDC_LABELS_HEADER);
-    EXPECT_EQ(headings(dialog->m_dataList), (std::vector<std::string>{"1: EAST", "2: NORTH", "3: GRAV"}));
+    EXPECT_EQ(xyztest::Headings(dialog->m_dataList), (std::vector<std::string>{"1: EAST", "2: NORTH", "3: GRAV"}));
     EXPECT_EQ(dialog->HeaderIndex(), 1);
     EXPECT_EQ(dialog->LabelLineNumber(), 3);  // its own line in the file, not the index + 1
 
@@ -182,7 +165,8 @@ TEST(XyzConvertDialog, LabelsFromTheHeaderAndFromAFile)
         EXPECT_EQ(request.filter, "Label File (*.lbl)|*.lbl|");
     });
     kvtest::ClickItem(dialog.get(), IDC_LABELS_FILE);
-    EXPECT_EQ(headings(dialog->m_dataList), (std::vector<std::string>{"1: Easting", "2: Northing", "3: GRAV"}));
+    EXPECT_EQ(xyztest::Headings(dialog->m_dataList),
+              (std::vector<std::string>{"1: Easting", "2: Northing", "3: GRAV"}));
     EXPECT_EQ(dialog->m_dataList.GetColumnWidth(1), 123);
     EXPECT_EQ(dialog->m_dataList.GetColumnWidth(2), CXyzConvertDlg::kNewColumnWidth);
     EXPECT_EQ(dialog->HeaderIndex(), -1);
@@ -262,19 +246,19 @@ std::string text(CWnd& dialog, int id)
 
 TEST(FileCutterDialog, ListsCountersAndWarnings)
 {
-    auto dialog = loaded(fixture("survey.xyz", kSurvey));
+    auto dialog = loaded(kvtest::WriteTestFile("survey.xyz", kSurvey));
     kvtest::Responder responder;
     runCutter(*dialog, responder, [&](CFileCutterDlg& cutter) -> std::intptr_t {
         EXPECT_EQ(cutter.GetWindowText(), "FileCutter");
         EXPECT_EQ(cutter.m_availableList.GetItemCount(), 3);
-        EXPECT_EQ(row(cutter.m_availableList, 1), (std::vector<std::string>{"LINE2", "40000"}));
+        EXPECT_EQ(xyztest::Row(cutter.m_availableList, 1), (std::vector<std::string>{"LINE2", "40000"}));
         EXPECT_EQ(text(cutter, IDC_TOTAL_LINES), "3");
         EXPECT_EQ(text(cutter, IDC_TOTAL_LOCATIONS), "40009");
         EXPECT_EQ(text(cutter, IDC_SELECTED_LINES), "0");
         EXPECT_FALSE(cutter.m_saveButton.IsWindowEnabled());
         EXPECT_FALSE(cutter.m_backOne.IsWindowEnabled());
         // The preview's rows and headings with their boxes, all ticked.
-        EXPECT_EQ(headings(cutter.m_columnsList), (std::vector<std::string>{"1: ", "2: ", "3: "}));
+        EXPECT_EQ(xyztest::Headings(cutter.m_columnsList), (std::vector<std::string>{"1: ", "2: ", "3: "}));
         EXPECT_EQ(cutter.m_columnsList.GetItemCount(), dialog->m_dataList.GetItemCount());
         HDITEM h;
         h.mask = HDI_IMAGE;
@@ -324,7 +308,7 @@ TEST(FileCutterDialog, ListsCountersAndWarnings)
 
 TEST(FileCutterDialog, SaveFlowWritesTheCut)
 {
-    const std::string path = fixture("survey.xyz", kSurvey);
+    const std::string path = kvtest::WriteTestFile("survey.xyz", kSurvey);
     const std::string out = kvtest::TestPath("survey_cut.xyz");
     auto dialog = loaded(path);
     dialog->m_headerList.SetCurSel(1);
@@ -357,11 +341,11 @@ TEST(FileCutterDialog, SaveFlowWritesTheCut)
 TEST(FileCutterDialog, SaveFlowRefusals)
 {
     const std::string input = kSurvey;
-    const std::string path = fixture("in.xyz", input);
+    const std::string path = kvtest::WriteTestFile("in.xyz", input);
     fs::create_symlink(path, kvtest::TestPath("link.xyz"));
     fs::create_hard_link(path, kvtest::TestPath("hard.xyz"));
     fs::create_directory(kvtest::TestPath("folder.xyz"));
-    const std::string old = fixture("old.xyz", "old\n");
+    const std::string old = kvtest::WriteTestFile("old.xyz", "old\n");
     const std::string cwd = fs::current_path();
     fs::current_path(kvtest::TestDir());
     auto dialog = loaded(path);
@@ -428,7 +412,7 @@ TEST(FileCutterDialog, SaveFlowRefusals)
 
 TEST(FileCutterDialog, NoLineHeaderListsNothing)
 {
-    auto dialog = loaded(fixture("plain.xyz", "/ x y\n1 2\n3 4\n5 6\n"));
+    auto dialog = loaded(kvtest::WriteTestFile("plain.xyz", "/ x y\n1 2\n3 4\n5 6\n"));
     kvtest::Responder responder;
     runCutter(*dialog, responder, [&](CFileCutterDlg& cutter) -> std::intptr_t {
         EXPECT_EQ(cutter.m_availableList.GetItemCount(), 0);
@@ -495,7 +479,7 @@ TEST(XyzConvertDialog, TheExampleSurvey)
     ASSERT_EQ(dialog->m_headerList.GetCount(), 2);
     dialog->m_headerList.SetCurSel(1);
     kvtest::ClickItem(dialog.get(), IDC_LABELS_HEADER);
-    EXPECT_EQ(headings(dialog->m_dataList),
+    EXPECT_EQ(xyztest::Headings(dialog->m_dataList),
               (std::vector<std::string>{"1: X", "2: Y", "3: ELEVATION", "4: TIME", "5: GRAVITY"}));
     kvtest::RenderToPng(dialog.get(), kvtest::ArtefactPath("xyzconvert.png"));
     const std::string out = kvtest::TestPath("gravity-lines_cut.xyz");
@@ -503,7 +487,7 @@ TEST(XyzConvertDialog, TheExampleSurvey)
     runCutter(*dialog, responder, [&](CFileCutterDlg& cutter) -> std::intptr_t {
         EXPECT_EQ(text(cutter, IDC_TOTAL_LINES), "5");
         EXPECT_EQ(text(cutter, IDC_TOTAL_LOCATIONS), "405");
-        EXPECT_EQ(row(cutter.m_availableList, 2), (std::vector<std::string>{"LINE120", "81"}));
+        EXPECT_EQ(xyztest::Row(cutter.m_availableList, 2), (std::vector<std::string>{"LINE120", "81"}));
         cutter.m_availableList.SetItemState(0, 0, LVIS_SELECTED);
         cutter.m_availableList.SetItemState(2, LVIS_SELECTED, LVIS_SELECTED);
         kvtest::ClickItem(&cutter, IDC_MOVE_ONE);

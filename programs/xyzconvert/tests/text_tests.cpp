@@ -27,13 +27,6 @@ std::vector<std::string> split(const std::string& record, int count)
     return fields;
 }
 
-std::string fixture(const std::string& name, const std::string& bytes)
-{
-    const std::string path = kvtest::TestPath(name);
-    kvtest::WriteBytes(path, bytes);
-    return path;
-}
-
 // Every line the reader hands over, with its number.
 std::vector<std::pair<std::string, std::int64_t>> readAll(CXyzTextReader& reader)
 {
@@ -157,29 +150,29 @@ TEST(XyzLabels, LabelFile)
 {
     std::vector<std::string> labels = {"a", "b", "c"};
     // Fewer lines than columns: the last label stays; the case is kept, CR LF ends are taken off.
-    ASSERT_TRUE(ReadLabelFile(fixture("two.lbl", "Easting: metres\r\nnorthing\r\n"), labels));
+    ASSERT_TRUE(ReadLabelFile(kvtest::WriteTestFile("two.lbl", "Easting: metres\r\nnorthing\r\n"), labels));
     EXPECT_EQ(labels, (std::vector<std::string>{"Easting", "northing", "c"}));
     // More lines than columns: the rest ignored, even a million of them.
     std::string many;
     for (int i = 0; i < 1000000; ++i) many += "L" + std::to_string(i) + "\n";
-    ASSERT_TRUE(ReadLabelFile(fixture("many.lbl", many), labels));
+    ASSERT_TRUE(ReadLabelFile(kvtest::WriteTestFile("many.lbl", many), labels));
     EXPECT_EQ(labels, (std::vector<std::string>{"L0", "L1", "L2"}));
     // No final line feed, an empty file, a missing file.
-    ASSERT_TRUE(ReadLabelFile(fixture("last.lbl", "x\ny"), labels));
+    ASSERT_TRUE(ReadLabelFile(kvtest::WriteTestFile("last.lbl", "x\ny"), labels));
     EXPECT_EQ(labels, (std::vector<std::string>{"x", "y", "L2"}));
-    ASSERT_TRUE(ReadLabelFile(fixture("empty.lbl", ""), labels));
+    ASSERT_TRUE(ReadLabelFile(kvtest::WriteTestFile("empty.lbl", ""), labels));
     EXPECT_FALSE(ReadLabelFile(kvtest::TestPath("none.lbl"), labels));
     EXPECT_EQ(labels, (std::vector<std::string>{"x", "y", "L2"}));
 }
 
 TEST(XyzReader, LinesNumbersAndHeader)
 {
-    const std::string path = fixture("header.xyz", "/ Survey 1\r\n"
-                                                   "LINE 1\r\n"
-                                                   "\\ x y z\r\n"
-                                                   "1 2 3\r\n"
-                                                   "line 2\n"
-                                                   "4 5 6");
+    const std::string path = kvtest::WriteTestFile("header.xyz", "/ Survey 1\r\n"
+                                                                 "LINE 1\r\n"
+                                                                 "\\ x y z\r\n"
+                                                                 "1 2 3\r\n"
+                                                                 "line 2\n"
+                                                                 "4 5 6");
     CXyzTextReader reader;
     ASSERT_TRUE(reader.Open(path));
     EXPECT_EQ(reader.FileLength(), 48);
@@ -219,16 +212,16 @@ TEST(XyzReader, LinesNumbersAndHeader)
 
 TEST(XyzReader, SurveyLinesKeepTheFileLineNumber)
 {
-    const std::string path = fixture("lines.xyz",
-                                     "/ X Y\n"
-                                     "0 0\n"  // before the first header: no line's
-                                     "LINE 10\n"
-                                     "1 1\n"
-                                     "\n"
-                                     "/ note\n"
-                                     "2 22\n"
-                                     "TIE 5\n"
-                                     "3 3\n");
+    const std::string path = kvtest::WriteTestFile("lines.xyz",
+                                                   "/ X Y\n"
+                                                   "0 0\n"  // before the first header: no line's
+                                                   "LINE 10\n"
+                                                   "1 1\n"
+                                                   "\n"
+                                                   "/ note\n"
+                                                   "2 22\n"
+                                                   "TIE 5\n"
+                                                   "3 3\n");
     CXyzTextReader reader;
     ASSERT_TRUE(reader.Open(path));
     std::int64_t counter = 0;
@@ -269,7 +262,7 @@ TEST(XyzReader, BadInput)
         {"a 100 MB line", "", 2, 0},
     };
     for (const auto& c : cases) {
-        std::string path = fixture("bad.xyz", c.bytes);
+        std::string path = kvtest::WriteTestFile("bad.xyz", c.bytes);
         if (c.bytes.empty() && c.lines) {
             // Written in pieces, so that the test holds the line only where the reader does.
             std::FILE* file = std::fopen(path.c_str(), "wb");

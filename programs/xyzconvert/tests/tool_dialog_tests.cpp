@@ -22,6 +22,7 @@
 #include "kv/ui/app.h"
 #include "kv/ui/menu.h"
 #include "kv/ui/messages.h"
+#include "list_cells.h"
 
 namespace fs = std::filesystem;
 
@@ -35,12 +36,6 @@ namespace fs = std::filesystem;
     } while (0)
 
 namespace {
-std::string fixture(const std::string& name, const std::string& bytes)
-{
-    const std::string path = kvtest::TestPath(name);
-    kvtest::WriteBytes(path, bytes);
-    return path;
-}
 
 std::string golden(const std::string& name)
 {
@@ -81,20 +76,6 @@ int headingImage(CListCtrl& list, int column)
     return h.iImage;
 }
 
-std::vector<std::string> headings(CListCtrl& list)
-{
-    std::vector<std::string> h;
-    for (int c = 0; c < list.GetColumnCount(); ++c) h.push_back(list.GetColumnHeading(c));
-    return h;
-}
-
-std::vector<std::string> row(CListCtrl& list, int item)
-{
-    std::vector<std::string> cells;
-    for (int c = 0; c < list.GetColumnCount(); ++c) cells.push_back(list.GetItemText(item, c));
-    return cells;
-}
-
 // A survey of two lines with gaps in the gravity and height columns, a comment inside the second line.
 const std::string kGaps = "/ Gaps survey\n/ STATION GRAVITY HEIGHT NOTE\nLINE 10\n"
                           "1 980.10 12.0 a\n2 * 12.5 b\n3 * * c\n4 980.40 14.0 d\n5 980.50 * e\n"
@@ -105,14 +86,14 @@ const std::string kGaps = "/ Gaps survey\n/ STATION GRAVITY HEIGHT NOTE\nLINE 10
 
 TEST(ColumnInterpolationDialog, TicksAndWritesTheGoldenFile)
 {
-    const std::string path = fixture("gaps.xyz", kGaps);
+    const std::string path = kvtest::WriteTestFile("gaps.xyz", kGaps);
     const std::string out = kvtest::TestPath("gaps_interp.xyz");
     auto dialog = loadedWithLabels(path, 1);
     kvtest::Responder responder;
     responder.ExpectDialog<CColumnInterpolationDlg>(
         IDD_COLUMN_INTERPOLATION, [&](CColumnInterpolationDlg& tool) -> std::intptr_t {
             EXPECT_EQ(tool.GetWindowText(), "Column Interpolation");
-            EXPECT_EQ(headings(tool.m_columnsList),
+            EXPECT_EQ(xyztest::Headings(tool.m_columnsList),
                       (std::vector<std::string>{"1: STATION", "2: GRAVITY", "3: HEIGHT", "4: NOTE"}));
             EXPECT_EQ(tool.m_columnsList.GetItemCount(), dialog->m_dataList.GetItemCount());
             EXPECT_EQ(headingImage(tool.m_columnsList, 1), 1);
@@ -159,14 +140,14 @@ TEST(ColumnInterpolationDialog, TicksAndWritesTheGoldenFile)
 
 TEST(ShiftColumnDialog, SettingsRowsAndTheGoldenFile)
 {
-    const std::string path = fixture("coords.xyz", "/ X Y G\nLINE 1\n4567123.45 312345.678 980.1\n"
-                                                   "4567124.50 * 980.2\n-4567123.45 312346.1 980.3\n");
+    const std::string path = kvtest::WriteTestFile("coords.xyz", "/ X Y G\nLINE 1\n4567123.45 312345.678 980.1\n"
+                                                                 "4567124.50 * 980.2\n-4567123.45 312346.1 980.3\n");
     const std::string out = kvtest::TestPath("coords_shift.xyz");
     auto dialog = loadedWithLabels(path, 0);
     kvtest::Responder responder;
     responder.ExpectDialog<CShiftColumnDlg>(IDD_SHIFT_COLUMN, [&](CShiftColumnDlg& tool) -> std::intptr_t {
         EXPECT_EQ(tool.GetWindowText(), "Shift Column Data");
-        EXPECT_EQ(headings(tool.m_settingsList),
+        EXPECT_EQ(xyztest::Headings(tool.m_settingsList),
                   (std::vector<std::string>{"Column", "Shift Value", "Accuracy", "Example"}));
         EXPECT_FALSE(tool.m_saveButton.IsWindowEnabled());
         responder.Expect("Select coordinate column and set the shift value first", IDOK);
@@ -174,7 +155,8 @@ TEST(ShiftColumnDialog, SettingsRowsAndTheGoldenFile)
 
         clickHeading(tool, IDC_SHIFT_COLUMNS, 0);
         EXPECT_OR_CANCEL(tool.m_settingsList.GetItemCount() == 1);
-        EXPECT_EQ(row(tool.m_settingsList, 0), (std::vector<std::string>{"1: X", "4500000", "0.01 m", "67123.45"}));
+        EXPECT_EQ(xyztest::Row(tool.m_settingsList, 0),
+                  (std::vector<std::string>{"1: X", "4500000", "0.01 m", "67123.45"}));
         EXPECT_EQ(tool.m_settingsList.GetCellKind(0, 1), CListCtrl::EditCell);
         EXPECT_EQ(tool.m_settingsList.GetComboList(0, 2), xyz::kAccuracyTexts);
         EXPECT_TRUE(tool.m_saveButton.IsWindowEnabled());
@@ -185,7 +167,7 @@ TEST(ShiftColumnDialog, SettingsRowsAndTheGoldenFile)
         EXPECT_OR_CANCEL(combo != nullptr);
         combo->setCurrentIndex(2);
         tool.m_settingsList.EndCellEdit(true);
-        EXPECT_EQ(row(tool.m_settingsList, 0), (std::vector<std::string>{"1: X", "4500000", "1 m", "67123"}));
+        EXPECT_EQ(xyztest::Row(tool.m_settingsList, 0), (std::vector<std::string>{"1: X", "4500000", "1 m", "67123"}));
         EXPECT_EQ(tool.Settings()[0].accuracy, 2);
         EXPECT_EQ(tool.Settings()[0].shift, 4500000);
 
@@ -204,10 +186,12 @@ TEST(ShiftColumnDialog, SettingsRowsAndTheGoldenFile)
         clickHeading(tool, IDC_SHIFT_COLUMNS, 1);
         clickHeading(tool, IDC_SHIFT_COLUMNS, 0);
         EXPECT_OR_CANCEL(tool.m_settingsList.GetItemCount() == 1);
-        EXPECT_EQ(row(tool.m_settingsList, 0), (std::vector<std::string>{"2: Y", "310000", "0.01 m", "2345.68"}));
+        EXPECT_EQ(xyztest::Row(tool.m_settingsList, 0),
+                  (std::vector<std::string>{"2: Y", "310000", "0.01 m", "2345.68"}));
         clickHeading(tool, IDC_SHIFT_COLUMNS, 0);
         EXPECT_OR_CANCEL(tool.m_settingsList.GetItemCount() == 2);
-        EXPECT_EQ(row(tool.m_settingsList, 1), (std::vector<std::string>{"1: X", "4500000", "0.01 m", "67123.45"}));
+        EXPECT_EQ(xyztest::Row(tool.m_settingsList, 1),
+                  (std::vector<std::string>{"1: X", "4500000", "0.01 m", "67123.45"}));
         EXPECT_EQ(tool.Settings().size(), 2u);
         EXPECT_EQ(tool.Settings()[1].column, 0);
         kvtest::RenderToPng(&tool, kvtest::ArtefactPath("shift-column.png"));
@@ -249,7 +233,7 @@ void pickFromMenu(kvtest::Responder& responder, UINT command, std::vector<std::s
 
 TEST(CoordConversionDialog, ChoosesConvertsLocksAndWritesAdd)
 {
-    const std::string path = fixture("geo.xyz", kGeographic);
+    const std::string path = kvtest::WriteTestFile("geo.xyz", kGeographic);
     const std::string out = kvtest::TestPath("geo_utm.xyz");
     auto dialog = loadedWithLabels(path, 1);
     kvtest::Responder responder;
@@ -292,13 +276,13 @@ TEST(CoordConversionDialog, ChoosesConvertsLocksAndWritesAdd)
         EXPECT_TRUE(tool.m_eastWestCombo.IsWindowEnabled());
 
         kvtest::ClickItem(&tool, IDC_CONV_CONVERT);
-        EXPECT_EQ(headings(tool.m_dataList),
+        EXPECT_EQ(xyztest::Headings(tool.m_dataList),
                   (std::vector<std::string>{"1: ID", "2: LONG", "3: LAT", "4: UTM_X", "5: UTM_Y", "6: G"}));
         EXPECT_EQ(tool.m_dataList.GetColumnWidth(3), CXyzConvertDlg::kNewColumnWidth);
-        preview = {row(tool.m_dataList, 0), row(tool.m_dataList, 2)};
-        EXPECT_EQ(row(tool.m_dataList, 1), (std::vector<std::string>{"2", "-81.4", "*", "", "", "980.2"}));
-        EXPECT_EQ(row(tool.m_dataList, 3), (std::vector<std::string>{"4", "ABC", "40.4", "*", "*", "980.4"}));
-        EXPECT_EQ(row(tool.m_dataList, 4), (std::vector<std::string>{"5", "-81.2", "95", "*", "*", "980.5"}));
+        preview = {xyztest::Row(tool.m_dataList, 0), xyztest::Row(tool.m_dataList, 2)};
+        EXPECT_EQ(xyztest::Row(tool.m_dataList, 1), (std::vector<std::string>{"2", "-81.4", "*", "", "", "980.2"}));
+        EXPECT_EQ(xyztest::Row(tool.m_dataList, 3), (std::vector<std::string>{"4", "ABC", "40.4", "*", "*", "980.4"}));
+        EXPECT_EQ(xyztest::Row(tool.m_dataList, 4), (std::vector<std::string>{"5", "-81.2", "95", "*", "*", "980.5"}));
         kvtest::RenderToPng(&tool, kvtest::ArtefactPath("coord-conversion.png"));
         // Locked, but for "Set Projection" and the file's buttons.
         EXPECT_TRUE(tool.m_saveButton.IsWindowEnabled());
@@ -336,7 +320,8 @@ TEST(CoordConversionDialog, ReplaceAndASignedFileAcrossTheEquator)
 {
     // The latitude crosses the equator and the longitude 0; the last row is north and east, so the negative
     // values are southern and western by their sign.
-    const std::string path = fixture("cross.xyz", "/ LON LAT\nLINE 1\n-1.5 -2.5\n-0.5 -0.5\n0.5 0.5\n1.5 2.5\n");
+    const std::string path = kvtest::WriteTestFile("cross.xyz",
+                                                   "/ LON LAT\nLINE 1\n-1.5 -2.5\n-0.5 -0.5\n0.5 0.5\n1.5 2.5\n");
     const std::string out = kvtest::TestPath("cross_utm.xyz");
     auto dialog = loadedWithLabels(path, 0);
     kvtest::Responder responder;
@@ -344,7 +329,7 @@ TEST(CoordConversionDialog, ReplaceAndASignedFileAcrossTheEquator)
         EXPECT_EQ(tool.ZoneStatus(), "Zone : 31;   CM : 3");
         tool.CheckRadioButton(IDC_CONV_ADD, IDC_CONV_REPLACE, IDC_CONV_REPLACE);
         kvtest::ClickItem(&tool, IDC_CONV_CONVERT);
-        EXPECT_EQ(headings(tool.m_dataList), (std::vector<std::string>{"1: UTM_X", "2: UTM_Y"}));
+        EXPECT_EQ(xyztest::Headings(tool.m_dataList), (std::vector<std::string>{"1: UTM_X", "2: UTM_Y"}));
         responder.ExpectSaveFile(out);
         responder.Expect("Done!", IDOK);
         kvtest::ClickItem(&tool, IDC_CONV_SAVE);
@@ -357,7 +342,7 @@ TEST(CoordConversionDialog, ReplaceAndASignedFileAcrossTheEquator)
 
 TEST(CoordConversionDialog, LambertNeedsItsParameters)
 {
-    auto dialog = loadedWithLabels(fixture("geo.xyz", kGeographic), 1);
+    auto dialog = loadedWithLabels(kvtest::WriteTestFile("geo.xyz", kGeographic), 1);
     kvtest::Responder responder;
     runConversion(*dialog, responder, [&](CCoordConversionDlg& tool) -> std::intptr_t {
         tool.m_targetProjection.SetCurSel(1);
@@ -385,7 +370,7 @@ TEST(CoordConversionDialog, LambertNeedsItsParameters)
         EXPECT_EQ(tool.m_lambert.parallel2, 33);
         EXPECT_EQ(tool.m_lambert.falseEasting, -500000);
         kvtest::ClickItem(&tool, IDC_CONV_CONVERT);
-        EXPECT_EQ(headings(tool.m_dataList)[3], "4: X");
+        EXPECT_EQ(xyztest::Headings(tool.m_dataList)[3], "4: X");
         EXPECT_FALSE(tool.m_convertButton.IsWindowEnabled());
         EXPECT_NE(tool.m_dataList.GetItemText(0, 3), "*");
         return IDCANCEL;

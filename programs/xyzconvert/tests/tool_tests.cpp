@@ -28,12 +28,6 @@ using namespace xyz;
 namespace fs = std::filesystem;
 
 namespace {
-std::string fixture(const std::string& name, const std::string& bytes)
-{
-    const std::string path = kvtest::TestPath(name);
-    kvtest::WriteBytes(path, bytes);
-    return path;
-}
 
 std::string peerScript(const std::string& name)
 {
@@ -58,7 +52,7 @@ Interpolated interpolate(const std::string& input, std::vector<std::int64_t> col
                          const std::string& workParent = kvtest::TestPath("work"))
 {
     Interpolated got;
-    const std::string path = fixture("interp-in.xyz", input);
+    const std::string path = kvtest::WriteTestFile("interp-in.xyz", input);
     fs::create_directories(workParent);
     CXyzTextReader reader;
     openLikeTheDialog(reader, path);
@@ -285,7 +279,7 @@ TEST(ColumnInterpolation, WorkFolderFullOrUnwritableWritesNothing)
         const std::string open = kvtest::TestPath("open");
         fs::create_directories(shut);
         fs::create_directories(open);
-        const std::string in = fixture("open/in.xyz", text);
+        const std::string in = kvtest::WriteTestFile("open/in.xyz", text);
         ::chmod(kvtest::TestDir().c_str(), 0755);
         ::chmod(shut.c_str(), 0555);
         ::chmod(open.c_str(), 0777);
@@ -378,7 +372,7 @@ TEST(ShiftColumn, ProposalsAndTexts)
 
 TEST(ShiftColumn, WritesTheFile)
 {
-    const std::string in = fixture("in.xyz", "/ X Y\nLINE 5\n4567123.45 312345.678\n* 300000\n");
+    const std::string in = kvtest::WriteTestFile("in.xyz", "/ X Y\nLINE 5\n4567123.45 312345.678\n* 300000\n");
     CXyzTextReader reader;
     openLikeTheDialog(reader, in);
     XyzOutput out;
@@ -580,7 +574,7 @@ TEST(CoordConversion, AgreesWithCs2csBothWays)
             points.back() = {std::stod(FormatNumber("%.6f", points.back().first)),
                              std::stod(FormatNumber("%.6f", points.back().second))};
         }
-        const std::string in = fixture("geo.xyz", text);
+        const std::string in = kvtest::WriteTestFile("geo.xyz", text);
         const ConversionResult forward = convertFile(c.settings, in, kvtest::TestPath("projected.xyz"));
         ASSERT_TRUE(forward.written);
         EXPECT_EQ(forward.unconverted, 0);
@@ -606,7 +600,7 @@ TEST(CoordConversion, AgreesWithCs2csBothWays)
         ConversionSettings inverse = c.settings;
         inverse.direction = 1;
         inverse.replace = !c.settings.replace;
-        const ConversionResult backward = convertFile(inverse, fixture("proj.xyz", back),
+        const ConversionResult backward = convertFile(inverse, kvtest::WriteTestFile("proj.xyz", back),
                                                       kvtest::TestPath("geographic.xyz"));
         ASSERT_TRUE(backward.written);
         const auto peerBack = cs2cs(c.projected, "+proj=longlat" + std::string(kWgs84), projected);
@@ -640,7 +634,7 @@ TEST(ColumnTools, BadInputTable)
                                               "\t\t",       std::string(1, '\0') + "5 6"};
     std::string text = "/ LON LAT V\nLINE 1\n";
     for (const auto& r : records) text += r + "\n";
-    const std::string in = fixture("bad.xyz", text);
+    const std::string in = kvtest::WriteTestFile("bad.xyz", text);
     // 10^4 fields as the column count, and as many settings.
     for (std::int64_t columns : {3, 10000}) {
         SCOPED_TRACE(columns);
