@@ -18,9 +18,6 @@ using namespace kvgridtest;
 
 namespace {
 
-// Channels of the mag fixture by file index.
-constexpr int kEasting = 1, kNorthing = 2, kMagX = 3;
-
 // The mag fixture with line L2 deleted and the first location of L1 deleted.
 struct MagRun : GridRun {
     MagRun() : GridRun(MagFixture().Write(kvtest::TestPath("mag.kvt")), kMagX)

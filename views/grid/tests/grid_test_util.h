@@ -24,6 +24,8 @@ namespace kvgridtest {
 
 // LINE, EASTING, NORTHING, MAGX, MAGY (doubles) and NOTE (text) over three lines of 3, 2 and 4 locations.
 kvtest::SurveyFixture MagFixture();
+// Its channels by file index.
+constexpr int kEasting = 1, kNorthing = 2, kMagX = 3, kMagY = 4;
 
 class GridRun {
 public:

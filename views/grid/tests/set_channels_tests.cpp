@@ -8,8 +8,6 @@ using namespace kvgridtest;
 
 namespace {
 
-constexpr int kEasting = 1, kNorthing = 2, kMagX = 3, kMagY = 4;
-
 std::vector<std::string> items(CSetChannelsDlg& dialog, int box)
 {
     auto* combo = dynamic_cast<CComboBox*>(dialog.GetDlgItem(box));
