@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "color_fixture.h"
 #include "color_scale_dlg.h"
 #include "dialog_geometry.h"
 #include "kv/imaging/color_scale.h"
@@ -23,16 +24,9 @@ using Colors = std::vector<COLORREF>;
 using kvtest::TestPath;
 namespace fs = std::filesystem;
 
-const CColorTable& Table()
-{
-    static const CColorTable table;
-    return table;
-}
+using cstest::Table;
 
-COLORREF Gray(int level)
-{
-    return RGB(level, level, level);
-}
+using cstest::Gray;
 
 Colors Spread(int n, int order)
 {

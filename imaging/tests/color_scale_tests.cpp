@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "color_fixture.h"
 #include "color_table.h"
 #include "kv/imaging/color_scale.h"
 
@@ -11,21 +12,14 @@ namespace {
 
 using Colors = std::vector<COLORREF>;
 
-const CColorTable& Table()
-{
-    static const CColorTable table;
-    return table;
-}
+using cstest::Table;
 
 COLORREF Spectrum(int i)
 {
     return Table().m_colors[i];
 }
 
-COLORREF Gray(int level)
-{
-    return RGB(level, level, level);
-}
+using cstest::Gray;
 
 // The spectrum positions of a scale.
 std::vector<int> Indices(const Colors& scale)
