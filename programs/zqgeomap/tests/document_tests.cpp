@@ -23,6 +23,7 @@
 #include "kv/testing/run_program.h"
 #include "kv/testing/temp_dir.h"
 #include "kv/ui/image.h"
+#include "map_run.h"
 
 namespace fs = std::filesystem;
 using kvtest::TestPath;
@@ -37,7 +38,7 @@ COLORREF patternAt(int c, int r)
     return RGB((c * 7) % 256, (r * 5) % 256, (c * r) % 256);
 }
 
-std::string makeRaster(const std::string& path, int w, int h, DWORD type = CXIMAGE_FORMAT_PNG)
+std::string patternRaster(const std::string& path, int w, int h, DWORD type = CXIMAGE_FORMAT_PNG)
 {
     fs::create_directories(fs::path(path).parent_path());
     CxImage image;
@@ -46,17 +47,6 @@ std::string makeRaster(const std::string& path, int w, int h, DWORD type = CXIMA
         for (int c = 0; c < w; ++c) image.SetPixelColor(c, r, patternAt(c, r));
     EXPECT_TRUE(image.Save(path, type)) << image.GetLastError();
     return path;
-}
-
-std::vector<std::uint32_t> pixelsOf(const CxImage& image)
-{
-    std::vector<std::uint32_t> out;
-    for (DWORD r = 0; r < image.GetHeight(); ++r)
-        for (DWORD c = 0; c < image.GetWidth(); ++c) {
-            const RGBQUAD q = image.GetPixelColor(long(c), long(r), false);
-            out.push_back((std::uint32_t(q.rgbRed) << 16) | (std::uint32_t(q.rgbGreen) << 8) | q.rgbBlue);
-        }
-    return out;
 }
 
 void expectFormats(kvtest::Responder& r, bool deziz, bool world, bool tab)
@@ -123,7 +113,7 @@ protected:
 
 TEST_F(Document, LoadsARasterAndNamesIt)
 {
-    const std::string path = makeRaster(TestPath("maps/sheet.png"), 40, 30);
+    const std::string path = patternRaster(TestPath("maps/sheet.png"), 40, 30);
     ASSERT_TRUE(doc.LoadRaster(path));
     EXPECT_EQ(doc.m_nImageWidth, 40);
     EXPECT_EQ(doc.m_nImageHeight, 30);
@@ -136,14 +126,14 @@ TEST_F(Document, LoadsARasterAndNamesIt)
     // The cell size is kept from raster to raster.
     EXPECT_EQ(doc.m_dCellSize, -1.0);
     doc.m_dCellSize = 2.5;
-    ASSERT_TRUE(doc.LoadRaster(makeRaster(TestPath("maps/second.PNG"), 5, 4)));
+    ASSERT_TRUE(doc.LoadRaster(patternRaster(TestPath("maps/second.PNG"), 5, 4)));
     EXPECT_EQ(doc.m_dCellSize, 2.5);
     EXPECT_EQ(doc.m_nImageWidth, 5);
 }
 
 TEST_F(Document, AFailedOpenKeepsTheOpenRasterItsPointsAndExtent)
 {
-    ASSERT_TRUE(doc.LoadRaster(makeRaster(TestPath("good.png"), 12, 9)));
+    ASSERT_TRUE(doc.LoadRaster(patternRaster(TestPath("good.png"), 12, 9)));
     doc.m_points = {{1, 2, 3, 4}, {5, 6, 7, 8}};
     doc.m_fMinX = 10, doc.m_fMaxX = 20, doc.m_fMinY = 30, doc.m_fMaxY = 40;
     const Snapshot before(doc);
@@ -153,8 +143,9 @@ TEST_F(Document, AFailedOpenKeepsTheOpenRasterItsPointsAndExtent)
     kvtest::WriteBytes(TestPath("garbage.png"), std::string(300, '\x5a'));
     kvtest::WriteBytes(TestPath("truncated.png"), good.substr(0, good.size() / 2));
     kvtest::WriteBytes(TestPath("garbage.tif"), "II*\0garbage" + std::string(100, '\1'));
-    kvtest::WriteBytes(TestPath("truncated.bmp"),
-                       kvtest::ReadBytes(makeRaster(TestPath("whole.bmp"), 30, 30, CXIMAGE_FORMAT_BMP)).substr(0, 400));
+    kvtest::WriteBytes(
+        TestPath("truncated.bmp"),
+        kvtest::ReadBytes(patternRaster(TestPath("whole.bmp"), 30, 30, CXIMAGE_FORMAT_BMP)).substr(0, 400));
     // A PNG header that claims 100000 x 100000 pixels.
     const kvtest::ProgramResult made = kvtest::RunProgram(
         {KV_PYTHON, "-c",
@@ -182,13 +173,13 @@ TEST_F(Document, AFailedOpenKeepsTheOpenRasterItsPointsAndExtent)
     }
     before.expectSame(doc, "no extension");
     // A 1 x 1 raster is a raster.
-    EXPECT_TRUE(doc.LoadRaster(makeRaster(TestPath("one.png"), 1, 1)));
+    EXPECT_TRUE(doc.LoadRaster(patternRaster(TestPath("one.png"), 1, 1)));
     EXPECT_EQ(doc.m_nImageWidth, 1);
 }
 
 TEST_F(Document, RegistrationResamplesNorthUp)
 {
-    ASSERT_TRUE(doc.LoadRaster(makeRaster(TestPath("r.png"), 40, 30)));
+    ASSERT_TRUE(doc.LoadRaster(patternRaster(TestPath("r.png"), 40, 30)));
     const std::vector<std::uint32_t> source = pixelsOf(*doc.m_pImage);
     // Half a map unit per pixel, north up: the same grid again, at whole-unit bounds.
     doc.m_points = {{0, 0, 1000, 2000}, {40, 0, 1020, 2000}, {0, 30, 1000, 1985}};
@@ -210,7 +201,7 @@ TEST_F(Document, RegistrationResamplesNorthUp)
 
 TEST_F(Document, RefusedResamplingsChangeNothing)
 {
-    ASSERT_TRUE(doc.LoadRaster(makeRaster(TestPath("r.png"), 40, 30)));
+    ASSERT_TRUE(doc.LoadRaster(patternRaster(TestPath("r.png"), 40, 30)));
     struct Case {
         const char* name;
         std::vector<RegisteredPoint> points;
@@ -236,7 +227,7 @@ TEST_F(Document, RefusedResamplingsChangeNothing)
 
 TEST_F(Document, ImageModifyResizesThroughTheResampling)
 {
-    ASSERT_TRUE(doc.LoadRaster(makeRaster(TestPath("r.png"), 4, 3)));
+    ASSERT_TRUE(doc.LoadRaster(patternRaster(TestPath("r.png"), 4, 3)));
     const std::vector<std::uint32_t> source = pixelsOf(*doc.m_pImage);
     doc.m_nImageWidth = 8;
     doc.m_nImageHeight = 6;
@@ -269,7 +260,7 @@ TEST_F(Document, ImageModifyResizesThroughTheResampling)
 TEST_F(Document, SaveAsGeoMapWithoutAnExtentWritesNothing)
 {
     const std::string folder = TestPath("nogeo");
-    ASSERT_TRUE(doc.LoadRaster(makeRaster(folder + "/plain.png", 10, 10)));
+    ASSERT_TRUE(doc.LoadRaster(patternRaster(folder + "/plain.png", 10, 10)));
     kvtest::Responder responder;
     responder.ExpectContaining("no georeference", IDOK);
     EXPECT_FALSE(doc.SaveGeoMap());
@@ -279,7 +270,7 @@ TEST_F(Document, SaveAsGeoMapWithoutAnExtentWritesNothing)
 
 TEST_F(Document, SavesRefuseSizesTheFormatCannotHold)
 {
-    ASSERT_TRUE(doc.LoadRaster(makeRaster(TestPath("strip.png"), 70, 10)));
+    ASSERT_TRUE(doc.LoadRaster(patternRaster(TestPath("strip.png"), 70, 10)));
     CxImage wide;
     // Wider than the old limit of 65536 a side (a few rows show it as well as a thousand).
     ASSERT_TRUE(wide.Create(70000, 8, 24)) << wide.GetLastError();
@@ -318,7 +309,7 @@ std::vector<std::uint32_t> sampledRows(const CxImage& image)
 
 TEST_F(Document, ALargeResultSavesAndReopensByItsWorldFile)
 {
-    ASSERT_TRUE(doc.LoadRaster(makeRaster(TestPath("big/small.png"), 45, 45)));
+    ASSERT_TRUE(doc.LoadRaster(patternRaster(TestPath("big/small.png"), 45, 45)));
     shearTo9000(doc);
     doc.Resample();
     ASSERT_EQ(doc.m_nImageWidth, 9000);
@@ -358,7 +349,7 @@ TEST_F(Document, ALargeResultSavesAndReopensByItsWorldFile)
 #if !defined(__SANITIZE_ADDRESS__) && !defined(KV_UNDER_ASAN)
 TEST_F(Document, OutOfMemoryIsAMessageAndTheRasterStays)
 {
-    ASSERT_TRUE(doc.LoadRaster(makeRaster(TestPath("m.png"), 45, 45)));
+    ASSERT_TRUE(doc.LoadRaster(patternRaster(TestPath("m.png"), 45, 45)));
     // The 9000 x 9000 result needs 324 MB for its pixels.
     shearTo9000(doc);
     std::fflush(nullptr);
@@ -409,7 +400,7 @@ protected:
 TEST_F(WithGdal, ExtentsAgreeWithGdalAcrossOpenResampleAndSave)
 {
     const std::string folder = TestPath("gdal");
-    const std::string png = makeRaster(folder + "/scan.png", 100, 80);
+    const std::string png = patternRaster(folder + "/scan.png", 100, 80);
     // Pixel centres on whole metres: the corners lie half a metre out.
     const std::string tif = folder + "/scan.tif";
     kvtest::ProgramResult r = kvtest::RunProgram({"gdal_translate", "-q", "-of", "GTiff", "-co", "TFW=YES", "-a_ullr",

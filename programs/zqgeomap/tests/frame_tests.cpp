@@ -300,17 +300,6 @@ TEST(Frame, SaveAsRasterByTheExtension)
     }
 }
 
-std::vector<std::uint32_t> pixelsOf(const CxImage& image)
-{
-    std::vector<std::uint32_t> out;
-    for (DWORD r = 0; r < image.GetHeight(); ++r)
-        for (DWORD c = 0; c < image.GetWidth(); ++c) {
-            const RGBQUAD q = image.GetPixelColor(long(c), long(r), false);
-            out.push_back((std::uint32_t(q.rgbRed) << 16) | (std::uint32_t(q.rgbGreen) << 8) | q.rgbBlue);
-        }
-    return out;
-}
-
 TEST(View, FitsTheWindowAndRefitsOnAResize)
 {
     Opened run(400, 300);

@@ -31,6 +31,25 @@ inline std::string makeRaster(const std::string& path, int w, int h, DWORD type 
     return path;
 }
 
+// An image's pixels as 0xRRGGBB, row by row.
+inline std::vector<std::uint32_t> pixelsOf(const CxImage& image)
+{
+    std::vector<std::uint32_t> out;
+    for (DWORD r = 0; r < image.GetHeight(); ++r)
+        for (DWORD c = 0; c < image.GetWidth(); ++c) {
+            const RGBQUAD q = image.GetPixelColor(long(c), long(r), false);
+            out.push_back((std::uint32_t(q.rgbRed) << 16) | (std::uint32_t(q.rgbGreen) << 8) | q.rgbBlue);
+        }
+    return out;
+}
+
+// A command sent to a window, and what it posted run.
+inline void command(CWnd* wnd, UINT id)
+{
+    wnd->SendMessage(WM_COMMAND, id, 0);
+    KVPumpMessages();
+}
+
 // The burnt pixels of one colour, as (column, row).
 inline std::set<std::pair<int, int>> burnt(const CxImage& image, COLORREF colour)
 {

@@ -23,12 +23,6 @@
 
 namespace {
 
-void command(CWnd* wnd, UINT id)
-{
-    wnd->SendMessage(WM_COMMAND, id, 0);
-    KVPumpMessages();
-}
-
 // A text put into an edit of the dialog whole (its change handler runs once).
 void typeInto(CDialog* d, UINT id, const std::string& text)
 {

@@ -21,12 +21,6 @@
 
 namespace {
 
-void command(CWnd* wnd, UINT id)
-{
-    wnd->SendMessage(WM_COMMAND, id, 0);
-    KVPumpMessages();
-}
-
 // The map window at a size of its own.
 void sizeWindow(Opened& run, int w, int h)
 {
