@@ -19,7 +19,7 @@ namespace {
 
 constexpr double M = kvtest::kMissing;
 
-COutlierRemovalDlg* openDialog(CKVSpreadSheetView* view)
+COutlierRemovalDlg* openOutlierDialog(CKVSpreadSheetView* view)
 {
     view->SendMessage(WM_COMMAND, ID_SS_OUTLIER_REMOVAL, 0);
     KVPumpMessages();
@@ -97,7 +97,7 @@ TEST(OutlierRemoval, DeleteMarksOutsideTheLimitsAndKeepsValuesOnThem)
     f.channels = {Channel("G", "", 1, {1, 2.5, 3, 7, -4, M, 100, -100})};
     CFileSession* s = p.Open(f.Write(kvtest::TestPath("outlier-delete.kvt")));
     ASSERT_NE(s, nullptr);
-    COutlierRemovalDlg* dlg = openDialog(Program::View(s));
+    COutlierRemovalDlg* dlg = openOutlierDialog(Program::View(s));
     ASSERT_NE(dlg, nullptr);
     // The boxes show the current line's statistics, read-only while their limit is off.
     EXPECT_EQ(dlg->GetDlgItemText(IDC_OR_CHANNEL), "G");
@@ -151,7 +151,7 @@ TEST(OutlierRemoval, SetDummyValueOverAllLinesKeepsEveryOtherValueAsStored)
     CFileSession* s = p.Open(f.Write(kvtest::TestPath("outlier-dummy.kvt")));
     ASSERT_NE(s, nullptr);
     s->SetCurrentProfile(1);
-    COutlierRemovalDlg* dlg = openDialog(Program::View(s));
+    COutlierRemovalDlg* dlg = openOutlierDialog(Program::View(s));
     ASSERT_NE(dlg, nullptr);
     setLimit(dlg, IDC_OR_MINIMUM_ON, IDC_OR_MINIMUM, "-100");
     setLimit(dlg, IDC_OR_MAXIMUM_ON, IDC_OR_MAXIMUM, "100");
@@ -184,7 +184,7 @@ TEST(OutlierRemoval, ALimitLeftAsShownIsTheStatisticItself)
     f.channels = {Channel("G", "", 1, stored)};
     CFileSession* s = p.Open(f.Write(kvtest::TestPath("outlier-shown.kvt")));
     ASSERT_NE(s, nullptr);
-    COutlierRemovalDlg* dlg = openDialog(Program::View(s));
+    COutlierRemovalDlg* dlg = openOutlierDialog(Program::View(s));
     ASSERT_NE(dlg, nullptr);
     EXPECT_EQ(dlg->GetDlgItemText(IDC_OR_MAXIMUM), "2.123456");
     kvtest::ClickItem(dlg, IDC_OR_MINIMUM_ON);
@@ -215,7 +215,7 @@ TEST(OutlierRemoval, LimitsThatAreNoNumbersAndReadOnlyFilesAreRefused)
     const std::string path = f.Write(kvtest::TestPath("outlier-refusals.kvt"));
     CFileSession* s = p.Open(path);
     ASSERT_NE(s, nullptr);
-    COutlierRemovalDlg* dlg = openDialog(Program::View(s));
+    COutlierRemovalDlg* dlg = openOutlierDialog(Program::View(s));
     ASSERT_NE(dlg, nullptr);
     kvtest::ClickItem(dlg, IDC_OR_SET_DUMMY);
     for (const char* text : {"", "*", "low", " x1"}) {
@@ -245,7 +245,7 @@ TEST(OutlierRemoval, LimitsThatAreNoNumbersAndReadOnlyFilesAreRefused)
     KVPumpMessages();
     CFileSession* ro = p.run.app->GetActiveSession();
     ASSERT_TRUE(ro && ro->GetFileMode() == SVY_READ_ONLY);
-    COutlierRemovalDlg* rdlg = openDialog(Program::View(ro));
+    COutlierRemovalDlg* rdlg = openOutlierDialog(Program::View(ro));
     ASSERT_NE(rdlg, nullptr);
     setLimit(rdlg, IDC_OR_MAXIMUM_ON, IDC_OR_MAXIMUM, "10");
     kvtest::ClickItem(rdlg, IDC_OR_SET_DUMMY);

@@ -20,7 +20,7 @@ using sstest::Channel;
 
 namespace {
 
-constexpr double kMissing = kvtest::kMissing;
+using kvtest::kMissing;
 
 // Collapses every run of blanks to one, so that texts compare whatever spacing the layout chose.
 std::string squeezed(const std::string& text)

@@ -20,11 +20,11 @@
 #include "ss_program.h"
 
 using namespace sstest;
-using D = CTMCalculatorDlg;
+using TmDlg = CTMCalculatorDlg;
 
 namespace {
 
-constexpr double kMissing = kvtest::kMissing;
+using kvtest::kMissing;
 const char* const kWgs84 = "+a=6378137 +rf=298.257223563";
 
 // Whether the projection library is loaded in the process now.
@@ -66,22 +66,25 @@ struct CalculatorFixture : sstest::SheetFixture {
     }
     int m_files = 0;
     // Opens the calculator as the main program's command does and runs body on it.
-    void Run(const std::function<std::intptr_t(D&)>& body)
+    void Run(const std::function<std::intptr_t(TmDlg&)>& body)
     {
         kvtest::Responder r;
-        r.ExpectDialog<D>(D::IDD, body);
+        r.ExpectDialog<TmDlg>(TmDlg::IDD, body);
         view->SendMessage(UM_SHOW_TM_CALCULATOR, 1, 0);
         EXPECT_TRUE(r.Done());
     }
     // Process, answered with "Done".
-    static void Process(D& dlg)
+    static void Process(TmDlg& dlg)
     {
         kvtest::Responder r;
         r.Expect("Done", IDOK);
         kvtest::ClickItem(&dlg, IDOK);
         EXPECT_TRUE(r.Done());
     }
-    static bool ReadOnly(D& dlg, int id) { return dynamic_cast<CEdit*>(dlg.GetDlgItem(id))->GetStyle() & ES_READONLY; }
+    static bool ReadOnly(TmDlg& dlg, int id)
+    {
+        return dynamic_cast<CEdit*>(dlg.GetDlgItem(id))->GetStyle() & ES_READONLY;
+    }
 
     // The display position of the channel of this name, -1 when there is none.
     int Position(const std::string& name) const
@@ -141,45 +144,45 @@ TEST_F(CalculatorFixture, OpensWithTheHemisphereAndZoneOfTheFirstPoint)
 {
     OpenPoints({{-75.5, -12.25}, {-75.4, -12.3}});
     EXPECT_FALSE(projectionLoaded());
-    Run([&](D& dlg) -> std::intptr_t {
-        EXPECT_TRUE(dlg.IsDlgButtonChecked(D::IDC_TO_UTM));
-        EXPECT_EQ(Chosen(dlg, D::IDC_EAST_WEST), "W");
-        EXPECT_EQ(Chosen(dlg, D::IDC_NORTH_SOUTH), "S");
-        EXPECT_EQ(Text(dlg, D::IDC_ZONE), "18");
-        EXPECT_EQ(Text(dlg, D::IDC_MERIDIAN), "285");
-        EXPECT_EQ(Chosen(dlg, D::IDC_ELLIPSOID), "WGS-84");
-        EXPECT_EQ(List(dlg, D::IDC_ELLIPSOID).GetCount(), D::kEllipsoids);
-        EXPECT_TRUE(ReadOnly(dlg, D::IDC_MERIDIAN));
-        EXPECT_FALSE(ReadOnly(dlg, D::IDC_ZONE));
-        EXPECT_EQ(Text(dlg, D::IDC_INPUT_LABEL1), "Long");
-        EXPECT_EQ(Text(dlg, D::IDC_OUTPUT_LABEL2), "UTM Y");
-        EXPECT_EQ(Text(dlg, D::IDC_OUTPUT_NAME1), "UTM_X_(WGS-84)_Z18");
-        EXPECT_EQ(Text(dlg, D::IDC_OUTPUT_NAME2), "UTM_Y_(WGS-84)_Z18");
-        EXPECT_TRUE(dlg.IsDlgButtonChecked(D::IDC_CREATE));
-        EXPECT_TRUE(dlg.GetDlgItem(D::IDC_OUTPUT_NAME1)->IsWindowVisible());
-        EXPECT_FALSE(dlg.GetDlgItem(D::IDC_OUTPUT1)->IsWindowVisible());
+    Run([&](TmDlg& dlg) -> std::intptr_t {
+        EXPECT_TRUE(dlg.IsDlgButtonChecked(TmDlg::IDC_TO_UTM));
+        EXPECT_EQ(Chosen(dlg, TmDlg::IDC_EAST_WEST), "W");
+        EXPECT_EQ(Chosen(dlg, TmDlg::IDC_NORTH_SOUTH), "S");
+        EXPECT_EQ(Text(dlg, TmDlg::IDC_ZONE), "18");
+        EXPECT_EQ(Text(dlg, TmDlg::IDC_MERIDIAN), "285");
+        EXPECT_EQ(Chosen(dlg, TmDlg::IDC_ELLIPSOID), "WGS-84");
+        EXPECT_EQ(List(dlg, TmDlg::IDC_ELLIPSOID).GetCount(), TmDlg::kEllipsoids);
+        EXPECT_TRUE(ReadOnly(dlg, TmDlg::IDC_MERIDIAN));
+        EXPECT_FALSE(ReadOnly(dlg, TmDlg::IDC_ZONE));
+        EXPECT_EQ(Text(dlg, TmDlg::IDC_INPUT_LABEL1), "Long");
+        EXPECT_EQ(Text(dlg, TmDlg::IDC_OUTPUT_LABEL2), "UTM Y");
+        EXPECT_EQ(Text(dlg, TmDlg::IDC_OUTPUT_NAME1), "UTM_X_(WGS-84)_Z18");
+        EXPECT_EQ(Text(dlg, TmDlg::IDC_OUTPUT_NAME2), "UTM_Y_(WGS-84)_Z18");
+        EXPECT_TRUE(dlg.IsDlgButtonChecked(TmDlg::IDC_CREATE));
+        EXPECT_TRUE(dlg.GetDlgItem(TmDlg::IDC_OUTPUT_NAME1)->IsWindowVisible());
+        EXPECT_FALSE(dlg.GetDlgItem(TmDlg::IDC_OUTPUT1)->IsWindowVisible());
         // The projection library stays loaded while the dialog is open.
         EXPECT_TRUE(projectionLoaded());
         // Overwrite shows the lists; the other direction relabels everything.
-        kvtest::ClickItem(&dlg, D::IDC_OVERWRITE);
-        EXPECT_TRUE(dlg.GetDlgItem(D::IDC_OUTPUT1)->IsWindowVisible());
-        EXPECT_FALSE(dlg.GetDlgItem(D::IDC_OUTPUT_NAME2)->IsWindowVisible());
-        kvtest::ClickItem(&dlg, D::IDC_TO_LATLONG);
-        EXPECT_EQ(Text(dlg, D::IDC_INPUT_LABEL1), "UTM X");
-        EXPECT_EQ(Text(dlg, D::IDC_OUTPUT_LABEL1), "Long");
-        EXPECT_EQ(Text(dlg, D::IDC_OUTPUT_NAME1), "Longitude_(WGS-84)_Z18");
-        EXPECT_EQ(Text(dlg, D::IDC_OUTPUT_NAME2), "Latitude_(WGS-84)_Z18");
-        EXPECT_FALSE(dlg.GetDlgItem(D::IDC_EAST_WEST)->IsWindowEnabled());
+        kvtest::ClickItem(&dlg, TmDlg::IDC_OVERWRITE);
+        EXPECT_TRUE(dlg.GetDlgItem(TmDlg::IDC_OUTPUT1)->IsWindowVisible());
+        EXPECT_FALSE(dlg.GetDlgItem(TmDlg::IDC_OUTPUT_NAME2)->IsWindowVisible());
+        kvtest::ClickItem(&dlg, TmDlg::IDC_TO_LATLONG);
+        EXPECT_EQ(Text(dlg, TmDlg::IDC_INPUT_LABEL1), "UTM X");
+        EXPECT_EQ(Text(dlg, TmDlg::IDC_OUTPUT_LABEL1), "Long");
+        EXPECT_EQ(Text(dlg, TmDlg::IDC_OUTPUT_NAME1), "Longitude_(WGS-84)_Z18");
+        EXPECT_EQ(Text(dlg, TmDlg::IDC_OUTPUT_NAME2), "Latitude_(WGS-84)_Z18");
+        EXPECT_FALSE(dlg.GetDlgItem(TmDlg::IDC_EAST_WEST)->IsWindowEnabled());
         // The statics choose what is typed only in this direction.
-        kvtest::ClickItem(&dlg, D::IDC_MERIDIAN_LABEL);
-        EXPECT_TRUE(dlg.IsDlgButtonChecked(D::IDC_BY_MERIDIAN));
-        EXPECT_FALSE(ReadOnly(dlg, D::IDC_MERIDIAN));
-        EXPECT_TRUE(ReadOnly(dlg, D::IDC_ZONE));
-        Put(dlg, D::IDC_MERIDIAN, "3");
-        EXPECT_EQ(Text(dlg, D::IDC_ZONE), "31");
-        Put(dlg, D::IDC_MERIDIAN, "183");
-        EXPECT_EQ(Text(dlg, D::IDC_ZONE), "1");
-        EXPECT_EQ(Text(dlg, D::IDC_OUTPUT_NAME1), "Longitude_(WGS-84)_Z1");
+        kvtest::ClickItem(&dlg, TmDlg::IDC_MERIDIAN_LABEL);
+        EXPECT_TRUE(dlg.IsDlgButtonChecked(TmDlg::IDC_BY_MERIDIAN));
+        EXPECT_FALSE(ReadOnly(dlg, TmDlg::IDC_MERIDIAN));
+        EXPECT_TRUE(ReadOnly(dlg, TmDlg::IDC_ZONE));
+        Put(dlg, TmDlg::IDC_MERIDIAN, "3");
+        EXPECT_EQ(Text(dlg, TmDlg::IDC_ZONE), "31");
+        Put(dlg, TmDlg::IDC_MERIDIAN, "183");
+        EXPECT_EQ(Text(dlg, TmDlg::IDC_ZONE), "1");
+        EXPECT_EQ(Text(dlg, TmDlg::IDC_OUTPUT_NAME1), "Longitude_(WGS-84)_Z1");
         return IDCANCEL;
     });
     // Released once closed.
@@ -190,23 +193,23 @@ TEST_F(CalculatorFixture, OpensWithTheHemisphereAndZoneOfTheFirstPoint)
 TEST_F(CalculatorFixture, TheIrishGridFixesItsZoneAndOtherEllipsoidsTakeTheDataAgain)
 {
     OpenPoints({{-8.25, 53.1}, {-8.2, 53.2}, {-7.5, 54.0}});
-    Run([&](D& dlg) -> std::intptr_t {
-        EXPECT_EQ(Text(dlg, D::IDC_ZONE), "29");
-        Put(dlg, D::IDC_ZONE, "30");
-        EXPECT_EQ(Text(dlg, D::IDC_MERIDIAN), "357");
-        Pick(dlg, D::IDC_ELLIPSOID, 17);
-        EXPECT_EQ(Chosen(dlg, D::IDC_ELLIPSOID), "IRISH GRID 75");
-        EXPECT_EQ(Text(dlg, D::IDC_ZONE), "29");
-        EXPECT_EQ(Text(dlg, D::IDC_MERIDIAN), "352");
-        EXPECT_TRUE(ReadOnly(dlg, D::IDC_ZONE));
-        EXPECT_TRUE(ReadOnly(dlg, D::IDC_MERIDIAN));
-        for (int id : {D::IDC_BY_ZONE, D::IDC_BY_MERIDIAN, D::IDC_POLAR})
+    Run([&](TmDlg& dlg) -> std::intptr_t {
+        EXPECT_EQ(Text(dlg, TmDlg::IDC_ZONE), "29");
+        Put(dlg, TmDlg::IDC_ZONE, "30");
+        EXPECT_EQ(Text(dlg, TmDlg::IDC_MERIDIAN), "357");
+        Pick(dlg, TmDlg::IDC_ELLIPSOID, 17);
+        EXPECT_EQ(Chosen(dlg, TmDlg::IDC_ELLIPSOID), "IRISH GRID 75");
+        EXPECT_EQ(Text(dlg, TmDlg::IDC_ZONE), "29");
+        EXPECT_EQ(Text(dlg, TmDlg::IDC_MERIDIAN), "352");
+        EXPECT_TRUE(ReadOnly(dlg, TmDlg::IDC_ZONE));
+        EXPECT_TRUE(ReadOnly(dlg, TmDlg::IDC_MERIDIAN));
+        for (int id : {TmDlg::IDC_BY_ZONE, TmDlg::IDC_BY_MERIDIAN, TmDlg::IDC_POLAR})
             EXPECT_FALSE(dlg.GetDlgItem(id)->IsWindowEnabled()) << id;
-        EXPECT_EQ(Text(dlg, D::IDC_OUTPUT_NAME1), "UTM_X_(IRISH GRID 75)_Z29");
-        Pick(dlg, D::IDC_ELLIPSOID, 27);
-        EXPECT_EQ(Text(dlg, D::IDC_ZONE), "29");  // from the data again, not the 30 typed
-        EXPECT_FALSE(ReadOnly(dlg, D::IDC_ZONE));
-        EXPECT_TRUE(dlg.GetDlgItem(D::IDC_POLAR)->IsWindowEnabled());
+        EXPECT_EQ(Text(dlg, TmDlg::IDC_OUTPUT_NAME1), "UTM_X_(IRISH GRID 75)_Z29");
+        Pick(dlg, TmDlg::IDC_ELLIPSOID, 27);
+        EXPECT_EQ(Text(dlg, TmDlg::IDC_ZONE), "29");  // from the data again, not the 30 typed
+        EXPECT_FALSE(ReadOnly(dlg, TmDlg::IDC_ZONE));
+        EXPECT_TRUE(dlg.GetDlgItem(TmDlg::IDC_POLAR)->IsWindowEnabled());
         return IDCANCEL;
     });
 }
@@ -269,16 +272,16 @@ TEST_F(CalculatorFixture, ChoosesChannelsByTheirNames)
         text.texts = {"a", "b"};
         f.channels.push_back(text);
         Open(f);
-        Run([&](D& dlg) -> std::intptr_t {
-            EXPECT_EQ(List(dlg, D::IDC_INPUT1).GetCount(), static_cast<int>(c.names.size())) << "no text channel";
+        Run([&](TmDlg& dlg) -> std::intptr_t {
+            EXPECT_EQ(List(dlg, TmDlg::IDC_INPUT1).GetCount(), static_cast<int>(c.names.size())) << "no text channel";
             if (c.back)
-                kvtest::ClickItem(&dlg, D::IDC_TO_LATLONG);
+                kvtest::ClickItem(&dlg, TmDlg::IDC_TO_LATLONG);
             else
-                EXPECT_EQ(Text(dlg, D::IDC_ZONE), "17") << c.what;
-            EXPECT_EQ(Chosen(dlg, D::IDC_INPUT1), c.in1) << c.what;
-            EXPECT_EQ(Chosen(dlg, D::IDC_INPUT2), c.in2) << c.what;
-            EXPECT_EQ(Chosen(dlg, D::IDC_OUTPUT1), c.out1) << c.what;
-            EXPECT_EQ(Chosen(dlg, D::IDC_OUTPUT2), c.out2) << c.what;
+                EXPECT_EQ(Text(dlg, TmDlg::IDC_ZONE), "17") << c.what;
+            EXPECT_EQ(Chosen(dlg, TmDlg::IDC_INPUT1), c.in1) << c.what;
+            EXPECT_EQ(Chosen(dlg, TmDlg::IDC_INPUT2), c.in2) << c.what;
+            EXPECT_EQ(Chosen(dlg, TmDlg::IDC_OUTPUT1), c.out1) << c.what;
+            EXPECT_EQ(Chosen(dlg, TmDlg::IDC_OUTPUT2), c.out2) << c.what;
             return IDCANCEL;
         });
     }
@@ -287,22 +290,22 @@ TEST_F(CalculatorFixture, ChoosesChannelsByTheirNames)
 TEST_F(CalculatorFixture, ProcessRefusesWhatItCannotDo)
 {
     OpenPoints({{10.5, 45.0}, {10.6, 45.1}});
-    Run([&](D& dlg) -> std::intptr_t {
-        Put(dlg, D::IDC_ZONE, "0");
+    Run([&](TmDlg& dlg) -> std::intptr_t {
+        Put(dlg, TmDlg::IDC_ZONE, "0");
         Refused(dlg, "Please check the zone number (1 to 60).");
-        Put(dlg, D::IDC_ZONE, "61");
+        Put(dlg, TmDlg::IDC_ZONE, "61");
         Refused(dlg, "Please enter an integer between 0 and 60.");
-        Put(dlg, D::IDC_ZONE, "x");
+        Put(dlg, TmDlg::IDC_ZONE, "x");
         Refused(dlg, "Please enter an integer.");
-        Put(dlg, D::IDC_ZONE, "32");
-        kvtest::ClickItem(&dlg, D::IDC_BY_MERIDIAN);
-        Put(dlg, D::IDC_MERIDIAN, "400");
+        Put(dlg, TmDlg::IDC_ZONE, "32");
+        kvtest::ClickItem(&dlg, TmDlg::IDC_BY_MERIDIAN);
+        Put(dlg, TmDlg::IDC_MERIDIAN, "400");
         Refused(dlg, "Please enter an integer between 0 and 360.");
-        Put(dlg, D::IDC_MERIDIAN, "9");
-        EXPECT_EQ(Text(dlg, D::IDC_ZONE), "32");
+        Put(dlg, TmDlg::IDC_MERIDIAN, "9");
+        EXPECT_EQ(Text(dlg, TmDlg::IDC_ZONE), "32");
         // A name the file cannot hold, before anything is written.
         for (const char* bad : {"UTM,X", "UTM\nX"}) {
-            Put(dlg, D::IDC_OUTPUT_NAME1, bad);
+            Put(dlg, TmDlg::IDC_OUTPUT_NAME1, bad);
             kvtest::Responder r;
             r.ExpectContaining("may not contain a comma or a line break", IDOK);
             kvtest::ClickItem(&dlg, IDOK);
@@ -319,9 +322,9 @@ TEST_F(CalculatorFixture, ProcessRefusesWhatItCannotDo)
     one.lines = {{"L1", 2}};
     one.channels = {Channel("Longitude", "", 1, {1.0, 2.0})};
     Open(one);
-    Run([&](D& dlg) -> std::intptr_t {
+    Run([&](TmDlg& dlg) -> std::intptr_t {
         Refused(dlg, "Set Channel for Lat");
-        kvtest::ClickItem(&dlg, D::IDC_OVERWRITE);
+        kvtest::ClickItem(&dlg, TmDlg::IDC_OVERWRITE);
         Refused(dlg, "Set Channel for Lat");
         return IDCANCEL;
     });
@@ -338,7 +341,7 @@ TEST_F(CalculatorFixture, ProcessRefusesWhatItCannotDo)
 TEST_F(CalculatorFixture, CreateInsertsTwoDoubleChannelsAfterTheLaterInputEachTime)
 {
     OpenPoints({{-75.5, 40.0}, {kMissing, 40.1}, {-75.3, kMissing}, {-75.2, 40.3}}, {{"A", 3}, {"B", 1}});
-    Run([&](D& dlg) -> std::intptr_t {
+    Run([&](TmDlg& dlg) -> std::intptr_t {
         Process(dlg);
         EXPECT_EQ(s->GetChannelNumber(), 5);
         EXPECT_EQ(Position("UTM_X_(WGS-84)_Z18"), 2);
@@ -348,10 +351,10 @@ TEST_F(CalculatorFixture, CreateInsertsTwoDoubleChannelsAfterTheLaterInputEachTi
         EXPECT_EQ(s->GetColumnDataType(file), DT_DOUBLE);
         EXPECT_EQ(s->GetChannelUnits(file), "m");
         // The lists are filled again with the new channels chosen as outputs.
-        EXPECT_EQ(List(dlg, D::IDC_OUTPUT1).GetCount(), 5);
-        EXPECT_EQ(Chosen(dlg, D::IDC_OUTPUT1), "UTM_X_(WGS-84)_Z18");
-        EXPECT_EQ(Chosen(dlg, D::IDC_OUTPUT2), "UTM_Y_(WGS-84)_Z18");
-        EXPECT_EQ(Chosen(dlg, D::IDC_INPUT1), "Longitude");
+        EXPECT_EQ(List(dlg, TmDlg::IDC_OUTPUT1).GetCount(), 5);
+        EXPECT_EQ(Chosen(dlg, TmDlg::IDC_OUTPUT1), "UTM_X_(WGS-84)_Z18");
+        EXPECT_EQ(Chosen(dlg, TmDlg::IDC_OUTPUT2), "UTM_Y_(WGS-84)_Z18");
+        EXPECT_EQ(Chosen(dlg, TmDlg::IDC_INPUT1), "Longitude");
         Process(dlg);
         EXPECT_EQ(s->GetChannelNumber(), 7);
         EXPECT_EQ(Position("Gravity"), 6);
@@ -369,10 +372,10 @@ TEST_F(CalculatorFixture, CreateInsertsTwoDoubleChannelsAfterTheLaterInputEachTi
     EXPECT_EQ(s->GetDisplayCurrentChanIndex(), 3);
     // Overwrite writes into the chosen channels.
     const std::vector<double> before = Values("Gravity");
-    Run([&](D& dlg) -> std::intptr_t {
-        kvtest::ClickItem(&dlg, D::IDC_OVERWRITE);
-        Pick(dlg, D::IDC_OUTPUT1, 6);
-        EXPECT_EQ(Chosen(dlg, D::IDC_OUTPUT1), "Gravity");
+    Run([&](TmDlg& dlg) -> std::intptr_t {
+        kvtest::ClickItem(&dlg, TmDlg::IDC_OVERWRITE);
+        Pick(dlg, TmDlg::IDC_OUTPUT1, 6);
+        EXPECT_EQ(Chosen(dlg, TmDlg::IDC_OUTPUT1), "Gravity");
         Process(dlg);
         return IDCANCEL;
     });
@@ -385,10 +388,10 @@ TEST_F(CalculatorFixture, CreateInsertsTwoDoubleChannelsAfterTheLaterInputEachTi
 TEST_F(CalculatorFixture, InputsMissingEverywhereGiveMissingOutputs)
 {
     OpenPoints({{kMissing, 10.0}, {kMissing, kMissing}, {kMissing, -3.0}});
-    Run([&](D& dlg) -> std::intptr_t {
-        EXPECT_EQ(Text(dlg, D::IDC_ZONE), "0");  // no longitude to take the zone from
+    Run([&](TmDlg& dlg) -> std::intptr_t {
+        EXPECT_EQ(Text(dlg, TmDlg::IDC_ZONE), "0");  // no longitude to take the zone from
         Refused(dlg, "Please check the zone number (1 to 60).");
-        Put(dlg, D::IDC_ZONE, "33");
+        Put(dlg, TmDlg::IDC_ZONE, "33");
         Process(dlg);
         return IDCANCEL;
     });
@@ -405,7 +408,7 @@ TEST_F(CalculatorFixture, MissingLibraryOrEntryIsReportedAndTheDialogCloses)
     } cases[] = {{"NoSuchMapProj.dll", "Unable to load MapProj module"},
                  {"MapProjWithoutZoneToCM.dll", "Function 00TM3 not found"}};
     for (const Case& c : cases) {
-        D dlg(view);
+        TmDlg dlg(view);
         dlg.SetView(view);
         dlg.m_libraryFile = c.file;
         kvtest::Responder r;
@@ -431,8 +434,8 @@ TEST_F(CalculatorFixture, PointsEitherSideOfTheEquatorAndTheMeridiansMatchCs2cs)
     };
     for (const Set& set : sets) {
         OpenPoints(set.points, {{"L1", 3}, {"L2", static_cast<long>(set.points.size()) - 3}});
-        Run([&](D& dlg) -> std::intptr_t {
-            EXPECT_EQ(Text(dlg, D::IDC_ZONE), std::to_string(set.zone)) << set.what;
+        Run([&](TmDlg& dlg) -> std::intptr_t {
+            EXPECT_EQ(Text(dlg, TmDlg::IDC_ZONE), std::to_string(set.zone)) << set.what;
             Process(dlg);
             return IDCANCEL;
         });
@@ -469,12 +472,12 @@ TEST_F(CalculatorFixture, TheInverseOfEachHemisphereMatchesCs2cs)
     for (const Set& set : sets) {
         OpenPoints(set.points);
         std::vector<Point> projected;
-        Run([&](D& dlg) -> std::intptr_t {
-            EXPECT_EQ(Chosen(dlg, D::IDC_NORTH_SOUTH), set.south ? "S" : "N");
+        Run([&](TmDlg& dlg) -> std::intptr_t {
+            EXPECT_EQ(Chosen(dlg, TmDlg::IDC_NORTH_SOUTH), set.south ? "S" : "N");
             Process(dlg);
-            kvtest::ClickItem(&dlg, D::IDC_TO_LATLONG);
-            EXPECT_EQ(Chosen(dlg, D::IDC_INPUT1), "UTM_X_(WGS-84)_Z31");
-            EXPECT_EQ(Chosen(dlg, D::IDC_INPUT2), "UTM_Y_(WGS-84)_Z31");
+            kvtest::ClickItem(&dlg, TmDlg::IDC_TO_LATLONG);
+            EXPECT_EQ(Chosen(dlg, TmDlg::IDC_INPUT1), "UTM_X_(WGS-84)_Z31");
+            EXPECT_EQ(Chosen(dlg, TmDlg::IDC_INPUT2), "UTM_Y_(WGS-84)_Z31");
             Process(dlg);
             return IDCANCEL;
         });
@@ -502,8 +505,8 @@ TEST_F(CalculatorFixture, IrishGridAndPolarPointsMatchCs2cs)
                   1.0 / (1.0 - std::sqrt(0.99332945985)));
     const std::vector<Point> ireland = {{-8.25, 53.1}, {-6.3, 53.35}, {-9.9, 51.9}, {-7.1, 55.2}};
     OpenPoints(ireland);
-    Run([&](D& dlg) -> std::intptr_t {
-        Pick(dlg, D::IDC_ELLIPSOID, 17);
+    Run([&](TmDlg& dlg) -> std::intptr_t {
+        Pick(dlg, TmDlg::IDC_ELLIPSOID, 17);
         Process(dlg);
         return IDCANCEL;
     });
@@ -528,8 +531,8 @@ TEST_F(CalculatorFixture, IrishGridAndPolarPointsMatchCs2cs)
 
     // A point outside the grid's area asks first; No writes nothing.
     OpenPoints({{-8.25, 53.1}, {-20.0, 53.0}});
-    Run([&](D& dlg) -> std::intptr_t {
-        Pick(dlg, D::IDC_ELLIPSOID, 17);
+    Run([&](TmDlg& dlg) -> std::intptr_t {
+        Pick(dlg, TmDlg::IDC_ELLIPSOID, 17);
         kvtest::Responder r;
         r.ExpectContaining("Some values of longitude or latitude may be inappropriate.", IDNO);
         kvtest::ClickItem(&dlg, IDOK);
@@ -543,8 +546,8 @@ TEST_F(CalculatorFixture, IrishGridAndPolarPointsMatchCs2cs)
         const double sign = south ? -1 : 1;
         const std::vector<Point> polar = {{30, sign * 85}, {-150, sign * 88}, {-30.5, sign * 86.5}, {150, sign * 89}};
         OpenPoints(polar);
-        Run([&](D& dlg) -> std::intptr_t {
-            kvtest::ClickItem(&dlg, D::IDC_POLAR);
+        Run([&](TmDlg& dlg) -> std::intptr_t {
+            kvtest::ClickItem(&dlg, TmDlg::IDC_POLAR);
             Process(dlg);
             return IDCANCEL;
         });
