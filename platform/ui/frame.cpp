@@ -530,7 +530,9 @@ BOOL CMDIChildWnd::LoadFrame(UINT resourceId, DWORD style, CWnd* parent, CCreate
     sub->setWidget(holder);
     area->addSubWindow(sub);
     KVAdopt(sub, m_mdiFrame, resourceId, style | WS_CHILD, true);
-    sub->resize(480, 320);
+    // A new child opens at the next step of the cascade, at the default size; its view may place it afterwards.
+    const RECT r = m_mdiFrame->KVDefaultChildRect(static_cast<int>(area->subWindowList().size()) - 1);
+    sub->setGeometry(r.left, r.top, r.right - r.left, r.bottom - r.top);
     if (!m_hAccelTable) LoadAccelTable(resourceId);
     if (m_strTitle.empty() && AfxGetApp()) m_strTitle = AfxGetApp()->m_pszAppName;
     auto alive = KVAdoptedAlive();

@@ -618,6 +618,41 @@ TEST(MdiChildren, KeepTheMaximisedStateCascadeAtUsefulSizesAndAreListedInTheWind
     EXPECT_EQ(p.main->GetActiveDocument()->GetTitle(), "d.kvt");
 }
 
+TEST(MdiChildren, OpenAtTheNextStepOfTheCascadeFillingMostOfTheClientArea)
+{
+    Program p;
+    p.main->ShowWindow(SW_SHOWMAXIMIZED);
+    KVPumpMessages();
+    auto* area = p.main->Widget()->findChild<QMdiArea*>();
+    ASSERT_NE(area, nullptr);
+    const QRect client = area->viewport()->rect();
+    ASSERT_GT(client.height(), 300);
+    std::vector<QRect> opened;
+    for (const char* name : {"a.kvt", "b.kvt", "c.kvt"}) {
+        ASSERT_NE(p.app.OpenDocumentFile(std::string("/surveys/") + name), nullptr) << name;
+        KVPumpMessages();
+        opened.push_back(p.main->MDIGetActive()->Widget()->geometry());
+    }
+    // Each child is as large as the others, most of the client area, whole inside it, and a step of the cascade
+    // further than the one before; a cascade afterwards moves none of them.
+    const QPoint step = opened[1].topLeft() - opened[0].topLeft();
+    EXPECT_EQ(opened[0].topLeft(), QPoint(0, 0));
+    EXPECT_GT(step.x(), 10);
+    EXPECT_EQ(step.x(), step.y());
+    for (std::size_t k = 0; k < opened.size(); ++k) {
+        EXPECT_GE(opened[k].width(), client.width() * 6 / 10) << k;
+        EXPECT_GE(opened[k].height(), client.height() * 6 / 10) << k;
+        EXPECT_EQ(opened[k].size(), opened[0].size()) << k;
+        EXPECT_TRUE(client.contains(opened[k])) << k;
+        EXPECT_EQ(opened[k].topLeft(), opened[0].topLeft() + step * static_cast<int>(k)) << k;
+    }
+    p.main->SendMessage(WM_COMMAND, ID_WINDOW_CASCADE);
+    KVPumpMessages();
+    const std::vector<CMDIChildWnd*> children = p.main->Children();
+    ASSERT_EQ(children.size(), opened.size());
+    for (std::size_t k = 0; k < children.size(); ++k) EXPECT_EQ(children[k]->Widget()->geometry(), opened[k]) << k;
+}
+
 namespace {
 class PaneFrame : public CFrameWnd {
 public:

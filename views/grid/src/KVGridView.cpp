@@ -463,7 +463,9 @@ void CKVGridView::PaintInto(CDC* target, const RECT& client)
         }
         layerDC.SelectObject(old);
     };
-    compose(LayerGeometry, true, true, SRCCOPY, false);
+    // The base layer is rebuilt at every relayout, so it always matches the map rectangle: it is copied, never
+    // scaled from the rectangle the other layers were last drawn at (which can lie outside its bitmap).
+    compose(LayerGeometry, false, true, SRCCOPY, false);
     if (m_bShowGrid && !hasGrid) m_bShowGrid = FALSE;
     if (m_bShowContours && !hasGrid) m_bShowContours = FALSE;
     if (m_bFilledContours && !hasGrid) m_bFilledContours = FALSE;

@@ -365,7 +365,8 @@ TEST(Legend, AResetSizesItFromTheWindowAndAHorizontalOneSplitsItsWidth)
     RECT client;
     v.GetClientRect(&client);
     const int H = client.bottom - client.top;
-    MapRun::Canvas canvas(400, 300);
+    // The legend takes its height from the window: drawn into a canvas of the window's size, it shows whole.
+    MapRun::Canvas canvas(std::max<int>(client.right - client.left, 400), std::max(H, 300));
     legend.m_bReset = TRUE;
     legend.m_bShowWeight = FALSE;
     legend.Draw(&canvas.dc);

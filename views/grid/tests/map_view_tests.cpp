@@ -980,17 +980,30 @@ TEST(GridView, AfterAResizeTheRasterMapIsDrawnAgainAndNothingOfTheOldSizeShows)
     v.m_bShowLines = FALSE;
     v.m_bShowCurLocation = FALSE;
     v.m_bShowCoordGrid = FALSE;
+    // The survey lines last drawn in a larger window than the next ones: the layers kept from then were drawn
+    // at a map rectangle that lies partly outside the later windows.
+    v.m_bShowLines = TRUE;
+    run.client = RECT{0, 0, 900, 700};
+    run.Paint();
+    v.m_bShowLines = FALSE;
+    run.client = RECT{0, 0, 300, 200};
     run.Paint();
     ASSERT_EQ(run.At(150, 100), RGB(0, 255, 0));
-    // Larger, with and without a resize message first: the map covers the new map rectangle, no black shows.
-    for (bool resized : {true, false}) {
-        run.client = resized ? RECT{0, 0, 500, 400} : RECT{0, 0, 640, 480};
+    // Larger and smaller, with and without a resize message first: the map covers the new map rectangle, no
+    // black shows.
+    const struct {
+        RECT client;
+        bool resized;
+    } steps[] = {{{0, 0, 500, 400}, true}, {{0, 0, 640, 480}, false}, {{0, 0, 260, 180}, true}};
+    for (const auto& [client, resized] : steps) {
+        run.client = client;
         if (resized) v.SendMessage(WM_SIZE, 0, MAKELPARAM(run.client.right, run.client.bottom));
         run.Paint();
         const RECT& d = v.m_rcDevice;
         for (const POINT p : {POINT{d.right - 3, d.bottom + 3}, POINT{d.right - 3, d.top - 3},
                               POINT{(d.left + d.right) / 2, (d.top + d.bottom) / 2}})
-            EXPECT_EQ(run.At(p.x, p.y), RGB(0, 255, 0)) << resized << " " << p.x << "," << p.y;
+            EXPECT_EQ(run.At(p.x, p.y), RGB(0, 255, 0))
+                << client.right << "x" << client.bottom << " " << resized << " " << p.x << "," << p.y;
     }
 }
 
