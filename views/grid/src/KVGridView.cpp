@@ -734,7 +734,6 @@ void CKVGridView::DrawCurrentLocation(int line, int location, CDC* dc)
     dc->MoveTo(x, m_rcDevice.top);
     dc->LineTo(x, m_rcDevice.bottom);
     const int half = static_cast<int>((m_nSymbolSize + 4) * m_dScaleX * 0.5);
-    m_nMarkerHalf = half;
     dc->Rectangle(x - half, y - half, x + half, y + half);
     dc->SelectObject(oldPen);
     const double v = doc->GetValue(line, location);
@@ -1099,14 +1098,7 @@ LRESULT CKVGridView::OnRefreshCurLoc(WPARAM, LPARAM)
         afterWindowChange(TRUE);
         p = {WorldToDeviceX(x), WorldToDeviceY(y)};
     }
-    if (GetSafeHwnd()) {
-        const int band = 2 * m_nMarkerHalf;
-        const RECT across{m_rcDevice.left, m_ptMark.y - band / 2 - 1, m_rcDevice.right + 1, m_ptMark.y + band / 2 + 1};
-        const RECT down{m_ptMark.x - band / 2 - 1, m_rcDevice.bottom, m_ptMark.x + band / 2 + 1, m_rcDevice.top + 1};
-        InvalidateRect(&across, FALSE);
-        InvalidateRect(&down, FALSE);
-        InvalidateRect(nullptr, FALSE);
-    }
+    if (GetSafeHwnd()) InvalidateRect(nullptr, FALSE);
     UpdateStatusLocation(line, record);
     return 0;
 }

@@ -218,7 +218,6 @@ public:
     int m_nLabelPlace = 0;
     COLORREF m_clrBackground = 0xFFFFFF;
     RECT m_rcLayerSource{};
-    int m_nMarkerHalf = 0;
     RECT m_rcLastClient{};
     BOOL m_bStretchLayers = TRUE;
     BOOL m_bShowCurLocation = TRUE;
