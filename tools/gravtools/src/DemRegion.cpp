@@ -175,10 +175,8 @@ struct Writer {
 bool SameFile(const std::string& a, const std::string& b)
 {
     if (a.empty() || b.empty()) return false;
-    std::error_code e1;
     char ra[PATH_MAX], rb[PATH_MAX];
     if (realpath(a.c_str(), ra) && realpath(b.c_str(), rb)) return std::strcmp(ra, rb) == 0;
-    (void)e1;
     return a == b;
 }
 
@@ -297,7 +295,7 @@ DemExtractResult ExtractDemRegion(const DemExtractSettings& s, const KVToolProgr
         AfxMessageBox("Specify file to export data");
         return result;
     }
-    if (!Overlaps(s.model, s.region) || !CutWindow(s.model, s.region, result.window)) {
+    if (!CutWindow(s.model, s.region, result.window)) {
         AfxMessageBox("DEM-file area is out of selected region");
         return result;
     }
