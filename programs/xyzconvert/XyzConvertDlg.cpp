@@ -7,6 +7,7 @@
 #include "CoordConversionDlg.h"
 #include "FileCutterDlg.h"
 #include "ShiftColumnDlg.h"
+#include "ToolSetup.h"
 #include "XyzAutomation.h"
 #include "XyzConvertApp.h"
 #include "XyzConvertIds.h"
@@ -52,20 +53,6 @@ void CXyzConvertDlg::DoDataExchange(CDataExchange* dx)
     DDX_Control(dx, IDC_DATA_LIST, m_dataList);
 }
 
-void CXyzConvertDlg::setUpButton(CIconTipButton& button, UINT icon, const char* tip, int fontHeight)
-{
-    RECT client;
-    button.GetClientRect(&client);
-    button.m_iconId = icon;
-    button.m_iconWidth = button.m_iconHeight = client.bottom - client.top - 8;
-    button.m_fontHeight = fontHeight;
-    button.RecreateFont();
-    button.m_tipText = tip;
-    button.m_tipEnabled = 1;
-    button.m_faceName = "MS Sans Serif";
-    button.RecreateFont();
-}
-
 BOOL CXyzConvertDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
@@ -78,10 +65,10 @@ BOOL CXyzConvertDlg::OnInitDialog()
     m_hIcon = LoadIcon(nullptr, IDR_XYZ_MAINFRAME);
     SetIcon(m_hIcon, TRUE);
     SetIcon(m_hIcon, FALSE);
-    setUpButton(m_cutterButton, IDI_FILE_CUTTER, "File Cutter");
-    setUpButton(m_interpolationButton, IDI_COLUMN_INTERPOLATION, "Column Interpolation");
-    setUpButton(m_accuracyButton, IDI_COORDINATE_ACCURACY, "Set Coordinate Accuracy");
-    setUpButton(m_transformButton, IDI_COORDINATES_TRANSFORMATION, "UTM coordinates calculation");
+    SetUpToolButton(m_cutterButton, IDI_FILE_CUTTER, "File Cutter");
+    SetUpToolButton(m_interpolationButton, IDI_COLUMN_INTERPOLATION, "Column Interpolation");
+    SetUpToolButton(m_accuracyButton, IDI_COORDINATE_ACCURACY, "Set Coordinate Accuracy");
+    SetUpToolButton(m_transformButton, IDI_COORDINATES_TRANSFORMATION, "UTM coordinates calculation");
     setupColumns();
     enableTools();
     return TRUE;

@@ -73,7 +73,6 @@ private:
     void fillDataList();
     void enableTools();
     bool canExit();
-    void setUpButton(CIconTipButton& button, UINT icon, const char* tip, int fontHeight = 8);
 
     std::string m_inputFileName;
     CXyzTextReader m_reader;
