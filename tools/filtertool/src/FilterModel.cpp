@@ -161,6 +161,15 @@ double GetValue(CFileSession& session, int line, int channel, long row)
     return convert(session.GetColumnDataType(channel), f, d, i, l);
 }
 
+void ReadWorkValues(CKVFileUtil* file, int channel, int line, long first, long count, double* out)
+{
+    std::fill(out, out + std::max(count, 0L), kMissing);
+    if (!file || count <= 0 || line < 0 || first < 0) return;
+    const std::size_t bytes = static_cast<std::size_t>(count) * sizeof(double);
+    const std::size_t got = file->ReadHuge(out, bytes, channel, line, first);
+    for (std::size_t k = got / sizeof(double); k < static_cast<std::size_t>(count); ++k) out[k] = kMissing;
+}
+
 void ReadValues(CFileSession& session, int line, int channel, long first, long count, double* out)
 {
     if (count <= 0) return;

@@ -82,6 +82,9 @@ void BuildResponse(const FilterParameters& p, const std::vector<double>& frequen
 double GetValue(CFileSession& session, int line, int channel, long row);
 // count cells of one line from row first on, by the same rules, read as one block.
 void ReadValues(CFileSession& session, int line, int channel, long first, long count, double* out);
+// count doubles of one channel of a work file (the filtered values, the spectrum) from row first on; what the file
+// cannot give is missing.
+void ReadWorkValues(CKVFileUtil* file, int channel, int line, long first, long count, double* out);
 
 // The file channel of the time list's entry k (0: the empty entry, -1).
 struct Interval {

@@ -16,9 +16,7 @@ namespace {
 std::vector<double> filteredOf(CKVFileUtil* filtered, int line, const LineSelection& s)
 {
     std::vector<double> v(static_cast<std::size_t>(std::max(s.Rows(), 0)), kMissing);
-    if (!filtered || v.empty()) return v;
-    const std::size_t got = filtered->ReadHuge(v.data(), v.size() * sizeof(double), 0, line, s.firstRow);
-    for (std::size_t k = got / sizeof(double); k < v.size(); ++k) v[k] = kMissing;
+    ReadWorkValues(filtered, 0, line, s.firstRow, static_cast<long>(v.size()), v.data());
     return v;
 }
 

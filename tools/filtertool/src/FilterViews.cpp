@@ -16,16 +16,6 @@ namespace {
 
 constexpr int kTick = 8;
 
-// Reads count doubles of channel 0 .. of a temporary file; what cannot be read stays missing.
-void readDoubles(CKVFileUtil* file, int channel, int line, long first, long count, double* out)
-{
-    std::fill(out, out + std::max(count, 0L), kMissing);
-    if (!file || count <= 0 || line < 0 || first < 0) return;
-    const std::size_t bytes = static_cast<std::size_t>(count) * sizeof(double);
-    const std::size_t got = file->ReadHuge(out, bytes, channel, line, first);
-    for (std::size_t k = got / sizeof(double); k < static_cast<std::size_t>(count); ++k) out[k] = kMissing;
-}
-
 void drawMarker(CDC* dc, POINT p, int size, bool cross)
 {
     const int h = size / 2;
@@ -317,7 +307,7 @@ void CResultView::readValues()
     ReadValues(*m_session, s.line, s.channel, shown.first, count, m_unfiltered.data());
     if (s.filteredReady) {
         m_filtered.resize(static_cast<std::size_t>(count));
-        readDoubles(s.filtered, 0, s.line, shown.first, count, m_filtered.data());
+        ReadWorkValues(s.filtered, 0, s.line, shown.first, count, m_filtered.data());
     }
     // The full y range: the unfiltered values, and the filtered ones when there is an unfiltered one; equal
     // ends widened by 1 each way.
@@ -352,27 +342,25 @@ void CResultView::Draw(CDC* dc, const CRect& client)
         m_zoomed = false;
         return;
     }
+    m_hasData = true;
     m_frame.top = client.top + 20;
     m_frame.bottom = client.bottom - 50;
     const bool oneRow = s.firstRow == s.lastRow;
     double yMin = 0, yMax = 1;
     long xMin = 0, xMax = 1;
     if (!m_zoomed) {
-        m_hasData = m_fullData;
         yMin = m_fullYMin;
         yMax = m_fullYMax;
         const ProfileXRange x = ProfileFullX(s.firstRow, s.lastRow, s.plotPage, s.page, s.pageSize);
         xMin = x.min;
         xMax = x.max;
     } else {
-        m_hasData = m_fullData;
         xMin = static_cast<long>(m_zoomXMin);
         xMax = static_cast<long>(m_zoomXMax);
         yMin = m_zoomYMin;
         yMax = m_zoomYMax;
     }
     m_zoomed = false;
-    if (!m_hasData) return;
     m_x = ProfileXAxis(xMin, xMax, oneRow);
     m_y = ProfileYAxis(yMin, yMax, oneRow);
     const bool integer = m_type == DT_INT || m_type == DT_LONG || m_type == DT_SHORT;
@@ -476,14 +464,14 @@ void CSpectralView::readSegment()
     const long n = s.fftLength, at = static_cast<long>(std::int64_t(s.page) * n);
     std::vector<double> re(n), im(n);
     m_frequencies.resize(n);
-    readDoubles(s.spectrum, 0, s.line, at, n, m_frequencies.data());
-    readDoubles(s.spectrum, 1, s.line, at, n, re.data());
-    readDoubles(s.spectrum, 2, s.line, at, n, im.data());
+    ReadWorkValues(s.spectrum, 0, s.line, at, n, m_frequencies.data());
+    ReadWorkValues(s.spectrum, 1, s.line, at, n, re.data());
+    ReadWorkValues(s.spectrum, 2, s.line, at, n, im.data());
     m_amplitudes.resize(n);
     for (long i = 0; i < n; ++i) m_amplitudes[i] = Amplitude(re[i], im[i]);
     if (s.filteredReady) {
-        readDoubles(s.spectrum, 3, s.line, at, n, re.data());
-        readDoubles(s.spectrum, 4, s.line, at, n, im.data());
+        ReadWorkValues(s.spectrum, 3, s.line, at, n, re.data());
+        ReadWorkValues(s.spectrum, 4, s.line, at, n, im.data());
         m_filteredAmplitudes.resize(n);
         for (long i = 0; i < n; ++i) m_filteredAmplitudes[i] = Amplitude(re[i], im[i]);
     }
