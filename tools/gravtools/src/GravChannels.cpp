@@ -1,5 +1,6 @@
 #include "GravChannels.h"
 
+#include <algorithm>
 #include <cctype>
 #include <memory>
 
@@ -26,6 +27,13 @@ std::string Upper(std::string text)
 {
     for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return text;
+}
+
+bool EndsWithLower(const std::string& path, const std::string& ext)
+{
+    std::string lower = path;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    return lower.size() >= ext.size() && lower.compare(lower.size() - ext.size(), ext.size(), ext) == 0;
 }
 
 NameTest Keyword(const std::string& key)

@@ -47,6 +47,8 @@ int SelectedChannel(const CComboBox& combo);
 std::string SelectedText(const CComboBox& combo);
 
 std::string Upper(std::string text);
+// Whether path ends with ext (given in lower case), whatever the case of path.
+bool EndsWithLower(const std::string& path, const std::string& ext);
 
 // The output of a tool that writes a channel: an existing channel ("Overwrite") or a new one ("Create").
 struct OutputChoice {

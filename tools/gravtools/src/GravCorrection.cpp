@@ -129,7 +129,7 @@ public:
         if (!m_offsetValid) return false;
         if (!(date == m_lastDate && m_lastValid)) {
             m_lastDate = date;
-            m_lastValid = day(date, m_lastDays);
+            m_lastValid = DayOfDate(date, m_lastDays);
         }
         if (!m_lastValid) return false;
         long long hour = 0, minute = 0;
@@ -146,8 +146,6 @@ public:
     }
 
 private:
-    bool day(double date, long long& days) const { return DayOfDate(date, days); }
-
     bool m_offsetValid = false;
     long long m_shift = 0;
     double m_lastDate = 0;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "GravChannels.h"
 #include "GravToolsIds.h"
 #include "TopoGridWizardSheet.h"
 #include "kv/core/UAC.h"
@@ -63,13 +64,6 @@ const KVDialogResource
                      {IDC_TW_STATUS, KVCtl::Static, "", 7, 220, 200, 8},
                      {IDC_TW_LOAD, KVCtl::PushButton, "Load Data", 238, 222, 55, 14, WS_TABSTOP},
                  }});
-
-bool EndsWithLower(const std::string& path, const std::string& ext)
-{
-    std::string lower = path;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-    return lower.size() >= ext.size() && lower.compare(lower.size() - ext.size(), ext.size(), ext) == 0;
-}
 
 }  // namespace
 
@@ -138,7 +132,7 @@ BOOL CTopogGridWizardPage2::OnSetActive()
 void CTopogGridWizardPage2::ChooseModel(const std::string& chosen)
 {
     std::string path = chosen;
-    if (!EndsWithLower(path, ".dem")) path += ".dem";
+    if (!kvgrav::EndsWithLower(path, ".dem")) path += ".dem";
     UpdateData(TRUE);
     m_minLat = m_maxLat = m_minLon = m_maxLon = 0;
     m_loaded = false;
@@ -181,7 +175,7 @@ void CTopogGridWizardPage2::OnModelBrowse()
 void CTopogGridWizardPage2::ChooseOutput(const std::string& chosen)
 {
     std::string path = chosen;
-    if (!EndsWithLower(path, ".kvt")) path += ".kvt";
+    if (!kvgrav::EndsWithLower(path, ".kvt")) path += ".kvt";
     m_output = path;
     m_loaded = false;
     SetDlgItemText(IDC_TW_OUT_FILE, path);

@@ -63,13 +63,6 @@ const KVDialogResource step3Dialog(
          {IDC_TW_STATUS, KVCtl::Static, "", 7, 210, 286, 8},
      }});
 
-bool EndsWithLower(const std::string& path, const std::string& ext)
-{
-    std::string lower = path;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-    return lower.size() >= ext.size() && lower.compare(lower.size() - ext.size(), ext.size(), ext) == 0;
-}
-
 std::vector<double> FileChannel(CKVFileUtil& file, int channel)
 {
     long count = 0;
@@ -198,7 +191,7 @@ LRESULT CTopogGridWizardPage3::OnWizardBack()
 void CTopogGridWizardPage3::ChooseGrid(const std::string& chosen)
 {
     std::string path = chosen;
-    if (!EndsWithLower(path, ".tgq")) path += ".tgq";
+    if (!kvgrav::EndsWithLower(path, ".tgq")) path += ".tgq";
     m_grid = path;
     SetDlgItemText(IDC_TW_GRID_FILE, path);
 }
