@@ -22,11 +22,6 @@
 #include "kv/ui/menu.h"
 
 namespace {
-CMainFrame* mainFrame()
-{
-    CWinApp* app = AfxGetApp();
-    return app ? dynamic_cast<CMainFrame*>(app->m_pMainWnd) : nullptr;
-}
 
 struct Preset {
     UINT id;
@@ -44,11 +39,6 @@ const Preset* presetOf(UINT id)
     for (const Preset& p : kPresets)
         if (p.id == id) return &p;
     return nullptr;
-}
-
-bool hasRaster(const CZQGeoMapDoc* doc)
-{
-    return doc && doc->m_pImage && doc->m_pImage->IsValid();
 }
 
 // A font of the record's face, height, weight, italic and underline (every other field zero).

@@ -108,12 +108,18 @@ CZQGeoMapDoc* CZQGeoMapView::GetDocument() const
     return dynamic_cast<CZQGeoMapDoc*>(m_pDocument);
 }
 
-namespace {
-CMainFrame* mainFrame()
+CMainFrame* CZQGeoMapView::mainFrame()
 {
     CWinApp* app = AfxGetApp();
     return app ? dynamic_cast<CMainFrame*>(app->m_pMainWnd) : nullptr;
 }
+
+bool CZQGeoMapView::hasRaster(const CZQGeoMapDoc* doc)
+{
+    return doc && doc->m_pImage && doc->m_pImage->IsValid();
+}
+
+namespace {
 
 // Lays a mask (white where drawn) on the raster with its left column on left and its bottom row on bottom.
 void layMask(CxImage& image, CBitmap& mask, int w, int h, int left, int bottom, COLORREF colour)
@@ -482,7 +488,7 @@ void CZQGeoMapView::OnDraw(CDC* screen)
     // Drawn into a buffer over the clip box, which is copied to the window at the end.
     COffscreenDC buffer(screen);
     CDC* dc = buffer.Target();
-    if (doc->m_pImage && doc->m_pImage->IsValid())
+    if (hasRaster(doc))
         doc->m_pImage->Draw(dc, 0, 0, long(std::trunc(doc->m_pImage->GetWidth() * m_zoom)),
                             long(std::trunc(doc->m_pImage->GetHeight() * m_zoom)), nullptr, false);
     // The drawn objects in their order, each object's frame following it.
@@ -538,7 +544,7 @@ void CZQGeoMapView::fit(int mode)
 {
     refreshClientSize();
     CZQGeoMapDoc* doc = GetDocument();
-    if (!doc || !doc->m_pImage || !doc->m_pImage->IsValid()) return;
+    if (!hasRaster(doc)) return;
     m_zoomCentre = CPoint(0, 0);
     const float w = float(doc->m_pImage->GetWidth()), h = float(doc->m_pImage->GetHeight());
     float zoom = mode == 15   ? m_client.cx / w

@@ -12,6 +12,7 @@
 
 class CEditPointsDlg;
 class CRegisterPointDlg;
+class CMainFrame;
 class CZQGeoMapDoc;
 struct CPrintInfo;
 
@@ -167,6 +168,8 @@ public:
     LRESULT OnImageSizeEdited(WPARAM wParam, LPARAM lParam);
 
 private:
+    static CMainFrame* mainFrame();
+    static bool hasRaster(const CZQGeoMapDoc* doc);
     void fit(int mode);
     void setZoomPreset();
     void zoomAt(float zoom, CPoint centre);
