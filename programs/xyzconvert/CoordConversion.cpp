@@ -115,10 +115,7 @@ std::string ConvertRecord(const ConversionSettings& s, std::string_view record, 
             fields[static_cast<std::size_t>(s.first)] = results.first;
         if (s.second >= 0 && s.second < static_cast<std::int64_t>(fields.size()))
             fields[static_cast<std::size_t>(s.second)] = results.second;
-        for (const auto& f : fields) {
-            out += f;
-            out += '\t';
-        }
+        AppendTabbed(out, fields);
         return out;
     }
     const std::int64_t insertion = InsertionColumn(s);
@@ -149,10 +146,7 @@ std::string RewriteHeaderLine(const ConversionSettings& s, std::string_view line
         fields.insert(fields.begin() + at, {names.first, names.second});
     }
     std::string out = "/";
-    for (const auto& f : fields) {
-        out += f;
-        out += '\t';
-    }
+    AppendTabbed(out, fields);
     return out;
 }
 
@@ -160,21 +154,20 @@ ConversionResult WriteConversion(CXyzTextReader& reader, XyzOutput& out, const C
                                  std::int64_t labelLine, const std::function<void(int)>& progress)
 {
     ConversionResult result;
-    const PassOutcome pass = WritePass(reader, out, progress, [&](const std::string& line, std::int64_t number) {
-        if (Classify(line) == LineKind::Record) {
-            bool converted = false;
-            out.WriteLine(ConvertRecord(s, line, &converted));
-            ++result.records;
-            if (!converted) ++result.unconverted;
-        } else if (number == labelLine) {
-            out.WriteLine(RewriteHeaderLine(s, line));
-        } else {
-            out.WriteLine(line);
-        }
-        return true;
-    });
-    result.written = pass.written;
-    result.readFailed = pass.readFailed;
+    static_cast<PassOutcome&>(result) = WritePass(reader, out, progress,
+                                                  [&](const std::string& line, std::int64_t number) {
+                                                      if (Classify(line) == LineKind::Record) {
+                                                          bool converted = false;
+                                                          out.WriteLine(ConvertRecord(s, line, &converted));
+                                                          ++result.records;
+                                                          if (!converted) ++result.unconverted;
+                                                      } else if (number == labelLine) {
+                                                          out.WriteLine(RewriteHeaderLine(s, line));
+                                                      } else {
+                                                          out.WriteLine(line);
+                                                      }
+                                                      return true;
+                                                  });
     return result;
 }
 

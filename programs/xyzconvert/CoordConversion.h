@@ -65,9 +65,7 @@ std::string ConvertRecord(const ConversionSettings& s, std::string_view record, 
 // The label line: "/" and every label followed by a tab, the result names added or put in place.
 std::string RewriteHeaderLine(const ConversionSettings& s, std::string_view line);
 
-struct ConversionResult {
-    bool written = false;
-    bool readFailed = false;
+struct ConversionResult : PassOutcome {
     std::int64_t records = 0;
     std::int64_t unconverted = 0;  // records whose results are "*"
 };

@@ -96,7 +96,8 @@ CutResult WriteCut(CXyzTextReader& reader, XyzOutput& out, std::vector<CutterLin
     std::int64_t partNumber = 0;
     std::string pendingHeader;
     std::string output;
-    const PassOutcome pass = WritePass(reader, out, progress, [&](const std::string& line, std::int64_t number) {
+    static_cast<PassOutcome&>(
+        result) = WritePass(reader, out, progress, [&](const std::string& line, std::int64_t number) {
         const LineKind kind = Classify(line);
         if (kind == LineKind::Header) {
             takeLines = TakeLineAt(lines, number, noneLeft);
@@ -130,8 +131,6 @@ CutResult WriteCut(CXyzTextReader& reader, XyzOutput& out, std::vector<CutterLin
         out.WriteLine(written);
         return true;
     });
-    result.written = pass.written;
-    result.readFailed = pass.readFailed;
     return result;
 }
 

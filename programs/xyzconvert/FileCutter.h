@@ -42,9 +42,7 @@ struct CutSettings {
     std::int64_t labelLine = -1;
 };
 
-struct CutResult {
-    bool written = false;  // the output is whole and in place
-    bool readFailed = false;  // the input could not be read to its end
+struct CutResult : PassOutcome {
     bool stoppedEarly = false;  // reading ended after the last chosen line
 };
 

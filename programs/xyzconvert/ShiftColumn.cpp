@@ -39,27 +39,20 @@ std::string ShiftRecord(std::string_view record, const std::vector<ShiftSetting>
             field = ShiftedText(field, s.shift, s.accuracy);
         }
     std::string out;
-    for (const auto& field : fields) {
-        out += field;
-        out += '\t';
-    }
+    AppendTabbed(out, fields);
     return out;
 }
 
 ShiftResult WriteShift(CXyzTextReader& reader, XyzOutput& out, const std::vector<ShiftSetting>& settings,
                        std::int64_t columnCount, const std::function<void(int)>& progress)
 {
-    const PassOutcome pass = WritePass(reader, out, progress, [&](const std::string& line, std::int64_t) {
+    return WritePass(reader, out, progress, [&](const std::string& line, std::int64_t) {
         if (Classify(line) == LineKind::Record)
             out.WriteLine(ShiftRecord(line, settings, columnCount));
         else
             out.WriteLine(line);
         return true;
     });
-    ShiftResult result;
-    result.written = pass.written;
-    result.readFailed = pass.readFailed;
-    return result;
 }
 
 }  // namespace xyz

@@ -31,10 +31,7 @@ std::string ShiftedText(const std::string& value, double shift, int accuracy);
 // A data record split into columnCount fields, the settings' columns shifted, every field followed by a tab.
 std::string ShiftRecord(std::string_view record, const std::vector<ShiftSetting>& settings, std::int64_t columnCount);
 
-struct ShiftResult {
-    bool written = false;
-    bool readFailed = false;
-};
+using ShiftResult = PassOutcome;
 
 // Writes the shifted file of the reader's file to out, which is open; committed only when the pass went
 // through.

@@ -77,6 +77,14 @@ void SplitLine(std::string_view record, std::int64_t count, std::vector<std::str
     }
 }
 
+void AppendTabbed(std::string& out, const std::vector<std::string>& fields)
+{
+    for (const auto& field : fields) {
+        out += field;
+        out += '\t';
+    }
+}
+
 std::int64_t CountTokens(std::string_view line)
 {
     std::int64_t tokens = 0;

@@ -29,6 +29,8 @@ std::size_t FindSeparator(std::string_view rest);
 // Cuts a record into exactly count fields (the rest of the line after the last one dropped, fields the line
 // does not reach empty). Leading "/" and blanks of each field are dropped, trailing blanks too.
 void SplitLine(std::string_view record, std::int64_t count, std::vector<std::string>& fields);
+// Appends each field followed by a tab, the record layout the tools write.
+void AppendTabbed(std::string& out, const std::vector<std::string>& fields);
 // The number of tokens of a line separated by blank, comma, tab, line feed or "#"; a line without one counts 1.
 std::int64_t CountTokens(std::string_view line);
 // Drops every leading character of the set.
