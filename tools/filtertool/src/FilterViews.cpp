@@ -249,6 +249,34 @@ void CZoomPlotView::DragZoomBox(CPoint point)
     drawBoxOutline(&dc, m_zoomRect);
 }
 
+void CZoomPlotView::drawTicks(CDC* dc, const std::function<std::string(double)>& xLabel,
+                              const std::function<std::string(double)>& yLabel, const std::function<int(int)>& xGap,
+                              int xBoxExtra)
+{
+    const int h = dc->GetTextExtent("0").cy;
+    for (int i = 0; i <= m_x.intervals; ++i) {
+        const double x = m_x.min + i * m_x.step;
+        const int px = m_frame.X(x), py = m_frame.Y(m_y.min);
+        dc->MoveTo(px, py - kTick / 2);
+        dc->LineTo(px, py + kTick / 2);
+        const std::string text = xLabel(x);
+        const int w = dc->GetTextExtent(text).cx + 10;
+        const int below = xGap(i);
+        RECT box{px - w / 2, py + below, px + w - w / 2, py + below + h + xBoxExtra};
+        dc->DrawText(text, &box, DT_CENTER | DT_TOP | DT_SINGLELINE | DT_NOCLIP);
+    }
+    for (int i = 0; i <= m_y.intervals; ++i) {
+        const double y = m_y.min + i * m_y.step;
+        const int px = m_frame.X(m_x.min), py = m_frame.Y(y);
+        dc->MoveTo(px - kTick / 2, py);
+        dc->LineTo(px + kTick / 2, py);
+        const std::string text = yLabel(y);
+        const int w = dc->GetTextExtent(text).cx;
+        RECT box{px - w - 10, py - h / 2 - 3, px - 10, py + h / 2 + 3};
+        dc->DrawText(text, &box, DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOCLIP);
+    }
+}
+
 bool CZoomPlotView::EndZoomBox(CPoint point, bool plotted, ZoomRanges& z)
 {
     if (!m_dragging) return false;
@@ -380,27 +408,8 @@ void CResultView::Draw(CDC* dc, const CRect& client)
     dc->SetBkMode(TRANSPARENT);
     dc->SetTextColor(RGB(0, 0, 0));
     drawAxes(dc, m_frame);
-    const int h = dc->GetTextExtent("0").cy;
-    for (int i = 0; i <= m_x.intervals; ++i) {
-        const double x = m_x.min + i * m_x.step;
-        const int px = m_frame.X(x), py = m_frame.Y(m_y.min);
-        dc->MoveTo(px, py - kTick / 2);
-        dc->LineTo(px, py + kTick / 2);
-        const std::string label = std::to_string(static_cast<long long>(x));
-        const int w = dc->GetTextExtent(label).cx + 10;
-        RECT box{px - w / 2, py + 10, px + w - w / 2, py + 10 + h + 15};
-        dc->DrawText(label, &box, DT_CENTER | DT_TOP | DT_SINGLELINE | DT_NOCLIP);
-    }
-    for (int i = 0; i <= m_y.intervals; ++i) {
-        const double y = m_y.min + i * m_y.step;
-        const int px = m_frame.X(m_x.min), py = m_frame.Y(y);
-        dc->MoveTo(px - kTick / 2, py);
-        dc->LineTo(px + kTick / 2, py);
-        const std::string label = yLabel(y);
-        const int w = dc->GetTextExtent(label).cx;
-        RECT box{px - w - 10, py - h / 2 - 3, px - 10, py + h / 2 + 3};
-        dc->DrawText(label, &box, DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOCLIP);
-    }
+    drawTicks(
+        dc, [](double x) { return std::to_string(static_cast<long long>(x)); }, yLabel, [](int) { return 10; }, 15);
     if (!m_runsValid || !(m_runsFrame == m_frame)) {
         m_redRuns = CurveRuns(m_frame, m_rows, m_unfiltered);
         m_blueRuns = s.filteredReady ? CurveRuns(m_frame, m_rows, m_filtered) : std::vector<std::vector<POINT>>();
@@ -557,27 +566,9 @@ void CSpectralView::Draw(CDC* dc, const CRect& client)
     dc->SetTextColor(RGB(0, 0, 0));
     drawAxes(dc, m_frame);
     const int h = dc->GetTextExtent("0").cy;
-    for (int i = 0; i <= m_x.intervals; ++i) {
-        const double x = m_x.min + i * m_x.step;
-        const int px = m_frame.X(x), py = m_frame.Y(m_y.min);
-        dc->MoveTo(px, py - kTick / 2);
-        dc->LineTo(px, py + kTick / 2);
-        const std::string text = label(x, logX);
-        const int w = dc->GetTextExtent(text).cx + 10;
-        const int below = !m_staggered ? 10 : (i % 2 == 0 ? 5 : h + 10);
-        RECT box{px - w / 2, py + below, px + w - w / 2, py + below + h + 5};
-        dc->DrawText(text, &box, DT_CENTER | DT_TOP | DT_SINGLELINE | DT_NOCLIP);
-    }
-    for (int i = 0; i <= m_y.intervals; ++i) {
-        const double y = m_y.min + i * m_y.step;
-        const int px = m_frame.X(m_x.min), py = m_frame.Y(y);
-        dc->MoveTo(px - kTick / 2, py);
-        dc->LineTo(px + kTick / 2, py);
-        const std::string text = label(y, logY);
-        const int w = dc->GetTextExtent(text).cx;
-        RECT box{px - w - 10, py - h / 2 - 3, px - 10, py + h / 2 + 3};
-        dc->DrawText(text, &box, DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOCLIP);
-    }
+    drawTicks(
+        dc, [&](double x) { return label(x, logX); }, [&](double y) { return label(y, logY); },
+        [&](int i) { return !m_staggered ? 10 : (i % 2 == 0 ? 5 : h + 10); }, 5);
     drawCurve(dc, &m_unfilteredPen, CurveRuns(m_frame, xs, red), m_markers, m_markerSize, false);
     if (!blue.empty()) drawCurve(dc, &m_filteredPen, CurveRuns(m_frame, xs, blue), m_markers, m_markerSize, true);
     m_drawn = true;

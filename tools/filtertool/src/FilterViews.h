@@ -3,6 +3,7 @@
 // picks the channel), the profile plot of the unfiltered and filtered values of the selected rows, and the
 // spectrum plot of one segment. The dialog hands each view what it shows whenever that changes; a view reads
 // its values once per change, never per paint.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -105,6 +106,12 @@ protected:
     void DragZoomBox(CPoint point);
     // Ends the drag at point: true, with the box's ranges, when something is plotted and the box is large enough.
     bool EndZoomBox(CPoint point, bool plotted, ZoomRanges& z);
+    // The ticks of m_x and m_y on the frame with their labels: the X labels centred below their tick, xGap(i)
+    // pixels under the axis in boxes xBoxExtra pixels taller than a text line; the Y labels right-aligned left of
+    // theirs.
+    void drawTicks(CDC* dc, const std::function<std::string(double)>& xLabel,
+                   const std::function<std::string(double)>& yLabel, const std::function<int(int)>& xGap,
+                   int xBoxExtra);
     double m_zoomXMin = 0, m_zoomXMax = 1, m_zoomYMin = 0, m_zoomYMax = 1;
 };
 
