@@ -24,3 +24,7 @@ public:
     std::string text;
     LOGFONT font{};
 };
+
+// A font of the record's face, its height times scale (in single precision, truncated), weight, italic and underline;
+// every other field zero. False when it cannot be made.
+bool MakeScaledFont(CFont& font, const LOGFONT& record, float scale);

@@ -41,19 +41,6 @@ const Preset* presetOf(UINT id)
     return nullptr;
 }
 
-// A font of the record's face, height, weight, italic and underline (every other field zero).
-bool makeFont(CFont& font, const LOGFONT& record, double scale)
-{
-    LOGFONT lf;
-    lf.lfHeight = LONG(std::trunc(record.lfHeight * scale));
-    lf.lfWeight = record.lfWeight;
-    lf.lfItalic = record.lfItalic;
-    lf.lfUnderline = record.lfUnderline;
-    const std::size_t face = strnlen(record.lfFaceName, 31);
-    std::memcpy(lf.lfFaceName, record.lfFaceName, face);
-    lf.lfFaceName[face] = 0;
-    return font.CreateFontIndirect(&lf) != FALSE;
-}
 }  // namespace
 
 // ------------------------------------------------------------------------------------- read-out, cursor
@@ -443,7 +430,7 @@ CRect CZQGeoMapView::measureAnnotation(const std::string& text, CPoint at) const
     CClientDC dc(const_cast<CZQGeoMapView*>(this));
     CFont font;
     // A font that cannot be made leaves the DC's own.
-    const bool made = doc && makeFont(font, doc->m_logFont, 1.0);
+    const bool made = doc && MakeScaledFont(font, doc->m_logFont, 1.0f);
     CFont* old = made ? dc.SelectObject(&font) : nullptr;
     CRect box(at.x, at.y, at.x, at.y);
     dc.DrawText(text, &box, DT_CALCRECT);

@@ -411,19 +411,10 @@ void CZQGeoMapView::drawAnnotation(CDC* dc, const CDrawObject& o) const
         return int(std::trunc(v * m_zoom));
     };
     CRect box(at(std::min(o.x1, o.x2)), at(std::min(o.y1, o.y2)), at(std::max(o.x1, o.x2)), at(std::max(o.y1, o.y2)));
-    // Only the face, height, weight, italic and underline of the object's font; every other field zero.
-    LOGFONT lf;
-    lf.lfWeight = o.font.lfWeight;
-    lf.lfCharSet = 0;
-    lf.lfHeight = LONG(std::trunc(o.font.lfHeight * m_zoom));
-    lf.lfItalic = o.font.lfItalic;
-    lf.lfUnderline = o.font.lfUnderline;
-    const std::size_t face = strnlen(o.font.lfFaceName, 31);
-    std::memcpy(lf.lfFaceName, o.font.lfFaceName, face);
-    lf.lfFaceName[face] = 0;
+    // Only the face, height, weight, italic and underline of the object's font; one that cannot be made leaves
+    // the DC's own.
     CFont font;
-    // A font that cannot be made leaves the DC's own.
-    const bool made = font.CreateFontIndirect(&lf) != FALSE;
+    const bool made = MakeScaledFont(font, o.font, m_zoom);
     CFont* oldFont = made ? dc->SelectObject(&font) : nullptr;
     dc->SetBkColor(RGB(0, 0, 0));
     dc->SetBkMode(TRANSPARENT);

@@ -540,7 +540,7 @@ TEST(Print, ThePageShowsTheWindowsPartWithTheBurntOverlays)
         EXPECT_LE(dr + dg, 6) << c << "," << row;
     };
     // The window's top-left raster pixel (50, 30) starts the page; pixels of the raster follow.
-    for (const auto [c, row] : {std::pair{52, 33}, std::pair{60, 40}, std::pair{140, 100}}) expectRaster(c, row);
+    for (const auto& [c, row] : {std::pair{52, 33}, std::pair{60, 40}, std::pair{140, 100}}) expectRaster(c, row);
     // The object and the point marker are burnt in; the pick marker is not printed.
     // (The page's pixels come through the PDF's image compression: near, not exact.)
     const auto [sx, sy] = pageOf(80, 60);
