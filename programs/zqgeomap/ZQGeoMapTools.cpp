@@ -107,7 +107,7 @@ void CZQGeoMapView::ApplyZoom()
     ScrollToPosition(pos);
 }
 
-void CZQGeoMapView::setZoomPreset()
+void CZQGeoMapView::applyZoomAndRedraw()
 {
     ApplyZoom();
     ShowZoomValue();
@@ -160,16 +160,14 @@ void CZQGeoMapView::OnZoomPreset(UINT id)
     m_zoom = p->zoom;
     m_presetIndex = p->index;
     m_fitMode = -1;
-    setZoomPreset();
+    applyZoomAndRedraw();
 }
 
 void CZQGeoMapView::zoomAt(float zoom, CPoint centre)
 {
     m_zoomCentre = centre;
     m_zoom = zoom;
-    ApplyZoom();
-    ShowZoomValue();
-    Invalidate();
+    applyZoomAndRedraw();
 }
 
 void CZQGeoMapView::PrepareZoomMenu(CMenu& popup) const
@@ -687,9 +685,7 @@ void CZQGeoMapView::OnLButtonUp(UINT, CPoint point)
             }
             if (zoom >= doc->m_fMaxZoom) zoom = doc->m_fMaxZoom;
             if (zoom > 0) m_zoom = zoom;
-            ApplyZoom();
-            ShowZoomValue();
-            Invalidate();
+            applyZoomAndRedraw();
         }
         m_rubberBand = false;
         break;

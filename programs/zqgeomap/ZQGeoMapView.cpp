@@ -545,9 +545,7 @@ void CZQGeoMapView::fit(int mode)
     if (zoom > 0 && std::isfinite(zoom)) m_zoom = zoom;
     m_fitMode = mode;
     m_presetIndex = -1;
-    ApplyZoom();
-    ShowZoomValue();
-    Invalidate();
+    applyZoomAndRedraw();
 }
 
 void CZQGeoMapView::OnFitClient()
@@ -568,9 +566,7 @@ void CZQGeoMapView::SetZoom(float zoom)
     if (!(zoom > 0) || !std::isfinite(zoom)) return;
     m_zoom = zoom;
     m_fitMode = -1;
-    ApplyZoom();
-    ShowZoomValue();
-    Invalidate();
+    applyZoomAndRedraw();
 }
 
 void CZQGeoMapView::RefitZoom()

@@ -171,7 +171,8 @@ private:
     static CMainFrame* mainFrame();
     static bool hasRaster(const CZQGeoMapDoc* doc);
     void fit(int mode);
-    void setZoomPreset();
+    // ApplyZoom, the zoom shown in the toolbar, and a repaint.
+    void applyZoomAndRedraw();
     void zoomAt(float zoom, CPoint centre);
     void toggleTool(ViewTool tool);
     void openObjectPopup(CPoint client);
