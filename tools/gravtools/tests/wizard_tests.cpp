@@ -199,7 +199,8 @@ TEST(TopoGridWizard, RegionModelPointsAndGrid)
             worst = std::max(worst, std::fabs(ours - theirs));
         }
     // The natural-neighbour nodes of this lattice swing by up to 0.39 m about the model's own plane, with the period
-    // of the model's rows; GDAL's bilinear nodes lie within 0.1 m of it.
+    // of the model's rows: the gridding keeps the smooth interpolant, which with no data gradients is flat at every
+    // data point. GDAL's bilinear nodes lie within 0.1 m of the plane.
     EXPECT_LE(worst, 0.5);
     std::printf("inner nodes of the %d x %d grid within %.4f m of GDAL's warp\n", g.nU, g.nV, worst);
 }
