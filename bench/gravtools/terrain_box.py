@@ -4,15 +4,21 @@
 The grid and station are those of kv_bench_terrain (2000 x 2000 nodes of 50 m, r1 1 km, r2 10 km): each cell whose
 centre lies between r1 and r2 becomes a prism between the station's height and the mean of its four corners, its
 vertical attraction taken in magnitude (ground below the station counts as ground above it, as the engine counts
-it). Prints the sum (mGal) and the fastest of three timings in milliseconds.
+it). Prints the sum (mGal) and the fastest of three timings in milliseconds; with --subcells also the sub-cell sum
+of bench/gravity/terrain_check.py over the same window (16 boxes a cell whose heights follow the cell's two
+triangles, each box kept when its centre lies between r1 and r2).
 
-    terrain_box.py x y z
+    terrain_box.py x y z [--subcells]
 """
 import math
+import pathlib
 import sys
 import time
 
 import numpy as np
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "gravity"))
+import terrain_check  # noqa: E402
 
 G = float(np.float32(6.67e-6))
 RHO = 2670.0
@@ -47,6 +53,16 @@ def box_sum(sx, sy, sz):
     return G * RHO * np.abs(total).sum()
 
 
+def subcell_sum(sx, sy, sz):
+    terrain_check.R1, terrain_check.R2 = R1, R2
+    ix, iy = int((sx - X0) / CELL), int((sy - Y0) / CELL)
+    k = int(R2 / CELL) + 1
+    i = np.arange(ix - k, ix + k + 1)
+    j = np.arange(iy - k, iy + k + 1)
+    I, J = np.meshgrid(i, j)
+    return terrain_check.prism_sum(X0 + i * CELL - sx, Y0 + j * CELL - sy, elevation(I, J), sz)
+
+
 def main():
     sx, sy, sz = (float(a) for a in sys.argv[1:4])
     best = math.inf
@@ -54,7 +70,10 @@ def main():
         t = time.perf_counter()
         value = box_sum(sx, sy, sz)
         best = min(best, time.perf_counter() - t)
-    print(f"{value:.6f} {1000 * best:.1f}")
+    if "--subcells" in sys.argv[4:]:
+        print(f"{value:.6f} {1000 * best:.1f} {subcell_sum(sx, sy, sz):.6f}")
+    else:
+        print(f"{value:.6f} {1000 * best:.1f}")
 
 
 if __name__ == "__main__":

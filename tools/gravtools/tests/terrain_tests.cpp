@@ -57,7 +57,11 @@ double Engine(const kvgrav::TerrainGrid& g, float r1, float r2, double x, double
 
 // Ring plus innermost zone against 2 pi G rho [r1 (1 - r1/sqrt(r1^2 + h^2)) + (r2 - r1) + sqrt(r1^2 + h^2) -
 // sqrt(r2^2 + h^2)], stations anywhere in their cell, 360 points on r1. Cells of r1/2 and r1/4 are close, a cell
-// of r1 rough (up to 7.8 % for these stations); the ring alone at r1/2 is close to the flat annulus.
+// of r1 rough (up to 7.8 % for these stations, 8.2 % for a station near its cell's side): the ring counts r1 cell by
+// cell, so the ground between each cell's chord and the inner circle is counted by the ring and by the inner zone
+// too. bench/gravity/terrain_cell_rule.py integrates the ring as the engine cuts it column by column: the same sum
+// within 0.15 %, and without the columns inside r1 the sum falls to 0.3 % to 2.6 % under the closed form. The ring
+// alone at r1/2 is close to the flat annulus.
 TEST(TerrainCorrection, RingAndInnerZoneMeetTheClosedForm)
 {
     const double r2 = 10000;

@@ -3,6 +3,7 @@
 // to UTM, the cell sizes refused at "Finish", and points in two UTM zones.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <limits>
@@ -19,6 +20,7 @@
 #include "kv/core/KVGridFile.h"
 #include "kv/gravtools/GravTools.h"
 #include "kv/testing/run_program.h"
+#include "kv/testing/survey_readback.h"
 #include "kv/testing/ui_driver.h"
 
 using gravtest::M;
@@ -197,7 +199,8 @@ TEST(TopoGridWizard, RegionModelPointsAndGrid)
             worst = std::max(worst, std::fabs(ours - theirs));
         }
     // The natural-neighbour nodes of this lattice swing by up to 0.39 m about the model's own plane, with the period
-    // of the model's rows; GDAL's bilinear nodes lie within 0.1 m of it.
+    // of the model's rows: the gridding keeps the smooth interpolant, which with no data gradients is flat at every
+    // data point. GDAL's bilinear nodes lie within 0.1 m of the plane.
     EXPECT_LE(worst, 0.5);
     std::printf("inner nodes of the %d x %d grid within %.4f m of GDAL's warp\n", g.nU, g.nV, worst);
 }
@@ -290,4 +293,81 @@ TEST(TopoGridWizard, TwoZonesWarnAndGridAllTheSame)
     EXPECT_EQ(RegionalTopoGrid(&o.s, nullptr), ID_WIZFINISH);
     Grid g(grid);
     EXPECT_TRUE(g.ok);
+}
+
+// The loaded flag: coming back to step 2 and going on with nothing changed takes the extraction already made; a new
+// region, another output file or another mode extracts again. The model is rewritten (every sample 100, then 200)
+// between the two passes, so the file written shows which extraction it holds.
+TEST(TopoGridWizard, LoadedFlagClearsOnANewRegionOutputOrMode)
+{
+    const demtest::Tile tile;
+    const struct {
+        const char* change;
+        const char* read;  // the file that the second pass leaves to step 3
+        std::vector<std::string> lines;
+        double second;  // the elevations of its last line
+    } cases[] = {
+        {"nothing", "points", {"RegionalGrid_1:676"}, 100},
+        {"region", "points", {"RegionalGrid_1:702"}, 200},
+        {"output file", "other", {"RegionalGrid_1:676"}, 200},
+        {"mode", "points", {"RegionalGrid_1:676", "RegionalGrid_2:676"}, 200},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        const std::string dem = demtest::WriteTile("flag", tile, [](int, int) { return 100; });
+        const std::string points = kvtest::TestPath("points.kvt"), other = kvtest::TestPath("other.kvt");
+        std::remove(points.c_str());
+        std::remove(other.c_str());
+        kvtest::SurveyFixture f;
+        f.lines = {{"L1", 1}};
+        f.channels = {Numeric("LONG", {10.2}), Numeric("LAT", {49.7})};
+        gravtest::Opened o(f);
+        kvtest::Responder r;
+        r.ExpectDialog<CTopogGridWizardSheet>(
+            0,
+            [&](CTopogGridWizardSheet& s) -> std::intptr_t {
+                CTopogGridWizardPage1& p1 = s.m_page1;
+                CTopogGridWizardPage2& p2 = s.m_page2;
+                p1.SetDlgItemText(IDC_TW_MIN_LON, "10.1");
+                p1.SetDlgItemText(IDC_TW_MAX_LON, "10.3");
+                p1.SetDlgItemText(IDC_TW_MIN_LAT, "49.6");
+                p1.SetDlgItemText(IDC_TW_MAX_LAT, "49.8");
+                EXPECT_TRUE(Pressed(s, ID_WIZNEXT, 1));
+                p2.ChooseModel(dem);
+                p2.ChooseOutput(points);
+                EXPECT_TRUE(Pressed(s, ID_WIZNEXT, 2));
+                demtest::WriteTile("flag", tile, [](int, int) { return 200; });
+                EXPECT_TRUE(Pressed(s, ID_WIZBACK, 1));
+                EXPECT_TRUE(p2.Loaded());
+                const std::string change = c.change;
+                if (change == "region") {
+                    EXPECT_TRUE(Pressed(s, ID_WIZBACK, 0));
+                    p1.SetDlgItemText(IDC_TW_MAX_LAT, "49.805");
+                    EXPECT_TRUE(Pressed(s, ID_WIZNEXT, 1));
+                } else if (change == "output file") {
+                    p2.ChooseOutput(other);
+                } else if (change == "mode") {
+                    kvtest::ClickItem(&p2, IDC_TW_ADD_TO_FILE);
+                }
+                EXPECT_EQ(p2.Loaded(), change == "nothing");
+                EXPECT_TRUE(Pressed(s, ID_WIZNEXT, 2));
+                EXPECT_EQ(s.m_page3.GetDlgItemText(IDC_TW_ELEVATION_FILE),
+                          kvtest::TestPath(c.read + std::string(".kvt")));
+                return IDCANCEL;
+            },
+            "sheet");
+        RegionalTopoGrid(&o.s, nullptr);
+        EXPECT_TRUE(r.Done());
+        kvtest::SurveyReadBack back(kvtest::TestPath(c.read + std::string(".kvt")));
+        ASSERT_TRUE(back.ok);
+        EXPECT_EQ(back.LineCounts(), c.lines);
+        const std::vector<double> last = back.Numbers(back.Channel("Elevation"), static_cast<int>(c.lines.size()) - 1);
+        ASSERT_FALSE(last.empty());
+        EXPECT_EQ(*std::min_element(last.begin(), last.end()), c.second);
+        EXPECT_EQ(*std::max_element(last.begin(), last.end()), c.second);
+        if (std::string(c.change) == "output file") {
+            kvtest::SurveyReadBack first(points);
+            EXPECT_EQ(first.Numbers(first.Channel("Elevation"), 0), std::vector<double>(676, 100.0));
+        }
+    }
 }
