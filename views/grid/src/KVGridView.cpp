@@ -183,7 +183,8 @@ CKVGridView::CKVGridView()
     : m_pLegend(std::make_unique<CLegendElement>(this)),
       m_pNorthArrow(std::make_unique<CNorthArrowElement>(this)),
       m_pScaleBar(std::make_unique<CScaleBarElement>(this)),
-      m_pText(std::make_unique<CTextElement>(this))
+      m_pText(std::make_unique<CTextElement>(this)),
+      m_pLayout(std::make_unique<CPageLayout>(this))
 {
     m_lfLineLabels = defaultFont();
     m_lfXLabels = m_lfYLabels = m_lfLatLon = defaultFont();
@@ -1179,8 +1180,9 @@ void CKVGridView::SetToolCursor()
     ::SetCursor(m_hCursor);
 }
 
-BOOL CKVGridView::OnSetCursor(CWnd*, UINT, UINT)
+BOOL CKVGridView::OnSetCursor(CWnd* wnd, UINT hitTest, UINT)
 {
+    if (wnd == this && elementCursor(hitTest)) return TRUE;
     SetToolCursor();
     return TRUE;
 }
@@ -1260,6 +1262,8 @@ void CKVGridView::OnLButtonDown(UINT, CPoint point)
 {
     if (!m_pDoc || !m_pDoc->m_bReady) return;
     if (m_nTool == ToolZoomBox || m_nTool == ToolDistance) SetCapture();
+    // A tracker that followed the mouse took its release too: the element's drag ends here.
+    const bool tracked = pressElements(point);
     switch (m_nTool) {
     case ToolElement:
     case ToolMove: break;
@@ -1305,6 +1309,7 @@ void CKVGridView::OnLButtonDown(UINT, CPoint point)
         break;
     }
     }
+    if (tracked && m_nTool == ToolElement) applyTool(ToolEvent::Finished);
     m_ptDown = m_ptMove = m_ptDown2 = m_ptUp = point;
 }
 
@@ -1580,6 +1585,7 @@ void CKVGridView::OnTools()
 void CKVGridView::OnShowLegend()
 {
     m_bShowLegend = !m_bShowLegend;
+    if (m_bShowLegend) PlaceLegend();
     afterWindowChange(TRUE);
 }
 

@@ -11,6 +11,7 @@
 #include "GridAxes.h"
 #include "GridMapping.h"
 #include "LayoutElements.h"
+#include "PageLayout.h"
 #include "kv/ui/dc.h"
 #include "kv/ui/menu.h"
 #include "kv/ui/view.h"
@@ -73,6 +74,12 @@ public:
     void DrawCoordinateGrid(CDC* dc);
     // The layout elements that are shown, over the composed layers (the legend from its own layer).
     void DrawLayoutElements(CDC* dc, const RECT& client);
+    // Moves the shown legend to its place beside or below the map and repaints.
+    void PlaceLegend();
+    // A font height on a printer: LOGPIXELSY / 80 of it, in the context's logical units.
+    static int GetPrinterFontHeight(CDC* dc, int height);
+    // The font dialog of the settings pages on a font and its colour; TRUE (both replaced) on OK.
+    BOOL ChooseFontAndColor(LOGFONT* font, COLORREF* colour);
     static int GetSampleTextHeight(const LOGFONT& lf);
     static int GetSampleTextWidth(const LOGFONT& lf);
     void DrawSymbol(CDC* dc, int x, int y, int shape, COLORREF colour, BOOL outlined, int sizeMm);
@@ -160,6 +167,8 @@ public:
     std::unique_ptr<CNorthArrowElement> m_pNorthArrow;
     std::unique_ptr<CScaleBarElement> m_pScaleBar;
     std::unique_ptr<CTextElement> m_pText;
+    // The fixed places of the whole-map picture.
+    std::unique_ptr<CPageLayout> m_pLayout;
     RECT m_rcClient{};
     RECT m_rcArea{};
     RECT m_rcPaper{};
@@ -238,6 +247,11 @@ private:
     void redrawLayer(int slot, const RECT& client);
     void afterWindowChange(BOOL full);
     void selectLocation(int line, int record);
+    // A press on the shown layout elements: selection, drags and sizing through their trackers. True when a
+    // tracker followed the mouse until its button was let go.
+    bool pressElements(CPoint point);
+    // The cursor of the first shown element under the mouse; false when none sets one.
+    bool elementCursor(UINT hitTest);
     // The cells of mode 1 written straight into dc's bitmap; false (nothing drawn) when that cannot be done.
     bool drawCellsDirect(CDC* dc, long nU, long nV);
     std::array<CBitmap, kLayerSlots> m_layers;
