@@ -14,14 +14,6 @@ RECT inflated(const RECT& r, int dx, int dy)
 
 }  // namespace
 
-int CKVGridView::GetPrinterFontHeight(CDC* dc, int height)
-{
-    const int h = dc->GetDeviceCaps(LOGPIXELSY) * height / 80;
-    SIZE s{h, h};
-    dc->DPtoLP(&s);
-    return s.cy;
-}
-
 BOOL CKVGridView::ChooseFontAndColor(LOGFONT* font, COLORREF* colour)
 {
     LOGFONT start;

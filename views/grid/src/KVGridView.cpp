@@ -9,6 +9,7 @@
 
 #include "GridHost.h"
 #include "GridIds.h"
+#include "GridMemDC.h"
 #include "GridSettingsDlg.h"
 #include "kv/core/FileSession.h"
 #include "kv/grid/KVGridDoc.h"
@@ -65,6 +66,7 @@ ON_COMMAND(ID_GRID_SHOW_LEGEND, &CKVGridView::OnShowLegend)
 ON_COMMAND(ID_GRID_MOVE, &CKVGridView::OnMoveTool)
 ON_COMMAND(ID_GRID_POINTING, &CKVGridView::OnPointing)
 ON_COMMAND(ID_GRID_SAVE_VIEW, &CKVGridView::OnSaveViewAs)
+ON_COMMAND(ID_FILE_PRINT_PREVIEW, &CKVGridView::OnFilePrintPreview)
 ON_COMMAND(ID_GRID_DISTANCE, &CKVGridView::OnDistanceTool)
 ON_COMMAND(ID_GRID_ZOOM_OUT, &CKVGridView::OnZoomOut)
 ON_COMMAND(ID_GRID_ZOOM_IN, &CKVGridView::OnZoomIn)
@@ -404,17 +406,9 @@ void CKVGridView::PaintInto(CDC* target, const RECT& client)
 {
     const int w = client.right - client.left, h = client.bottom - client.top;
     if (w <= 0 || h <= 0) return;
-    CDC buffer;
-    buffer.CreateCompatibleDC(target);
-    CBitmap bufferBitmap;
-    bufferBitmap.CreateCompatibleBitmap(target, w, h);
-    CBitmap* oldBuffer = buffer.SelectObject(&bufferBitmap);
-    buffer.FillSolidRect(0, 0, w, h, RGB(255, 255, 255));
-    if (!m_initialised || !m_pDoc) {
-        target->BitBlt(client.left, client.top, w, h, &buffer, 0, 0, SRCCOPY);
-        buffer.SelectObject(oldBuffer);
-        return;
-    }
+    // The picture goes to the target in one copy when the buffer ends.
+    CGridMemDC buffer(target, client);
+    if (!m_initialised || !m_pDoc) return;
     // A client of another size than the last layout's (a first paint, a context of its own size) is laid out.
     if (client.left != m_rcLastClient.left || client.top != m_rcLastClient.top ||
         client.right != m_rcLastClient.right || client.bottom != m_rcLastClient.bottom) {
@@ -491,8 +485,6 @@ void CKVGridView::PaintInto(CDC* target, const RECT& client)
     }
     buffer.SelectObject(oldPen);
     buffer.SelectObject(oldBrush);
-    target->BitBlt(client.left, client.top, w, h, &buffer, 0, 0, SRCCOPY);
-    buffer.SelectObject(oldBuffer);
 }
 
 void CKVGridView::OnPaint()
@@ -502,26 +494,6 @@ void CKVGridView::OnPaint()
     RECT client;
     GetClientRect(&client);
     PaintInto(&dc, client);
-}
-
-void CKVGridView::OnDraw(CDC* dc)
-{
-    // Printing and drawing into other contexts come with the print layout; the window paints in OnPaint.
-    RECT client;
-    GetClientRect(&client);
-    PaintInto(dc, client);
-}
-
-LRESULT CKVGridView::OnDrawToDC(WPARAM wParam, LPARAM)
-{
-    if (auto* dc = reinterpret_cast<CDC*>(wParam)) {
-        m_bDrawingToDC = TRUE;
-        RECT client;
-        GetClientRect(&client);
-        PaintInto(dc, client);
-        m_bDrawingToDC = FALSE;
-    }
-    return 0;
 }
 
 // ------------------------------------------------------------------------------------------------ data layer
@@ -699,7 +671,7 @@ void CKVGridView::DrawLineLabel(CDC* dc, int x0, int y0, int x1, int y1, const s
     const bool forward = dx > 10 || (std::abs(dx) < 10 && y1 <= y0);
     const std::string text = name + (forward ? " ->" : " <-");
     LOGFONT lf = m_lfLineLabels;
-    if (dc->IsPrinting()) lf.lfHeight = (dc->GetDeviceCaps(LOGPIXELSY) * lf.lfHeight) / 80;
+    lf = FontForContext(dc, lf);
     lf.lfEscapement = 10 * static_cast<int>(angle * -57.29577950560105);
     CFont font;
     font.CreateFontIndirect(&lf);
@@ -1601,6 +1573,7 @@ void CKVGridView::OnPointing()
 
 void CKVGridView::OnSaveViewAs()
 {
+    SaveViewAs();
 }
 
 void CKVGridView::OnDistanceTool()

@@ -18,6 +18,7 @@
 
 class CKVGridDoc;
 class CCmdUI;
+struct MapInfo;
 
 class CKVGridView : public CScrollView {
     DECLARE_MESSAGE_MAP()
@@ -44,7 +45,15 @@ public:
     // ---- the framework's overrides
     void OnInitialUpdate() override;
     void OnActivateView(BOOL activate, CView* activateView, CView* deactiveView) override;
+    // A printed page (laid out anew on the page) or the picture of another context (drawn off screen and copied
+    // once); the window paints in OnPaint.
     void OnDraw(CDC* dc) override;
+    void OnFilePrintPreview();
+    // The whole map in one pass into dc; the messages of layers that need a grid go to prompts.
+    void DrawMapDirect(CDC* dc, std::vector<std::string>* prompts);
+    // What the window shows, as the georeference of a saved picture of it.
+    MapInfo ViewGeoreference();
+    void SaveViewAs();
 
     // ---- layers and painting
     void SetLayerDirty(int layer);
@@ -76,8 +85,6 @@ public:
     void DrawLayoutElements(CDC* dc, const RECT& client);
     // Moves the shown legend to its place beside or below the map and repaints.
     void PlaceLegend();
-    // A font height on a printer: LOGPIXELSY / 80 of it, in the context's logical units.
-    static int GetPrinterFontHeight(CDC* dc, int height);
     // The font dialog of the settings pages on a font and its colour; TRUE (both replaced) on OK.
     BOOL ChooseFontAndColor(LOGFONT* font, COLORREF* colour);
     static int GetSampleTextHeight(const LOGFONT& lf);
@@ -247,6 +254,13 @@ private:
     void redrawLayer(int slot, const RECT& client);
     void afterWindowChange(BOOL full);
     void selectLocation(int line, int record);
+    // What a printed page changes and puts back.
+    struct SavedLayout {
+        RECT device, client;
+        POINT mark, legend, scaleBar, text, arrow;
+    };
+    SavedLayout saveLayout() const;
+    void restoreLayout(const SavedLayout& saved);
     // A press on the shown layout elements: selection, drags and sizing through their trackers. True when a
     // tracker followed the mouse until its button was let go.
     bool pressElements(CPoint point);

@@ -78,7 +78,7 @@ std::string weightText(int count)
 LOGFONT FontForContext(CDC* dc, const LOGFONT& lf)
 {
     LOGFONT f = lf;
-    if (dc->IsPrinting()) f.lfHeight = CKVGridView::GetPrinterFontHeight(dc, lf.lfHeight);
+    if (dc->IsPrinting()) f.lfHeight = GetPrinterFontHeight(dc, lf.lfHeight);
     return f;
 }
 

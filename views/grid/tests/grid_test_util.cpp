@@ -220,4 +220,15 @@ void typeInto(CDialog& dialog, int id, const std::string& text)
     kvtest::Type(edit, text);
 }
 
+RecordingContext::RecordingContext(bool printer)
+{
+    if (printer) {
+        dc.CreateRecording(4960, 7016, 600);
+        dc.m_bPrinting = TRUE;
+    } else {
+        dc.CreateRecording(800, 600, 96);
+    }
+    dc.StartRecording(&list);
+}
+
 }  // namespace kvgridtest

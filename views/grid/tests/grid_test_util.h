@@ -67,6 +67,13 @@ NodeGrid MakeGrid(int nU, int nV, double x0, double y0, double du, double dv, fl
                   const std::function<double(int, int)>& value);
 void Install(CKVGridDoc& doc, const NodeGrid& g);
 
+// A context that records what is drawn into it: a screen's of 800 x 600 at 96 dpi, or an A4 printer's at 600 dpi.
+struct RecordingContext {
+    explicit RecordingContext(bool printer);
+    CDC dc;
+    std::vector<KVDrawOp> list;
+};
+
 // The operations of a recording context of this kind.
 std::vector<const KVDrawOp*> opsOf(const std::vector<KVDrawOp>& ops, const std::string& kind);
 

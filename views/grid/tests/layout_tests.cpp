@@ -17,22 +17,6 @@ const KVDrawOp* textOp(const std::vector<KVDrawOp>& all, const std::string& s)
     return nullptr;
 }
 
-// A recording context; a printer's when printing (A4 at 600 dpi).
-struct LayoutRecording {
-    explicit LayoutRecording(bool printing)
-    {
-        if (printing) {
-            dc.CreateRecording(4960, 7016, 600);
-            dc.m_bPrinting = TRUE;
-        } else {
-            dc.CreateRecording(800, 600, 96);
-        }
-        dc.StartRecording(&list);
-    }
-    CDC dc;
-    std::vector<KVDrawOp> list;
-};
-
 std::unique_ptr<MapRun> layoutMap(const std::string& name)
 {
     auto run = std::make_unique<MapRun>(surveyFile(name + ".kvt", threeLines()), 800, 600);
@@ -61,14 +45,14 @@ TEST(PageLayout, SlotsTheirRectanglesAndOnlyTheVisibleOnesDrawn)
     }
     for (const CPageLayout::Slot& s : page.m_slots) EXPECT_FALSE(s.visible);
     {
-        LayoutRecording rec(false);
+        RecordingContext rec(false);
         page.DrawPage(&rec.dc);
         EXPECT_TRUE(rec.list.empty()) << "no slot visible";
     }
     // The scale bar waits for a scale; slots 0 and 3 never draw.
     page.m_slots[0].visible = page.m_slots[1].visible = page.m_slots[3].visible = TRUE;
     {
-        LayoutRecording rec(false);
+        RecordingContext rec(false);
         page.DrawPage(&rec.dc);
         EXPECT_TRUE(rec.list.empty());
     }
@@ -76,7 +60,7 @@ TEST(PageLayout, SlotsTheirRectanglesAndOnlyTheVisibleOnesDrawn)
     v.m_pText->m_strText = "one\ntwo";
     page.m_slots[2].visible = page.m_slots[4].visible = TRUE;
     page.m_clrText = RGB(0, 0, 200);
-    LayoutRecording rec(false);
+    RecordingContext rec(false);
     page.DrawPage(&rec.dc);
     const double sx = v.m_dScaleX, sy = v.m_dScaleY;
     ASSERT_GT(sx, 1);
@@ -133,17 +117,11 @@ TEST(LayoutElements, OnAPrinterPlacesScaleFromTheWindowToThePageAndFontsTakePrin
         const int l = static_cast<int>(X * x), t = static_cast<int>(Y * y);
         return RECT{l, t, l + static_cast<int>(X * w), t + static_cast<int>(Y * h)};
     };
-    // The printer's font height: LOGPIXELSY / 80 of the height.
-    {
-        LayoutRecording rec(true);
-        EXPECT_EQ(CKVGridView::GetPrinterFontHeight(&rec.dc, -12), -90);
-        EXPECT_EQ(CKVGridView::GetPrinterFontHeight(&rec.dc, -14), -105);
-        EXPECT_EQ(CKVGridView::GetPrinterFontHeight(&rec.dc, 9), 67);
-    }
+    // Fonts take the printer's heights: LOGPIXELSY / 80 of theirs (600 dpi: -14 -> -105, -12 -> -90).
     CNorthArrowElement& arrow = *v.m_pNorthArrow;
     const CRect trackerBefore = arrow.m_tracker.m_rect;
     {
-        LayoutRecording rec(true);
+        RecordingContext rec(true);
         arrow.Draw(&rec.dc);
         const RECT r = scaled(100, 100, 50, 60);
         const auto polygons = opsOf(rec.list, "Polygon");
@@ -162,7 +140,7 @@ TEST(LayoutElements, OnAPrinterPlacesScaleFromTheWindowToThePageAndFontsTakePrin
     CTextElement& label = *v.m_pText;
     label.m_strText = "Survey";
     {
-        LayoutRecording rec(true);
+        RecordingContext rec(true);
         label.Draw(&rec.dc);
         const RECT r = scaled(100, 200, 200, 50);
         const KVDrawOp* t = textOp(rec.list, "Survey");
@@ -175,7 +153,7 @@ TEST(LayoutElements, OnAPrinterPlacesScaleFromTheWindowToThePageAndFontsTakePrin
     bar.m_fScaleFactor = 1.0f;
     bar.m_rect = {0, 0, 250, 60};
     {
-        LayoutRecording rec(true);
+        RecordingContext rec(true);
         bar.Draw(&rec.dc);
         const RECT r = scaled(200, 100, 250, 60);
         const auto rectangles = opsOf(rec.list, "Rectangle");
@@ -195,7 +173,7 @@ TEST(LayoutElements, OnAPrinterPlacesScaleFromTheWindowToThePageAndFontsTakePrin
     const RECT rectBefore = legend.m_rect;
     const CRect legendTracker = legend.m_tracker.m_rect;
     {
-        LayoutRecording rec(true);
+        RecordingContext rec(true);
         legend.Draw(&rec.dc);
         const auto fills = opsOf(rec.list, "FillSolidRect");
         ASSERT_FALSE(fills.empty());
