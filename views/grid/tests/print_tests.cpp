@@ -285,3 +285,44 @@ TEST(SaveViewAs, TheGeoreferenceIsTheWindowsAndGdalReadsTheWorldFile)
     EXPECT_NEAR(ox, shown.x0 - A / 2, 1e-5);
     run->session->changed = FALSE;
 }
+
+TEST(Printing, TheMeshStaysOnTheMapOnPaper)
+{
+    auto run = metreMap("mesh");
+    ASSERT_NE(run->view, nullptr);
+    CKVGridView& v = *run->view;
+    // Nodes from -500 to 1500 by -300 to 900: the mesh reaches far past the 0..1000 by 0..600 frame.
+    Install(*run->doc, MakeGrid(21, 13, -500, -300, 100, 100, 0, [](int i, int j) { return double(i + j); }));
+    v.m_bDrawGridLines = TRUE;
+    v.m_clrGridLines = RGB(0, 200, 0);
+    v.m_nGridLineThickness = 12;
+    v.m_bShowLines = v.m_bShowCoordGrid = FALSE;
+    run->responder.ExpectModal("preview", 0, [&](void* object) -> std::intptr_t {
+        auto* preview = static_cast<KVPrintPreview*>(object);
+        if (preview->pages.empty()) return IDOK;
+        const CBitmap& page = *preview->pages.front();
+        const CSize s = page.GetSize();
+        int left = s.cx, right = -1, top = s.cy, bottom = -1;
+        for (int y = 0; y < s.cy; ++y)
+            for (int x = 0; x < s.cx; ++x) {
+                const COLORREF c = page.GetPixel(x, y);
+                if (GetGValue(c) > 120 && GetRValue(c) < 100 && GetBValue(c) < 100) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+            }
+        // The map's 5 mm margins at the preview's resolution.
+        const int margin = static_cast<int>(5 * 96 / 25.4) - 2;
+        EXPECT_GT(right, left) << "the mesh is drawn";
+        EXPECT_GE(left, margin);
+        EXPECT_GE(top, margin);
+        EXPECT_LE(right, s.cx - margin);
+        EXPECT_LE(bottom, s.cy - margin);
+        return IDOK;
+    });
+    v.SendMessage(WM_COMMAND, ID_FILE_PRINT_PREVIEW, 0);
+    EXPECT_TRUE(run->responder.Done());
+    run->session->changed = FALSE;
+}
