@@ -470,14 +470,13 @@ public:
 
 TEST(Drawing, APreviewPageClipsWhereThePrintedPageDoes)
 {
-    CFrameWnd* frame = new CFrameWnd;
-    ASSERT_TRUE(frame->Create(nullptr, "Clips", WS_OVERLAPPEDWINDOW, CRect(0, 0, 300, 200)));
-    auto* view = new ClipView;
-    ASSERT_TRUE(view->Create(nullptr, {}, WS_CHILD | WS_VISIBLE, CRect(0, 0, 280, 180), frame, AFX_IDW_PANE_FIRST));
+    // The pages are drawn without the view's window.
+    ClipView view;
+    view.m_bAutoDelete = false;
     CPrintInfo info;
     info.m_printer.pdfPath = kvtest::TestPath("clip.pdf");
     KVPrintPreview preview;
-    ASSERT_TRUE(view->Preview(info, preview, 96));
+    ASSERT_TRUE(view.Preview(info, preview, 96));
     ASSERT_EQ(preview.pages.size(), 1u);
     const CBitmap& page = *preview.pages.front();
     const CSize s = page.GetSize();
@@ -486,5 +485,4 @@ TEST(Drawing, APreviewPageClipsWhereThePrintedPageDoes)
     EXPECT_EQ(page.GetPixel(s.cx / 8, s.cy / 2), RGB(255, 0, 0));
     EXPECT_EQ(page.GetPixel(s.cx * 7 / 8, s.cy / 2), RGB(255, 0, 0));
     EXPECT_EQ(page.GetPixel(s.cx / 2, s.cy * 7 / 8), RGB(255, 0, 0));
-    frame->DestroyWindow();
 }
