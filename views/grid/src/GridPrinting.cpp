@@ -23,6 +23,16 @@ namespace {
 
 constexpr const char* kNoGrid = "Interpolate data first or Load Grid";
 
+// Whether a layer that needs a grid is drawn: a shown layer without a grid is switched off, and says so once
+// the drawing is done.
+bool drawnWithGrid(BOOL& shown, bool hasGrid, std::vector<std::string>* prompts)
+{
+    if (!shown || hasGrid) return shown != FALSE;
+    if (prompts) prompts->push_back(kNoGrid);
+    shown = FALSE;
+    return false;
+}
+
 }  // namespace
 
 CKVGridView::SavedLayout CKVGridView::saveLayout() const
@@ -55,7 +65,9 @@ void CKVGridView::OnDraw(CDC* dc)
     // The layers that need a grid say so once the page is drawn: a message shown while drawing would let a paint
     // of the window change the scales half way through the page.
     std::vector<std::string> prompts;
-    if (dc->IsPrinting()) {
+    if (dc->IsPrinting() && m_pDoc && m_pDoc->m_bRasterMode) {
+        drawMapBitmap(dc);
+    } else if (dc->IsPrinting()) {
         const SavedLayout saved = saveLayout();
         DrawMapDirect(dc, &prompts);
         restoreLayout(saved);
@@ -65,7 +77,10 @@ void CKVGridView::OnDraw(CDC* dc)
         RECT client;
         GetClientRect(&client);
         CGridMemDC buffer(dc, client);
-        DrawMapDirect(&buffer, &prompts);
+        if (m_pDoc && m_pDoc->m_bRasterMode)
+            drawMapBitmap(&buffer);
+        else
+            DrawMapDirect(&buffer, &prompts);
     }
     for (const std::string& p : prompts) AfxMessageBox(p, MB_OK);
 }
@@ -136,22 +151,12 @@ void CKVGridView::DrawMapDirect(CDC* dc, std::vector<std::string>* prompts)
     dc->Rectangle(&R);
     dc->SelectObject(oldPen);
     dc->SelectObject(oldBrush);
-    if (m_bDrawMap && m_pDoc->m_pMapImage) {
-        const int l = WorldToDeviceX(m_pDoc->m_fMapLeft), t = WorldToDeviceY(m_pDoc->m_fMapTop);
-        const int r = WorldToDeviceX(m_pDoc->m_fMapRight), b = WorldToDeviceY(m_pDoc->m_fMapBottom);
-        m_pDoc->m_pMapImage->Draw(dc, l, t, r - l, b - t);
-    }
+    if (m_bDrawMap) DrawMapImage(dc);
     const bool hasGrid = m_pDoc->m_bHasGrid && m_pDoc->GetNodeCount() > 0;
-    const auto needsGrid = [&](BOOL& shown) {
-        if (!shown || hasGrid) return shown != FALSE;
-        if (prompts) prompts->push_back(kNoGrid);
-        shown = FALSE;
-        return false;
-    };
-    if (needsGrid(m_bShowGrid)) DrawGridLayer(dc);
+    if (drawnWithGrid(m_bShowGrid, hasGrid, prompts)) DrawGridLayer(dc);
     // Bands before lines, as the window shows them; the contour drawing comes with the contour object.
-    needsGrid(m_bFilledContours);
-    needsGrid(m_bShowContours);
+    drawnWithGrid(m_bFilledContours, hasGrid, prompts);
+    drawnWithGrid(m_bShowContours, hasGrid, prompts);
     // Everything outside the map is covered, so that image, grid and contours end at its edges.
     CPen none(PS_NULL, 0, RGB(0, 0, 0));
     oldPen = dc->SelectObject(&none);
@@ -183,6 +188,83 @@ void CKVGridView::DrawMapDirect(CDC* dc, std::vector<std::string>* prompts)
         const int line = m_pDoc->UpdateCurrentLine(), record = m_pDoc->UpdateCurrentLocation();
         if (m_bShowCurLocation) DrawCurrentLocation(line, record, dc);
     }
+}
+
+void CKVGridView::drawMapBitmap(CDC* dc)
+{
+    // The window's drawing area as its last layout left it, in the window's pixels: the map rectangle grown by
+    // the margins.
+    if (!m_bmpMap.IsValid()) return;
+    const RECT D{m_rcClient.left - static_cast<int>(m_nMapMargin[1] * m_dScaleX),
+                 m_rcClient.top - static_cast<int>(m_nMapMargin[3] * m_dScaleY),
+                 m_rcClient.right + static_cast<int>(m_nMapMargin[2] * m_dScaleX),
+                 m_rcClient.bottom + static_cast<int>(m_nMapMargin[0] * m_dScaleY)};
+    CDC source;
+    source.CreateCompatibleDC(dc);
+    CBitmap* old = source.SelectObject(&m_bmpMap);
+    const int oldMode = dc->SetStretchBltMode(HALFTONE);
+    dc->StretchBlt(D.left, D.top, D.right - D.left, D.bottom - D.top, &source, m_rcBitmap.left, m_rcBitmap.top,
+                   m_rcBitmap.right - m_rcBitmap.left, m_rcBitmap.bottom - m_rcBitmap.top, SRCCOPY);
+    dc->SetStretchBltMode(oldMode);
+    source.SelectObject(old);
+}
+
+BOOL CKVGridView::BuildMapBitmap()
+{
+    if (!m_pDoc || !m_pDoc->m_bRasterMode) return FALSE;
+    BeginWaitCursor();
+    RECT client;
+    GetClientRect(&client);
+    const int w = std::max<int>(client.right - client.left, 1), h = std::max<int>(client.bottom - client.top, 1);
+    CClientDC window(this);
+    m_bmpMap.DeleteObject();
+    m_bmpMap.CreateCompatibleBitmap(&window, w, h);
+    m_rcDevice = {0, 0, w, h};
+    std::vector<std::string> prompts;
+    {
+        CDC memory;
+        memory.CreateCompatibleDC(&window);
+        CBitmap* old = memory.SelectObject(&m_bmpMap);
+        memory.FillSolidRect(0, 0, w, h, RGB(255, 255, 255));
+        RenderWholeMap(&memory, &prompts);
+        memory.SelectObject(old);
+    }
+    m_rcBitmap = {0, 0, w, h};
+    m_rcBitmapDest = m_rcBitmap;
+    EndWaitCursor();
+    for (const std::string& p : prompts) AfxMessageBox(p, MB_OK);
+    return TRUE;
+}
+
+void CKVGridView::RenderWholeMap(CDC* dc, std::vector<std::string>* prompts)
+{
+    if (!m_pDoc || (!m_bPrintLayout && !m_pDoc->m_bReady)) return;
+    RECT client;
+    GetClientRect(&client);
+    // The layout of the window without the legend's share: the page layout has no legend. On paper the default
+    // printer's page, drawn whether the document is ready or not.
+    const BOOL legend = m_bShowLegend;
+    m_bShowLegend = FALSE;
+    RecalcMapLayout(dc, nullptr, &client);
+    m_bShowLegend = legend;
+    if (m_bPrintLayout) dc->Rectangle(&m_rcPaper);
+    dc->Rectangle(&m_rcArea);
+    const RECT R{m_rcDevice.left, m_rcDevice.bottom, m_rcDevice.right, m_rcDevice.top};
+    if (m_pDoc->m_bShowLonLines || m_pDoc->m_bShowLatLines) {
+        const int gx = static_cast<int>(m_dScaleX), gy = static_cast<int>(m_dScaleY);
+        dc->Rectangle(R.left - gx, R.top - gy, R.right + gx, R.bottom + gy);
+    }
+    dc->Rectangle(&R);
+    if (m_bDrawMap) DrawMapImage(dc);
+    const bool hasGrid = m_pDoc->m_bHasGrid && m_pDoc->GetNodeCount() > 0;
+    if (drawnWithGrid(m_bShowGrid, hasGrid, prompts)) DrawGridLayer(dc);
+    // The contours (filled bands with them) come with the contour object.
+    drawnWithGrid(m_bShowContours, hasGrid, prompts);
+    if (m_bShowLines) DrawDataLayer(dc);
+    if (m_bShowCoordGrid) DrawAxes(dc);
+    DrawCoordinateGrid(dc);
+    if (m_bDrawGridLines) DrawMeshLayer(dc);
+    if (m_bShowLegend || m_bDrawScale || m_bDrawText || m_bDrawNorthArrow) m_pLayout->DrawPage(dc);
 }
 
 MapInfo CKVGridView::ViewGeoreference()

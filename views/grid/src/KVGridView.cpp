@@ -385,11 +385,7 @@ void CKVGridView::redrawLayer(int slot, const RECT& client)
         if (m_pLegend) m_pLegend->Draw(&dc);
         break;
     case kRasterSlot:
-        if (m_bDrawMap && m_pDoc && m_pDoc->m_pMapImage) {
-            const int l = WorldToDeviceX(m_pDoc->m_fMapLeft), t = WorldToDeviceY(m_pDoc->m_fMapTop);
-            const int r = WorldToDeviceX(m_pDoc->m_fMapRight), b = WorldToDeviceY(m_pDoc->m_fMapBottom);
-            m_pDoc->m_pMapImage->Draw(&dc, l, t, r - l, b - t);
-        }
+        if (m_bDrawMap) DrawMapImage(&dc);
         break;
     // The contours draw nothing yet: their layers stay white.
     default: break;
@@ -400,6 +396,14 @@ void CKVGridView::redrawLayer(int slot, const RECT& client)
     ++m_nRedraws;
     if (slot == LayerGrid || slot == LayerContours || slot == LayerFilledContours || slot == LayerData)
         m_rcLayerSource = {m_rcDevice.left, m_rcDevice.bottom, m_rcDevice.right, m_rcDevice.top};
+}
+
+void CKVGridView::DrawMapImage(CDC* dc)
+{
+    if (!m_pDoc || !m_pDoc->m_pMapImage) return;
+    const int l = WorldToDeviceX(m_pDoc->m_fMapLeft), t = WorldToDeviceY(m_pDoc->m_fMapTop);
+    const int r = WorldToDeviceX(m_pDoc->m_fMapRight), b = WorldToDeviceY(m_pDoc->m_fMapBottom);
+    m_pDoc->m_pMapImage->Draw(dc, l, t, r - l, b - t);
 }
 
 void CKVGridView::PaintInto(CDC* target, const RECT& client)
@@ -1334,6 +1338,7 @@ void CKVGridView::OnLButtonUp(UINT, CPoint point)
             RefreshAxisDigits();
             m_pDoc->SetScaleIntervals(m_pDoc->ScaleForTicks(static_cast<float>(m_pDoc->m_dXTickStep),
                                                             static_cast<float>(m_pDoc->m_dYTickStep)));
+            BuildMapBitmap();
             afterWindowChange(TRUE);
         }
         break;
@@ -1483,6 +1488,7 @@ void CKVGridView::OnHomeView()
     if (!m_pDoc) return;
     m_pDoc->RecomputeFromData();
     RefreshAxisDigits();
+    BuildMapBitmap();
     applyTool(ToolEvent::EndAll);
     m_pDoc->SetClipToFrame(FALSE);
     if (m_pDoc->m_bShowLatLines && m_pDoc->m_bShowLonLines) m_pDoc->BuildLatLonLines();
@@ -1546,6 +1552,7 @@ void CKVGridView::OnInterpolate()
     m_bShowGrid = FALSE;
     if (m_pDoc->Interpolate(GetSafeHwnd())) m_bShowGrid = TRUE;
     if (m_bShowGrid) m_pDoc->ComputeNodeClasses(m_pDoc->m_dValueMin, m_pDoc->m_dValueMax, m_pDoc->m_nClassMode);
+    BuildMapBitmap();
     afterWindowChange(TRUE);
 }
 

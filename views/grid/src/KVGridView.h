@@ -51,6 +51,11 @@ public:
     void OnFilePrintPreview();
     // The whole map in one pass into dc; the messages of layers that need a grid go to prompts.
     void DrawMapDirect(CDC* dc, std::vector<std::string>* prompts);
+    // Raster mode: the whole map drawn into m_bmpMap at the client's size (for printing); FALSE when not in
+    // raster mode.
+    BOOL BuildMapBitmap();
+    // The whole map into a memory context, with the page layout's fixed elements instead of the movable ones.
+    void RenderWholeMap(CDC* dc, std::vector<std::string>* prompts);
     // What the window shows, as the georeference of a saved picture of it.
     MapInfo ViewGeoreference();
     void SaveViewAs();
@@ -73,6 +78,8 @@ public:
     void DrawDataLayer(CDC* dc);
     void DrawGridLayer(CDC* dc);
     void DrawMeshLayer(CDC* dc);
+    // The georeferenced raster map image at its place on the map.
+    void DrawMapImage(CDC* dc);
     // The coordinate grid: major and dotted minor lines at the axis ticks and the value labels.
     void DrawAxes(CDC* dc);
     void DrawXLabels(CDC* dc);
@@ -176,6 +183,9 @@ public:
     std::unique_ptr<CTextElement> m_pText;
     // The fixed places of the whole-map picture.
     std::unique_ptr<CPageLayout> m_pLayout;
+    // Raster mode's picture of the whole map and its extent.
+    CBitmap m_bmpMap;
+    RECT m_rcBitmap{}, m_rcBitmapDest{};
     RECT m_rcClient{};
     RECT m_rcArea{};
     RECT m_rcPaper{};
@@ -260,6 +270,8 @@ private:
         POINT mark, legend, scaleBar, text, arrow;
     };
     SavedLayout saveLayout() const;
+    // Raster mode's whole-map picture onto a page or into a buffer, where the window's drawing area lies.
+    void drawMapBitmap(CDC* dc);
     void restoreLayout(const SavedLayout& saved);
     // A press on the shown layout elements: selection, drags and sizing through their trackers. True when a
     // tracker followed the mouse until its button was let go.

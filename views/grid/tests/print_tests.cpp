@@ -326,3 +326,49 @@ TEST(Printing, TheMeshStaysOnTheMapOnPaper)
     EXPECT_TRUE(run->responder.Done());
     run->session->changed = FALSE;
 }
+
+TEST(RasterMode, TheWholeMapPictureCarriesThePageLayoutAndPrintsWhereTheWindowDrawsIt)
+{
+    auto run = metreMap("raster");
+    ASSERT_NE(run->view, nullptr);
+    CKVGridView& v = *run->view;
+    CKVGridDoc& doc = *run->doc;
+    EXPECT_FALSE(v.BuildMapBitmap()) << "only in raster mode";
+    EXPECT_FALSE(v.m_bmpMap.IsValid());
+    doc.m_bRasterMode = TRUE;
+    v.OnShowLegend();
+    v.m_bDrawNorthArrow = TRUE;
+    v.m_pLayout->m_slots[CPageLayout::kArrowSlot].visible = TRUE;
+    ASSERT_TRUE(v.BuildMapBitmap());
+    RECT client;
+    v.GetClientRect(&client);
+    EXPECT_EQ(v.m_rcBitmap.right, client.right);
+    EXPECT_EQ(v.m_rcBitmap.bottom, client.bottom);
+    CDC picture;
+    picture.CreateCompatibleDC(nullptr);
+    CBitmap* old = picture.SelectObject(&v.m_bmpMap);
+    // The page layout's north arrow in its slot (150, 200, 200, 260): its dark and its light half.
+    EXPECT_EQ(picture.GetPixel(191, 250), RGB(0, 0, 0));
+    EXPECT_EQ(picture.GetPixel(158, 250), COLORREF(0xFAFAFA));
+    // The legend is not in the picture: none of its dark box's colour.
+    int dark = 0;
+    for (int y = 0; y < client.bottom; ++y)
+        for (int x = 0; x < client.right; ++x) dark += picture.GetPixel(x, y) == COLORREF(50);
+    EXPECT_EQ(dark, 0);
+    picture.SelectObject(old);
+    // On paper the picture goes where the window draws its map area, in the window's pixels.
+    v.SetLayerDirty(CKVGridView::LayerAll);
+    run->Paint();
+    RecordingContext rec(true);
+    v.OnDraw(&rec.dc);
+    const auto copies = opsOf(rec.list, "StretchBlt");
+    ASSERT_EQ(copies.size(), 1u);
+    const std::vector<int>& a = copies.front()->args;
+    EXPECT_EQ(a[0], v.m_rcClient.left - static_cast<int>(v.m_nMapMargin[1] * v.m_dScaleX));
+    EXPECT_EQ(a[1], v.m_rcClient.top - static_cast<int>(v.m_nMapMargin[3] * v.m_dScaleY));
+    EXPECT_EQ(a[0] + a[2], v.m_rcClient.right + static_cast<int>(v.m_nMapMargin[2] * v.m_dScaleX));
+    EXPECT_EQ(a[6], client.right);
+    EXPECT_EQ(a[7], client.bottom);
+    EXPECT_EQ(a[8], int(SRCCOPY));
+    run->session->changed = FALSE;
+}
