@@ -264,7 +264,10 @@ void CKVGridView::RenderWholeMap(CDC* dc, std::vector<std::string>* prompts)
     if (m_bShowCoordGrid) DrawAxes(dc);
     DrawCoordinateGrid(dc);
     if (m_bDrawGridLines) DrawMeshLayer(dc);
-    if (m_bShowLegend || m_bDrawScale || m_bDrawText || m_bDrawNorthArrow) m_pLayout->DrawPage(dc);
+    if (m_bShowLegend || m_bDrawScale || m_bDrawText || m_bDrawNorthArrow) {
+        m_pScaleBar->m_fScaleFactor = m_fScaleFactor;
+        m_pLayout->DrawPage(dc);
+    }
 }
 
 MapInfo CKVGridView::ViewGeoreference()

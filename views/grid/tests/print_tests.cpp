@@ -339,6 +339,9 @@ TEST(RasterMode, TheWholeMapPictureCarriesThePageLayoutAndPrintsWhereTheWindowDr
     v.OnShowLegend();
     v.m_bDrawNorthArrow = TRUE;
     v.m_pLayout->m_slots[CPageLayout::kArrowSlot].visible = TRUE;
+    v.m_pLayout->m_slots[CPageLayout::kScaleSlot].visible = TRUE;
+    v.m_bDrawScale = TRUE;
+    v.m_fScaleFactor = 0.2f;
     ASSERT_TRUE(v.BuildMapBitmap());
     RECT client;
     v.GetClientRect(&client);
@@ -350,6 +353,15 @@ TEST(RasterMode, TheWholeMapPictureCarriesThePageLayoutAndPrintsWhereTheWindowDr
     // The page layout's north arrow in its slot (150, 200, 200, 260): its dark and its light half.
     EXPECT_EQ(picture.GetPixel(191, 250), RGB(0, 0, 0));
     EXPECT_EQ(picture.GetPixel(158, 250), COLORREF(0xFAFAFA));
+    // The scale bar of slot 1 from (100, 100), in its grey (lighter than the axes).
+    int grey = 0;
+    for (int y = 60; y < 140; ++y)
+        for (int x = 100; x < 100 + static_cast<int>(55 * v.m_dScaleX); ++x) {
+            const COLORREF c = picture.GetPixel(x, y);
+            grey += GetRValue(c) == GetGValue(c) && GetGValue(c) == GetBValue(c) && GetRValue(c) > 110 &&
+                    GetRValue(c) < 200;
+        }
+    EXPECT_GT(grey, 20);
     // The legend is not in the picture: none of its dark box's colour.
     int dark = 0;
     for (int y = 0; y < client.bottom; ++y)
