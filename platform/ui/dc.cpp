@@ -129,11 +129,12 @@ struct KVPainting {
         if (!p) return nullptr;
         p->resetTransform();
         p->setRenderHint(QPainter::Antialiasing, false);
+        // The clip is in device pixels, as the drawing is: on a scaled device (a preview's page) both scale.
+        if (dc.m_device->scale != 1.0) p->scale(dc.m_device->scale, dc.m_device->scale);
         if (dc.m_state.clip)
             p->setClipRegion(dc.m_state.clip->region);
         else
             p->setClipping(false);
-        if (dc.m_device->scale != 1.0) p->scale(dc.m_device->scale, dc.m_device->scale);
         // What the caller does with the painter now is not known here.
         dc.m_device->shapeReady = false;
         dc.m_device->shapeClip.reset();

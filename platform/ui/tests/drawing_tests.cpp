@@ -451,3 +451,38 @@ TEST(Drawing, ImagesSaveByExtensionAndRefuseUnknownFormats)
     EXPECT_FALSE(bmp.Save(kvtest::TestPath("img.xyz"), &error));
     EXPECT_NE(error.find("cannot be written"), std::string::npos);
 }
+
+namespace {
+// Fills its page red and, clipped to the middle of the page, blue.
+class ClipView : public CView {
+public:
+    void OnDraw(CDC* dc) override
+    {
+        const int w = dc->GetDeviceCaps(HORZRES), h = dc->GetDeviceCaps(VERTRES);
+        dc->FillSolidRect(0, 0, w, h, RGB(255, 0, 0));
+        const int saved = dc->SaveDC();
+        dc->IntersectClipRect(w / 4, h / 4, 3 * w / 4, 3 * h / 4);
+        dc->FillSolidRect(0, 0, w, h, RGB(0, 0, 255));
+        dc->RestoreDC(saved);
+    }
+};
+}  // namespace
+
+TEST(Drawing, APreviewPageClipsWhereThePrintedPageDoes)
+{
+    // The pages are drawn without the view's window.
+    ClipView view;
+    view.m_bAutoDelete = false;
+    CPrintInfo info;
+    info.m_printer.pdfPath = kvtest::TestPath("clip.pdf");
+    KVPrintPreview preview;
+    ASSERT_TRUE(view.Preview(info, preview, 96));
+    ASSERT_EQ(preview.pages.size(), 1u);
+    const CBitmap& page = *preview.pages.front();
+    const CSize s = page.GetSize();
+    // The page at the preview's scale: blue over the middle half only.
+    EXPECT_EQ(page.GetPixel(s.cx / 2, s.cy / 2), RGB(0, 0, 255));
+    EXPECT_EQ(page.GetPixel(s.cx / 8, s.cy / 2), RGB(255, 0, 0));
+    EXPECT_EQ(page.GetPixel(s.cx * 7 / 8, s.cy / 2), RGB(255, 0, 0));
+    EXPECT_EQ(page.GetPixel(s.cx / 2, s.cy * 7 / 8), RGB(255, 0, 0));
+}

@@ -127,6 +127,7 @@ void CKVGridView::DrawXLabels(CDC* dc)
     LOGFONT lf = m_lfXLabels;
     lf.lfEscapement = m_bXLabelsVertical ? 900 : 0;
     CFont font;
+    lf = FontForContext(dc, lf);
     font.CreateFontIndirect(&lf);
     CFont* oldFont = dc->SelectObject(&font);
     const COLORREF oldText = dc->SetTextColor(m_clrXLabels);
@@ -167,6 +168,7 @@ void CKVGridView::DrawYLabels(CDC* dc)
     LOGFONT lf = m_lfYLabels;
     lf.lfEscapement = m_bYLabelsVertical ? 900 : 0;
     CFont font;
+    lf = FontForContext(dc, lf);
     font.CreateFontIndirect(&lf);
     CFont* oldFont = dc->SelectObject(&font);
     const COLORREF oldText = dc->SetTextColor(m_clrYLabels);
@@ -299,6 +301,7 @@ void CKVGridView::DrawCoordinateGrid(CDC* dc)
         LOGFONT lf = m_lfLatLon;
         lf.lfEscapement = m_bYLabelsVertical ? 900 : 0;
         CFont font;
+        lf = FontForContext(dc, lf);
         font.CreateFontIndirect(&lf);
         CFont* oldFont = dc->SelectObject(&font);
         for (const KVLatLonLine& L : doc->m_latLines) {
@@ -335,6 +338,7 @@ void CKVGridView::DrawCoordinateGrid(CDC* dc)
         LOGFONT lf = m_lfLatLon;
         lf.lfEscapement = m_bXLabelsVertical ? 900 : 0;
         CFont font;
+        lf = FontForContext(dc, lf);
         font.CreateFontIndirect(&lf);
         CFont* oldFont = dc->SelectObject(&font);
         const int h = m_bXLabelsOutside ? GetSampleTextHeight(m_lfXLabels) + 1 : 0;

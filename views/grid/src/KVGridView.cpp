@@ -9,6 +9,7 @@
 
 #include "GridHost.h"
 #include "GridIds.h"
+#include "GridMemDC.h"
 #include "GridSettingsDlg.h"
 #include "kv/core/FileSession.h"
 #include "kv/grid/KVGridDoc.h"
@@ -65,6 +66,7 @@ ON_COMMAND(ID_GRID_SHOW_LEGEND, &CKVGridView::OnShowLegend)
 ON_COMMAND(ID_GRID_MOVE, &CKVGridView::OnMoveTool)
 ON_COMMAND(ID_GRID_POINTING, &CKVGridView::OnPointing)
 ON_COMMAND(ID_GRID_SAVE_VIEW, &CKVGridView::OnSaveViewAs)
+ON_COMMAND(ID_FILE_PRINT_PREVIEW, &CKVGridView::OnFilePrintPreview)
 ON_COMMAND(ID_GRID_DISTANCE, &CKVGridView::OnDistanceTool)
 ON_COMMAND(ID_GRID_ZOOM_OUT, &CKVGridView::OnZoomOut)
 ON_COMMAND(ID_GRID_ZOOM_IN, &CKVGridView::OnZoomIn)
@@ -183,7 +185,8 @@ CKVGridView::CKVGridView()
     : m_pLegend(std::make_unique<CLegendElement>(this)),
       m_pNorthArrow(std::make_unique<CNorthArrowElement>(this)),
       m_pScaleBar(std::make_unique<CScaleBarElement>(this)),
-      m_pText(std::make_unique<CTextElement>(this))
+      m_pText(std::make_unique<CTextElement>(this)),
+      m_pLayout(std::make_unique<CPageLayout>(this))
 {
     m_lfLineLabels = defaultFont();
     m_lfXLabels = m_lfYLabels = m_lfLatLon = defaultFont();
@@ -382,11 +385,7 @@ void CKVGridView::redrawLayer(int slot, const RECT& client)
         if (m_pLegend) m_pLegend->Draw(&dc);
         break;
     case kRasterSlot:
-        if (m_bDrawMap && m_pDoc && m_pDoc->m_pMapImage) {
-            const int l = WorldToDeviceX(m_pDoc->m_fMapLeft), t = WorldToDeviceY(m_pDoc->m_fMapTop);
-            const int r = WorldToDeviceX(m_pDoc->m_fMapRight), b = WorldToDeviceY(m_pDoc->m_fMapBottom);
-            m_pDoc->m_pMapImage->Draw(&dc, l, t, r - l, b - t);
-        }
+        if (m_bDrawMap) DrawMapImage(&dc);
         break;
     // The contours draw nothing yet: their layers stay white.
     default: break;
@@ -399,21 +398,21 @@ void CKVGridView::redrawLayer(int slot, const RECT& client)
         m_rcLayerSource = {m_rcDevice.left, m_rcDevice.bottom, m_rcDevice.right, m_rcDevice.top};
 }
 
+void CKVGridView::DrawMapImage(CDC* dc)
+{
+    if (!m_pDoc || !m_pDoc->m_pMapImage) return;
+    const int l = WorldToDeviceX(m_pDoc->m_fMapLeft), t = WorldToDeviceY(m_pDoc->m_fMapTop);
+    const int r = WorldToDeviceX(m_pDoc->m_fMapRight), b = WorldToDeviceY(m_pDoc->m_fMapBottom);
+    m_pDoc->m_pMapImage->Draw(dc, l, t, r - l, b - t);
+}
+
 void CKVGridView::PaintInto(CDC* target, const RECT& client)
 {
     const int w = client.right - client.left, h = client.bottom - client.top;
     if (w <= 0 || h <= 0) return;
-    CDC buffer;
-    buffer.CreateCompatibleDC(target);
-    CBitmap bufferBitmap;
-    bufferBitmap.CreateCompatibleBitmap(target, w, h);
-    CBitmap* oldBuffer = buffer.SelectObject(&bufferBitmap);
-    buffer.FillSolidRect(0, 0, w, h, RGB(255, 255, 255));
-    if (!m_initialised || !m_pDoc) {
-        target->BitBlt(client.left, client.top, w, h, &buffer, 0, 0, SRCCOPY);
-        buffer.SelectObject(oldBuffer);
-        return;
-    }
+    // The picture goes to the target in one copy when the buffer ends.
+    CGridMemDC buffer(target, client);
+    if (!m_initialised || !m_pDoc) return;
     // A client of another size than the last layout's (a first paint, a context of its own size) is laid out.
     if (client.left != m_rcLastClient.left || client.top != m_rcLastClient.top ||
         client.right != m_rcLastClient.right || client.bottom != m_rcLastClient.bottom) {
@@ -490,8 +489,6 @@ void CKVGridView::PaintInto(CDC* target, const RECT& client)
     }
     buffer.SelectObject(oldPen);
     buffer.SelectObject(oldBrush);
-    target->BitBlt(client.left, client.top, w, h, &buffer, 0, 0, SRCCOPY);
-    buffer.SelectObject(oldBuffer);
 }
 
 void CKVGridView::OnPaint()
@@ -501,26 +498,6 @@ void CKVGridView::OnPaint()
     RECT client;
     GetClientRect(&client);
     PaintInto(&dc, client);
-}
-
-void CKVGridView::OnDraw(CDC* dc)
-{
-    // Printing and drawing into other contexts come with the print layout; the window paints in OnPaint.
-    RECT client;
-    GetClientRect(&client);
-    PaintInto(dc, client);
-}
-
-LRESULT CKVGridView::OnDrawToDC(WPARAM wParam, LPARAM)
-{
-    if (auto* dc = reinterpret_cast<CDC*>(wParam)) {
-        m_bDrawingToDC = TRUE;
-        RECT client;
-        GetClientRect(&client);
-        PaintInto(dc, client);
-        m_bDrawingToDC = FALSE;
-    }
-    return 0;
 }
 
 // ------------------------------------------------------------------------------------------------ data layer
@@ -698,7 +675,7 @@ void CKVGridView::DrawLineLabel(CDC* dc, int x0, int y0, int x1, int y1, const s
     const bool forward = dx > 10 || (std::abs(dx) < 10 && y1 <= y0);
     const std::string text = name + (forward ? " ->" : " <-");
     LOGFONT lf = m_lfLineLabels;
-    if (dc->IsPrinting()) lf.lfHeight = (dc->GetDeviceCaps(LOGPIXELSY) * lf.lfHeight) / 80;
+    lf = FontForContext(dc, lf);
     lf.lfEscapement = 10 * static_cast<int>(angle * -57.29577950560105);
     CFont font;
     font.CreateFontIndirect(&lf);
@@ -1179,8 +1156,9 @@ void CKVGridView::SetToolCursor()
     ::SetCursor(m_hCursor);
 }
 
-BOOL CKVGridView::OnSetCursor(CWnd*, UINT, UINT)
+BOOL CKVGridView::OnSetCursor(CWnd* wnd, UINT hitTest, UINT)
 {
+    if (wnd == this && elementCursor(hitTest)) return TRUE;
     SetToolCursor();
     return TRUE;
 }
@@ -1260,6 +1238,8 @@ void CKVGridView::OnLButtonDown(UINT, CPoint point)
 {
     if (!m_pDoc || !m_pDoc->m_bReady) return;
     if (m_nTool == ToolZoomBox || m_nTool == ToolDistance) SetCapture();
+    // A tracker that followed the mouse took its release too: the element's drag ends here.
+    const bool tracked = pressElements(point);
     switch (m_nTool) {
     case ToolElement:
     case ToolMove: break;
@@ -1305,6 +1285,7 @@ void CKVGridView::OnLButtonDown(UINT, CPoint point)
         break;
     }
     }
+    if (tracked && m_nTool == ToolElement) applyTool(ToolEvent::Finished);
     m_ptDown = m_ptMove = m_ptDown2 = m_ptUp = point;
 }
 
@@ -1357,6 +1338,7 @@ void CKVGridView::OnLButtonUp(UINT, CPoint point)
             RefreshAxisDigits();
             m_pDoc->SetScaleIntervals(m_pDoc->ScaleForTicks(static_cast<float>(m_pDoc->m_dXTickStep),
                                                             static_cast<float>(m_pDoc->m_dYTickStep)));
+            BuildMapBitmap();
             afterWindowChange(TRUE);
         }
         break;
@@ -1506,6 +1488,7 @@ void CKVGridView::OnHomeView()
     if (!m_pDoc) return;
     m_pDoc->RecomputeFromData();
     RefreshAxisDigits();
+    BuildMapBitmap();
     applyTool(ToolEvent::EndAll);
     m_pDoc->SetClipToFrame(FALSE);
     if (m_pDoc->m_bShowLatLines && m_pDoc->m_bShowLonLines) m_pDoc->BuildLatLonLines();
@@ -1569,6 +1552,7 @@ void CKVGridView::OnInterpolate()
     m_bShowGrid = FALSE;
     if (m_pDoc->Interpolate(GetSafeHwnd())) m_bShowGrid = TRUE;
     if (m_bShowGrid) m_pDoc->ComputeNodeClasses(m_pDoc->m_dValueMin, m_pDoc->m_dValueMax, m_pDoc->m_nClassMode);
+    BuildMapBitmap();
     afterWindowChange(TRUE);
 }
 
@@ -1580,6 +1564,7 @@ void CKVGridView::OnTools()
 void CKVGridView::OnShowLegend()
 {
     m_bShowLegend = !m_bShowLegend;
+    if (m_bShowLegend) PlaceLegend();
     afterWindowChange(TRUE);
 }
 
@@ -1595,6 +1580,7 @@ void CKVGridView::OnPointing()
 
 void CKVGridView::OnSaveViewAs()
 {
+    SaveViewAs();
 }
 
 void CKVGridView::OnDistanceTool()

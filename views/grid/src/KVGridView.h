@@ -11,12 +11,14 @@
 #include "GridAxes.h"
 #include "GridMapping.h"
 #include "LayoutElements.h"
+#include "PageLayout.h"
 #include "kv/ui/dc.h"
 #include "kv/ui/menu.h"
 #include "kv/ui/view.h"
 
 class CKVGridDoc;
 class CCmdUI;
+struct MapInfo;
 
 class CKVGridView : public CScrollView {
     DECLARE_MESSAGE_MAP()
@@ -43,7 +45,20 @@ public:
     // ---- the framework's overrides
     void OnInitialUpdate() override;
     void OnActivateView(BOOL activate, CView* activateView, CView* deactiveView) override;
+    // A printed page (laid out anew on the page) or the picture of another context (drawn off screen and copied
+    // once); the window paints in OnPaint.
     void OnDraw(CDC* dc) override;
+    void OnFilePrintPreview();
+    // The whole map in one pass into dc; the messages of layers that need a grid go to prompts.
+    void DrawMapDirect(CDC* dc, std::vector<std::string>* prompts);
+    // Raster mode: the whole map drawn into m_bmpMap at the client's size (for printing); FALSE when not in
+    // raster mode.
+    BOOL BuildMapBitmap();
+    // The whole map into a memory context, with the page layout's fixed elements instead of the movable ones.
+    void RenderWholeMap(CDC* dc, std::vector<std::string>* prompts);
+    // What the window shows, as the georeference of a saved picture of it.
+    MapInfo ViewGeoreference();
+    void SaveViewAs();
 
     // ---- layers and painting
     void SetLayerDirty(int layer);
@@ -63,6 +78,8 @@ public:
     void DrawDataLayer(CDC* dc);
     void DrawGridLayer(CDC* dc);
     void DrawMeshLayer(CDC* dc);
+    // The georeferenced raster map image at its place on the map.
+    void DrawMapImage(CDC* dc);
     // The coordinate grid: major and dotted minor lines at the axis ticks and the value labels.
     void DrawAxes(CDC* dc);
     void DrawXLabels(CDC* dc);
@@ -73,6 +90,10 @@ public:
     void DrawCoordinateGrid(CDC* dc);
     // The layout elements that are shown, over the composed layers (the legend from its own layer).
     void DrawLayoutElements(CDC* dc, const RECT& client);
+    // Moves the shown legend to its place beside or below the map and repaints.
+    void PlaceLegend();
+    // The font dialog of the settings pages on a font and its colour; TRUE (both replaced) on OK.
+    BOOL ChooseFontAndColor(LOGFONT* font, COLORREF* colour);
     static int GetSampleTextHeight(const LOGFONT& lf);
     static int GetSampleTextWidth(const LOGFONT& lf);
     void DrawSymbol(CDC* dc, int x, int y, int shape, COLORREF colour, BOOL outlined, int sizeMm);
@@ -160,6 +181,11 @@ public:
     std::unique_ptr<CNorthArrowElement> m_pNorthArrow;
     std::unique_ptr<CScaleBarElement> m_pScaleBar;
     std::unique_ptr<CTextElement> m_pText;
+    // The fixed places of the whole-map picture.
+    std::unique_ptr<CPageLayout> m_pLayout;
+    // Raster mode's picture of the whole map and its extent.
+    CBitmap m_bmpMap;
+    RECT m_rcBitmap{}, m_rcBitmapDest{};
     RECT m_rcClient{};
     RECT m_rcArea{};
     RECT m_rcPaper{};
@@ -238,6 +264,20 @@ private:
     void redrawLayer(int slot, const RECT& client);
     void afterWindowChange(BOOL full);
     void selectLocation(int line, int record);
+    // What a printed page changes and puts back.
+    struct SavedLayout {
+        RECT device, client;
+        POINT mark, legend, scaleBar, text, arrow;
+    };
+    SavedLayout saveLayout() const;
+    // Raster mode's whole-map picture onto a page or into a buffer, where the window's drawing area lies.
+    void drawMapBitmap(CDC* dc);
+    void restoreLayout(const SavedLayout& saved);
+    // A press on the shown layout elements: selection, drags and sizing through their trackers. True when a
+    // tracker followed the mouse until its button was let go.
+    bool pressElements(CPoint point);
+    // The cursor of the first shown element under the mouse; false when none sets one.
+    bool elementCursor(UINT hitTest);
     // The cells of mode 1 written straight into dc's bitmap; false (nothing drawn) when that cannot be done.
     bool drawCellsDirect(CDC* dc, long nU, long nV);
     std::array<CBitmap, kLayerSlots> m_layers;

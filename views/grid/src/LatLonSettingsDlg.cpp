@@ -55,6 +55,7 @@ ON_CBN_SELCHANGE(IDC_LL_HEMISPHERE, &CLatLonSettingsDlg::OnHemisphereChange)
 ON_CBN_SELCHANGE(IDC_LL_ELLIPSOID, &CLatLonSettingsDlg::OnEllipsoidChange)
 ON_BN_CLICKED(IDC_LL_SWATCH, &CLatLonSettingsDlg::OnSwatchClicked)
 ON_BN_CLICKED(IDC_LL_FONT, &CLatLonSettingsDlg::OnFontClicked)
+ON_WM_PAINT()
 END_MESSAGE_MAP()
 
 CLatLonSettingsDlg::CLatLonSettingsDlg(int lonChannel, int latChannel, CKVGridDoc* doc, CWnd* parent)
@@ -78,7 +79,7 @@ void CLatLonSettingsDlg::DoDataExchange(CDataExchange* dx)
 CKVGridView* CLatLonSettingsDlg::view() const
 {
     if (!m_pDoc || m_pDoc->Views().empty()) return nullptr;
-    return dynamic_cast<CKVGridView*>(m_pDoc->Views().front());
+    return dynamic_cast<CKVGridView*>(m_pDoc->Views().back());
 }
 
 int CLatLonSettingsDlg::positionOf(const CComboBox& box)
@@ -119,6 +120,13 @@ BOOL CLatLonSettingsDlg::OnInitDialog()
     m_dLonStep = m_pDoc->m_dLonStep;
     m_dLatStep = m_pDoc->m_dLatStep;
     if (CKVGridView* v = view()) m_clrSwatch = v->m_clrLatLonLines;
+    if (CWnd* swatch = GetDlgItem(IDC_LL_SWATCH)) {
+        CRect r;
+        swatch->GetWindowRect(&r);
+        ScreenToClient(&r);
+        m_rcSwatch = {r.left + 2, r.top + 2, r.right - 1, r.bottom - 1};
+    }
+    Invalidate();
     for (int i = 0; i < CKVCoordinates::kEllipsoidCount; ++i) m_cbEllipsoid.AddString(m_pDoc->GetEllipsoidName(i));
     m_cbEastWest.AddString("E");
     m_cbEastWest.AddString("W");
@@ -192,7 +200,16 @@ void CLatLonSettingsDlg::OnSwatchClicked()
 
 void CLatLonSettingsDlg::OnFontClicked()
 {
-    // The label font comes with the view's font chooser; until then the click changes nothing.
+    if (CKVGridView* v = view()) v->ChooseFontAndColor(&v->m_lfLatLon, &v->m_clrLatLon);
+}
+
+void CLatLonSettingsDlg::OnPaint()
+{
+    CPaintDC dc(this);
+    // The edge lies around the swatch, on the control's own outline.
+    RECT edge{m_rcSwatch.left - 2, m_rcSwatch.top - 2, m_rcSwatch.right + 1, m_rcSwatch.bottom + 1};
+    dc.DrawEdge(&edge, EDGE_SUNKEN, BF_RECT);
+    dc.FillSolidRect(&m_rcSwatch, m_clrSwatch);
 }
 
 void CLatLonSettingsDlg::OnOK()

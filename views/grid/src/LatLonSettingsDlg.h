@@ -23,6 +23,7 @@ public:
     void OnEllipsoidChange();
     void OnSwatchClicked();
     void OnFontClicked();
+    void OnPaint();
 
     // The display positions chosen, valid after OK (-1 for none).
     int m_nLonPosition = -1, m_nLatPosition = -1;
@@ -33,6 +34,8 @@ public:
     int m_nLonChannel, m_nLatChannel;
     CKVGridDoc* m_pDoc;
     COLORREF m_clrSwatch = RGB(10, 10, 10);
+    // The swatch control's rectangle in client coordinates, inside its sunken edge.
+    RECT m_rcSwatch{};
 
 private:
     CKVGridView* view() const;

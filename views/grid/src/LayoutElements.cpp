@@ -75,6 +75,13 @@ std::string weightText(int count)
 
 }  // namespace
 
+LOGFONT FontForContext(CDC* dc, const LOGFONT& lf)
+{
+    LOGFONT f = lf;
+    if (dc->IsPrinting()) f.lfHeight = GetPrinterFontHeight(dc, lf.lfHeight);
+    return f;
+}
+
 void DrawMultilineText(CDC* dc, POINT anchor, SIZE step, const std::string& text)
 {
     std::vector<std::string> lines;
@@ -154,7 +161,8 @@ void CLegendElement::Draw(CDC* dc)
     }
     m_lf.lfEscapement = m_bVertical ? 0 : 900;
     CFont font;
-    font.CreateFontIndirect(&m_lf);
+    const LOGFONT lf = FontForContext(dc, m_lf);
+    font.CreateFontIndirect(&lf);
     CFont* oldFont = dc->SelectObject(&font);
     const COLORREF oldText = dc->SetTextColor(m_clrText);
     const int oldMode = dc->SetBkMode(TRANSPARENT);
@@ -263,7 +271,7 @@ BOOL CScaleBarElement::HitTest(int x, int y) const
     return inside(r, x, y) ? TRUE : FALSE;
 }
 
-CScaleBarElement::Texts CScaleBarElement::TextsFor(float scaleFactor)
+CScaleBarElement::Texts CScaleBarElement::TextsFor(float scaleFactor, bool unitOnLast)
 {
     Texts t;
     if (scaleFactor == 0 || !std::isfinite(scaleFactor)) return t;
@@ -278,30 +286,18 @@ CScaleBarElement::Texts CScaleBarElement::TextsFor(float scaleFactor)
     const int ks[4] = {0, 1, 3, 5};
     for (int n = 0; n < 4; ++n) {
         const double value = std::fabs(ks[n] * static_cast<double>(S) / d - u);
-        std::snprintf(text, sizeof text, ks[n] == 5 ? "%.0f%s" : "%.0f", value, t.unit.c_str());
+        if (ks[n] == 5 && unitOnLast)
+            std::snprintf(text, sizeof text, "%.0f%s", value, t.unit.c_str());
+        else
+            std::snprintf(text, sizeof text, "%.0f", value);
         t.labels[n] = text;
     }
     return t;
 }
 
-void CScaleBarElement::Draw(CDC* dc)
+void CScaleBarElement::DrawBar(CDC* dc, int x0, int y0, double sx, double sy, const Texts& t)
 {
-    if (m_fScaleFactor == 0) return;
-    const double sx = m_pView ? m_pView->m_dScaleX : 1, sy = m_pView ? m_pView->m_dScaleY : 1;
-    const bool printing = dc->IsPrinting() != FALSE;
-    CFont font;
-    font.CreateFontIndirect(&m_lf);
-    CFont* oldFont = dc->SelectObject(&font);
-    const COLORREF oldText = dc->SetTextColor(m_clrText);
-    const Texts t = TextsFor(m_fScaleFactor);
-    RECT tr{0, 0, 0, 0}, ur{0, 0, 0, 0};
-    dc->DrawText(t.title, &tr, DT_CALCRECT);
-    dc->DrawText(t.unit, &ur, DT_CALCRECT);
-    const int titleH = tr.bottom - tr.top, unitW = ur.right - ur.left, unitH = ur.bottom - ur.top;
-    const RECT r = printing ? printerRect(dc, m_pView, m_rect, m_x, m_y) : offset(m_rect, m_x, m_y);
-    const int x0 = r.left, y0 = r.top;
     const int xe = static_cast<int>(x0 + 50 * sx), yb = static_cast<int>(y0 + 2 * sy), ym = static_cast<int>(y0 + sy);
-    const UINT oldAlign = dc->SetTextAlign(TA_CENTER | TA_TOP);
     dc->MoveTo(x0, yb);
     dc->LineTo(xe, yb);
     const auto xk = [&](int k) {
@@ -327,6 +323,28 @@ void CScaleBarElement::Draw(CDC* dc)
             dc->LineTo(xx, yb);
         }
     }
+}
+
+void CScaleBarElement::Draw(CDC* dc)
+{
+    if (m_fScaleFactor == 0) return;
+    const double sx = m_pView ? m_pView->m_dScaleX : 1, sy = m_pView ? m_pView->m_dScaleY : 1;
+    const bool printing = dc->IsPrinting() != FALSE;
+    CFont font;
+    const LOGFONT lf = FontForContext(dc, m_lf);
+    font.CreateFontIndirect(&lf);
+    CFont* oldFont = dc->SelectObject(&font);
+    const COLORREF oldText = dc->SetTextColor(m_clrText);
+    const Texts t = TextsFor(m_fScaleFactor);
+    RECT tr{0, 0, 0, 0}, ur{0, 0, 0, 0};
+    dc->DrawText(t.title, &tr, DT_CALCRECT);
+    dc->DrawText(t.unit, &ur, DT_CALCRECT);
+    const int titleH = tr.bottom - tr.top, unitW = ur.right - ur.left, unitH = ur.bottom - ur.top;
+    const RECT r = printing ? printerRect(dc, m_pView, m_rect, m_x, m_y) : offset(m_rect, m_x, m_y);
+    const int x0 = r.left, y0 = r.top;
+    const int xe = static_cast<int>(x0 + 50 * sx);
+    dc->SetTextAlign(TA_CENTER | TA_TOP);
+    DrawBar(dc, x0, y0, sx, sy, t);
     const COLORREF oldBk = dc->SetBkColor(0xFFFFFF);
     dc->TextOut(static_cast<int>(x0 + (xe - x0) * 0.5), y0 - titleH - 3, t.title);
     dc->SetBkColor(oldBk);
@@ -336,7 +354,6 @@ void CScaleBarElement::Draw(CDC* dc)
     dc->SelectObject(oldFont);
     dc->SetTextColor(oldText);
     dc->SetTextAlign(TA_LEFT | TA_TOP);
-    (void)oldAlign;
     if (!printing) m_tracker.m_rect = offset(m_rect, m_x, m_y);
 }
 
@@ -361,12 +378,10 @@ void CNorthArrowElement::Shape(const RECT& r, double pixelsPerMmX, POINT light[3
     letter = {static_cast<int>(r.left + pixelsPerMmX * 15 * 0.5), r.top};
 }
 
-void CNorthArrowElement::Draw(CDC* dc)
+void CNorthArrowElement::DrawIn(CDC* dc, const RECT& r, double pixelsPerMmX)
 {
-    const bool printing = dc->IsPrinting() != FALSE;
-    const RECT r = printing ? printerRect(dc, m_pView, m_rect, m_x, m_y) : offset(m_rect, m_x, m_y);
     POINT light[3], dark[3], letter;
-    Shape(r, m_pView ? m_pView->m_dScaleX : 1, light, dark, letter);
+    Shape(r, pixelsPerMmX, light, dark, letter);
     CPen pen(PS_SOLID, 1, RGB(0, 0, 0));
     CBrush lightBrush(0xFAFAFA), darkBrush(RGB(0, 0, 0));
     CPen* oldPen = dc->SelectObject(&pen);
@@ -374,8 +389,13 @@ void CNorthArrowElement::Draw(CDC* dc)
     dc->Polygon(light, 3);
     dc->SelectObject(&darkBrush);
     dc->Polygon(dark, 3);
+    // The default text font, bold and 14 high.
+    LOGFONT lf = GetDefaultTextFont();
+    lf.lfHeight = -14;
+    lf.lfWeight = 700;
+    lf = FontForContext(dc, lf);
     CFont font;
-    font.CreateFont(-14, 0, 0, 0, 700, 0, 0, 0, 0, 4, 0x20, 2, 0x26, "Times New Roman");
+    font.CreateFontIndirect(&lf);
     CFont* oldFont = dc->SelectObject(&font);
     const COLORREF oldText = dc->SetTextColor(RGB(0, 0, 0));
     const int oldMode = dc->SetBkMode(TRANSPARENT);
@@ -387,6 +407,13 @@ void CNorthArrowElement::Draw(CDC* dc)
     dc->SelectObject(oldBrush);
     dc->SelectObject(oldPen);
     dc->SetTextAlign(TA_LEFT | TA_TOP);
+}
+
+void CNorthArrowElement::Draw(CDC* dc)
+{
+    const bool printing = dc->IsPrinting() != FALSE;
+    const RECT r = printing ? printerRect(dc, m_pView, m_rect, m_x, m_y) : offset(m_rect, m_x, m_y);
+    DrawIn(dc, r, m_pView ? m_pView->m_dScaleX : 1);
     if (!printing) m_tracker.m_rect = offset(m_rect, m_x, m_y);
 }
 
@@ -406,12 +433,13 @@ void CTextElement::Draw(CDC* dc)
     const bool printing = dc->IsPrinting() != FALSE;
     const UINT oldAlign = dc->SetTextAlign(TA_LEFT | TA_TOP);
     CFont font;
-    font.CreateFontIndirect(&m_lf);
+    const LOGFONT lf = FontForContext(dc, m_lf);
+    font.CreateFontIndirect(&lf);
     CFont* oldFont = dc->SelectObject(&font);
     const RECT r = printing ? printerRect(dc, m_pView, m_rect, m_x, m_y) : offset(m_rect, m_x, m_y);
     const COLORREF oldText = dc->SetTextColor(m_clrText);
     const int oldMode = dc->SetBkMode(TRANSPARENT);
-    DrawMultilineText(dc, {r.left, r.top}, {0, std::abs(static_cast<int>(m_lf.lfHeight))}, m_strText);
+    DrawMultilineText(dc, {r.left, r.top}, {0, std::abs(static_cast<int>(lf.lfHeight))}, m_strText);
     RECT extent{0, 0, 0, 0};
     dc->DrawText(m_strText, &extent, DT_CALCRECT);
     m_rect = {0, 0, extent.right - extent.left, extent.bottom - extent.top};

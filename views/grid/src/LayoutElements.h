@@ -64,12 +64,17 @@ public:
     // As the legend's, with the top raised by half the extra height.
     BOOL HitTest(int x, int y) const;
 
-    // The texts of a scale factor (10000 / N): the title, and the labels at 0, 10, 30 and 50 millimetres.
+    // The texts of a scale factor (10000 / N): the title, and the labels at 0, 10, 30 and 50 millimetres (the
+    // last followed by the unit unless unitOnLast is false).
     struct Texts {
         std::string title, unit;
         std::string labels[4];
     };
-    static Texts TextsFor(float scaleFactor);
+    static Texts TextsFor(float scaleFactor, bool unitOnLast = true);
+    // The bar from (x0, y0) at sx, sy pixels per millimetre: the base line, five 10 mm boxes (the third and fifth
+    // hatched by three lines), the first cut into 2 mm parts, and the labels under the box edges at 0, 10, 30 and
+    // 50 mm, centred. The boxes take the context's current pen and brush.
+    static void DrawBar(CDC* dc, int x0, int y0, double sx, double sy, const Texts& texts);
 
     CKVGridView* m_pView;  // not owned
     CRectTracker m_tracker;
@@ -88,6 +93,8 @@ public:
     BOOL HitTest(int x, int y) const;
     // The arrow in a rectangle: the light and the dark half (three corners each) and where "N" stands.
     static void Shape(const RECT& r, double pixelsPerMmX, POINT light[3], POINT dark[3], POINT& letter);
+    // The arrow and its letter in a rectangle, with pen, brushes and font restored after.
+    static void DrawIn(CDC* dc, const RECT& r, double pixelsPerMmX);
 
     CKVGridView* m_pView;  // not owned
     CRectTracker m_tracker;
@@ -112,3 +119,6 @@ public:
 
 // Lines of text separated by "\n", drawn from anchor by step per line and centred on the anchor's height.
 void DrawMultilineText(CDC* dc, POINT anchor, SIZE step, const std::string& text);
+
+// A copy of a font whose height, on a printing context, is the printer's for that height.
+LOGFONT FontForContext(CDC* dc, const LOGFONT& lf);

@@ -7,12 +7,16 @@
 #include <set>
 #include <sstream>
 
+#include <QImage>
+
+#include "GridSettingsDlg.h"
 #include "LatLonSettingsDlg.h"
 #include "grid_test_util.h"
 #include "kv/core/types.h"
 #include "kv/grid/KVCoordinates.h"
 #include "kv/testing/run_program.h"
 #include "kv/testing/ui_driver.h"
+#include "kv/ui/commdlg.h"
 
 using namespace kvgridtest;
 
@@ -186,24 +190,41 @@ TEST(MapPicture, TheGriddedMapShowsAxesGraticuleLegendScaleBarNorthArrowAndText)
     ASSERT_NE(run->view, nullptr);
     CKVGridDoc& doc = *run->doc;
     CKVGridView& v = *run->view;
-    ASSERT_TRUE(doc.UpdateGriddingDefaults());
-    ASSERT_TRUE(doc.Interpolate(v.GetSafeHwnd()));
-    doc.ComputeNodeClasses(doc.m_dValueMin, doc.m_dValueMax, doc.m_nClassMode);
-    v.m_bShowGrid = TRUE;
+    // The program's frame on screen with the map's window filling it.
+    CWnd* main = run->app->m_pMainWnd;
+    ASSERT_TRUE(main && main->GetSafeHwnd());
+    main->SetWindowPos(nullptr, 0, 0, 1100, 850, SWP_NOZORDER);
+    main->ShowWindow(SW_SHOW);
+    v.GetParentFrame()->ShowWindow(SW_SHOWMAXIMIZED);
+    run->Pump();
+    // Gridded through Grid Settings as the user does: Interpolate, 60 by 40 nodes, then OK.
+    run->responder.ExpectDialog<CGridSettingsDlg>(IDD_GRID_SETTINGS, [](CGridSettingsDlg& d) -> std::intptr_t {
+        typeInto(d, IDC_GS_NU, "60");
+        typeInto(d, IDC_GS_NV, "40");
+        return IDOK;
+    });
+    v.SendMessage(WM_COMMAND, ID_GRID_INTERPOLATE, 0);
+    ASSERT_TRUE(run->responder.Done());
+    ASSERT_TRUE(doc.m_bHasGrid);
+    ASSERT_TRUE(v.m_bShowGrid);
+    EXPECT_EQ(doc.GetNodeCount(), 60 * 40);
     doc.SetLatLonChannels(3, 4);
     doc.m_dLatStep = doc.m_dLonStep = 0.01;
     doc.m_bShowLatLines = doc.m_bShowLonLines = TRUE;
     doc.BuildLatLonLines();
-    v.m_bShowLegend = TRUE;
     v.m_bDrawScale = v.m_bDrawNorthArrow = v.m_bDrawText = TRUE;
     v.m_fScaleFactor = 0.2f;
     v.m_pText->m_strText = "Gravity\nsurvey";
     v.m_pText->m_clrText = RGB(0, 0, 255);
-    run->client = {0, 0, 800, 600};
+    v.SendMessage(WM_COMMAND, ID_GRID_SHOW_LEGEND, 0);
+    ASSERT_TRUE(v.m_bShowLegend);
+    run->Pump();
+    v.GetClientRect(&run->client);
     v.SetLayerDirty(CKVGridView::LayerAll);
     run->Paint();
-    // The legend: each class box in the map's colour of that class.
+    // The legend at the right of the map: each class box in the map's colour of that class.
     const CLegendElement& legend = *v.m_pLegend;
+    EXPECT_GT(legend.m_x, v.m_rcDevice.right - 20);
     ASSERT_GT(legend.m_rcBox.bottom, 0);
     const int bw = legend.m_rcBox.right, bh = legend.m_rcBox.bottom;
     const int bx = legend.m_x + 2 * legend.m_nGap + legend.m_nValueWidth + bw / 2;
@@ -228,12 +249,16 @@ TEST(MapPicture, TheGriddedMapShowsAxesGraticuleLegendScaleBarNorthArrowAndText)
     int axisPixels = 0;
     for (int y = v.m_rcDevice.bottom; y < v.m_rcDevice.top; ++y) axisPixels += run->At(xt, y) != RGB(255, 255, 255);
     EXPECT_GT(axisPixels, 10);
+    // The grid fills the map with class colours.
+    int cells = 0;
+    for (int y = v.m_rcDevice.bottom; y < v.m_rcDevice.top; y += 4)
+        for (int x = v.m_rcDevice.left; x < v.m_rcDevice.right; x += 4)
+            cells += std::find(v.m_palette.begin(), v.m_palette.end(), run->At(x, y)) != v.m_palette.end();
+    EXPECT_GT(cells, 200);
     const std::string artefact = kvtest::ArtefactPath("grid-map-layout.png");
-    ASSERT_TRUE(v.GetSafeHwnd());
-    v.GetParentFrame()->SetWindowPos(nullptr, 0, 0, 900, 700, SWP_NOZORDER | SWP_NOMOVE);
-    v.GetParentFrame()->ShowWindow(SW_SHOW);
+    v.Invalidate(FALSE);
     run->Pump();
-    EXPECT_TRUE(kvtest::RenderToPng(v.GetParentFrame(), artefact));
+    EXPECT_TRUE(kvtest::RenderToPng(main, artefact));
     run->session->changed = FALSE;
 }
 
@@ -540,4 +565,71 @@ TEST(LatLonSettings, TheZoneOfWestLongitudesAndOutsideTheZones)
         doc.EditLatLonSettings();
         run->session->changed = FALSE;
     }
+}
+
+TEST(LatLonSettings, TheFontButtonAndTheSwatchSetTheLabelFontAndTheLineColour)
+{
+    auto run = latLonSurvey(15.0);
+    ASSERT_NE(run->view, nullptr);
+    CKVGridDoc& doc = *run->doc;
+    CKVGridView& v = *run->view;
+    v.m_clrLatLonLines = RGB(0, 160, 0);
+    const LOGFONT labels = v.m_lfLatLon;
+    const std::string shot = kvtest::ArtefactPath("latlon-settings.png");
+    run->responder.ExpectDialog<CLatLonSettingsDlg>(IDD_LATLON_SETTINGS, [&](CLatLonSettingsDlg& d) {
+        EXPECT_EQ(d.m_clrSwatch, RGB(0, 160, 0)) << "the view's line colour";
+        // A font chosen, then one cancelled; a colour cancelled, then one chosen.
+        kvtest::ClickItem(&d, IDC_LL_FONT);
+        kvtest::ClickItem(&d, IDC_LL_FONT);
+        kvtest::ClickItem(&d, IDC_LL_SWATCH);
+        EXPECT_EQ(v.m_clrLatLonLines, RGB(0, 160, 0));
+        kvtest::ClickItem(&d, IDC_LL_SWATCH);
+        EXPECT_EQ(d.m_clrSwatch, RGB(200, 30, 40));
+        EXPECT_TRUE(kvtest::RenderToPng(&d, shot));
+        return IDCANCEL;
+    });
+    run->responder.ExpectDialog<CFontDialog>(
+        0,
+        [&](CFontDialog& f) -> std::intptr_t {
+            EXPECT_STREQ(f.m_lf.lfFaceName, labels.lfFaceName) << "starts from the label font";
+            EXPECT_EQ(f.m_lf.lfHeight, labels.lfHeight);
+            std::snprintf(f.m_lf.lfFaceName, sizeof f.m_lf.lfFaceName, "%s", "Courier New");
+            f.m_lf.lfHeight = -15;
+            f.m_cf.rgbColors = RGB(0, 0, 200);
+            return IDOK;
+        },
+        "font");
+    run->responder.ExpectDialog<CFontDialog>(
+        0, [](CFontDialog&) -> std::intptr_t { return IDCANCEL; }, "font");
+    run->responder.ExpectDialog<CColorDialog>(
+        0,
+        [](CColorDialog& c) -> std::intptr_t {
+            EXPECT_EQ(c.GetColor(), RGB(0, 160, 0));
+            c.SetCurrentColor(RGB(1, 2, 3));
+            return IDCANCEL;
+        },
+        "color");
+    run->responder.ExpectDialog<CColorDialog>(
+        0,
+        [](CColorDialog& c) -> std::intptr_t {
+            c.SetCurrentColor(RGB(200, 30, 40));
+            return IDOK;
+        },
+        "color");
+    doc.EditLatLonSettings();
+    EXPECT_TRUE(run->responder.Done());
+    EXPECT_STREQ(v.m_lfLatLon.lfFaceName, "Courier New");
+    EXPECT_EQ(v.m_lfLatLon.lfHeight, -15);
+    EXPECT_EQ(v.m_clrLatLon, RGB(0, 0, 200));
+    // Cancel keeps what was written at once: the line colour too.
+    EXPECT_EQ(v.m_clrLatLonLines, RGB(200, 30, 40));
+    // The swatch shows the colour inside a sunken edge.
+    const QImage image(QString::fromStdString(shot));
+    ASSERT_FALSE(image.isNull());
+    int swatch = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            swatch += (image.pixel(x, y) & 0xFFFFFF) == (qRgb(200, 30, 40) & 0xFFFFFF);
+    EXPECT_GT(swatch, 50);
+    run->session->changed = FALSE;
 }

@@ -201,4 +201,34 @@ COLORREF MapRun::Paint()
     return 0;
 }
 
+std::vector<const KVDrawOp*> opsOf(const std::vector<KVDrawOp>& ops, const std::string& kind)
+{
+    std::vector<const KVDrawOp*> out;
+    for (const KVDrawOp& op : ops)
+        if (op.op == kind) out.push_back(&op);
+    return out;
+}
+
+void typeInto(CDialog& dialog, int id, const std::string& text)
+{
+    CWnd* edit = dialog.GetDlgItem(id);
+    ASSERT_NE(edit, nullptr);
+    // The field takes the focus before it is emptied, as the user's selection of its text does: the field left
+    // is read whole.
+    edit->SetFocus();
+    edit->SetWindowText("");
+    kvtest::Type(edit, text);
+}
+
+RecordingContext::RecordingContext(bool printer)
+{
+    if (printer) {
+        dc.CreateRecording(4960, 7016, 600);
+        dc.m_bPrinting = TRUE;
+    } else {
+        dc.CreateRecording(800, 600, 96);
+    }
+    dc.StartRecording(&list);
+}
+
 }  // namespace kvgridtest

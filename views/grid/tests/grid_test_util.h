@@ -51,6 +51,8 @@ public:
 // Picks the item of a box whose text is name (as the user does: the selection changes and the box says so).
 void Choose(CDialog& dialog, int box, const std::string& name);
 std::string Selected(CDialog& dialog, int box);
+// Empties a field of a dialog and types the text into it, key by key.
+void typeInto(CDialog& dialog, int id, const std::string& text);
 
 // A grid handed to a document as a reader would: nodes and their description.
 struct NodeGrid {
@@ -64,6 +66,16 @@ struct NodeGrid {
 NodeGrid MakeGrid(int nU, int nV, double x0, double y0, double du, double dv, float angle,
                   const std::function<double(int, int)>& value);
 void Install(CKVGridDoc& doc, const NodeGrid& g);
+
+// A context that records what is drawn into it: a screen's of 800 x 600 at 96 dpi, or an A4 printer's at 600 dpi.
+struct RecordingContext {
+    explicit RecordingContext(bool printer);
+    CDC dc;
+    std::vector<KVDrawOp> list;
+};
+
+// The operations of a recording context of this kind.
+std::vector<const KVDrawOp*> opsOf(const std::vector<KVDrawOp>& ops, const std::string& kind);
 
 kvtest::FixtureChannel channel(const std::string& name, std::vector<double> values);
 

@@ -343,14 +343,6 @@ TEST(Gridding, AGridFromAFileKeepsItsDoubleCentreWhenRestored)
 
 namespace {
 
-void typeInto(CGridSettingsDlg& d, int id, const std::string& text)
-{
-    CWnd* edit = d.GetDlgItem(id);
-    ASSERT_NE(edit, nullptr);
-    edit->SetWindowText("");
-    kvtest::Type(edit, text);
-}
-
 bool enabled(CGridSettingsDlg& d, int id)
 {
     CWnd* w = d.GetDlgItem(id);

@@ -28,15 +28,6 @@ namespace {
 
 constexpr double kMissing = kvtest::kMissing;
 
-// The operations of a recording context of this kind.
-std::vector<const KVDrawOp*> opsOf(const std::vector<KVDrawOp>& ops, const std::string& kind)
-{
-    std::vector<const KVDrawOp*> out;
-    for (const KVDrawOp& op : ops)
-        if (op.op == kind) out.push_back(&op);
-    return out;
-}
-
 }  // namespace
 
 TEST(GridView, OpenedFromTheGridRoadItShowsTheSymbolsInTheirClassColours)

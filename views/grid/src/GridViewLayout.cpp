@@ -1,0 +1,116 @@
+// The grid view's handling of its layout elements: pressing, dragging and sizing them with the mouse, their
+// cursors, the legend's place, and the font chooser and printer font heights they share with the settings pages.
+#include "KVGridView.h"
+#include "kv/ui/commdlg.h"
+
+using kvgrid::ToolElement;
+
+namespace {
+
+RECT inflated(const RECT& r, int dx, int dy)
+{
+    return {r.left - dx, r.top - dy, r.right + dx, r.bottom + dy};
+}
+
+}  // namespace
+
+BOOL CKVGridView::ChooseFontAndColor(LOGFONT* font, COLORREF* colour)
+{
+    LOGFONT start;
+    if (font)
+        start = *font;
+    else if (CFont* own = GetFont())
+        own->GetLogFont(&start);
+    CFontDialog dialog(&start, CF_EFFECTS | CF_SCREENFONTS | CF_INITTOLOGFONTSTRUCT, nullptr, this);
+    if (colour) dialog.m_cf.rgbColors = *colour;
+    if (dialog.DoModal() != IDOK) return FALSE;
+    if (font) {
+        *font = LOGFONT{};
+        dialog.GetCurrentFont(font);
+    }
+    if (colour) *colour = dialog.GetColor();
+    return TRUE;
+}
+
+void CKVGridView::PlaceLegend()
+{
+    if (m_bShowLegend && m_pLegend) {
+        const int w = m_rcClient.right - m_rcClient.left, h = m_rcClient.bottom - m_rcClient.top;
+        if (m_bLegendVertical)
+            m_pLegend->SetPosition(static_cast<int>(0.9 * w), 30);
+        else
+            m_pLegend->SetPosition(static_cast<int>(0.25 * w), static_cast<int>(0.85 * h));
+    }
+    m_bStretchLayers = FALSE;
+    SetLayerDirty(LayerAll);
+    if (GetSafeHwnd()) Invalidate(FALSE);
+}
+
+bool CKVGridView::pressElements(CPoint point)
+{
+    bool tracked = false;
+    const auto track = [&](CRectTracker& tracker) {
+        if (tracker.HitTest(point) == CRectTracker::hitNothing) return false;
+        tracked = true;
+        return tracker.Track(this, point, FALSE) != FALSE;
+    };
+    if (m_bShowLegend && m_pLegend) {
+        CLegendElement& legend = *m_pLegend;
+        const RECT old = inflated(legend.m_tracker.m_rect, legend.m_tracker.m_nHandleSize,
+                                  legend.m_tracker.m_nHandleSize);
+        if (track(legend.m_tracker)) {
+            m_nTool = ToolElement;
+            SetLayerDirty(LayerLegend);
+            InvalidateRect(&old, FALSE);
+            const CRect& r = legend.m_tracker.m_rect;
+            legend.SetPosition(r.left, r.top);
+            legend.SetBounds(0, 0, r.Width(), r.Height());
+            SetLayerDirty(LayerLegend);
+            const RECT now = inflated(r, legend.m_tracker.m_nHandleSize, legend.m_tracker.m_nHandleSize);
+            InvalidateRect(&now, FALSE);
+            return tracked;
+        }
+        const BOOL hit = legend.HitTest(point.x, point.y);
+        if (hit) m_nTool = ToolElement;
+        if ((hit != FALSE) != (legend.IsSelected() != FALSE)) {
+            legend.Select(hit);
+            SetLayerDirty(LayerLegend);
+            InvalidateRect(&old, FALSE);
+        }
+        if (hit) return tracked;
+    }
+    // The north arrow and the scale bar take the tracker's new corner; a hit skips the elements after them.
+    const auto drag = [&](CRectTracker& tracker, int& x, int& y, int dx, int dy) {
+        const RECT old = inflated(tracker.m_rect, dx, dy);
+        if (!track(tracker)) return;
+        m_nTool = ToolElement;
+        x = tracker.m_rect.left;
+        y = tracker.m_rect.top;
+        const RECT now = inflated(tracker.m_rect, dx, dy);
+        InvalidateRect(&old, FALSE);
+        InvalidateRect(&now, FALSE);
+    };
+    if (m_bDrawNorthArrow && m_pNorthArrow) {
+        CNorthArrowElement& arrow = *m_pNorthArrow;
+        const BOOL hit = arrow.HitTest(point.x, point.y);
+        drag(arrow.m_tracker, arrow.m_x, arrow.m_y, 30, 30);
+        if (hit) return tracked;
+    }
+    if (m_bDrawScale && m_pScaleBar) {
+        CScaleBarElement& bar = *m_pScaleBar;
+        const BOOL hit = bar.HitTest(point.x, point.y);
+        drag(bar.m_tracker, bar.m_x, bar.m_y, bar.m_nExtraWidth, bar.m_nExtraHeight);
+        if (hit) return tracked;
+    }
+    if (m_bDrawText && m_pText) drag(m_pText->m_tracker, m_pText->m_x, m_pText->m_y, 5, 5);
+    return tracked;
+}
+
+bool CKVGridView::elementCursor(UINT hitTest)
+{
+    if (m_bShowLegend && m_pLegend && m_pLegend->m_tracker.SetCursor(this, hitTest)) return true;
+    if (m_bDrawNorthArrow && m_pNorthArrow && m_pNorthArrow->m_tracker.SetCursor(this, hitTest)) return true;
+    if (m_bDrawScale && m_pScaleBar && m_pScaleBar->m_tracker.SetCursor(this, hitTest)) return true;
+    if (m_bDrawText && m_pText && m_pText->m_tracker.SetCursor(this, hitTest)) return true;
+    return false;
+}

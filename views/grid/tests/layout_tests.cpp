@@ -1,0 +1,330 @@
+// The layout elements in the program's grid view: the page layout's fixed places, the elements on a printer
+// (scaled from the window to the page, printer font heights), and pressing, dragging and sizing them with the
+// mouse through their trackers; the legend's place when it is switched on.
+#include <algorithm>
+
+#include "grid_test_util.h"
+#include "kv/ui/tracker.h"
+
+using namespace kvgridtest;
+
+namespace {
+
+const KVDrawOp* textOp(const std::vector<KVDrawOp>& all, const std::string& s)
+{
+    for (const KVDrawOp& o : all)
+        if (o.op == "TextOut" && o.text == s) return &o;
+    return nullptr;
+}
+
+std::unique_ptr<MapRun> layoutMap(const std::string& name)
+{
+    auto run = std::make_unique<MapRun>(surveyFile(name + ".kvt", threeLines()), 800, 600);
+    if (run->view) run->Paint();
+    return run;
+}
+
+}  // namespace
+
+TEST(PageLayout, SlotsTheirRectanglesAndOnlyTheVisibleOnesDrawn)
+{
+    auto run = layoutMap("page");
+    ASSERT_NE(run->view, nullptr);
+    CKVGridView& v = *run->view;
+    CPageLayout& page = *v.m_pLayout;
+    page.m_slots[3].w = 30.9;
+    page.RecalcSlots();
+    const RECT expected[5] = {
+        {0, 0, 30, 50}, {100, 100, 130, 150}, {100, 200, 130, 250}, {0, 1850, 30, 1900}, {150, 200, 200, 260}};
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(page.m_rcSlots[i].left, expected[i].left);
+        EXPECT_EQ(page.m_rcSlots[i].top, expected[i].top);
+        EXPECT_EQ(page.m_rcSlots[i].right, expected[i].right);
+        EXPECT_EQ(page.m_rcSlots[i].bottom, expected[i].bottom);
+    }
+    for (const CPageLayout::Slot& s : page.m_slots) EXPECT_FALSE(s.visible);
+    {
+        RecordingContext rec(false);
+        page.DrawPage(&rec.dc);
+        EXPECT_TRUE(rec.list.empty()) << "no slot visible";
+    }
+    // The scale bar waits for a scale; slots 0 and 3 never draw.
+    page.m_slots[0].visible = page.m_slots[1].visible = page.m_slots[3].visible = TRUE;
+    {
+        RecordingContext rec(false);
+        page.DrawPage(&rec.dc);
+        EXPECT_TRUE(rec.list.empty());
+    }
+    v.m_pScaleBar->m_fScaleFactor = 0.2f;
+    v.m_pText->m_strText = "one\ntwo";
+    page.m_slots[2].visible = page.m_slots[4].visible = TRUE;
+    page.m_clrText = RGB(0, 0, 200);
+    RecordingContext rec(false);
+    page.DrawPage(&rec.dc);
+    const double sx = v.m_dScaleX, sy = v.m_dScaleY;
+    ASSERT_GT(sx, 1);
+    const int x0 = 100, y0 = 100, xe = static_cast<int>(x0 + 50 * sx), yb = static_cast<int>(y0 + 2 * sy);
+    // The scale bar: the last label without its unit, the unit beside the bar's end, the title 6 mm above.
+    const KVDrawOp* last = textOp(rec.list, "2000");
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->args[0], static_cast<int>(x0 + 50 * sx));
+    EXPECT_EQ(last->args[1], static_cast<int>(yb + sy));
+    EXPECT_EQ(last->textColor, COLORREF(0x808080));
+    EXPECT_EQ(last->textAlign, UINT(TA_CENTER | TA_TOP));
+    EXPECT_EQ(textOp(rec.list, "2000m"), nullptr);
+    const KVDrawOp* unit = textOp(rec.list, "m");
+    ASSERT_NE(unit, nullptr);
+    EXPECT_EQ(unit->args[0], static_cast<int>(xe + 5 * sx));
+    EXPECT_EQ(unit->args[1], static_cast<int>(yb + sy));
+    const KVDrawOp* title = textOp(rec.list, "Scale 1:50000");
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->args[0], static_cast<int>(x0 + (xe - x0) * 0.5));
+    EXPECT_EQ(title->args[1], static_cast<int>(y0 - 6 * sy));
+    EXPECT_EQ(title->bkColor, COLORREF(0xFFFFFF));
+    EXPECT_EQ(opsOf(rec.list, "Rectangle").size(), 5u);
+    // The text at its slot's corner, its two lines half a line above and below it.
+    const KVDrawOp* one = textOp(rec.list, "one");
+    const KVDrawOp* two = textOp(rec.list, "two");
+    ASSERT_TRUE(one && two);
+    EXPECT_EQ(one->args[0], 100);
+    EXPECT_EQ(one->args[1], 200 - 6);
+    EXPECT_EQ(two->args[1], 200 + 6);
+    EXPECT_EQ(one->textColor, RGB(0, 0, 200));
+    EXPECT_EQ(one->fontFace, "Times New Roman");
+    // The north arrow in slot 4: two triangles from the tip at the middle of 150..200.
+    const auto polygons = opsOf(rec.list, "Polygon");
+    ASSERT_EQ(polygons.size(), 2u);
+    EXPECT_EQ(polygons[0]->args[0], 175);
+    EXPECT_EQ(polygons[0]->args[1], 200);
+    EXPECT_EQ(polygons[0]->brushColor, COLORREF(0xFAFAFA));
+    EXPECT_EQ(polygons[1]->brushColor, RGB(0, 0, 0));
+    EXPECT_NE(textOp(rec.list, "N"), nullptr);
+    // Nothing of the elements' own state changes.
+    EXPECT_EQ(v.m_pText->m_rect.right, 200);
+    run->session->changed = FALSE;
+}
+
+TEST(LayoutElements, OnAPrinterPlacesScaleFromTheWindowToThePageAndFontsTakePrinterHeights)
+{
+    auto run = layoutMap("printer");
+    ASSERT_NE(run->view, nullptr);
+    CKVGridView& v = *run->view;
+    RECT c;
+    v.GetClientRect(&c);
+    const double X = 4960.0 / (c.right - c.left), Y = 7016.0 / (c.bottom - c.top);
+    const auto scaled = [&](int x, int y, int w, int h) {
+        const int l = static_cast<int>(X * x), t = static_cast<int>(Y * y);
+        return RECT{l, t, l + static_cast<int>(X * w), t + static_cast<int>(Y * h)};
+    };
+    // Fonts take the printer's heights: LOGPIXELSY / 80 of theirs (600 dpi: -14 -> -105, -12 -> -90).
+    CNorthArrowElement& arrow = *v.m_pNorthArrow;
+    const CRect trackerBefore = arrow.m_tracker.m_rect;
+    {
+        RecordingContext rec(true);
+        arrow.Draw(&rec.dc);
+        const RECT r = scaled(100, 100, 50, 60);
+        const auto polygons = opsOf(rec.list, "Polygon");
+        ASSERT_EQ(polygons.size(), 2u);
+        // light: tip, notch, bottom-left; dark: tip, notch, bottom-right.
+        EXPECT_EQ(polygons[0]->args[0], (r.left + r.right) / 2);
+        EXPECT_EQ(polygons[0]->args[1], r.top);
+        EXPECT_EQ(polygons[0]->args[4], r.left);
+        EXPECT_EQ(polygons[0]->args[5], r.bottom);
+        EXPECT_EQ(polygons[1]->args[4], r.right);
+        const KVDrawOp* n = textOp(rec.list, "N");
+        ASSERT_NE(n, nullptr);
+        EXPECT_EQ(n->fontHeight, -105);
+        EXPECT_EQ(arrow.m_tracker.m_rect, trackerBefore) << "a printed page leaves the tracker";
+    }
+    CTextElement& label = *v.m_pText;
+    label.m_strText = "Survey";
+    {
+        RecordingContext rec(true);
+        label.Draw(&rec.dc);
+        const RECT r = scaled(100, 200, 200, 50);
+        const KVDrawOp* t = textOp(rec.list, "Survey");
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->args[0], r.left);
+        EXPECT_EQ(t->args[1], r.top);
+        EXPECT_EQ(t->fontHeight, -90);
+    }
+    CScaleBarElement& bar = *v.m_pScaleBar;
+    bar.m_fScaleFactor = 1.0f;
+    bar.m_rect = {0, 0, 250, 60};
+    {
+        RecordingContext rec(true);
+        bar.Draw(&rec.dc);
+        const RECT r = scaled(200, 100, 250, 60);
+        const auto rectangles = opsOf(rec.list, "Rectangle");
+        ASSERT_EQ(rectangles.size(), 5u);
+        EXPECT_EQ(rectangles[0]->args[0], r.left);
+        EXPECT_EQ(rectangles[0]->args[1], r.top);
+        const KVDrawOp* title = textOp(rec.list, "Scale 1:10000");
+        ASSERT_NE(title, nullptr);
+        EXPECT_EQ(title->fontHeight, -90);
+    }
+    // The legend on a printer: from its scaled place, its window extent and tracker left alone.
+    v.m_bShowLegend = TRUE;
+    v.Invalidate(FALSE);
+    run->Paint();
+    CLegendElement& legend = *v.m_pLegend;
+    legend.SetPosition(600, 40);
+    const RECT rectBefore = legend.m_rect;
+    const CRect legendTracker = legend.m_tracker.m_rect;
+    {
+        RecordingContext rec(true);
+        legend.Draw(&rec.dc);
+        const auto fills = opsOf(rec.list, "FillSolidRect");
+        ASSERT_FALSE(fills.empty());
+        const int left = static_cast<int>(X * 600) + 2 * legend.m_nGap + legend.m_nValueWidth;
+        EXPECT_EQ(fills.front()->args[0], left);
+        EXPECT_GE(fills.front()->args[1], static_cast<int>(Y * 40));
+        for (const KVDrawOp* o : opsOf(rec.list, "TextOut")) EXPECT_EQ(o->fontHeight, -75) << o->text;
+    }
+    EXPECT_EQ(legend.m_rect.right, rectBefore.right);
+    EXPECT_EQ(legend.m_rect.bottom, rectBefore.bottom);
+    EXPECT_EQ(legend.m_tracker.m_rect, legendTracker);
+    run->session->changed = FALSE;
+}
+
+TEST(LayoutElements, TheMouseDragsTheArrowScaleBarAndTextAndSelectsMovesAndSizesTheLegend)
+{
+    auto run = layoutMap("mouse");
+    ASSERT_NE(run->view, nullptr);
+    CKVGridView& v = *run->view;
+    CKVGridDoc& doc = *run->doc;
+    ASSERT_TRUE(doc.m_bReady);
+    v.m_bDrawNorthArrow = v.m_bDrawScale = v.m_bDrawText = TRUE;
+    v.m_fScaleFactor = 0.2f;
+    v.m_pText->m_strText = "Text";
+    v.m_pText->m_x = 500;
+    v.m_pText->m_y = 400;
+    run->Paint();
+    const int line = doc.m_nCurLine, location = doc.m_nCurLocation;
+    struct Drag {
+        const char* name;
+        int& x;
+        int& y;
+        CPoint press;
+    };
+    CNorthArrowElement& arrow = *v.m_pNorthArrow;
+    CScaleBarElement& bar = *v.m_pScaleBar;
+    CTextElement& label = *v.m_pText;
+    Drag drags[] = {{"arrow", arrow.m_x, arrow.m_y, {arrow.m_x + 25, arrow.m_y + 30}},
+                    {"scale bar", bar.m_x, bar.m_y, {bar.m_x + 10, bar.m_y + 3}},
+                    {"text", label.m_x, label.m_y, {label.m_x + 2, label.m_y + 2}}};
+    for (Drag& d : drags) {
+        SCOPED_TRACE(d.name);
+        const int x = d.x, y = d.y;
+        run->responder.ExpectModal("tracker", 0, [&](void* o) -> std::intptr_t {
+            auto* t = static_cast<CRectTracker*>(o);
+            EXPECT_EQ(t->KVDragHandle(), CRectTracker::hitMiddle);
+            t->KVDragTo(CPoint(d.press.x + 40, d.press.y + 30));
+            return IDOK;
+        });
+        v.OnLButtonDown(0, d.press);
+        EXPECT_EQ(d.x, x + 40);
+        EXPECT_EQ(d.y, y + 30);
+        // The drag ended with its button: the next press points again, and no location was picked.
+        EXPECT_EQ(v.m_nTool, kvgrid::ToolPointing);
+        EXPECT_EQ(doc.m_nCurLine, line);
+        EXPECT_EQ(doc.m_nCurLocation, location);
+        run->Paint();
+    }
+    // A cancelled drag leaves the element where it was.
+    const int ax = arrow.m_x;
+    run->responder.ExpectModal("tracker", 0, [&](void* o) -> std::intptr_t {
+        static_cast<CRectTracker*>(o)->KVDragTo(CPoint(ax + 100, 10));
+        return IDCANCEL;
+    });
+    v.OnLButtonDown(0, CPoint(arrow.m_x + 25, arrow.m_y + 30));
+    EXPECT_EQ(arrow.m_x, ax);
+
+    // The legend: switched on it stands at the right of the map.
+    v.OnShowLegend();
+    const int w = v.m_rcClient.right - v.m_rcClient.left;
+    EXPECT_EQ(v.m_pLegend->m_x, static_cast<int>(0.9 * w));
+    EXPECT_EQ(v.m_pLegend->m_y, 30);
+    run->Paint();
+    CLegendElement& legend = *v.m_pLegend;
+    ASSERT_GT(legend.m_rect.bottom, 0);
+    // A press that does not move selects it; its tracker then sizes from the handles outside.
+    const CPoint inside(legend.m_x + 5, legend.m_y + 5);
+    run->responder.ExpectModal("tracker", 0, [](void*) -> std::intptr_t { return IDOK; });
+    v.OnLButtonDown(0, inside);
+    EXPECT_TRUE(legend.IsSelected());
+    EXPECT_EQ(v.m_nTool, kvgrid::ToolPointing);
+    EXPECT_TRUE(v.IsLayerDirty(CKVGridView::LayerLegend));
+    run->Paint();
+    const CRect before = legend.m_tracker.m_rect;
+    CRect handles;
+    legend.m_tracker.GetTrueRect(&handles);
+    const CPoint corner(handles.right - 1, handles.bottom - 1);
+    run->responder.ExpectModal("tracker", 0, [&](void* o) -> std::intptr_t {
+        auto* t = static_cast<CRectTracker*>(o);
+        EXPECT_EQ(t->KVDragHandle(), CRectTracker::hitBottomRight);
+        t->KVDragTo(CPoint(corner.x + 30, corner.y - 100));
+        return IDOK;
+    });
+    v.OnLButtonDown(0, corner);
+    EXPECT_EQ(legend.m_x, before.left);
+    EXPECT_EQ(legend.m_y, before.top);
+    EXPECT_EQ(legend.m_rect.left, 0);
+    EXPECT_EQ(legend.m_rect.right, before.Width() + 30);
+    EXPECT_EQ(legend.m_rect.bottom, before.Height() - 100);
+    EXPECT_EQ(v.m_nTool, kvgrid::ToolPointing);
+    // The next drawing lays the legend into its new size: wider boxes, lower rows.
+    const int boxWidth = legend.m_rcBox.right, boxHeight = legend.m_rcBox.bottom;
+    run->Paint();
+    EXPECT_EQ(legend.m_rcBox.right, boxWidth + 30);
+    EXPECT_LT(legend.m_rcBox.bottom, boxHeight);
+    // Moving it by the middle.
+    run->responder.ExpectModal("tracker", 0, [&](void* o) -> std::intptr_t {
+        static_cast<CRectTracker*>(o)->KVDragTo(CPoint(legend.m_x + 5 - 200, legend.m_y + 5 + 20));
+        return IDOK;
+    });
+    const int lx = legend.m_x, ly = legend.m_y;
+    v.OnLButtonDown(0, CPoint(legend.m_x + 5, legend.m_y + 5));
+    EXPECT_EQ(legend.m_x, lx - 200);
+    EXPECT_EQ(legend.m_y, ly + 20);
+    run->Paint();
+    // A press beside it unselects it without a drag; the elements under the legend are not reached.
+    arrow.m_x = legend.m_x + 2;
+    arrow.m_y = legend.m_y + 2;
+    run->Paint();
+    run->responder.ExpectModal("tracker", 0, [](void*) -> std::intptr_t { return IDOK; });
+    v.OnLButtonDown(0, CPoint(legend.m_x + 10, legend.m_y + 10));
+    EXPECT_EQ(arrow.m_x, legend.m_x + 2);
+    EXPECT_TRUE(legend.IsSelected());
+    v.OnLButtonUp(0, CPoint(legend.m_x + 10, legend.m_y + 10));
+    v.OnLButtonDown(0, CPoint(10, v.m_rcDevice.bottom + 10));
+    EXPECT_FALSE(legend.IsSelected());
+    v.OnLButtonUp(0, CPoint(10, v.m_rcDevice.bottom + 10));
+    EXPECT_TRUE(run->responder.Done());
+    run->session->changed = FALSE;
+}
+
+TEST(LayoutElements, TheLegendIsPlacedBesideOrBelowTheMapAndStaysWhereItIsWhenHidden)
+{
+    auto run = layoutMap("place");
+    ASSERT_NE(run->view, nullptr);
+    CKVGridView& v = *run->view;
+    CLegendElement& legend = *v.m_pLegend;
+    const int w = v.m_rcClient.right - v.m_rcClient.left, h = v.m_rcClient.bottom - v.m_rcClient.top;
+    v.OnShowLegend();
+    EXPECT_EQ(legend.m_x, static_cast<int>(0.9 * w));
+    EXPECT_EQ(legend.m_y, 30);
+    EXPECT_TRUE(v.IsLayerDirty(CKVGridView::LayerData));
+    EXPECT_FALSE(v.m_bStretchLayers);
+    legend.SetPosition(7, 9);
+    v.OnShowLegend();
+    EXPECT_FALSE(v.m_bShowLegend);
+    v.PlaceLegend();
+    EXPECT_EQ(legend.m_x, 7) << "a hidden legend is not moved";
+    v.m_bLegendVertical = FALSE;
+    v.OnShowLegend();
+    EXPECT_EQ(legend.m_x, static_cast<int>(0.25 * w));
+    EXPECT_EQ(legend.m_y, static_cast<int>(0.85 * h));
+    run->session->changed = FALSE;
+}

@@ -1,0 +1,386 @@
+// The map on paper, in the print preview, in the image export's context and saved with its georeference: pages
+// printed to PDF and read back by poppler, a recording printer for the layout of a page, and the world file of
+// Save View As read by GDAL.
+#include <cmath>
+#include <filesystem>
+#include <set>
+#include <sstream>
+
+#include <QImage>
+
+#include "grid_test_util.h"
+#include "kv/imaging/zqimage.h"
+#include "kv/testing/run_program.h"
+#include "kv/testing/ui_driver.h"
+#include "kv/ui/view.h"
+
+using namespace kvgridtest;
+
+namespace {
+
+// A map of 0..1000 x 0..600 metres, its frame exactly that extent, with four lines inside it; painted at the
+// window's size.
+std::unique_ptr<MapRun> metreMap(const std::string& name)
+{
+    std::vector<std::vector<Location>> lines;
+    for (int l = 0; l < 4; ++l) {
+        std::vector<Location> line;
+        for (int k = 1; k <= 9; ++k) line.push_back({100.0 * k, 100.0 + 120.0 * l, 10.0 * l + k});
+        lines.push_back(line);
+    }
+    auto run = std::make_unique<MapRun>(surveyFile(name + ".kvt", lines), 800, 600);
+    if (!run->view) return run;
+    run->doc->SetXRange(0, 1000);
+    run->doc->SetYRange(0, 600);
+    run->doc->ComputeAxisFrame();
+    run->doc->m_dAxisX0 = 0;
+    run->doc->m_dAxisX1 = 1000;
+    run->view->GetClientRect(&run->client);
+    run->view->SetLayerDirty(CKVGridView::LayerAll);
+    run->Paint();
+    return run;
+}
+
+bool same(const RECT& a, const RECT& b)
+{
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+// The longest run of dark pixels in any row of the image: the width of the map's frame on the page.
+int widestDarkRun(const QImage& image)
+{
+    int best = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        int run = 0;
+        for (int x = 0; x < image.width(); ++x) {
+            run = qGray(image.pixel(x, y)) < 200 ? run + 1 : 0;
+            best = std::max(best, run);
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
+TEST(Printing, APageAtOneToTenThousandMeasuresTrueAndPopplerReadsItsTexts)
+{
+    auto run = metreMap("print");
+    ASSERT_NE(run->view, nullptr);
+    CKVGridView& v = *run->view;
+    v.m_fScaleFactor = 1.0f;
+    v.m_bDrawScale = TRUE;
+    v.m_bShowCurLocation = FALSE;
+    // The scale bar below the map: its place on the page follows its place in the window.
+    RECT window;
+    v.GetClientRect(&window);
+    v.m_pScaleBar->m_x = window.right / 3;
+    v.m_pScaleBar->m_y = window.bottom * 9 / 10;
+    const RECT device = v.m_rcDevice, client = v.m_rcClient;
+    CPrintInfo info;
+    info.m_printer.pdfPath = kvtest::TestPath("print/map.pdf");
+    std::filesystem::create_directories(std::filesystem::path(info.m_printer.pdfPath).parent_path());
+    ASSERT_TRUE(v.PrintTo(info));
+    // The window keeps its layout.
+    EXPECT_TRUE(same(v.m_rcDevice, device));
+    EXPECT_TRUE(same(v.m_rcClient, client));
+    EXPECT_EQ(v.m_pScaleBar->m_x, window.right / 3);
+    const auto text = kvtest::RunProgram({"pdftotext", "-layout", info.m_printer.pdfPath, "-"});
+    ASSERT_EQ(text.exitCode, 0) << text.output;
+    EXPECT_NE(text.output.find("Scale 1:10000"), std::string::npos) << text.output;
+    // The last X label before the frame's end (the scale bar's labels are 100, 0, 200 and 400m).
+    const CKVGridDoc& doc = *run->doc;
+    ASSERT_GE(doc.m_nXTicks, 4);
+    std::ostringstream label;
+    label << static_cast<long>(doc.m_dAxisX0 + (doc.m_nXTicks - 2) * doc.m_dXTickStep);
+    EXPECT_NE(text.output.find(label.str()), std::string::npos) << label.str() << "\n" << text.output;
+    // 1000 m at 1:10000 is 100 mm: 1181 pixels at 300 dpi.
+    const std::string stem = kvtest::TestPath("print/map");
+    const auto raster = kvtest::RunProgram(
+        {"pdftoppm", "-r", "300", "-png", "-singlefile", info.m_printer.pdfPath, stem});
+    ASSERT_EQ(raster.exitCode, 0) << raster.output;
+    const QImage page(QString::fromStdString(stem + ".png"));
+    ASSERT_FALSE(page.isNull());
+    EXPECT_NEAR(widestDarkRun(page), 1181, 2);
+    std::filesystem::copy_file(stem + ".png", kvtest::ArtefactPath("grid-map-printed.png"),
+                               std::filesystem::copy_options::overwrite_existing);
+    run->session->changed = FALSE;
+}
+
+TEST(Printing, TheLegendsShareOfThePageEndsTheMapArea)
+{
+    auto run = metreMap("legendshare");
+    ASSERT_NE(run->view, nullptr);
+    CKVGridView& v = *run->view;
+    struct Case {
+        BOOL legend, vertical;
+    } cases[] = {{TRUE, TRUE}, {TRUE, FALSE}, {FALSE, TRUE}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.legend) + std::to_string(c.vertical));
+        v.m_bShowLegend = c.legend;
+        v.m_bLegendVertical = c.vertical;
+        RecordingContext rec(true);
+        v.OnDraw(&rec.dc);
+        const auto rectangles = opsOf(rec.list, "Rectangle");
+        ASSERT_FALSE(rectangles.empty());
+        // The frame comes first, black on white.
+        const KVDrawOp& frame = *rectangles.front();
+        EXPECT_EQ(frame.penColor, RGB(0, 0, 0));
+        EXPECT_EQ(frame.brushColor, RGB(255, 255, 255));
+        double sx = 1, sy = 1;
+        kvgrid::PixelsPerMillimetre(rec.dc.GetDeviceCaps(HORZSIZE), rec.dc.GetDeviceCaps(VERTSIZE), 4960, 7016, &sx,
+                                    &sy);
+        const int w = c.legend && c.vertical ? static_cast<int>(4960 * double(0.85f)) : 4960;
+        const int h = c.legend && !c.vertical ? static_cast<int>(7016 * double(0.8f)) : 7016;
+        EXPECT_EQ(frame.args[0], static_cast<int>(5 * sx));
+        EXPECT_EQ(frame.args[2], w - static_cast<int>(5 * sx));
+        EXPECT_EQ(frame.args[1], static_cast<int>(5 * sy));
+        EXPECT_EQ(frame.args[3], h - static_cast<int>(5 * sy));
+    }
+    run->session->changed = FALSE;
+}
+
+TEST(Printing, LayersWithoutAGridSayItAfterThePageAndSwitchOff)
+{
+    auto run = metreMap("nogrid");
+    ASSERT_NE(run->view, nullptr);
+    CKVGridView& v = *run->view;
+    v.m_bShowGrid = v.m_bShowContours = TRUE;
+    v.m_bDrawGridLines = TRUE;
+    const double scaleX = v.m_dScaleX;
+    RecordingContext rec(true);
+    run->responder.Expect("Interpolate data first or Load Grid", IDOK);
+    run->responder.Expect("Interpolate data first or Load Grid", IDOK);
+    v.OnDraw(&rec.dc);
+    EXPECT_TRUE(run->responder.Done());
+    EXPECT_FALSE(v.m_bShowGrid);
+    EXPECT_FALSE(v.m_bShowContours);
+    // The survey lines are on the page all the same.
+    EXPECT_GT(opsOf(rec.list, "LineTo").size() + opsOf(rec.list, "Polyline").size(), 10u);
+    // The page's scale stays with the view until the window paints again.
+    EXPECT_GT(v.m_dScaleX, scaleX);
+    run->Paint();
+    EXPECT_EQ(v.m_dScaleX, scaleX);
+    // A document that is not ready prints an empty page.
+    run->doc->m_bReady = FALSE;
+    RecordingContext empty(true);
+    v.OnDraw(&empty.dc);
+    EXPECT_TRUE(empty.list.empty());
+    run->doc->m_bReady = TRUE;
+    run->session->changed = FALSE;
+}
+
+TEST(Printing, ThePreviewShowsOneInkedPageAndTheWindowKeepsItsElements)
+{
+    auto run = metreMap("preview");
+    ASSERT_NE(run->view, nullptr);
+    CKVGridView& v = *run->view;
+    v.m_bDrawNorthArrow = TRUE;
+    v.m_pNorthArrow->m_x = 321;
+    // One page, with the survey's symbols in their class colours on it.
+    run->responder.ExpectModal("preview", 0, [&](void* object) -> std::intptr_t {
+        auto* preview = static_cast<KVPrintPreview*>(object);
+        EXPECT_EQ(preview->pages.size(), 1u);
+        if (preview->pages.empty()) return IDOK;
+        const CBitmap& page = *preview->pages.front();
+        std::set<COLORREF> classes;
+        for (int y = 0; y < page.GetSize().cy; ++y)
+            for (int x = 0; x < page.GetSize().cx; ++x) {
+                const COLORREF c = page.GetPixel(x, y);
+                if (std::find(v.m_palette.begin(), v.m_palette.end(), c) != v.m_palette.end()) classes.insert(c);
+            }
+        EXPECT_GE(classes.size(), 10u);
+        return IDOK;
+    });
+    v.SendMessage(WM_COMMAND, ID_FILE_PRINT_PREVIEW, 0);
+    EXPECT_TRUE(run->responder.Done());
+    EXPECT_EQ(v.m_pNorthArrow->m_x, 321);
+    EXPECT_TRUE(v.m_bDrawingToDC);
+    run->session->changed = FALSE;
+}
+
+TEST(Export, TheExportsContextGetsOnePictureWithTheLegendAtItsPlace)
+{
+    auto run = metreMap("export");
+    ASSERT_NE(run->view, nullptr);
+    CKVGridView& v = *run->view;
+    v.OnShowLegend();
+    run->Paint();
+    CLegendElement& legend = *v.m_pLegend;
+    const RECT rect = legend.m_rect;
+    const CRect tracker = legend.m_tracker.m_rect;
+    CDC target;
+    target.CreateRecording(1024, 768, 96);
+    std::vector<KVDrawOp> list;
+    target.StartRecording(&list);
+    v.SendMessage(UM_DRAW_TO_DC, reinterpret_cast<WPARAM>(&target), 0);
+    EXPECT_FALSE(legend.m_bDirect);
+    // One copy of the whole picture.
+    const auto copies = opsOf(list, "BitBlt");
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(copies.front()->args.back(), int(SRCCOPY));
+    // Into a picture of the window: the legend's dark box at its window place; its window extent and tracker
+    // unchanged.
+    RECT window;
+    v.GetClientRect(&window);
+    MapRun::Canvas picture(window.right, window.bottom);
+    v.SendMessage(UM_DRAW_TO_DC, reinterpret_cast<WPARAM>(&picture.dc), 0);
+    EXPECT_FALSE(legend.m_bDirect);
+    const int bh = legend.m_rcBox.bottom;
+    ASSERT_GT(bh, 0);
+    EXPECT_EQ(picture.dc.GetPixel(legend.m_x + 2 * legend.m_nGap + legend.m_nValueWidth + 1, legend.m_y + bh + bh / 2),
+              COLORREF(50));
+    EXPECT_TRUE(same(legend.m_rect, rect));
+    EXPECT_EQ(legend.m_tracker.m_rect, tracker);
+    run->session->changed = FALSE;
+}
+
+TEST(SaveViewAs, TheGeoreferenceIsTheWindowsAndGdalReadsTheWorldFile)
+{
+    auto run = metreMap("saveview");
+    ASSERT_NE(run->view, nullptr);
+    CKVGridView& v = *run->view;
+    // A map from 50 to 750 over 0..1000: the window's left edge lies left of the map.
+    const RECT device = v.m_rcDevice;
+    v.m_rcDevice.left = 50;
+    v.m_rcDevice.right = 750;
+    const MapInfo info = v.ViewGeoreference();
+    EXPECT_EQ(info.kind, 17);
+    EXPECT_DOUBLE_EQ(info.x0, -71.42857142857143);
+    RECT window;
+    v.GetWindowRect(&window);
+    EXPECT_DOUBLE_EQ(info.x1, v.DeviceToWorldX(window.right - window.left));
+    EXPECT_DOUBLE_EQ(info.y0, v.DeviceToWorldY(window.bottom - window.top));
+    EXPECT_DOUBLE_EQ(info.y1, v.DeviceToWorldY(0));
+    v.m_rcDevice = device;
+    const MapInfo shown = v.ViewGeoreference();
+    // Saved with a world file: the raster type (7002) with georeference (7006), the file, the formats (7003)
+    // with the world file (7003) alone.
+    const std::string folder = kvtest::TestPath("saveview");
+    std::filesystem::create_directories(folder);
+    run->responder.ExpectModal("dialog", 7002, [](void* o) -> std::intptr_t {
+        kvtest::ClickItem(static_cast<CDialog*>(o), 7006);
+        return IDOK;
+    });
+    run->responder.ExpectSaveFile(folder + "/view.png");
+    run->responder.ExpectModal("dialog", 7003, [](void* o) -> std::intptr_t {
+        auto* d = static_cast<CDialog*>(o);
+        d->CheckDlgButton(7002, 0);
+        d->CheckDlgButton(7003, 1);
+        d->CheckDlgButton(7004, 0);
+        return IDOK;
+    });
+    run->responder.ExpectContaining("Arcview world File", IDOK);
+    v.SendMessage(WM_COMMAND, ID_GRID_SAVE_VIEW, 0);
+    EXPECT_TRUE(run->responder.Done());
+    const QImage picture(QString::fromStdString(folder + "/view.png"));
+    ASSERT_FALSE(picture.isNull());
+    const auto gdal = kvtest::RunProgram({"gdalinfo", folder + "/view.png"});
+    ASSERT_EQ(gdal.exitCode, 0) << gdal.output;
+    const std::size_t at = gdal.output.find("Origin = (");
+    ASSERT_NE(at, std::string::npos) << gdal.output;
+    double ox = 0, oy = 0;
+    ASSERT_EQ(std::sscanf(gdal.output.c_str() + at, "Origin = (%lf,%lf)", &ox, &oy), 2);
+    const double A = (shown.x1 - shown.x0) / picture.width();
+    // The world file names the corner pixel's centre: GDAL's origin lies half a pixel further out.
+    EXPECT_NEAR(ox, shown.x0 - A / 2, 1e-5);
+    run->session->changed = FALSE;
+}
+
+TEST(Printing, TheMeshStaysOnTheMapOnPaper)
+{
+    auto run = metreMap("mesh");
+    ASSERT_NE(run->view, nullptr);
+    CKVGridView& v = *run->view;
+    // Nodes from -500 to 1500 by -300 to 900: the mesh reaches far past the 0..1000 by 0..600 frame.
+    Install(*run->doc, MakeGrid(21, 13, -500, -300, 100, 100, 0, [](int i, int j) { return double(i + j); }));
+    v.m_bDrawGridLines = TRUE;
+    v.m_clrGridLines = RGB(0, 200, 0);
+    v.m_nGridLineThickness = 12;
+    v.m_bShowLines = v.m_bShowCoordGrid = FALSE;
+    run->responder.ExpectModal("preview", 0, [&](void* object) -> std::intptr_t {
+        auto* preview = static_cast<KVPrintPreview*>(object);
+        if (preview->pages.empty()) return IDOK;
+        const CBitmap& page = *preview->pages.front();
+        const CSize s = page.GetSize();
+        int left = s.cx, right = -1, top = s.cy, bottom = -1;
+        for (int y = 0; y < s.cy; ++y)
+            for (int x = 0; x < s.cx; ++x) {
+                const COLORREF c = page.GetPixel(x, y);
+                if (GetGValue(c) > 120 && GetRValue(c) < 100 && GetBValue(c) < 100) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+            }
+        // The map's 5 mm margins at the preview's resolution.
+        const int margin = static_cast<int>(5 * 96 / 25.4) - 2;
+        EXPECT_GT(right, left) << "the mesh is drawn";
+        EXPECT_GE(left, margin);
+        EXPECT_GE(top, margin);
+        EXPECT_LE(right, s.cx - margin);
+        EXPECT_LE(bottom, s.cy - margin);
+        return IDOK;
+    });
+    v.SendMessage(WM_COMMAND, ID_FILE_PRINT_PREVIEW, 0);
+    EXPECT_TRUE(run->responder.Done());
+    run->session->changed = FALSE;
+}
+
+TEST(RasterMode, TheWholeMapPictureCarriesThePageLayoutAndPrintsWhereTheWindowDrawsIt)
+{
+    auto run = metreMap("raster");
+    ASSERT_NE(run->view, nullptr);
+    CKVGridView& v = *run->view;
+    CKVGridDoc& doc = *run->doc;
+    EXPECT_FALSE(v.BuildMapBitmap()) << "only in raster mode";
+    EXPECT_FALSE(v.m_bmpMap.IsValid());
+    doc.m_bRasterMode = TRUE;
+    v.OnShowLegend();
+    v.m_bDrawNorthArrow = TRUE;
+    v.m_pLayout->m_slots[CPageLayout::kArrowSlot].visible = TRUE;
+    v.m_pLayout->m_slots[CPageLayout::kScaleSlot].visible = TRUE;
+    v.m_bDrawScale = TRUE;
+    v.m_fScaleFactor = 0.2f;
+    ASSERT_TRUE(v.BuildMapBitmap());
+    RECT client;
+    v.GetClientRect(&client);
+    EXPECT_EQ(v.m_rcBitmap.right, client.right);
+    EXPECT_EQ(v.m_rcBitmap.bottom, client.bottom);
+    CDC picture;
+    picture.CreateCompatibleDC(nullptr);
+    CBitmap* old = picture.SelectObject(&v.m_bmpMap);
+    // The page layout's north arrow in its slot (150, 200, 200, 260): its dark and its light half.
+    EXPECT_EQ(picture.GetPixel(191, 250), RGB(0, 0, 0));
+    EXPECT_EQ(picture.GetPixel(158, 250), COLORREF(0xFAFAFA));
+    // The scale bar of slot 1 from (100, 100), in its grey (lighter than the axes).
+    int grey = 0;
+    for (int y = 60; y < 140; ++y)
+        for (int x = 100; x < 100 + static_cast<int>(55 * v.m_dScaleX); ++x) {
+            const COLORREF c = picture.GetPixel(x, y);
+            grey += GetRValue(c) == GetGValue(c) && GetGValue(c) == GetBValue(c) && GetRValue(c) > 110 &&
+                    GetRValue(c) < 200;
+        }
+    EXPECT_GT(grey, 20);
+    // The legend is not in the picture: none of its dark box's colour.
+    int dark = 0;
+    for (int y = 0; y < client.bottom; ++y)
+        for (int x = 0; x < client.right; ++x) dark += picture.GetPixel(x, y) == COLORREF(50);
+    EXPECT_EQ(dark, 0);
+    picture.SelectObject(old);
+    // On paper the picture goes where the window draws its map area, in the window's pixels.
+    v.SetLayerDirty(CKVGridView::LayerAll);
+    run->Paint();
+    RecordingContext rec(true);
+    v.OnDraw(&rec.dc);
+    const auto copies = opsOf(rec.list, "StretchBlt");
+    ASSERT_EQ(copies.size(), 1u);
+    const std::vector<int>& a = copies.front()->args;
+    EXPECT_EQ(a[0], v.m_rcClient.left - static_cast<int>(v.m_nMapMargin[1] * v.m_dScaleX));
+    EXPECT_EQ(a[1], v.m_rcClient.top - static_cast<int>(v.m_nMapMargin[3] * v.m_dScaleY));
+    EXPECT_EQ(a[0] + a[2], v.m_rcClient.right + static_cast<int>(v.m_nMapMargin[2] * v.m_dScaleX));
+    EXPECT_EQ(a[6], client.right);
+    EXPECT_EQ(a[7], client.bottom);
+    EXPECT_EQ(a[8], int(SRCCOPY));
+    run->session->changed = FALSE;
+}
