@@ -10,6 +10,8 @@
 #include "GridHost.h"
 #include "GridIds.h"
 #include "GridSettingsDlg.h"
+#include "GridToolsDlg.h"
+#include "LegendFormatDlg.h"
 #include "kv/core/FileSession.h"
 #include "kv/grid/KVGridDoc.h"
 #include "kv/grid/KVGridding.h"
@@ -187,6 +189,7 @@ CKVGridView::CKVGridView()
 {
     m_lfLineLabels = defaultFont();
     m_lfXLabels = m_lfYLabels = m_lfLatLon = defaultFont();
+    for (LOGFONT& lf : m_lfTitle) lf = defaultFont();
     m_pLegend->m_bVertical = m_bLegendVertical;
     SetScrollSizes(MM_TEXT, SIZE{0, 0});
     SetLayerDirty(LayerAll);
@@ -1025,7 +1028,7 @@ LRESULT CKVGridView::OnBlankingProgress(WPARAM, LPARAM lParam)
 
 LRESULT CKVGridView::OnModelessClose(WPARAM, LPARAM)
 {
-    // The Tools dialog comes with the settings pages.
+    if (m_pToolsDlg && !m_pToolsDlg->m_bPinned) m_pToolsDlg->Close();
     return 0;
 }
 
@@ -1392,6 +1395,11 @@ void CKVGridView::OnLButtonUp(UINT, CPoint point)
 
 void CKVGridView::OnLButtonDblClk(UINT, CPoint point)
 {
+    if (m_bShowLegend && m_pLegend && m_pLegend->HitTest(point.x, point.y)) {
+        CLegendFormatDlg dialog(this);
+        dialog.DoModal();
+        return;
+    }
     if (!m_pDoc || !m_pDoc->m_bReady) return;
     double x = DeviceToWorldX(point.x), y = DeviceToWorldY(point.y);
     int line = -1, record = -1;
@@ -1575,6 +1583,41 @@ void CKVGridView::OnInterpolate()
 void CKVGridView::OnTools()
 {
     applyTool(ToolEvent::KeepClickZoom);
+    if (!m_pToolsDlg) {
+        m_pToolsDlg = std::make_unique<CGridToolsDlg>(this);
+        m_pToolsDlg->m_nCloseCode = 0;
+    }
+    m_pToolsDlg->Show(FALSE);
+}
+
+BOOL CKVGridView::ChooseFontAndColor(LOGFONT* font, COLORREF* colour)
+{
+    LOGFONT start;
+    if (CFont* f = GetFont())
+        f->GetLogFont(&start);
+    else
+        start = defaultFont();
+    if (font) start = *font;
+    CFontDialog dialog(&start, CF_SCREENFONTS | CF_EFFECTS, nullptr, this);
+    if (colour) dialog.m_cf.rgbColors = *colour;
+    if (dialog.DoModal() != IDOK) return FALSE;
+    if (font) {
+        *font = LOGFONT();
+        dialog.GetCurrentFont(font);
+    }
+    if (colour) *colour = dialog.GetColor();
+    return TRUE;
+}
+
+std::string CKVGridView::GetLastMapPath()
+{
+    CWinApp* app = AfxGetApp();
+    return app ? app->GetProfileString("LastPath", "MAP", "") : std::string();
+}
+
+void CKVGridView::SetLastMapPath(const std::string& path)
+{
+    if (CWinApp* app = AfxGetApp()) app->WriteProfileString("LastPath", "MAP", path);
 }
 
 void CKVGridView::OnShowLegend()
