@@ -132,8 +132,12 @@ void CMapPage::OnLoad()
     m_strGeoref = path;
     CKVGridView::SetLastMapPath(m_strGeoref);
     switch (result) {
-    case kMapFileCancelled: AfxMessageBox("Cancel the action of opening file\n"); break;
-    case kMapFileFailed: break;
+    case kMapFileCancelled:
+        // Nothing was read: Apply has no extent to take a raster at.
+        m_bHaveExtent = false;
+        AfxMessageBox("Cancel the action of opening file\n");
+        break;
+    case kMapFileFailed: m_bHaveExtent = false; break;
     case kMapFileRead:
         m_strRaster = info.rasterFile;
         m_info = info;

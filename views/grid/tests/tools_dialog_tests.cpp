@@ -43,87 +43,13 @@ BEGIN_MESSAGE_MAP(RecordingOwner, CWnd)
 ON_MESSAGE(UM_MODELESS_CLOSE, &RecordingOwner::OnModelessClose)
 END_MESSAGE_MAP()
 
+// Every layer slot LayerAll marks.
+const std::vector<int> kAllSlots = {0, 1, 2, 3, 4, 5, 6, 11, CKVGridView::kRasterSlot};
+
 std::vector<int> pumped(RecordingOwner& owner)
 {
     for (int i = 0; i < 3; ++i) KVPumpMessages();
     return owner.closes;
-}
-
-// The program with the grid view open and its Tools dialog shown by the view's Tools command.
-struct ToolsRun : MapRun {
-    ToolsRun() : MapRun(surveyFile("tools.kvt", threeLines()))
-    {
-        if (view) Open();
-    }
-    void Open()
-    {
-        view->SendMessage(WM_COMMAND, ID_GRID_TOOLS, 0);
-        tools = view->m_pToolsDlg.get();
-    }
-    // Paints, so that the layers drawn are clean again (a layer with nothing to draw yet stays marked).
-    void Clean()
-    {
-        Paint();
-        clean.clear();
-        for (int slot = 0; slot < CKVGridView::kLayerSlots; ++slot)
-            if (!view->IsLayerDirty(slot)) clean.push_back(slot);
-    }
-    // The layers marked since Clean, of those it left clean.
-    std::vector<int> Marked() const
-    {
-        std::vector<int> out;
-        for (int slot : clean)
-            if (view->IsLayerDirty(slot)) out.push_back(slot);
-        return out;
-    }
-    // The layers of want that Clean left clean, in slot order: what an action marking want shows as marked.
-    std::vector<int> Expected(std::vector<int> want) const
-    {
-        std::vector<int> out;
-        for (int slot : clean)
-            if (std::find(want.begin(), want.end(), slot) != want.end()) out.push_back(slot);
-        return out;
-    }
-    std::vector<int> clean;
-    std::vector<int> DirtyLayers() const
-    {
-        std::vector<int> out;
-        for (int slot = 0; slot < CKVGridView::kLayerSlots; ++slot)
-            if (view->IsLayerDirty(slot)) out.push_back(slot);
-        return out;
-    }
-    // A check box or radio button clicked as the user clicks it.
-    static void Click(CWnd& page, int id) { kvtest::ClickItem(&page, id); }
-    static void Type(CWnd& page, int id, const std::string& text) { page.SetDlgItemText(id, text); }
-    static void Command(CWnd& page, int id) { page.SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
-    CGridToolsDlg* tools = nullptr;
-};
-
-constexpr int kData = CKVGridView::LayerData, kAxes = CKVGridView::LayerAxes, kGrid = CKVGridView::LayerGrid,
-              kMesh = CKVGridView::LayerMesh, kLegend = CKVGridView::LayerLegend,
-              kFilled = CKVGridView::LayerFilledContours;
-const std::vector<int> kAllSlots = {0, 1, 2, 3, 4, 5, 6, 11, CKVGridView::kRasterSlot};
-
-// A 3 x 2 grid with values 10·i + j over 0..200 x 0..100, installed in the document.
-NodeGrid smallGrid(double offset = 0)
-{
-    return MakeGrid(3, 2, 0, 0, 100, 100, 0, [offset](int i, int j) { return 10.0 * i + j + offset; });
-}
-
-std::string writeText(const std::string& name, const std::string& text)
-{
-    const std::string p = kvtest::TestPath(name);
-    std::ofstream(p, std::ios::binary) << text;
-    return p;
-}
-
-std::string writePng(const std::string& name, int w, int h)
-{
-    const std::string p = kvtest::TestPath(name);
-    QImage image(w, h, QImage::Format_RGB32);
-    image.fill(Qt::green);
-    image.save(QString::fromStdString(p), "PNG");
-    return p;
 }
 
 }  // namespace
@@ -305,8 +231,7 @@ TEST(ToolsDialog, InTheProgramEveryPageAppliesAndEnterThenClosesTheDialog)
     CGridToolsDlg& t = *run.tools;
     ASSERT_TRUE(t.GetSafeHwnd());
     // With a grid shown, so that its layer is drawn (and cleaned) too.
-    Install(*run.doc, smallGrid());
-    run.doc->m_bHasGrid = TRUE;
+    run.WithGrid();
     run.view->m_bShowGrid = TRUE;
     // Each page takes a changed value on Enter (its OK), which applies it and then closes the dialog.
     struct Row {
@@ -345,7 +270,7 @@ TEST(ToolsDialog, InTheProgramEveryPageAppliesAndEnterThenClosesTheDialog)
         rows[i].edit(t);
         pages[i]->SendMessage(WM_COMMAND, IDOK, 0);
         EXPECT_TRUE(rows[i].applied(*run.view)) << rows[i].page;
-        EXPECT_EQ(run.Marked(), run.Expected(rows[i].layers)) << rows[i].page;
+        EXPECT_EQ(run.MarkedLayers(), run.Expected(rows[i].layers)) << rows[i].page;
         run.Pump();
         EXPECT_FALSE(t.GetSafeHwnd()) << rows[i].page << ": Enter closes the dialog after the page applied";
     }
