@@ -1199,6 +1199,8 @@ void CKVGridView::RefreshAxisDigits()
         DigitsForRange(m_pDoc->m_dYTickStep, &m_nYDigits, &m_bYExp);
     else
         m_nYDigits = 0, m_bYExp = FALSE;
+    // An open Axes page shows the new frame, steps and decimals.
+    if (m_pToolsDlg && m_pToolsDlg->m_pageAxes.GetSafeHwnd()) m_pToolsDlg->m_pageAxes.RefreshFromView();
 }
 
 void CKVGridView::ZoomInAt(int x, int y)
@@ -1577,6 +1579,8 @@ void CKVGridView::OnInterpolate()
     m_bShowGrid = FALSE;
     if (m_pDoc->Interpolate(GetSafeHwnd())) m_bShowGrid = TRUE;
     if (m_bShowGrid) m_pDoc->ComputeNodeClasses(m_pDoc->m_dValueMin, m_pDoc->m_dValueMax, m_pDoc->m_nClassMode);
+    // A Tools dialog kept open (pinned) shows the new range on its Mesh page.
+    if (m_pToolsDlg && m_pToolsDlg->m_pageMesh.GetSafeHwnd()) m_pToolsDlg->m_pageMesh.ReloadRange(TRUE);
     afterWindowChange(TRUE);
 }
 

@@ -816,3 +816,70 @@ TEST(LegendFormat, OkTakesTheFiveValuesAndMarksTheLegendOnlyWhenOneChanged)
     EXPECT_TRUE(v.m_bShowLegend);
     EXPECT_TRUE(v.IsLayerDirty(kLegend));
 }
+
+// ------------------------------------------------------------------------------------------- shared page rules
+
+TEST(ToolsPages, SwatchesRunTheColourDialogPinnedAndTheInterpolationGivesThePinBack)
+{
+    ToolsRun run;
+    CGridToolsDlg& t = *run.tools;
+    const auto clickSwatch = [](CWnd& page, int id) {
+        page.SendMessage(WM_COMMAND, MAKEWPARAM(id, STN_CLICKED),
+                         reinterpret_cast<LPARAM>(page.GetDlgItem(id)->GetSafeHwnd()));
+    };
+    struct Row {
+        const char* what;
+        CWnd* page;
+        int swatch;
+        COLORREF* colour;
+        int layer;
+    };
+    const Row rows[] = {
+        {"line colour", &t.m_pageLines, IDC_LP_COLOUR, &run.view->m_clrLines, kData},
+        {"Y axis colour", &t.m_pageAxes, IDC_AP_Y_COLOUR, &run.view->m_clrAxes[3], kAxes},
+        {"X axis colour", &t.m_pageAxes, IDC_AP_X_COLOUR, &run.view->m_clrAxes[2], kAxes},
+    };
+    for (const Row& r : rows) {
+        const COLORREF before = *r.colour;
+        // Cancelled: nothing changes.
+        run.responder.ExpectModal("color", 0, [](void*) -> std::intptr_t { return IDCANCEL; });
+        clickSwatch(*r.page, r.swatch);
+        EXPECT_EQ(*r.colour, before) << r.what;
+        run.Clean();
+        run.responder.ExpectDialog<CColorDialog>(
+            0,
+            [&](CColorDialog& d) -> std::intptr_t {
+                EXPECT_TRUE(t.m_bPinned) << r.what;
+                d.SetCurrentColor(RGB(10, 20, 30));
+                return IDOK;
+            },
+            "color");
+        clickSwatch(*r.page, r.swatch);
+        EXPECT_EQ(*r.colour, RGB(10, 20, 30)) << r.what;
+        EXPECT_TRUE(run.Marked(r.layer)) << r.what;
+        EXPECT_FALSE(t.m_bPinned) << r.what;
+    }
+    // Interpolate from the Mesh page: the Grid Settings dialog runs pinned; cancelled, no grid is shown.
+    run.responder.ExpectModal("dialog", static_cast<int>(IDD_GRID_SETTINGS), [&](void*) -> std::intptr_t {
+        EXPECT_TRUE(t.m_bPinned);
+        return IDCANCEL;
+    });
+    ToolsRun::Press(t.m_pageMesh, IDC_PAGE_INTERPOLATE);
+    EXPECT_FALSE(t.m_bPinned);
+    EXPECT_FALSE(t.m_pageMesh.IsDlgButtonChecked(IDC_MP_DRAW_MESH));
+    EXPECT_TRUE(t.GetSafeHwnd());
+}
+
+TEST(AxesPage, HomeReloadsTheFieldsOfAnOpenPage)
+{
+    ToolsRun run;
+    CAxesPage& page = run.tools->m_pageAxes;
+    page.SetDlgItemText(IDC_AP_X_STEP, "123");
+    page.SetDlgItemText(IDC_AP_X_MAX, "9999");
+    run.view->OnHomeView();
+    double step = 0, end = 0;
+    ASSERT_TRUE(kvtools::ParseNumber(page.GetDlgItemText(IDC_AP_X_STEP), step));
+    ASSERT_TRUE(kvtools::ParseNumber(page.GetDlgItemText(IDC_AP_X_MAX), end));
+    EXPECT_EQ(step, run.doc->m_dXTickStep);
+    EXPECT_EQ(end, run.doc->m_dAxisX1);
+}
