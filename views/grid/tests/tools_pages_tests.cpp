@@ -883,3 +883,45 @@ TEST(AxesPage, HomeReloadsTheFieldsOfAnOpenPage)
     EXPECT_EQ(step, run.doc->m_dXTickStep);
     EXPECT_EQ(end, run.doc->m_dAxisX1);
 }
+
+TEST(LinesPage, ChangeChannelsDropsTheGridAndReadiesTheSession)
+{
+    ToolsRun run;
+    run.WithGrid();
+    run.view->m_bShowGrid = TRUE;
+    run.tools->m_pageMesh.SetDrawMesh(TRUE);
+    // The channels come from the program's preset here: no dialog, the choice succeeds.
+    ToolsRun::Press(run.tools->m_pageLines, IDC_LP_CHANNELS);
+    EXPECT_FALSE(run.view->m_bShowGrid);
+    EXPECT_FALSE(run.tools->m_pageMesh.IsDlgButtonChecked(IDC_MP_DRAW_MESH));
+    EXPECT_FALSE(run.tools->m_bPinned);
+    EXPECT_TRUE(run.tools->GetSafeHwnd());
+}
+
+TEST(MeshPage, ApplyTakesBothEndsOrRefusesThem)
+{
+    ToolsRun run;
+    CMeshPage& page = run.tools->m_pageMesh;
+    CKVGridDoc& doc = *run.doc;
+    doc.m_dValueMin = 3;
+    doc.m_dValueMax = 7;
+    page.ReloadRange(TRUE);
+    const std::pair<const char*, const char*> bad[] = {{"abc", "7"}, {"3", ""}, {"8", "7"}, {"1e400", "7"}};
+    for (const auto& [lo, hi] : bad) {
+        page.SetDlgItemText(IDC_MP_MIN, lo);
+        page.SetDlgItemText(IDC_MP_MAX, hi);
+        run.responder.Expect("Please enter numbers with the minimum not above the maximum.", IDOK);
+        ToolsRun::Press(page, IDC_PAGE_APPLY);
+        EXPECT_EQ(doc.m_dValueMin, 3) << lo << " " << hi;
+        EXPECT_EQ(doc.m_dValueMax, 7) << lo << " " << hi;
+        EXPECT_TRUE(run.tools->GetSafeHwnd());
+    }
+    page.SetDlgItemText(IDC_MP_MIN, "2");
+    page.SetDlgItemText(IDC_MP_MAX, "8.5");
+    run.Clean();
+    ToolsRun::Press(page, IDC_PAGE_APPLY);
+    EXPECT_EQ(doc.m_dValueMin, 2);
+    EXPECT_EQ(doc.m_dValueMax, 8.5);
+    EXPECT_EQ(doc.m_pClassBounds[45], 8.5);
+    EXPECT_TRUE(run.Marked(kData));
+}
