@@ -2,6 +2,7 @@
 // (opened by the view's Tools command, reopened on the last page, every page applying), and each page as a table
 // of its controls, the members and layers they set, their enable rules and their refusals.
 #include <QImage>
+#include <QToolButton>
 #include <QWidget>
 
 #include <algorithm>
@@ -157,6 +158,15 @@ TEST(ModelessDialog, ThePinButtonTogglesAndTwiceIsUnpinnedAgain)
     dlg.SendMessage(WM_SYSCOMMAND, SC_DEFAULT, 0);
     EXPECT_FALSE(dlg.m_bPinned);
     EXPECT_EQ(dlg.GetIcon(FALSE), LoadIcon(nullptr, IDI_TOOLS_UNPINNED));
+    // The pin is the layer's caption-icon button at the top right: a click there does the same.
+    auto* pin = dlg.Widget()->findChild<QToolButton*>("kvcaptionicon");
+    ASSERT_NE(pin, nullptr);
+    pin->click();
+    EXPECT_TRUE(dlg.m_bPinned);
+    EXPECT_TRUE(pin->isChecked());
+    pin->click();
+    EXPECT_FALSE(dlg.m_bPinned);
+    EXPECT_EQ(dlg.GetIcon(FALSE), dlg.m_hIconUnpinned);
     EXPECT_EQ(pumped(owner), std::vector<int>{});
 }
 
