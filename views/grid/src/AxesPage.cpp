@@ -58,7 +58,7 @@ const KVDialogResource kResource(PageTemplate(IDD_AXES_PAGE, "Axes",
                                                   Check(IDC_AP_LONGITUDE, "Longitude", 4, 172),
                                                   Check(IDC_AP_LATITUDE, "Latitude", 60, 172),
                                                   Button(IDC_AP_LATLON, "Latitude/Longitude", 110, 170, 80),
-                                                  Button(IDC_PAGE_APPLY, "Apply", 216, 170, 50),
+                                                  Button(IDC_PAGE_APPLY, "Apply", 222, 170, 60),
                                               }));
 
 int digitsFor(double step)

@@ -35,7 +35,7 @@ const KVDialogResource kResource(PageTemplate(IDD_LINES_PAGE, "Lines",
                                                   Radio(IDC_LP_END, "End", 162, 104),
                                                   Button(IDC_LP_FONT, "Font...", 204, 102, 44),
                                                   Check(IDC_LP_PROPORTIONAL, "Proportional View", 8, 128),
-                                                  Button(IDC_LP_CHANNELS, "Change Channels", 8, 150, 80),
+                                                  Button(IDC_LP_CHANNELS, "Change Channels", 8, 150, 96),
                                               }));
 
 }  // namespace

@@ -22,14 +22,14 @@ const KVDialogResource
                                Check(IDC_MAP_DRAW, "Draw Map", 8, 8),
                                Label("GeoMap:", 8, 26),
                                {IDC_MAP_GEOREF, KVCtl::Static, "", 48, 28, 214, 24, SS_LEFT},
-                               Button(IDC_MAP_LOAD, "Load", 8, 60, 50),
-                               Button(IDC_MAP_SAVE, "Save", 64, 60, 50),
+                               Button(IDC_MAP_LOAD, "Load", 8, 60, 56),
+                               Button(IDC_MAP_SAVE, "Save", 70, 60, 56),
                                {IDC_MAP_SAVE_RASTER, KVCtl::CheckBox, "Save view in a raster file", 8, 80, 120, 10,
                                 BS_AUTOCHECKBOX | WS_DISABLED, true},
                                {IDC_MAP_RASTER_MODE, KVCtl::CheckBox,
                                 "RASTER  (testing purposes) : View switched between Raster and Vector formats", 8, 96,
                                 282, 10, BS_AUTOCHECKBOX, true},
-                               Button(IDC_PAGE_APPLY, "Apply", 214, 170, 50),
+                               Button(IDC_PAGE_APPLY, "Apply", 222, 170, 60),
                            }));
 
 std::string upper(std::string s)
@@ -80,6 +80,8 @@ int CMapPage::FirstFilterIndex(const std::string& lastPath)
 BOOL CMapPage::OnInitDialog()
 {
     CToolsPage::OnInitDialog();
+    SetButtonIcon(IDC_MAP_LOAD, IDI_MAP_LOAD);
+    SetButtonIcon(IDC_MAP_SAVE, IDI_MAP_SAVE);
     if (!m_pView || !m_pDoc) return TRUE;
     m_strRaster = m_pDoc->m_strMapRaster;
     m_strGeoref = m_pDoc->m_strMapGeoref;

@@ -36,7 +36,7 @@ const KVDialogResource kResource(PageTemplate(IDD_MARGINS_PAGE, "Margins&&Titles
                                                   {IDC_MT_TOP_SPIN, KVCtl::Spin, "", 86, 96, 10, 12, kSpin},
                                                   EditBox(IDC_MT_TOP_TITLE, 104, 96, 110),
                                                   Button(IDC_MT_TOP_FONT, "Font...", 220, 95, 44),
-                                                  Button(IDC_PAGE_APPLY, "Apply", 214, 170, 50),
+                                                  Button(IDC_PAGE_APPLY, "Apply", 222, 170, 60),
                                               }));
 
 // The page's fields in the order of the margins (bottom, left, right, top).

@@ -25,11 +25,11 @@ const KVDialogResource kResource(PageTemplate(IDD_MESH_GRID_PAGE, "Mesh Grid",
                                                   EditBox(IDC_MG_SKIP_Y, 90, 56, 40, ES_AUTOHSCROLL | ES_NUMBER),
                                                   Label("X-direction", 30, 70),
                                                   EditBox(IDC_MG_SKIP_X, 90, 70, 40, ES_AUTOHSCROLL | ES_NUMBER),
-                                                  Button(IDC_MG_SAVE, "Save grid", 8, 110, 56),
-                                                  Button(IDC_MG_LOAD, "Load grid", 70, 110, 56),
-                                                  Button(IDC_MG_LOAD_DIFFERENCE, "Load 1", 132, 110, 56),
-                                                  Button(IDC_PAGE_APPLY, "Apply", 150, 170, 50),
-                                                  Button(IDC_PAGE_INTERPOLATE, "Interpolate", 206, 170, 56),
+                                                  Button(IDC_MG_SAVE, "Save grid", 8, 110, 66),
+                                                  Button(IDC_MG_LOAD, "Load grid", 80, 110, 66),
+                                                  Button(IDC_MG_LOAD_DIFFERENCE, "Load 1", 152, 110, 60),
+                                                  Button(IDC_PAGE_APPLY, "Apply", 146, 170, 60),
+                                                  Button(IDC_PAGE_INTERPOLATE, "Interpolate", 212, 170, 70),
                                               }));
 
 // A skip count being typed: a whole number from 1 to 999, or nothing.

@@ -37,8 +37,8 @@ const KVDialogResource kResource(PageTemplate(IDD_MESH_PAGE, "Mesh",
                                                   EditBox(IDC_MP_MAX, 124, 134, 70),
                                                   SwatchBox(IDC_MP_MAX_SWATCH, 200, 134),
                                                   SliderBar(IDC_MP_MAX_SLIDER, 8, 150, 220),
-                                                  Button(IDC_PAGE_APPLY, "Apply", 150, 170, 50),
-                                                  Button(IDC_PAGE_INTERPOLATE, "Interpolate", 206, 170, 56),
+                                                  Button(IDC_PAGE_APPLY, "Apply", 146, 170, 60),
+                                                  Button(IDC_PAGE_INTERPOLATE, "Interpolate", 212, 170, 70),
                                               }));
 
 std::string fixed5(double v)

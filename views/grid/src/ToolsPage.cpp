@@ -4,10 +4,12 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "GridIds.h"
 #include "GridToolsDlg.h"
 #include "KVGridView.h"
 #include "kv/grid/KVGridDoc.h"
 #include "kv/prompt.h"
+#include "kv/ui/app.h"
 #include "kv/ui/commdlg.h"
 #include "kv/ui/msgmap.h"
 
@@ -143,7 +145,21 @@ BOOL CToolsPage::OnInitDialog()
     m_bLoading = true;
     CDialog::OnInitDialog();
     m_bLoading = false;
+    // The buttons every page may have show their icons beside their texts.
+    const std::pair<int, UINT> icons[] = {{IDC_PAGE_APPLY, IDI_PAGE_APPLY},
+                                          {IDC_PAGE_INTERPOLATE, IDI_PAGE_INTERPOLATE},
+                                          {15110, IDI_PAGE_CHANNELS},
+                                          {15105, IDI_PAGE_LOAD_GRID},
+                                          {15104, IDI_PAGE_SAVE_GRID},
+                                          {15106, IDI_PAGE_LOAD_DIFFERENCE}};
+    for (const auto& [id, icon] : icons) SetButtonIcon(id, icon);
     return TRUE;
+}
+
+void CToolsPage::SetButtonIcon(int id, UINT icon)
+{
+    if (auto* button = dynamic_cast<CButton*>(GetDlgItem(id)))
+        if (HICON h = LoadIcon(nullptr, icon)) button->SetIcon(h);
 }
 
 BOOL CToolsPage::OnCommand(WPARAM wParam, LPARAM lParam)

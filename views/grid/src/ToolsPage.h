@@ -86,6 +86,8 @@ public:
     // The entry of a list at its selection ("" without one).
     std::string ListEntry(int id) const;
     void Enable(int id, BOOL enable);
+    // A button shows the icon beside its text.
+    void SetButtonIcon(int id, UINT icon);
 
     CGridToolsDlg* m_pToolsDlg = nullptr;
     CKVGridView* m_pView = nullptr;

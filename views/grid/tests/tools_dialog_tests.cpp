@@ -9,6 +9,7 @@
 #include <cmath>
 #include <fstream>
 #include <stdexcept>
+#include <tuple>
 
 #include "AxesPage.h"
 #include "GridIds.h"
@@ -202,6 +203,26 @@ TEST(ToolsDialog, TheToolsCommandOpensItUnpinnedWithTheTabsInOrder)
     EXPECT_EQ(t.m_pageLines.GetDlgItem(IDC_LP_LABELS)->Widget()->toolTip().toStdString(), "Click to change Color");
     EXPECT_TRUE(t.m_pageLines.IsWindowVisible());
     EXPECT_FALSE(t.m_pageMesh.IsWindowVisible());
+    // The buttons show their icons.
+    const std::tuple<CWnd*, int, UINT> icons[] = {{&t.m_pageMesh, IDC_PAGE_APPLY, IDI_PAGE_APPLY},
+                                                  {&t.m_pageMesh, IDC_PAGE_INTERPOLATE, IDI_PAGE_INTERPOLATE},
+                                                  {&t.m_pageLines, IDC_LP_CHANNELS, IDI_PAGE_CHANNELS},
+                                                  {&t.m_pageMeshGrid, IDC_MG_SAVE, IDI_PAGE_SAVE_GRID},
+                                                  {&t.m_pageMeshGrid, IDC_MG_LOAD_DIFFERENCE, IDI_PAGE_LOAD_DIFFERENCE},
+                                                  {&t.m_pageMap, IDC_MAP_LOAD, IDI_MAP_LOAD},
+                                                  {&t.m_pageMap, IDC_MAP_SAVE, IDI_MAP_SAVE}};
+    // Their files are there, read as images and have the table's size.
+    std::vector<KVImageResource> rows;
+    for (const KVImageResource& r : KVImageResources())
+        if (r.kind == KVResourceKind::Icon && r.file.find("/icon-1") != std::string::npos) rows.push_back(r);
+    EXPECT_GE(rows.size(), 10u);
+    EXPECT_EQ(KVCheckImageResources(rows), std::vector<std::string>{});
+    for (const auto& [page, id, icon] : icons) {
+        auto* button = dynamic_cast<CButton*>(page->GetDlgItem(id));
+        ASSERT_NE(button, nullptr) << id;
+        EXPECT_NE(button->GetIcon(), nullptr) << id;
+        EXPECT_EQ(button->GetIcon(), LoadIcon(nullptr, icon)) << id;
+    }
     // Switching to the map closes it: the view destroys the unpinned dialog (code 1 after the view cleared it).
     t.SendMessage(WM_ACTIVATE, WA_INACTIVE, 0);
     run.Pump();
