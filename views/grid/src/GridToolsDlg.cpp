@@ -62,20 +62,6 @@ CGridToolsDlg::~CGridToolsDlg()
     Close();
 }
 
-CToolsPage* CGridToolsDlg::Page(int index)
-{
-    switch (index) {
-    case 0: return &m_pageLines;
-    case 1: return &m_pageMesh;
-    case 2: return &m_pageMeshGrid;
-    case 4: return &m_pageAxes;
-    case 5: return &m_pageMargins;
-    case 6: return &m_pageMap;
-    case 7: return &m_pageLegend;
-    default: return nullptr;
-    }
-}
-
 BOOL CGridToolsDlg::OnInitDialog()
 {
     CModelessDlg::OnInitDialog();
@@ -89,7 +75,7 @@ BOOL CGridToolsDlg::OnInitDialog()
         {"Lines", &m_pageLines},
         {"Mesh", &m_pageMesh},
         {"Mesh Grid", &m_pageMeshGrid},
-        // CONTOUR PAGE: {"Contour", &m_pageContour} joins here, as the fourth tab, with the contour object.
+        // CONTOUR PAGE: {"Contour", &m_pageContour}, (page index 3) joins here with the contour object.
         {"Axes", &m_pageAxes},
         {"Margins&&Titles", &m_pageMargins},
         {"Map", &m_pageMap},
@@ -100,10 +86,12 @@ BOOL CGridToolsDlg::OnInitDialog()
         m_tabCtrl.AddPage(t.title, static_cast<int>(t.page->GetTemplateId()), t.page);
         addTips(t.page);
     }
-    // Until the Contour page joins, the tab index of a page past Mesh Grid is one less than its page index.
-    int tab = m_nActivePage;
-    if (tab >= 3) tab = tab == 3 ? 0 : tab - 1;
-    if (!m_tabCtrl.SelectPage(tab)) m_tabCtrl.SelectPage(0);
+    // The tab of the page last shown (by the page's own index), else the first.
+    int tab = 0;
+    for (int i = 0; i < m_tabCtrl.GetPageCount(); ++i)
+        if (auto* page = dynamic_cast<CToolsPage*>(m_tabCtrl.GetPage(i)); page && page->m_nPageIndex == m_nActivePage)
+            tab = i;
+    m_tabCtrl.SelectPage(tab);
     return TRUE;
 }
 

@@ -30,9 +30,6 @@ public:
     BOOL DestroyWindow() override;
     void OnDefault() { }
 
-    // The tab texts and page templates in tab order.
-    static constexpr int kPageCount = 8;
-
     // Members in the order the pages are listed; the Contour page joins with the contour object.
     CAxesPage m_pageAxes;
     CLinesPage m_pageLines;
@@ -45,9 +42,6 @@ public:
     CKVGridView* m_pView;
     CKVGridDoc* m_pDoc = nullptr;
     int m_nActivePage = 0;
-
-    // The page of a tab index (null for the tab that has no page yet).
-    CToolsPage* Page(int index);
 
 private:
     void addTips(CWnd* page);
