@@ -925,3 +925,19 @@ TEST(MeshPage, ApplyTakesBothEndsOrRefusesThem)
     EXPECT_EQ(doc.m_pClassBounds[45], 8.5);
     EXPECT_TRUE(run.Marked(kData));
 }
+
+TEST(LegendFormat, ADoubleClickOnTheShownLegendOpensIt)
+{
+    ToolsRun run;
+    CKVGridView& v = *run.view;
+    v.m_pLegend->SetPosition(300, 20);
+    v.m_pLegend->SetBounds(0, 0, 60, 200);
+    // Hidden, the legend takes no clicks.
+    v.m_bShowLegend = FALSE;
+    v.OnLButtonDblClk(0, CPoint(310, 50));
+    v.m_bShowLegend = TRUE;
+    run.responder.ExpectDialog<CLegendFormatDlg>(IDD_LEGEND_FORMAT,
+                                                 [](CLegendFormatDlg&) -> std::intptr_t { return IDCANCEL; });
+    v.OnLButtonDblClk(0, CPoint(310, 50));
+    EXPECT_TRUE(run.responder.Done());
+}
