@@ -48,3 +48,16 @@ constexpr UINT ID_GRID_ZOOM_SELECTED = 32771, ID_GRID_HOME = 32772, ID_GRID_SHOW
                ID_GRID_DERIVATIVE_FFT = 32804, ID_GRID_SHOW_CUR_LOC = 32805;
 // The Tools dialog asks the view to close it (it reaches the grid view only).
 constexpr UINT UM_MODELESS_CLOSE = WM_USER + 10;
+
+// The Tools dialog: its template, pin icons and tab control, the templates of its pages, the controls every page
+// shares and the modal Legend Format dialog.
+constexpr UINT IDD_GRID_TOOLS = 15006, IDI_TOOLS_PINNED = 166, IDI_TOOLS_UNPINNED = 167;
+constexpr int IDC_TOOLS_TAB = 15011, IDC_TOOLS_DEFAULT = 3;
+constexpr UINT IDD_LINES_PAGE = 15009, IDD_MESH_PAGE = 15010, IDD_MESH_GRID_PAGE = 15068, IDD_CONTOUR_PAGE = 15016,
+               IDD_AXES_PAGE = 15008, IDD_MARGINS_PAGE = 15040, IDD_MAP_PAGE = 15059, IDD_LEGEND_PAGE = 15065,
+               IDD_LEGEND_FORMAT = 15108;
+constexpr int IDC_PAGE_APPLY = 15013, IDC_PAGE_INTERPOLATE = 15014;
+// The icons of the pages' buttons.
+constexpr UINT IDI_PAGE_APPLY = 15052, IDI_PAGE_INTERPOLATE = 15064, IDI_PAGE_CHANNELS = 15083,
+               IDI_PAGE_LOAD_GRID = 15071, IDI_PAGE_SAVE_GRID = 15072, IDI_PAGE_LOAD_DIFFERENCE = 15074,
+               IDI_MAP_LOAD = 15061, IDI_MAP_SAVE = 15104;

@@ -14,24 +14,6 @@ RECT inflated(const RECT& r, int dx, int dy)
 
 }  // namespace
 
-BOOL CKVGridView::ChooseFontAndColor(LOGFONT* font, COLORREF* colour)
-{
-    LOGFONT start;
-    if (font)
-        start = *font;
-    else if (CFont* own = GetFont())
-        own->GetLogFont(&start);
-    CFontDialog dialog(&start, CF_EFFECTS | CF_SCREENFONTS | CF_INITTOLOGFONTSTRUCT, nullptr, this);
-    if (colour) dialog.m_cf.rgbColors = *colour;
-    if (dialog.DoModal() != IDOK) return FALSE;
-    if (font) {
-        *font = LOGFONT{};
-        dialog.GetCurrentFont(font);
-    }
-    if (colour) *colour = dialog.GetColor();
-    return TRUE;
-}
-
 void CKVGridView::PlaceLegend()
 {
     if (m_bShowLegend && m_pLegend) {

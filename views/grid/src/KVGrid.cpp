@@ -30,7 +30,17 @@ void registerPictures()
                              {{IDR_KVGRID, KVResourceKind::Bitmap, "toolbar-15000.svg", 16 * 9, 15},
                               {IDB_GRID_POINTING, KVResourceKind::Bitmap, "bitmap-15034.svg", 16, 15},
                               {IDB_GRID_ZOOM_BOX, KVResourceKind::Bitmap, "bitmap-15035.svg", 16, 15},
-                              {IDB_GRID_MOVE, KVResourceKind::Bitmap, "bitmap-15036.svg", 16, 15}});
+                              {IDB_GRID_MOVE, KVResourceKind::Bitmap, "bitmap-15036.svg", 16, 15},
+                              {IDI_TOOLS_PINNED, KVResourceKind::Icon, "icon-166.svg", 16, 16},
+                              {IDI_TOOLS_UNPINNED, KVResourceKind::Icon, "icon-167.svg", 16, 16},
+                              {IDI_PAGE_APPLY, KVResourceKind::Icon, "icon-15052.svg", 16, 16},
+                              {IDI_PAGE_INTERPOLATE, KVResourceKind::Icon, "icon-15064.svg", 16, 16},
+                              {IDI_PAGE_CHANNELS, KVResourceKind::Icon, "icon-15083.svg", 16, 16},
+                              {IDI_PAGE_LOAD_GRID, KVResourceKind::Icon, "icon-15071.svg", 16, 16},
+                              {IDI_PAGE_SAVE_GRID, KVResourceKind::Icon, "icon-15072.svg", 16, 16},
+                              {IDI_PAGE_LOAD_DIFFERENCE, KVResourceKind::Icon, "icon-15074.svg", 16, 16},
+                              {IDI_MAP_LOAD, KVResourceKind::Icon, "icon-15061.svg", 16, 16},
+                              {IDI_MAP_SAVE, KVResourceKind::Icon, "icon-15104.svg", 16, 16}});
 }
 
 // The prompts and tips of the view's commands ("prompt\ntip").

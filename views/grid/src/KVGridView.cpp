@@ -11,6 +11,8 @@
 #include "GridIds.h"
 #include "GridMemDC.h"
 #include "GridSettingsDlg.h"
+#include "GridToolsDlg.h"
+#include "LegendFormatDlg.h"
 #include "kv/core/FileSession.h"
 #include "kv/grid/KVGridDoc.h"
 #include "kv/grid/KVGridding.h"
@@ -190,6 +192,7 @@ CKVGridView::CKVGridView()
 {
     m_lfLineLabels = defaultFont();
     m_lfXLabels = m_lfYLabels = m_lfLatLon = defaultFont();
+    for (LOGFONT& lf : m_lfTitle) lf = defaultFont();
     m_pLegend->m_bVertical = m_bLegendVertical;
     SetScrollSizes(MM_TEXT, SIZE{0, 0});
     SetLayerDirty(LayerAll);
@@ -1002,7 +1005,7 @@ LRESULT CKVGridView::OnBlankingProgress(WPARAM, LPARAM lParam)
 
 LRESULT CKVGridView::OnModelessClose(WPARAM, LPARAM)
 {
-    // The Tools dialog comes with the settings pages.
+    if (m_pToolsDlg && !m_pToolsDlg->m_bPinned) m_pToolsDlg->Close();
     return 0;
 }
 
@@ -1174,6 +1177,8 @@ void CKVGridView::RefreshAxisDigits()
         DigitsForRange(m_pDoc->m_dYTickStep, &m_nYDigits, &m_bYExp);
     else
         m_nYDigits = 0, m_bYExp = FALSE;
+    // An open Axes page shows the new frame, steps and decimals.
+    if (m_pToolsDlg && m_pToolsDlg->m_pageAxes.GetSafeHwnd()) m_pToolsDlg->m_pageAxes.RefreshFromView();
 }
 
 void CKVGridView::ZoomInAt(int x, int y)
@@ -1374,6 +1379,11 @@ void CKVGridView::OnLButtonUp(UINT, CPoint point)
 
 void CKVGridView::OnLButtonDblClk(UINT, CPoint point)
 {
+    if (m_bShowLegend && m_pLegend && m_pLegend->HitTest(point.x, point.y)) {
+        CLegendFormatDlg dialog(this);
+        dialog.DoModal();
+        return;
+    }
     if (!m_pDoc || !m_pDoc->m_bReady) return;
     double x = DeviceToWorldX(point.x), y = DeviceToWorldY(point.y);
     int line = -1, record = -1;
@@ -1553,12 +1563,49 @@ void CKVGridView::OnInterpolate()
     if (m_pDoc->Interpolate(GetSafeHwnd())) m_bShowGrid = TRUE;
     if (m_bShowGrid) m_pDoc->ComputeNodeClasses(m_pDoc->m_dValueMin, m_pDoc->m_dValueMax, m_pDoc->m_nClassMode);
     BuildMapBitmap();
+    // A Tools dialog kept open (pinned) shows the new range on its Mesh page.
+    if (m_pToolsDlg && m_pToolsDlg->m_pageMesh.GetSafeHwnd()) m_pToolsDlg->m_pageMesh.ReloadRange(TRUE);
     afterWindowChange(TRUE);
 }
 
 void CKVGridView::OnTools()
 {
     applyTool(ToolEvent::KeepClickZoom);
+    if (!m_pToolsDlg) {
+        m_pToolsDlg = std::make_unique<CGridToolsDlg>(this);
+        m_pToolsDlg->m_nCloseCode = 0;
+    }
+    m_pToolsDlg->Show(FALSE);
+}
+
+BOOL CKVGridView::ChooseFontAndColor(LOGFONT* font, COLORREF* colour)
+{
+    LOGFONT start;
+    if (CFont* f = GetFont())
+        f->GetLogFont(&start);
+    else
+        start = defaultFont();
+    if (font) start = *font;
+    CFontDialog dialog(&start, CF_SCREENFONTS | CF_EFFECTS, nullptr, this);
+    if (colour) dialog.m_cf.rgbColors = *colour;
+    if (dialog.DoModal() != IDOK) return FALSE;
+    if (font) {
+        *font = LOGFONT();
+        dialog.GetCurrentFont(font);
+    }
+    if (colour) *colour = dialog.GetColor();
+    return TRUE;
+}
+
+std::string CKVGridView::GetLastMapPath()
+{
+    CWinApp* app = AfxGetApp();
+    return app ? app->GetProfileString("LastPath", "MAP", "") : std::string();
+}
+
+void CKVGridView::SetLastMapPath(const std::string& path)
+{
+    if (CWinApp* app = AfxGetApp()) app->WriteProfileString("LastPath", "MAP", path);
 }
 
 void CKVGridView::OnShowLegend()

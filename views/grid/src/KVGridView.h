@@ -19,6 +19,7 @@
 class CKVGridDoc;
 class CCmdUI;
 struct MapInfo;
+class CGridToolsDlg;
 
 class CKVGridView : public CScrollView {
     DECLARE_MESSAGE_MAP()
@@ -62,6 +63,8 @@ public:
 
     // ---- layers and painting
     void SetLayerDirty(int layer);
+    // The raster map image's layer (it has no index of its own).
+    void SetRasterDirty() { m_layerDirty[kRasterSlot] = TRUE; }
     BOOL IsLayerDirty(int slot) const { return m_layerDirty[static_cast<std::size_t>(slot)]; }
     BOOL IsGeometryDirty() const { return m_bGeometryDirty; }
     int WorldToDeviceX(double x) const;
@@ -92,8 +95,6 @@ public:
     void DrawLayoutElements(CDC* dc, const RECT& client);
     // Moves the shown legend to its place beside or below the map and repaints.
     void PlaceLegend();
-    // The font dialog of the settings pages on a font and its colour; TRUE (both replaced) on OK.
-    BOOL ChooseFontAndColor(LOGFONT* font, COLORREF* colour);
     static int GetSampleTextHeight(const LOGFONT& lf);
     static int GetSampleTextWidth(const LOGFONT& lf);
     void DrawSymbol(CDC* dc, int x, int y, int shape, COLORREF colour, BOOL outlined, int sizeMm);
@@ -123,6 +124,13 @@ public:
     void SelectNextLocation();
     void SelectPreviousLocation();
     void RefreshAxisDigits();
+    // The repaint rule: a view resized since the last full redraw marks every layer; then it is invalidated.
+    void RepaintRule() { repaint(); }
+    // The font dialog of the settings pages: on OK the font and the colour take the choice.
+    BOOL ChooseFontAndColor(LOGFONT* font, COLORREF* colour);
+    // The last georeference file the Map page opened (profile "LastPath", "MAP").
+    static std::string GetLastMapPath();
+    static void SetLastMapPath(const std::string& path);
     void DrawRubberBand(CDC* dc, const RECT* r, int tool, BOOL xorMode);
 
     // ---- handlers
@@ -255,6 +263,16 @@ public:
     float m_fScaleFactor = 0;
     // The last progress position a library reported.
     int m_nProgress = 0;
+    // The Tools dialog (made by the first Tools command) and what only its pages edit: the titles around the map
+    // (margins bottom, left, right, top; texts, fonts and colours left, right, bottom, top) and the list indices.
+    std::unique_ptr<CGridToolsDlg> m_pToolsDlg;
+    int m_nTitleMargin[4] = {5, 5, 5, 5};
+    std::string m_strTitle[4] = {" ", " ", " ", " "};
+    LOGFONT m_lfTitle[4];
+    COLORREF m_clrTitle[4] = {0, 0, 0, 0};
+    BOOL m_bDrawTitles = FALSE;
+    int m_nLineThicknessIndex = 0, m_nSymbolShapeIndex = 4, m_nSymbolSizeIndex = 0;
+    int m_nMeshShapeIndex = 3, m_nMeshSizeIndex = 1, m_nGridLineThicknessIndex = 0;
 
 private:
     kvgrid::AxisFrameRect axisFrame() const;

@@ -1,5 +1,13 @@
 #include "grid_test_util.h"
 
+#include <QImage>
+
+#include <algorithm>
+#include <fstream>
+
+#include "GridToolsDlg.h"
+#include "kv/testing/temp_dir.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -229,6 +237,92 @@ RecordingContext::RecordingContext(bool printer)
         dc.CreateRecording(800, 600, 96);
     }
     dc.StartRecording(&list);
+}
+
+ToolsRun::ToolsRun() : MapRun(surveyFile("tools.kvt", threeLines()))
+{
+    if (!view) return;
+    Open();
+    if (!tools || !tools->GetSafeHwnd()) ADD_FAILURE() << "no Tools dialog";
+}
+
+void ToolsRun::Open()
+{
+    view->SendMessage(WM_COMMAND, ID_GRID_TOOLS, 0);
+    tools = view->m_pToolsDlg.get();
+}
+
+void ToolsRun::WithGrid()
+{
+    Install(*doc, MakeGrid(3, 2, 0, 0, 100, 100, 0, [](int i, int j) { return 10.0 * i + j; }));
+    doc->m_bHasGrid = TRUE;
+}
+
+void ToolsRun::Clean()
+{
+    Paint();
+    clean.clear();
+    for (int slot = 0; slot < CKVGridView::kLayerSlots; ++slot)
+        if (!view->IsLayerDirty(slot)) clean.push_back(slot);
+}
+
+bool ToolsRun::Marked(int slot) const
+{
+    return std::find(clean.begin(), clean.end(), slot) != clean.end() && view->IsLayerDirty(slot);
+}
+
+std::vector<int> ToolsRun::MarkedLayers() const
+{
+    std::vector<int> out;
+    for (int slot : clean)
+        if (view->IsLayerDirty(slot)) out.push_back(slot);
+    return out;
+}
+
+std::vector<int> ToolsRun::Expected(const std::vector<int>& want) const
+{
+    std::vector<int> out;
+    for (int slot : clean)
+        if (std::find(want.begin(), want.end(), slot) != want.end()) out.push_back(slot);
+    return out;
+}
+
+void ToolsRun::Click(CWnd& page, int id)
+{
+    // The click alone, no events handled after it: a paint of the view would take the marks away.
+    auto* button = dynamic_cast<CButton*>(page.GetDlgItem(id));
+    if (!button) {
+        ADD_FAILURE() << "no button " << id;
+        return;
+    }
+    button->Click();
+}
+
+void ToolsRun::Press(CWnd& page, int id)
+{
+    CWnd* b = page.GetDlgItem(id);
+    page.SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(b ? b->GetSafeHwnd() : nullptr));
+}
+
+bool ToolsRun::Enabled(CWnd& page, int id)
+{
+    return page.GetDlgItem(id)->IsWindowEnabled() != FALSE;
+}
+
+std::string writeText(const std::string& name, const std::string& text)
+{
+    const std::string p = kvtest::TestPath(name);
+    std::ofstream(p, std::ios::binary) << text;
+    return p;
+}
+
+std::string writePng(const std::string& name)
+{
+    const std::string p = kvtest::TestPath(name);
+    QImage image(8, 6, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    image.save(QString::fromStdString(p), "PNG");
+    return p;
 }
 
 }  // namespace kvgridtest

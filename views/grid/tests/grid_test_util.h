@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "GridIds.h"
+#include "GridToolsDlg.h"
 #include "KVGridView.h"
 #include "SetChannelsDlg.h"
 #include "kv/app/KavrelApp.h"
@@ -110,5 +111,35 @@ struct MapRun : GridRun {
     RECT client{};
     std::unique_ptr<Canvas> canvas;
 };
+
+// The program with the grid view open on three lines and its Tools dialog shown by the view's Tools command.
+struct ToolsRun : MapRun {
+    ToolsRun();
+    // Shows the dialog again (the Tools command).
+    void Open();
+    // A 3 x 2 grid of values 10 i + j in the document.
+    void WithGrid();
+    // Paints; the layers then clean are those whose marks Marked and MarkedLayers report (a layer with nothing
+    // to draw yet stays marked through a paint).
+    void Clean();
+    bool Marked(int slot) const;
+    std::vector<int> MarkedLayers() const;
+    // The layers of want that Clean left clean: what an action that marks want shows as marked.
+    std::vector<int> Expected(const std::vector<int>& want) const;
+    // A user's click on a check box or radio button; a button's command; whether a control is enabled.
+    static void Click(CWnd& page, int id);
+    static void Press(CWnd& page, int id);
+    static bool Enabled(CWnd& page, int id);
+    CGridToolsDlg* tools = nullptr;
+    std::vector<int> clean;
+};
+
+constexpr int kData = CKVGridView::LayerData, kAxes = CKVGridView::LayerAxes, kGrid = CKVGridView::LayerGrid,
+              kMesh = CKVGridView::LayerMesh, kLegend = CKVGridView::LayerLegend,
+              kFilled = CKVGridView::LayerFilledContours, kRaster = CKVGridView::kRasterSlot;
+
+// A file of the test's folder with the text; a small green PNG there.
+std::string writeText(const std::string& name, const std::string& text);
+std::string writePng(const std::string& name);
 
 }  // namespace kvgridtest

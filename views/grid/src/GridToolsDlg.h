@@ -1,0 +1,48 @@
+#pragma once
+// The grid view's Tools dialog: one modeless window with the settings pages in a tab control (Lines, Mesh, Mesh
+// Grid, Contour, Axes, Margins and Titles, Map, Legend). The pages write into the view, its document and its
+// layout elements at once; the dialog itself only hosts them and reopens on the page last shown.
+#include <memory>
+
+#include "AxesPage.h"
+#include "LegendPage.h"
+#include "LinesPage.h"
+#include "MapPage.h"
+#include "MarginsPage.h"
+#include "MeshGridPage.h"
+#include "MeshPage.h"
+#include "ModelessDlg.h"
+#include "SheetTabCtrl.h"
+
+class CKVGridView;
+class CKVGridDoc;
+
+class CGridToolsDlg : public CModelessDlg {
+    DECLARE_MESSAGE_MAP()
+public:
+    explicit CGridToolsDlg(CKVGridView* view);
+    ~CGridToolsDlg() override;
+
+    BOOL OnInitDialog() override;
+    void OnOK() override;
+    void OnCancel() override;
+    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+    BOOL DestroyWindow() override;
+    void OnDefault() { }
+
+    // Members in the order the pages are listed; the Contour page joins with the contour object.
+    CAxesPage m_pageAxes;
+    CLinesPage m_pageLines;
+    CMeshPage m_pageMesh;
+    CMarginsPage m_pageMargins;
+    CMapPage m_pageMap;
+    CMeshGridPage m_pageMeshGrid;
+    CLegendPage m_pageLegend;
+    CSheetTabCtrl m_tabCtrl;
+    CKVGridView* m_pView;
+    CKVGridDoc* m_pDoc = nullptr;
+    int m_nActivePage = 0;
+
+private:
+    void addTips(CWnd* page);
+};

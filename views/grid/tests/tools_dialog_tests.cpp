@@ -1,0 +1,342 @@
+// The Tools dialog of the grid view: the modeless protocol against a recording owner, the dialog in the program
+// (opened by the view's Tools command, reopened on the last page, every page applying), and each page as a table
+// of its controls, the members and layers they set, their enable rules and their refusals.
+#include <QImage>
+#include <QToolButton>
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <stdexcept>
+#include <tuple>
+
+#include "AxesPage.h"
+#include "GridIds.h"
+#include "GridToolsDlg.h"
+#include "KVGridView.h"
+#include "LegendFormatDlg.h"
+#include "grid_test_util.h"
+#include "kv/testing/temp_dir.h"
+#include "kv/testing/ui_driver.h"
+#include "kv/ui/app.h"
+#include "kv/ui/commdlg.h"
+#include "kv/ui/image.h"
+#include "kv/ui/msgmap.h"
+
+using namespace kvgridtest;
+
+namespace {
+
+// The window a modeless dialog asks to be closed: it keeps each UM_MODELESS_CLOSE's wParam.
+class RecordingOwner : public CWnd {
+    DECLARE_MESSAGE_MAP()
+public:
+    RecordingOwner() { CreateMessageOnly(); }
+    LRESULT OnModelessClose(WPARAM w, LPARAM)
+    {
+        closes.push_back(static_cast<int>(w));
+        return 0;
+    }
+    std::vector<int> closes;
+};
+
+BEGIN_MESSAGE_MAP(RecordingOwner, CWnd)
+ON_MESSAGE(UM_MODELESS_CLOSE, &RecordingOwner::OnModelessClose)
+END_MESSAGE_MAP()
+
+// Every layer slot LayerAll marks.
+const std::vector<int> kAllSlots = {0, 1, 2, 3, 4, 5, 6, 11, CKVGridView::kRasterSlot};
+
+std::vector<int> pumped(RecordingOwner& owner)
+{
+    for (int i = 0; i < 3; ++i) KVPumpMessages();
+    return owner.closes;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------------------------------ the modeless base
+
+TEST(ModelessDialog, ClosesAreAskedOfTheOwnerWithTheirCodes)
+{
+    struct Row {
+        const char* what;
+        std::function<void(CModelessDlg&)> act;
+        BOOL pinned;
+        int closeCode;
+        std::vector<int> posted;
+    };
+    const std::vector<Row> rows = {
+        {"OK", [](CModelessDlg& d) { d.SendMessage(WM_COMMAND, IDOK, 0); }, FALSE, 1, {1}},
+        {"Cancel", [](CModelessDlg& d) { d.SendMessage(WM_COMMAND, IDCANCEL, 0); }, FALSE, 1, {2}},
+        {"close box", [](CModelessDlg& d) { d.SendMessage(WM_CLOSE); }, FALSE, 1, {2}},
+        {"deactivated, code 0", [](CModelessDlg& d) { d.SendMessage(WM_ACTIVATE, WA_INACTIVE, 0); }, FALSE, 0, {1}},
+        {"deactivated, code 1", [](CModelessDlg& d) { d.SendMessage(WM_ACTIVATE, WA_INACTIVE, 0); }, FALSE, 1, {2}},
+        {"deactivated, pinned", [](CModelessDlg& d) { d.SendMessage(WM_ACTIVATE, WA_INACTIVE, 0); }, TRUE, 1, {}},
+        {"activated", [](CModelessDlg& d) { d.SendMessage(WM_ACTIVATE, WA_ACTIVE, 0); }, FALSE, 1, {}},
+    };
+    for (const Row& row : rows) {
+        RecordingOwner owner;
+        CModelessDlg dlg(IDD_GRID_TOOLS, IDI_TOOLS_PINNED, IDI_TOOLS_UNPINNED, &owner);
+        dlg.m_nCloseCode = row.closeCode;
+        ASSERT_TRUE(dlg.Show(row.pinned)) << row.what;
+        row.act(dlg);
+        EXPECT_EQ(pumped(owner), row.posted) << row.what;
+        EXPECT_TRUE(dlg.GetSafeHwnd()) << row.what << ": the owner closes it, not the dialog";
+    }
+}
+
+TEST(ModelessDialog, ASubDialogPinsItForItsRunAndThePinComesBackOnEveryPath)
+{
+    struct Row {
+        const char* what;
+        BOOL pinnedBefore;
+        std::function<void(kvtest::Responder&)> sub;  // runs inside the sub-dialog rule
+        bool throws;
+    };
+    const std::vector<Row> rows = {
+        {"message answered", FALSE,
+         [](kvtest::Responder& r) {
+             r.Expect("Interpolate Data first or Load Grid", IDOK);
+             AfxMessageBox("Interpolate Data first or Load Grid");
+         },
+         false},
+        {"file dialog cancelled", FALSE,
+         [](kvtest::Responder& r) {
+             r.ExpectFileDialogCancel(true);
+             CFileDialog d(TRUE);
+             EXPECT_EQ(d.DoModal(), IDCANCEL);
+         },
+         false},
+        {"colour dialog cancelled while pinned", TRUE,
+         [](kvtest::Responder& r) {
+             r.ExpectModal("color", 0, [](void*) -> std::intptr_t { return IDCANCEL; });
+             CColorDialog d(0);
+             d.DoModal();
+         },
+         false},
+        {"a failure inside", FALSE, [](kvtest::Responder&) { throw std::runtime_error("grid file unreadable"); }, true},
+    };
+    for (const Row& row : rows) {
+        RecordingOwner owner;
+        kvtest::Responder responder;
+        CModelessDlg dlg(IDD_GRID_TOOLS, IDI_TOOLS_PINNED, IDI_TOOLS_UNPINNED, &owner);
+        ASSERT_TRUE(dlg.Show(row.pinnedBefore));
+        bool thrown = false;
+        try {
+            CModelessDlg::SubDialog pin(&dlg);
+            EXPECT_TRUE(dlg.m_bPinned) << row.what;
+            EXPECT_EQ(dlg.GetIcon(FALSE), dlg.m_hIconPinned) << row.what;
+            // The modal window takes the activation: the dialog stays.
+            dlg.SendMessage(WM_ACTIVATE, WA_INACTIVE, 0);
+            row.sub(responder);
+        } catch (const std::runtime_error&) {
+            thrown = true;
+        }
+        EXPECT_EQ(thrown, row.throws) << row.what;
+        EXPECT_EQ(dlg.m_bPinned, row.pinnedBefore) << row.what;
+        EXPECT_EQ(dlg.GetIcon(FALSE), row.pinnedBefore ? dlg.m_hIconPinned : dlg.m_hIconUnpinned) << row.what;
+        EXPECT_EQ(pumped(owner), std::vector<int>{}) << row.what;
+        // Switching to the map afterwards closes an unpinned dialog.
+        dlg.SendMessage(WM_ACTIVATE, WA_INACTIVE, 0);
+        EXPECT_EQ(pumped(owner), row.pinnedBefore ? std::vector<int>{} : std::vector<int>{2}) << row.what;
+    }
+}
+
+TEST(ModelessDialog, ThePinButtonTogglesAndTwiceIsUnpinnedAgain)
+{
+    RecordingOwner owner;
+    CModelessDlg dlg(IDD_GRID_TOOLS, IDI_TOOLS_PINNED, IDI_TOOLS_UNPINNED, &owner);
+    ASSERT_NE(dlg.m_hIconPinned, nullptr);
+    ASSERT_NE(dlg.m_hIconUnpinned, nullptr);
+    EXPECT_EQ(dlg.m_hIconUnpinned, LoadIcon(nullptr, IDI_TOOLS_UNPINNED));
+    ASSERT_TRUE(dlg.Show(FALSE));
+    EXPECT_EQ(dlg.GetIcon(FALSE), dlg.m_hIconUnpinned);
+    dlg.SendMessage(WM_SYSCOMMAND, SC_MOUSEMENU, 0);
+    EXPECT_TRUE(dlg.m_bPinned);
+    EXPECT_EQ(dlg.GetIcon(TRUE), dlg.m_hIconPinned);
+    dlg.SendMessage(WM_SYSCOMMAND, SC_DEFAULT, 0);
+    EXPECT_FALSE(dlg.m_bPinned);
+    EXPECT_EQ(dlg.GetIcon(FALSE), LoadIcon(nullptr, IDI_TOOLS_UNPINNED));
+    // The pin is the layer's caption-icon button at the top right: a click there does the same.
+    auto* pin = dlg.Widget()->findChild<QToolButton*>("kvcaptionicon");
+    ASSERT_NE(pin, nullptr);
+    pin->click();
+    EXPECT_TRUE(dlg.m_bPinned);
+    EXPECT_TRUE(pin->isChecked());
+    pin->click();
+    EXPECT_FALSE(dlg.m_bPinned);
+    EXPECT_EQ(dlg.GetIcon(FALSE), dlg.m_hIconUnpinned);
+    EXPECT_EQ(pumped(owner), std::vector<int>{});
+}
+
+TEST(ModelessDialog, ItIsOwnedByTheOwnersTopLevelWindow)
+{
+    ToolsRun run;
+    ASSERT_NE(run.tools, nullptr);
+    ASSERT_TRUE(run.tools->GetSafeHwnd());
+    // Over the main frame (a top-level window of its own, owned by the frame's), so it never sinks behind it.
+    ASSERT_NE(run.tools->Widget(), nullptr);
+    EXPECT_TRUE(run.tools->Widget()->isWindow());
+    EXPECT_EQ(run.tools->Widget()->parentWidget(), run.view->GetTopLevelParent()->Widget());
+}
+
+// ------------------------------------------------------------------------------------- the dialog in the program
+
+TEST(ToolsDialog, TheToolsCommandOpensItUnpinnedWithTheTabsInOrder)
+{
+    ToolsRun run;
+    ASSERT_NE(run.tools, nullptr);
+    CGridToolsDlg& t = *run.tools;
+    EXPECT_TRUE(t.GetSafeHwnd());
+    EXPECT_EQ(t.GetWindowText(), "Tools");
+    EXPECT_FALSE(t.m_bPinned);
+    EXPECT_EQ(t.m_nCloseCode, 0);
+    // "Margins&&Titles" shows one ampersand.
+    const std::vector<std::string> tabs = {"Lines", "Mesh", "Mesh Grid", "Axes", "Margins&Titles", "Map", "Legend"};
+    ASSERT_EQ(t.m_tabCtrl.GetItemCount(), static_cast<int>(tabs.size()));
+    for (int i = 0; i < t.m_tabCtrl.GetItemCount(); ++i) EXPECT_EQ(t.m_tabCtrl.GetItemText(i), tabs[std::size_t(i)]);
+    // The hidden buttons of the template, and the tips of the shared controls.
+    for (int id : {IDOK, IDCANCEL, IDC_TOOLS_DEFAULT}) EXPECT_FALSE(t.GetDlgItem(id)->IsWindowVisible()) << id;
+    EXPECT_EQ(t.m_pageMesh.GetDlgItem(IDC_PAGE_APPLY)->Widget()->toolTip().toStdString(), "Apply changes");
+    EXPECT_EQ(t.m_pageLines.GetDlgItem(IDC_LP_LABELS)->Widget()->toolTip().toStdString(), "Click to change Color");
+    EXPECT_TRUE(t.m_pageLines.IsWindowVisible());
+    EXPECT_FALSE(t.m_pageMesh.IsWindowVisible());
+    // The buttons show their icons.
+    const std::tuple<CWnd*, int, UINT> icons[] = {{&t.m_pageMesh, IDC_PAGE_APPLY, IDI_PAGE_APPLY},
+                                                  {&t.m_pageMesh, IDC_PAGE_INTERPOLATE, IDI_PAGE_INTERPOLATE},
+                                                  {&t.m_pageLines, IDC_LP_CHANNELS, IDI_PAGE_CHANNELS},
+                                                  {&t.m_pageMeshGrid, IDC_MG_SAVE, IDI_PAGE_SAVE_GRID},
+                                                  {&t.m_pageMeshGrid, IDC_MG_LOAD_DIFFERENCE, IDI_PAGE_LOAD_DIFFERENCE},
+                                                  {&t.m_pageMap, IDC_MAP_LOAD, IDI_MAP_LOAD},
+                                                  {&t.m_pageMap, IDC_MAP_SAVE, IDI_MAP_SAVE}};
+    // Their files are there, read as images and have the table's size.
+    std::vector<KVImageResource> rows;
+    for (const KVImageResource& r : KVImageResources())
+        if (r.kind == KVResourceKind::Icon && r.file.find("/icon-1") != std::string::npos) rows.push_back(r);
+    EXPECT_GE(rows.size(), 10u);
+    EXPECT_EQ(KVCheckImageResources(rows), std::vector<std::string>{});
+    for (const auto& [page, id, icon] : icons) {
+        auto* button = dynamic_cast<CButton*>(page->GetDlgItem(id));
+        ASSERT_NE(button, nullptr) << id;
+        EXPECT_NE(button->GetIcon(), nullptr) << id;
+        EXPECT_EQ(button->GetIcon(), LoadIcon(nullptr, icon)) << id;
+    }
+    // Switching to the map closes it: the view destroys the unpinned dialog (code 1 after the view cleared it).
+    t.SendMessage(WM_ACTIVATE, WA_INACTIVE, 0);
+    run.Pump();
+    EXPECT_FALSE(t.GetSafeHwnd());
+    EXPECT_EQ(run.view->m_pToolsDlg.get(), &t) << "the dialog object lives as long as the view";
+}
+
+TEST(ToolsDialog, ItReopensOnTheLastPageAndStaysWhilePinned)
+{
+    ToolsRun run;
+    CGridToolsDlg& t = *run.tools;
+    t.m_tabCtrl.ClickTab(2);
+    EXPECT_TRUE(t.m_pageMeshGrid.IsWindowVisible());
+    EXPECT_FALSE(t.m_pageLines.IsWindowVisible());
+    EXPECT_EQ(t.m_nActivePage, 2);
+    t.m_tabCtrl.ClickTab(5);
+    EXPECT_EQ(t.m_nActivePage, 6) << "the Map page's index counts the Contour page";
+    t.m_tabCtrl.ClickTab(2);
+    // Pinned, the deactivation leaves it open; Escape unpins and closes it.
+    t.SendMessage(WM_SYSCOMMAND, SC_MOUSEMENU, 0);
+    t.SendMessage(WM_ACTIVATE, WA_INACTIVE, 0);
+    run.Pump();
+    ASSERT_TRUE(t.GetSafeHwnd());
+    t.m_pageMeshGrid.SendMessage(WM_COMMAND, IDCANCEL, 0);
+    run.Pump();
+    EXPECT_FALSE(t.GetSafeHwnd());
+    run.Open();
+    ASSERT_TRUE(t.GetSafeHwnd());
+    EXPECT_TRUE(t.m_pageMeshGrid.IsWindowVisible());
+    EXPECT_EQ(t.m_tabCtrl.GetCurSel(), 2);
+    EXPECT_FALSE(t.m_bPinned);
+}
+
+TEST(ToolsDialog, InTheProgramEveryPageAppliesAndEnterThenClosesTheDialog)
+{
+    ToolsRun run;
+    CGridToolsDlg& t = *run.tools;
+    ASSERT_TRUE(t.GetSafeHwnd());
+    // With a grid shown, so that its layer is drawn (and cleaned) too.
+    run.WithGrid();
+    run.view->m_bShowGrid = TRUE;
+    // Each page takes a changed value on Enter (its OK), which applies it and then closes the dialog.
+    struct Row {
+        const char* page;
+        std::function<void(CGridToolsDlg&)> edit;
+        std::function<bool(CKVGridView&)> applied;
+        std::vector<int> layers;
+    };
+    const std::vector<Row> rows = {
+        {"Lines",
+         [](CGridToolsDlg& d) { d.m_pageLines.CheckDlgButton(IDC_LP_DIFFERENT, 1); },
+         [](CKVGridView& v) { return v.m_bDifferentColors == TRUE; },
+         {kData}},
+        {"Mesh",
+         [](CGridToolsDlg& d) { d.m_pageMesh.SetDlgItemText(IDC_MP_MIN, "1.5"); },
+         [](CKVGridView& v) { return v.m_pDoc->m_dValueMin == 1.5; },
+         {kData, kGrid}},
+        {"Mesh Grid",
+         [](CGridToolsDlg& d) { d.m_pageMeshGrid.SetDlgItemText(IDC_MG_SKIP_X, "3"); },
+         [](CKVGridView& v) { return v.m_nSkipX == 3; },
+         {kMesh}},
+        {"Axes", [](CGridToolsDlg& d) { d.m_pageAxes.SetDlgItemText(IDC_AP_X_STEP, "50"); },
+         [](CKVGridView& v) { return v.m_pDoc->m_dXTickStep == 50; }, kAllSlots},
+        {"Margins", [](CGridToolsDlg& d) { d.m_pageMargins.SetDlgItemText(IDC_MT_TOP, "30"); },
+         [](CKVGridView& v) { return v.m_nTitleMargin[3] == 30; }, kAllSlots},
+        {"Map", [](CGridToolsDlg&) {}, [](CKVGridView&) { return true; }, {CKVGridView::kRasterSlot}},
+        {"Legend", [](CGridToolsDlg& d) { d.m_pageLegend.SetDlgItemText(IDC_LG_SCALE, "2500"); },
+         [](CKVGridView& v) { return v.m_fScaleFactor == 0.0f; }, kAllSlots},
+    };
+    CToolsPage* pages[] = {&t.m_pageLines,   &t.m_pageMesh, &t.m_pageMeshGrid, &t.m_pageAxes,
+                           &t.m_pageMargins, &t.m_pageMap,  &t.m_pageLegend};
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (!t.GetSafeHwnd()) run.Open();
+        ASSERT_TRUE(t.GetSafeHwnd());
+        run.Clean();
+        rows[i].edit(t);
+        pages[i]->SendMessage(WM_COMMAND, IDOK, 0);
+        EXPECT_TRUE(rows[i].applied(*run.view)) << rows[i].page;
+        EXPECT_EQ(run.MarkedLayers(), run.Expected(rows[i].layers)) << rows[i].page;
+        run.Pump();
+        EXPECT_FALSE(t.GetSafeHwnd()) << rows[i].page << ": Enter closes the dialog after the page applied";
+    }
+}
+
+TEST(ToolsDialog, APageWithoutItsViewSaysSoForACommand)
+{
+    // A page made outside the Tools dialog has nothing to edit.
+    kvtest::Responder responder;
+    CLinesPage page;
+    ASSERT_TRUE(page.Create(IDD_LINES_PAGE, nullptr));
+    responder.Expect("Selected data value isn't available.", IDOK);
+    CWnd* check = page.GetDlgItem(IDC_LP_DRAW_LINES);
+    page.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_LP_DRAW_LINES, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(check->GetSafeHwnd()));
+    page.DestroyWindow();
+}
+
+TEST(SheetTab, PagesArePlacedInTheAreaTheTabsLeave)
+{
+    // Tabs at the top, bottom, left (vertical) and right, with one and two rows of 20 x 18 tabs.
+    struct Row {
+        DWORD style;
+        int rows;
+        RECT expected;
+    };
+    const Row rows[] = {
+        {0, 1, {4, 22, 396, 296}},    {0, 2, {4, 40, 396, 296}},    {0x2, 1, {4, 4, 396, 278}},
+        {0x80, 1, {24, 4, 396, 296}}, {0x80, 2, {44, 4, 396, 296}}, {0x82, 1, {4, 4, 376, 296}},
+    };
+    for (const Row& r : rows) {
+        const RECT got = CSheetTabCtrl::PageRect(400, 300, r.rows, 20, 18, r.style);
+        EXPECT_EQ(got.left, r.expected.left) << r.style << " " << r.rows;
+        EXPECT_EQ(got.top, r.expected.top) << r.style << " " << r.rows;
+        EXPECT_EQ(got.right, r.expected.right) << r.style << " " << r.rows;
+        EXPECT_EQ(got.bottom, r.expected.bottom) << r.style << " " << r.rows;
+    }
+}
