@@ -17,6 +17,7 @@
 
 class CKVGridDoc;
 class CCmdUI;
+class CContourMap;
 
 class CKVGridView : public CScrollView {
     DECLARE_MESSAGE_MAP()
@@ -63,6 +64,8 @@ public:
     void DrawDataLayer(CDC* dc);
     void DrawGridLayer(CDC* dc);
     void DrawMeshLayer(CDC* dc);
+    // The contours: traced and drawn (lines, bands) by the contour object, then its kept lines and labels.
+    void DrawContourLayer(CDC* dc);
     // The coordinate grid: major and dotted minor lines at the axis ticks and the value labels.
     void DrawAxes(CDC* dc);
     void DrawXLabels(CDC* dc);
@@ -160,6 +163,8 @@ public:
     std::unique_ptr<CNorthArrowElement> m_pNorthArrow;
     std::unique_ptr<CScaleBarElement> m_pScaleBar;
     std::unique_ptr<CTextElement> m_pText;
+    // The contour lines, filled contours and their labels (its switches say which are shown).
+    std::unique_ptr<CContourMap> m_pContour;
     RECT m_rcClient{};
     RECT m_rcArea{};
     RECT m_rcPaper{};
@@ -208,7 +213,6 @@ public:
     BOOL m_bLinesBetweenPoints = TRUE;
     BOOL m_bShowLineLabels = FALSE;
     BOOL m_bShowContours = FALSE;
-    BOOL m_bFilledContours = FALSE;  // the contour object's filled switch until the contours come
     BOOL m_bShowGrid = FALSE;
     BOOL m_bShowLegend = FALSE;
     int m_nLineThickness = 1;
