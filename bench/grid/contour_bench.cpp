@@ -29,28 +29,13 @@ namespace {
 
 void install(CKVGridDoc& doc, int n)
 {
-    const std::size_t count = std::size_t(n) * std::size_t(n);
-    auto* x = new double[count];
-    auto* y = new double[count];
-    auto* z = new double[count];
-    for (int j = 0; j < n; ++j)
-        for (int i = 0; i < n; ++i) {
-            const std::size_t k = std::size_t(j) * std::size_t(n) + std::size_t(i);
-            x[k] = i;
-            y[k] = j;
-            const double u = i * 2000.0 / (n - 1), v = j * 2000.0 / (n - 1);
-            z[k] = 40 * std::sin(u / 150.0) * std::cos(v / 110.0) + 0.01 * u +
-                   25 * std::exp(-((u - 900) * (u - 900) + (v - 1100) * (v - 1100)) / 90000.0);
-        }
-    doc.SetNodes(x, y, z, static_cast<long>(count));
-    if (!doc.m_pGridding) doc.m_pGridding = new CKVGridding(&doc);
-    doc.m_pGridding->SetGridFromFile(0, n - 1, 0, n - 1, n, n, 0, 0, 0, 0);
-    doc.m_bHasGrid = TRUE;
-    double zmin = 0, zmax = 0;
-    doc.GetNodeValueRange(zmin, zmax);
-    doc.m_dValueMin = zmin;
-    doc.m_dValueMax = zmax;
-    doc.ComputeNodeClasses(zmin, zmax, 0);
+    gridbench::InstallSquareGrid(doc, n, n - 1, n - 1, 0, [n](int i, int j, double& x, double& y, double& z) {
+        x = i;
+        y = j;
+        const double u = i * 2000.0 / (n - 1), v = j * 2000.0 / (n - 1);
+        z = 40 * std::sin(u / 150.0) * std::cos(v / 110.0) + 0.01 * u +
+            25 * std::exp(-((u - 900) * (u - 900) + (v - 1100) * (v - 1100)) / 90000.0);
+    });
     doc.m_dAxisX0 = doc.m_dAxisY0 = 0;
     doc.m_dAxisX1 = doc.m_dAxisY1 = n - 1;
 }
@@ -153,18 +138,23 @@ int main(int argc, char** argv)
         const double traceBands = gridbench::MedianSeconds([&] { c.Draw(nullptr); }, runs);
         c.m_bFilled = FALSE;
 
+        // A contour layer drawn as the view draws it into its bitmap.
+        const auto layer = [&](Layer& into, int times) {
+            return gridbench::MedianSeconds(
+                [&] {
+                    into.dc.FillSolidRect(0, 0, n, n, RGB(255, 255, 255));
+                    into.dc.KVBeginBatch();
+                    view.DrawContourLayer(&into.dc);
+                    into.dc.KVEndBatch();
+                },
+                times);
+        };
+
         // The contour-line layer beside bare QPainter lines of the same segments, drawn as the layer draws them
         // (per triangle, then the kept ones again).
         Layer lines(n);
         c.m_bLines = TRUE;
-        const double tLines = gridbench::MedianSeconds(
-            [&] {
-                lines.dc.FillSolidRect(0, 0, n, n, RGB(255, 255, 255));
-                lines.dc.KVBeginBatch();
-                view.DrawContourLayer(&lines.dc);
-                lines.dc.KVEndBatch();
-            },
-            runs);
+        const double tLines = layer(lines, runs);
         QImage bare(n, n, QImage::Format_RGB32);
         const double tBareLines = gridbench::MedianSeconds(
             [&] {
@@ -189,14 +179,7 @@ int main(int argc, char** argv)
         // The filled-contour layer beside bare QPainter polygons of the same bands.
         Layer filled(n);
         c.m_bFilled = TRUE;
-        const double tFilled = gridbench::MedianSeconds(
-            [&] {
-                filled.dc.FillSolidRect(0, 0, n, n, RGB(255, 255, 255));
-                filled.dc.KVBeginBatch();
-                view.DrawContourLayer(&filled.dc);
-                filled.dc.KVEndBatch();
-            },
-            n > 1000 ? 1 : 3);
+        const double tFilled = layer(filled, n > 1000 ? 1 : 3);
         const double tBareFilled = gridbench::MedianSeconds(
             [&] {
                 bare.fill(Qt::white);
