@@ -12,6 +12,8 @@
 #include "grid_test_util.h"
 #include "kv/testing/run_program.h"
 #include "kv/testing/temp_dir.h"
+#include "kv/testing/ui_driver.h"
+#include "kv/ui/app.h"
 
 using namespace kvgridtest;
 
@@ -376,6 +378,18 @@ TEST(Contours, APlaneGivesStraightContoursExactlyWhereTheyBelong)
         length[s.level] += std::hypot(double(s.x1) - s.x2, double(s.y1) - s.y2);
     }
     EXPECT_LT(worst, 1e-3);
+    // Drawn per triangle in black (single colour), kept and drawn again in 0x0A0A0A.
+    Recorder rec;
+    c.Draw(&rec.dc);
+    c.DrawLinesAndLabels(&rec.dc);
+    std::size_t black = 0, grey = 0;
+    for (const KVDrawOp& op : rec.ops) {
+        if (op.op != "LineTo") continue;
+        black += op.penColor == RGB(0, 0, 0);
+        grey += op.penColor == RGB(10, 10, 10);
+    }
+    EXPECT_EQ(black, c.m_allSegments.size());
+    EXPECT_EQ(grey, c.m_allSegments.size());
     // Each level's pieces add up to its line across the grid's rectangle (x 0..300, device y 100..300).
     for (double L : c.m_levels) {
         double x0 = 0, x1 = 300;
@@ -560,6 +574,13 @@ TEST(Contours, TheViewsTwoLayersDrawLinesAndBandsEachWithTheOtherOff)
     EXPECT_TRUE(c.m_bLines);
     EXPECT_EQ(run.At(150, 150), v.ValueToColour(100.5));
     EXPECT_EQ(run.At(100, 150) & v.ValueToColour(100.5), run.At(100, 150));
+    // A labelled, filled map as the window shows it.
+    c.m_bLabels = TRUE;
+    c.m_nLabelDensity = 10;
+    v.SetLayerDirty(CKVGridView::LayerAll);
+    v.Invalidate(FALSE);
+    KVPumpMessages();
+    EXPECT_TRUE(kvtest::RenderToPng(&v, kvtest::ArtefactPath("contours-filled-labelled.png")));
     // The view's command switches both line switches together.
     v.OnShowContourLines();
     EXPECT_FALSE(v.m_bShowContours);
