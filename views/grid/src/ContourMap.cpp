@@ -128,8 +128,9 @@ struct CContourMap::Tools {
     void restore()
     {
         if (!selected) return;
-        if (oldPen) dc->SelectObject(oldPen);
-        if (oldBrush) dc->SelectObject(oldBrush);
+        // What was selected before comes back, none included: the context keeps nothing of ours.
+        dc->SelectObject(oldPen);
+        dc->SelectObject(oldBrush);
         selected = false;
     }
 };
