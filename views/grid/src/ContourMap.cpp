@@ -416,6 +416,9 @@ void CContourMap::ComputeTriangleBands(const ContourTriangle& t)
         return;
     }
     bool used1 = false, used2 = false;
+    // A middle vertex that a segment passes through lies on a band's edge and in the bands beside it: it is
+    // used, so the last band does not take it in again (its hull would cover the bands in between).
+    for (const TriangleSegment& s : S) used1 = used1 || s.level == t.v[1];
     // One extra vertex at most (the later test wins); every vertex met counts in the mean.
     const auto extra = [&](Builder& w, bool in1, bool in2) {
         int chosen = -1;

@@ -81,6 +81,18 @@ double hullArea(std::vector<std::pair<double, double>> p)
     return std::fabs(a) / 2;
 }
 
+// The areas of the last triangle's bands added up.
+double bandsArea(const CContourMap& c)
+{
+    double sum = 0;
+    for (const ContourBand& b : c.m_bands) {
+        std::vector<std::pair<double, double>> p;
+        for (int k = 0; k < b.count; ++k) p.emplace_back(b.x[k], b.y[k]);
+        sum += hullArea(p);
+    }
+    return sum;
+}
+
 // A context that draws nothing and keeps what it is given.
 struct Recorder {
     Recorder()
@@ -427,16 +439,26 @@ TEST(Contours, BandsTileEveryTriangleAndTheDrawnPolygonsTheMap)
         if (n % 3 == 0) v[n % 2] = v[2];
         const double area = hullArea({{x[0], y[0]}, {x[1], y[1]}, {x[2], y[2]}});
         ASSERT_TRUE(c.TraceTriangle(nullptr, x, y, v));
-        double sum = 0;
-        for (const ContourBand& b : c.m_bands) {
-            std::vector<std::pair<double, double>> p;
-            for (int k = 0; k < b.count; ++k) p.emplace_back(b.x[k], b.y[k]);
-            sum += hullArea(p);
-        }
+        const double sum = bandsArea(c);
         EXPECT_NEAR(sum, area, 1.0) << n << ": " << v[0] << " " << v[1] << " " << v[2];
         ++triangles;
     }
     EXPECT_EQ(triangles, 3000);
+    // Levels on the vertex values (whole numbers): a middle vertex on a level is not taken into the last band
+    // again.
+    c.m_levels = {1, 2, 3, 4, 5, 6, 7, 8};
+    for (int n = 0; n < 2000; ++n) {
+        double x[3], y[3], v[3];
+        for (int k = 0; k < 3; ++k) {
+            x[k] = std::floor(next() * 60);
+            y[k] = std::floor(next() * 60);
+            v[k] = std::floor(next() * 10);
+        }
+        ASSERT_TRUE(c.TraceTriangle(nullptr, x, y, v));
+        const double sum = bandsArea(c);
+        EXPECT_NEAR(sum, hullArea({{x[0], y[0]}, {x[1], y[1]}, {x[2], y[2]}}), 1.0)
+            << n << ": " << v[0] << " " << v[1] << " " << v[2];
+    }
 
     // A whole grid drawn: the convex polygons cover its rectangle, each once.
     run.Grid(31, 21, 10, [](double x, double y) { return 5 + 4 * std::sin(x / 40) * std::cos(y / 30); });
