@@ -653,3 +653,34 @@ TEST(Contours, EveryVertexOfGdalsContoursOnACellEdgeIsOneOfOurSegmentEnds)
     EXPECT_LT(worstDistance, 1e-3) << r.output;
     EXPECT_LT(worstLength, 0.02) << r.output;
 }
+
+TEST(Contours, OnAPrinterOnlyLinesAndLabelsInsideThePrintAreaAreDrawn)
+{
+    ContourRun run;
+    ASSERT_NE(run.view, nullptr);
+    CContourMap& c = run.C();
+    run.Grid(3, 3, 10, [](double, double) { return 1.0; });
+    run.view->m_rcClient = {10, 10, 110, 110};
+    c.m_allSegments.clear();
+    // Inside, one end on the area's edge, one end outside, all inside again: every second record from index 5
+    // carries a label (count 12 at density 6 gives a step of 2).
+    const ContourSegmentRecord inside{20, 20, 60, 60, 1}, onEdge{11, 20, 60, 60, 1}, outside{5, 20, 60, 60, 1};
+    for (int k = 0; k < 12; ++k) c.m_allSegments.push_back(k == 5 ? outside : k == 7 ? onEdge : inside);
+    c.m_bLabels = TRUE;
+    c.m_nLabelDensity = 6;
+    KVPrinterSetup setup;
+    setup.pdfPath = kvtest::TestPath("contours.pdf");
+    CDC printer;
+    ASSERT_TRUE(printer.CreatePrinterDC(setup));
+    ASSERT_TRUE(printer.IsPrinting());
+    std::vector<KVDrawOp> ops;
+    printer.StartRecording(&ops);
+    c.DrawLinesAndLabels(&printer);
+    std::size_t lines = 0, labels = 0;
+    for (const KVDrawOp& op : ops) {
+        lines += op.op == "LineTo";
+        labels += op.op == "TextOut";
+    }
+    EXPECT_EQ(lines, 11u) << "the record with an end outside is left out";
+    EXPECT_EQ(labels, 3u) << "labels at 7, 9 and 11; 5 starts outside";
+}
