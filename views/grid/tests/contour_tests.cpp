@@ -491,9 +491,14 @@ TEST(Contours, ConvexOrderMendsWhatTheWrappingMissesOnIntegerPoints)
         std::vector<POINT> points;
     };
     const Row rows[] = {
-        {{{0, 0}, {10, 10}, {10, 0}, {0, 10}}},      {{{5, 0}, {5, 0}, {0, 5}, {10, 5}, {5, 10}}},
-        {{{0, 0}, {4, 0}, {8, 0}, {8, 8}, {0, 8}}},  {{{3, 7}, {3, 7}, {9, 7}, {9, 1}}},
+        {{{0, 0}, {10, 10}, {10, 0}, {0, 10}}},
+        {{{5, 0}, {5, 0}, {0, 5}, {10, 5}, {5, 10}}},
+        {{{0, 0}, {4, 0}, {8, 0}, {8, 8}, {0, 8}}},
+        {{{3, 7}, {3, 7}, {9, 7}, {9, 1}}},
         {{{2, 2}, {2, 9}, {7, 9}, {11, 4}, {7, 0}}},
+        // The wrapping alone gives these no area at all: a point on an edge, a point twice.
+        {{{5, 0}, {2, 5}, {4, 5}, {5, 5}}},
+        {{{5, 6}, {0, 0}, {0, 6}, {0, 5}, {0, 6}}},
     };
     for (const Row& r : rows) {
         std::vector<POINT> p = r.points;
