@@ -689,3 +689,36 @@ TEST(Contours, OnAPrinterOnlyLinesAndLabelsInsideThePrintAreaAreDrawn)
     EXPECT_EQ(lines, 11u) << "the record with an end outside is left out";
     EXPECT_EQ(labels, 3u) << "labels at 7, 9 and 11; 5 starts outside";
 }
+
+TEST(Contours, VisitingOnlyATrianglesOwnLevelsChangesNothing)
+{
+    ContourRun run;
+    ASSERT_NE(run.view, nullptr);
+    CContourMap& c = run.C();
+    run.Grid(31, 21, 10, [](double x, double y) { return 5 + 4 * std::sin(x / 40) * std::cos(y / 30); });
+    c.m_nColourMode = ContourClassColours;
+    c.m_bLines = c.m_bFilled = TRUE;
+    // Ascending levels are searched; a level that is no number makes the tracing visit every level in turn.
+    const auto trace = [&](std::vector<double> levels) {
+        c.m_levels = std::move(levels);
+        Recorder rec;
+        c.Draw(&rec.dc);
+        std::vector<KVDrawOp> ops = rec.ops;
+        return std::make_pair(c.m_allSegments, ops);
+    };
+    std::vector<double> levels;
+    for (int k = 0; k < 20; ++k) levels.push_back(1 + 0.4 * k);
+    levels.push_back(3.4);  // twice
+    std::sort(levels.begin(), levels.end());
+    const auto searched = trace(levels);
+    levels.push_back(std::numeric_limits<double>::quiet_NaN());
+    const auto visited = trace(levels);
+    ASSERT_EQ(searched.first.size(), visited.first.size());
+    for (std::size_t k = 0; k < searched.first.size(); ++k) {
+        const ContourSegmentRecord &a = searched.first[k], &b = visited.first[k];
+        ASSERT_TRUE(a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2 && a.level == b.level) << k;
+    }
+    ASSERT_EQ(searched.second.size(), visited.second.size());
+    for (std::size_t k = 0; k < searched.second.size(); ++k)
+        ASSERT_EQ(searched.second[k], visited.second[k]) << k << " " << searched.second[k].Describe();
+}
