@@ -201,6 +201,10 @@ void CContourMap::Draw(CDC* dc)
             const double centreX = toDevice(std::fabs(cx[0] - cx[2]) * 0.5 + std::min(cx[0], cx[2]));
             const double centreY = toDevice(std::fabs(cy[3] - cy[1]) * 0.5 + std::min(cy[3], cy[1]));
             const double centreV = (w[0] + w[1] + w[2] + w[3]) * 0.25;
+            // Without bands to fill, a cell that no level reaches gives nothing: its triangles need no tracing.
+            if (!m_bFilled && m_sortedLevels &&
+                !levelWithin(std::min({w[0], w[1], w[2], w[3], centreV}), std::max({w[0], w[1], w[2], w[3], centreV})))
+                continue;
             for (int t = 0; t < 4; ++t) {
                 const int n = (t + 1) % 4;
                 double x[3] = {cx[t], cx[n], centreX}, y[3] = {cy[t], cy[n], centreY}, v[3] = {w[t], w[n], centreV};
@@ -211,6 +215,12 @@ void CContourMap::Draw(CDC* dc)
     tools.restore();
     m_tools = nullptr;
     m_inDraw = false;
+}
+
+bool CContourMap::levelWithin(double lo, double hi) const
+{
+    const auto k = std::lower_bound(m_pLevelBuffer.begin(), m_pLevelBuffer.end(), lo);
+    return k != m_pLevelBuffer.end() && *k <= hi;
 }
 
 void CContourMap::syncLevels()

@@ -101,6 +101,8 @@ private:
     struct Tools;
     COLORREF classColour(double v) const;
     void syncLevels();
+    // Whether an ascending level lies in lo..hi.
+    bool levelWithin(double lo, double hi) const;
     bool m_sortedLevels = false;
     bool m_inDraw = false;
     Tools* m_tools = nullptr;

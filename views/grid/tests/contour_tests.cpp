@@ -697,8 +697,9 @@ TEST(Contours, VisitingOnlyATrianglesOwnLevelsChangesNothing)
     CContourMap& c = run.C();
     run.Grid(31, 21, 10, [](double x, double y) { return 5 + 4 * std::sin(x / 40) * std::cos(y / 30); });
     c.m_nColourMode = ContourClassColours;
-    c.m_bLines = c.m_bFilled = TRUE;
-    // Ascending levels are searched; a level that is no number makes the tracing visit every level in turn.
+    c.m_bLines = TRUE;
+    // Ascending levels are searched (and cells no level reaches passed over); a level that is no number makes the
+    // tracing visit every level of every triangle in turn.
     const auto trace = [&](std::vector<double> levels) {
         c.m_levels = std::move(levels);
         Recorder rec;
@@ -710,15 +711,21 @@ TEST(Contours, VisitingOnlyATrianglesOwnLevelsChangesNothing)
     for (int k = 0; k < 20; ++k) levels.push_back(1 + 0.4 * k);
     levels.push_back(3.4);  // twice
     std::sort(levels.begin(), levels.end());
-    const auto searched = trace(levels);
-    levels.push_back(std::numeric_limits<double>::quiet_NaN());
-    const auto visited = trace(levels);
-    ASSERT_EQ(searched.first.size(), visited.first.size());
-    for (std::size_t k = 0; k < searched.first.size(); ++k) {
-        const ContourSegmentRecord &a = searched.first[k], &b = visited.first[k];
-        ASSERT_TRUE(a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2 && a.level == b.level) << k;
+    for (BOOL filled : {FALSE, TRUE}) {
+        SCOPED_TRACE(filled ? "lines and bands" : "lines");
+        c.m_bFilled = filled;
+        std::vector<double> all = levels;
+        const auto searched = trace(all);
+        all.push_back(std::numeric_limits<double>::quiet_NaN());
+        const auto visited = trace(all);
+        ASSERT_GT(searched.first.size(), 100u);
+        ASSERT_EQ(searched.first.size(), visited.first.size());
+        for (std::size_t k = 0; k < searched.first.size(); ++k) {
+            const ContourSegmentRecord &a = searched.first[k], &b = visited.first[k];
+            ASSERT_TRUE(a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2 && a.level == b.level) << k;
+        }
+        ASSERT_EQ(searched.second.size(), visited.second.size());
+        for (std::size_t k = 0; k < searched.second.size(); ++k)
+            ASSERT_EQ(searched.second[k], visited.second[k]) << k << " " << searched.second[k].Describe();
     }
-    ASSERT_EQ(searched.second.size(), visited.second.size());
-    for (std::size_t k = 0; k < searched.second.size(); ++k)
-        ASSERT_EQ(searched.second[k], visited.second[k]) << k << " " << searched.second[k].Describe();
 }
