@@ -2,9 +2,10 @@
 //   build/bin/kv_bench_grid_contours [folder for the grid file [one grid size]]
 // An analytic grid with a node per pixel (2001^2 and 501^2) and 45 levels over its range: the tracing alone
 // beside python3-gdal's gdal.ContourGenerate into a memory layer on the same grid and levels; the contour-line
-// and the filled-contour layers beside bare QPainter drawing the same segments and band polygons (the bare side
-// traces with the contour object too and draws what each triangle gives, so the tracing is counted on both
-// sides; the drawing alone is printed as well). Then the tracing at 4 and at 45 levels: its cost follows the
+// and the filled-contour layers beside bare QPainter drawing the same segments and band polygons (the tracing is
+// counted on both sides: for the lines the bare side adds our tracing time to drawing the kept segments twice,
+// as the layer draws them; for the bands it traces each triangle with the contour object and draws what it
+// gives); the drawing alone is printed as well. Then the tracing at 4 and at 45 levels: its cost follows the
 // cells, not cells x levels.
 #include <QApplication>
 #include <QImage>
@@ -103,7 +104,7 @@ int main(int argc, char** argv)
         CContourMap& c = *view.m_pContour;
         c.m_nLevels = 45;
         c.ComputeLevels();
-        const int runs = n > 1000 ? 3 : 5;
+        const int runs = n > 1000 ? 5 : 9;
 
         // Tracing alone, and GDAL on the same grid and levels.
         c.m_bLines = c.m_bFilled = FALSE;
@@ -155,31 +156,29 @@ int main(int argc, char** argv)
         Layer lines(n);
         c.m_bLines = TRUE;
         const double tLines = layer(lines, runs);
+        // Bare: the tracing (ours, timed above) and the same segments drawn twice, as the layer does.
         QImage bare(n, n, QImage::Format_RGB32);
-        const double tBareLines = gridbench::MedianSeconds(
+        const double tBareDraw = gridbench::MedianSeconds(
             [&] {
                 bare.fill(Qt::white);
                 QPainter p(&bare);
-                p.setPen(QPen(QColor(0, 0, 0), 1));
-                c.m_allSegments.clear();
-                eachTriangle(view, c, n, [&] {
-                    for (const TriangleSegment& s : c.m_triangleSegments)
+                for (const QColor& colour : {QColor(0, 0, 0), QColor(10, 10, 10)}) {
+                    p.setPen(QPen(colour, 1));
+                    for (const ContourSegmentRecord& s : c.m_allSegments)
                         p.drawLine(int(s.x1), int(s.y1), int(s.x2), int(s.y2));
-                });
-                p.setPen(QPen(QColor(10, 10, 10), 1));
-                for (const ContourSegmentRecord& s : c.m_allSegments)
-                    p.drawLine(int(s.x1), int(s.y1), int(s.x2), int(s.y2));
+                }
             },
             runs);
+        const double tBareLines = trace + tBareDraw;
         std::printf("%d^2 line layer: ours %.3f s  bare QPainter (same tracing, same lines) %.3f s  ratio %.2f (goal "
                     "1.5)  drawing alone %.3f s vs %.3f s\n",
-                    n, tLines, tBareLines, tLines / tBareLines, tLines - trace, tBareLines - trace);
+                    n, tLines, tBareLines, tLines / tBareLines, tLines - trace, tBareDraw);
         c.m_bLines = FALSE;
 
         // The filled-contour layer beside bare QPainter polygons of the same bands.
         Layer filled(n);
         c.m_bFilled = TRUE;
-        const double tFilled = layer(filled, n > 1000 ? 1 : 3);
+        const double tFilled = layer(filled, 3);
         const double tBareFilled = gridbench::MedianSeconds(
             [&] {
                 bare.fill(Qt::white);
@@ -195,7 +194,7 @@ int main(int argc, char** argv)
                     }
                 });
             },
-            n > 1000 ? 1 : 3);
+            3);
         std::printf("%d^2 filled layer: ours %.3f s  bare QPainter (same tracing, same polygons) %.3f s  ratio %.2f "
                     "(goal 1.5)  drawing alone %.3f s vs %.3f s\n",
                     n, tFilled, tBareFilled, tFilled / tBareFilled, tFilled - traceBands, tBareFilled - traceBands);
