@@ -14,6 +14,7 @@
 #include "kv/app/KavrelApp.h"
 #include "kv/core/FileSession.h"
 #include "kv/grid/KVGridDoc.h"
+#include "kv/grid/KVGridding.h"
 #include "kv/testing/survey_fixture.h"
 #include "kv/ui/app.h"
 
@@ -38,6 +39,31 @@ inline kvtest::FixtureChannel Channel(const std::string& name, std::vector<doubl
     c.name = name;
     c.values = std::move(values);
     return c;
+}
+
+// Gives the document n x n nodes, node (i, j) from node(i, j, x, y, z), the grid description from the rest, and
+// the display range of its values with their classes.
+inline void InstallSquareGrid(CKVGridDoc& doc, int n, double uMax, double vMax, float angle,
+                              const std::function<void(int, int, double&, double&, double&)>& node)
+{
+    const std::size_t count = std::size_t(n) * std::size_t(n);
+    auto* x = new double[count];
+    auto* y = new double[count];
+    auto* z = new double[count];
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) {
+            const std::size_t k = std::size_t(j) * std::size_t(n) + std::size_t(i);
+            node(i, j, x[k], y[k], z[k]);
+        }
+    doc.SetNodes(x, y, z, static_cast<long>(count));
+    if (!doc.m_pGridding) doc.m_pGridding = new CKVGridding(&doc);
+    doc.m_pGridding->SetGridFromFile(0, uMax, 0, vMax, n, n, 0, 0, angle, 0);
+    doc.m_bHasGrid = TRUE;
+    double zmin = 0, zmax = 0;
+    doc.GetNodeValueRange(zmin, zmax);
+    doc.m_dValueMin = zmin;
+    doc.m_dValueMax = zmax;
+    doc.ComputeNodeClasses(zmin, zmax, 0);
 }
 
 // Opens the survey in a new program and makes its grid of `data` over X in channel 0 and Y in channel 1 (the

@@ -35,27 +35,13 @@ constexpr int kW = 1000, kH = 800;
 void install(CKVGridDoc& doc, int n, float angle)
 {
     const double a = angle * 0.017453292522222223, c = std::cos(a), s = std::sin(a);
-    const std::size_t count = std::size_t(n) * std::size_t(n);
-    auto* x = new double[count];
-    auto* y = new double[count];
-    auto* z = new double[count];
-    for (int j = 0; j < n; ++j)
-        for (int i = 0; i < n; ++i) {
-            const std::size_t k = std::size_t(j) * std::size_t(n) + std::size_t(i);
-            const double u = i * 1000.0 / (n - 1), v = j * 800.0 / (n - 1);
-            x[k] = u * c - v * s;
-            y[k] = u * s + v * c;
-            z[k] = std::sin(0.01 * i) * std::cos(0.013 * j);
-        }
-    doc.SetNodes(x, y, z, static_cast<long>(count));
-    if (!doc.m_pGridding) doc.m_pGridding = new CKVGridding(&doc);
-    doc.m_pGridding->SetGridFromFile(0, 1000, 0, 800, n, n, 0, 0, angle, 0);
-    doc.m_bHasGrid = TRUE;
-    double zmin = 0, zmax = 0, x0, x1, y0, y1;
-    doc.GetNodeValueRange(zmin, zmax);
-    doc.m_dValueMin = zmin;
-    doc.m_dValueMax = zmax;
-    doc.ComputeNodeClasses(zmin, zmax, 0);
+    gridbench::InstallSquareGrid(doc, n, 1000, 800, angle, [&](int i, int j, double& x, double& y, double& z) {
+        const double u = i * 1000.0 / (n - 1), v = j * 800.0 / (n - 1);
+        x = u * c - v * s;
+        y = u * s + v * c;
+        z = std::sin(0.01 * i) * std::cos(0.013 * j);
+    });
+    double x0, x1, y0, y1;
     doc.GetNodeExtent(x0, x1, y0, y1);
     doc.SetXRange(x0, x1);
     doc.SetYRange(y0, y1);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ContourMap.h"
 #include "GridHost.h"
 #include "GridMemDC.h"
 #include "KVGridView.h"
@@ -154,9 +155,11 @@ void CKVGridView::DrawMapDirect(CDC* dc, std::vector<std::string>* prompts)
     if (m_bDrawMap) DrawMapImage(dc);
     const bool hasGrid = m_pDoc->m_bHasGrid && m_pDoc->GetNodeCount() > 0;
     if (drawnWithGrid(m_bShowGrid, hasGrid, prompts)) DrawGridLayer(dc);
-    // Bands before lines, as the window shows them; the contour drawing comes with the contour object.
-    drawnWithGrid(m_bFilledContours, hasGrid, prompts);
-    drawnWithGrid(m_bShowContours, hasGrid, prompts);
+    // Bands before lines, as the window shows them.
+    if (drawnWithGrid(m_pContour->m_bFilled, hasGrid, prompts)) DrawContourLayerOnly(dc, LayerFilledContours);
+    const bool lines = drawnWithGrid(m_bShowContours, hasGrid, prompts);
+    m_pContour->m_bLines = m_bShowContours;
+    if (lines) DrawContourLayerOnly(dc, LayerContours);
     // Everything outside the map is covered, so that image, grid and contours end at its edges.
     CPen none(PS_NULL, 0, RGB(0, 0, 0));
     oldPen = dc->SelectObject(&none);
@@ -258,8 +261,10 @@ void CKVGridView::RenderWholeMap(CDC* dc, std::vector<std::string>* prompts)
     if (m_bDrawMap) DrawMapImage(dc);
     const bool hasGrid = m_pDoc->m_bHasGrid && m_pDoc->GetNodeCount() > 0;
     if (drawnWithGrid(m_bShowGrid, hasGrid, prompts)) DrawGridLayer(dc);
-    // The contours (filled bands with them) come with the contour object.
-    drawnWithGrid(m_bShowContours, hasGrid, prompts);
+    // The contours, with the filled bands when they are switched on too.
+    const bool contours = drawnWithGrid(m_bShowContours, hasGrid, prompts);
+    m_pContour->m_bLines = m_bShowContours;
+    if (contours) DrawContourLayer(dc);
     if (m_bShowLines) DrawDataLayer(dc);
     if (m_bShowCoordGrid) DrawAxes(dc);
     DrawCoordinateGrid(dc);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <unordered_map>
 
+#include "ContourMap.h"
 #include "GridHost.h"
 #include "GridIds.h"
 #include "GridMemDC.h"
@@ -194,6 +195,7 @@ CKVGridView::CKVGridView()
     m_lfXLabels = m_lfYLabels = m_lfLatLon = defaultFont();
     for (LOGFONT& lf : m_lfTitle) lf = defaultFont();
     m_pLegend->m_bVertical = m_bLegendVertical;
+    m_pContour = std::make_unique<CContourMap>(this);
     SetScrollSizes(MM_TEXT, SIZE{0, 0});
     SetLayerDirty(LayerAll);
 }
@@ -231,6 +233,7 @@ void CKVGridView::OnInitialUpdate()
     DigitsForRange(m_pDoc->m_dValueMax - m_pDoc->m_dValueMin, &m_nDataDigits, &m_bDataExp);
     m_pDoc->GetDataDecimals(m_nDataDigits);
     progress.Step();
+    m_pContour->ComputeLevels();
     progress.Step();
     m_pPopupMenu = std::make_unique<CMenu>();
     progress.Step();
@@ -390,7 +393,8 @@ void CKVGridView::redrawLayer(int slot, const RECT& client)
     case kRasterSlot:
         if (m_bDrawMap) DrawMapImage(&dc);
         break;
-    // The contours draw nothing yet: their layers stay white.
+    case LayerContours:
+    case LayerFilledContours: DrawContourLayerOnly(&dc, slot); break;
     default: break;
     }
     dc.KVEndBatch();
@@ -469,11 +473,12 @@ void CKVGridView::PaintInto(CDC* target, const RECT& client)
     // scaled from the rectangle the other layers were last drawn at (which can lie outside its bitmap).
     compose(LayerGeometry, false, true, SRCCOPY, false);
     if (m_bShowGrid && !hasGrid) m_bShowGrid = FALSE;
-    if (m_bShowContours && !hasGrid) m_bShowContours = FALSE;
-    if (m_bFilledContours && !hasGrid) m_bFilledContours = FALSE;
+    if (m_bShowContours && !hasGrid) m_bShowContours = m_pContour->m_bLines = FALSE;
+    if (m_pContour->m_bFilled && !hasGrid) m_pContour->m_bFilled = FALSE;
     if (m_bShowGrid) compose(LayerGrid, true, false, SRCAND, false);
+    // The bands go under the lines.
+    if (m_pContour->m_bFilled) compose(LayerFilledContours, true, false, SRCAND, false);
     if (m_bShowContours) compose(LayerContours, true, false, SRCAND, false);
-    if (m_bFilledContours) compose(LayerFilledContours, true, false, SRCAND, false);
     if (m_bDrawGridLines) compose(LayerMesh, false, false, SRCAND, false);
     if (m_bShowCoordGrid) compose(LayerAxes, false, false, SRCAND, true);
     if (m_bShowLines) compose(LayerData, true, true, SRCAND, false);
@@ -1033,8 +1038,8 @@ LRESULT CKVGridView::OnShowCurrentColumn(WPARAM, LPARAM)
 {
     if (!m_pDoc) return 0;
     m_bShowGrid = FALSE;
-    m_bShowContours = FALSE;
-    m_bFilledContours = FALSE;
+    m_bShowContours = m_pContour->m_bLines = FALSE;
+    m_pContour->m_bFilled = FALSE;
     m_pDoc->ResetChannelData();
     m_pDoc->GetDataDecimals(m_nDataDigits);
     applyTool(ToolEvent::EndAll);
@@ -1473,7 +1478,7 @@ void CKVGridView::OnToolbarDropDown(NMHDR* hdr, LRESULT* result)
         check(ID_GRID_SHOW_GRID, m_bShowGrid);
         check(ID_GRID_SHOW_CONTOURS, m_bShowContours);
         check(ID_GRID_SHOW_LEGEND, m_bShowLegend);
-        check(ID_GRID_SHOW_FILLED, m_bFilledContours);
+        check(ID_GRID_SHOW_FILLED, m_pContour->m_bFilled);
     }
     applyTool(ToolEvent::DropDown);
     RECT r = nm->rcButton;
@@ -1526,7 +1531,7 @@ void CKVGridView::OnShowInterpolatedGrid()
 {
     m_bShowGrid = !m_bShowGrid;
     if (m_bShowGrid) {
-        m_bFilledContours = FALSE;
+        m_pContour->m_bFilled = FALSE;
         SetLayerDirty(LayerGrid);
     }
     repaint();
@@ -1550,6 +1555,7 @@ void CKVGridView::OnShowLineLabels()
 void CKVGridView::OnShowContourLines()
 {
     m_bShowContours = !m_bShowContours;
+    m_pContour->m_bLines = m_bShowContours;
     repaint();
 }
 
@@ -1562,10 +1568,26 @@ void CKVGridView::OnInterpolate()
     m_bShowGrid = FALSE;
     if (m_pDoc->Interpolate(GetSafeHwnd())) m_bShowGrid = TRUE;
     if (m_bShowGrid) m_pDoc->ComputeNodeClasses(m_pDoc->m_dValueMin, m_pDoc->m_dValueMax, m_pDoc->m_nClassMode);
+    if (m_bShowGrid) m_pContour->ComputeLevels();
     BuildMapBitmap();
     // A Tools dialog kept open (pinned) shows the new range on its Mesh page.
     if (m_pToolsDlg && m_pToolsDlg->m_pageMesh.GetSafeHwnd()) m_pToolsDlg->m_pageMesh.ReloadRange(TRUE);
     afterWindowChange(TRUE);
+}
+
+void CKVGridView::DrawContourLayer(CDC* dc)
+{
+    m_pContour->Draw(dc);
+    if (m_pContour->m_bLines) m_pContour->DrawLinesAndLabels(dc);
+}
+
+void CKVGridView::DrawContourLayerOnly(CDC* dc, int slot)
+{
+    BOOL& other = slot == LayerContours ? m_pContour->m_bFilled : m_pContour->m_bLines;
+    const BOOL saved = other;
+    other = FALSE;
+    DrawContourLayer(dc);
+    other = saved;
 }
 
 void CKVGridView::OnTools()
@@ -1670,8 +1692,8 @@ void CKVGridView::OnColourScale()
 
 void CKVGridView::OnShowFilledContour()
 {
-    m_bFilledContours = !m_bFilledContours;
-    if (m_bFilledContours) m_bShowGrid = FALSE;
+    m_pContour->m_bFilled = !m_pContour->m_bFilled;
+    if (m_pContour->m_bFilled) m_bShowGrid = FALSE;
     repaint();
 }
 

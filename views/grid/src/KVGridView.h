@@ -20,6 +20,7 @@ class CKVGridDoc;
 class CCmdUI;
 struct MapInfo;
 class CGridToolsDlg;
+class CContourMap;
 
 class CKVGridView : public CScrollView {
     DECLARE_MESSAGE_MAP()
@@ -83,6 +84,11 @@ public:
     void DrawMeshLayer(CDC* dc);
     // The georeferenced raster map image at its place on the map.
     void DrawMapImage(CDC* dc);
+    // The contours: traced and drawn (lines, bands) by the contour object, then its kept lines and labels.
+    void DrawContourLayer(CDC* dc);
+    // One of the two contour layers (LayerContours or LayerFilledContours): DrawContourLayer with the other's
+    // switch off meanwhile.
+    void DrawContourLayerOnly(CDC* dc, int slot);
     // The coordinate grid: major and dotted minor lines at the axis ticks and the value labels.
     void DrawAxes(CDC* dc);
     void DrawXLabels(CDC* dc);
@@ -194,6 +200,8 @@ public:
     // Raster mode's picture of the whole map and its extent.
     CBitmap m_bmpMap;
     RECT m_rcBitmap{}, m_rcBitmapDest{};
+    // The contour lines, filled contours and their labels (its switches say which are shown).
+    std::unique_ptr<CContourMap> m_pContour;
     RECT m_rcClient{};
     RECT m_rcArea{};
     RECT m_rcPaper{};
@@ -242,7 +250,6 @@ public:
     BOOL m_bLinesBetweenPoints = TRUE;
     BOOL m_bShowLineLabels = FALSE;
     BOOL m_bShowContours = FALSE;
-    BOOL m_bFilledContours = FALSE;  // the contour object's filled switch until the contours come
     BOOL m_bShowGrid = FALSE;
     BOOL m_bShowLegend = FALSE;
     int m_nLineThickness = 1;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "ContourMap.h"
 #include "GridIds.h"
 #include "GridToolsDlg.h"
 #include "KVGridView.h"
@@ -172,8 +173,8 @@ void CMeshPage::OnDrawMesh()
         return;
     }
     m_pView->m_bShowGrid = on;
-    if (on && m_pView->m_bFilledContours) {
-        m_pView->m_bFilledContours = FALSE;
+    if (on && m_pView->m_pContour->m_bFilled) {
+        m_pView->m_pContour->m_bFilled = FALSE;
         m_pView->SetLayerDirty(CKVGridView::LayerFilledContours);
     }
     EnableControls();

@@ -148,7 +148,7 @@ void Install(CKVGridDoc& doc, const NodeGrid& g)
     const std::size_t n = g.x.size();
     auto copy = [n](const std::vector<double>& v) {
         auto* p = new double[n];
-        std::memcpy(p, v.data(), n * sizeof(double));
+        std::copy(v.begin(), v.end(), p);
         return p;
     };
     doc.SetNodes(copy(g.x), copy(g.y), copy(g.z), static_cast<long>(n));

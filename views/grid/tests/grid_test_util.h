@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include "ContourMap.h"
 #include "GridIds.h"
 #include "GridToolsDlg.h"
 #include "KVGridView.h"

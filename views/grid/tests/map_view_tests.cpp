@@ -92,7 +92,7 @@ TEST(GridView, LayersAreAndedAndOnlyTheDirtyOnesAreRedrawn)
     EXPECT_EQ(run.At(onMesh.x, onMesh.y), RGB(0, 0, 255));
 
     // Redraws: nothing dirty, one layer, everything; 7 to 9 name nothing drawn.
-    v.m_bShowGrid = v.m_bShowContours = v.m_bFilledContours = v.m_bShowLegend = v.m_bShowLines = TRUE;
+    v.m_bShowGrid = v.m_bShowContours = v.m_pContour->m_bFilled = v.m_bShowLegend = v.m_bShowLines = TRUE;
     v.m_bDrawMap = TRUE;
     QImage map(8, 8, QImage::Format_RGB32);
     map.fill(Qt::white);

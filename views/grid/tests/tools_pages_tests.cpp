@@ -194,11 +194,11 @@ TEST(MeshPage, DrawMeshNeedsAGridAndSwitchesTheFilledContoursOff)
     EXPECT_FALSE(run.tools->m_bPinned) << "the pin is back after the message";
 
     run.WithGrid();
-    run.view->m_bFilledContours = TRUE;
+    run.view->m_pContour->m_bFilled = TRUE;
     run.Clean();
     ToolsRun::Click(page, IDC_MP_DRAW_MESH);
     EXPECT_TRUE(run.view->m_bShowGrid);
-    EXPECT_FALSE(run.view->m_bFilledContours);
+    EXPECT_FALSE(run.view->m_pContour->m_bFilled);
     EXPECT_TRUE(run.view->IsLayerDirty(kFilled));
     EXPECT_TRUE(run.view->IsLayerDirty(kGrid));
     EXPECT_TRUE(run.Marked(kData));

@@ -1,0 +1,79 @@
+#pragma once
+// The Contour page of the grid view's Tools dialog: whether contour lines and filled contours are shown, the number
+// and the values of the levels, the line colour and thickness, and the labels. Every control but the level cells
+// writes the view's contour object at once and repaints; typed levels reach the contours only through Apply.
+#include <string>
+#include <vector>
+
+#include "GridIds.h"
+#include "kv/ui/controls.h"
+#include "kv/ui/dialog.h"
+#include "kv/ui/listctrl.h"
+
+class CKVGridView;
+class CKVGridDoc;
+class CContourMap;
+
+// The page base of the Tools dialog's pages; a plain dialog while the page stands on its own.
+using ContourPageBase = CDialog;
+
+// The page's controls (its template is IDD_CONTOUR_PAGE).
+constexpr int IDC_CONTOUR_APPLY = 15013, IDC_CONTOUR_INTERPOLATE = 15014, IDC_CONTOUR_DRAW_LINES = 15034,
+              IDC_CONTOUR_FILL = 15120, IDC_CONTOUR_LEVEL_COUNT = 1072, IDC_CONTOUR_LEVEL_LIST = 15121,
+              IDC_CONTOUR_COLOUR = 1091, IDC_CONTOUR_BLACK = 1092, IDC_CONTOUR_THICKNESS = 1114,
+              IDC_CONTOUR_LABELS = 1110, IDC_CONTOUR_FIXED = 1025, IDC_CONTOUR_EXP = 1026, IDC_CONTOUR_DECIMALS = 1023,
+              IDC_CONTOUR_FONT = 15084, IDC_CONTOUR_DENSITY = 1118;
+
+class CContourPage : public ContourPageBase {
+    DECLARE_MESSAGE_MAP()
+public:
+    explicit CContourPage(CKVGridView* view, CWnd* parent = nullptr);
+    void DoDataExchange(CDataExchange* dx) override;
+    BOOL OnInitDialog() override;
+    void OnOK() override;
+
+    void OnDrawLines();
+    void OnFill();
+    void OnLevelCount();
+    LRESULT OnLevelEdited(WPARAM row, LPARAM column);
+    void OnColourMode();
+    void OnThickness();
+    void OnLabels();
+    void OnLabelFormat();
+    void OnDecimalsChange();
+    void OnFont();
+    void OnHScroll(UINT code, UINT pos, CWnd* bar);
+    void OnInterpolate();
+    void OnApply();
+
+    // The page's own refill of the level rows from the contour object.
+    void FillLevelList();
+    // The controls that the lines switch and the labels switch allow.
+    void EnableControls();
+    CListCtrl& LevelList() { return m_levelList; }
+
+    CListCtrl m_levelList;
+    CComboBox m_cbLevelCount;
+    CSliderCtrl m_slDensity;
+    CComboBox m_cbThickness;
+    int m_nLabelFormat = 0;
+    int m_nDecimals = 2;
+    int m_nColourMode = 1;
+    BOOL m_bLabels = FALSE;
+    BOOL m_bDrawLines = FALSE;
+    BOOL m_bFill = FALSE;
+    std::vector<double> m_levels;
+
+    CKVGridView* m_pView;
+    CKVGridDoc* m_pDoc = nullptr;
+
+private:
+    CContourMap& contours() const;
+    bool hasGrid() const;
+    void message(const std::string& text);
+    // The page's apply: the raster rebuilt in raster mode, then the view's repaint rule.
+    void applyPage();
+    void mark(int layer);
+    // The colour classes over the nodes for the display range, when the cells are shown.
+    void newClasses();
+};
