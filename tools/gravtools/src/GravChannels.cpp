@@ -9,18 +9,55 @@
 #include "kv/ui/dialog.h"
 
 namespace kvgrav {
+namespace {
+
+int TypeOf(CFileSession& session, int channel)
+{
+    return session.GetColumnDataType(channel);
+}
+
+int TypeOf(CKVFileUtil& file, int channel)
+{
+    return file.GetChannelDataType(channel);
+}
+
+// The channels of a session or of a survey file in display order.
+template <class Source>
+std::vector<ListedChannel> ListOf(Source& source, bool withText)
+{
+    std::vector<ListedChannel> out;
+    const int n = source.GetChannelNumber();
+    for (int position = 0; position < n; ++position) {
+        const int channel = source.GetFileChanIndex(position);
+        if (channel < 0) continue;
+        if (!withText && TypeOf(source, channel) == DT_TEXT) continue;
+        out.push_back({channel, source.GetChannelName(channel)});
+    }
+    return out;
+}
+
+// A whole channel of a session or of a survey file.
+template <class Source>
+std::vector<double> WholeChannel(Source& source, int channel)
+{
+    long count = 0;
+    double* raw = nullptr;
+    source.FillDblArrTotalChanData(channel, count, raw, 0, -1);
+    std::unique_ptr<double[]> owned(raw);
+    if (!raw || count <= 0) return {};
+    return std::vector<double>(raw, raw + count);
+}
+
+}  // namespace
 
 std::vector<ListedChannel> ListChannels(CFileSession& session, bool withText)
 {
-    std::vector<ListedChannel> out;
-    const int n = session.GetChannelNumber();
-    for (int position = 0; position < n; ++position) {
-        const int channel = session.GetFileChanIndex(position);
-        if (channel < 0) continue;
-        if (!withText && session.GetColumnDataType(channel) == DT_TEXT) continue;
-        out.push_back({channel, session.GetChannelName(channel)});
-    }
-    return out;
+    return ListOf(session, withText);
+}
+
+std::vector<ListedChannel> ListChannels(CKVFileUtil& file, bool withText)
+{
+    return ListOf(file, withText);
 }
 
 std::string Upper(std::string text)
@@ -148,12 +185,12 @@ void OutputControls::Set(CDialog& dialog, bool create) const
 
 std::vector<double> ReadWholeChannel(CFileSession& session, int channel)
 {
-    long count = 0;
-    double* raw = nullptr;
-    session.FillDblArrTotalChanData(channel, count, raw, 0, -1);
-    std::unique_ptr<double[]> owned(raw);
-    if (!raw || count <= 0) return {};
-    return std::vector<double>(raw, raw + count);
+    return WholeChannel(session, channel);
+}
+
+std::vector<double> ReadWholeChannel(CKVFileUtil& file, int channel)
+{
+    return WholeChannel(file, channel);
 }
 
 void WriteWholeChannel(CFileSession& session, int channel, const std::vector<double>& values)

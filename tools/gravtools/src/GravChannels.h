@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kv/core/FileSession.h"
+#include "kv/core/KVFileUtil.h"
 
 class CComboBox;
 class CDialog;
@@ -28,6 +29,7 @@ struct ListedChannel {
 };
 // The channels in display order; text channels only when withText is set.
 std::vector<ListedChannel> ListChannels(CFileSession& session, bool withText);
+std::vector<ListedChannel> ListChannels(CKVFileUtil& file, bool withText);
 
 // Which channel name a list pre-selects, tested on the upper-cased name.
 using NameTest = std::function<bool(const std::string& upperName)>;
@@ -91,6 +93,7 @@ struct OutputControls {
 
 // A channel over all lines in file order, deleted locations included, missing as 1e30.
 std::vector<double> ReadWholeChannel(CFileSession& session, int channel);
+std::vector<double> ReadWholeChannel(CKVFileUtil& file, int channel);
 // Writes values (one per location of the file, deleted ones included) into the whole channel at full
 // precision; 1e30 is stored as the channel type's missing value.
 void WriteWholeChannel(CFileSession& session, int channel, const std::vector<double>& values);

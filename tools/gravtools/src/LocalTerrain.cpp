@@ -43,16 +43,6 @@ private:
     std::vector<StationPointGroup> m_groups;
 };
 
-std::vector<double> ReadFileChannel(CKVFileUtil& file, int channel)
-{
-    long count = 0;
-    double* raw = nullptr;
-    file.FillDblArrTotalChanData(channel, count, raw, 0, -1);
-    std::unique_ptr<double[]> owned(raw);
-    if (!raw || count <= 0) return {};
-    return std::vector<double>(raw, raw + count);
-}
-
 std::vector<std::string> SplitTexts(const char* block, long count, int width)
 {
     std::vector<std::string> out;
@@ -157,7 +147,7 @@ LocalTerrainResult RunLocalTerrain(CFileSession& session, CKVFileUtil& points, c
     }
     result.groups = dataText ? MatchTextIds(SessionTexts(session, s.dataStation), FileTexts(points, s.pointStation))
                              : MatchNumericIds(ReadWholeChannel(session, s.dataStation),
-                                               ReadFileChannel(points, s.pointStation));
+                                               ReadWholeChannel(points, s.pointStation));
     if (result.groups.empty()) {
         AfxMessageBox("StationID values are not matched");
         return result;
@@ -170,8 +160,8 @@ LocalTerrainResult RunLocalTerrain(CFileSession& session, CKVFileUtil& points, c
     std::vector<double> values(static_cast<std::size_t>(std::max(n, 0L)), 0.0);
     const auto sx = ReadWholeChannel(session, s.dataX), sy = ReadWholeChannel(session, s.dataY),
                sz = ReadWholeChannel(session, s.dataZ);
-    const auto px = ReadFileChannel(points, s.pointX), py = ReadFileChannel(points, s.pointY),
-               pz = ReadFileChannel(points, s.pointZ);
+    const auto px = ReadWholeChannel(points, s.pointX), py = ReadWholeChannel(points, s.pointY),
+               pz = ReadWholeChannel(points, s.pointZ);
     const std::size_t G = result.groups.size();
     std::vector<double> x, y, z, d;
     for (std::size_t g = 0; g < G; ++g) {
