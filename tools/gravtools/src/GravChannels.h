@@ -22,6 +22,11 @@ inline bool IsMissing(double v)
 {
     return !std::isfinite(v) || std::fabs(v - kMissing) <= 1e-4;
 }
+// A value the tools compute with: finite and below 1e29 in size (so neither missing nor a stand-in for it).
+inline bool IsUsable(double v)
+{
+    return std::isfinite(v) && std::fabs(v) < 1e29;
+}
 
 struct ListedChannel {
     int channel;  // file channel index

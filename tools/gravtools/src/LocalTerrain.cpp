@@ -12,16 +12,6 @@
 namespace kvgrav {
 namespace {
 
-bool UsableId(double v)
-{
-    return std::isfinite(v) && std::fabs(v) < 1e29;
-}
-
-bool Usable(double v)
-{
-    return std::isfinite(v) && std::fabs(v) < 1e29;
-}
-
 bool BlankText(const std::string& t)
 {
     return std::all_of(t.begin(), t.end(), [](char c) { return c == ' ' || c == '\0'; });
@@ -82,12 +72,12 @@ std::vector<StationPointGroup> MatchNumericIds(const std::vector<double>& statio
 {
     std::vector<long> order;
     for (long k = 0; k < static_cast<long>(stationIds.size()); ++k)
-        if (UsableId(stationIds[k])) order.push_back(k);
+        if (IsUsable(stationIds[k])) order.push_back(k);
     std::stable_sort(order.begin(), order.end(), [&](long a, long b) { return stationIds[a] < stationIds[b]; });
     Groups groups;
     for (long p = 0; p < static_cast<long>(pointIds.size()); ++p) {
         const double v = pointIds[p];
-        if (!UsableId(v)) continue;
+        if (!IsUsable(v)) continue;
         auto it = std::lower_bound(order.begin(), order.end(), v - 1e-5,
                                    [&](long k, double key) { return stationIds[k] < key; });
         std::vector<long> found;
@@ -169,8 +159,8 @@ LocalTerrainResult RunLocalTerrain(CFileSession& session, CKVFileUtil& points, c
         const StationPointGroup& group = result.groups[g];
         const auto st = static_cast<std::size_t>(group.station);
         if (st >= values.size()) continue;
-        if (st >= sx.size() || st >= sy.size() || st >= sz.size() || !Usable(sx[st]) || !Usable(sy[st]) ||
-            !Usable(sz[st])) {
+        if (st >= sx.size() || st >= sy.size() || st >= sz.size() || !IsUsable(sx[st]) || !IsUsable(sy[st]) ||
+            !IsUsable(sz[st])) {
             values[st] = kMissing;
             ++result.missing;
             continue;
@@ -179,7 +169,7 @@ LocalTerrainResult RunLocalTerrain(CFileSession& session, CKVFileUtil& points, c
         for (long p : group.points) {
             const auto k = static_cast<std::size_t>(p);
             if (k >= px.size() || k >= py.size() || k >= pz.size()) continue;
-            if (!Usable(px[k]) || !Usable(py[k]) || !Usable(pz[k])) continue;
+            if (!IsUsable(px[k]) || !IsUsable(py[k]) || !IsUsable(pz[k])) continue;
             x.push_back(px[k] - sx[st]);
             y.push_back(py[k] - sy[st]);
             z.push_back(pz[k] - sz[st]);

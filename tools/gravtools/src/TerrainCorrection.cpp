@@ -23,11 +23,6 @@ public:
     bool Post(UINT, WPARAM, LPARAM) override { return true; }
 };
 
-bool Usable(double v)
-{
-    return std::isfinite(v) && std::fabs(v) < 1e29;
-}
-
 }  // namespace
 
 GridLoad LoadTerrainGrid(const std::string& path, TerrainGrid& grid)
@@ -85,7 +80,7 @@ TerrainRun CorrectTerrain(const TerrainGrid& grid, double density, float innerRa
 
     auto compute = [&](int i) {
         const double x = stations.x[i], y = stations.y[i], z = stations.z[i];
-        if (!Usable(x) || !Usable(y) || !Usable(z) || grid.elevations.empty()) {
+        if (!IsUsable(x) || !IsUsable(y) || !IsUsable(z) || grid.elevations.empty()) {
             failed[i] = 1;
             return;
         }

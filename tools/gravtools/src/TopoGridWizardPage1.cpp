@@ -98,7 +98,7 @@ void CTopogGridWizardPage1::OnSurveyArea()
     auto range = [&](int channel, double& lo, double& hi) {
         bool any = false;
         for (double v : kvgrav::ReadWholeChannel(*s, channel)) {
-            if (kvgrav::IsMissing(v) || !(std::fabs(v) < 1e29)) continue;
+            if (!kvgrav::IsUsable(v)) continue;
             lo = any ? std::min(lo, v) : v;
             hi = any ? std::max(hi, v) : v;
             any = true;

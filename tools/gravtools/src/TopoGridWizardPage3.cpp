@@ -67,7 +67,7 @@ bool Range(const std::vector<double>& values, double& lo, double& hi)
 {
     bool any = false;
     for (double v : values) {
-        if (!std::isfinite(v) || !(std::fabs(v) < 1e29)) continue;
+        if (!kvgrav::IsUsable(v)) continue;
         lo = any ? std::min(lo, v) : v;
         hi = any ? std::max(hi, v) : v;
         any = true;
