@@ -104,7 +104,7 @@ AbsGravityResult RunAbsGravity(CFileSession& session, const AbsGravitySettings& 
     }
     if (RefuseOutput(s.output, MissingTarget::Refuse)) return result;
 
-    std::vector<double> values = ReadWholeChannel(session, s.readingChannel);
+    std::vector<double> values = ReadChannel(session, s.readingChannel);
     if (s.referenceLocation >= static_cast<long>(values.size()) || IsMissing(values[s.referenceLocation])) {
         AfxMessageBox("The gravity reading at the reference station is missing");
         return result;

@@ -135,9 +135,9 @@ LocalTerrainResult RunLocalTerrain(CFileSession& session, CKVFileUtil& points, c
         AfxMessageBox("StationID channels have different data type.\nCorrection could not be done.");
         return result;
     }
-    result.groups = dataText ? MatchTextIds(SessionTexts(session, s.dataStation), FileTexts(points, s.pointStation))
-                             : MatchNumericIds(ReadWholeChannel(session, s.dataStation),
-                                               ReadWholeChannel(points, s.pointStation));
+    result.groups = dataText
+                        ? MatchTextIds(SessionTexts(session, s.dataStation), FileTexts(points, s.pointStation))
+                        : MatchNumericIds(ReadChannel(session, s.dataStation), ReadChannel(points, s.pointStation));
     if (result.groups.empty()) {
         AfxMessageBox("StationID values are not matched");
         return result;
@@ -148,10 +148,10 @@ LocalTerrainResult RunLocalTerrain(CFileSession& session, CKVFileUtil& points, c
 
     const long n = session.GetTotalLocationNum(0);
     std::vector<double> values(static_cast<std::size_t>(std::max(n, 0L)), 0.0);
-    const auto sx = ReadWholeChannel(session, s.dataX), sy = ReadWholeChannel(session, s.dataY),
-               sz = ReadWholeChannel(session, s.dataZ);
-    const auto px = ReadWholeChannel(points, s.pointX), py = ReadWholeChannel(points, s.pointY),
-               pz = ReadWholeChannel(points, s.pointZ);
+    const auto sx = ReadChannel(session, s.dataX), sy = ReadChannel(session, s.dataY),
+               sz = ReadChannel(session, s.dataZ);
+    const auto px = ReadChannel(points, s.pointX), py = ReadChannel(points, s.pointY),
+               pz = ReadChannel(points, s.pointZ);
     const std::size_t G = result.groups.size();
     std::vector<double> x, y, z, d;
     for (std::size_t g = 0; g < G; ++g) {

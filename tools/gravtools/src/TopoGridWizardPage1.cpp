@@ -97,7 +97,7 @@ void CTopogGridWizardPage1::OnSurveyArea()
     if (!s || lon < 0 || lat < 0) return;
     auto range = [&](int channel, double& lo, double& hi) {
         bool any = false;
-        for (double v : kvgrav::ReadWholeChannel(*s, channel)) {
+        for (double v : kvgrav::ReadChannel(*s, channel)) {
             if (!kvgrav::IsUsable(v)) continue;
             lo = any ? std::min(lo, v) : v;
             hi = any ? std::max(hi, v) : v;

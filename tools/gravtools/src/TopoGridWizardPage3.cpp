@@ -133,9 +133,9 @@ bool CTopogGridWizardPage3::openPoints()
             AfxMessageBox("Could not find geographic information in Output file");
             return false;
         }
-    m_points.lon = kvgrav::ReadWholeChannel(*file, m_owner->m_lonChannel);
-    m_points.lat = kvgrav::ReadWholeChannel(*file, m_owner->m_latChannel);
-    m_points.elevation = kvgrav::ReadWholeChannel(*file, m_owner->m_elevChannel);
+    m_points.lon = kvgrav::ReadChannel(*file, m_owner->m_lonChannel);
+    m_points.lat = kvgrav::ReadChannel(*file, m_owner->m_latChannel);
+    m_points.elevation = kvgrav::ReadChannel(*file, m_owner->m_elevChannel);
     m_file = std::move(file);
     const struct {
         const std::vector<double>& values;

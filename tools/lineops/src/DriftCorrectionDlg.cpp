@@ -96,8 +96,7 @@ BOOL CDriftCorrectionDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
     if (m_session) {
-        std::string upper = m_resultName;
-        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        const std::string upper = kvlineops::Upper(m_resultName);
         fillSelecting(m_dataCombo, *m_session, DT_TEXT, "", m_currentChannel);
         fillSelecting(m_referenceCombo, *m_session, DT_TEXT, "TIME", -1);
         fillSelecting(m_stationCombo, *m_session, -1, "", 0);
@@ -208,9 +207,9 @@ std::vector<double> CDriftCorrectionDlg::LineDrift(int line)
     using kvlineops::IsMissing;
     const long n = m_session->GetProfileLocationNum(line, 0);
     if (n <= 0) return {};
-    const std::vector<double> data = kvlineops::ReadDoubles(*m_session, m_data, line);
-    const std::vector<double> time = kvlineops::ReadDoubles(*m_session, m_reference, line);
-    const std::vector<double> date = m_timeAndDate ? kvlineops::ReadDoubles(*m_session, m_date, line)
+    const std::vector<double> data = kvlineops::ReadChannel(*m_session, m_data, line);
+    const std::vector<double> time = kvlineops::ReadChannel(*m_session, m_reference, line);
+    const std::vector<double> date = m_timeAndDate ? kvlineops::ReadChannel(*m_session, m_date, line)
                                                    : std::vector<double>();
     if (static_cast<long>(data.size()) != n || static_cast<long>(time.size()) != n ||
         (m_timeAndDate && static_cast<long>(date.size()) != n))
@@ -248,7 +247,7 @@ std::vector<double> CDriftCorrectionDlg::LineDrift(int line)
         }
         stations = kvlineops::StationIndex::FromText(ids, usable);
     } else {
-        std::vector<double> ids = kvlineops::ReadDoubles(*m_session, m_station, line);
+        std::vector<double> ids = kvlineops::ReadChannel(*m_session, m_station, line);
         ids.resize(static_cast<std::size_t>(n), kvlineops::kMissing);
         for (long k = 0; k < n; ++k)
             if (IsMissing(ids[static_cast<std::size_t>(k)])) usable[static_cast<std::size_t>(k)] = 0;

@@ -157,8 +157,8 @@ bool CShiftPositionsDlg::shift()
     const double distance = m_distance;
     const double s = m_direction == 1 ? distance : -distance;
     for (int line = 0; line < m_session->GetRealProfileNumber(); ++line) {
-        std::vector<double> xs = kvlineops::ReadDoubles(*m_session, x, line);
-        std::vector<double> ys = kvlineops::ReadDoubles(*m_session, y, line);
+        std::vector<double> xs = kvlineops::ReadChannel(*m_session, x, line);
+        std::vector<double> ys = kvlineops::ReadChannel(*m_session, y, line);
         if (xs.empty() || xs.size() != ys.size()) continue;
         kvlineops::ShiftTrack(xs, ys, distance, s);
         const long n = static_cast<long>(xs.size());
