@@ -30,6 +30,16 @@ std::vector<double> Read(Source& source, int channel, int line)
     return std::vector<double>(raw, raw + count);
 }
 
+// count texts of width bytes each from block.
+std::vector<std::string> SplitTexts(const char* block, long count, int width)
+{
+    std::vector<std::string> out;
+    if (!block || width <= 0 || count <= 0) return out;
+    out.reserve(static_cast<std::size_t>(count));
+    for (long k = 0; k < count; ++k) out.emplace_back(block + k * width, static_cast<std::size_t>(width));
+    return out;
+}
+
 template <class Source>
 std::vector<ListedChannel> InDisplayOrder(Source& source, const std::function<bool(int)>& keep)
 {
@@ -69,6 +79,38 @@ std::vector<double> ReadChannel(CFileSession& session, int channel, int line)
 std::vector<double> ReadChannel(CKVFileUtil& file, int channel, int line)
 {
     return Read(file, channel, line);
+}
+
+TypedChannel ReadTyped(CFileSession& session, int channel, int line)
+{
+    struct {
+        float* f = nullptr;
+        double* d = nullptr;
+        int* i = nullptr;
+        std::int32_t* l = nullptr;
+        char* s = nullptr;
+    } raw;
+    TypedChannel out;
+    session.FillCorArrTotalChanData(channel, out.count, raw.f, raw.d, raw.i, raw.l, raw.s, 0, line);
+    out.f.reset(raw.f), out.d.reset(raw.d), out.i.reset(raw.i), out.l.reset(raw.l), out.s.reset(raw.s);
+    return out;
+}
+
+std::vector<std::string> ReadTexts(CFileSession& session, int channel, int line)
+{
+    const TypedChannel typed = ReadTyped(session, channel, line);
+    // The text block holds width bytes a location, and count counts the bytes.
+    const int width = session.GetChannelArraySize(channel);
+    return SplitTexts(typed.s.get(), width > 0 ? typed.count / width : 0, width);
+}
+
+std::vector<std::string> ReadTexts(CKVFileUtil& file, int channel, int line)
+{
+    long count = 0;
+    char* s = nullptr;
+    file.FillCharArrTotalChanData(channel, count, s, 0, line);  // count counts the locations
+    std::unique_ptr<char[]> owned(s);
+    return SplitTexts(s, count, file.GetChannelArraySize(channel));
 }
 
 std::vector<ListedChannel> ChannelsInDisplayOrder(CFileSession& session, const std::function<bool(int)>& keep)

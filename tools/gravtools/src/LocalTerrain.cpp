@@ -33,38 +33,6 @@ private:
     std::vector<StationPointGroup> m_groups;
 };
 
-std::vector<std::string> SplitTexts(const char* block, long count, int width)
-{
-    std::vector<std::string> out;
-    if (!block || width <= 0) return out;
-    out.reserve(static_cast<std::size_t>(std::max(count, 0L)));
-    for (long k = 0; k < count; ++k) out.emplace_back(block + k * width, static_cast<std::size_t>(width));
-    return out;
-}
-
-std::vector<std::string> SessionTexts(CFileSession& session, int channel)
-{
-    long count = 0;
-    float* f = nullptr;
-    double* d = nullptr;
-    int* i = nullptr;
-    std::int32_t* l = nullptr;
-    char* s = nullptr;
-    session.FillCorArrTotalChanData(channel, count, f, d, i, l, s, 0, -1);
-    delete[] f, delete[] d, delete[] i, delete[] l;
-    std::unique_ptr<char[]> owned(s);
-    return SplitTexts(s, count, session.GetChannelArraySize(channel));
-}
-
-std::vector<std::string> FileTexts(CKVFileUtil& file, int channel)
-{
-    long count = 0;
-    char* s = nullptr;
-    file.FillCharArrTotalChanData(channel, count, s, 0, -1);
-    std::unique_ptr<char[]> owned(s);
-    return SplitTexts(s, count, file.GetChannelArraySize(channel));
-}
-
 }  // namespace
 
 std::vector<StationPointGroup> MatchNumericIds(const std::vector<double>& stationIds,
@@ -136,7 +104,7 @@ LocalTerrainResult RunLocalTerrain(CFileSession& session, CKVFileUtil& points, c
         return result;
     }
     result.groups = dataText
-                        ? MatchTextIds(SessionTexts(session, s.dataStation), FileTexts(points, s.pointStation))
+                        ? MatchTextIds(ReadTexts(session, s.dataStation), ReadTexts(points, s.pointStation))
                         : MatchNumericIds(ReadChannel(session, s.dataStation), ReadChannel(points, s.pointStation));
     if (result.groups.empty()) {
         AfxMessageBox("StationID values are not matched");

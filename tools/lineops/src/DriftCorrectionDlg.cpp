@@ -1,5 +1,6 @@
 #include "DriftCorrectionDlg.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <memory>
@@ -56,11 +57,9 @@ void fillSelecting(CComboBox& combo, CFileSession& s, int excluded, const std::s
             combo.SetCurSel(k);
 }
 
-bool blankText(const char* p, int width)
+bool blankText(const std::string& text)
 {
-    for (int k = 0; k < width; ++k)
-        if (p[k] != ' ' && p[k] != '\0') return false;
-    return true;
+    return std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\0'; });
 }
 
 }  // namespace
@@ -136,7 +135,6 @@ void CDriftCorrectionDlg::OnStationChanged()
 {
     m_station = kvlineops::SelectedChannel(m_stationCombo);
     m_stationType = m_station < 0 ? -1 : static_cast<int>(m_session->GetColumnDataType(m_station));
-    m_stationWidth = m_station < 0 ? 0 : m_session->GetChannelArraySize(m_station);
 }
 
 void CDriftCorrectionDlg::OnChannelChanged()
@@ -226,25 +224,10 @@ std::vector<double> CDriftCorrectionDlg::LineDrift(int line)
 
     kvlineops::StationIndex stations;
     if (m_stationType == DT_TEXT) {
-        long count = 0;
-        float* f = nullptr;
-        double* d = nullptr;
-        int* i = nullptr;
-        std::int32_t* l = nullptr;
-        char* s = nullptr;
-        m_session->FillCorArrTotalChanData(m_station, count, f, d, i, l, s, 0, line);
-        std::unique_ptr<char[]> owned(s);
-        const int width = std::max(m_stationWidth, 1);
-        std::vector<std::string> ids(static_cast<std::size_t>(n));
-        for (long k = 0; k < n; ++k) {
-            if (!s || k >= count) {
-                usable[static_cast<std::size_t>(k)] = 0;
-                continue;
-            }
-            const char* p = s + static_cast<std::size_t>(k) * width;
-            if (blankText(p, width)) usable[static_cast<std::size_t>(k)] = 0;
-            ids[static_cast<std::size_t>(k)].assign(p, static_cast<std::size_t>(width));
-        }
+        std::vector<std::string> ids = kvlineops::ReadTexts(*m_session, m_station, line);
+        ids.resize(static_cast<std::size_t>(n));
+        for (long k = 0; k < n; ++k)
+            if (blankText(ids[static_cast<std::size_t>(k)])) usable[static_cast<std::size_t>(k)] = 0;
         stations = kvlineops::StationIndex::FromText(ids, usable);
     } else {
         std::vector<double> ids = kvlineops::ReadChannel(*m_session, m_station, line);

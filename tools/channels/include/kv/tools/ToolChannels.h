@@ -1,8 +1,10 @@
 #pragma once
-// What the processing plug-ins share over an open session or a survey file: channel reads as doubles, the channel
-// lists of their dialogs (display order, the file channel index as item data), the upper-cased names their
+// What the processing plug-ins share over an open session or a survey file: channel reads (as doubles, as texts), the
+// channel lists of their dialogs (display order, the file channel index as item data), the upper-cased names their
 // pre-selections test, and the refusals of names that cannot be stored and of sessions that may not be written.
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,22 @@ namespace kvtools {
 // as 1e30; empty when the channel has none.
 std::vector<double> ReadChannel(CFileSession& session, int channel, int line = -1);
 std::vector<double> ReadChannel(CKVFileUtil& file, int channel, int line = -1);
+// A channel over one line (-1: all lines) in its own element type, as the core reads it, deleted locations
+// included: the array of the channel's type is set (shorts widened to int), count its elements (for text, bytes:
+// the channel's width a location).
+struct TypedChannel {
+    long count = 0;
+    std::unique_ptr<float[]> f;
+    std::unique_ptr<double[]> d;
+    std::unique_ptr<int[]> i;
+    std::unique_ptr<std::int32_t[]> l;
+    std::unique_ptr<char[]> s;
+};
+TypedChannel ReadTyped(CFileSession& session, int channel, int line = -1);
+// The texts of a text channel over one line (-1: all lines), one of the channel's width per location, deleted
+// locations included; empty for a channel of another type.
+std::vector<std::string> ReadTexts(CFileSession& session, int channel, int line = -1);
+std::vector<std::string> ReadTexts(CKVFileUtil& file, int channel, int line = -1);
 
 struct ListedChannel {
     int channel;  // file channel index
