@@ -168,6 +168,18 @@ std::string Upper(std::string text)
     return text;
 }
 
+std::vector<int> InsertChannels(CFileSession& session, int position, const std::vector<NewChannelSpec>& channels)
+{
+    const int before = session.GetChannelNumber();
+    const int at = position < 0 ? before : position;
+    for (std::size_t k = 0; k < channels.size(); ++k)
+        session.InsertColumn(at + static_cast<int>(k), DT_DOUBLE, channels[k].name, channels[k].units);
+    if (session.GetChannelNumber() != before + static_cast<int>(channels.size())) return {};
+    std::vector<int> out;
+    for (std::size_t k = 0; k < channels.size(); ++k) out.push_back(session.GetFileChanIndex(at + static_cast<int>(k)));
+    return out;
+}
+
 bool RefuseName(const std::string& name)
 {
     if (name.find_first_of(",\r\n") == std::string::npos) return false;

@@ -186,10 +186,10 @@ bool CDriftCorrectionDlg::correct()
     }
     if (kvlineops::RefuseReadOnly(m_session)) return false;
     if (m_mode == 1) {
-        const int before = m_session->GetChannelNumber();
-        m_session->InsertColumn(before, DT_DOUBLE, m_resultName, m_session->GetChannelUnits(m_data));
-        if (m_session->GetChannelNumber() != before + 1) return false;
-        m_result = before;
+        const std::vector<int> added = kvlineops::InsertChannels(*m_session, -1,
+                                                                 {{m_resultName, m_session->GetChannelUnits(m_data)}});
+        if (added.empty()) return false;
+        m_result = added[0];
     }
     for (int line = 0; line < m_session->GetRealProfileNumber(); ++line) {
         const std::vector<double> drift = LineDrift(line);

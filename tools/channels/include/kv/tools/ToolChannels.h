@@ -60,6 +60,15 @@ int ItemOfChannel(const CComboBox& combo, int channel);
 
 std::string Upper(std::string text);
 
+// A new output channel: its name and units.
+struct NewChannelSpec {
+    std::string name;
+    std::string units;
+};
+// Inserts double channels one after another from display position `position` on (-1: at the end); their file
+// indices in order, or empty when the session did not take them all.
+std::vector<int> InsertChannels(CFileSession& session, int position, const std::vector<NewChannelSpec>& channels);
+
 // True, after the message, when the name cannot be stored (a comma or a line break).
 bool RefuseName(const std::string& name);
 // True, after the message, when the session was opened read-only (or there is none).
