@@ -1,7 +1,8 @@
 #pragma once
-// What the processing plug-ins share over an open session or a survey file: channel reads (as doubles, as texts), the
-// channel lists of their dialogs (display order, the file channel index as item data), the upper-cased names their
-// pre-selections test, and the refusals of names that cannot be stored and of sessions that may not be written.
+// What the processing plug-ins share over an open session or a survey file: channel reads (as doubles, in the
+// channel's own type, as texts), the channel lists of their dialogs (display order, the file channel index as item
+// data), the upper-cased names their pre-selections test, new output channels, and the refusals of names that
+// cannot be stored and of sessions that may not be written.
 #include <cstdint>
 #include <functional>
 #include <memory>
