@@ -37,19 +37,13 @@ std::vector<StationEntry> StationEntries(CFileSession& session, int channel)
     const int decimals = session.GetChannelNumDecPlaces(channel);
     const int width = std::max(1, session.GetChannelArraySize(channel));
 
-    long count = 0;
-    float* f = nullptr;
-    double* d = nullptr;
-    int* i = nullptr;
-    std::int32_t* l = nullptr;
-    char* s = nullptr;
-    session.FillCorArrTotalChanData(channel, count, f, d, i, l, s, 0, -1);
-    std::unique_ptr<float[]> fOwned(f);
-    std::unique_ptr<double[]> dOwned(d);
-    std::unique_ptr<int[]> iOwned(i);
-    std::unique_ptr<std::int32_t[]> lOwned(l);
-    std::unique_ptr<char[]> sOwned(s);
-    const long n = type == DT_TEXT ? count / width : count;
+    const TypedChannel typed = ReadTyped(session, channel);
+    const float* f = typed.f.get();
+    const double* d = typed.d.get();
+    const int* i = typed.i.get();
+    const std::int32_t* l = typed.l.get();
+    const char* s = typed.s.get();
+    const long n = type == DT_TEXT ? typed.count / width : typed.count;
 
     const CKVDateTime dt;
     auto textOf = [&](long k) -> std::string {
@@ -104,7 +98,7 @@ AbsGravityResult RunAbsGravity(CFileSession& session, const AbsGravitySettings& 
     }
     if (RefuseOutput(s.output, MissingTarget::Refuse)) return result;
 
-    std::vector<double> values = ReadWholeChannel(session, s.readingChannel);
+    std::vector<double> values = ReadChannel(session, s.readingChannel);
     if (s.referenceLocation >= static_cast<long>(values.size()) || IsMissing(values[s.referenceLocation])) {
         AfxMessageBox("The gravity reading at the reference station is missing");
         return result;

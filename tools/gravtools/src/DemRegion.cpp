@@ -102,7 +102,7 @@ private:
 // The bytes of one value of a channel's type, or its missing value.
 void AppendValue(std::string& out, int type, int width, double v)
 {
-    const bool missing = !(std::fabs(v) < 1e29);
+    const bool missing = !IsUsable(v);
     switch (type) {
     case DT_FLOAT: {
         const float f = missing ? 1e30f : static_cast<float>(v);

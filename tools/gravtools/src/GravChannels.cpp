@@ -2,32 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
-#include <memory>
 
 #include "kv/prompt.h"
 #include "kv/ui/controls.h"
 #include "kv/ui/dialog.h"
 
 namespace kvgrav {
-
-std::vector<ListedChannel> ListChannels(CFileSession& session, bool withText)
-{
-    std::vector<ListedChannel> out;
-    const int n = session.GetChannelNumber();
-    for (int position = 0; position < n; ++position) {
-        const int channel = session.GetFileChanIndex(position);
-        if (channel < 0) continue;
-        if (!withText && session.GetColumnDataType(channel) == DT_TEXT) continue;
-        out.push_back({channel, session.GetChannelName(channel)});
-    }
-    return out;
-}
-
-std::string Upper(std::string text)
-{
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
 
 bool EndsWithLower(const std::string& path, const std::string& ext)
 {
@@ -73,18 +53,6 @@ void FillChannelList(CComboBox& combo, const std::vector<ListedChannel>& channel
             ++chosenItem;
     }
     combo.SetCurSel(chosenItem);
-}
-
-int SelectedChannel(const CComboBox& combo)
-{
-    const int item = combo.GetCurSel();
-    return item < 0 ? -1 : static_cast<int>(combo.GetItemData(item));
-}
-
-std::string SelectedText(const CComboBox& combo)
-{
-    const int item = combo.GetCurSel();
-    return item < 0 ? std::string() : combo.GetLBText(item);
 }
 
 std::string NewChannelName(const OutputChoice& choice, MissingTarget missing)
@@ -146,34 +114,10 @@ void OutputControls::Set(CDialog& dialog, bool create) const
     Show(dialog);
 }
 
-std::vector<double> ReadWholeChannel(CFileSession& session, int channel)
-{
-    long count = 0;
-    double* raw = nullptr;
-    session.FillDblArrTotalChanData(channel, count, raw, 0, -1);
-    std::unique_ptr<double[]> owned(raw);
-    if (!raw || count <= 0) return {};
-    return std::vector<double>(raw, raw + count);
-}
-
 void WriteWholeChannel(CFileSession& session, int channel, const std::vector<double>& values)
 {
     if (values.empty() || channel < 0) return;
     session.WriteProfChanDataToFile(values.data(), static_cast<long>(values.size()), channel, 0, 0);
-}
-
-bool RefuseName(const std::string& name)
-{
-    if (name.find_first_of(",\r\n") == std::string::npos) return false;
-    AfxMessageBox("\"" + name + "\" cannot be used as a channel name: names may not contain a comma or a line break.");
-    return true;
-}
-
-bool RefuseReadOnly(CFileSession* session)
-{
-    if (session && session->GetFileMode() != SVY_READ_ONLY) return false;
-    AfxMessageBox("There is no active file opened in Read-Write Mode");
-    return true;
 }
 
 }  // namespace kvgrav

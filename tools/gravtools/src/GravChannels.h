@@ -1,14 +1,16 @@
 #pragma once
-// What every gravity tool shares over the open session: the channel lists of its dialogs (display order, the
-// file channel index as item data, the keyword pre-selection), the output choice between an existing channel
-// and a new one, whole-channel reads and writes, and the refusals of names that cannot be stored and of
-// sessions that may not be written.
+// What every gravity tool shares over the open session: the channel lists of its dialogs with their keyword
+// pre-selection, the output choice between an existing channel and a new one, and whole-channel writes; with the
+// channel helpers of all the processing plug-ins (reads, lists in display order, selections, the refusals of
+// names that cannot be stored and of sessions that may not be written) under this namespace's names.
 #include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "kv/core/FileSession.h"
+#include "kv/core/KVFileUtil.h"
+#include "kv/tools/ToolChannels.h"
 
 class CComboBox;
 class CDialog;
@@ -21,13 +23,14 @@ inline bool IsMissing(double v)
 {
     return !std::isfinite(v) || std::fabs(v - kMissing) <= 1e-4;
 }
+// A value the tools compute with: finite and below 1e29 in size (so neither missing nor a stand-in for it).
+inline bool IsUsable(double v)
+{
+    return std::isfinite(v) && std::fabs(v) < 1e29;
+}
 
-struct ListedChannel {
-    int channel;  // file channel index
-    std::string name;
-};
-// The channels in display order; text channels only when withText is set.
-std::vector<ListedChannel> ListChannels(CFileSession& session, bool withText);
+// The channel helpers of all the processing plug-ins, under this namespace's names.
+using namespace kvtools;
 
 // Which channel name a list pre-selects, tested on the upper-cased name.
 using NameTest = std::function<bool(const std::string& upperName)>;
@@ -41,12 +44,6 @@ int PreselectedEntry(const std::vector<ListedChannel>& channels, const NameTest&
 // Empties the combo, adds the channels with their file indices as item data and selects the pre-selected one.
 void FillChannelList(CComboBox& combo, const std::vector<ListedChannel>& channels, const NameTest& test,
                      bool firstWhenNone = false);
-// The item data of the selection; -1 without one.
-int SelectedChannel(const CComboBox& combo);
-// The text of the selection; empty without one.
-std::string SelectedText(const CComboBox& combo);
-
-std::string Upper(std::string text);
 // Whether path ends with ext (given in lower case), whatever the case of path.
 bool EndsWithLower(const std::string& path, const std::string& ext);
 
@@ -89,15 +86,8 @@ struct OutputControls {
     void Set(CDialog& dialog, bool create) const;
 };
 
-// A channel over all lines in file order, deleted locations included, missing as 1e30.
-std::vector<double> ReadWholeChannel(CFileSession& session, int channel);
 // Writes values (one per location of the file, deleted ones included) into the whole channel at full
 // precision; 1e30 is stored as the channel type's missing value.
 void WriteWholeChannel(CFileSession& session, int channel, const std::vector<double>& values);
-
-// True, after the message, when the name cannot be stored (a comma or a line break).
-bool RefuseName(const std::string& name);
-// True, after the message, when the session was opened read-only (or there is none).
-bool RefuseReadOnly(CFileSession* session);
 
 }  // namespace kvgrav

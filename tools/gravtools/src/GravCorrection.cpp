@@ -187,7 +187,7 @@ GravCorrectionResult RunGravCorrection(CFileSession& session, const GravCorrecti
 
     const long n = session.GetTotalLocationNum(0);
     auto read = [&](int channel) {
-        std::vector<double> v = channel >= 0 ? ReadWholeChannel(session, channel) : std::vector<double>();
+        std::vector<double> v = channel >= 0 ? ReadChannel(session, channel) : std::vector<double>();
         v.resize(static_cast<std::size_t>(n), kMissing);
         return v;
     };

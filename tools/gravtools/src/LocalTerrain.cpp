@@ -12,16 +12,6 @@
 namespace kvgrav {
 namespace {
 
-bool UsableId(double v)
-{
-    return std::isfinite(v) && std::fabs(v) < 1e29;
-}
-
-bool Usable(double v)
-{
-    return std::isfinite(v) && std::fabs(v) < 1e29;
-}
-
 bool BlankText(const std::string& t)
 {
     return std::all_of(t.begin(), t.end(), [](char c) { return c == ' ' || c == '\0'; });
@@ -43,48 +33,6 @@ private:
     std::vector<StationPointGroup> m_groups;
 };
 
-std::vector<double> ReadFileChannel(CKVFileUtil& file, int channel)
-{
-    long count = 0;
-    double* raw = nullptr;
-    file.FillDblArrTotalChanData(channel, count, raw, 0, -1);
-    std::unique_ptr<double[]> owned(raw);
-    if (!raw || count <= 0) return {};
-    return std::vector<double>(raw, raw + count);
-}
-
-std::vector<std::string> SplitTexts(const char* block, long count, int width)
-{
-    std::vector<std::string> out;
-    if (!block || width <= 0) return out;
-    out.reserve(static_cast<std::size_t>(std::max(count, 0L)));
-    for (long k = 0; k < count; ++k) out.emplace_back(block + k * width, static_cast<std::size_t>(width));
-    return out;
-}
-
-std::vector<std::string> SessionTexts(CFileSession& session, int channel)
-{
-    long count = 0;
-    float* f = nullptr;
-    double* d = nullptr;
-    int* i = nullptr;
-    std::int32_t* l = nullptr;
-    char* s = nullptr;
-    session.FillCorArrTotalChanData(channel, count, f, d, i, l, s, 0, -1);
-    delete[] f, delete[] d, delete[] i, delete[] l;
-    std::unique_ptr<char[]> owned(s);
-    return SplitTexts(s, count, session.GetChannelArraySize(channel));
-}
-
-std::vector<std::string> FileTexts(CKVFileUtil& file, int channel)
-{
-    long count = 0;
-    char* s = nullptr;
-    file.FillCharArrTotalChanData(channel, count, s, 0, -1);
-    std::unique_ptr<char[]> owned(s);
-    return SplitTexts(s, count, file.GetChannelArraySize(channel));
-}
-
 }  // namespace
 
 std::vector<StationPointGroup> MatchNumericIds(const std::vector<double>& stationIds,
@@ -92,12 +40,12 @@ std::vector<StationPointGroup> MatchNumericIds(const std::vector<double>& statio
 {
     std::vector<long> order;
     for (long k = 0; k < static_cast<long>(stationIds.size()); ++k)
-        if (UsableId(stationIds[k])) order.push_back(k);
+        if (IsUsable(stationIds[k])) order.push_back(k);
     std::stable_sort(order.begin(), order.end(), [&](long a, long b) { return stationIds[a] < stationIds[b]; });
     Groups groups;
     for (long p = 0; p < static_cast<long>(pointIds.size()); ++p) {
         const double v = pointIds[p];
-        if (!UsableId(v)) continue;
+        if (!IsUsable(v)) continue;
         auto it = std::lower_bound(order.begin(), order.end(), v - 1e-5,
                                    [&](long k, double key) { return stationIds[k] < key; });
         std::vector<long> found;
@@ -155,9 +103,9 @@ LocalTerrainResult RunLocalTerrain(CFileSession& session, CKVFileUtil& points, c
         AfxMessageBox("StationID channels have different data type.\nCorrection could not be done.");
         return result;
     }
-    result.groups = dataText ? MatchTextIds(SessionTexts(session, s.dataStation), FileTexts(points, s.pointStation))
-                             : MatchNumericIds(ReadWholeChannel(session, s.dataStation),
-                                               ReadFileChannel(points, s.pointStation));
+    result.groups = dataText
+                        ? MatchTextIds(ReadTexts(session, s.dataStation), ReadTexts(points, s.pointStation))
+                        : MatchNumericIds(ReadChannel(session, s.dataStation), ReadChannel(points, s.pointStation));
     if (result.groups.empty()) {
         AfxMessageBox("StationID values are not matched");
         return result;
@@ -168,10 +116,10 @@ LocalTerrainResult RunLocalTerrain(CFileSession& session, CKVFileUtil& points, c
 
     const long n = session.GetTotalLocationNum(0);
     std::vector<double> values(static_cast<std::size_t>(std::max(n, 0L)), 0.0);
-    const auto sx = ReadWholeChannel(session, s.dataX), sy = ReadWholeChannel(session, s.dataY),
-               sz = ReadWholeChannel(session, s.dataZ);
-    const auto px = ReadFileChannel(points, s.pointX), py = ReadFileChannel(points, s.pointY),
-               pz = ReadFileChannel(points, s.pointZ);
+    const auto sx = ReadChannel(session, s.dataX), sy = ReadChannel(session, s.dataY),
+               sz = ReadChannel(session, s.dataZ);
+    const auto px = ReadChannel(points, s.pointX), py = ReadChannel(points, s.pointY),
+               pz = ReadChannel(points, s.pointZ);
     const std::size_t G = result.groups.size();
     std::vector<double> x, y, z, d;
     for (std::size_t g = 0; g < G; ++g) {
@@ -179,8 +127,8 @@ LocalTerrainResult RunLocalTerrain(CFileSession& session, CKVFileUtil& points, c
         const StationPointGroup& group = result.groups[g];
         const auto st = static_cast<std::size_t>(group.station);
         if (st >= values.size()) continue;
-        if (st >= sx.size() || st >= sy.size() || st >= sz.size() || !Usable(sx[st]) || !Usable(sy[st]) ||
-            !Usable(sz[st])) {
+        if (st >= sx.size() || st >= sy.size() || st >= sz.size() || !IsUsable(sx[st]) || !IsUsable(sy[st]) ||
+            !IsUsable(sz[st])) {
             values[st] = kMissing;
             ++result.missing;
             continue;
@@ -189,7 +137,7 @@ LocalTerrainResult RunLocalTerrain(CFileSession& session, CKVFileUtil& points, c
         for (long p : group.points) {
             const auto k = static_cast<std::size_t>(p);
             if (k >= px.size() || k >= py.size() || k >= pz.size()) continue;
-            if (!Usable(px[k]) || !Usable(py[k]) || !Usable(pz[k])) continue;
+            if (!IsUsable(px[k]) || !IsUsable(py[k]) || !IsUsable(pz[k])) continue;
             x.push_back(px[k] - sx[st]);
             y.push_back(py[k] - sy[st]);
             z.push_back(pz[k] - sz[st]);

@@ -60,18 +60,6 @@ const KVDialogResource localTerrainDialog(
          {IDCANCEL, KVCtl::PushButton, "Exit", 241, 277, 52, 14, WS_TABSTOP},
      }});
 
-std::vector<kvgrav::ListedChannel> FileChannels(CKVFileUtil& file, bool withText)
-{
-    std::vector<kvgrav::ListedChannel> out;
-    for (int p = 0; p < file.GetChannelNumber(); ++p) {
-        const int c = file.GetFileChanIndex(p);
-        if (c < 0) continue;
-        if (!withText && file.GetChannelDataType(c) == DT_TEXT) continue;
-        out.push_back({c, file.GetChannelName(c)});
-    }
-    return out;
-}
-
 // The entry's own name as the keyword, so a refill keeps the selection; the first entry when there was none.
 kvgrav::NameTest SameName(const std::string& name)
 {
@@ -161,8 +149,8 @@ void CLocalTerrainCorrectionDlg::fillDataLists(bool keep)
 void CLocalTerrainCorrectionDlg::fillPointLists()
 {
     if (!m_points) return;
-    const auto all = FileChannels(*m_points, true);
-    const auto numeric = FileChannels(*m_points, false);
+    const auto all = kvgrav::ListChannels(*m_points, true);
+    const auto numeric = kvgrav::ListChannels(*m_points, false);
     kvgrav::FillChannelList(m_pointStation, all, kvgrav::Keyword(kvgrav::Upper(kvgrav::SelectedText(m_station))), true);
     kvgrav::FillChannelList(m_pointX, numeric, kvgrav::Keyword("X"));
     kvgrav::FillChannelList(m_pointY, numeric, kvgrav::Keyword("Y"));

@@ -14,11 +14,6 @@
 namespace kvgrav {
 namespace {
 
-bool Usable(double v)
-{
-    return std::isfinite(v) && std::fabs(v) < 1e29;
-}
-
 // The interpolation library keeps the last window it was given for its later texts. It only ever gets this one,
 // which lives as long as the program and hands texts on to the caller's window during a call only.
 class ForwardingTarget : public KVMessageTarget {
@@ -87,16 +82,16 @@ RegionalGridResult BuildRegionalGrid(const ElevationPoints& p, const RegionalGri
         const double lon = p.lon[i], lat = p.lat[i];
         double e = kMissing, no = kMissing;
         // A point without a position would only widen the extents.
-        if (Usable(lon) && Usable(lat))
+        if (IsUsable(lon) && IsUsable(lat))
             Export_DefenseFromLatLonToMerc(s.polar ? 1 : 0, lat < 0 ? 1 : 0, lon < 0 ? -1 : 1, lon, lat, s.ellipsoid,
                                            &e, &no);
-        if (!Usable(e) || !Usable(no)) {
+        if (!IsUsable(e) || !IsUsable(no)) {
             ++result.left;
             continue;
         }
         east.push_back(e);
         north.push_back(no);
-        elevation.push_back(Usable(p.elevation[i]) ? p.elevation[i] : kMissing);
+        elevation.push_back(IsUsable(p.elevation[i]) ? p.elevation[i] : kMissing);
     }
     progress.Step(0);
     if (east.empty()) {
@@ -133,7 +128,7 @@ RegionalGridResult BuildRegionalGrid(const ElevationPoints& p, const RegionalGri
     std::vector<int> count;
     for (std::size_t k : order) {
         const float xk = static_cast<float>(east[k] - offX), yk = static_cast<float>(north[k] - offY);
-        const bool missing = !Usable(elevation[k]);
+        const bool missing = !IsUsable(elevation[k]);
         if (!x.empty() && std::fabs(xk - x.back()) < 0.001f && std::fabs(yk - y.back()) < 0.001f) {
             if (!missing) {
                 sum.back() += elevation[k];

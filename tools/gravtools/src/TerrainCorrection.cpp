@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
-#include <cstdlib>
 #include <deque>
 #include <fstream>
 #include <memory>
@@ -13,6 +12,7 @@
 #include "GravChannels.h"
 #include "kv/core/KVGridFile.h"
 #include "kv/gravity/grav_reduce.h"
+#include "kv/interp/parallel_calls.h"
 
 namespace kvgrav {
 namespace {
@@ -22,11 +22,6 @@ public:
     LRESULT Send(UINT, WPARAM, LPARAM) override { return 0; }
     bool Post(UINT, WPARAM, LPARAM) override { return true; }
 };
-
-bool Usable(double v)
-{
-    return std::isfinite(v) && std::fabs(v) < 1e29;
-}
 
 }  // namespace
 
@@ -55,16 +50,6 @@ GridLoad LoadTerrainGrid(const std::string& path, TerrainGrid& grid)
     return GridLoad::Loaded;
 }
 
-unsigned NumericThreads()
-{
-    if (const char* text = std::getenv("KV_NUMERIC_THREADS")) {
-        char* end = nullptr;
-        const long n = std::strtol(text, &end, 10);
-        if (end != text && n > 0) return static_cast<unsigned>(std::min(n, 1024L));
-    }
-    return std::max(1u, std::thread::hardware_concurrency());
-}
-
 HWND DroppedTexts()
 {
     static DroppingTarget target;
@@ -85,7 +70,7 @@ TerrainRun CorrectTerrain(const TerrainGrid& grid, double density, float innerRa
 
     auto compute = [&](int i) {
         const double x = stations.x[i], y = stations.y[i], z = stations.z[i];
-        if (!Usable(x) || !Usable(y) || !Usable(z) || grid.elevations.empty()) {
+        if (!IsUsable(x) || !IsUsable(y) || !IsUsable(z) || grid.elevations.empty()) {
             failed[i] = 1;
             return;
         }
@@ -99,7 +84,7 @@ TerrainRun CorrectTerrain(const TerrainGrid& grid, double density, float innerRa
             failed[i] = 1;
     };
 
-    if (threads == 0) threads = NumericThreads();
+    if (threads == 0) threads = static_cast<unsigned>(scatterfit::WorkerThreadCount());
     threads = std::min<unsigned>(threads, static_cast<unsigned>(n));
     std::mutex mutex;
     std::condition_variable changed;

@@ -40,15 +40,13 @@ struct TerrainRun {
     bool cancelled = false;
 };
 
-// The number of threads of the numeric work: KV_NUMERIC_THREADS when it holds a positive number, else all cores.
-unsigned NumericThreads();
-
 // The engine's texts go to a window of this library that drops them where they are sent.
 HWND DroppedTexts();
 
-// Corrects the stations on threads threads (0: NumericThreads()). handOut(i) runs on the calling thread just
-// before station i goes to the pool, in station order; once cancel is set no further station is handed out, and
-// the stations in flight finish.
+// Corrects the stations on threads threads (0: as many as the numeric libraries use, scatterfit::WorkerThreadCount():
+// KV_NUMERIC_THREADS when set, else every core). handOut(i) runs on the calling thread just before station i goes
+// to the pool, in station order; once cancel is set no further station is handed out, and the stations in flight
+// finish.
 TerrainRun CorrectTerrain(const TerrainGrid& grid, double density, float innerRadius, float outerRadius,
                           const TerrainStations& stations, unsigned threads, const std::function<void(int)>& handOut,
                           const std::atomic<bool>& cancel);

@@ -183,9 +183,9 @@ void CTerrainCorrectionDlg::OnOK()
 
     // The stations are read here, on the dialog's thread: the worker never touches the session.
     auto stations = std::make_shared<kvgrav::TerrainStations>();
-    stations->x = kvgrav::ReadWholeChannel(*m_session, cx);
-    stations->y = kvgrav::ReadWholeChannel(*m_session, cy);
-    stations->z = kvgrav::ReadWholeChannel(*m_session, cz);
+    stations->x = kvgrav::ReadChannel(*m_session, cx);
+    stations->y = kvgrav::ReadChannel(*m_session, cy);
+    stations->z = kvgrav::ReadChannel(*m_session, cz);
     m_total = m_session->GetTotalLocationNum(0);
     m_runChannel = output;
     m_progress.SetRange32(0, 100);

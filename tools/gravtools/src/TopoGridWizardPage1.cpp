@@ -97,8 +97,8 @@ void CTopogGridWizardPage1::OnSurveyArea()
     if (!s || lon < 0 || lat < 0) return;
     auto range = [&](int channel, double& lo, double& hi) {
         bool any = false;
-        for (double v : kvgrav::ReadWholeChannel(*s, channel)) {
-            if (kvgrav::IsMissing(v) || !(std::fabs(v) < 1e29)) continue;
+        for (double v : kvgrav::ReadChannel(*s, channel)) {
+            if (!kvgrav::IsUsable(v)) continue;
             lo = any ? std::min(lo, v) : v;
             hi = any ? std::max(hi, v) : v;
             any = true;

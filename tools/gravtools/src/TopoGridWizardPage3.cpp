@@ -63,21 +63,11 @@ const KVDialogResource step3Dialog(
          {IDC_TW_STATUS, KVCtl::Static, "", 7, 210, 286, 8},
      }});
 
-std::vector<double> FileChannel(CKVFileUtil& file, int channel)
-{
-    long count = 0;
-    double* raw = nullptr;
-    file.FillDblArrTotalChanData(channel, count, raw, 0, -1);
-    std::unique_ptr<double[]> owned(raw);
-    if (!raw || count <= 0) return {};
-    return std::vector<double>(raw, raw + count);
-}
-
 bool Range(const std::vector<double>& values, double& lo, double& hi)
 {
     bool any = false;
     for (double v : values) {
-        if (!std::isfinite(v) || !(std::fabs(v) < 1e29)) continue;
+        if (!kvgrav::IsUsable(v)) continue;
         lo = any ? std::min(lo, v) : v;
         hi = any ? std::max(hi, v) : v;
         any = true;
@@ -143,9 +133,9 @@ bool CTopogGridWizardPage3::openPoints()
             AfxMessageBox("Could not find geographic information in Output file");
             return false;
         }
-    m_points.lon = FileChannel(*file, m_owner->m_lonChannel);
-    m_points.lat = FileChannel(*file, m_owner->m_latChannel);
-    m_points.elevation = FileChannel(*file, m_owner->m_elevChannel);
+    m_points.lon = kvgrav::ReadChannel(*file, m_owner->m_lonChannel);
+    m_points.lat = kvgrav::ReadChannel(*file, m_owner->m_latChannel);
+    m_points.elevation = kvgrav::ReadChannel(*file, m_owner->m_elevChannel);
     m_file = std::move(file);
     const struct {
         const std::vector<double>& values;

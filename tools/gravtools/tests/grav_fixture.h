@@ -16,24 +16,8 @@ namespace gravtest {
 
 constexpr double M = kvtest::kMissing;
 
-inline kvtest::FixtureChannel Numeric(std::string name, std::vector<double> values, int type = 1)
-{
-    kvtest::FixtureChannel c;
-    c.name = std::move(name);
-    c.dataType = type;
-    c.values = std::move(values);
-    return c;
-}
-
-inline kvtest::FixtureChannel Text(std::string name, int width, std::vector<std::string> texts)
-{
-    kvtest::FixtureChannel c;
-    c.name = std::move(name);
-    c.dataType = 4;
-    c.width = width;
-    c.texts = std::move(texts);
-    return c;
-}
+using kvtest::Numeric;
+using kvtest::Text;
 
 struct Opened : kvtest::OpenedSession {
     explicit Opened(const kvtest::SurveyFixture& f, bool readOnly = false, const std::string& name = "grav.kvt")

@@ -151,6 +151,44 @@ TEST(LocalTerrain, ConesMissingValuesAndWarnings)
     o.s.changed = FALSE;
 }
 
+// Text identifiers of the open file are read one per location (the text block holds width bytes a location), so
+// that only the file's own stations are matched against the points.
+TEST(LocalTerrain, TextIdentifiersOfTheOpenFile)
+{
+    const double r1 = 100, h = 50, base = 200;
+    kvtest::SurveyFixture points = RimFixture({1, 2}, {500000, 500300}, {4000000, 4000000}, base, r1, h);
+    std::vector<std::string> names;
+    for (double id : points.channels[0].values) names.push_back(id == 1 ? "ST01" : "ST02");
+    points.channels[0] = Text("Name", 8, names);
+    PointsFile p(points);
+
+    kvtest::SurveyFixture data;
+    data.lines = {{"L1", 3}};
+    data.channels = {Text("Station", 8, {"ST02", "ST01", "ST09"}), Numeric("X", {500300, 500000, 0}),
+                     Numeric("Y", {4000000, 4000000, 0}), Numeric("Elevation", {base, base, 0})};
+    gravtest::Opened o(data);
+    const auto ids = kvgrav::ReadTexts(o.s, 0);
+    ASSERT_EQ(ids.size(), 3u);
+    EXPECT_EQ(ids[0].substr(0, 4), "ST02");
+    EXPECT_EQ(ids[2].substr(0, 4), "ST09");
+
+    kvgrav::LocalTerrainSettings s;
+    s.dataStation = 0, s.dataX = 1, s.dataY = 2, s.dataZ = 3;
+    s.pointStation = 0, s.pointX = 1, s.pointY = 2, s.pointZ = 3;
+    // The station without points is left at 0, without the warning of stations with too few.
+    kvtest::Responder r;
+    const auto result = kvgrav::RunLocalTerrain(o.s, p.file, s);
+    ASSERT_EQ(result.status, KVToolStatus::Done);
+    EXPECT_TRUE(r.Done());
+    const auto v = gravtest::Values(o.s, result.output);
+    ASSERT_EQ(v.size(), 3u);
+    const double cone = terraintest::Cone(r1, h);
+    EXPECT_NEAR(v[0], cone, 0.01 * cone);
+    EXPECT_NEAR(v[1], cone, 0.01 * cone);
+    EXPECT_EQ(v[2], 0);
+    o.s.changed = FALSE;
+}
+
 TEST(LocalTerrain, RunsThatStopBeforeWriting)
 {
     kvtest::SurveyFixture points;

@@ -15,6 +15,7 @@
 #include "kv/sys/atomic_file.h"
 #include "kv/sys/copy.h"
 #include "kv/sys/error.h"
+#include "kv/tools/ToolChannels.h"
 #include "kv/ui/commdlg.h"
 #include "kv/ui/msgmap.h"
 
@@ -49,12 +50,6 @@ const KVDialogResource appendFilesDialog(
          {IDOK, KVCtl::PushButton, "Append", 150, 229, 55, 14, BS_DEFPUSHBUTTON | WS_TABSTOP},
          {IDCANCEL, KVCtl::PushButton, "Exit", 217, 229, 55, 14, WS_TABSTOP},
      }});
-
-std::string upper(std::string s)
-{
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
 
 AppendChannelForm formOf(CKVFileUtil& f, int c)
 {
@@ -223,10 +218,10 @@ LRESULT CAppendFilesDlg::OnComboSelection(WPARAM, LPARAM)
 
 int CAppendFilesDlg::FindPartnerChannel(const std::vector<std::string>& entries, const std::string& name, int row)
 {
-    const std::string key = upper(name);
+    const std::string key = kvtools::Upper(name);
     std::vector<int> same;
     for (int k = 0; k < static_cast<int>(entries.size()) && same.size() < 10; ++k)
-        if (upper(entries[k]) == key) same.push_back(k);
+        if (kvtools::Upper(entries[k]) == key) same.push_back(k);
     if (same.empty()) return 0;
     int best = same[0];
     for (int k : same)

@@ -167,7 +167,7 @@ void CChannelInterpolationDlg::interpolate()
             b.resize(static_cast<std::size_t>(std::max(g.count, 0L)));
             for (std::size_t k = 0; k < b.size(); ++k) b[k] = static_cast<double>(k + 1);
         } else {
-            b = kvlineops::ReadDoubles(*m_session, base, g.line);
+            b = kvlineops::ReadChannel(*m_session, base, g.line);
         }
         bases.push_back(std::move(b));
     }

@@ -140,7 +140,7 @@ void CDataBinningDlg::OnDisplayChanged()
     const int chan = kvlineops::SelectedChannel(m_display);
     if (chan < 0 || !m_session || !m_view) return;
     CWaitCursor wait;
-    const std::vector<double> y = kvlineops::ReadDoubles(*m_session, chan, -1);
+    const std::vector<double> y = kvlineops::ReadChannel(*m_session, chan, -1);
     m_view->SetData(1, 0, y.data(), static_cast<int>(y.size()));
     m_view->Invalidate();
 }
@@ -149,7 +149,7 @@ void CDataBinningDlg::OnFiducialChanged()
 {
     const int chan = kvlineops::SelectedChannel(m_fiducial);
     if (chan < 0 || !m_session || !m_view) return;
-    const std::vector<double> x = kvlineops::ReadDoubles(*m_session, chan, -1);
+    const std::vector<double> x = kvlineops::ReadChannel(*m_session, chan, -1);
     m_view->SetData(0, 0, x.data(), static_cast<int>(x.size()));
     markFirstPeriod();
     m_view->Invalidate();

@@ -1,5 +1,6 @@
 #include "DriftCorrectionDlg.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <memory>
@@ -56,11 +57,9 @@ void fillSelecting(CComboBox& combo, CFileSession& s, int excluded, const std::s
             combo.SetCurSel(k);
 }
 
-bool blankText(const char* p, int width)
+bool blankText(const std::string& text)
 {
-    for (int k = 0; k < width; ++k)
-        if (p[k] != ' ' && p[k] != '\0') return false;
-    return true;
+    return std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\0'; });
 }
 
 }  // namespace
@@ -96,8 +95,7 @@ BOOL CDriftCorrectionDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
     if (m_session) {
-        std::string upper = m_resultName;
-        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        const std::string upper = kvlineops::Upper(m_resultName);
         fillSelecting(m_dataCombo, *m_session, DT_TEXT, "", m_currentChannel);
         fillSelecting(m_referenceCombo, *m_session, DT_TEXT, "TIME", -1);
         fillSelecting(m_stationCombo, *m_session, -1, "", 0);
@@ -137,7 +135,6 @@ void CDriftCorrectionDlg::OnStationChanged()
 {
     m_station = kvlineops::SelectedChannel(m_stationCombo);
     m_stationType = m_station < 0 ? -1 : static_cast<int>(m_session->GetColumnDataType(m_station));
-    m_stationWidth = m_station < 0 ? 0 : m_session->GetChannelArraySize(m_station);
 }
 
 void CDriftCorrectionDlg::OnChannelChanged()
@@ -189,10 +186,10 @@ bool CDriftCorrectionDlg::correct()
     }
     if (kvlineops::RefuseReadOnly(m_session)) return false;
     if (m_mode == 1) {
-        const int before = m_session->GetChannelNumber();
-        m_session->InsertColumn(before, DT_DOUBLE, m_resultName, m_session->GetChannelUnits(m_data));
-        if (m_session->GetChannelNumber() != before + 1) return false;
-        m_result = before;
+        const std::vector<int> added = kvlineops::InsertChannels(*m_session, -1,
+                                                                 {{m_resultName, m_session->GetChannelUnits(m_data)}});
+        if (added.empty()) return false;
+        m_result = added[0];
     }
     for (int line = 0; line < m_session->GetRealProfileNumber(); ++line) {
         const std::vector<double> drift = LineDrift(line);
@@ -208,9 +205,9 @@ std::vector<double> CDriftCorrectionDlg::LineDrift(int line)
     using kvlineops::IsMissing;
     const long n = m_session->GetProfileLocationNum(line, 0);
     if (n <= 0) return {};
-    const std::vector<double> data = kvlineops::ReadDoubles(*m_session, m_data, line);
-    const std::vector<double> time = kvlineops::ReadDoubles(*m_session, m_reference, line);
-    const std::vector<double> date = m_timeAndDate ? kvlineops::ReadDoubles(*m_session, m_date, line)
+    const std::vector<double> data = kvlineops::ReadChannel(*m_session, m_data, line);
+    const std::vector<double> time = kvlineops::ReadChannel(*m_session, m_reference, line);
+    const std::vector<double> date = m_timeAndDate ? kvlineops::ReadChannel(*m_session, m_date, line)
                                                    : std::vector<double>();
     if (static_cast<long>(data.size()) != n || static_cast<long>(time.size()) != n ||
         (m_timeAndDate && static_cast<long>(date.size()) != n))
@@ -227,28 +224,13 @@ std::vector<double> CDriftCorrectionDlg::LineDrift(int line)
 
     kvlineops::StationIndex stations;
     if (m_stationType == DT_TEXT) {
-        long count = 0;
-        float* f = nullptr;
-        double* d = nullptr;
-        int* i = nullptr;
-        std::int32_t* l = nullptr;
-        char* s = nullptr;
-        m_session->FillCorArrTotalChanData(m_station, count, f, d, i, l, s, 0, line);
-        std::unique_ptr<char[]> owned(s);
-        const int width = std::max(m_stationWidth, 1);
-        std::vector<std::string> ids(static_cast<std::size_t>(n));
-        for (long k = 0; k < n; ++k) {
-            if (!s || k >= count) {
-                usable[static_cast<std::size_t>(k)] = 0;
-                continue;
-            }
-            const char* p = s + static_cast<std::size_t>(k) * width;
-            if (blankText(p, width)) usable[static_cast<std::size_t>(k)] = 0;
-            ids[static_cast<std::size_t>(k)].assign(p, static_cast<std::size_t>(width));
-        }
+        std::vector<std::string> ids = kvlineops::ReadTexts(*m_session, m_station, line);
+        ids.resize(static_cast<std::size_t>(n));
+        for (long k = 0; k < n; ++k)
+            if (blankText(ids[static_cast<std::size_t>(k)])) usable[static_cast<std::size_t>(k)] = 0;
         stations = kvlineops::StationIndex::FromText(ids, usable);
     } else {
-        std::vector<double> ids = kvlineops::ReadDoubles(*m_session, m_station, line);
+        std::vector<double> ids = kvlineops::ReadChannel(*m_session, m_station, line);
         ids.resize(static_cast<std::size_t>(n), kvlineops::kMissing);
         for (long k = 0; k < n; ++k)
             if (IsMissing(ids[static_cast<std::size_t>(k)])) usable[static_cast<std::size_t>(k)] = 0;

@@ -35,7 +35,7 @@ public:
     int m_currentLine = 0;
     CFileSession* m_session = nullptr;
     CWnd* m_parent = nullptr;
-    int m_station = -1, m_stationType = -1, m_stationWidth = 0;
+    int m_station = -1, m_stationType = -1;
     int m_result = -1, m_data = -1, m_reference = -1, m_date = -1;
 
     // The drift of one line with the channels chosen (1e30 nowhere: records without loops get 0).

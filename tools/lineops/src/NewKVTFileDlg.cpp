@@ -10,6 +10,7 @@
 #include "kv/prompt.h"
 #include "kv/sys/file.h"
 #include "kv/sys/file_dialog.h"
+#include "kv/tools/ToolChannels.h"
 #include "kv/ui/msgmap.h"
 #include "kv/ui/resource.h"
 
@@ -143,8 +144,7 @@ namespace kvlineops {
 
 int DataTypeOfName(const std::string& name)
 {
-    std::string upper = name;
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string upper = kvtools::Upper(name);
     if (upper.find("SINGLE") != std::string::npos) return DT_FLOAT;
     if (upper.find("DOUBLE") != std::string::npos) return DT_DOUBLE;
     if (upper.find("LONG") != std::string::npos) return DT_LONG;

@@ -147,18 +147,19 @@ bool CShiftPositionsDlg::shift()
     if (kvlineops::RefuseReadOnly(m_session)) return false;
     // The new channels follow the later of the two position channels on screen.
     const int p = std::max(m_session->GetDisplayChanIndex(x), m_session->GetDisplayChanIndex(y));
-    const int before = m_session->GetChannelNumber();
-    m_session->InsertColumn(p + 1, DT_DOUBLE, m_session->GetChannelName(x) + "_shift", m_session->GetChannelUnits(x));
-    m_session->InsertColumn(p + 2, DT_DOUBLE, m_session->GetChannelName(y) + "_shift", m_session->GetChannelUnits(y));
-    if (m_session->GetChannelNumber() != before + 2) return false;
-    m_xShift = m_session->GetFileChanIndex(p + 1);
-    m_yShift = m_session->GetFileChanIndex(p + 2);
+    const std::vector<int> added =
+        kvlineops::InsertChannels(*m_session, p + 1,
+                                  {{m_session->GetChannelName(x) + "_shift", m_session->GetChannelUnits(x)},
+                                   {m_session->GetChannelName(y) + "_shift", m_session->GetChannelUnits(y)}});
+    if (added.empty()) return false;
+    m_xShift = added[0];
+    m_yShift = added[1];
 
     const double distance = m_distance;
     const double s = m_direction == 1 ? distance : -distance;
     for (int line = 0; line < m_session->GetRealProfileNumber(); ++line) {
-        std::vector<double> xs = kvlineops::ReadDoubles(*m_session, x, line);
-        std::vector<double> ys = kvlineops::ReadDoubles(*m_session, y, line);
+        std::vector<double> xs = kvlineops::ReadChannel(*m_session, x, line);
+        std::vector<double> ys = kvlineops::ReadChannel(*m_session, y, line);
         if (xs.empty() || xs.size() != ys.size()) continue;
         kvlineops::ShiftTrack(xs, ys, distance, s);
         const long n = static_cast<long>(xs.size());

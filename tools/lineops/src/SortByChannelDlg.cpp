@@ -124,7 +124,7 @@ int AverageRows(CFileSession& session, int line, int count, const long* rows)
     long target = inLine.front();
     for (int channel = 0; channel < session.GetChannelNumber(); ++channel) {
         if (session.GetColumnDataType(channel) == DT_TEXT) continue;
-        const std::vector<double> values = ReadDoubles(session, channel, line);
+        const std::vector<double> values = ReadChannel(session, channel, line);
         double sum = 0.0;
         long used = 0;
         for (long r : inLine)

@@ -10,14 +10,6 @@ namespace lotest {
 
 constexpr double M = kvtest::kMissing;
 
-inline kvtest::FixtureChannel Text(std::string name, int width, std::vector<std::string> texts)
-{
-    kvtest::FixtureChannel c;
-    c.name = std::move(name);
-    c.dataType = 4;
-    c.width = width;
-    c.texts = std::move(texts);
-    return c;
-}
+using kvtest::Text;
 
 }  // namespace lotest

@@ -180,7 +180,7 @@ BOOL CDerivativesFFTDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
     if (m_session) {
-        for (const kvmag::ListedChannel& c : kvmag::ListedChannels(*m_session))
+        for (const kvmag::ListedChannel& c : kvmag::ListChannels(*m_session, false))
             if (!m_session->IsFileChannelMarkedToDelete(c.channel)) m_items.push_back(c);
         m_savedLine = m_session->GetCurrentProfile();
     }

@@ -240,17 +240,12 @@ FFTResult RunFFTDerivatives(CFileSession& session, const FFTSettings& s, const K
         return result;
     }
     if (s.create) {
-        const int at = session.GetChannelNumber();
-        session.InsertColumn(at, DT_DOUBLE, s.dxName, "");
-        session.InsertColumn(at + 1, DT_DOUBLE, s.dyName, "");
-        session.InsertColumn(at + 2, DT_DOUBLE, s.dzName, "");
-        if (session.GetChannelNumber() != at + 3) {
+        const std::vector<int> added = InsertChannels(session, -1, {{s.dxName, ""}, {s.dyName, ""}, {s.dzName, ""}});
+        if (added.empty()) {
             result.status = KVToolStatus::Failed;
             return result;
         }
-        result.dx = session.GetFileChanIndex(at);
-        result.dy = session.GetFileChanIndex(at + 1);
-        result.dz = session.GetFileChanIndex(at + 2);
+        result.dx = added[0], result.dy = added[1], result.dz = added[2];
     } else {
         result.dx = s.dxTarget, result.dy = s.dyTarget, result.dz = s.dzTarget;
     }

@@ -69,18 +69,14 @@ IGRFResult RunIGRF(CFileSession& session, const IGRFSettings& s, const KVToolPro
     if (RefuseReadOnly(&session)) return result;
 
     if (s.create) {
-        const int at = s.insertPosition < 0 ? session.GetChannelNumber() : s.insertPosition;
-        const int before = session.GetChannelNumber();
-        session.InsertColumn(at, DT_DOUBLE, s.inclinationName, "deg");
-        session.InsertColumn(at + 1, DT_DOUBLE, s.declinationName, "deg");
-        session.InsertColumn(at + 2, DT_DOUBLE, s.intensityName, "nT");
-        if (session.GetChannelNumber() != before + 3) {
+        const std::vector<int> added =
+            InsertChannels(session, s.insertPosition,
+                           {{s.inclinationName, "deg"}, {s.declinationName, "deg"}, {s.intensityName, "nT"}});
+        if (added.empty()) {
             result.status = KVToolStatus::Failed;
             return result;
         }
-        result.inclination = session.GetFileChanIndex(at);
-        result.declination = session.GetFileChanIndex(at + 1);
-        result.intensity = session.GetFileChanIndex(at + 2);
+        result.inclination = added[0], result.declination = added[1], result.intensity = added[2];
     } else {
         result.inclination = s.inclination;
         result.declination = s.declination;

@@ -148,7 +148,7 @@ BOOL CIGRFCalculatorDlg::OnInitDialog()
     for (int id : {IDC_IGRF_ZONE_MODE, IDC_IGRF_MERIDIAN_MODE, IDC_IGRF_ZONE, IDC_IGRF_MERIDIAN})
         GetDlgItem(id)->EnableWindow(FALSE);
     std::vector<kvmag::ListedChannel> channels;
-    if (m_session) channels = kvmag::ListedChannels(*m_session);
+    if (m_session) channels = kvmag::ListChannels(*m_session, false);
     for (CComboBox* c : {&m_longitude, &m_latitude, &m_altitude, &m_intensity, &m_declination, &m_inclination})
         kvmag::FillCombo(*c, channels);
     m_northSouth.AddString("N");

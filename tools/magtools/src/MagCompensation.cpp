@@ -36,13 +36,12 @@ CompResult RunCompensation(CFileSession& session, const CompSettings& s, const C
         for (int k = 0; k < n; ++k) {
             char name[32];
             std::snprintf(name, sizeof name, "%s%d", "KV_COMP", k + 1);
-            const int at = session.GetChannelNumber();
-            session.InsertColumn(at, DT_DOUBLE, name, "");
-            if (session.GetChannelNumber() != at + 1) {
+            const std::vector<int> added = InsertChannels(session, -1, {{name, ""}});
+            if (added.empty()) {
                 result.status = KVToolStatus::Failed;
                 return result;
             }
-            outputs.push_back(session.GetFileChanIndex(at));
+            outputs.push_back(added[0]);
         }
         session.RefreshSSViews();
     }

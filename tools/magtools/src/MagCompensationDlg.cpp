@@ -133,7 +133,7 @@ BOOL CMagCompensationDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
     for (int k = 1; k <= 10; ++k) m_sensorCount.AddString(std::to_string(k));
-    if (m_session) m_items = kvmag::ListedChannels(*m_session);
+    if (m_session) m_items = kvmag::ListChannels(*m_session, false);
     for (CComboBox* c : {&m_fluxX, &m_fluxY, &m_fluxZ, &m_utmX, &m_utmY}) kvmag::FillCombo(*c, m_items);
     m_sensorCount.SetCurSel(0);
     CheckDlgButton(IDC_MC_DC, 1);

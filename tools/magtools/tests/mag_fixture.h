@@ -17,13 +17,6 @@ namespace magtest {
 
 constexpr double M = kvtest::kMissing;
 
-inline kvtest::FixtureChannel Numeric(std::string name, std::vector<double> values, int type = 1)
-{
-    kvtest::FixtureChannel c;
-    c.name = std::move(name);
-    c.dataType = type;
-    c.values = std::move(values);
-    return c;
-}
+using kvtest::Numeric;
 
 }  // namespace magtest

@@ -4,6 +4,7 @@
 // sections, lines without locations, an empty line section, a data section cut short).
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kvtest {
@@ -30,6 +31,27 @@ struct FixtureChannel {
     // Text channels: one text per location (cut or padded with blanks to width).
     std::vector<std::string> texts;
 };
+
+// A numeric channel (double unless type names another element type), one value per location.
+inline FixtureChannel Numeric(std::string name, std::vector<double> values, int type = 1)
+{
+    FixtureChannel c;
+    c.name = std::move(name);
+    c.dataType = type;
+    c.values = std::move(values);
+    return c;
+}
+
+// A text channel of width characters, one text per location.
+inline FixtureChannel Text(std::string name, int width, std::vector<std::string> texts)
+{
+    FixtureChannel c;
+    c.name = std::move(name);
+    c.dataType = 4;
+    c.width = width;
+    c.texts = std::move(texts);
+    return c;
+}
 
 struct SurveyFixture {
     std::vector<FixtureLine> lines;
