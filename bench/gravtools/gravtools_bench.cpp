@@ -81,7 +81,7 @@ double floorRun(CFileSession& s)
 {
     const double t0 = now();
     std::vector<std::vector<double>> in;
-    for (int c = 0; c < 5; ++c) in.push_back(kvgrav::ReadWholeChannel(s, c));
+    for (int c = 0; c < 5; ++c) in.push_back(kvtools::ReadChannel(s, c));
     std::vector<double> out(in[0].size());
     for (std::size_t i = 0; i < out.size(); ++i) {
         double tide = 0;
