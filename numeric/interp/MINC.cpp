@@ -629,11 +629,12 @@ struct Gridding {
         }
     }
     // One interior node; returns its change.
-    float Interior(float* z, int t, std::ptrdiff_t sx, std::ptrdiff_t sy) const
+    // left1, left2: the values at z[-sx] and z[-2 * sx].
+    float Interior(float* z, int t, std::ptrdiff_t sx, std::ptrdiff_t sy, float left1, float left2) const
     {
         const float old = *z;
-        const float near4 = z[-sx] + z[sx] + z[-sy] + z[sy];
-        const float far4 = z[-2 * sx] + z[2 * sx] + z[-2 * sy] + z[2 * sy];
+        const float near4 = left1 + z[sx] + z[-sy] + z[sy];
+        const float far4 = left2 + z[2 * sx] + z[-2 * sy] + z[2 * sy];
         const float diag = z[-sx - sy] + z[sx - sy] + z[-sx + sy] + z[sx + sy];
         float nv;
         if (t == 0) {
@@ -646,30 +647,47 @@ struct Gridding {
         *z = nv;
         return std::fabs(nv - old);
     }
-    float Sweep(int K)
+    // Columns a0..a1-1 of stage row b, in order: the border nodes by their equations, the interior ones between;
+    // returns the largest interior change.
+    float SweepRow(int K, int b, int a0, int a1)
     {
         const int nsx = (NXa - 1) / K + 1, nsy = (NYa - 1) / K + 1;
         const std::ptrdiff_t sx = K, sy = std::ptrdiff_t(K) * nx;
         float largest = 0.0f;
-        for (int b = 0; b < nsy; ++b) {
-            int cy, syn;
-            Class(b, nsy, cy, syn);
+        int cy, syn;
+        Class(b, nsy, cy, syn);
+        if (cy != 2) {
+            for (int a = a0; a < a1; ++a) BorderNode(a, nsx, b, nsy, K, sx, sy);
+            return largest;
+        }
+        // The two nodes at each end of the row are border nodes; the ones between are interior.
+        for (int a = a0; a < std::min(a1, 2); ++a) BorderNode(a, nsx, b, nsy, K, sx, sy);
+        const int i0 = std::max(a0, 2), i1 = std::min(a1, nsx - 2);
+        if (i0 < i1) {
             const int j = 1 + b * K;
-            if (cy == 2) {
-                // The two nodes at each end of the row are border nodes; the ones between are interior.
-                for (int a : {0, 1}) BorderNode(a, nsx, b, nsy, K, sx, sy);
-                float* z = Z + At(1 + 2 * K, j);
-                const int* t = T + At(1 + 2 * K, j);
-                for (int a = 2; a <= nsx - 3; ++a, z += sx, t += sx) {
-                    if (*t < 0) continue;
-                    const float d = Interior(z, *t, sx, sy);
+            float* z = Z + At(1 + i0 * K, j);
+            const int* t = T + At(1 + i0 * K, j);
+            // The two nodes to the left, as they stand after their own update, kept in registers: each node
+            // waits on the one before it, and reading it back from memory would add a store's latency.
+            float left2 = z[-2 * sx], left1 = z[-sx];
+            for (int a = i0; a < i1; ++a, z += sx, t += sx) {
+                float now = *z;
+                if (*t >= 0) {
+                    const float d = Interior(z, *t, sx, sy, left1, left2);
+                    now = *z;
                     if (d > largest) largest = d;
                 }
-                for (int a : {nsx - 2, nsx - 1}) BorderNode(a, nsx, b, nsy, K, sx, sy);
-            } else {
-                for (int a = 0; a < nsx; ++a) BorderNode(a, nsx, b, nsy, K, sx, sy);
+                left2 = left1, left1 = now;
             }
         }
+        for (int a = std::max(a0, nsx - 2); a < a1; ++a) BorderNode(a, nsx, b, nsy, K, sx, sy);
+        return largest;
+    }
+    float Sweep(int K)
+    {
+        const int nsx = (NXa - 1) / K + 1, nsy = (NYa - 1) / K + 1;
+        float largest = 0.0f;
+        for (int b = 0; b < nsy; ++b) largest = std::max(largest, SweepRow(K, b, 0, nsx));
         return largest;
     }
     void BorderNode(int a, int nsx, int b, int nsy, int K, std::ptrdiff_t sx, std::ptrdiff_t sy)
@@ -807,7 +825,9 @@ int minc_grid(const float* points, int n, int nx, int ny, float* Z, int* T, floa
     g.threads = threads;
     try {
         g.cons.reserve(std::size_t(std::min(n, g.NXa * 4)));
+        const auto t0 = Clock::now();
         BinPoints(g, points);
+        g.timings.binSeconds = Seconds(t0);
         g.Stages(K);
     } catch (const std::bad_alloc&) {
         AllocationError();

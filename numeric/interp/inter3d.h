@@ -25,6 +25,9 @@ void AllocationError();
 void StatusInit(HWND window, const char* text);
 void StatusText(const char* text);
 void MessageBoxText(const char* text);
+// The work cells lent to this thread's point-to-point interpolation calls (LendInterpScratch), or null.
+struct InterpScratch;
+InterpScratch* LentInterpScratch();
 
 // An uninitialised array of n elements, or null (after "ALLOCATION ERROR") when it cannot be had.
 template <class T>

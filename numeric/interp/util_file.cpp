@@ -13,6 +13,17 @@ namespace scatterfit {
 
 namespace {
 thread_local std::vector<HeldText>* t_held = nullptr;
+thread_local InterpScratch* t_scratch = nullptr;
+}  // namespace
+
+void LendInterpScratch(InterpScratch* scratch)
+{
+    t_scratch = scratch;
+}
+
+InterpScratch* LentInterpScratch()
+{
+    return t_scratch;
 }
 
 int WorkerThreadCount()
