@@ -355,11 +355,13 @@ void scatterfit::ProfilesFormal(int nOut, float* xOut, float* yOut, float* vOut,
                 lent->size = 0;
                 lent->cells.reset(new (std::nothrow) int[std::size_t(cellsWanted)]);
                 if (lent->cells) lent->size = std::size_t(cellsWanted);
+                if (lent->cells) AdviseLargePages(lent->cells.get(), lent->size * sizeof(int));
             }
             work = lent->cells.get();
         } else {
             own.reset(new (std::nothrow) int[std::size_t(cellsWanted)]);
             work = own.get();
+            if (work) AdviseLargePages(work, std::size_t(cellsWanted) * sizeof(int));
         }
     }
     if (!work) {
