@@ -370,6 +370,11 @@ struct Gridding {
         const double reach2 = double(R) * double(R) * (1.0 + 1e-5) + 1e-36;
         constexpr int kGroup = 8;
         LaneSums sums[kGroup];
+#if KV_MINC_AVX2
+        const bool avx2 = vector && HaveAvx2();
+#else
+        (void)vector;
+#endif
         const StartIndex& ix = index;
         for (int bx = ix1; bx <= ix2; ++bx)
             for (int by = iy1; by <= iy2; ++by) {
@@ -377,30 +382,37 @@ struct Gridding {
                 for (int t = 0; t < StartIndex::kStrips; ++t) {
                     const StartIndex::Strip& st = ix.strips[bin * StartIndex::kStrips + std::size_t(t)];
                     if (st.begin == st.end) continue;
-                    int b[kGroup], e[kGroup], B = INT_MAX, E = INT_MIN;
+                    // One run for the whole group: the nodes share the row, so the run of the node nearest the
+                    // strip covers the runs of the others; a point of it beyond another node's own run lies surely
+                    // beyond R of that node and adds nothing there. Nodes that the strip cannot reach take no run.
+                    double nearest = INFINITY;
+                    bool reached[kGroup];
                     for (int g = 0; g < count; ++g) {
-                        b[g] = e[g] = 0;
                         const double gap = std::max({0.0, double(st.xmin) - xn[g], double(xn[g]) - st.xmax});
-                        if (gap * gap >= reach2) continue;
-                        const double h = std::sqrt(reach2 - gap * gap);
-                        const float* y0 = ix.y.data() + st.begin;
-                        const float* y1 = ix.y.data() + st.end;
-                        b[g] = int(
-                            std::lower_bound(y0, y1, double(yn) - h, [](float a, double q) { return double(a) < q; }) -
-                            ix.y.data());
-                        e[g] = int(
-                            std::upper_bound(y0, y1, double(yn) + h, [](double q, float a) { return q < double(a); }) -
-                            ix.y.data());
-                        if (b[g] >= e[g]) continue;
-                        B = std::min(B, b[g]), E = std::max(E, e[g]);
-#if KV_MINC_AVX2
-                        if (vector && HaveAvx2()) continue;
-#endif
-                        AccumulatePlain(ix, b[g], e[g], xn[g], yn, c, sums[g]);
+                        reached[g] = gap * gap < reach2;
+                        if (reached[g]) nearest = std::min(nearest, gap);
                     }
+                    if (nearest == INFINITY) continue;
+                    const double h = std::sqrt(reach2 - nearest * nearest);
+                    const float* y0 = ix.y.data() + st.begin;
+                    const float* y1 = ix.y.data() + st.end;
+                    const int B = int(
+                        std::lower_bound(y0, y1, double(yn) - h, [](float a, double q) { return double(a) < q; }) -
+                        ix.y.data());
+                    const int E = int(
+                        std::upper_bound(y0, y1, double(yn) + h, [](double q, float a) { return q < double(a); }) -
+                        ix.y.data());
+                    if (B >= E) continue;
+                    int b[kGroup], e[kGroup];
+                    for (int g = 0; g < count; ++g) b[g] = reached[g] ? B : 0, e[g] = reached[g] ? E : 0;
 #if KV_MINC_AVX2
-                    if (B < E && vector && HaveAvx2()) AccumulateAvx2Group(ix, B, E, b, e, xn, count, yn, c, sums);
+                    if (avx2) {
+                        AccumulateAvx2Group(ix, B, E, b, e, xn, count, yn, c, sums);
+                        continue;
+                    }
 #endif
+                    for (int g = 0; g < count; ++g)
+                        if (reached[g]) AccumulatePlain(ix, B, E, xn[g], yn, c, sums[g]);
                 }
             }
         for (int g = 0; g < count; ++g) {
