@@ -6,7 +6,9 @@
 //                                                 ("scalar": the start surface's lanes one at a time); the surface
 //                                                 saved to FILE, or compared with one saved before; beside it
 //                                                 the start surface's tests per second per core against the
-//                                                 same arithmetic over points in cache (the roofline). The
+//                                                 same arithmetic over points in cache (the roofline), and the
+//                                                 rest of the gridding (binning and index, sweeps, the driver,
+//                                                 ties and refinements) with its share of the time. The
 //                                                 threads: KV_NUMERIC_THREADS (1 for one thread)
 //   interp_mincurv_bench ours [...]               the same without gmt (for timing the two from outside; gmt's
 //                                                 input stays in /tmp/kv_mincurv_bench after a speed run)
