@@ -6,14 +6,17 @@
 //                                                 ("scalar": the start surface's lanes one at a time); the surface
 //                                                 saved to FILE, or compared with one saved before; beside it
 //                                                 the start surface's tests per second per core against the
-//                                                 same arithmetic over points in cache (the roofline). The
+//                                                 same arithmetic over points in cache (the roofline), and the
+//                                                 rest of the gridding (binning and index, sweeps, the driver,
+//                                                 ties and refinements) with its share of the time. The
 //                                                 threads: KV_NUMERIC_THREADS (1 for one thread)
 //   interp_mincurv_bench ours [...]               the same without gmt (for timing the two from outside; gmt's
 //                                                 input stays in /tmp/kv_mincurv_bench after a speed run)
-//   interp_mincurv_bench tiled [nodes] [targets] [runs]
+//   interp_mincurv_bench tiled [nodes] [targets] [runs] [save:FILE|FILE]
 //                                                 2 x 10^6 lattice nodes onto 10^6 survey locations: one global
 //                                                 build, and the tiled path on 1, 2 and all the cores the process
-//                                                 may use (medians)
+//                                                 may use (medians); the tiled values saved to FILE, or every
+//                                                 tiled run's values compared with those saved before
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -135,31 +138,43 @@ bool RunGmt(const Survey& s, double size, int nodes, float tolerance, int maxIte
     return true;
 }
 
+// With "save:FILE" the values are written to FILE (true, nothing in `before`); otherwise `before` receives the values
+// saved in the file before (false, with a note, when there are none).
+bool SavedValues(const std::string& path, const std::vector<float>& values, const char* what,
+                 std::vector<float>& before)
+{
+    if (path.rfind("save:", 0) == 0) {
+        std::ofstream f(path.substr(5), std::ios::binary);
+        f.write(reinterpret_cast<const char*>(values.data()), std::streamsize(values.size() * sizeof(float)));
+        std::printf("%s saved to %s\n", what, path.substr(5).c_str());
+        return false;
+    }
+    before.assign(values.size(), 0.0f);
+    std::ifstream f(path, std::ios::binary);
+    if (!f.read(reinterpret_cast<char*>(before.data()), std::streamsize(before.size() * sizeof(float)))) {
+        std::printf("no saved values in %s\n", path.c_str());
+        return false;
+    }
+    return true;
+}
+
+std::string Differing(const std::vector<float>& a, const std::vector<float>& b)
+{
+    std::size_t differing = 0;
+    for (std::size_t k = 0; k < a.size(); ++k) differing += std::memcmp(&a[k], &b[k], sizeof(float)) != 0;
+    return differing ? std::to_string(differing) + " values differ in their bits" : "identical bit for bit";
+}
+
 // The largest difference of the surface from one saved by an earlier build (raw floats), in units of the
 // relaxation tolerance. With "save" the surface is written there instead.
 void Compare(const std::string& path, const std::vector<float>& grid, float tolerance)
 {
-    if (path.rfind("save:", 0) == 0) {
-        std::ofstream f(path.substr(5), std::ios::binary);
-        f.write(reinterpret_cast<const char*>(grid.data()), std::streamsize(grid.size() * sizeof(float)));
-        std::printf("surface saved to %s\n", path.substr(5).c_str());
-        return;
-    }
-    std::vector<float> before(grid.size());
-    std::ifstream f(path, std::ios::binary);
-    if (!f.read(reinterpret_cast<char*>(before.data()), std::streamsize(before.size() * sizeof(float)))) {
-        std::printf("no saved surface in %s\n", path.c_str());
-        return;
-    }
+    std::vector<float> before;
+    if (!SavedValues(path, grid, "surface", before)) return;
     double worst = 0;
-    std::size_t differing = 0;
-    for (std::size_t k = 0; k < grid.size(); ++k) {
-        worst = std::max(worst, std::fabs(double(grid[k]) - before[k]));
-        differing += std::memcmp(&grid[k], &before[k], sizeof(float)) != 0;
-    }
+    for (std::size_t k = 0; k < grid.size(); ++k) worst = std::max(worst, std::fabs(double(grid[k]) - before[k]));
     std::printf("largest difference from the saved surface: %.4g (%.3f tolerances); %s\n", worst, worst / tolerance,
-                differing ? (std::to_string(differing) + " values differ in their bits").c_str()
-                          : "identical bit for bit");
+                Differing(grid, before).c_str());
 }
 
 int Speed(int points, int nodes, bool vector, const std::string& compareWith, bool withGmt)
@@ -196,6 +211,11 @@ int Speed(int points, int nodes, bool vector, const std::string& compareWith, bo
                 rate, roofline, roofline > 0 ? 100.0 * rate / roofline : 0.0,
                 ours.seconds > 0 ? 100.0 * t.startSeconds / ours.seconds : 0.0, threads ? threads : "(default)", cores,
                 std::thread::hardware_concurrency(), load[0]);
+    const double rest = ours.seconds - t.startSeconds;
+    std::printf("the rest of the gridding %.2f s, %.1f %% of the time: binning and index %.2f s, sweeps %.2f s, the "
+                "driver, ties and refinements %.2f s\n",
+                rest, ours.seconds > 0 ? 100.0 * rest / ours.seconds : 0.0, t.binSeconds, t.sweepSeconds,
+                rest - t.binSeconds - t.sweepSeconds);
     std::fflush(stdout);
     if (!compareWith.empty()) Compare(compareWith, ours.grid, tolerance);
     if (!withGmt) return 0;
@@ -238,7 +258,16 @@ double Median(std::vector<double> v)
     return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
-int Tiled(int nodes, int targets, int repeats)
+// The tiled values saved to the file (save:FILE) or compared bit for bit with the ones saved there before.
+void CompareValues(const std::string& path, const std::vector<float>& values, int threads)
+{
+    std::vector<float> before;
+    if (path.empty() || !SavedValues(path, values, "  tiled values", before)) return;
+    std::printf("  tiled values of %d thread(s) against the saved ones: %s\n", threads,
+                Differing(values, before).c_str());
+}
+
+int Tiled(int nodes, int targets, int repeats, const std::string& compareWith)
 {
     // A derivative grid's nodes (the magnetics case): a lattice of cells of 25 m, and survey lines across it.
     const int side = int(std::sqrt(double(nodes)));
@@ -273,6 +302,8 @@ int Tiled(int nodes, int targets, int repeats)
                                                                        s.x.data(), s.y.data(), s.z.data(), out.data(),
                                                                        1.0f, int(x.size()), x.data(), y.data(),
                                                                        z.data(), v.data(), nullptr);
+            CompareValues(compareWith, out, threads);
+            std::fflush(stdout);
         });
     };
     auto global = [&] {
@@ -332,10 +363,11 @@ int main(int argc, char** argv)
                      !(argc > 4 && std::string(argv[4]) == "scalar"), argc > 5 ? argv[5] : "", mode == "speed");
     if (mode == "tiled")
         return Tiled(argc > 2 ? std::atoi(argv[2]) : 2000000, argc > 3 ? std::atoi(argv[3]) : 1000000,
-                     argc > 4 ? std::atoi(argv[4]) : 5);
+                     argc > 4 ? std::atoi(argv[4]) : 5, argc > 5 ? argv[5] : "");
     std::fprintf(
         stderr,
-        "usage: %s speed|ours [points] [nodes] [scalar|vector] [save:FILE|FILE] | tiled [nodes] [targets] [runs]\n",
+        "usage: %s speed|ours [points] [nodes] [scalar|vector] [save:FILE|FILE] | tiled [nodes] [targets] [runs] "
+        "[save:FILE|FILE]\n",
         argv[0]);
     return 2;
 }

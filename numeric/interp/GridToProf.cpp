@@ -9,6 +9,7 @@
 
 #include "grid_to_prof.h"
 #include "inter3d.h"
+#include "kv/interp/parallel_calls.h"
 #include "kv/numeric/constants.h"
 #include "kv/numeric/status_channel.h"
 #include "kv/prompt.h"
@@ -345,8 +346,24 @@ void scatterfit::ProfilesFormal(int nOut, float* xOut, float* yOut, float* vOut,
     Cleaned d;
     if (!d.Make(nIn, xIn, yIn, zIn, cells.get())) return;
     const long long cellsWanted = 80LL * d.count;
-    std::unique_ptr<int[]> work;
-    if (d.count <= maxPoints) work.reset(new (std::nothrow) int[std::size_t(cellsWanted)]);
+    std::unique_ptr<int[]> own;
+    int* work = nullptr;
+    if (d.count <= maxPoints) {
+        if (InterpScratch* lent = LentInterpScratch()) {
+            if (lent->size < std::size_t(cellsWanted)) {
+                lent->cells.reset();
+                lent->size = 0;
+                lent->cells.reset(new (std::nothrow) int[std::size_t(cellsWanted)]);
+                if (lent->cells) lent->size = std::size_t(cellsWanted);
+                if (lent->cells) AdviseLargePages(lent->cells.get(), lent->size * sizeof(int));
+            }
+            work = lent->cells.get();
+        } else {
+            own.reset(new (std::nothrow) int[std::size_t(cellsWanted)]);
+            work = own.get();
+            if (work) AdviseLargePages(work, std::size_t(cellsWanted) * sizeof(int));
+        }
+    }
     if (!work) {
         MessageBoxText("Grid size is too large. Try smaller size.");
         return;
@@ -354,7 +371,7 @@ void scatterfit::ProfilesFormal(int nOut, float* xOut, float* yOut, float* vOut,
     const std::size_t N = std::size_t(nOut);
     auto results = Allocate<float>(N);
     if (!results) return;
-    ProfilesToProfiles(nOut, xOut, yOut, results.get(), d.count, d.x.get(), d.y.get(), d.v.get(), window, work.get(),
+    ProfilesToProfiles(nOut, xOut, yOut, results.get(), d.count, d.x.get(), d.y.get(), d.v.get(), window, work,
                        cellsWanted);
     std::memcpy(vOut, results.get(), N * sizeof(float));
     double m, s;

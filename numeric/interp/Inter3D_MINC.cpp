@@ -1,6 +1,8 @@
 // Minimum-curvature gridding of one plane: the point values at the plane, the grid geometry, the search radius,
 // the default tolerance and the first step, then the coarse-to-fine relaxation.
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -22,8 +24,9 @@ int minc_plane(const float* x, const float* y, const float* z, const float* v, c
     const float DY = (YMAX - YMIN) / float(ny - 1);
     if (!(DX > 0.0f) || !(DY > 0.0f) || !std::isfinite(DX) || !std::isfinite(DY)) return kMincGridTooSmall;
 
-    std::vector<float> points, Z;
-    std::vector<int> T;
+    std::vector<float> points;
+    std::unique_ptr<float[]> Z;
+    std::unique_ptr<int[]> T;
     try {
         points.resize(3 * std::size_t(n));
     } catch (const std::bad_alloc&) {
@@ -42,15 +45,14 @@ int minc_plane(const float* x, const float* y, const float* z, const float* v, c
     int K = (nx >= 18 && ny >= 18 && (nx - 1) % 4 == 0 && (ny - 1) % 4 == 0) ? 4 : 1;
 
     const std::size_t nodes = std::size_t(nx) * std::size_t(ny);
-    try {
-        Z.assign(nodes, 0.0f);
-        T.assign(nodes, 0);
-    } catch (const std::bad_alloc&) {
-        AllocationError();
-        return kMincAllocationFailed;
-    }
+    Z = Allocate<float>(nodes);
+    if (!Z) return kMincAllocationFailed;
+    T = Allocate<int>(nodes);
+    if (!T) return kMincAllocationFailed;
+    std::fill(Z.get(), Z.get() + nodes, 0.0f);
+    std::fill(T.get(), T.get() + nodes, 0);
     int status = 0;
-    const int st = minc_grid(points.data(), n, nx, ny, Z.data(), T.data(), R, XMIN, XMAX, YMIN, YMAX, K, DX, DY, status,
+    const int st = minc_grid(points.data(), n, nx, ny, Z.get(), T.get(), R, XMIN, XMAX, YMIN, YMAX, K, DX, DY, status,
                              *tolerance, *iterations, *maxIterations, tile4::WorkerThreads());
     if (st != 0) return st;
     for (std::size_t k = 0; k < nodes; ++k) plane[k] = Z[k];

@@ -370,6 +370,11 @@ struct Gridding {
         const double reach2 = double(R) * double(R) * (1.0 + 1e-5) + 1e-36;
         constexpr int kGroup = 8;
         LaneSums sums[kGroup];
+#if KV_MINC_AVX2
+        const bool avx2 = vector && HaveAvx2();
+#else
+        (void)vector;
+#endif
         const StartIndex& ix = index;
         for (int bx = ix1; bx <= ix2; ++bx)
             for (int by = iy1; by <= iy2; ++by) {
@@ -377,30 +382,37 @@ struct Gridding {
                 for (int t = 0; t < StartIndex::kStrips; ++t) {
                     const StartIndex::Strip& st = ix.strips[bin * StartIndex::kStrips + std::size_t(t)];
                     if (st.begin == st.end) continue;
-                    int b[kGroup], e[kGroup], B = INT_MAX, E = INT_MIN;
+                    // One run for the whole group: the nodes share the row, so the run of the node nearest the
+                    // strip covers the runs of the others; a point of it beyond another node's own run lies surely
+                    // beyond R of that node and adds nothing there. Nodes that the strip cannot reach take no run.
+                    double nearest = INFINITY;
+                    bool reached[kGroup];
                     for (int g = 0; g < count; ++g) {
-                        b[g] = e[g] = 0;
                         const double gap = std::max({0.0, double(st.xmin) - xn[g], double(xn[g]) - st.xmax});
-                        if (gap * gap >= reach2) continue;
-                        const double h = std::sqrt(reach2 - gap * gap);
-                        const float* y0 = ix.y.data() + st.begin;
-                        const float* y1 = ix.y.data() + st.end;
-                        b[g] = int(
-                            std::lower_bound(y0, y1, double(yn) - h, [](float a, double q) { return double(a) < q; }) -
-                            ix.y.data());
-                        e[g] = int(
-                            std::upper_bound(y0, y1, double(yn) + h, [](double q, float a) { return q < double(a); }) -
-                            ix.y.data());
-                        if (b[g] >= e[g]) continue;
-                        B = std::min(B, b[g]), E = std::max(E, e[g]);
-#if KV_MINC_AVX2
-                        if (vector && HaveAvx2()) continue;
-#endif
-                        AccumulatePlain(ix, b[g], e[g], xn[g], yn, c, sums[g]);
+                        reached[g] = gap * gap < reach2;
+                        if (reached[g]) nearest = std::min(nearest, gap);
                     }
+                    if (nearest == INFINITY) continue;
+                    const double h = std::sqrt(reach2 - nearest * nearest);
+                    const float* y0 = ix.y.data() + st.begin;
+                    const float* y1 = ix.y.data() + st.end;
+                    const int B = int(
+                        std::lower_bound(y0, y1, double(yn) - h, [](float a, double q) { return double(a) < q; }) -
+                        ix.y.data());
+                    const int E = int(
+                        std::upper_bound(y0, y1, double(yn) + h, [](double q, float a) { return q < double(a); }) -
+                        ix.y.data());
+                    if (B >= E) continue;
+                    int b[kGroup], e[kGroup];
+                    for (int g = 0; g < count; ++g) b[g] = reached[g] ? B : 0, e[g] = reached[g] ? E : 0;
 #if KV_MINC_AVX2
-                    if (B < E && vector && HaveAvx2()) AccumulateAvx2Group(ix, B, E, b, e, xn, count, yn, c, sums);
+                    if (avx2) {
+                        AccumulateAvx2Group(ix, B, E, b, e, xn, count, yn, c, sums);
+                        continue;
+                    }
 #endif
+                    for (int g = 0; g < count; ++g)
+                        if (reached[g]) AccumulatePlain(ix, B, E, xn[g], yn, c, sums[g]);
                 }
             }
         for (int g = 0; g < count; ++g) {
@@ -629,11 +641,12 @@ struct Gridding {
         }
     }
     // One interior node; returns its change.
-    float Interior(float* z, int t, std::ptrdiff_t sx, std::ptrdiff_t sy) const
+    // left1, left2: the values at z[-sx] and z[-2 * sx].
+    float Interior(float* z, int t, std::ptrdiff_t sx, std::ptrdiff_t sy, float left1, float left2) const
     {
         const float old = *z;
-        const float near4 = z[-sx] + z[sx] + z[-sy] + z[sy];
-        const float far4 = z[-2 * sx] + z[2 * sx] + z[-2 * sy] + z[2 * sy];
+        const float near4 = left1 + z[sx] + z[-sy] + z[sy];
+        const float far4 = left2 + z[2 * sx] + z[-2 * sy] + z[2 * sy];
         const float diag = z[-sx - sy] + z[sx - sy] + z[-sx + sy] + z[sx + sy];
         float nv;
         if (t == 0) {
@@ -646,30 +659,47 @@ struct Gridding {
         *z = nv;
         return std::fabs(nv - old);
     }
-    float Sweep(int K)
+    // Columns a0..a1-1 of stage row b, in order: the border nodes by their equations, the interior ones between;
+    // returns the largest interior change.
+    float SweepRow(int K, int b, int a0, int a1)
     {
         const int nsx = (NXa - 1) / K + 1, nsy = (NYa - 1) / K + 1;
         const std::ptrdiff_t sx = K, sy = std::ptrdiff_t(K) * nx;
         float largest = 0.0f;
-        for (int b = 0; b < nsy; ++b) {
-            int cy, syn;
-            Class(b, nsy, cy, syn);
+        int cy, syn;
+        Class(b, nsy, cy, syn);
+        if (cy != 2) {
+            for (int a = a0; a < a1; ++a) BorderNode(a, nsx, b, nsy, K, sx, sy);
+            return largest;
+        }
+        // The two nodes at each end of the row are border nodes; the ones between are interior.
+        for (int a = a0; a < std::min(a1, 2); ++a) BorderNode(a, nsx, b, nsy, K, sx, sy);
+        const int i0 = std::max(a0, 2), i1 = std::min(a1, nsx - 2);
+        if (i0 < i1) {
             const int j = 1 + b * K;
-            if (cy == 2) {
-                // The two nodes at each end of the row are border nodes; the ones between are interior.
-                for (int a : {0, 1}) BorderNode(a, nsx, b, nsy, K, sx, sy);
-                float* z = Z + At(1 + 2 * K, j);
-                const int* t = T + At(1 + 2 * K, j);
-                for (int a = 2; a <= nsx - 3; ++a, z += sx, t += sx) {
-                    if (*t < 0) continue;
-                    const float d = Interior(z, *t, sx, sy);
+            float* z = Z + At(1 + i0 * K, j);
+            const int* t = T + At(1 + i0 * K, j);
+            // The two nodes to the left, as they stand after their own update, kept in registers: each node
+            // waits on the one before it, and reading it back from memory would add a store's latency.
+            float left2 = z[-2 * sx], left1 = z[-sx];
+            for (int a = i0; a < i1; ++a, z += sx, t += sx) {
+                float now = *z;
+                if (*t >= 0) {
+                    const float d = Interior(z, *t, sx, sy, left1, left2);
+                    now = *z;
                     if (d > largest) largest = d;
                 }
-                for (int a : {nsx - 2, nsx - 1}) BorderNode(a, nsx, b, nsy, K, sx, sy);
-            } else {
-                for (int a = 0; a < nsx; ++a) BorderNode(a, nsx, b, nsy, K, sx, sy);
+                left2 = left1, left1 = now;
             }
         }
+        for (int a = std::max(a0, nsx - 2); a < a1; ++a) BorderNode(a, nsx, b, nsy, K, sx, sy);
+        return largest;
+    }
+    float Sweep(int K)
+    {
+        const int nsx = (NXa - 1) / K + 1, nsy = (NYa - 1) / K + 1;
+        float largest = 0.0f;
+        for (int b = 0; b < nsy; ++b) largest = std::max(largest, SweepRow(K, b, 0, nsx));
         return largest;
     }
     void BorderNode(int a, int nsx, int b, int nsy, int K, std::ptrdiff_t sx, std::ptrdiff_t sy)
@@ -807,7 +837,9 @@ int minc_grid(const float* points, int n, int nx, int ny, float* Z, int* T, floa
     g.threads = threads;
     try {
         g.cons.reserve(std::size_t(std::min(n, g.NXa * 4)));
+        const auto t0 = Clock::now();
         BinPoints(g, points);
+        g.timings.binSeconds = Seconds(t0);
         g.Stages(K);
     } catch (const std::bad_alloc&) {
         AllocationError();

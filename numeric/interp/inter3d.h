@@ -25,13 +25,23 @@ void AllocationError();
 void StatusInit(HWND window, const char* text);
 void StatusText(const char* text);
 void MessageBoxText(const char* text);
+// The work cells lent to this thread's point-to-point interpolation calls (LendInterpScratch), or null.
+struct InterpScratch;
+InterpScratch* LentInterpScratch();
+
+// Asks for large pages over the whole 2 MiB pages of a large block that nothing has touched yet, so that its first
+// use takes a few page faults instead of one per 4 KiB (advice only: the contents are the same either way).
+void AdviseLargePages(void* p, std::size_t bytes);
 
 // An uninitialised array of n elements, or null (after "ALLOCATION ERROR") when it cannot be had.
 template <class T>
 std::unique_ptr<T[]> Allocate(std::size_t n)
 {
     std::unique_ptr<T[]> p(new (std::nothrow) T[n == 0 ? 1 : n]);
-    if (!p) AllocationError();
+    if (!p)
+        AllocationError();
+    else
+        AdviseLargePages(p.get(), n * sizeof(T));
     return p;
 }
 

@@ -30,6 +30,7 @@ int minc_plane(const float* x, const float* y, const float* z, const float* v, c
 // updates the sweeps made, the step of each relaxation in the order run, and the search radius of the start surface.
 struct MincTimings {
     double startSeconds = 0.0;
+    double binSeconds = 0.0;  // binning the points and building the start surface's index
     double sweepSeconds = 0.0;
     long long nodeUpdates = 0;
     int sweeps = 0;

@@ -1,5 +1,8 @@
 // Status texts and progress reports of the ScatterFit drivers.
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -13,6 +16,30 @@ namespace scatterfit {
 
 namespace {
 thread_local std::vector<HeldText>* t_held = nullptr;
+thread_local InterpScratch* t_scratch = nullptr;
+}  // namespace
+
+void AdviseLargePages(void* p, std::size_t bytes)
+{
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t kLarge = std::uintptr_t(2) << 20;
+    if (bytes < 4 * kLarge) return;
+    const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(p) + kLarge - 1) & ~(kLarge - 1);
+    const std::uintptr_t last = (reinterpret_cast<std::uintptr_t>(p) + bytes) & ~(kLarge - 1);
+    if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#else
+    (void)p, (void)bytes;
+#endif
+}
+
+void LendInterpScratch(InterpScratch* scratch)
+{
+    t_scratch = scratch;
+}
+
+InterpScratch* LentInterpScratch()
+{
+    return t_scratch;
 }
 
 int WorkerThreadCount()

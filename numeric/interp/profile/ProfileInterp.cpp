@@ -176,6 +176,11 @@ int Tiled(float stepX, float stepY, float angle, const float* origin, int nOut, 
         if (T == 1) {
             Worker w;
             std::vector<float> res;
+            scatterfit::InterpScratch scratch;
+            scatterfit::LendInterpScratch(&scratch);
+            struct Return {
+                ~Return() { scatterfit::LendInterpScratch(nullptr); }
+            } lent;
             for (int e = 0; e < E; ++e) {
                 progress(e);
                 const int first = firstOf[std::size_t(e)], count = firstOf[std::size_t(e) + 1] - first;
@@ -198,6 +203,12 @@ int Tiled(float stepX, float stepY, float angle, const float* origin, int nOut, 
         std::atomic<bool> stop{false};
         auto run = [&] {
             Worker w;
+            // The chunks of this thread share one allocation of the interpolation's work cells.
+            scatterfit::InterpScratch scratch;
+            scatterfit::LendInterpScratch(&scratch);
+            struct Return {
+                ~Return() { scatterfit::LendInterpScratch(nullptr); }
+            } lent;
             for (;;) {
                 const int e = next.fetch_add(1);
                 if (e >= E) break;

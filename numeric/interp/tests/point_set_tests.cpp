@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <thread>
 #include <vector>
@@ -233,4 +234,35 @@ TEST(ProfilesToProfilesFormal, HeldTextsGoOutWhereTheyAreSent)
     kvtest::Responder responder;
     responder.Expect("Grid size is too large. Try smaller size.", IDOK);
     scatterfit::SendHeldTexts(held);
+}
+
+// Work cells lent by the thread: calls of several sizes, the cells filled with a pattern before each (what an
+// earlier call would leave there), give the values of calls that allocate their own, bit for bit; the cells grow
+// to what the largest call needs and are kept for the next.
+TEST(ProfilesToProfilesFormal, LentWorkCellsGiveTheValuesOfOwnCells)
+{
+    const Points d = Random(3000, 0.0f, 100.0f, 11);
+    Points targets = Random(500, 5.0f, 95.0f, 12);
+    auto run = [&](int n) {
+        Points data = d;
+        std::vector<float> out(targets.x.size(), -5.0f);
+        Interp_From_Profiles_To_ProfilesFormal(targets.n(), targets.x.data(), targets.y.data(), targets.z.data(),
+                                               out.data(), 0.0f, n, data.x.data(), data.y.data(), data.z.data(),
+                                               data.v.data(), nullptr);
+        return out;
+    };
+    scatterfit::InterpScratch scratch;
+    std::size_t first = 0;
+    for (int n : {3000, 1000, 2000}) {
+        const std::vector<float> own = run(n);
+        scatterfit::LendInterpScratch(&scratch);
+        if (scratch.cells) std::fill(scratch.cells.get(), scratch.cells.get() + scratch.size, 0x5a5a5a5a);
+        const std::vector<float> lent = run(n);
+        scatterfit::LendInterpScratch(nullptr);
+        EXPECT_EQ(std::memcmp(own.data(), lent.data(), own.size() * sizeof(float)), 0) << n;
+        // 80 cells per cleaned point (a pair of the random points lies within the merging distance).
+        if (!first) first = scratch.size;
+        EXPECT_GT(first, 80u * 2990u);
+        EXPECT_EQ(scratch.size, first) << n;
+    }
 }

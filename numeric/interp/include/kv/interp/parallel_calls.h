@@ -2,6 +2,8 @@
 // What a loop that runs ScatterFit calls on several threads needs: the number of threads to use, and the texts
 // and message boxes of each call held back, so that the calling thread can send them in the order one thread
 // would have sent them.
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,5 +27,16 @@ struct HeldText {
 KV_EXPORT void HoldTexts(std::vector<HeldText>* into);
 // Sends held texts as they would have gone out, from the calling thread.
 KV_EXPORT void SendHeldTexts(const std::vector<HeldText>& texts);
+
+// Work cells a thread lends to its point-to-point interpolation calls, so that a loop of many calls keeps one
+// allocation (grown when a call needs more) instead of mapping and touching fresh memory for every call. The cells'
+// contents from one call are never read by the next.
+struct InterpScratch {
+    std::unique_ptr<int[]> cells;
+    std::size_t size = 0;
+};
+// While `scratch` is set on a thread, the point-to-point interpolation calls of that thread take their work cells
+// from it; null lets each call allocate its own again.
+KV_EXPORT void LendInterpScratch(InterpScratch* scratch);
 
 }  // namespace scatterfit
