@@ -47,12 +47,21 @@ bool usableCoordinate(double c, double tolerance)
     return std::isfinite(c) && std::fabs(c - 1e30) > tolerance;
 }
 
-// n copies of value in v, written over v's elements when it holds n already, else into memory made for n (not
-// zero-filled first).
+// Room for n elements in v: its memory is kept when it holds n already, else made for exactly n (and not written
+// yet). Throws std::bad_alloc.
+template <class T>
+void makeRoom(std::vector<T>& v, std::size_t n)
+{
+    if (v.size() == n) return;
+    std::vector<T>().swap(v);
+    v.reserve(n);
+}
+
+// n copies of value in v, written over v's elements when it holds n already (never zero-filled first).
 template <class T>
 void refill(std::vector<T>& v, std::size_t n, T value)
 {
-    if (v.size() != n) std::vector<T>().swap(v);
+    makeRoom(v, n);
     v.assign(n, value);
 }
 
@@ -230,12 +239,15 @@ BOOL CKVGridding::Interpolate(HWND view)
         }
         return X && Y && Z;
     };
+    // Everything is allocated before anything is written, so that a grid too large for the memory is refused
+    // before it is touched.
     bool made = true;
     try {
-        // Every node is blank until the interpolation writes it; every z-level is 1.
-        refill(values, static_cast<std::size_t>(count), kBlankFloat);
-        refill(levels, static_cast<std::size_t>(count), 1.0f);
         made = docHoldsCount() || newNodes();
+        if (made) {
+            makeRoom(values, static_cast<std::size_t>(count));
+            makeRoom(levels, static_cast<std::size_t>(count));
+        }
         // The exhaustive search tests the node positions one by one; the tiled one works on the grid itself.
         m_nodes.clear();
         if (made && m_bBlank && !m_bFastBlanking) m_nodes.resize(static_cast<std::size_t>(count));
@@ -243,9 +255,14 @@ BOOL CKVGridding::Interpolate(HWND view)
         made = false;
     }
     if (!made) {
+        std::vector<float>().swap(values);
+        std::vector<float>().swap(levels);
         AfxMessageBox("The grid is too large.");
         return FALSE;
     }
+    // Every node is blank until the interpolation writes it; every z-level is 1.
+    values.assign(static_cast<std::size_t>(count), kBlankFloat);
+    levels.assign(static_cast<std::size_t>(count), 1.0f);
     if (!m_nodes.empty())
         for (int j = 0; j < nV; ++j)
             for (int i = 0; i < nU; ++i) {
