@@ -1,12 +1,15 @@
 #pragma once
-// What the grid benches share: the median time of a few runs, a numeric fixture channel, and a survey opened in
-// the program with its grid view made for one channel.
+// What the grid benches share: the median time of a few runs (alone, or interleaved with a peer's), the load
+// average, a numeric fixture channel, and a survey opened in the program with its grid view made for one channel.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
+#include <sys/resource.h>
 #include <utility>
 #include <vector>
 
@@ -31,6 +34,73 @@ inline double MedianSeconds(const std::function<void()>& f, int runs)
     }
     std::sort(t.begin(), t.end());
     return t[t.size() / 2];
+}
+
+// Wall and process CPU seconds (every thread's) of some work, and the page faults it took (minor: pages first
+// touched).
+struct Seconds {
+    double wall = 0, cpu = 0, faults = 0;
+};
+
+inline Seconds TimeOnce(const std::function<void()>& f)
+{
+    const auto cpuNow = [] {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+    };
+    const auto faultsNow = [] {
+        rusage u{};
+        getrusage(RUSAGE_SELF, &u);
+        return static_cast<double>(u.ru_minflt);
+    };
+    const double faultsFrom = faultsNow();
+    const auto from = std::chrono::steady_clock::now();
+    const double cpuFrom = cpuNow();
+    f();
+    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count(), cpuNow() - cpuFrom,
+            faultsNow() - faultsFrom};
+}
+
+// The medians of `runs` timings of a and of b taken in turns, the order swapped every run, so that a load that
+// changes during the run weighs on both alike; also the median of the runs' wall-time ratios a / b.
+struct PairedMedians {
+    Seconds a, b;
+    double ratio = 0;
+};
+
+inline PairedMedians MedianPair(const std::function<void()>& a, const std::function<void()>& b, int runs)
+{
+    std::vector<double> aw, ac, af, bw, bc, bf, r;
+    for (int i = 0; i < runs; ++i) {
+        Seconds sa, sb;
+        if (i % 2 == 0) {
+            sa = TimeOnce(a);
+            sb = TimeOnce(b);
+        } else {
+            sb = TimeOnce(b);
+            sa = TimeOnce(a);
+        }
+        aw.push_back(sa.wall);
+        ac.push_back(sa.cpu);
+        af.push_back(sa.faults);
+        bw.push_back(sb.wall);
+        bc.push_back(sb.cpu);
+        bf.push_back(sb.faults);
+        r.push_back(sa.wall / sb.wall);
+    }
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    return {{median(aw), median(ac), median(af)}, {median(bw), median(bc), median(bf)}, median(r)};
+}
+
+// The one-minute load average, as the figures' companion.
+inline double LoadAverage()
+{
+    double load[1] = {-1};
+    return getloadavg(load, 1) == 1 ? load[0] : -1;
 }
 
 inline kvtest::FixtureChannel Channel(const std::string& name, std::vector<double> values)

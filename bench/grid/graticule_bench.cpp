@@ -1,8 +1,9 @@
 // The latitude/longitude lines of a paint while the frame clips, beside as many bare projection calls, in one run:
 //   build/bin/kv_bench_grid_graticule [folder for the files]
 // A survey 60 km across in UTM zone 33 north, lines every minute of arc, a 1000 x 800 view: DrawCoordinateGrid
-// (which rebuilds the lines first while clipping) beside the same number of bare forward conversions; pyproj's
-// vectorised transform of as many points is reported.
+// (which rebuilds the lines first while clipping) beside the same number of bare forward conversions, nine of
+// each in turns (medians of wall and CPU time, the median of the runs' ratios, the load average before and after);
+// the rebuild alone, and pyproj's vectorised transform of as many points, are reported.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -67,19 +68,20 @@ int main(int argc, char** argv)
     const long long before = ProjectionCallCount();
     view->DrawCoordinateGrid(&dc);
     const long long calls = ProjectionCallCount() - before;
-    const double ours = gridbench::MedianSeconds([&] { view->DrawCoordinateGrid(&dc); }, 5);
     std::vector<double> lat(static_cast<std::size_t>(calls)), lon(lat.size());
     for (std::size_t k = 0; k < lat.size(); ++k) {
         lat[k] = 44.9 + 0.7 * double(k % 1000) / 1000;
         lon[k] = 14.5 + 0.9 * double(k / 1000 % 1000) / 1000;
     }
-    const double bare = gridbench::MedianSeconds(
-        [&] {
-            double x, y;
-            for (std::size_t k = 0; k < lat.size(); ++k)
-                Export_DefenseFromLatLonToMerc(0, 0, 1, lon[k], lat[k], 22, &x, &y);
-        },
-        5);
+    const auto bareCalls = [&] {
+        double x, y;
+        for (std::size_t k = 0; k < lat.size(); ++k)
+            Export_DefenseFromLatLonToMerc(0, 0, 1, lon[k], lat[k], 22, &x, &y);
+    };
+    const double loadBefore = gridbench::LoadAverage();
+    const gridbench::PairedMedians t = gridbench::MedianPair([&] { view->DrawCoordinateGrid(&dc); }, bareCalls, 9);
+    const double rebuild = gridbench::MedianSeconds([&] { doc->BuildLatLonLines(); }, 9);
+    const double loadAfter = gridbench::LoadAverage();
     const std::string points = folder + "/kv-bench-latlon.bin";
     {
         std::ofstream out(points, std::ios::binary);
@@ -96,7 +98,9 @@ int main(int argc, char** argv)
     }
     std::printf("%zu latitude and %zu longitude lines, %lld conversions a paint\n", doc->m_latLines.size(),
                 doc->m_lonLines.size(), calls);
-    std::printf("paint %.4fs  bare calls %.4fs  ratio %.3f  pyproj vectorised %.4fs\n", ours, bare, ours / bare,
+    std::printf("paint %.4fs (the lines rebuilt in %.4fs)  bare calls %.4fs  ratio %.3f  cpu %.4fs / %.4fs = %.3f  "
+                "load %.1f-%.1f  pyproj vectorised %.4fs\n",
+                t.a.wall, rebuild, t.b.wall, t.ratio, t.a.cpu, t.b.cpu, t.a.cpu / t.b.cpu, loadBefore, loadAfter,
                 pyproj);
     session->changed = FALSE;
     return 0;

@@ -3,11 +3,14 @@
 // 10^5 locations on 200 lines at survey coordinates, natural neighbour with the fast blanking, onto 250^2 and
 // 1000^2 nodes: the grid object's Interpolate (collecting the locations, the reference point, the blanking, the
 // interpolation, the node positions) beside the bare blanking and interpolation calls on arrays made beforehand;
-// scipy's griddata (linear) on the same points and nodes is reported.
+// scipy's griddata (linear) on the same points and nodes is reported. The two are timed in turns, seven of each,
+// after one of each: medians of wall time (and the median of the runs' ratios), medians of process CPU time, and
+// the load average before and after.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -60,15 +63,16 @@ int main(int argc, char** argv)
     CKVGridding& g = *doc->m_pGridding;
     doc->UpdateGriddingDefaults();
     std::printf("%zu locations, radius %.2f\n", xs.size(), g.m_radius);
-    std::printf("%-7s %12s %12s %8s %16s\n", "nodes", "Interpolate", "bare calls", "ratio", "scipy griddata");
+    std::printf("%-7s %12s %12s %8s %12s %12s %8s %13s %9s %16s\n", "nodes", "Interpolate", "bare calls", "ratio",
+                "cpu ours", "cpu bare", "ratio", "page faults", "load", "scipy griddata");
     for (int n : {250, 1000}) {
         g.m_pGeometry->SetNU(n);
         g.m_pGeometry->SetNV(n);
         g.m_nMethod = 1;
         g.m_bBlank = TRUE;
         g.m_bFastBlanking = TRUE;
-        const int runs = n == 250 ? 5 : 3;
-        const double ours = gridbench::MedianSeconds([&] { g.Interpolate(view); }, runs);
+        const int runs = 7;
+        const double loadBefore = gridbench::LoadAverage();
 
         // The same calls on arrays made beforehand.
         OutputGrid record{};
@@ -88,20 +92,35 @@ int main(int argc, char** argv)
         const std::size_t count = std::size_t(n) * std::size_t(n);
         std::vector<float> out(count), levels(count, 1.0f);
         std::vector<int> near(count);
+        int found = 0;
         const float dU = (record.uMax - record.uMin) / float(n - 1), dV = (record.vMax - record.vMin) / float(n - 1);
-        const double bare = gridbench::MedianSeconds(
-            [&] {
-                std::vector<Point_dbl> copy = points;
-                int* list = near.data();
-                int found = 0;
-                Find_Invalid_Data_LocusFastSplit(3, &copy, cx, cy, record.uMin, record.vMin, dU, dV, n, n,
-                                                 record.angle * 0.017453292522222223, g.m_radius, &list, &found, view);
-                std::fill(out.begin(), out.end(), 1e30f);
-                int status = 0;
-                Interp_2D_3D_no_grad_remove(int(px.size()), px.data(), py.data(), pz.data(), pv.data(), 1, &record,
-                                            levels.data(), out.data(), &status, view);
-            },
-            runs);
+        const auto bare = [&] {
+            std::vector<Point_dbl> copy = points;
+            int* list = near.data();
+            found = 0;
+            Find_Invalid_Data_LocusFastSplit(3, &copy, cx, cy, record.uMin, record.vMin, dU, dV, n, n,
+                                             record.angle * 0.017453292522222223, g.m_radius, &list, &found, view);
+            std::fill(out.begin(), out.end(), 1e30f);
+            int status = 0;
+            Interp_2D_3D_no_grad_remove(int(px.size()), px.data(), py.data(), pz.data(), pv.data(), 1, &record,
+                                        levels.data(), out.data(), &status, view);
+        };
+        // One of each first, so that both start from arrays of the grid's size; then the two in turns.
+        g.Interpolate(view);
+        bare();
+        const gridbench::PairedMedians t = gridbench::MedianPair([&] { g.Interpolate(view); }, bare, runs);
+        const double loadAfter = gridbench::LoadAverage();
+        // The grid's values are the bare calls' with the far nodes blanked.
+        std::vector<char> kept(count, 0);
+        for (int k = 0; k < found; ++k) kept[std::size_t(near[std::size_t(k)])] = 1;
+        long differ = 0;
+        for (std::size_t k = 0; k < count && doc->GetNodeCount() == long(count); ++k) {
+            const float o = kept[k] ? out[k] : 1e30f;
+            const double z = !std::isfinite(o) || std::fabs(o - 1e30f) < 1e-4f ? 1e30 : double(o);
+            differ += std::memcmp(&z, &doc->m_pNodeZ[k], sizeof z) != 0;
+        }
+        if (doc->GetNodeCount() != long(count)) differ = long(count);
+        if (differ) std::printf("the grid differs from the bare calls at %ld nodes\n", differ);
 
         // scipy on the same points and nodes.
         const std::string pointsFile = folder + "/kv-bench-points.bin", nodesFile = folder + "/kv-bench-nodes.bin";
@@ -123,7 +142,9 @@ int main(int argc, char** argv)
             if (std::fscanf(pipe, "%lf", &scipy) != 1) scipy = -1;
             pclose(pipe);
         }
-        std::printf("%4d^2 %11.3fs %11.3fs %8.3f %15.3fs\n", n, ours, bare, ours / bare, scipy);
+        std::printf("%4d^2 %11.3fs %11.3fs %8.3f %11.3fs %11.3fs %8.3f %6.0f/%-6.0f %4.1f-%4.1f %15.3fs\n", n, t.a.wall,
+                    t.b.wall, t.ratio, t.a.cpu, t.b.cpu, t.a.cpu / t.b.cpu, t.a.faults, t.b.faults, loadBefore,
+                    loadAfter, scipy);
     }
     session->changed = FALSE;
     return 0;

@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 #include "GridAxes.h"
 #include "KVGridView.h"
@@ -275,6 +277,8 @@ void CKVGridView::DrawCoordinateGrid(CDC* dc)
     CKVGridDoc* doc = m_pDoc;
     if (!doc || (!doc->m_bShowLatLines && !doc->m_bShowLonLines)) return;
     if (doc->m_bClipToFrame || m_nTool == kvgrid::ToolMove) doc->BuildLatLonLines();
+    // The lines and labels in one batch: the painter is kept from one primitive to the next.
+    dc->KVBeginBatch();
     CPen pen(PS_SOLID, 1, m_clrLatLonLines);
     CPen* oldPen = dc->SelectObject(&pen);
     const COLORREF oldText = dc->SetTextColor(m_clrLatLon);
@@ -286,10 +290,20 @@ void CKVGridView::DrawCoordinateGrid(CDC* dc)
     const int top = std::min(ay0, ay1), bottom = std::max(ay0, ay1);
     const int B = m_bYLabelsOutside ? GetSampleTextHeight(m_lfYLabels) : 0;
     const int H = GetSampleTextHeight(m_lfLatLon);
-    // The crossing of a latitude and a longitude, drawn when strictly inside the box of the line's two ends.
-    const auto crossing = [&](const KVLatLonLine& line, double lon, double lat, POINT& p) {
-        double x = 1e30, y = 1e30;
-        LatLonToMap(doc->m_nProjection, doc->m_nHemisphere, doc->m_nEastWest, lon, lat, doc->m_nEllipsoid, &x, &y);
+    // The crossings of the latitudes and longitudes, converted once for both families: crossings[i * lon + j] is
+    // latitude i's with longitude j.
+    const std::size_t lonCount = doc->m_lonLines.size();
+    std::vector<std::pair<double, double>> crossings(doc->m_latLines.size() * lonCount);
+    for (std::size_t i = 0; i < doc->m_latLines.size(); ++i)
+        for (std::size_t j = 0; j < lonCount; ++j) {
+            double x = 1e30, y = 1e30;
+            LatLonToMap(doc->m_nProjection, doc->m_nHemisphere, doc->m_nEastWest, doc->m_lonLines[j].value,
+                        doc->m_latLines[i].value, doc->m_nEllipsoid, &x, &y);
+            crossings[i * lonCount + j] = {x, y};
+        }
+    // A crossing is drawn when strictly inside the box of the line's two ends.
+    const auto crossing = [&](const KVLatLonLine& line, std::size_t lat, std::size_t lon, POINT& p) {
+        const auto [x, y] = crossings[lat * lonCount + lon];
         if (!std::isfinite(x) || !std::isfinite(y) || std::fabs(x) >= 1e29) return false;
         if (!(x > std::min(line.x1, line.x2) && x < std::max(line.x1, line.x2) && y > std::min(line.y1, line.y2) &&
               y < std::max(line.y1, line.y2)))
@@ -304,7 +318,8 @@ void CKVGridView::DrawCoordinateGrid(CDC* dc)
         lf = FontForContext(dc, lf);
         font.CreateFontIndirect(&lf);
         CFont* oldFont = dc->SelectObject(&font);
-        for (const KVLatLonLine& L : doc->m_latLines) {
+        for (std::size_t i = 0; i < doc->m_latLines.size(); ++i) {
+            const KVLatLonLine& L = doc->m_latLines[i];
             const int x1 = WorldToDeviceX(L.x1), y1 = WorldToDeviceY(L.y1);
             dc->MoveTo(x1, y1);
             if (std::abs(y1 - top) > 1 && std::abs(y1 - bottom) > 1) {
@@ -316,9 +331,9 @@ void CKVGridView::DrawCoordinateGrid(CDC* dc)
                     dc->TextOut(left - 5, y1, L.label);
                 }
             }
-            for (const KVLatLonLine& M : doc->m_lonLines) {
+            for (std::size_t j = 0; j < lonCount; ++j) {
                 POINT p;
-                if (crossing(L, M.value, L.value, p)) dc->LineTo(p.x, p.y);
+                if (crossing(L, i, j, p)) dc->LineTo(p.x, p.y);
             }
             const int x2 = WorldToDeviceX(L.x2), y2 = WorldToDeviceY(L.y2);
             dc->LineTo(x2, y2);
@@ -343,9 +358,11 @@ void CKVGridView::DrawCoordinateGrid(CDC* dc)
         CFont* oldFont = dc->SelectObject(&font);
         const int h = m_bXLabelsOutside ? GetSampleTextHeight(m_lfXLabels) + 1 : 0;
         const bool south = doc->m_nHemisphere == 1;
-        for (const KVLatLonLine& M : doc->m_lonLines) {
+        // A text's extent is as high as its font, whatever the text: measured once.
+        const int cy = lonCount > 0 ? dc->GetTextExtent(doc->m_lonLines.front().label).cy : 0;
+        for (std::size_t j = 0; j < lonCount; ++j) {
+            const KVLatLonLine& M = doc->m_lonLines[j];
             const int x1 = WorldToDeviceX(M.x1), y1 = WorldToDeviceY(M.y1);
-            const int cy = dc->GetTextExtent(M.label).cy;
             dc->MoveTo(x1, y1);
             if (std::abs(x1 - left) > 1 && std::abs(x1 - right) > 1) {
                 if (m_bXLabelsVertical) {
@@ -356,9 +373,9 @@ void CKVGridView::DrawCoordinateGrid(CDC* dc)
                     dc->TextOut(x1, south ? y1 - static_cast<int>(1.5 * cy) - h : y1 + cy / 2 + h, M.label);
                 }
             }
-            for (const KVLatLonLine& L : doc->m_latLines) {
+            for (std::size_t i = 0; i < doc->m_latLines.size(); ++i) {
                 POINT p;
-                if (crossing(M, M.value, L.value, p)) dc->LineTo(p.x, p.y);
+                if (crossing(M, i, j, p)) dc->LineTo(p.x, p.y);
             }
             const int x2 = WorldToDeviceX(M.x2), y2 = WorldToDeviceY(M.y2);
             dc->LineTo(x2, y2);
@@ -378,4 +395,5 @@ void CKVGridView::DrawCoordinateGrid(CDC* dc)
     dc->SetTextAlign(oldAlign);
     dc->SetTextColor(oldText);
     dc->SelectObject(oldPen);
+    dc->KVEndBatch();
 }

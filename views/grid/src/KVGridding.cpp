@@ -47,9 +47,38 @@ bool usableCoordinate(double c, double tolerance)
     return std::isfinite(c) && std::fabs(c - 1e30) > tolerance;
 }
 
+// Room for n elements in v: its memory is kept when it holds n already, else made for exactly n (and not written
+// yet). Throws std::bad_alloc.
+template <class T>
+void makeRoom(std::vector<T>& v, std::size_t n)
+{
+    if (v.size() == n) return;
+    std::vector<T>().swap(v);
+    v.reserve(n);
+}
+
+// n copies of value in v, written over v's elements when it holds n already (never zero-filled first).
+template <class T>
+void refill(std::vector<T>& v, std::size_t n, T value)
+{
+    makeRoom(v, n);
+    v.assign(n, value);
+}
+
 }  // namespace
 
-CKVGridding::CKVGridding(CKVGridDoc* document) : m_pDoc(document)
+struct CKVGridding::Work {
+    // Node-sized: the interpolated values, the z-levels, the marks of the nodes near data; the size of
+    // m_pNearNodes.
+    std::vector<float> values, levels;
+    std::vector<unsigned char> near;
+    long nearSize = 0;
+    // Location-sized: the points in single precision, and the copy that the tiled search shifts in place.
+    std::vector<float> x, y, z, v;
+    std::vector<Point_dbl> search;
+};
+
+CKVGridding::CKVGridding(CKVGridDoc* document) : m_pDoc(document), m_work(std::make_unique<Work>())
 {
 }
 
@@ -130,14 +159,17 @@ BOOL CKVGridding::UpdateDefaults()
 void CKVGridding::FindNodesNearData(const std::vector<KVGridPoint>& points, double x0, double y0, double uMin,
                                     double vMin, double dU, double dV, int nU, int nV, double angle, HWND view)
 {
-    delete[] m_pNearNodes;
-    m_pNearNodes = nullptr;
     m_nNearNodes = 0;
-    const long count = static_cast<long>(nU) * nV;
-    m_pNearNodes = new (std::nothrow) int[static_cast<std::size_t>(std::max(count, 1L))];
+    const long size = std::max(static_cast<long>(nU) * nV, 1L);
+    if (!m_pNearNodes || m_work->nearSize != size) {
+        delete[] m_pNearNodes;
+        m_pNearNodes = new (std::nothrow) int[static_cast<std::size_t>(size)];
+        m_work->nearSize = m_pNearNodes ? size : 0;
+    }
     if (!m_pNearNodes) return;
     // The search works on a copy: the fast one shifts the points in place.
-    std::vector<Point_dbl> copy;
+    std::vector<Point_dbl>& copy = m_work->search;
+    copy.clear();
     copy.reserve(points.size());
     for (const KVGridPoint& p : points) copy.push_back({p.x, p.y});
     int found = 0;
@@ -155,7 +187,8 @@ void CKVGridding::FindNodesNearData(const std::vector<KVGridPoint>& points, doub
 
 void CKVGridding::BlankNodesFarFromData(float* values, long count) const
 {
-    std::vector<char> near(static_cast<std::size_t>(count), 0);
+    std::vector<unsigned char>& near = m_work->near;
+    refill<unsigned char>(near, static_cast<std::size_t>(count), 0);
     for (int k = 0; k < m_nNearNodes; ++k)
         if (m_pNearNodes[k] >= 0 && m_pNearNodes[k] < count) near[static_cast<std::size_t>(m_pNearNodes[k])] = 1;
     for (long k = 0; k < count; ++k)
@@ -181,33 +214,61 @@ BOOL CKVGridding::Interpolate(HWND view)
     // at survey coordinates.
     const double xCenter = m_pGeometry->GetXCenter(), yCenter = m_pGeometry->GetYCenter();
     const double a = record.angle * kDegree, ca = std::cos(a), sa = std::sin(a);
+    // Node k = i + j nU about the double centre.
+    const auto nodeAt = [&](int i, int j, double& x, double& y) {
+        const double v = j * static_cast<double>(dV) + record.vMin;
+        const double u = i * static_cast<double>(dU) + record.uMin;
+        x = u * ca - v * sa + xCenter;
+        y = v * ca + u * sa + yCenter;
+    };
+    // A grid of as many nodes as the document holds is written over the document's arrays once it is made:
+    // fresh arrays would cost a page fault per page of their first writes.
+    const auto docHoldsCount = [&] {
+        return m_pDoc->m_pNodeX && m_pDoc->m_pNodeY && m_pDoc->m_pNodeZ && m_pDoc->GetNodeCount() == count;
+    };
     std::unique_ptr<double[]> X, Y, Z;
-    std::unique_ptr<float[]> out(new (std::nothrow) float[static_cast<std::size_t>(count)]);
-    std::unique_ptr<float[]> levels(new (std::nothrow) float[static_cast<std::size_t>(count)]);
+    std::vector<float>& values = m_work->values;
+    std::vector<float>& levels = m_work->levels;
+    const auto newNodes = [&] {
+        try {
+            X.reset(NewGridNodes(count));
+            Y.reset(NewGridNodes(count));
+            Z.reset(NewGridNodes(count));
+        } catch (const std::bad_alloc&) {
+            X.reset();
+        }
+        return X && Y && Z;
+    };
+    // Everything is allocated before anything is written, so that a grid too large for the memory is refused
+    // before it is touched.
+    bool made = true;
     try {
-        X.reset(NewGridNodes(count));
-        Y.reset(NewGridNodes(count));
-        Z.reset(NewGridNodes(count));
+        made = docHoldsCount() || newNodes();
+        if (made) {
+            makeRoom(values, static_cast<std::size_t>(count));
+            makeRoom(levels, static_cast<std::size_t>(count));
+        }
         // The exhaustive search tests the node positions one by one; the tiled one works on the grid itself.
         m_nodes.clear();
-        if (m_bBlank && !m_bFastBlanking) m_nodes.resize(static_cast<std::size_t>(count));
+        if (made && m_bBlank && !m_bFastBlanking) m_nodes.resize(static_cast<std::size_t>(count));
     } catch (const std::bad_alloc&) {
-        X.reset();
+        made = false;
     }
-    if (!X || !Y || !Z || !out || !levels) {
+    if (!made) {
+        std::vector<float>().swap(values);
+        std::vector<float>().swap(levels);
         AfxMessageBox("The grid is too large.");
         return FALSE;
     }
-    for (int j = 0; j < nV; ++j) {
-        const double v = j * static_cast<double>(dV) + record.vMin;
-        for (int i = 0; i < nU; ++i) {
-            const long k = static_cast<long>(j) * nU + i;
-            const double u = i * static_cast<double>(dU) + record.uMin;
-            X[k] = u * ca - v * sa + xCenter;
-            Y[k] = v * ca + u * sa + yCenter;
-            if (!m_nodes.empty()) m_nodes[static_cast<std::size_t>(k)] = {X[k], Y[k]};
-        }
-    }
+    // Every node is blank until the interpolation writes it; every z-level is 1.
+    values.assign(static_cast<std::size_t>(count), kBlankFloat);
+    levels.assign(static_cast<std::size_t>(count), 1.0f);
+    if (!m_nodes.empty())
+        for (int j = 0; j < nV; ++j)
+            for (int i = 0; i < nU; ++i) {
+                KVGridPoint& p = m_nodes[static_cast<std::size_t>(j) * nU + i];
+                nodeAt(i, j, p.x, p.y);
+            }
 
     // The points go into single precision about a round reference near the centre.
     const double refX = std::fabs(xCenter) > 10000 ? kvgrid::RoundToLeadingDigits(xCenter) : 0.0;
@@ -216,7 +277,10 @@ BOOL CKVGridding::Interpolate(HWND view)
     record.yCenter = static_cast<float>(yCenter - refY);
 
     const int total = std::max(m_pDoc->GetTotalLocationCount(), 0);
-    std::vector<float> px, py, pz, pv;
+    std::vector<float>&px = m_work->x, &py = m_work->y, &pz = m_work->z, &pv = m_work->v;
+    px.clear();
+    py.clear();
+    pv.clear();
     px.reserve(static_cast<std::size_t>(total));
     py.reserve(static_cast<std::size_t>(total));
     pv.reserve(static_cast<std::size_t>(total));
@@ -250,36 +314,48 @@ BOOL CKVGridding::Interpolate(HWND view)
         FindNodesNearData(gridded, xCenter, yCenter, record.uMin, record.vMin, dU, dV, nU, nV, a, view);
         progress.Clear();
     }
-    std::fill(out.get(), out.get() + count, kBlankFloat);
-    std::fill(levels.get(), levels.get() + count, 1.0f);
+    float* out = values.data();
     float tolerance = static_cast<float>(0.001 * (m_pDoc->m_dValueMax - m_pDoc->m_dValueMin));
     int iterations = m_nMaxIterations, flag = 1, status = 0;
     const int n = static_cast<int>(px.size());
     if (n > 0) {
         if (m_nMethod == 5)
-            Interp_2D_3D_MinCurv_no_grad(n, px.data(), py.data(), pz.data(), pv.data(), 5, &record, levels.get(),
-                                         out.get(), &status, tolerance, iterations, flag, view);
+            Interp_2D_3D_MinCurv_no_grad(n, px.data(), py.data(), pz.data(), pv.data(), 5, &record, levels.data(), out,
+                                         &status, tolerance, iterations, flag, view);
         else
-            Interp_2D_3D_no_grad_remove(n, px.data(), py.data(), pz.data(), pv.data(), m_nMethod, &record, levels.get(),
-                                        out.get(), &status, view);
+            Interp_2D_3D_no_grad_remove(n, px.data(), py.data(), pz.data(), pv.data(), m_nMethod, &record,
+                                        levels.data(), out, &status, view);
     }
     if (blank) {
         progress.Clear();
-        if (m_pNearNodes) BlankNodesFarFromData(out.get(), count);
+        if (m_pNearNodes) BlankNodesFarFromData(out, count);
     }
+    const auto isBlank = [](float o) {
+        return !std::isfinite(o) || std::fabs(o - kBlankFloat) < 1e-4f;
+    };
     long valued = 0;
-    for (long k = 0; k < count; ++k) {
-        const float o = out[k];
-        const bool isBlank = !std::isfinite(o) || std::fabs(o - kBlankFloat) < 1e-4f;
-        Z[k] = isBlank ? 1e30 : static_cast<double>(o);
-        valued += isBlank ? 0 : 1;
-    }
+    for (long k = 0; k < count; ++k) valued += isBlank(out[k]) ? 0 : 1;
     // A grid without a single value is no grid: the previous one stays.
     if (valued == 0) {
         AfxMessageBox("No grid node could be interpolated from these data.");
         return FALSE;
     }
-    m_pDoc->SetNodes(X.release(), Y.release(), Z.release(), count);
+    // Nothing may have replaced the document's grid meanwhile; if it did, the grid gets arrays of its own.
+    if (!X && !docHoldsCount() && !newNodes()) {
+        AfxMessageBox("The grid is too large.");
+        return FALSE;
+    }
+    double* x = X ? X.get() : m_pDoc->m_pNodeX;
+    double* y = X ? Y.get() : m_pDoc->m_pNodeY;
+    double* z = X ? Z.get() : m_pDoc->m_pNodeZ;
+    for (int j = 0; j < nV; ++j)
+        for (int i = 0; i < nU; ++i) {
+            const long k = static_cast<long>(j) * nU + i;
+            nodeAt(i, j, x[k], y[k]);
+            const float o = out[k];
+            z[k] = isBlank(o) ? 1e30 : static_cast<double>(o);
+        }
+    if (X) m_pDoc->SetNodes(X.release(), Y.release(), Z.release(), count);
     m_uMax = record.uMax;
     m_uMin = record.uMin;
     m_vMax = record.vMax;

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <random>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "GridSettingsDlg.h"
 #include "grid_test_util.h"
@@ -265,8 +267,43 @@ TEST(Gridding, FailuresSayWhyAndKeepThePreviousGrid)
     const HWND view = run.view->GetSafeHwnd();
     ASSERT_TRUE(doc.UpdateGriddingDefaults());
     ASSERT_TRUE(doc.Interpolate(view));
-    const double* nodes = doc.m_pNodeZ;
+    // A grid of as many nodes is written over the document's arrays, only once it is made.
     const long count = doc.GetNodeCount();
+    const auto all = [&] {
+        std::vector<double> v(doc.m_pNodeX, doc.m_pNodeX + count);
+        v.insert(v.end(), doc.m_pNodeY, doc.m_pNodeY + count);
+        v.insert(v.end(), doc.m_pNodeZ, doc.m_pNodeZ + count);
+        return v;
+    };
+    const std::vector<double> first = all();
+    const double radius0 = g.m_radius;
+    // A failure of as many nodes leaves every value of the previous grid.
+    g.m_radius = 1e-9;
+    run.responder.Expect("No grid node could be interpolated from these data.", IDOK);
+    EXPECT_TRUE(doc.Interpolate(view));
+    EXPECT_TRUE(run.responder.Done());
+    EXPECT_EQ(all(), first);
+    // Grids made over the previous arrays are the grids made in fresh ones, bit for bit.
+    const std::vector<std::pair<int, double>> cases = {{1, radius0 / 2}, {5, radius0 / 2}, {1, radius0}};
+    for (const auto& [method, radius] : cases) {
+        g.m_nMethod = method;
+        g.m_radius = radius;
+        ASSERT_TRUE(doc.Interpolate(view));
+        ASSERT_EQ(doc.GetNodeCount(), count);
+        const std::vector<double> over = all();
+        if (method == 1 && radius == radius0) {
+            EXPECT_EQ(over, first);
+        }
+        const int n = g.GetNU();
+        g.m_pGeometry->SetNU(n + 1);
+        ASSERT_TRUE(doc.Interpolate(view));
+        g.m_pGeometry->SetNU(n);
+        ASSERT_TRUE(doc.Interpolate(view));
+        ASSERT_EQ(doc.GetNodeCount(), count);
+        EXPECT_EQ(all(), over) << method << ' ' << radius;
+    }
+
+    const double* nodes = doc.m_pNodeZ;
     const int nU = g.GetNU();
     const float uMin = g.GetUMin();
 

@@ -2,6 +2,7 @@
 // The grid object of a grid document: the geometry and options of the next grid (the pending grid), the
 // description of the grid last computed or loaded (the current grid), and the driver that grids the document's
 // survey data. The accessors describe the current grid.
+#include <memory>
 #include <vector>
 
 #include "kv/sys/types.h"
@@ -76,6 +77,12 @@ protected:
     double m_xCenter = 0, m_yCenter = 0;
     float m_angle = 0;
     double m_currentRadius = 0;
+
+private:
+    // The work arrays of Interpolate, kept from one grid to the next of as many nodes and locations: arrays made
+    // afresh would cost a page fault per page at their first writes.
+    struct Work;
+    std::unique_ptr<Work> m_work;
 
 public:
     BOOL m_bHasGrid = FALSE;
