@@ -1570,8 +1570,11 @@ void CKVGridView::OnInterpolate()
     if (m_bShowGrid) m_pDoc->ComputeNodeClasses(m_pDoc->m_dValueMin, m_pDoc->m_dValueMax, m_pDoc->m_nClassMode);
     if (m_bShowGrid) m_pContour->ComputeLevels();
     BuildMapBitmap();
-    // A Tools dialog kept open (pinned) shows the new range on its Mesh page.
+    // A Tools dialog kept open (pinned) shows the new range on its Mesh page and the new levels on its Contour
+    // page (whose Apply would otherwise put back the levels it showed before).
     if (m_pToolsDlg && m_pToolsDlg->m_pageMesh.GetSafeHwnd()) m_pToolsDlg->m_pageMesh.ReloadRange(TRUE);
+    if (m_bShowGrid && m_pToolsDlg && m_pToolsDlg->m_pageContour.GetSafeHwnd())
+        m_pToolsDlg->m_pageContour.FillLevelList();
     afterWindowChange(TRUE);
 }
 

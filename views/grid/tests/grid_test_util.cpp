@@ -239,9 +239,11 @@ RecordingContext::RecordingContext(bool printer)
     dc.StartRecording(&list);
 }
 
-ToolsRun::ToolsRun() : MapRun(surveyFile("tools.kvt", threeLines()))
+ToolsRun::ToolsRun(const std::function<void(ToolsRun&)>& before, const std::vector<std::vector<Location>>& lines)
+    : MapRun(surveyFile("tools.kvt", lines))
 {
     if (!view) return;
+    if (before) before(*this);
     Open();
     if (!tools || !tools->GetSafeHwnd()) ADD_FAILURE() << "no Tools dialog";
 }

@@ -115,7 +115,10 @@ struct MapRun : GridRun {
 
 // The program with the grid view open on three lines and its Tools dialog shown by the view's Tools command.
 struct ToolsRun : MapRun {
-    ToolsRun();
+    // before runs on the program's view and document before the Tools command opens the dialog; the survey is
+    // three lines unless given.
+    explicit ToolsRun(const std::function<void(ToolsRun&)>& before = {},
+                      const std::vector<std::vector<Location>>& lines = threeLines());
     // Shows the dialog again (the Tools command).
     void Open();
     // A 3 x 2 grid of values 10 i + j in the document.
