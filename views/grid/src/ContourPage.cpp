@@ -180,6 +180,12 @@ void CContourPage::FillLevelList()
     }
 }
 
+void CContourPage::SetFill(BOOL on)
+{
+    m_bFill = on;
+    if (GetSafeHwnd()) CheckDlgButton(IDC_CONTOUR_FILL, on ? 1 : 0);
+}
+
 void CContourPage::EnableControls()
 {
     const BOOL d = IsDlgButtonChecked(IDC_CONTOUR_DRAW_LINES) ? TRUE : FALSE;

@@ -46,6 +46,8 @@ public:
 
     // The page's own refill of the level rows from the contour object.
     void FillLevelList();
+    // "Fill Contour" shown as given (when the filled contours were switched on or off elsewhere).
+    void SetFill(BOOL on);
     // The controls that the lines switch and the labels switch allow.
     void EnableControls();
     CListCtrl& LevelList() { return m_levelList; }
