@@ -3,7 +3,6 @@
 #include <QImage>
 
 #include <algorithm>
-#include <fstream>
 
 #include "GridToolsDlg.h"
 #include "kv/testing/temp_dir.h"
@@ -309,13 +308,6 @@ void ToolsRun::Press(CWnd& page, int id)
 bool ToolsRun::Enabled(CWnd& page, int id)
 {
     return page.GetDlgItem(id)->IsWindowEnabled() != FALSE;
-}
-
-std::string writeText(const std::string& name, const std::string& text)
-{
-    const std::string p = kvtest::TestPath(name);
-    std::ofstream(p, std::ios::binary) << text;
-    return p;
 }
 
 std::string writePng(const std::string& name)

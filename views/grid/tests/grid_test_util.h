@@ -142,8 +142,7 @@ constexpr int kData = CKVGridView::LayerData, kAxes = CKVGridView::LayerAxes, kG
               kMesh = CKVGridView::LayerMesh, kLegend = CKVGridView::LayerLegend,
               kFilled = CKVGridView::LayerFilledContours, kRaster = CKVGridView::kRasterSlot;
 
-// A file of the test's folder with the text; a small green PNG there.
-std::string writeText(const std::string& name, const std::string& text);
+// A small green PNG in the test's folder.
 std::string writePng(const std::string& name);
 
 }  // namespace kvgridtest

@@ -576,7 +576,7 @@ TEST(MapPage, LoadReadsTheGeoreferenceAndTheRasterItNames)
     CKVGridDoc& doc = *run.doc;
     EXPECT_FALSE(ToolsRun::Enabled(page, IDC_PAGE_APPLY)) << "nothing to apply before a georeference";
     const std::string raster = writePng("plan.png");
-    const std::string map = writeText("plan.map", "17; 100.25;200.5;300.125;400.0625;2.50000000;" + raster);
+    const std::string map = kvtest::WriteTestFile("plan.map", "17; 100.25;200.5;300.125;400.0625;2.50000000;" + raster);
     run.responder.ExpectFileDialog(true, [&](KVFileDialogRequest& r) {
         EXPECT_EQ(r.title, "Open Georeferenced File");
         EXPECT_EQ(r.filterIndex, 1);
@@ -619,7 +619,7 @@ TEST(MapPage, ResultsOfTheReadAndTheMissingRaster)
     CMapPage& page = run.tools->m_pageMap;
     CKVGridDoc& doc = *run.doc;
     const std::string raster = writePng("shown.png");
-    const std::string good = writeText("shown.map", "17; 0;0;10;10;1.0;" + raster);
+    const std::string good = kvtest::WriteTestFile("shown.map", "17; 0;0;10;10;1.0;" + raster);
     const auto load = [&](const std::string& path, int filterIndex, const char* message = nullptr) {
         run.responder.ExpectFileDialog(true, [&, path, filterIndex](KVFileDialogRequest& r) {
             EXPECT_EQ(r.filterIndex, filterIndex) << path;
@@ -634,7 +634,7 @@ TEST(MapPage, ResultsOfTheReadAndTheMissingRaster)
     CxImage* shown = doc.m_pMapImage;
 
     // 0: a georeference that does not read changes nothing but the last path.
-    const std::string bad = writeText("broken.TAB", "not a TAB file");
+    const std::string bad = kvtest::WriteTestFile("broken.TAB", "not a TAB file");
     load(bad, 1);
     EXPECT_EQ(doc.m_pMapImage, shown);
     EXPECT_EQ(doc.m_fMapRight, 10.0f);
@@ -647,7 +647,7 @@ TEST(MapPage, ResultsOfTheReadAndTheMissingRaster)
 
     // 2: the raster named is missing: the message, "Draw Map" as it was; the next Load starts on the TAB filter.
     const std::string later = kvtest::TestPath("later.png");
-    const std::string missing = writeText("missing.map", "17; 500;500;600;600;1.0;" + later);
+    const std::string missing = kvtest::WriteTestFile("missing.map", "17; 500;500;600;600;1.0;" + later);
     run.view->m_bDrawMap = FALSE;
     load(missing, 3, ("Couldn't find the image file : \n" + later).c_str());
     EXPECT_FALSE(run.view->m_bDrawMap);
