@@ -485,6 +485,7 @@ void CKVGridView::PaintInto(CDC* target, const RECT& client)
     if (m_bDrawMap && m_pDoc->m_pMapImage) compose(kRasterSlot, false, false, SRCAND, false);
     DrawCoordinateGrid(&buffer);
     DrawLayoutElements(&buffer, client);
+    if (m_bDrawTitles) DrawTitles(&buffer);
     if (m_pDoc->m_bReady) {
         const int line = m_pDoc->UpdateCurrentLine(), record = m_pDoc->UpdateCurrentLocation();
         UpdateStatusLocation(line, record);
