@@ -2,8 +2,12 @@
 // contour object and which layers it marks, Apply with typed levels, and the refusals of the level cells.
 #include <gtest/gtest.h>
 
+#include <QImage>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <set>
 
 #include "ContourPage.h"
 #include "grid_test_util.h"
@@ -332,4 +336,72 @@ TEST(ContourPage, InterpolateShowsTheGridOnBothPagesAndEveryInterpolationRefills
     const std::vector<double> fresh = c.m_levels;
     ToolsRun::Press(p, IDC_CONTOUR_APPLY);
     EXPECT_EQ(c.m_levels, fresh);
+}
+
+TEST(ContourPage, InTheProgramFrameTheDialogMakesALabelledFilledContourMap)
+{
+    // Ten lines of twenty-five locations over a hill and a hollow, gridded by the program's own interpolation.
+    std::vector<std::vector<Location>> lines(10);
+    for (int l = 0; l < 10; ++l)
+        for (int k = 0; k < 25; ++k) {
+            const double x = k * 40.0, y = l * 60.0;
+            const double v = 100 * std::exp(-((x - 300) * (x - 300) + (y - 350) * (y - 350)) / 40000.0) -
+                             60 * std::exp(-((x - 750) * (x - 750) + (y - 200) * (y - 200)) / 30000.0);
+            lines[std::size_t(l)].push_back({x, y, v});
+        }
+    PageRun run(false, lines);
+    ASSERT_TRUE(run.created);
+    CWnd* main = run.app->m_pMainWnd;
+    ASSERT_TRUE(main && main->GetSafeHwnd());
+    main->SetWindowPos(nullptr, 0, 0, 900, 700, SWP_NOZORDER);
+    main->ShowWindow(SW_SHOW);
+    run.Pump();
+    CContourPage& p = *run.page;
+    CKVGridView& v = *run.view;
+    CContourMap& c = *v.m_pContour;
+    // The user's way: pin the dialog, interpolate, choose 15 levels, lines in class colours, labels, bands.
+    run.tools->SendMessage(WM_SYSCOMMAND, SC_MOUSEMENU, 0);
+    ASSERT_TRUE(run.tools->m_bPinned);
+    run.responder.ExpectModal("dialog", static_cast<int>(IDD_GRID_SETTINGS),
+                              [](void*) -> std::intptr_t { return IDOK; });
+    ToolsRun::Press(p, IDC_CONTOUR_INTERPOLATE);
+    ASSERT_TRUE(run.doc->m_bHasGrid);
+    Choose(p, IDC_CONTOUR_LEVEL_COUNT, "15");
+    ToolsRun::Click(p, IDC_CONTOUR_DRAW_LINES);
+    ToolsRun::Click(p, IDC_CONTOUR_LABELS);
+    ToolsRun::Click(p, IDC_CONTOUR_FILL);
+    ASSERT_TRUE(v.m_bShowContours && c.m_bLines && c.m_bLabels && c.m_bFilled);
+    EXPECT_FALSE(v.m_bShowGrid) << "the bands take the cells' place";
+    ASSERT_EQ(c.m_levels.size(), 15u);
+    // What the frame shows, with and without the labels: bands in many class colours, and the labels' ink.
+    const auto render = [&](const std::string& path) {
+        v.SetLayerDirty(CKVGridView::LayerAll);
+        v.Invalidate(FALSE);
+        run.Pump();
+        EXPECT_TRUE(kvtest::RenderToPng(main, path));
+        return QImage(QString::fromStdString(path));
+    };
+    const auto survey = [&](const QImage& frame, std::set<COLORREF>& bands) {
+        const QPoint origin = v.Widget()->mapTo(main->Widget(), QPoint(0, 0));
+        const RECT& d = v.m_rcDevice;  // left, yBottom, right, yTop
+        int dark = 0;
+        for (int y = d.bottom + 2; y < d.top - 2; ++y)
+            for (int x = d.left + 2; x < d.right - 2; ++x) {
+                const QRgb px = frame.pixel(origin.x() + x, origin.y() + y);
+                const COLORREF colour = RGB(qRed(px), qGreen(px), qBlue(px));
+                if (std::find(v.m_palette.begin(), v.m_palette.end(), colour) != v.m_palette.end())
+                    bands.insert(colour);
+                dark += qGray(px) < 60;
+            }
+        return dark;
+    };
+    c.m_bLabels = FALSE;
+    std::set<COLORREF> plainBands, labelledBands;
+    const int plain = survey(render(kvtest::TestPath("plain.png")), plainBands);
+    c.m_bLabels = TRUE;
+    const std::string artefact = kvtest::ArtefactPath("contours-labelled-filled-frame.png");
+    const int labelled = survey(render(artefact), labelledBands);
+    EXPECT_GE(labelledBands.size(), 10u) << "the bands of 15 levels";
+    EXPECT_GT(labelled, plain + 100) << "the labels' ink";
+    run.session->changed = FALSE;
 }
