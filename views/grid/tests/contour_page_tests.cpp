@@ -373,6 +373,7 @@ TEST(ContourPage, InTheProgramFrameTheDialogMakesALabelledFilledContourMap)
     ASSERT_TRUE(v.m_bShowContours && c.m_bLines && c.m_bLabels && c.m_bFilled);
     EXPECT_FALSE(v.m_bShowGrid) << "the bands take the cells' place";
     ASSERT_EQ(c.m_levels.size(), 15u);
+    EXPECT_TRUE(kvtest::RenderToPng(run.tools, kvtest::ArtefactPath("tools-contour-page.png")));
     // What the frame shows, with and without the labels: bands in many class colours, and the labels' ink.
     const auto render = [&](const std::string& path) {
         v.SetLayerDirty(CKVGridView::LayerAll);
