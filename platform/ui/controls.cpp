@@ -1417,7 +1417,9 @@ int CTabCtrl::InsertItem(int index, const std::string& text)
     QSignalBlocker b(t);
     auto* page = new QWidget;
     page->setAttribute(Qt::WA_TransparentForMouseEvents);
-    return t->insertTab(index, page, kvui::PlainLabel(ToQ(text)));
+    // The tab shows the text as a Windows tab control does ("&&" one ampersand, no mnemonic); Qt's tab bar reads
+    // a single "&" as a mnemonic, so every ampersand shown is doubled for it.
+    return t->insertTab(index, page, kvui::PlainLabel(ToQ(text)).replace('&', "&&"));
 }
 
 BOOL CTabCtrl::DeleteItem(int index)
@@ -1462,7 +1464,7 @@ int CTabCtrl::SetCurSel(int index)
 std::string CTabCtrl::GetItemText(int index) const
 {
     auto* t = as<QTabWidget>(this);
-    return t && index >= 0 && index < t->count() ? FromQ(t->tabText(index)) : std::string();
+    return t && index >= 0 && index < t->count() ? FromQ(t->tabText(index).replace("&&", "&")) : std::string();
 }
 
 void CTabCtrl::AdjustRect(BOOL larger, RECT* rect) const

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QComboBox>
+#include <QKeySequence>
+#include <QTabBar>
 
 #include "kv/testing/responder.h"
 #include "kv/testing/ui_driver.h"
@@ -59,6 +62,27 @@ TEST(Windows, TabsOwnerDrawnButtonsTooltipsAndInput)
     tabs.InsertItem(0, "&Map");
     tabs.InsertItem(1, "Contours");
     EXPECT_EQ(tabs.GetItemText(0), "Map");
+    {
+        // What the tab bar shows (as its accessible name says) and whether it takes a mnemonic: "&&" is one
+        // ampersand, as Windows shows it, and the letter after it is no mnemonic.
+        CTabCtrl texts;
+        ASSERT_TRUE(texts.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 300, 200), &parent, 11));
+        const std::pair<const char*, const char*> rows[] = {{"Margins&&Titles", "Margins&Titles"},
+                                                            {"&Map", "Map"},
+                                                            {"A&&&&B", "A&&B"},
+                                                            {"Plain", "Plain"}};
+        auto* bar = texts.Widget()->findChild<QTabBar*>();
+        ASSERT_NE(bar, nullptr);
+        for (const auto& [given, shown] : rows) {
+            const int i = texts.InsertItem(texts.GetItemCount(), given);
+            EXPECT_EQ(texts.GetItemText(i), shown) << given;
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(bar);
+            ASSERT_NE(a, nullptr);
+            ASSERT_NE(a->child(i), nullptr) << given;
+            EXPECT_EQ(a->child(i)->text(QAccessible::Name).toStdString(), shown) << given;
+            EXPECT_TRUE(QKeySequence::mnemonic(bar->tabText(i)).isEmpty()) << given;
+        }
+    }
     EXPECT_EQ(tabs.GetCurSel(), 0);
     parent.vetoTab = true;
     tabs.ClickTab(1);

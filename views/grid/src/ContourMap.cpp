@@ -70,15 +70,6 @@ double hullArea2(const POINT* in, int n)
     return k > 1 ? std::fabs(area2(h.data(), static_cast<int>(k - 1))) : 0.0;
 }
 
-// The printer height of a label font: LOGPIXELSY * height / 80, as a size in logical units.
-int printerFontHeight(CDC* dc, int height)
-{
-    const int h = dc->GetDeviceCaps(LOGPIXELSY) * height / 80;
-    CSize size(h, h);
-    dc->DPtoLP(&size);
-    return size.cy;
-}
-
 }  // namespace
 
 // Pens and brushes of the colours met in one drawing, made once each.
@@ -583,7 +574,7 @@ void CContourMap::DrawLinesAndLabels(CDC* dc)
     const UINT oldAlign = dc->SetTextAlign(TA_CENTER | TA_TOP);
     const int oldMode = dc->SetBkMode(TRANSPARENT);
     LOGFONT lf = m_lfLabels;
-    if (printing) lf.lfHeight = printerFontHeight(dc, lf.lfHeight);
+    if (printing) lf.lfHeight = GetPrinterFontHeight(dc, lf.lfHeight);
     CFont font;
     font.CreateFontIndirect(&lf);
     CFont* oldFont = dc->SelectObject(&font);

@@ -8,53 +8,42 @@
 #include <algorithm>
 
 #include "ContourMap.h"
+#include "GridToolsDlg.h"
 #include "KVGridView.h"
 #include "kv/grid/KVGridDoc.h"
-#include "kv/ui/commdlg.h"
 #include "kv/ui/msgmap.h"
 #include "kv/ui/resource.h"
 
+using namespace kvtools;
+
 namespace {
 
-constexpr DWORD kList = CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP;
-constexpr DWORD kCheck = BS_AUTOCHECKBOX | WS_TABSTOP;
-
-const KVDialogResource contourPage(
-    {IDD_CONTOUR_PAGE,
-     "Contour",
-     250,
-     170,
-     "MS Sans Serif",
-     8,
-     WS_CHILD,
-     {
-         {IDC_CONTOUR_DRAW_LINES, KVCtl::CheckBox, "Draw Contour Lines", 7, 7, 95, 10, kCheck},
-         {IDC_CONTOUR_FILL, KVCtl::CheckBox, "Fill Contour", 7, 20, 95, 10, kCheck},
-         {0, KVCtl::Static, "Levels", 7, 37, 30, 8},
-         {IDC_CONTOUR_LEVEL_COUNT, KVCtl::ComboBox, "", 40, 35, 40, 120, kList},
-         {IDC_CONTOUR_LEVEL_LIST, KVCtl::ListView, "", 7, 52, 100, 110,
-          LVS_REPORT | LVS_SINGLESEL | WS_BORDER | WS_TABSTOP},
-         {IDC_CONTOUR_COLOUR, KVCtl::RadioButton, "Colour", 115, 7, 45, 10, BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP},
-         {IDC_CONTOUR_BLACK, KVCtl::RadioButton, "Black", 165, 7, 45, 10, BS_AUTORADIOBUTTON},
-         {0, KVCtl::Static, "Line Thickness", 115, 23, 55, 8},
-         {IDC_CONTOUR_THICKNESS, KVCtl::ComboBox, "", 175, 21, 40, 120, kList},
-         {IDC_CONTOUR_LABELS, KVCtl::CheckBox, "Labels", 115, 38, 60, 10, kCheck},
-         {IDC_CONTOUR_FIXED, KVCtl::RadioButton, "Fixed ", 115, 52, 45, 10, BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP},
-         {IDC_CONTOUR_EXP, KVCtl::RadioButton, "Exp.", 165, 52, 45, 10, BS_AUTORADIOBUTTON},
-         {0, KVCtl::Static, "Decimal digits", 115, 68, 55, 8},
-         {IDC_CONTOUR_DECIMALS, KVCtl::Edit, "", 175, 66, 25, 12, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP},
-         {IDC_CONTOUR_FONT, KVCtl::PushButton, "A", 205, 65, 20, 14, WS_TABSTOP},
-         {0, KVCtl::Static, "Density", 115, 84, 40, 8},
-         {IDC_CONTOUR_DENSITY, KVCtl::Slider, "", 115, 94, 120, 16, TBS_AUTOTICKS | WS_TABSTOP},
-         {IDC_CONTOUR_APPLY, KVCtl::PushButton, "Apply", 115, 148, 50, 14, WS_TABSTOP},
-         {IDC_CONTOUR_INTERPOLATE, KVCtl::PushButton, "Interpolate", 170, 148, 60, 14, WS_TABSTOP},
-     }});
+const KVDialogResource kResource(PageTemplate(IDD_CONTOUR_PAGE, "Contour",
+                                              {
+                                                  Check(IDC_CONTOUR_DRAW_LINES, "Draw Contour Lines", 8, 6),
+                                                  Check(IDC_CONTOUR_FILL, "Fill Contour", 8, 20),
+                                                  Label("Levels", 8, 36),
+                                                  DropList(IDC_CONTOUR_LEVEL_COUNT, 40, 36, 40),
+                                                  {IDC_CONTOUR_LEVEL_LIST, KVCtl::ListView, "", 8, 54, 110, 110,
+                                                   LVS_REPORT | LVS_SINGLESEL | WS_BORDER | WS_TABSTOP},
+                                                  Radio(IDC_CONTOUR_COLOUR, "Colour", 128, 6, true),
+                                                  Radio(IDC_CONTOUR_BLACK, "Black", 180, 6),
+                                                  Label("Line Thickness", 128, 22),
+                                                  DropList(IDC_CONTOUR_THICKNESS, 198, 22, 40),
+                                                  Check(IDC_CONTOUR_LABELS, "Labels", 128, 40),
+                                                  Radio(IDC_CONTOUR_FIXED, "Fixed ", 140, 54, true),
+                                                  Radio(IDC_CONTOUR_EXP, "Exp.", 190, 54),
+                                                  Label("Decimal digits", 140, 70),
+                                                  EditBox(IDC_CONTOUR_DECIMALS, 210, 70, 26),
+                                                  Button(IDC_CONTOUR_FONT, "Font...", 240, 69, 44),
+                                                  Label("Density", 140, 88),
+                                                  SliderBar(IDC_CONTOUR_DENSITY, 140, 100, 140),
+                                                  Button(IDC_CONTOUR_APPLY, "Apply", 146, 170, 60),
+                                                  Button(IDC_CONTOUR_INTERPOLATE, "Interpolate", 212, 170, 70),
+                                              }));
 
 const char* const kLevelCounts[] = {"1",  "2",  "3",  "4",  "5",  "6",  "7",  "8",  "9",  "10", "15", "20",
                                     "25", "30", "35", "40", "45", "50", "60", "70", "80", "90", "100"};
-const char* const kThicknesses[] = {"1",  "2",  "3",  "4",  "5",  "6",  "7",  "8",  "9",  "10", "15",
-                                    "20", "25", "30", "40", "50", "60", "70", "80", "90", "100"};
-
 // A level as typed: a whole finite number and nothing after it.
 bool readLevel(const std::string& text, double& out)
 {
@@ -97,8 +86,9 @@ ON_BN_CLICKED(IDC_CONTOUR_INTERPOLATE, &CContourPage::OnInterpolate)
 ON_BN_CLICKED(IDC_CONTOUR_APPLY, &CContourPage::OnApply)
 END_MESSAGE_MAP()
 
-CContourPage::CContourPage(CKVGridView* view, CWnd* parent) : ContourPageBase(IDD_CONTOUR_PAGE, parent), m_pView(view)
+CContourPage::CContourPage() : ContourPageBase(IDD_CONTOUR_PAGE, 3)
 {
+    // Each control marks the layers it changes; the page's apply has none of its own.
 }
 
 CContourMap& CContourPage::contours() const
@@ -111,32 +101,20 @@ bool CContourPage::hasGrid() const
     return m_pDoc && m_pDoc->m_bHasGrid && m_pDoc->GetNodeCount() > 0;
 }
 
-void CContourPage::message(const std::string& text)
-{
-    AfxMessageBox(text);
-}
-
-void CContourPage::mark(int layer)
-{
-    m_pView->SetLayerDirty(layer);
-}
-
 void CContourPage::newClasses()
 {
     if (!m_pView->m_bShowGrid) return;
     m_pDoc->ComputeNodeClasses(m_pDoc->m_dValueMin, m_pDoc->m_dValueMax, m_pDoc->m_nClassMode);
     // The cells and the legend show the new classes.
-    mark(CKVGridView::LayerGrid);
-    mark(CKVGridView::LayerLegend);
+    m_pView->SetLayerDirty(CKVGridView::LayerGrid);
+    m_pView->SetLayerDirty(CKVGridView::LayerLegend);
 }
 
-void CContourPage::applyPage()
+void CContourPage::meshPageShows()
 {
-    if (m_pView->m_bStretchLayers) {
-        m_pView->SetLayerDirty(CKVGridView::LayerAll);
-        m_pView->m_bStretchLayers = FALSE;
-    }
-    if (m_pView->GetSafeHwnd()) m_pView->Invalidate(FALSE);
+    if (!m_pToolsDlg) return;
+    m_pToolsDlg->m_pageMesh.SetDrawMesh(m_pView->m_bShowGrid);
+    m_pToolsDlg->m_pageMesh.ReloadRange(FALSE);
 }
 
 void CContourPage::DoDataExchange(CDataExchange* dx)
@@ -155,7 +133,9 @@ void CContourPage::DoDataExchange(CDataExchange* dx)
 
 BOOL CContourPage::OnInitDialog()
 {
-    m_pDoc = m_pView ? m_pView->m_pDoc : nullptr;
+    // The base finds the Tools dialog, the view and the document, and binds the controls.
+    ContourPageBase::OnInitDialog();
+    if (!m_pView || !m_pView->m_pContour) return TRUE;
     const CContourMap& c = contours();
     m_bDrawLines = m_pView->m_bShowContours;
     m_bFill = c.m_bFilled;
@@ -163,15 +143,17 @@ BOOL CContourPage::OnInitDialog()
     m_nDecimals = c.m_nDecimals;
     m_nColourMode = c.m_nColourMode;
     m_bLabels = c.m_bLabels;
-    ContourPageBase::OnInitDialog();
-    for (const char* entry : kLevelCounts) m_cbLevelCount.AddString(entry);
-    for (const char* entry : kThicknesses) m_cbThickness.AddString(entry);
+    m_bLoading = true;
+    UpdateData(FALSE);
+    FillList(IDC_CONTOUR_LEVEL_COUNT, std::vector<std::string>(std::begin(kLevelCounts), std::end(kLevelCounts)));
+    FillList(IDC_CONTOUR_THICKNESS, kSizeList);
     m_cbLevelCount.SetCurSel(c.m_nLevelsIndex);
     m_cbThickness.SetCurSel(c.m_nThicknessIndex);
     SetDlgItemInt(IDC_CONTOUR_DECIMALS, static_cast<UINT>(std::max(m_nDecimals, 0)));
     m_slDensity.SetRange(1, 100);
     m_slDensity.SetTicFreq(10);
     m_slDensity.SetPos(c.m_nLabelDensity);
+    m_bLoading = false;
     CRect r;
     m_levelList.GetClientRect(&r);
     m_levelList.InsertColumn(0, "N", LVCFMT_LEFT, r.Width() / 4 - 1);
@@ -184,6 +166,7 @@ BOOL CContourPage::OnInitDialog()
 
 void CContourPage::FillLevelList()
 {
+    if (!m_pView) return;
     m_levels = contours().m_levels;
     if (!m_levelList.GetSafeHwnd()) return;
     m_levelList.DeleteAllItems();
@@ -197,42 +180,54 @@ void CContourPage::FillLevelList()
     }
 }
 
+void CContourPage::SetFill(BOOL on)
+{
+    m_bFill = on;
+    if (GetSafeHwnd()) CheckDlgButton(IDC_CONTOUR_FILL, on ? 1 : 0);
+}
+
 void CContourPage::EnableControls()
 {
     const BOOL d = IsDlgButtonChecked(IDC_CONTOUR_DRAW_LINES) ? TRUE : FALSE;
     const BOOL labels = d && IsDlgButtonChecked(IDC_CONTOUR_LABELS) ? TRUE : FALSE;
-    for (int id : {IDC_CONTOUR_COLOUR, IDC_CONTOUR_BLACK, IDC_CONTOUR_THICKNESS, IDC_CONTOUR_LABELS})
-        if (CWnd* w = GetDlgItem(id)) w->EnableWindow(d);
-    for (int id : {IDC_CONTOUR_FIXED, IDC_CONTOUR_EXP, IDC_CONTOUR_DECIMALS, IDC_CONTOUR_DENSITY})
-        if (CWnd* w = GetDlgItem(id)) w->EnableWindow(labels);
+    for (int id : {IDC_CONTOUR_COLOUR, IDC_CONTOUR_BLACK, IDC_CONTOUR_THICKNESS, IDC_CONTOUR_LABELS}) Enable(id, d);
+    for (int id : {IDC_CONTOUR_FIXED, IDC_CONTOUR_EXP, IDC_CONTOUR_DECIMALS, IDC_CONTOUR_DENSITY}) Enable(id, labels);
 }
 
 void CContourPage::OnDrawLines()
 {
+    if (m_bLoading || !m_pView) return;
     if (!hasGrid()) {
         CheckDlgButton(IDC_CONTOUR_DRAW_LINES, 0);
-        message("Interpolate Data first or Load Grid");
-    } else {
-        m_pView->m_bShowContours = contours().m_bLines = IsDlgButtonChecked(IDC_CONTOUR_DRAW_LINES) ? TRUE : FALSE;
-        applyPage();
+        EnableControls();
+        Message("Interpolate Data first or Load Grid");
+        return;
     }
+    m_pView->m_bShowContours = contours().m_bLines = IsDlgButtonChecked(IDC_CONTOUR_DRAW_LINES) ? TRUE : FALSE;
     EnableControls();
+    ApplyPage();
 }
 
 void CContourPage::OnFill()
 {
+    if (m_bLoading || !m_pView) return;
     if (!hasGrid()) {
         CheckDlgButton(IDC_CONTOUR_FILL, 0);
-        message("Interpolate Data first or Load Grid");
+        Message("Interpolate Data first or Load Grid");
         return;
     }
     contours().m_bFilled = IsDlgButtonChecked(IDC_CONTOUR_FILL) ? TRUE : FALSE;
-    if (contours().m_bFilled) m_pView->m_bShowGrid = FALSE;
-    applyPage();
+    if (contours().m_bFilled) {
+        // The bands take the cells' place.
+        m_pView->m_bShowGrid = FALSE;
+        meshPageShows();
+    }
+    ApplyPage();
 }
 
 void CContourPage::OnLevelCount()
 {
+    if (m_bLoading || !m_pView) return;
     const int index = m_cbLevelCount.GetCurSel();
     if (index < 0) return;
     CContourMap& c = contours();
@@ -240,9 +235,9 @@ void CContourPage::OnLevelCount()
     c.m_nLevels = static_cast<int>(std::atof(kLevelCounts[index]));
     c.ComputeLevels();
     FillLevelList();
-    mark(CKVGridView::LayerFilledContours);
-    mark(CKVGridView::LayerContours);
-    applyPage();
+    m_pView->SetLayerDirty(CKVGridView::LayerFilledContours);
+    m_pView->SetLayerDirty(CKVGridView::LayerContours);
+    ApplyPage();
 }
 
 LRESULT CContourPage::OnLevelEdited(WPARAM wRow, LPARAM lColumn)
@@ -260,7 +255,7 @@ LRESULT CContourPage::OnLevelEdited(WPARAM wRow, LPARAM lColumn)
     double v = 0;
     if (!readLevel(m_levelList.GetItemText(row, 1), v)) {
         m_levelList.SetItemText(row, 1, levelText(m_levels[k]));
-        message("A contour level must be a number.");
+        Message("A contour level must be a number.");
         return 0;
     }
     m_levels[k] = v;
@@ -269,96 +264,103 @@ LRESULT CContourPage::OnLevelEdited(WPARAM wRow, LPARAM lColumn)
 
 void CContourPage::OnColourMode()
 {
+    if (m_bLoading || !m_pView) return;
     contours().m_nColourMode = IsDlgButtonChecked(IDC_CONTOUR_BLACK) ? ContourSingleColour : ContourClassColours;
-    mark(CKVGridView::LayerFilledContours);
-    mark(CKVGridView::LayerContours);
-    applyPage();
+    m_pView->SetLayerDirty(CKVGridView::LayerFilledContours);
+    m_pView->SetLayerDirty(CKVGridView::LayerContours);
+    ApplyPage();
 }
 
 void CContourPage::OnThickness()
 {
+    if (m_bLoading || !m_pView) return;
     const int index = m_cbThickness.GetCurSel();
     if (index < 0) return;
     contours().m_nThicknessIndex = index;
-    contours().m_nLineThickness = static_cast<int>(std::atof(kThicknesses[index]));
-    mark(CKVGridView::LayerFilledContours);
-    mark(CKVGridView::LayerContours);
-    applyPage();
+    contours().m_nLineThickness = static_cast<int>(std::atof(ListEntry(IDC_CONTOUR_THICKNESS).c_str()));
+    m_pView->SetLayerDirty(CKVGridView::LayerFilledContours);
+    m_pView->SetLayerDirty(CKVGridView::LayerContours);
+    ApplyPage();
 }
 
 void CContourPage::OnLabels()
 {
+    if (m_bLoading || !m_pView) return;
     contours().m_bLabels = IsDlgButtonChecked(IDC_CONTOUR_LABELS) ? TRUE : FALSE;
-    mark(CKVGridView::LayerContours);
-    applyPage();
+    m_pView->SetLayerDirty(CKVGridView::LayerContours);
+    ApplyPage();
     EnableControls();
 }
 
 void CContourPage::OnLabelFormat()
 {
+    if (m_bLoading || !m_pView) return;
     contours().m_bExpLabels = IsDlgButtonChecked(IDC_CONTOUR_EXP) ? TRUE : FALSE;
-    mark(CKVGridView::LayerContours);
-    applyPage();
+    m_pView->SetLayerDirty(CKVGridView::LayerContours);
+    ApplyPage();
 }
 
 void CContourPage::OnDecimalsChange()
 {
+    if (m_bLoading || !m_pView) return;
     const std::string text = GetDlgItemText(IDC_CONTOUR_DECIMALS);
     // An emptied field waits for the next digit.
     if (text.empty()) return;
     char* end = nullptr;
     const long v = std::strtol(text.c_str(), &end, 10);
     if (!end || *end || v < 0 || v > 20) {
-        message("The decimal digits must be a whole number from 0 to 20.");
+        Message("The decimal digits must be a whole number from 0 to 20.");
         SetDlgItemInt(IDC_CONTOUR_DECIMALS, static_cast<UINT>(contours().m_nDecimals));
         return;
     }
     if (static_cast<int>(v) == contours().m_nDecimals) return;
     contours().m_nDecimals = m_nDecimals = static_cast<int>(v);
-    mark(CKVGridView::LayerContours);
-    applyPage();
+    m_pView->SetLayerDirty(CKVGridView::LayerContours);
+    ApplyPage();
 }
 
 void CContourPage::OnFont()
 {
-    if (!IsDlgButtonChecked(IDC_CONTOUR_LABELS)) return;
+    if (m_bLoading || !m_pView || !IsDlgButtonChecked(IDC_CONTOUR_LABELS)) return;
     CContourMap& c = contours();
-    CFontDialog dialog(&c.m_lfLabels, CF_EFFECTS | CF_SCREENFONTS, nullptr, this);
-    dialog.m_cf.rgbColors = c.m_clrLabels;
-    if (dialog.DoModal() != IDOK) return;
-    dialog.GetCurrentFont(&c.m_lfLabels);
-    c.m_clrLabels = dialog.GetColor();
-    mark(CKVGridView::LayerContours);
-    applyPage();
+    if (!ChooseFont(c.m_lfLabels, c.m_clrLabels)) return;
+    m_pView->SetLayerDirty(CKVGridView::LayerContours);
+    ApplyPage();
 }
 
 void CContourPage::OnHScroll(UINT, UINT, CWnd* bar)
 {
+    if (m_bLoading || !m_pView) return;
     if (bar != &m_slDensity && (!bar || bar->GetSafeHwnd() != m_slDensity.GetSafeHwnd())) return;
     const int pos = m_slDensity.GetPos();
     if (pos == contours().m_nLabelDensity) return;
     contours().m_nLabelDensity = pos;
     // The labels are placed again.
-    mark(CKVGridView::LayerContours);
-    applyPage();
+    m_pView->SetLayerDirty(CKVGridView::LayerContours);
+    ApplyPage();
 }
 
 void CContourPage::OnInterpolate()
 {
-    m_pView->OnInterpolate();
+    if (!m_pView) return;
+    {
+        CModelessDlg::SubDialog pin(m_pToolsDlg);
+        m_pView->OnInterpolate();
+    }
     if (!hasGrid()) return;
     m_pView->m_bShowGrid = TRUE;
     contours().ComputeLevels();
     FillLevelList();
     newClasses();
-    mark(CKVGridView::LayerFilledContours);
-    mark(CKVGridView::LayerContours);
-    applyPage();
+    meshPageShows();
+    m_pView->SetLayerDirty(CKVGridView::LayerFilledContours);
+    m_pView->SetLayerDirty(CKVGridView::LayerContours);
+    ApplyPage();
 }
 
 void CContourPage::OnApply()
 {
-    if (!m_pDoc) return;
+    if (!m_pDoc || !m_pView) return;
     // The typed levels in ascending order: the band colours and the visiting order count on it.
     std::vector<double> levels = m_levels;
     std::sort(levels.begin(), levels.end());
@@ -370,12 +372,14 @@ void CContourPage::OnApply()
         m_pDoc->m_dValueMax = levels.back();
     }
     newClasses();
-    mark(CKVGridView::LayerContours);
-    mark(CKVGridView::LayerFilledContours);
-    applyPage();
+    if (m_pToolsDlg) m_pToolsDlg->m_pageMesh.ReloadRange(FALSE);
+    m_pView->SetLayerDirty(CKVGridView::LayerContours);
+    m_pView->SetLayerDirty(CKVGridView::LayerFilledContours);
+    ApplyPage();
 }
 
 void CContourPage::OnOK()
 {
+    // Enter takes the typed levels as Apply does (the Tools dialog then closes).
     OnApply();
 }

@@ -6,16 +6,14 @@
 #include <vector>
 
 #include "GridIds.h"
+#include "ToolsPage.h"
 #include "kv/ui/controls.h"
-#include "kv/ui/dialog.h"
 #include "kv/ui/listctrl.h"
 
-class CKVGridView;
-class CKVGridDoc;
 class CContourMap;
 
-// The page base of the Tools dialog's pages; a plain dialog while the page stands on its own.
-using ContourPageBase = CDialog;
+// The page base of the Tools dialog's pages.
+using ContourPageBase = CToolsPage;
 
 // The page's controls (its template is IDD_CONTOUR_PAGE).
 constexpr int IDC_CONTOUR_APPLY = 15013, IDC_CONTOUR_INTERPOLATE = 15014, IDC_CONTOUR_DRAW_LINES = 15034,
@@ -27,7 +25,7 @@ constexpr int IDC_CONTOUR_APPLY = 15013, IDC_CONTOUR_INTERPOLATE = 15014, IDC_CO
 class CContourPage : public ContourPageBase {
     DECLARE_MESSAGE_MAP()
 public:
-    explicit CContourPage(CKVGridView* view, CWnd* parent = nullptr);
+    CContourPage();
     void DoDataExchange(CDataExchange* dx) override;
     BOOL OnInitDialog() override;
     void OnOK() override;
@@ -48,6 +46,8 @@ public:
 
     // The page's own refill of the level rows from the contour object.
     void FillLevelList();
+    // "Fill Contour" shown as given (when the filled contours were switched on or off elsewhere).
+    void SetFill(BOOL on);
     // The controls that the lines switch and the labels switch allow.
     void EnableControls();
     CListCtrl& LevelList() { return m_levelList; }
@@ -64,16 +64,11 @@ public:
     BOOL m_bFill = FALSE;
     std::vector<double> m_levels;
 
-    CKVGridView* m_pView;
-    CKVGridDoc* m_pDoc = nullptr;
-
 private:
     CContourMap& contours() const;
     bool hasGrid() const;
-    void message(const std::string& text);
-    // The page's apply: the raster rebuilt in raster mode, then the view's repaint rule.
-    void applyPage();
-    void mark(int layer);
     // The colour classes over the nodes for the display range, when the cells are shown.
     void newClasses();
+    // The Mesh page after a change of the cells or the range: its "Draw Mesh" and its edits and sliders.
+    void meshPageShows();
 };

@@ -173,6 +173,7 @@ void CKVGridView::DrawMapDirect(CDC* dc, std::vector<std::string>* prompts)
     if (m_bShowLines) DrawDataLayer(dc);
     if (m_bShowCoordGrid) DrawAxes(dc);
     DrawCoordinateGrid(dc);
+    if (m_bDrawTitles) DrawTitles(dc);
     if (m_bDrawGridLines) {
         // The mesh stays on the map: over the margins it would cover the labels and titles.
         const int saved = dc->SaveDC();
@@ -268,6 +269,7 @@ void CKVGridView::RenderWholeMap(CDC* dc, std::vector<std::string>* prompts)
     if (m_bShowLines) DrawDataLayer(dc);
     if (m_bShowCoordGrid) DrawAxes(dc);
     DrawCoordinateGrid(dc);
+    if (m_bDrawTitles) DrawTitles(dc);
     if (m_bDrawGridLines) DrawMeshLayer(dc);
     if (m_bShowLegend || m_bDrawScale || m_bDrawText || m_bDrawNorthArrow) {
         m_pScaleBar->m_fScaleFactor = m_fScaleFactor;

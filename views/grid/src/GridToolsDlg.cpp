@@ -72,14 +72,9 @@ BOOL CGridToolsDlg::OnInitDialog()
         CToolsPage* page;
     };
     const Tab tabs[] = {
-        {"Lines", &m_pageLines},
-        {"Mesh", &m_pageMesh},
-        {"Mesh Grid", &m_pageMeshGrid},
-        // CONTOUR PAGE: {"Contour", &m_pageContour}, (page index 3) joins here with the contour object.
-        {"Axes", &m_pageAxes},
-        {"Margins&&Titles", &m_pageMargins},
-        {"Map", &m_pageMap},
-        {"Legend", &m_pageLegend},
+        {"Lines", &m_pageLines},     {"Mesh", &m_pageMesh},     {"Mesh Grid", &m_pageMeshGrid},
+        {"Contour", &m_pageContour}, {"Axes", &m_pageAxes},     {"Margins&&Titles", &m_pageMargins},
+        {"Map", &m_pageMap},         {"Legend", &m_pageLegend},
     };
     for (const Tab& t : tabs) {
         if (!t.page->Create(t.page->GetTemplateId(), &m_tabCtrl)) continue;

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "AxesPage.h"
+#include "ContourPage.h"
 #include "LegendPage.h"
 #include "LinesPage.h"
 #include "MapPage.h"
@@ -30,10 +31,11 @@ public:
     BOOL DestroyWindow() override;
     void OnDefault() { }
 
-    // Members in the order the pages are listed; the Contour page joins with the contour object.
+    // The pages, each a child dialog of the tab control.
     CAxesPage m_pageAxes;
     CLinesPage m_pageLines;
     CMeshPage m_pageMesh;
+    CContourPage m_pageContour;
     CMarginsPage m_pageMargins;
     CMapPage m_pageMap;
     CMeshGridPage m_pageMeshGrid;

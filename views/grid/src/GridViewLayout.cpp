@@ -1,5 +1,7 @@
 // The grid view's handling of its layout elements: pressing, dragging and sizing them with the mouse, their
 // cursors, the legend's place, and the font chooser and printer font heights they share with the settings pages.
+#include <cstdlib>
+
 #include "KVGridView.h"
 #include "kv/ui/commdlg.h"
 
@@ -26,6 +28,40 @@ void CKVGridView::PlaceLegend()
     m_bStretchLayers = FALSE;
     SetLayerDirty(LayerAll);
     if (GetSafeHwnd()) Invalidate(FALSE);
+}
+
+void CKVGridView::DrawTitles(CDC* dc)
+{
+    const bool printing = dc->IsPrinting() != FALSE;
+    // The map rectangle is kept as left, yBottom, right, yTop.
+    const int left = m_rcDevice.left, yBottom = m_rcDevice.top, right = m_rcDevice.right, yTop = m_rcDevice.bottom;
+    // Title entries: 0 left, 1 right, 2 bottom, 3 top; margin entries: 0 bottom, 1 left, 2 right, 3 top.
+    m_lfTitle[0].lfEscapement = 899;
+    m_lfTitle[1].lfEscapement = 899;
+    const auto draw = [&](int entry, UINT align, POINT anchor, bool vertical) {
+        LOGFONT lf = m_lfTitle[entry];
+        if (printing) lf.lfHeight = GetPrinterFontHeight(dc, lf.lfHeight);
+        CFont font;
+        font.CreateFontIndirect(&lf);
+        CFont* oldFont = dc->SelectObject(&font);
+        const COLORREF oldColour = dc->SetTextColor(m_clrTitle[entry]);
+        const UINT oldAlign = dc->SetTextAlign(align);
+        // Lines stack downwards, or to the right for the upright titles.
+        const int step = std::abs(static_cast<int>(lf.lfHeight));
+        DrawMultilineText(dc, anchor, vertical ? SIZE{step, 0} : SIZE{0, step}, m_strTitle[entry]);
+        dc->SetTextAlign(oldAlign);
+        dc->SetTextColor(oldColour);
+        dc->SelectObject(oldFont);
+    };
+    const int midX = left + static_cast<int>((right - left) / 2);
+    const int midY = yBottom - static_cast<int>((yBottom - yTop) * 0.5);
+    LOGFONT top = m_lfTitle[3];
+    if (printing) top.lfHeight = GetPrinterFontHeight(dc, top.lfHeight);
+    const int h = GetSampleTextHeight(top);
+    draw(3, TA_CENTER | TA_TOP, {midX, yTop - static_cast<int>(h + m_nTitleMargin[3] * m_dScaleY)}, false);
+    draw(2, TA_CENTER | TA_TOP, {midX, yBottom + static_cast<int>(m_nTitleMargin[0] * m_dScaleY)}, false);
+    draw(0, TA_CENTER | TA_BOTTOM, {left - static_cast<int>(m_nTitleMargin[1] * m_dScaleX), midY}, true);
+    draw(1, TA_CENTER | TA_TOP, {right + static_cast<int>(m_nTitleMargin[2] * m_dScaleX), midY}, true);
 }
 
 bool CKVGridView::pressElements(CPoint point)

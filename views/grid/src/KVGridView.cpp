@@ -485,6 +485,7 @@ void CKVGridView::PaintInto(CDC* target, const RECT& client)
     if (m_bDrawMap && m_pDoc->m_pMapImage) compose(kRasterSlot, false, false, SRCAND, false);
     DrawCoordinateGrid(&buffer);
     DrawLayoutElements(&buffer, client);
+    if (m_bDrawTitles) DrawTitles(&buffer);
     if (m_pDoc->m_bReady) {
         const int line = m_pDoc->UpdateCurrentLine(), record = m_pDoc->UpdateCurrentLocation();
         UpdateStatusLocation(line, record);
@@ -1570,8 +1571,11 @@ void CKVGridView::OnInterpolate()
     if (m_bShowGrid) m_pDoc->ComputeNodeClasses(m_pDoc->m_dValueMin, m_pDoc->m_dValueMax, m_pDoc->m_nClassMode);
     if (m_bShowGrid) m_pContour->ComputeLevels();
     BuildMapBitmap();
-    // A Tools dialog kept open (pinned) shows the new range on its Mesh page.
+    // A Tools dialog kept open (pinned) shows the new range on its Mesh page and the new levels on its Contour
+    // page (whose Apply would otherwise put back the levels it showed before).
     if (m_pToolsDlg && m_pToolsDlg->m_pageMesh.GetSafeHwnd()) m_pToolsDlg->m_pageMesh.ReloadRange(TRUE);
+    if (m_bShowGrid && m_pToolsDlg && m_pToolsDlg->m_pageContour.GetSafeHwnd())
+        m_pToolsDlg->m_pageContour.FillLevelList();
     afterWindowChange(TRUE);
 }
 

@@ -101,6 +101,9 @@ public:
     void DrawLayoutElements(CDC* dc, const RECT& client);
     // Moves the shown legend to its place beside or below the map and repaints.
     void PlaceLegend();
+    // The four titles around the map rectangle (left and right ones turned upright), each at its margin, in its
+    // font (at the printer's height on paper) and colour.
+    void DrawTitles(CDC* dc);
     static int GetSampleTextHeight(const LOGFONT& lf);
     static int GetSampleTextWidth(const LOGFONT& lf);
     void DrawSymbol(CDC* dc, int x, int y, int shape, COLORREF colour, BOOL outlined, int sizeMm);

@@ -261,12 +261,20 @@ void CLegendPage::OnDrawScale()
         return;
     }
     ApplyPage();
-    // PAGE LAYOUT: the scale-bar slot (1) of the page layout is toggled here and its slots recomputed.
+    // The whole-map picture's scale-bar slot flips with each click, and its slots are placed again.
+    flipSlot(CPageLayout::kScaleSlot);
+    v->m_pLayout->RecalcSlots();
     v->m_bDrawScale = checked(IDC_LG_DRAW_SCALE) ? TRUE : FALSE;
     v->m_bDrawNorthArrow = checked(IDC_LG_NORTH) ? TRUE : FALSE;
     v->SetLayerDirty(CKVGridView::LayerAll);
     EnableControls();
     ApplyPage();
+}
+
+void CLegendPage::flipSlot(int slot)
+{
+    BOOL& visible = m_pView->m_pLayout->m_slots[slot].visible;
+    visible = visible ? FALSE : TRUE;
 }
 
 void CLegendPage::OnScaleFont()
@@ -278,7 +286,7 @@ void CLegendPage::OnScaleFont()
 void CLegendPage::OnDrawText()
 {
     if (m_bLoading || !m_pView) return;
-    // PAGE LAYOUT: the text slot (2) of the page layout is toggled here.
+    flipSlot(CPageLayout::kTextSlot);
     m_pView->m_pText->m_strText = GetDlgItemText(IDC_LG_TEXT);
     m_pView->m_bDrawText = checked(IDC_LG_DRAW_TEXT) ? TRUE : FALSE;
     EnableControls();
@@ -301,7 +309,7 @@ void CLegendPage::OnTextFont()
 void CLegendPage::OnNorthArrow()
 {
     if (m_bLoading || !m_pView) return;
-    // PAGE LAYOUT: the north-arrow slot (4) of the page layout is toggled here.
+    flipSlot(CPageLayout::kArrowSlot);
     m_pView->m_bDrawNorthArrow = checked(IDC_LG_NORTH) ? TRUE : FALSE;
     ApplyPage();
 }

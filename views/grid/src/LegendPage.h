@@ -57,4 +57,7 @@ private:
     // Reads the typed scale into the scale bar; false (with the message) when it is refused.
     bool readScale();
     bool checked(int id) const { return IsDlgButtonChecked(id) != 0; }
+    // A slot of the view's page layout shown if it was hidden and hidden if it was shown (each click of its check
+    // flips it once).
+    void flipSlot(int slot);
 };

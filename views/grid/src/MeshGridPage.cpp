@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "ContourMap.h"
 #include "GridIds.h"
 #include "GridToolsDlg.h"
 #include "KVGridView.h"
@@ -193,7 +194,13 @@ void CMeshGridPage::OnLoadDifference()
     }
     if (!m_pDoc->m_bHasGrid) return;
     gridShown();
-    if (done && m_pToolsDlg) m_pToolsDlg->m_pageMesh.ReloadRange(TRUE);
-    // CONTOUR LEVELS: after a grid difference the contour object recomputes its levels here.
+    if (done) {
+        // The contour levels span the difference's range; both pages show the new range and levels.
+        m_pView->m_pContour->ComputeLevels();
+        if (m_pToolsDlg) {
+            m_pToolsDlg->m_pageMesh.ReloadRange(TRUE);
+            m_pToolsDlg->m_pageContour.FillLevelList();
+        }
+    }
     ApplyPage();
 }

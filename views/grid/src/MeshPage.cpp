@@ -174,8 +174,10 @@ void CMeshPage::OnDrawMesh()
     }
     m_pView->m_bShowGrid = on;
     if (on && m_pView->m_pContour->m_bFilled) {
+        // The cells take the bands' place.
         m_pView->m_pContour->m_bFilled = FALSE;
         m_pView->SetLayerDirty(CKVGridView::LayerFilledContours);
+        if (m_pToolsDlg) m_pToolsDlg->m_pageContour.SetFill(FALSE);
     }
     EnableControls();
     ApplyPage();
@@ -272,7 +274,9 @@ void CMeshPage::OnApply()
     m_pDoc->m_dValueMin = lo;
     m_pDoc->m_dValueMax = hi;
     recomputeClasses();
-    // CONTOUR LEVELS: the contour object recomputes its levels here and the Contour page refills its list.
+    // The contour levels span the new range; the Contour page shows them.
+    m_pView->m_pContour->ComputeLevels();
+    if (m_pToolsDlg) m_pToolsDlg->m_pageContour.FillLevelList();
     ApplyPage();
 }
 

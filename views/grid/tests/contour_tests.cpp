@@ -685,7 +685,10 @@ TEST(Contours, OnAPrinterOnlyLinesAndLabelsInsideThePrintAreaAreDrawn)
     for (const KVDrawOp& op : ops) {
         lines += op.op == "LineTo";
         labels += op.op == "TextOut";
+        // The label font at the printer's height, as every layer sizes its fonts on paper.
+        if (op.op == "TextOut") EXPECT_EQ(op.fontHeight, GetPrinterFontHeight(&printer, c.m_lfLabels.lfHeight));
     }
+    EXPECT_NE(GetPrinterFontHeight(&printer, c.m_lfLabels.lfHeight), c.m_lfLabels.lfHeight);
     EXPECT_EQ(lines, 11u) << "the record with an end outside is left out";
     EXPECT_EQ(labels, 3u) << "labels at 7, 9 and 11; 5 starts outside";
 }

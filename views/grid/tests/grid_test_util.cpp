@@ -3,7 +3,6 @@
 #include <QImage>
 
 #include <algorithm>
-#include <fstream>
 
 #include "GridToolsDlg.h"
 #include "kv/testing/temp_dir.h"
@@ -239,9 +238,11 @@ RecordingContext::RecordingContext(bool printer)
     dc.StartRecording(&list);
 }
 
-ToolsRun::ToolsRun() : MapRun(surveyFile("tools.kvt", threeLines()))
+ToolsRun::ToolsRun(const std::function<void(ToolsRun&)>& before, const std::vector<std::vector<Location>>& lines)
+    : MapRun(surveyFile("tools.kvt", lines))
 {
     if (!view) return;
+    if (before) before(*this);
     Open();
     if (!tools || !tools->GetSafeHwnd()) ADD_FAILURE() << "no Tools dialog";
 }
@@ -307,13 +308,6 @@ void ToolsRun::Press(CWnd& page, int id)
 bool ToolsRun::Enabled(CWnd& page, int id)
 {
     return page.GetDlgItem(id)->IsWindowEnabled() != FALSE;
-}
-
-std::string writeText(const std::string& name, const std::string& text)
-{
-    const std::string p = kvtest::TestPath(name);
-    std::ofstream(p, std::ios::binary) << text;
-    return p;
 }
 
 std::string writePng(const std::string& name)

@@ -115,7 +115,10 @@ struct MapRun : GridRun {
 
 // The program with the grid view open on three lines and its Tools dialog shown by the view's Tools command.
 struct ToolsRun : MapRun {
-    ToolsRun();
+    // before runs on the program's view and document before the Tools command opens the dialog; the survey is
+    // three lines unless given.
+    explicit ToolsRun(const std::function<void(ToolsRun&)>& before = {},
+                      const std::vector<std::vector<Location>>& lines = threeLines());
     // Shows the dialog again (the Tools command).
     void Open();
     // A 3 x 2 grid of values 10 i + j in the document.
@@ -139,8 +142,7 @@ constexpr int kData = CKVGridView::LayerData, kAxes = CKVGridView::LayerAxes, kG
               kMesh = CKVGridView::LayerMesh, kLegend = CKVGridView::LayerLegend,
               kFilled = CKVGridView::LayerFilledContours, kRaster = CKVGridView::kRasterSlot;
 
-// A file of the test's folder with the text; a small green PNG there.
-std::string writeText(const std::string& name, const std::string& text);
+// A small green PNG in the test's folder.
 std::string writePng(const std::string& name);
 
 }  // namespace kvgridtest

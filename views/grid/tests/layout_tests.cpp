@@ -328,3 +328,108 @@ TEST(LayoutElements, TheLegendIsPlacedBesideOrBelowTheMapAndStaysWhereItIsWhenHi
     EXPECT_EQ(legend.m_y, static_cast<int>(0.85 * h));
     run->session->changed = FALSE;
 }
+
+TEST(Titles, FourTitlesAroundTheMapAtTheirMarginsOnScreenAndOnAPrinter)
+{
+    auto run = layoutMap("titles");
+    ASSERT_NE(run->view, nullptr);
+    CKVGridView& v = *run->view;
+    // The map rectangle (left, yBottom, right, yTop) and the margins (bottom, left, right, top) in millimetres.
+    v.m_rcDevice = {100, 500, 700, 50};
+    const int margins[4] = {5, 6, 7, 8};
+    std::copy(std::begin(margins), std::end(margins), v.m_nTitleMargin);
+    // Titles left, right, bottom, top; the top one of two lines.
+    const std::string texts[4] = {"West side", "East side", "Easting", "Survey 12\nBlock 3"};
+    const COLORREF colours[4] = {RGB(1, 0, 0), RGB(2, 0, 0), RGB(3, 0, 0), RGB(4, 0, 0)};
+    for (int i = 0; i < 4; ++i) {
+        v.m_strTitle[i] = texts[i];
+        v.m_clrTitle[i] = colours[i];
+        v.m_lfTitle[i].lfHeight = -20;
+        v.m_lfTitle[i].lfEscapement = 0;
+    }
+    for (bool printer : {false, true}) {
+        SCOPED_TRACE(printer ? "printer" : "screen");
+        RecordingContext rec(printer);
+        v.m_dScaleX = printer ? 23.6 : 4.0;
+        v.m_dScaleY = printer ? 23.7 : 3.5;
+        const int height = printer ? GetPrinterFontHeight(&rec.dc, -20) : -20;
+        ASSERT_EQ(height, printer ? -150 : -20) << "600 dpi: LOGPIXELSY / 80 of the height";
+        LOGFONT top = v.m_lfTitle[3];
+        top.lfHeight = height;
+        const int h = CKVGridView::GetSampleTextHeight(top), step = std::abs(height);
+        const int midX = 100 + 300, midY = 500 - 225;
+        const int topY = 50 - static_cast<int>(h + 8 * v.m_dScaleY);
+        struct Expected {
+            const char* text;
+            int x, y;
+            UINT align;
+            int escapement;
+            COLORREF colour;
+        };
+        // Two lines one step apart, symmetric about the anchor; the upright titles turned by 89.9 degrees.
+        const Expected rows[] = {
+            {"Survey 12", midX, topY - step / 2, TA_CENTER | TA_TOP, 0, colours[3]},
+            {"Block 3", midX, topY + step / 2, TA_CENTER | TA_TOP, 0, colours[3]},
+            {"Easting", midX, 500 + static_cast<int>(5 * v.m_dScaleY), TA_CENTER | TA_TOP, 0, colours[2]},
+            {"West side", 100 - static_cast<int>(6 * v.m_dScaleX), midY, TA_CENTER | TA_BOTTOM, 899, colours[0]},
+            {"East side", 700 + static_cast<int>(7 * v.m_dScaleX), midY, TA_CENTER | TA_TOP, 899, colours[1]},
+        };
+        v.DrawTitles(&rec.dc);
+        const auto texts = opsOf(rec.list, "TextOut");
+        ASSERT_EQ(texts.size(), 5u);
+        for (const Expected& e : rows) {
+            const KVDrawOp* o = textOp(rec.list, e.text);
+            ASSERT_NE(o, nullptr) << e.text;
+            EXPECT_EQ(o->args[0], e.x) << e.text;
+            EXPECT_EQ(o->args[1], e.y) << e.text;
+            EXPECT_EQ(o->textAlign, e.align) << e.text;
+            EXPECT_EQ(o->fontEscapement, e.escapement) << e.text;
+            EXPECT_EQ(o->fontHeight, height) << e.text;
+            EXPECT_EQ(o->textColor, e.colour) << e.text;
+        }
+        // The escapement is kept in the stored fonts of the upright titles; the fonts' heights are not.
+        EXPECT_EQ(v.m_lfTitle[0].lfEscapement, 899);
+        EXPECT_EQ(v.m_lfTitle[1].lfEscapement, 899);
+        EXPECT_EQ(v.m_lfTitle[2].lfEscapement, 0);
+        EXPECT_EQ(v.m_lfTitle[3].lfHeight, -20);
+    }
+    // Two-line upright titles stack to the right, one step apart.
+    v.m_strTitle[0] = "A\nB";
+    RecordingContext rec(false);
+    v.m_dScaleX = v.m_dScaleY = 4.0;
+    v.DrawTitles(&rec.dc);
+    const KVDrawOp *a = textOp(rec.list, "A"), *b = textOp(rec.list, "B");
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->args[0], 76 - 10);
+    EXPECT_EQ(b->args[0], 76 + 10);
+    EXPECT_EQ(a->args[1], b->args[1]);
+}
+
+TEST(Titles, ShownOverTheWindowsMapOnlyWithDrawTitles)
+{
+    auto run = layoutMap("shown");
+    ASSERT_NE(run->view, nullptr);
+    CKVGridView& v = *run->view;
+    v.m_strTitle[2] = "WWWWWWWW";
+    v.m_lfTitle[2].lfHeight = -24;
+    // Room under the map for the title.
+    v.m_nMapMargin[0] = 40;
+    // Dark pixels in the band under the map where the bottom title goes.
+    const auto inkBelow = [&] {
+        v.SetLayerDirty(CKVGridView::LayerAll);
+        run->Paint();
+        const RECT& d = v.m_rcDevice;
+        // The map rectangle is kept as left, yBottom, right, yTop.
+        const int y0 = d.top + static_cast<int>(v.m_nTitleMargin[0] * v.m_dScaleY) + 2;
+        int ink = 0;
+        for (int y = y0; y < y0 + 14; ++y)
+            for (int x = (d.left + d.right) / 2 - 40; x < (d.left + d.right) / 2 + 40; ++x)
+                ink += GetRValue(run->At(x, y)) < 128;
+        return ink;
+    };
+    v.m_bDrawTitles = FALSE;
+    const int without = inkBelow();
+    v.m_bDrawTitles = TRUE;
+    const int with = inkBelow();
+    EXPECT_GT(with, without + 50) << without;
+}

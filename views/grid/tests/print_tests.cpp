@@ -75,6 +75,20 @@ TEST(Printing, APageAtOneToTenThousandMeasuresTrueAndPopplerReadsItsTexts)
     v.GetClientRect(&window);
     v.m_pScaleBar->m_x = window.right / 3;
     v.m_pScaleBar->m_y = window.bottom * 9 / 10;
+    // Titles around the map, and labelled contours of a grid over the extent (values x / 10 + 0.7: the contours
+    // are upright lines, so none adds to the frame's width on the page).
+    v.m_bDrawTitles = TRUE;
+    v.m_strTitle[0] = "Northing";
+    v.m_strTitle[1] = "Eastern";
+    v.m_strTitle[2] = "Easting";
+    v.m_strTitle[3] = "Block Seven";
+    Install(*run->doc, MakeGrid(11, 7, 0, 0, 100, 100, 0, [](int i, int) { return i * 10.0 + 0.7; }));
+    CContourMap& contours = *v.m_pContour;
+    contours.m_levels = {25.3, 50.3, 75.3};
+    contours.m_nDecimals = 1;
+    contours.m_bLabels = TRUE;
+    contours.m_nLabelDensity = 100;
+    v.m_bShowContours = contours.m_bLines = TRUE;
     const RECT device = v.m_rcDevice, client = v.m_rcClient;
     CPrintInfo info;
     info.m_printer.pdfPath = kvtest::TestPath("print/map.pdf");
@@ -87,6 +101,14 @@ TEST(Printing, APageAtOneToTenThousandMeasuresTrueAndPopplerReadsItsTexts)
     const auto text = kvtest::RunProgram({"pdftotext", "-layout", info.m_printer.pdfPath, "-"});
     ASSERT_EQ(text.exitCode, 0) << text.output;
     EXPECT_NE(text.output.find("Scale 1:10000"), std::string::npos) << text.output;
+    for (const char* title : {"Block Seven", "Easting"})
+        EXPECT_NE(text.output.find(title), std::string::npos) << title << "\n" << text.output;
+    EXPECT_NE(text.output.find("50.3"), std::string::npos) << "a contour label\n" << text.output;
+    // The upright titles, read without the page's layout.
+    const auto raw = kvtest::RunProgram({"pdftotext", "-raw", info.m_printer.pdfPath, "-"});
+    ASSERT_EQ(raw.exitCode, 0) << raw.output;
+    for (const char* title : {"Northing", "Eastern"})
+        EXPECT_NE(raw.output.find(title), std::string::npos) << title << "\n" << raw.output;
     // The last X label before the frame's end (the scale bar's labels are 100, 0, 200 and 400m).
     const CKVGridDoc& doc = *run->doc;
     ASSERT_GE(doc.m_nXTicks, 4);

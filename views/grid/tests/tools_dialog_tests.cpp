@@ -194,7 +194,8 @@ TEST(ToolsDialog, TheToolsCommandOpensItUnpinnedWithTheTabsInOrder)
     EXPECT_FALSE(t.m_bPinned);
     EXPECT_EQ(t.m_nCloseCode, 0);
     // "Margins&&Titles" shows one ampersand.
-    const std::vector<std::string> tabs = {"Lines", "Mesh", "Mesh Grid", "Axes", "Margins&Titles", "Map", "Legend"};
+    const std::vector<std::string> tabs = {"Lines", "Mesh",           "Mesh Grid", "Contour",
+                                           "Axes",  "Margins&Titles", "Map",       "Legend"};
     ASSERT_EQ(t.m_tabCtrl.GetItemCount(), static_cast<int>(tabs.size()));
     for (int i = 0; i < t.m_tabCtrl.GetItemCount(); ++i) EXPECT_EQ(t.m_tabCtrl.GetItemText(i), tabs[std::size_t(i)]);
     // The hidden buttons of the template, and the tips of the shared controls.
@@ -238,8 +239,12 @@ TEST(ToolsDialog, ItReopensOnTheLastPageAndStaysWhilePinned)
     EXPECT_TRUE(t.m_pageMeshGrid.IsWindowVisible());
     EXPECT_FALSE(t.m_pageLines.IsWindowVisible());
     EXPECT_EQ(t.m_nActivePage, 2);
-    t.m_tabCtrl.ClickTab(5);
-    EXPECT_EQ(t.m_nActivePage, 6) << "the Map page's index counts the Contour page";
+    t.m_tabCtrl.ClickTab(3);
+    EXPECT_TRUE(t.m_pageContour.IsWindowVisible());
+    EXPECT_EQ(t.m_nActivePage, 3);
+    t.m_tabCtrl.ClickTab(6);
+    EXPECT_TRUE(t.m_pageMap.IsWindowVisible());
+    EXPECT_EQ(t.m_nActivePage, 6);
     t.m_tabCtrl.ClickTab(2);
     // Pinned, the deactivation leaves it open; Escape unpins and closes it.
     t.SendMessage(WM_SYSCOMMAND, SC_MOUSEMENU, 0);
@@ -264,6 +269,7 @@ TEST(ToolsDialog, InTheProgramEveryPageAppliesAndEnterThenClosesTheDialog)
     // With a grid shown, so that its layer is drawn (and cleaned) too.
     run.WithGrid();
     run.view->m_bShowGrid = TRUE;
+    run.view->m_pContour->ComputeLevels();
     // Each page takes a changed value on Enter (its OK), which applies it and then closes the dialog.
     struct Row {
         const char* page;
@@ -284,6 +290,20 @@ TEST(ToolsDialog, InTheProgramEveryPageAppliesAndEnterThenClosesTheDialog)
          [](CGridToolsDlg& d) { d.m_pageMeshGrid.SetDlgItemText(IDC_MG_SKIP_X, "3"); },
          [](CKVGridView& v) { return v.m_nSkipX == 3; },
          {kMesh}},
+        {"Contour",
+         [](CGridToolsDlg& d) {
+             // A typed level of the page's list (the levels as the page opened on them).
+             CListCtrl& list = d.m_pageContour.LevelList();
+             ASSERT_GT(list.GetItemCount(), 2);
+             ASSERT_TRUE(list.StartCellEdit(2, 1));
+             list.GetCellEditor()->SetWindowText("1.25");
+             list.EndCellEdit(true);
+         },
+         [](CKVGridView& v) {
+             const std::vector<double>& l = v.m_pContour->m_levels;
+             return std::find(l.begin(), l.end(), 1.25) != l.end() && std::is_sorted(l.begin(), l.end());
+         },
+         {kGrid, CKVGridView::LayerContours, kLegend, kFilled}},
         {"Axes", [](CGridToolsDlg& d) { d.m_pageAxes.SetDlgItemText(IDC_AP_X_STEP, "50"); },
          [](CKVGridView& v) { return v.m_pDoc->m_dXTickStep == 50; }, kAllSlots},
         {"Margins", [](CGridToolsDlg& d) { d.m_pageMargins.SetDlgItemText(IDC_MT_TOP, "30"); },
@@ -292,8 +312,8 @@ TEST(ToolsDialog, InTheProgramEveryPageAppliesAndEnterThenClosesTheDialog)
         {"Legend", [](CGridToolsDlg& d) { d.m_pageLegend.SetDlgItemText(IDC_LG_SCALE, "2500"); },
          [](CKVGridView& v) { return v.m_fScaleFactor == 0.0f; }, kAllSlots},
     };
-    CToolsPage* pages[] = {&t.m_pageLines,   &t.m_pageMesh, &t.m_pageMeshGrid, &t.m_pageAxes,
-                           &t.m_pageMargins, &t.m_pageMap,  &t.m_pageLegend};
+    CToolsPage* pages[] = {&t.m_pageLines, &t.m_pageMesh,    &t.m_pageMeshGrid, &t.m_pageContour,
+                           &t.m_pageAxes,  &t.m_pageMargins, &t.m_pageMap,      &t.m_pageLegend};
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (!t.GetSafeHwnd()) run.Open();
         ASSERT_TRUE(t.GetSafeHwnd());

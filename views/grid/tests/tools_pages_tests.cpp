@@ -182,6 +182,30 @@ TEST(MeshPage, SlidersNeverPassTheOtherEndAndEditsRecomputeTheClasses)
     EXPECT_EQ(doc.m_pClassBounds[45], 7);
 }
 
+TEST(MeshPage, ApplyTakesTheRangeAndTheContourLevelsFollowIt)
+{
+    ToolsRun run;
+    CMeshPage& page = run.tools->m_pageMesh;
+    CContourMap& c = *run.view->m_pContour;
+    CContourPage& contour = run.tools->m_pageContour;
+    run.WithGrid();
+    c.m_nLevels = 5;
+    page.SetDlgItemText(IDC_MP_MIN, "2");
+    page.SetDlgItemText(IDC_MP_MAX, "10");
+    ToolsRun::Press(page, IDC_PAGE_APPLY);
+    EXPECT_EQ(run.doc->m_dValueMin, 2);
+    EXPECT_EQ(run.doc->m_dValueMax, 10);
+    EXPECT_EQ(c.m_levels, (std::vector<double>{2, 4, 6, 8, 10}));
+    EXPECT_EQ(contour.m_levels, c.m_levels);
+    ASSERT_EQ(contour.LevelList().GetItemCount(), 5);
+    EXPECT_EQ(contour.LevelList().GetItemText(4, 1), "10.00000");
+    // A refused range changes neither the range nor the levels.
+    page.SetDlgItemText(IDC_MP_MIN, "20");
+    run.responder.Expect("Please enter numbers with the minimum not above the maximum.", IDOK);
+    ToolsRun::Press(page, IDC_PAGE_APPLY);
+    EXPECT_EQ(c.m_levels, (std::vector<double>{2, 4, 6, 8, 10}));
+}
+
 TEST(MeshPage, DrawMeshNeedsAGridAndSwitchesTheFilledContoursOff)
 {
     ToolsRun run;
@@ -195,10 +219,13 @@ TEST(MeshPage, DrawMeshNeedsAGridAndSwitchesTheFilledContoursOff)
 
     run.WithGrid();
     run.view->m_pContour->m_bFilled = TRUE;
+    run.tools->m_pageContour.SetFill(TRUE);
+    ASSERT_TRUE(run.tools->m_pageContour.IsDlgButtonChecked(IDC_CONTOUR_FILL));
     run.Clean();
     ToolsRun::Click(page, IDC_MP_DRAW_MESH);
     EXPECT_TRUE(run.view->m_bShowGrid);
     EXPECT_FALSE(run.view->m_pContour->m_bFilled);
+    EXPECT_FALSE(run.tools->m_pageContour.IsDlgButtonChecked(IDC_CONTOUR_FILL)) << "the Contour page says so too";
     EXPECT_TRUE(run.view->IsLayerDirty(kFilled));
     EXPECT_TRUE(run.view->IsLayerDirty(kGrid));
     EXPECT_TRUE(run.Marked(kData));
@@ -298,6 +325,13 @@ TEST(MeshGridPage, LoadOneGivesTheDifferenceOfTwoGridFiles)
     char text[32];
     std::snprintf(text, sizeof text, "%.5f", run.doc->m_dDataMax);
     EXPECT_EQ(run.tools->m_pageMesh.GetDlgItemText(IDC_MP_MAX_TEXT), text);
+    // The contour levels span the difference's display range, and the Contour page lists them.
+    const CContourMap& c = *run.view->m_pContour;
+    ASSERT_EQ(c.m_levels.size(), static_cast<std::size_t>(c.m_nLevels));
+    EXPECT_EQ(c.m_levels.front(), run.doc->m_dValueMin);
+    EXPECT_NEAR(c.m_levels.back(), run.doc->m_dValueMax, 1e-9);
+    EXPECT_EQ(run.tools->m_pageContour.m_levels, c.m_levels);
+    EXPECT_EQ(run.tools->m_pageContour.LevelList().GetItemCount(), c.m_nLevels);
     // A cancelled load changes nothing and gives the pin back.
     run.responder.ExpectFileDialogCancel(true);
     ToolsRun::Press(page, IDC_MG_LOAD);
@@ -542,7 +576,7 @@ TEST(MapPage, LoadReadsTheGeoreferenceAndTheRasterItNames)
     CKVGridDoc& doc = *run.doc;
     EXPECT_FALSE(ToolsRun::Enabled(page, IDC_PAGE_APPLY)) << "nothing to apply before a georeference";
     const std::string raster = writePng("plan.png");
-    const std::string map = writeText("plan.map", "17; 100.25;200.5;300.125;400.0625;2.50000000;" + raster);
+    const std::string map = kvtest::WriteTestFile("plan.map", "17; 100.25;200.5;300.125;400.0625;2.50000000;" + raster);
     run.responder.ExpectFileDialog(true, [&](KVFileDialogRequest& r) {
         EXPECT_EQ(r.title, "Open Georeferenced File");
         EXPECT_EQ(r.filterIndex, 1);
@@ -585,7 +619,7 @@ TEST(MapPage, ResultsOfTheReadAndTheMissingRaster)
     CMapPage& page = run.tools->m_pageMap;
     CKVGridDoc& doc = *run.doc;
     const std::string raster = writePng("shown.png");
-    const std::string good = writeText("shown.map", "17; 0;0;10;10;1.0;" + raster);
+    const std::string good = kvtest::WriteTestFile("shown.map", "17; 0;0;10;10;1.0;" + raster);
     const auto load = [&](const std::string& path, int filterIndex, const char* message = nullptr) {
         run.responder.ExpectFileDialog(true, [&, path, filterIndex](KVFileDialogRequest& r) {
             EXPECT_EQ(r.filterIndex, filterIndex) << path;
@@ -600,7 +634,7 @@ TEST(MapPage, ResultsOfTheReadAndTheMissingRaster)
     CxImage* shown = doc.m_pMapImage;
 
     // 0: a georeference that does not read changes nothing but the last path.
-    const std::string bad = writeText("broken.TAB", "not a TAB file");
+    const std::string bad = kvtest::WriteTestFile("broken.TAB", "not a TAB file");
     load(bad, 1);
     EXPECT_EQ(doc.m_pMapImage, shown);
     EXPECT_EQ(doc.m_fMapRight, 10.0f);
@@ -613,7 +647,7 @@ TEST(MapPage, ResultsOfTheReadAndTheMissingRaster)
 
     // 2: the raster named is missing: the message, "Draw Map" as it was; the next Load starts on the TAB filter.
     const std::string later = kvtest::TestPath("later.png");
-    const std::string missing = writeText("missing.map", "17; 500;500;600;600;1.0;" + later);
+    const std::string missing = kvtest::WriteTestFile("missing.map", "17; 500;500;600;600;1.0;" + later);
     run.view->m_bDrawMap = FALSE;
     load(missing, 3, ("Couldn't find the image file : \n" + later).c_str());
     EXPECT_FALSE(run.view->m_bDrawMap);
@@ -707,6 +741,50 @@ TEST(LegendPage, TheScaleIsTakenOnLeavingTheFieldAndABadOneIsRefused)
     EXPECT_FALSE(page.IsDlgButtonChecked(IDC_LG_DRAW_SCALE));
     EXPECT_FALSE(v.m_bDrawScale);
     EXPECT_EQ(v.m_fScaleFactor, 0.0f);
+}
+
+TEST(LegendPage, TheChecksFlipTheirSlotsOfThePageLayout)
+{
+    ToolsRun run;
+    CLegendPage& page = run.tools->m_pageLegend;
+    CPageLayout& layout = *run.view->m_pLayout;
+    page.SetDlgItemText(IDC_LG_SCALE, "5000");
+    struct Row {
+        int check, slot;
+        BOOL CKVGridView::*shown;
+    };
+    const Row rows[] = {{IDC_LG_DRAW_SCALE, CPageLayout::kScaleSlot, &CKVGridView::m_bDrawScale},
+                        {IDC_LG_DRAW_TEXT, CPageLayout::kTextSlot, &CKVGridView::m_bDrawText},
+                        {IDC_LG_NORTH, CPageLayout::kArrowSlot, &CKVGridView::m_bDrawNorthArrow}};
+    for (const Row& r : rows) {
+        for (int click = 1; click <= 2; ++click) {
+            ToolsRun::Click(page, r.check);
+            EXPECT_EQ(run.view->*r.shown, click == 1) << r.check << " click " << click;
+            EXPECT_EQ(layout.m_slots[r.slot].visible, click == 1) << r.check << " click " << click;
+        }
+        for (int s = 0; s < CPageLayout::kSlots; ++s) EXPECT_FALSE(layout.m_slots[s].visible) << r.check << " " << s;
+    }
+    // Each click flips its slot, whatever the slot was: a slot shown already is hidden by a check that comes on.
+    layout.m_slots[CPageLayout::kTextSlot].visible = TRUE;
+    ToolsRun::Click(page, IDC_LG_DRAW_TEXT);
+    EXPECT_TRUE(run.view->m_bDrawText);
+    EXPECT_FALSE(layout.m_slots[CPageLayout::kTextSlot].visible);
+    // "Draw Scale" places the slots again: the scale bar's slot (100, 100, 30 x 50).
+    for (RECT& r : layout.m_rcSlots) r = {};
+    ToolsRun::Click(page, IDC_LG_DRAW_SCALE);
+    const auto corners = [](const RECT& r) {
+        return std::vector<long>{r.left, r.top, r.right, r.bottom};
+    };
+    EXPECT_EQ(corners(layout.m_rcSlots[CPageLayout::kScaleSlot]), (std::vector<long>{100, 100, 130, 150}));
+    EXPECT_EQ(corners(layout.m_rcSlots[CPageLayout::kArrowSlot]), (std::vector<long>{150, 200, 200, 260}));
+    // A refused scale leaves the check, and so the slot, as they were.
+    ToolsRun::Click(page, IDC_LG_DRAW_SCALE);
+    ASSERT_FALSE(layout.m_slots[CPageLayout::kScaleSlot].visible);
+    page.SetDlgItemText(IDC_LG_SCALE, "0");
+    run.responder.Expect("The scale must be a number above 0.", IDOK);
+    ToolsRun::Click(page, IDC_LG_DRAW_SCALE);
+    EXPECT_FALSE(page.IsDlgButtonChecked(IDC_LG_DRAW_SCALE));
+    EXPECT_FALSE(layout.m_slots[CPageLayout::kScaleSlot].visible);
 }
 
 TEST(LegendPage, LegendControlsMarkTheLegendAndTheOrientationWaitsForTheLegend)
