@@ -207,7 +207,7 @@ int CKVGridView::GetSampleTextHeight(const LOGFONT& lf)
     CFont font;
     font.CreateFontIndirect(&lf);
     CFont* old = dc.SelectObject(&font);
-    const int h = dc.GetTextExtent("1234567890.e+-").cy;
+    const int h = dc.GetTextExtent("1234567890.e+-ABab").cy;
     dc.SelectObject(old);
     return h;
 }
