@@ -27,6 +27,7 @@ struct Responder::Expectation {
     std::function<void(const KVFileDialogRequest&)> check;
     std::function<bool(KVFileDialogRequest&)> fileBody;
     ModalBody body;
+    std::function<void()> shown;
 
     std::string Describe() const
     {
@@ -87,12 +88,13 @@ void Responder::push(Expectation e)
     m_expected.push_back(std::move(e));
 }
 
-void Responder::Expect(const std::string& text, int answer)
+void Responder::Expect(const std::string& text, int answer, std::function<void()> shown)
 {
     Expectation e;
     e.kind = "message";
     e.text = text;
     e.answer = answer;
+    e.shown = std::move(shown);
     push(std::move(e));
 }
 
@@ -197,6 +199,7 @@ int Responder::answerMessage(const KVPrompt& prompt)
         return x.partial ? prompt.text.find(x.text) != std::string::npos : prompt.text == x.text;
     };
     if (!take(s, matches, e)) return KVDefaultAnswer(prompt.type);
+    if (e.shown) e.shown();
     return e.answer;
 }
 

@@ -166,22 +166,34 @@ TEST(Printing, LayersWithoutAGridSayItAfterThePageAndSwitchOff)
     auto run = metreMap("nogrid");
     ASSERT_NE(run->view, nullptr);
     CKVGridView& v = *run->view;
-    v.m_bShowGrid = v.m_bShowContours = TRUE;
     v.m_bDrawGridLines = TRUE;
     const double scaleX = v.m_dScaleX;
-    RecordingContext rec(true);
-    run->responder.Expect("Interpolate data first or Load Grid", IDOK);
-    run->responder.Expect("Interpolate data first or Load Grid", IDOK);
-    v.OnDraw(&rec.dc);
-    EXPECT_TRUE(run->responder.Done());
-    EXPECT_FALSE(v.m_bShowGrid);
-    EXPECT_FALSE(v.m_bShowContours);
-    // The survey lines are on the page all the same.
-    EXPECT_GT(opsOf(rec.list, "LineTo").size() + opsOf(rec.list, "Polyline").size(), 10u);
+    // The page without the two switches.
+    RecordingContext plain(true);
+    v.OnDraw(&plain.dc);
     // The page's scale stays with the view until the window paints again.
     EXPECT_GT(v.m_dScaleX, scaleX);
     run->Paint();
     EXPECT_EQ(v.m_dScaleX, scaleX);
+    v.m_bShowGrid = v.m_bShowContours = TRUE;
+    RecordingContext rec(true);
+    // The window paints while a message is up, as it does under a real message box: the page must be whole
+    // by then, drawn at the printer's scale throughout.
+    std::vector<std::size_t> drawnAtMessage;
+    auto shown = [&] {
+        drawnAtMessage.push_back(rec.list.size());
+        run->Paint();
+    };
+    run->responder.Expect("Interpolate data first or Load Grid", IDOK, shown);
+    run->responder.Expect("Interpolate data first or Load Grid", IDOK, shown);
+    v.OnDraw(&rec.dc);
+    EXPECT_TRUE(run->responder.Done());
+    EXPECT_FALSE(v.m_bShowGrid);
+    EXPECT_FALSE(v.m_bShowContours);
+    EXPECT_EQ(drawnAtMessage, (std::vector<std::size_t>{rec.list.size(), rec.list.size()}));
+    EXPECT_TRUE(rec.list == plain.list);
+    // The survey lines are on the page all the same.
+    EXPECT_GT(opsOf(rec.list, "LineTo").size() + opsOf(rec.list, "Polyline").size(), 10u);
     // A document that is not ready prints an empty page.
     run->doc->m_bReady = FALSE;
     RecordingContext empty(true);

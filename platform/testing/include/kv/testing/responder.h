@@ -26,8 +26,9 @@ public:
     Responder(const Responder&) = delete;
     Responder& operator=(const Responder&) = delete;
 
-    // Message boxes: the next prompt must show exactly this text (or one containing part).
-    void Expect(const std::string& text, int answer);
+    // Message boxes: the next prompt must show exactly this text (or one containing part). shown, when set, runs
+    // while the box is up, before it is answered.
+    void Expect(const std::string& text, int answer, std::function<void()> shown = {});
     void ExpectContaining(const std::string& part, int answer);
 
     // File dialogs: the next one must be an open (or save) dialog; it answers the paths, or cancels when
