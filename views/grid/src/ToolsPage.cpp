@@ -208,7 +208,8 @@ void CToolsPage::ApplyPage()
 {
     if (!m_pView) return;
     for (int layer : m_applyLayers) m_pView->SetLayerDirty(layer);
-    // Raster mode (a test mode) has no bitmap of its own in this view yet: the layers above are what it shows.
+    // In raster mode the whole-map picture is drawn again (it does nothing otherwise).
+    m_pView->BuildMapBitmap();
     m_pView->RepaintRule();
 }
 

@@ -91,6 +91,18 @@ TEST(LinesPage, EachControlSetsItsMemberAndMarksTheDataLayer)
     EXPECT_EQ(run.MarkedLayers(), run.Expected({0, 1, 2, 3, 4, 5, 6, 11, kRaster})) << "Proportional View redraws all";
 }
 
+TEST(LinesPage, AnApplyInRasterModeDrawsTheWholeMapPictureAgain)
+{
+    ToolsRun run;
+    CLinesPage& page = run.tools->m_pageLines;
+    page.ApplyPage();
+    EXPECT_FALSE(run.view->m_bmpMap.IsValid()) << "no picture outside raster mode";
+    run.doc->m_bRasterMode = TRUE;
+    page.ApplyPage();
+    EXPECT_TRUE(run.view->m_bmpMap.IsValid());
+    run.doc->m_bRasterMode = FALSE;
+}
+
 TEST(LinesPage, ShapeCodesAreTheIndexPlusOneAndNoneIsFour)
 {
     const std::pair<int, int> rows[] = {{-1, 4}, {0, 1}, {3, 4}, {7, 8}, {8, 4}};
