@@ -238,7 +238,8 @@ int Tiled(float stepX, float stepY, float angle, const float* origin, int nOut, 
                 const int e = order[std::size_t(i)];
                 Chunk& c = chunks[std::size_t(e)];
                 if (stop.load()) {
-                    // After a failure no chunk is worked; the calling thread stops at the failed one.
+                    // After a failure no chunk is worked; the calling thread stops at the first chunk, in
+                    // chunk order, that failed or was skipped.
                     c.failed = true;
                     c.done.store(1, std::memory_order_release);
                     c.done.notify_one();
