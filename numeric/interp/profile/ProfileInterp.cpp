@@ -127,7 +127,9 @@ int Tiled(float stepX, float stepY, float angle, const float* origin, int nOut, 
             std::vector<int> taken;
             std::vector<float> tu, tv, tz, gx, gy, gz, gv;
         };
-        auto work = [&](Worker& w, int first, int count, std::vector<float>& res) {
+        // The chunk's targets in the frame and the buckets of the cells around them, marked and listed in the order
+        // they are met; returns the number of data points they hold.
+        auto mark = [&](Worker& w, int first, int count) {
             w.marked.resize(std::size_t(buckets), 0);
             w.tu.resize(std::size_t(count)), w.tv.resize(std::size_t(count)), w.tz.assign(std::size_t(count), 1.0f);
             std::size_t gathered = 0;
@@ -149,6 +151,10 @@ int Tiled(float stepX, float stepY, float angle, const float* origin, int nOut, 
                         gathered += std::size_t(start[std::size_t(b) + 1] - start[std::size_t(b)]);
                     }
             }
+            return gathered;
+        };
+        auto work = [&](Worker& w, int first, int count, std::vector<float>& res) {
+            const std::size_t gathered = mark(w, first, count);
             w.gx.resize(gathered), w.gy.resize(gathered), w.gz.assign(gathered, 1.0f), w.gv.resize(gathered);
             std::size_t g = 0;
             for (int b : w.taken) {
@@ -199,6 +205,23 @@ int Tiled(float stepX, float stepY, float angle, const float* origin, int nOut, 
             std::atomic<int> done{0};
         };
         std::vector<Chunk> chunks(static_cast<std::size_t>(E));
+        // The chunks are handed out largest first (most gathered data, ties in chunk order), so that the last ones
+        // to start are the quickest and the threads finish close together; each chunk's data, and so its results,
+        // do not depend on when it is worked.
+        std::vector<int> order(static_cast<std::size_t>(E));
+        {
+            std::vector<std::size_t> weight(static_cast<std::size_t>(E));
+            Worker w;
+            for (int e = 0; e < E; ++e) {
+                weight[std::size_t(e)] = mark(w, firstOf[std::size_t(e)],
+                                              firstOf[std::size_t(e) + 1] - firstOf[std::size_t(e)]);
+                for (int b : w.taken) w.marked[std::size_t(b)] = 0;
+                w.taken.clear();
+                order[std::size_t(e)] = e;
+            }
+            std::stable_sort(order.begin(), order.end(),
+                             [&](int a, int b) { return weight[std::size_t(a)] > weight[std::size_t(b)]; });
+        }
         std::atomic<int> next{0};
         std::atomic<bool> stop{false};
         auto run = [&] {
@@ -210,11 +233,13 @@ int Tiled(float stepX, float stepY, float angle, const float* origin, int nOut, 
                 ~Return() { scatterfit::LendInterpScratch(nullptr); }
             } lent;
             for (;;) {
-                const int e = next.fetch_add(1);
-                if (e >= E) break;
+                const int i = next.fetch_add(1);
+                if (i >= E) break;
+                const int e = order[std::size_t(i)];
                 Chunk& c = chunks[std::size_t(e)];
                 if (stop.load()) {
-                    // After a failure no chunk is worked; the calling thread stops at the failed one.
+                    // After a failure no chunk is worked; the calling thread stops at the first chunk, in
+                    // chunk order, that failed or was skipped.
                     c.failed = true;
                     c.done.store(1, std::memory_order_release);
                     c.done.notify_one();
