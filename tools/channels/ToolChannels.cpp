@@ -1,5 +1,6 @@
 #include "kv/tools/ToolChannels.h"
 
+#include <algorithm>
 #include <cctype>
 #include <memory>
 
@@ -102,6 +103,11 @@ std::vector<std::string> ReadTexts(CFileSession& session, int channel, int line)
     // The text block holds width bytes a location, and count counts the bytes.
     const int width = session.GetChannelArraySize(channel);
     return SplitTexts(typed.s.get(), width > 0 ? typed.count / width : 0, width);
+}
+
+bool IsBlankText(const std::string& text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\0'; });
 }
 
 std::vector<std::string> ReadTexts(CKVFileUtil& file, int channel, int line)

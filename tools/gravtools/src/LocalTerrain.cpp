@@ -12,11 +12,6 @@
 namespace kvgrav {
 namespace {
 
-bool BlankText(const std::string& t)
-{
-    return std::all_of(t.begin(), t.end(), [](char c) { return c == ' ' || c == '\0'; });
-}
-
 // Collects the groups in the order of their first point.
 class Groups {
 public:
@@ -69,10 +64,10 @@ std::vector<StationPointGroup> MatchTextIds(const std::vector<std::string>& stat
     };
     std::multimap<std::string, long> sorted;
     for (long k = 0; k < static_cast<long>(stationIds.size()); ++k)
-        if (!BlankText(stationIds[k])) sorted.emplace(padded(stationIds[k]), k);
+        if (!kvtools::IsBlankText(stationIds[k])) sorted.emplace(padded(stationIds[k]), k);
     Groups groups;
     for (long p = 0; p < static_cast<long>(pointIds.size()); ++p) {
-        if (BlankText(pointIds[p])) continue;
+        if (kvtools::IsBlankText(pointIds[p])) continue;
         auto range = sorted.equal_range(padded(pointIds[p]));
         std::vector<long> found;
         for (auto it = range.first; it != range.second; ++it) found.push_back(it->second);

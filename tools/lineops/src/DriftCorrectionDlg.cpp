@@ -57,11 +57,6 @@ void fillSelecting(CComboBox& combo, CFileSession& s, int excluded, const std::s
             combo.SetCurSel(k);
 }
 
-bool blankText(const std::string& text)
-{
-    return std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\0'; });
-}
-
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CDriftCorrectionDlg, CDialog)
@@ -227,7 +222,7 @@ std::vector<double> CDriftCorrectionDlg::LineDrift(int line)
         std::vector<std::string> ids = kvlineops::ReadTexts(*m_session, m_station, line);
         ids.resize(static_cast<std::size_t>(n));
         for (long k = 0; k < n; ++k)
-            if (blankText(ids[static_cast<std::size_t>(k)])) usable[static_cast<std::size_t>(k)] = 0;
+            if (kvtools::IsBlankText(ids[static_cast<std::size_t>(k)])) usable[static_cast<std::size_t>(k)] = 0;
         stations = kvlineops::StationIndex::FromText(ids, usable);
     } else {
         std::vector<double> ids = kvlineops::ReadChannel(*m_session, m_station, line);

@@ -37,6 +37,8 @@ TypedChannel ReadTyped(CFileSession& session, int channel, int line = -1);
 // locations included; empty for a channel of another type.
 std::vector<std::string> ReadTexts(CFileSession& session, int channel, int line = -1);
 std::vector<std::string> ReadTexts(CKVFileUtil& file, int channel, int line = -1);
+// A text of blanks and zero bytes only (the empty text too): a text channel's missing value.
+bool IsBlankText(const std::string& text);
 
 struct ListedChannel {
     int channel;  // file channel index
