@@ -9,6 +9,18 @@
 
 namespace kvgrav {
 
+bool UsableRange(const std::vector<double>& values, double& lo, double& hi)
+{
+    bool any = false;
+    for (double v : values) {
+        if (!IsUsable(v)) continue;
+        lo = any ? std::min(lo, v) : v;
+        hi = any ? std::max(hi, v) : v;
+        any = true;
+    }
+    return any;
+}
+
 bool EndsWithLower(const std::string& path, const std::string& ext)
 {
     std::string lower = path;

@@ -28,6 +28,8 @@ inline bool IsUsable(double v)
 {
     return std::isfinite(v) && std::fabs(v) < 1e29;
 }
+// The least and the greatest usable value of values; false (lo and hi untouched) when none is usable.
+bool UsableRange(const std::vector<double>& values, double& lo, double& hi);
 
 // The channel helpers of all the processing plug-ins, under this namespace's names.
 using namespace kvtools;

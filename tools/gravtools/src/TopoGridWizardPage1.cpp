@@ -95,18 +95,10 @@ void CTopogGridWizardPage1::OnSurveyArea()
     CFileSession* s = m_owner->Session();
     const int lon = kvgrav::SelectedChannel(m_lonChannel), lat = kvgrav::SelectedChannel(m_latChannel);
     if (!s || lon < 0 || lat < 0) return;
-    auto range = [&](int channel, double& lo, double& hi) {
-        bool any = false;
-        for (double v : kvgrav::ReadChannel(*s, channel)) {
-            if (!kvgrav::IsUsable(v)) continue;
-            lo = any ? std::min(lo, v) : v;
-            hi = any ? std::max(hi, v) : v;
-            any = true;
-        }
-        return any;
-    };
     double lonLo = 0, lonHi = 0, latLo = 0, latHi = 0;
-    if (!range(lon, lonLo, lonHi) || !range(lat, latLo, latHi)) return;
+    if (!kvgrav::UsableRange(kvgrav::ReadChannel(*s, lon), lonLo, lonHi) ||
+        !kvgrav::UsableRange(kvgrav::ReadChannel(*s, lat), latLo, latHi))
+        return;
     UpdateData(TRUE);
     m_minLon = lonLo - 0.5, m_maxLon = lonHi + 0.5, m_minLat = latLo - 0.5, m_maxLat = latHi + 0.5;
     UpdateData(FALSE);

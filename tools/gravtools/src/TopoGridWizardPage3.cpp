@@ -63,18 +63,6 @@ const KVDialogResource step3Dialog(
          {IDC_TW_STATUS, KVCtl::Static, "", 7, 210, 286, 8},
      }});
 
-bool Range(const std::vector<double>& values, double& lo, double& hi)
-{
-    bool any = false;
-    for (double v : values) {
-        if (!kvgrav::IsUsable(v)) continue;
-        lo = any ? std::min(lo, v) : v;
-        hi = any ? std::max(hi, v) : v;
-        any = true;
-    }
-    return any;
-}
-
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CTopogGridWizardPage3, CPropertyPage)
@@ -144,11 +132,11 @@ bool CTopogGridWizardPage3::openPoints()
                  {m_points.lat, IDC_TW_MIN_LAT, IDC_TW_MAX_LAT},
                  {m_points.elevation, IDC_TW_MIN_ELEV, IDC_TW_MAX_ELEV}};
     double lonLo = 0, lonHi = 0;
-    const bool anyLon = Range(m_points.lon, lonLo, lonHi);
+    const bool anyLon = kvgrav::UsableRange(m_points.lon, lonLo, lonHi);
     for (const auto& s : shown) {
         double lo = 0, hi = 0;
         char text[64] = "";
-        const bool any = Range(s.values, lo, hi);
+        const bool any = kvgrav::UsableRange(s.values, lo, hi);
         std::snprintf(text, sizeof text, "%.6f", lo);
         SetDlgItemText(s.lo, any ? text : "");
         std::snprintf(text, sizeof text, "%.6f", hi);
