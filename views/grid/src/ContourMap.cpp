@@ -573,8 +573,7 @@ void CContourMap::DrawLinesAndLabels(CDC* dc)
     if (!m_bLabels) return;
     const UINT oldAlign = dc->SetTextAlign(TA_CENTER | TA_TOP);
     const int oldMode = dc->SetBkMode(TRANSPARENT);
-    LOGFONT lf = m_lfLabels;
-    if (printing) lf.lfHeight = GetPrinterFontHeight(dc, lf.lfHeight);
+    const LOGFONT lf = FontForContext(dc, m_lfLabels);
     CFont font;
     font.CreateFontIndirect(&lf);
     CFont* oldFont = dc->SelectObject(&font);

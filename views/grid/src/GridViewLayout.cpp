@@ -32,15 +32,13 @@ void CKVGridView::PlaceLegend()
 
 void CKVGridView::DrawTitles(CDC* dc)
 {
-    const bool printing = dc->IsPrinting() != FALSE;
     // The map rectangle is kept as left, yBottom, right, yTop.
     const int left = m_rcDevice.left, yBottom = m_rcDevice.top, right = m_rcDevice.right, yTop = m_rcDevice.bottom;
     // Title entries: 0 left, 1 right, 2 bottom, 3 top; margin entries: 0 bottom, 1 left, 2 right, 3 top.
     m_lfTitle[0].lfEscapement = 899;
     m_lfTitle[1].lfEscapement = 899;
     const auto draw = [&](int entry, UINT align, POINT anchor, bool vertical) {
-        LOGFONT lf = m_lfTitle[entry];
-        if (printing) lf.lfHeight = GetPrinterFontHeight(dc, lf.lfHeight);
+        const LOGFONT lf = FontForContext(dc, m_lfTitle[entry]);
         CFont font;
         font.CreateFontIndirect(&lf);
         CFont* oldFont = dc->SelectObject(&font);
@@ -55,9 +53,7 @@ void CKVGridView::DrawTitles(CDC* dc)
     };
     const int midX = left + static_cast<int>((right - left) / 2);
     const int midY = yBottom - static_cast<int>((yBottom - yTop) * 0.5);
-    LOGFONT top = m_lfTitle[3];
-    if (printing) top.lfHeight = GetPrinterFontHeight(dc, top.lfHeight);
-    const int h = GetSampleTextHeight(top);
+    const int h = GetSampleTextHeight(FontForContext(dc, m_lfTitle[3]));
     draw(3, TA_CENTER | TA_TOP, {midX, yTop - static_cast<int>(h + m_nTitleMargin[3] * m_dScaleY)}, false);
     draw(2, TA_CENTER | TA_TOP, {midX, yBottom + static_cast<int>(m_nTitleMargin[0] * m_dScaleY)}, false);
     draw(0, TA_CENTER | TA_BOTTOM, {left - static_cast<int>(m_nTitleMargin[1] * m_dScaleX), midY}, true);
