@@ -146,10 +146,8 @@ void CZQGeoMapView::OnActualSize()
     m_zoomCentre = CPoint(0, 0);
     m_presetIndex = 5;
     m_fitMode = -1;
-    ApplyZoom();
-    ShowZoomValue();
+    applyZoomAndRedraw();
     UpdateCursor();
-    Invalidate();
 }
 
 void CZQGeoMapView::OnZoomPreset(UINT id)
