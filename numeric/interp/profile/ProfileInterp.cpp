@@ -182,11 +182,7 @@ int Tiled(float stepX, float stepY, float angle, const float* origin, int nOut, 
         if (T == 1) {
             Worker w;
             std::vector<float> res;
-            scatterfit::InterpScratch scratch;
-            scatterfit::LendInterpScratch(&scratch);
-            struct Return {
-                ~Return() { scatterfit::LendInterpScratch(nullptr); }
-            } lent;
+            scatterfit::ScopedInterpScratch lent;
             for (int e = 0; e < E; ++e) {
                 progress(e);
                 const int first = firstOf[std::size_t(e)], count = firstOf[std::size_t(e) + 1] - first;
@@ -227,11 +223,7 @@ int Tiled(float stepX, float stepY, float angle, const float* origin, int nOut, 
         auto run = [&] {
             Worker w;
             // The chunks of this thread share one allocation of the interpolation's work cells.
-            scatterfit::InterpScratch scratch;
-            scatterfit::LendInterpScratch(&scratch);
-            struct Return {
-                ~Return() { scatterfit::LendInterpScratch(nullptr); }
-            } lent;
+            scatterfit::ScopedInterpScratch lent;
             for (;;) {
                 const int i = next.fetch_add(1);
                 if (i >= E) break;

@@ -38,5 +38,16 @@ struct InterpScratch {
 // While `scratch` is set on a thread, the point-to-point interpolation calls of that thread take their work cells
 // from it; null lets each call allocate its own again.
 KV_EXPORT void LendInterpScratch(InterpScratch* scratch);
+// Work cells lent to this thread's calls for the scope's lifetime, and taken back at its end.
+class ScopedInterpScratch {
+public:
+    ScopedInterpScratch() { LendInterpScratch(&m_scratch); }
+    ~ScopedInterpScratch() { LendInterpScratch(nullptr); }
+    ScopedInterpScratch(const ScopedInterpScratch&) = delete;
+    ScopedInterpScratch& operator=(const ScopedInterpScratch&) = delete;
+
+private:
+    InterpScratch m_scratch;
+};
 
 }  // namespace scatterfit
