@@ -807,8 +807,6 @@ void CFilterDlg::OnSave()
         }
     }
     m_saveName = save.name;
-    m_saveUnits = save.units;
-    m_saveMode = save.mode;
     m_saveChannel = save.channel;
 
     CWaitCursor wait;

@@ -62,9 +62,8 @@ public:
     std::unique_ptr<kvfilter::CSpectralView> m_spectrumPlot;
 
     // The save state: after a save that created a channel, later saves propose replacing it.
-    int m_saveMode = 0;
     int m_saveChannel = -1;  // file channel index
-    std::string m_saveName, m_saveUnits;
+    std::string m_saveName;
     BOOL m_channelCreated = FALSE;
     // The run whose values Save writes (its lines and mode).
     kvfilter::FilterSettings m_ranSettings;

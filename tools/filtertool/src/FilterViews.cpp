@@ -111,7 +111,6 @@ void CListGridView::Show(const LineGridState& state)
 {
     CWaitCursor wait;
     m_state = state;
-    m_currentLine = state.line;
     m_currentChannel = state.channel;
     m_columnCount = m_session ? m_session->GetUnDeletedChannelNumber() + 1 : 0;
     m_rowCount = m_session && state.line >= 0 ? m_session->GetProfileLocationNum(state.line, 0) + 1 : 0;
@@ -172,9 +171,9 @@ void CListGridView::FillCell(GV_ITEM& item)
     std::int32_t l = 0;
     std::string s;
     DataType type = DT_TEXT;
-    m_session->GetProfileData(m_currentLine, channel, r - 1, f, d, i, l, s, type);
+    m_session->GetProfileData(m_state.line, channel, r - 1, f, d, i, l, s, type);
     item.strText = CellText(type, f, d, i, l, s);
-    if (m_session->IsProfileLocMarkedToDelete(m_currentLine, r - 1)) {
+    if (m_session->IsProfileLocMarkedToDelete(m_state.line, r - 1)) {
         item.crBkClr = m_deletedColor;
         item.mask |= GVIF_BKCLR;
     }

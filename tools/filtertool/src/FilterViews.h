@@ -59,7 +59,6 @@ public:
     int m_columnCount = 0;  // channel slots: channels + 1
     long m_rowCount = 0;  // locations + 1
     int m_currentChannel = -1;  // file channel index
-    int m_currentLine = 0;
     COLORREF m_headerColor = RGB(128, 128, 128), m_deletedColor = RGB(255, 128, 128);
     std::unique_ptr<CGridCtrl> m_grid;
     LineGridState m_state;  // the last state shown
