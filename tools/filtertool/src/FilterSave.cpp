@@ -7,6 +7,7 @@
 #include "kv/core/GridAppData.h"
 #include "kv/core/PlotterAppData.h"
 #include "kv/prompt.h"
+#include "kv/tools/ToolChannels.h"
 
 namespace kvfilter {
 
@@ -55,10 +56,7 @@ SaveResult SaveFiltered(CFileSession& session, const FilterSettings& run, CKVFil
         AfxMessageBox("There are no filtered data to save. Please run the filter again.");
         return result;
     }
-    if (session.GetFileMode() == SVY_READ_ONLY) {
-        AfxMessageBox("There is no active file opened in Read-Write Mode");
-        return result;
-    }
+    if (kvtools::RefuseReadOnly(&session)) return result;
     int target = save.channel;
     if (save.mode == 0) {
         const int before = session.GetChannelNumber();

@@ -2,6 +2,7 @@
 
 #include "FilterToolIds.h"
 #include "kv/prompt.h"
+#include "kv/tools/ToolChannels.h"
 #include "kv/ui/msgmap.h"
 #include "kv/ui/resource.h"
 
@@ -90,11 +91,7 @@ void CSaveFilteredDlg::OnOK()
             AfxMessageBox("Please enter channel name.");
             return;
         }
-        if (hasBreak(m_name)) {
-            AfxMessageBox("\"" + m_name +
-                          "\" cannot be used as a channel name: names may not contain a comma or a line break.");
-            return;
-        }
+        if (kvtools::RefuseName(m_name)) return;
         if (hasBreak(m_units)) {
             AfxMessageBox("\"" + m_units +
                           "\" cannot be used as the data unit: units may not contain a comma or a line break.");
