@@ -124,20 +124,28 @@ BOOL CLegendElement::HitTest(int x, int y) const
     return inside(offset(m_rect, m_x, m_y), x, y) ? TRUE : FALSE;
 }
 
-std::vector<int> CLegendElement::ValueLabelIndexes(int step, int first)
+namespace {
+
+// The labelled indexes from the highest of first + k * step not above top down to first (step at least 1, first
+// within 0..45).
+std::vector<int> labelIndexes(int step, int first, double top)
 {
     const int s = std::max(step, 1), f = std::clamp(first, 0, 45);
     std::vector<int> out;
-    for (int i = s * static_cast<int>(std::floor((45.0 - f) / s)) + f; i >= f; i -= s) out.push_back(i);
+    for (int i = s * static_cast<int>(std::floor((top - f) / s)) + f; i >= f; i -= s) out.push_back(i);
     return out;
+}
+
+}  // namespace
+
+std::vector<int> CLegendElement::ValueLabelIndexes(int step, int first)
+{
+    return labelIndexes(step, first, 45.0);
 }
 
 std::vector<int> CLegendElement::WeightLabelIndexes(int step, int first)
 {
-    const int s = std::max(step, 1), f = std::clamp(first, 0, 45);
-    std::vector<int> out;
-    for (int i = s * static_cast<int>(std::floor((44.0 - f) / s)) + f; i >= f; i -= s) out.push_back(i);
-    return out;
+    return labelIndexes(step, first, 44.0);
 }
 
 void CLegendElement::Draw(CDC* dc)
