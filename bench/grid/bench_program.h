@@ -103,14 +103,6 @@ inline double LoadAverage()
     return getloadavg(load, 1) == 1 ? load[0] : -1;
 }
 
-inline kvtest::FixtureChannel Channel(const std::string& name, std::vector<double> values)
-{
-    kvtest::FixtureChannel c;
-    c.name = name;
-    c.values = std::move(values);
-    return c;
-}
-
 // Gives the document n x n nodes, node (i, j) from node(i, j, x, y, z), the grid description from the rest, and
 // the display range of its values with their classes.
 inline void InstallSquareGrid(CKVGridDoc& doc, int n, double uMax, double vMax, float angle,

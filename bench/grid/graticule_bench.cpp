@@ -45,8 +45,8 @@ int main(int argc, char** argv)
             lons.push_back(lon);
         }
     }
-    f.channels = {gridbench::Channel("X", xs), gridbench::Channel("Y", ys), gridbench::Channel("V", vs),
-                  gridbench::Channel("LAT", lats), gridbench::Channel("LON", lons)};
+    f.channels = {kvtest::Numeric("X", xs), kvtest::Numeric("Y", ys), kvtest::Numeric("V", vs),
+                  kvtest::Numeric("LAT", lats), kvtest::Numeric("LON", lons)};
     const std::string survey = f.Write(folder + "/kv-bench-graticule.kvt");
     std::unique_ptr<CKavrelApp> program;
     CKVGridView* view = gridbench::OpenGridView(program, survey, 2, true);

@@ -52,7 +52,7 @@ int main(int argc, char** argv)
             vs.push_back(100 * std::sin((x - x0) / 700) * std::cos((y - y0) / 500) + 0.01 * (x - x0));
         }
     }
-    f.channels = {gridbench::Channel("X", xs), gridbench::Channel("Y", ys), gridbench::Channel("V", vs)};
+    f.channels = {kvtest::Numeric("X", xs), kvtest::Numeric("Y", ys), kvtest::Numeric("V", vs)};
     const std::string survey = f.Write(folder + "/kv-bench-gridding.kvt");
     std::unique_ptr<CKavrelApp> program;
     CKVGridView* gridView = gridbench::OpenGridView(program, survey, 2, true);

@@ -44,7 +44,8 @@ std::unique_ptr<MapRun> utmSurvey(const std::string& name, int zone, const char*
         ++counts[line];
     }
     f.lines = {{"L1", counts[0]}, {"L2", counts[1]}};
-    f.channels = {channel("X", xs), channel("Y", ys), channel("V", vs), channel("LAT", lats), channel("LON", lons)};
+    f.channels = {kvtest::Numeric("X", xs), kvtest::Numeric("Y", ys), kvtest::Numeric("V", vs),
+                  kvtest::Numeric("LAT", lats), kvtest::Numeric("LON", lons)};
     return std::make_unique<MapRun>(f.Write(kvtest::TestPath(name + ".kvt")));
 }
 
@@ -159,9 +160,9 @@ TEST(Graticule, SurveysWithoutUsableLatitudeAndLongitudeGiveNoLines)
         SCOPED_TRACE(c.what);
         kvtest::SurveyFixture f;
         f.lines = {{"L1", 3}};
-        f.channels = {channel("X", {500000, 501000, 502000}), channel("Y", {4982950, 4982950, 4982950}),
-                      channel("V", {1, 2, 3}), channel("LAT", {c.lat, c.lat, c.lat}),
-                      channel("LON", {c.lon, c.lon, c.lon})};
+        f.channels = {kvtest::Numeric("X", {500000, 501000, 502000}), kvtest::Numeric("Y", {4982950, 4982950, 4982950}),
+                      kvtest::Numeric("V", {1, 2, 3}), kvtest::Numeric("LAT", {c.lat, c.lat, c.lat}),
+                      kvtest::Numeric("LON", {c.lon, c.lon, c.lon})};
         MapRun run(f.Write(kvtest::TestPath("badll.kvt")));
         ASSERT_NE(run.view, nullptr);
         CKVGridDoc& doc = *run.doc;
@@ -458,17 +459,18 @@ std::unique_ptr<MapRun> latLonSurvey(double lon)
 {
     kvtest::SurveyFixture f;
     f.lines = {{"L1", 2}};
-    f.channels = {channel("X", {500000, 501000}), channel("Y", {4982950, 4982950}), channel("V", {1, 2})};
+    f.channels = {kvtest::Numeric("X", {500000, 501000}), kvtest::Numeric("Y", {4982950, 4982950}),
+                  kvtest::Numeric("V", {1, 2})};
     kvtest::FixtureChannel note;
     note.name = "NOTE";
     note.dataType = 4;
     note.width = 4;
     note.texts = {"a", "b"};
     f.channels.push_back(note);
-    f.channels.push_back(channel("LAT_A", {1, 1}));
-    f.channels.push_back(channel("LONGITUDE", {lon, lon}));
-    f.channels.push_back(channel("LATITUDE", {45, 45}));
-    f.channels.push_back(channel("LON2", {2, 2}));
+    f.channels.push_back(kvtest::Numeric("LAT_A", {1, 1}));
+    f.channels.push_back(kvtest::Numeric("LONGITUDE", {lon, lon}));
+    f.channels.push_back(kvtest::Numeric("LATITUDE", {45, 45}));
+    f.channels.push_back(kvtest::Numeric("LON2", {2, 2}));
     auto run = std::make_unique<MapRun>(f.Write(kvtest::TestPath("latlon.kvt")));
     if (run->session) run->session->InsertColumn(4, DT_DOUBLE, "ADDED", "");
     return run;

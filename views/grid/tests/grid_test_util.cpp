@@ -32,11 +32,11 @@ kvtest::SurveyFixture MagFixture()
         c.values = std::move(v);
         return c;
     };
-    f.channels.push_back(channel("LINE", {1, 1, 1, 2, 2, 3, 3, 3, 3}));
-    f.channels.push_back(channel("EASTING", {100, 110, 120, 500, 510, 200, 210, 220, 230}));
-    f.channels.push_back(channel("NORTHING", {0, 0, 0, 900, 900, 50, 50, 50, 50}));
-    f.channels.push_back(channel("MAGX", {10, 20, 30, 1000, 2000, 40, m, 60, 70}));
-    f.channels.push_back(channel("MAGY", {5, 5, 5, 5, 5, 6, 6, 6, 6}));
+    f.channels.push_back(kvtest::Numeric("LINE", {1, 1, 1, 2, 2, 3, 3, 3, 3}));
+    f.channels.push_back(kvtest::Numeric("EASTING", {100, 110, 120, 500, 510, 200, 210, 220, 230}));
+    f.channels.push_back(kvtest::Numeric("NORTHING", {0, 0, 0, 900, 900, 50, 50, 50, 50}));
+    f.channels.push_back(kvtest::Numeric("MAGX", {10, 20, 30, 1000, 2000, 40, m, 60, 70}));
+    f.channels.push_back(kvtest::Numeric("MAGY", {5, 5, 5, 5, 5, 6, 6, 6, 6}));
     kvtest::FixtureChannel note;
     note.name = "NOTE";
     note.dataType = 4;
@@ -156,14 +156,6 @@ void Install(CKVGridDoc& doc, const NodeGrid& g)
     doc.m_bHasGrid = TRUE;
 }
 
-kvtest::FixtureChannel channel(const std::string& name, std::vector<double> values)
-{
-    kvtest::FixtureChannel c;
-    c.name = name;
-    c.values = std::move(values);
-    return c;
-}
-
 std::string surveyFile(const std::string& name, const std::vector<std::vector<Location>>& lines)
 {
     kvtest::SurveyFixture f;
@@ -176,7 +168,7 @@ std::string surveyFile(const std::string& name, const std::vector<std::vector<Lo
             vs.push_back(p.v);
         }
     }
-    f.channels = {channel("X", xs), channel("Y", ys), channel("V", vs)};
+    f.channels = {kvtest::Numeric("X", xs), kvtest::Numeric("Y", ys), kvtest::Numeric("V", vs)};
     return f.Write(kvtest::TestPath(name));
 }
 

@@ -79,8 +79,6 @@ struct RecordingContext {
 // The operations of a recording context of this kind.
 std::vector<const KVDrawOp*> opsOf(const std::vector<KVDrawOp>& ops, const std::string& kind);
 
-kvtest::FixtureChannel channel(const std::string& name, std::vector<double> values);
-
 // A survey of lines given as (x, y, value) per location; the channels are X, Y and V, file indices 0, 1, 2.
 struct Location {
     double x, y, v;

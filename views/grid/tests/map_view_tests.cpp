@@ -713,8 +713,8 @@ TEST(GridView, GridChannelOnAnotherChannelRecoloursAndClosingOnlyHides)
 {
     kvtest::SurveyFixture f;
     f.lines = {{"L1", 3}};
-    f.channels = {channel("X", {0, 100, 200}), channel("Y", {0, 50, 100}), channel("V", {1, 2, 3}),
-                  channel("W", {30, 20, 10})};
+    f.channels = {kvtest::Numeric("X", {0, 100, 200}), kvtest::Numeric("Y", {0, 50, 100}),
+                  kvtest::Numeric("V", {1, 2, 3}), kvtest::Numeric("W", {30, 20, 10})};
     MapRun run(f.Write(kvtest::TestPath("two.kvt")));
     ASSERT_NE(run.view, nullptr);
     CKVGridView& v = *run.view;
@@ -1007,7 +1007,7 @@ TEST(GridView, ATextDataChannelPaintsWithoutFault)
     note.dataType = 4;
     note.width = 4;
     note.texts = {"a", "b", "c"};
-    f.channels = {channel("X", {0, 100, 200}), channel("Y", {0, 50, 100}), note};
+    f.channels = {kvtest::Numeric("X", {0, 100, 200}), kvtest::Numeric("Y", {0, 50, 100}), note};
     GridRun run(f.Write(kvtest::TestPath("text.kvt")), 2);
     CKVGridDoc* doc = run.StartGridWithPreset(2, 0, 1);
     // The document takes the text channel as its data (its values all missing): the map draws grey circles.
