@@ -96,6 +96,13 @@ CContourMap& CContourPage::contours() const
     return *m_pView->m_pContour;
 }
 
+void CContourPage::applyContours(bool bands)
+{
+    m_pView->SetLayerDirty(CKVGridView::LayerContours);
+    if (bands) m_pView->SetLayerDirty(CKVGridView::LayerFilledContours);
+    ApplyPage();
+}
+
 bool CContourPage::hasGrid() const
 {
     return m_pDoc && m_pDoc->m_bHasGrid && m_pDoc->GetNodeCount() > 0;
@@ -235,9 +242,7 @@ void CContourPage::OnLevelCount()
     c.m_nLevels = static_cast<int>(std::atof(kLevelCounts[index]));
     c.ComputeLevels();
     FillLevelList();
-    m_pView->SetLayerDirty(CKVGridView::LayerFilledContours);
-    m_pView->SetLayerDirty(CKVGridView::LayerContours);
-    ApplyPage();
+    applyContours(true);
 }
 
 LRESULT CContourPage::OnLevelEdited(WPARAM wRow, LPARAM lColumn)
@@ -266,9 +271,7 @@ void CContourPage::OnColourMode()
 {
     if (m_bLoading || !m_pView) return;
     contours().m_nColourMode = IsDlgButtonChecked(IDC_CONTOUR_BLACK) ? ContourSingleColour : ContourClassColours;
-    m_pView->SetLayerDirty(CKVGridView::LayerFilledContours);
-    m_pView->SetLayerDirty(CKVGridView::LayerContours);
-    ApplyPage();
+    applyContours(true);
 }
 
 void CContourPage::OnThickness()
@@ -278,17 +281,14 @@ void CContourPage::OnThickness()
     if (index < 0) return;
     contours().m_nThicknessIndex = index;
     contours().m_nLineThickness = static_cast<int>(std::atof(ListEntry(IDC_CONTOUR_THICKNESS).c_str()));
-    m_pView->SetLayerDirty(CKVGridView::LayerFilledContours);
-    m_pView->SetLayerDirty(CKVGridView::LayerContours);
-    ApplyPage();
+    applyContours(true);
 }
 
 void CContourPage::OnLabels()
 {
     if (m_bLoading || !m_pView) return;
     contours().m_bLabels = IsDlgButtonChecked(IDC_CONTOUR_LABELS) ? TRUE : FALSE;
-    m_pView->SetLayerDirty(CKVGridView::LayerContours);
-    ApplyPage();
+    applyContours(false);
     EnableControls();
 }
 
@@ -296,8 +296,7 @@ void CContourPage::OnLabelFormat()
 {
     if (m_bLoading || !m_pView) return;
     contours().m_bExpLabels = IsDlgButtonChecked(IDC_CONTOUR_EXP) ? TRUE : FALSE;
-    m_pView->SetLayerDirty(CKVGridView::LayerContours);
-    ApplyPage();
+    applyContours(false);
 }
 
 void CContourPage::OnDecimalsChange()
@@ -315,8 +314,7 @@ void CContourPage::OnDecimalsChange()
     }
     if (static_cast<int>(v) == contours().m_nDecimals) return;
     contours().m_nDecimals = m_nDecimals = static_cast<int>(v);
-    m_pView->SetLayerDirty(CKVGridView::LayerContours);
-    ApplyPage();
+    applyContours(false);
 }
 
 void CContourPage::OnFont()
@@ -324,8 +322,7 @@ void CContourPage::OnFont()
     if (m_bLoading || !m_pView || !IsDlgButtonChecked(IDC_CONTOUR_LABELS)) return;
     CContourMap& c = contours();
     if (!ChooseFont(c.m_lfLabels, c.m_clrLabels)) return;
-    m_pView->SetLayerDirty(CKVGridView::LayerContours);
-    ApplyPage();
+    applyContours(false);
 }
 
 void CContourPage::OnHScroll(UINT, UINT, CWnd* bar)
@@ -336,8 +333,7 @@ void CContourPage::OnHScroll(UINT, UINT, CWnd* bar)
     if (pos == contours().m_nLabelDensity) return;
     contours().m_nLabelDensity = pos;
     // The labels are placed again.
-    m_pView->SetLayerDirty(CKVGridView::LayerContours);
-    ApplyPage();
+    applyContours(false);
 }
 
 void CContourPage::OnInterpolate()
@@ -353,9 +349,7 @@ void CContourPage::OnInterpolate()
     FillLevelList();
     newClasses();
     meshPageShows();
-    m_pView->SetLayerDirty(CKVGridView::LayerFilledContours);
-    m_pView->SetLayerDirty(CKVGridView::LayerContours);
-    ApplyPage();
+    applyContours(true);
 }
 
 void CContourPage::OnApply()
@@ -373,9 +367,7 @@ void CContourPage::OnApply()
     }
     newClasses();
     if (m_pToolsDlg) m_pToolsDlg->m_pageMesh.ReloadRange(FALSE);
-    m_pView->SetLayerDirty(CKVGridView::LayerContours);
-    m_pView->SetLayerDirty(CKVGridView::LayerFilledContours);
-    ApplyPage();
+    applyContours(true);
 }
 
 void CContourPage::OnOK()

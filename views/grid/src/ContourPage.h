@@ -71,4 +71,6 @@ private:
     void newClasses();
     // The Mesh page after a change of the cells or the range: its "Draw Mesh" and its edits and sliders.
     void meshPageShows();
+    // Marks the contour lines' layer, and the filled contours' too when bands, then the page applies.
+    void applyContours(bool bands);
 };
