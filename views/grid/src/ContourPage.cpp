@@ -210,7 +210,7 @@ void CContourPage::OnDrawLines()
         Message("Interpolate Data first or Load Grid");
         return;
     }
-    m_pView->m_bShowContours = contours().m_bLines = IsDlgButtonChecked(IDC_CONTOUR_DRAW_LINES) ? TRUE : FALSE;
+    m_pView->ShowContourLines(IsDlgButtonChecked(IDC_CONTOUR_DRAW_LINES) ? TRUE : FALSE);
     EnableControls();
     ApplyPage();
 }

@@ -158,7 +158,7 @@ void CKVGridView::DrawMapDirect(CDC* dc, std::vector<std::string>* prompts)
     // Bands before lines, as the window shows them.
     if (drawnWithGrid(m_pContour->m_bFilled, hasGrid, prompts)) DrawContourLayerOnly(dc, LayerFilledContours);
     const bool lines = drawnWithGrid(m_bShowContours, hasGrid, prompts);
-    m_pContour->m_bLines = m_bShowContours;
+    ShowContourLines(m_bShowContours);
     if (lines) DrawContourLayerOnly(dc, LayerContours);
     // Everything outside the map is covered, so that image, grid and contours end at its edges.
     CPen none(PS_NULL, 0, RGB(0, 0, 0));
@@ -264,7 +264,7 @@ void CKVGridView::RenderWholeMap(CDC* dc, std::vector<std::string>* prompts)
     if (drawnWithGrid(m_bShowGrid, hasGrid, prompts)) DrawGridLayer(dc);
     // The contours, with the filled bands when they are switched on too.
     const bool contours = drawnWithGrid(m_bShowContours, hasGrid, prompts);
-    m_pContour->m_bLines = m_bShowContours;
+    ShowContourLines(m_bShowContours);
     if (contours) DrawContourLayer(dc);
     if (m_bShowLines) DrawDataLayer(dc);
     if (m_bShowCoordGrid) DrawAxes(dc);

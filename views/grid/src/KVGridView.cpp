@@ -473,7 +473,7 @@ void CKVGridView::PaintInto(CDC* target, const RECT& client)
     // scaled from the rectangle the other layers were last drawn at (which can lie outside its bitmap).
     compose(LayerGeometry, false, true, SRCCOPY, false);
     if (m_bShowGrid && !hasGrid) m_bShowGrid = FALSE;
-    if (m_bShowContours && !hasGrid) m_bShowContours = m_pContour->m_bLines = FALSE;
+    if (m_bShowContours && !hasGrid) ShowContourLines(FALSE);
     if (m_pContour->m_bFilled && !hasGrid) m_pContour->m_bFilled = FALSE;
     if (m_bShowGrid) compose(LayerGrid, true, false, SRCAND, false);
     // The bands go under the lines.
@@ -1039,7 +1039,7 @@ LRESULT CKVGridView::OnShowCurrentColumn(WPARAM, LPARAM)
 {
     if (!m_pDoc) return 0;
     m_bShowGrid = FALSE;
-    m_bShowContours = m_pContour->m_bLines = FALSE;
+    ShowContourLines(FALSE);
     m_pContour->m_bFilled = FALSE;
     m_pDoc->ResetChannelData();
     m_pDoc->GetDataDecimals(m_nDataDigits);
@@ -1553,10 +1553,14 @@ void CKVGridView::OnShowLineLabels()
     repaint();
 }
 
+void CKVGridView::ShowContourLines(BOOL on)
+{
+    m_bShowContours = m_pContour->m_bLines = on;
+}
+
 void CKVGridView::OnShowContourLines()
 {
-    m_bShowContours = !m_bShowContours;
-    m_pContour->m_bLines = m_bShowContours;
+    ShowContourLines(!m_bShowContours);
     repaint();
 }
 

@@ -252,7 +252,9 @@ public:
     BOOL m_bShowSymbols = TRUE;
     BOOL m_bLinesBetweenPoints = TRUE;
     BOOL m_bShowLineLabels = FALSE;
+    // The contour lines' switch; the contour object's m_bLines follows it (ShowContourLines sets both).
     BOOL m_bShowContours = FALSE;
+    void ShowContourLines(BOOL on);
     BOOL m_bShowGrid = FALSE;
     BOOL m_bShowLegend = FALSE;
     int m_nLineThickness = 1;
