@@ -257,9 +257,8 @@ void CAxesPage::OnLineCheck()
 // The sub-ticks as the field shows them when they read as a count from 0 to 100, else what the view has.
 int CAxesPage::subTicks(int id, int current) const
 {
-    double v = 0;
-    if (!ParseNumber(GetDlgItemText(id), v) || v != std::trunc(v) || v < 0 || v > 100) return current;
-    return static_cast<int>(v) + 1;
+    int v = 0;
+    return ParseWhole(GetDlgItemText(id), 0, 100, v) ? v + 1 : current;
 }
 
 void CAxesPage::OnMinorCheck()

@@ -227,9 +227,9 @@ void CLegendPage::OnFormat()
 void CLegendPage::OnDecimals()
 {
     if (m_bLoading || !m_pView) return;
-    double v = 0;
-    if (!ParseNumber(GetDlgItemText(IDC_LG_DECIMALS), v) || v != std::trunc(v) || v < 0 || v > 10) return;
-    m_pView->m_pLegend->m_nDecimals = static_cast<int>(v);
+    int v = 0;
+    if (!ParseWhole(GetDlgItemText(IDC_LG_DECIMALS), 0, 10, v)) return;
+    m_pView->m_pLegend->m_nDecimals = v;
     m_pView->SetLayerDirty(CKVGridView::LayerLegend);
     ApplyPage();
 }

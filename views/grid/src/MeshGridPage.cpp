@@ -36,10 +36,7 @@ const KVDialogResource kResource(PageTemplate(IDD_MESH_GRID_PAGE, "Mesh Grid",
 // A skip count being typed: a whole number from 1 to 999, or nothing.
 bool readSkip(const std::string& text, int& value)
 {
-    double v = 0;
-    if (!ParseNumber(text, v) || v != std::trunc(v) || v < 1 || v > 999) return false;
-    value = static_cast<int>(v);
-    return true;
+    return ParseWhole(text, 1, 999, value);
 }
 
 }  // namespace

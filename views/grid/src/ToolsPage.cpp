@@ -58,6 +58,14 @@ bool ParseNumber(const std::string& text, double& value)
     return true;
 }
 
+bool ParseWhole(const std::string& text, int lo, int hi, int& value)
+{
+    double v = 0;
+    if (!ParseNumber(text, v) || v != std::trunc(v) || v < lo || v > hi) return false;
+    value = static_cast<int>(v);
+    return true;
+}
+
 namespace {
 // Room for a text in dialog units of the page font.
 int textWidth(const std::string& text)

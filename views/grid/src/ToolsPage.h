@@ -30,6 +30,8 @@ int SliderPosition(double value, double fullMin, double fullMax);
 double SliderValue(int position, double fullMin, double fullMax);
 // The number a whole text reads as (blanks around allowed); false for an empty, partial or not finite one.
 bool ParseNumber(const std::string& text, double& value);
+// The whole number from lo to hi a text reads as (as ParseNumber reads it); false for any other text.
+bool ParseWhole(const std::string& text, int lo, int hi, int& value);
 
 // Rows of the page templates, sized in dialog units to hold their texts: a static text, a check box, a radio
 // button (the first of a group takes group), a push button, an edit, a drop-down list and a group box.
