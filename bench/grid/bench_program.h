@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "KVGridView.h"
+#include "bench_util.h"
 #include "kv/app/KavrelApp.h"
 #include "kv/core/FileSession.h"
 #include "kv/grid/KVGridDoc.h"
@@ -32,8 +33,7 @@ inline double MedianSeconds(const std::function<void()>& f, int runs)
         f();
         t.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count());
     }
-    std::sort(t.begin(), t.end());
-    return t[t.size() / 2];
+    return kvbench::median(t);
 }
 
 // Wall and process CPU seconds (every thread's) of some work, and the page faults it took (minor: pages first
@@ -89,10 +89,7 @@ inline PairedMedians MedianPair(const std::function<void()>& a, const std::funct
         bf.push_back(sb.faults);
         r.push_back(sa.wall / sb.wall);
     }
-    const auto median = [](std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
-    };
+    using kvbench::median;
     return {{median(aw), median(ac), median(af)}, {median(bw), median(bc), median(bf)}, median(r)};
 }
 

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_util.h"
 #include "kv/grid/KVGridDoc.h"
 #include "kv/grid/KVGridding.h"
 
@@ -30,8 +31,7 @@ double median(const std::function<void()>& f)
         f();
         t.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count());
     }
-    std::sort(t.begin(), t.end());
-    return t[2];
+    return kvbench::median(t);
 }
 
 std::map<std::string, double> peers(const std::string& folder, int n)
