@@ -48,8 +48,6 @@ const KVDialogResource registerDialog(
          {IDCANCEL, KVCtl::PushButton, "Cancel", 212, 130, 55, 14, WS_TABSTOP},
      }});
 
-constexpr int kIrishIndex = 17;
-
 // A value through "%.3f" and read back.
 double threeDecimals(double v)
 {
@@ -58,14 +56,6 @@ double threeDecimals(double v)
     return std::strtod(text, nullptr);
 }
 }  // namespace
-
-const char* const CRegisterPointDlg::kEllipsoidNames[kEllipsoids] = {
-    "AIRY",       "MOD-AIRY",    "AUST-NAT",    "BESSEL-1841",   "CLARKE-1866", "CLARKE-1880", "CLARKE_1880IGN",
-    "EVEREST",    "MOD-EVEREST", "FISCHER-MER", "FISCH-ASIA",    "FISCHER-68",  "GEODETIC-67", "GEODETIC-80",
-    "HELMERT-06", "HOUGH",       "INTERNAT",    "IRISH GRID 75", "JAD69",       "KRASSOVSKY ", "NAD-27",
-    "NAD-83",     "PSAD56",      "S-AMER-1969", "WGS-60",        "WGS-66",      "WGS-72",      "WGS-84"};
-const int CRegisterPointDlg::kEllipsoidCodes[kEllipsoids] = {1,  2,  3,  4,  5,  6,  25, 7,  8,  9,  10, 11, 12, 13,
-                                                             14, 15, 16, 27, 24, 17, 5,  23, 26, 18, 19, 20, 21, 22};
 
 BEGIN_MESSAGE_MAP(CRegisterPointDlg, CDialog)
 ON_BN_CLICKED(IDC_KIND_UTM, &CRegisterPointDlg::OnKindUtm)
@@ -163,16 +153,16 @@ BOOL CRegisterPointDlg::OnInitDialog()
     m_exchanging = true;
     CDialog::OnInitDialog();
     m_exchanging = false;
-    for (const char* name : kEllipsoidNames) m_ellipsoid.AddString(name);
+    for (const MapProjEllipsoidChoice& e : kMapProjEllipsoidChoices) m_ellipsoid.AddString(e.name);
     for (const char* side : {"EAST", "WEST"}) m_eastWest.AddString(side);
     for (const char* side : {"SOUTH", "NORTH"}) m_southNorth.AddString(side);
     const int index = m_pView ? m_pView->m_register.ellipsoid : 27;
-    m_ellipsoid.SetCurSel(index >= 0 && index < kEllipsoids ? index : 27);
+    m_ellipsoid.SetCurSel(index >= 0 && index < kMapProjChoices ? index : kMapProjWgs84Choice);
     m_bIrish = 0;
     m_southNorth.SetCurSel(m_nSouth == 1 ? 0 : 1);
     m_eastWest.SetCurSel(m_nEastWest == -1 ? 1 : 0);
     enableByKind();
-    if (m_ellipsoid.GetCurSel() == kIrishIndex) {
+    if (m_ellipsoid.GetCurSel() == kMapProjIrishGridChoice) {
         m_bIrish = 1;
         for (int id : {int(IDC_ZONE), int(IDC_CM), int(IDC_POLAR), int(IDC_USE_CM), int(IDC_USE_ZONE)})
             enable(id, false);
@@ -217,7 +207,7 @@ void CRegisterPointDlg::OnUseZone()
 void CRegisterPointDlg::OnEllipsoidChange()
 {
     if (m_exchanging || !readMembers()) return;
-    if (m_ellipsoid.GetCurSel() == kIrishIndex) {
+    if (m_ellipsoid.GetCurSel() == kMapProjIrishGridChoice) {
         m_bIrish = 1;
         for (int id : {int(IDC_ZONE), int(IDC_CM), int(IDC_POLAR), int(IDC_USE_ZONE), int(IDC_USE_CM)})
             enable(id, false);
@@ -284,8 +274,8 @@ void CRegisterPointDlg::CalculateCoordinates()
     if (!readMembers()) return;
     ReadHemispheres();
     const int index = m_ellipsoid.GetCurSel();
-    if (index < 0 || index >= kEllipsoids) return;
-    m_nEllipsoidCode = kEllipsoidCodes[index];
+    if (index < 0 || index >= kMapProjChoices) return;
+    m_nEllipsoidCode = kMapProjEllipsoidChoices[index].code;
     if (m_nKind == 0) {
         Export_DefenseFromMercToLatLon(m_bPolar, m_dX, m_dY, m_nSouth, m_nEllipsoidCode, m_nZone, &m_dLatitude,
                                        &m_dLongitude);

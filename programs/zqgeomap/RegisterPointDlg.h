@@ -37,10 +37,6 @@ public:
     // A text of digits, points and a leading minus (several points pass); a single character must be a digit.
     static bool IsNumberText(const std::string& text);
 
-    static constexpr int kEllipsoids = 28;
-    static const char* const kEllipsoidNames[kEllipsoids];
-    static const int kEllipsoidCodes[kEllipsoids];
-
     int m_nEllipsoidCode = 22;
     int m_nSouth = 0;
     int m_nEastWest = -1;

@@ -94,10 +94,10 @@ TEST(RegisterPoint, OpensWithTheKeptSettingsAndKeepsZoneAndMeridianTogether)
     std::string name;
     d->m_ellipsoid.GetLBText(19, name);
     EXPECT_EQ(name, "KRASSOVSKY ");
-    EXPECT_EQ(CRegisterPointDlg::kEllipsoidCodes[19], 17);
-    EXPECT_EQ(CRegisterPointDlg::kEllipsoidCodes[20], 5);  // NAD-27 on Clarke 1866
-    EXPECT_EQ(CRegisterPointDlg::kEllipsoidCodes[17], 27);
-    EXPECT_EQ(CRegisterPointDlg::kEllipsoidCodes[6], 25);
+    EXPECT_EQ(kMapProjEllipsoidChoices[19].code, 17);
+    EXPECT_EQ(kMapProjEllipsoidChoices[20].code, 5);  // NAD-27 on Clarke 1866
+    EXPECT_EQ(kMapProjEllipsoidChoices[17].code, 27);
+    EXPECT_EQ(kMapProjEllipsoidChoices[6].code, 25);
 
     // Zone and meridian follow each other.
     press(d, IDC_USE_ZONE);

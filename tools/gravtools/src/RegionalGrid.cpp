@@ -40,19 +40,6 @@ struct ForwardDuring {
 
 }  // namespace
 
-const std::vector<EllipsoidEntry>& EllipsoidList()
-{
-    static const std::vector<EllipsoidEntry> list = {
-        {"AIRY", 1},        {"MOD-AIRY", 2},        {"AUST-NAT", 3},       {"BESSEL-1841", 4},  {"CLARKE-1866", 5},
-        {"CLARKE-1880", 6}, {"CLARKE_1880IGN", 25}, {"EVEREST", 7},        {"MOD-EVEREST", 8},  {"FISCHER-MER", 9},
-        {"FISCH-ASIA", 10}, {"FISCHER-68", 11},     {"GEODETIC-67", 12},   {"GEODETIC-80", 13}, {"HELMERT-06", 14},
-        {"HOUGH", 15},      {"INTERNAT", 16},       {"IRISH GRID 75", 27}, {"JAD69", 24},       {"KRASSOVSKY ", 17},
-        {"NAD-27", 5},      {"NAD-83", 23},         {"PSAD56", 26},        {"S-AMER-1969", 18}, {"WGS-60", 19},
-        {"WGS-66", 20},     {"WGS-72", 21},         {"WGS-84", 22},
-    };
-    return list;
-}
-
 int ZoneOfLongitude(double longitude)
 {
     int zone = 0;

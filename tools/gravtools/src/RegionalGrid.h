@@ -10,14 +10,6 @@
 
 namespace kvgrav {
 
-struct EllipsoidEntry {
-    const char* name;
-    int code;  // what the projection receives
-};
-// The ellipsoids in the order the wizard lists them.
-const std::vector<EllipsoidEntry>& EllipsoidList();
-constexpr int kWgs84Entry = 27;  // "WGS-84", the entry shown first
-
 struct ElevationPoints {
     std::vector<double> lon, lat, elevation;
 };

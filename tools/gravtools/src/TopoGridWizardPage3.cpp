@@ -11,6 +11,7 @@
 #include "GravToolsIds.h"
 #include "TopoGridWizardSheet.h"
 #include "kv/core/UAC.h"
+#include "kv/projection/map_proj.h"
 #include "kv/prompt.h"
 #include "kv/ui/app.h"
 #include "kv/ui/commdlg.h"
@@ -92,10 +93,9 @@ void CTopogGridWizardPage3::DoDataExchange(CDataExchange* dx)
 BOOL CTopogGridWizardPage3::OnInitDialog()
 {
     CPropertyPage::OnInitDialog();
-    const auto& list = kvgrav::EllipsoidList();
-    for (std::size_t k = 0; k < list.size(); ++k)
-        m_ellipsoid.SetItemData(m_ellipsoid.AddString(list[k].name), static_cast<DWORD_PTR>(list[k].code));
-    m_ellipsoid.SetCurSel(kvgrav::kWgs84Entry);
+    for (const MapProjEllipsoidChoice& e : kMapProjEllipsoidChoices)
+        m_ellipsoid.SetItemData(m_ellipsoid.AddString(e.name), static_cast<DWORD_PTR>(e.code));
+    m_ellipsoid.SetCurSel(kMapProjWgs84Choice);
     if (auto* b = dynamic_cast<CButton*>(GetDlgItem(IDC_TW_GRID_BROWSE)))
         b->SetIcon(LoadIcon(nullptr, IDI_GRAV_BROWSE));
     m_progress.SetRange32(0, 100);

@@ -9,6 +9,7 @@
 
 #include "kv/core/FileSession.h"
 #include "kv/core/KVFileUtil.h"
+#include "kv/projection/map_proj.h"
 #include "kv/prompt.h"
 #include "kv/spreadsheet/KVSpreadSheetDoc.h"
 #include "kv/spreadsheet/KVSpreadSheetView.h"
@@ -22,7 +23,6 @@ constexpr double kNoValue = 1e30;
 constexpr DWORD kEdit = ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP;
 constexpr DWORD kRadio = BS_AUTORADIOBUTTON | WS_TABSTOP;
 constexpr DWORD kList = CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP;
-constexpr int kWgs84 = 27, kIrishIndex = 17;
 using D = CTMCalculatorDlg;
 
 const KVDialogResource tmCalculator(KVDialogTemplate{
@@ -105,13 +105,7 @@ bool boxNumber(const CWnd* dialog, int id, int& value)
 
 }  // namespace
 
-const char* const CTMCalculatorDlg::kEllipsoidNames[kEllipsoids] = {
-    "AIRY",       "MOD-AIRY",    "AUST-NAT",    "BESSEL-1841",   "CLARKE-1866", "CLARKE-1880", "CLARKE_1880IGN",
-    "EVEREST",    "MOD-EVEREST", "FISCHER-MER", "FISCH-ASIA",    "FISCHER-68",  "GEODETIC-67", "GEODETIC-80",
-    "HELMERT-06", "HOUGH",       "INTERNAT",    "IRISH GRID 75", "JAD69",       "KRASSOVSKY ", "NAD-27",
-    "NAD-83",     "PSAD56",      "S-AMER-1969", "WGS-60",        "WGS-66",      "WGS-72",      "WGS-84"};
-const int CTMCalculatorDlg::kEllipsoidCodes[kEllipsoids] = {1,  2,  3,  4,  5,  6,  25, 7,  8,  9,  10, 11, 12, 13,
-                                                            14, 15, 16, 27, 24, 17, 5,  23, 26, 18, 19, 20, 21, 22};
+static_assert(CTMCalculatorDlg::kEllipsoids == kMapProjChoices);
 
 BEGIN_MESSAGE_MAP(CTMCalculatorDlg, CDialog)
 ON_BN_CLICKED(IDC_TO_UTM, &CTMCalculatorDlg::OnToUTM)
@@ -256,14 +250,14 @@ std::string CTMCalculatorDlg::ellipsoidName() const
 {
     const CComboBox* l = list(this, IDC_ELLIPSOID);
     const int at = l ? l->GetCurSel() : -1;
-    return at >= 0 && at < kEllipsoids ? kEllipsoidNames[at] : "";
+    return at >= 0 && at < kEllipsoids ? kMapProjEllipsoidChoices[at].name : "";
 }
 
 int CTMCalculatorDlg::ellipsoidCode() const
 {
     const CComboBox* l = list(this, IDC_ELLIPSOID);
     const int at = l ? l->GetCurSel() : -1;
-    return at >= 0 && at < kEllipsoids ? kEllipsoidCodes[at] : 0;
+    return at >= 0 && at < kEllipsoids ? kMapProjEllipsoidChoices[at].code : 0;
 }
 
 double CTMCalculatorDlg::firstValue(int listId) const
@@ -432,10 +426,10 @@ BOOL CTMCalculatorDlg::OnInitDialog()
     }
     CComboBox* ellipsoids = list(this, IDC_ELLIPSOID);
     for (int k = 0; k < kEllipsoids; ++k) {
-        const int at = ellipsoids->AddString(kEllipsoidNames[k]);
-        ellipsoids->SetItemData(at, static_cast<DWORD_PTR>(kEllipsoidCodes[k]));
+        const int at = ellipsoids->AddString(kMapProjEllipsoidChoices[k].name);
+        ellipsoids->SetItemData(at, static_cast<DWORD_PTR>(kMapProjEllipsoidChoices[k].code));
     }
-    ellipsoids->SetCurSel(kWgs84);
+    ellipsoids->SetCurSel(kMapProjWgs84Choice);
     fillChannelLists();
     for (const char* text : {"E", "W"}) list(this, IDC_EAST_WEST)->AddString(text);
     for (const char* text : {"N", "S"}) list(this, IDC_NORTH_SOUTH)->AddString(text);
@@ -570,7 +564,7 @@ void CTMCalculatorDlg::OnInput2Changed()
 
 void CTMCalculatorDlg::OnEllipsoidChanged()
 {
-    if (list(this, IDC_ELLIPSOID)->GetCurSel() == kIrishIndex) {
+    if (list(this, IDC_ELLIPSOID)->GetCurSel() == kMapProjIrishGridChoice) {
         m_irishGrid = TRUE;
         enableProjectionChoice(false);
         setZoneBoxes();

@@ -15,6 +15,24 @@
 // The value written where no result can be computed.
 inline constexpr double kMapProjMissing = 1e30;
 
+// The ellipsoids the coordinate dialogs list, in their order, each with the index the conversions take ("NAD-27"
+// is Clarke 1866's 5, "KRASSOVSKY " keeps its blank, "IRISH GRID 75" is the Irish Grid's 27).
+struct MapProjEllipsoidChoice {
+    const char* name;
+    int code;
+};
+inline constexpr int kMapProjChoices = 28;
+inline constexpr MapProjEllipsoidChoice kMapProjEllipsoidChoices[kMapProjChoices] = {
+    {"AIRY", 1},        {"MOD-AIRY", 2},        {"AUST-NAT", 3},       {"BESSEL-1841", 4},  {"CLARKE-1866", 5},
+    {"CLARKE-1880", 6}, {"CLARKE_1880IGN", 25}, {"EVEREST", 7},        {"MOD-EVEREST", 8},  {"FISCHER-MER", 9},
+    {"FISCH-ASIA", 10}, {"FISCHER-68", 11},     {"GEODETIC-67", 12},   {"GEODETIC-80", 13}, {"HELMERT-06", 14},
+    {"HOUGH", 15},      {"INTERNAT", 16},       {"IRISH GRID 75", 27}, {"JAD69", 24},       {"KRASSOVSKY ", 17},
+    {"NAD-27", 5},      {"NAD-83", 23},         {"PSAD56", 26},        {"S-AMER-1969", 18}, {"WGS-60", 19},
+    {"WGS-66", 20},     {"WGS-72", 21},         {"WGS-84", 22},
+};
+// The list positions of the Irish Grid and of WGS 84.
+inline constexpr int kMapProjIrishGridChoice = 17, kMapProjWgs84Choice = 27;
+
 extern "C" {
 // Zone of a central meridian (degrees east, 0 to 360). Returns the zone.
 KV_EXPORT int Export_CMToZone(int* zone, int centralMeridian);

@@ -45,9 +45,7 @@ public:
         IDC_OUTPUT_LABEL1 = 7106,
         IDC_OUTPUT2 = 7107
     };
-    static constexpr int kEllipsoids = 28;
-    static const char* const kEllipsoidNames[kEllipsoids];
-    static const int kEllipsoidCodes[kEllipsoids];
+    static constexpr int kEllipsoids = 28;  // the projection library's list of choices
 
     explicit CTMCalculatorDlg(CWnd* parent = nullptr);
     ~CTMCalculatorDlg() override;
