@@ -1,11 +1,9 @@
 // The grid document's grid files: "G2.1" (through the core's reader), the Geosoft binary grid and the Surfer text
 // grid, and the grid difference.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -17,6 +15,8 @@
 #include "kv/grid/KVGridDoc.h"
 #include "kv/grid/KVGridding.h"
 #include "kv/prompt.h"
+#include "kv/sys/error.h"
+#include "kv/sys/file.h"
 #include "kv/ui/commdlg.h"
 
 namespace {
@@ -27,37 +27,17 @@ constexpr char kSaveFilter[] =
     "Grid Files (*.tgq)|*.tgq|Geosoft  (*.grd)|*.grd|Surfer text file (*.grd)|*.grd|All Files (*.*)|*.*||";
 // Nodes moved per write.
 constexpr long kChunk = 1L << 15;
-// Value bytes read at once.
-constexpr std::int64_t kReadBlock = 1 << 16;
 
-// Every grid file is written here: beside the target, then renamed over it.
+// Every grid file is written here: beside the target, then renamed over it. A failure is told with the file's
+// name and why; the file that was there stays as it was.
 bool writeGridFile(const std::string& path, const std::function<bool(kvgrid::FileSink&)>& body)
 {
-    return kvgrid::WriteReplacing(path, body);
+    if (kvgrid::WriteReplacing(path, body)) return true;
+    const int error = errno ? errno : EIO;
+    const CFileException why(CFileException::OsErrorToCause(error), error, path);
+    AfxMessageBox("File could not be saved\n" + why.GetErrorMessage(), MB_OK | MB_ICONEXCLAMATION);
+    return false;
 }
-
-struct Descriptor {
-    int fd;
-    explicit Descriptor(const char* path) : fd(::open(path, O_RDONLY | O_CLOEXEC)) { }
-    ~Descriptor()
-    {
-        if (fd >= 0) ::close(fd);
-    }
-    // Reads size bytes at offset; false on a short read.
-    bool readAt(void* data, std::size_t size, off_t offset) const
-    {
-        auto* p = static_cast<char*>(data);
-        while (size > 0) {
-            const ssize_t n = ::pread(fd, p, size, offset);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return false;
-            p += n;
-            size -= static_cast<std::size_t>(n);
-            offset += n;
-        }
-        return true;
-    }
-};
 
 std::string withPath(const char* pattern, const char* path)
 {
@@ -65,6 +45,26 @@ std::string withPath(const char* pattern, const char* path)
     const std::size_t at = s.find("%s");
     if (at != std::string::npos) s.replace(at, 2, path);
     return s;
+}
+
+// What a file picked under "All Files" holds: "G2.1" by its first line, Geosoft by its element size.
+enum class GridContent { TGQ, Geosoft, Unknown };
+GridContent contentOf(const std::string& path)
+{
+    unsigned char head[5] = {};
+    std::size_t got = 0;
+    if (std::FILE* f = std::fopen(path.c_str(), "rbe")) {
+        got = std::fread(head, 1, sizeof head, f);
+        std::fclose(f);
+    }
+    if (got == 5 && std::memcmp(head, "G2.1\n", 5) == 0) return GridContent::TGQ;
+    if (got >= 4) {
+        std::int32_t es = 0;
+        std::memcpy(&es, head, sizeof es);
+        if (es >= 1024) es -= 1024;
+        if (es == 2 || es == 4) return GridContent::Geosoft;
+    }
+    return GridContent::Unknown;
 }
 
 }  // namespace
@@ -78,7 +78,17 @@ BOOL CKVGridDoc::LoadGrid()
     switch (dialog.m_ofn.nFilterIndex) {
     case 1: return ReadTGQFile(path.c_str());
     case 2: return ReadGeosoftFile(path.c_str());
-    default: return FALSE;
+    default: break;
+    }
+    // Any other filter: the file's contents decide.
+    switch (contentOf(path)) {
+    case GridContent::TGQ: return ReadTGQFile(path.c_str());
+    case GridContent::Geosoft: return ReadGeosoftFile(path.c_str());
+    default:
+        AfxMessageBox(withPath("%s is not a grid file that can be loaded.\nGrids are loaded from Grid Files (*.tgq) "
+                               "and Geosoft binary grids (*.grd).",
+                               path.c_str()));
+        return FALSE;
     }
 }
 
@@ -114,7 +124,10 @@ BOOL CKVGridDoc::ReadTGQFile(const char* path)
     bool sound = nU >= 2 && nV >= 2;
     for (double v : {uMin, uMax, vMin, vMax, xCenter, yCenter, static_cast<double>(angle), radius})
         sound = sound && std::isfinite(v);
-    for (long k = 0; sound && k < count; ++k) sound = std::isfinite(x[k]) && std::isfinite(y[k]);
+    // Places as the Geosoft reader takes them: finite and within the coordinate limit.
+    for (double v : {xCenter, yCenter}) sound = sound && std::fabs(v) < kvgrid::kCoordinateLimit;
+    for (long k = 0; sound && k < count; ++k)
+        sound = std::fabs(x[k]) < kvgrid::kCoordinateLimit && std::fabs(y[k]) < kvgrid::kCoordinateLimit;
     if (!sound) {
         AfxMessageBox(kUnknownFormat);
         return FALSE;
@@ -129,36 +142,42 @@ BOOL CKVGridDoc::ReadTGQFile(const char* path)
 
 BOOL CKVGridDoc::ReadGeosoftFile(const char* path)
 {
-    Descriptor file(path);
-    struct stat st { };
-    if (file.fd < 0 || ::fstat(file.fd, &st) != 0) return FALSE;
-    unsigned char header[kvgrid::kGeosoftHeaderSize] = {};
-    const std::size_t got = st.st_size >= static_cast<off_t>(sizeof header) ? sizeof header : 0;
-    if (got && !file.readAt(header, got, 0)) return FALSE;
-    kvgrid::GeosoftHeader h;
-    const auto problems = kvgrid::ReadGeosoftHeader(header, got, st.st_size, h);
-    for (kvgrid::GeosoftProblem p : problems)
-        AfxMessageBox(p == kvgrid::GeosoftProblem::Compressed
-                          ? withPath(" File %s is compressed \n Importing of compressed GRD file is impossible", path)
-                          : withPath("<%s> Invalid header. Source file may be corrupted", path));
-    if (!problems.empty()) return FALSE;
-    // The values are within the file (the header checks said so): what is made is bounded by its size.
-    const long count = static_cast<long>(h.ne) * h.nv;
-    std::unique_ptr<double[]> x(NewGridNodes(count)), y(NewGridNodes(count)), z(NewGridNodes(count));
-    // A few rows at a time: their values stay in the cache while they are decoded.
-    const std::int64_t rowBytes = std::int64_t(h.ne) * h.es;
-    const std::int32_t rowsPerBlock = static_cast<std::int32_t>(
-        std::clamp<std::int64_t>(kReadBlock / rowBytes, 1, h.nv));
-    std::unique_ptr<unsigned char[]> block(new unsigned char[static_cast<std::size_t>(rowsPerBlock * rowBytes)]);
-    for (std::int32_t row = 0; row < h.nv; row += rowsPerBlock) {
-        const std::int32_t rows = std::min(rowsPerBlock, h.nv - row);
-        if (!file.readAt(block.get(), static_cast<std::size_t>(rows * rowBytes),
-                         static_cast<off_t>(kvgrid::kGeosoftHeaderSize + row * rowBytes)))
-            return FALSE;
-        kvgrid::DecodeGeosoftNodes(h, block.get(), x.get(), y.get(), z.get(), row, rows);
+    kvgrid::GeosoftGrid read = kvgrid::ReadGeosoftGrid(path, [](std::int64_t n) { return NewGridNodes(n); });
+    switch (read.outcome) {
+    case kvgrid::GeosoftGrid::Read: break;
+    case kvgrid::GeosoftGrid::NotOpened: return FALSE;
+    case kvgrid::GeosoftGrid::Refused:
+        for (kvgrid::GeosoftProblem p : read.problems) {
+            if (p == kvgrid::GeosoftProblem::Compressed)
+                AfxMessageBox(
+                    withPath(" File %s is compressed \n Importing of compressed GRD file is impossible", path));
+            else if (p == kvgrid::GeosoftProblem::Damaged)
+                AfxMessageBox(withPath(read.fileLength < std::int64_t(kvgrid::kGeosoftHeaderSize)
+                                           ? "The grid file %s is damaged: it ends within its header."
+                                           : "The grid file %s is damaged: it ends before the values its header "
+                                             "announces.",
+                                       path));
+            else
+                AfxMessageBox(withPath("<%s> Invalid header. Source file may be corrupted", path));
+        }
+        return FALSE;
+    case kvgrid::GeosoftGrid::NoMemory: {
+        char amounts[160];
+        std::snprintf(amounts, sizeof amounts, "its %d x %d nodes need %.0f MB, and %.0f MB are available.",
+                      read.header.ne, read.header.nv, read.needed / 1048576.0, read.available / 1048576.0);
+        AfxMessageBox(withPath("Not enough memory to read the grid file %s: ", path) + amounts,
+                      MB_OK | MB_ICONEXCLAMATION);
+        return FALSE;
     }
-    SetNodes(x.release(), y.release(), z.release(), count);
-    const kvgrid::GridDescription g = kvgrid::GeosoftDescription(h);
+    case kvgrid::GeosoftGrid::ReadFailed:
+        AfxMessageBox(withPath("The grid file %s could not be read: ", path) +
+                      (read.error ? KVErrorText(static_cast<DWORD>(read.error))
+                                  : std::string("it ended while its values were read.")));
+        return FALSE;
+    }
+    const long count = static_cast<long>(read.count);
+    SetNodes(read.x.release(), read.y.release(), read.z.release(), count);
+    const kvgrid::GridDescription g = kvgrid::GeosoftDescription(read.header);
     if (!m_pGridding) m_pGridding = new CKVGridding(this);
     m_pGridding->SetGridFromFile(g.uMin, g.uMax, g.vMin, g.vMax, g.nU, g.nV, g.xCenter, g.yCenter, g.angle, g.radius);
     return TRUE;

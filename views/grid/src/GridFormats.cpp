@@ -1,5 +1,12 @@
 #include "GridFormats.h"
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -27,6 +34,22 @@ T get(const unsigned char*& p)
     return v;
 }
 
+// The spacings as the nodes are built from them (single precision), positive and finite; the rotation a number;
+// the four corners of the grid, and with them every node between, finite and within the coordinate limit.
+bool soundGeometry(const GeosoftHeader& h)
+{
+    const double de = static_cast<float>(h.de), dv = static_cast<float>(h.dv);
+    if (!(de > 0) || !(dv > 0) || !std::isfinite(de) || !std::isfinite(dv) || !std::isfinite(h.rot)) return false;
+    const double a = static_cast<float>(h.rot * kDegreesToRadians);
+    const double c = std::cos(a), s = std::sin(a);
+    for (const double u : {0.0, (h.ne - 1) * de})
+        for (const double v : {0.0, (h.nv - 1) * dv}) {
+            const double x = u * c - v * s + h.x0, y = u * s + h.y0 + v * c;
+            if (!(std::fabs(x) < kCoordinateLimit) || !(std::fabs(y) < kCoordinateLimit)) return false;
+        }
+    return true;
+}
+
 }  // namespace
 
 void PutTGQHeader(const GridDescription& g, double valueMin, double valueMax, unsigned char out[kTGQHeaderSize])
@@ -52,13 +75,14 @@ std::vector<GeosoftProblem> ReadGeosoftHeader(const unsigned char* bytes, std::s
                                               GeosoftHeader& h)
 {
     std::vector<GeosoftProblem> problems;
-    if (size < kGeosoftHeaderSize) {
-        problems.push_back(GeosoftProblem::Compressed);
+    if (size < kGeosoftHeaderSize || fileLength < std::int64_t(kGeosoftHeaderSize)) {
+        problems.push_back(GeosoftProblem::Damaged);
         return problems;
     }
     const unsigned char* p = bytes;
     h.es = get<std::int32_t>(p);
-    if (h.es >= 1024) h.es -= 1024;
+    h.compressedFlag = h.es >= 1024;
+    if (h.compressedFlag) h.es -= 1024;
     h.sf = get<std::int32_t>(p);
     h.ne = get<std::int32_t>(p);
     h.nv = get<std::int32_t>(p);
@@ -109,13 +133,15 @@ std::vector<GeosoftProblem> ReadGeosoftHeader(const unsigned char* bytes, std::s
     if (countsOk && h.es > 0) {
         const std::int64_t nodes = std::int64_t(h.ne) * h.nv;
         const std::int64_t room = fileLength - std::int64_t(kGeosoftHeaderSize);
-        if (room < 0 || nodes > room / h.es) problems.push_back(GeosoftProblem::Compressed);
+        if (room < 0 || nodes > room / h.es)
+            problems.push_back(h.compressedFlag ? GeosoftProblem::Compressed : GeosoftProblem::Damaged);
     }
     if (h.es != 2 && h.es != 4) problems.push_back(GeosoftProblem::BadElementSize);
     if (h.sf != 1 && h.sf != -1 && h.sf != 2) problems.push_back(GeosoftProblem::BadStorage);
     if (!countsOk) problems.push_back(GeosoftProblem::BadCounts);
     if (!scaleOk) problems.push_back(GeosoftProblem::BadScale);
     if (h.kx != 1) problems.push_back(GeosoftProblem::BadOrientation);
+    if (countsOk && !soundGeometry(h)) problems.push_back(GeosoftProblem::BadGeometry);
     return problems;
 }
 
@@ -174,6 +200,141 @@ GridDescription GeosoftDescription(const GeosoftHeader& h)
     g.yCenter = h.y0;
     g.angle = static_cast<float>(h.rot);
     g.radius = 0;
+    return g;
+}
+
+double AvailableMemoryBytes()
+{
+    double available = -1, swap = 0;
+    if (std::FILE* f = std::fopen("/proc/meminfo", "re")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f)) {
+            double kb = 0;
+            if (std::sscanf(line, "MemAvailable: %lf", &kb) == 1) available = kb * 1024;
+            if (std::sscanf(line, "SwapFree: %lf", &kb) == 1) swap = kb * 1024;
+        }
+        std::fclose(f);
+    }
+    if (available < 0) {
+        const long pages = ::sysconf(_SC_AVPHYS_PAGES), page = ::sysconf(_SC_PAGESIZE);
+        available = pages > 0 && page > 0 ? double(pages) * double(page) : 0;
+    }
+    available += swap;
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+        // What the limit leaves beside the address space the process holds now.
+        double used = 0;
+        if (std::FILE* f = std::fopen("/proc/self/status", "re")) {
+            char line[256];
+            while (std::fgets(line, sizeof line, f)) {
+                double kb = 0;
+                if (std::sscanf(line, "VmSize: %lf", &kb) == 1) used = kb * 1024;
+            }
+            std::fclose(f);
+        }
+        available = std::min(available, std::max(0.0, double(limit.rlim_cur) - used));
+    }
+    return available;
+}
+
+namespace {
+
+struct Descriptor {
+    int fd;
+    explicit Descriptor(const std::string& path) : fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) { }
+    ~Descriptor()
+    {
+        if (fd >= 0) ::close(fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    // Reads size bytes at offset; false on a short read (errno 0 when the file ended).
+    bool readAt(void* data, std::size_t size, off_t offset) const
+    {
+        auto* p = static_cast<char*>(data);
+        while (size > 0) {
+            const ssize_t n = ::pread(fd, p, size, offset);
+            if (n < 0 && errno == EINTR) continue;
+            if (n == 0) errno = 0;
+            if (n <= 0) return false;
+            p += n;
+            size -= static_cast<std::size_t>(n);
+            offset += n;
+        }
+        return true;
+    }
+};
+
+// Value bytes read at once: a few rows whose values stay in the cache while they are decoded.
+constexpr std::int64_t kReadBlock = 1 << 16;
+
+}  // namespace
+
+GeosoftGrid ReadGeosoftGrid(const std::string& path, const std::function<double*(std::int64_t)>& allocate)
+{
+    GeosoftGrid g;
+    Descriptor file(path);
+    struct stat st { };
+    if (file.fd < 0 || ::fstat(file.fd, &st) != 0) {
+        g.error = errno;
+        return g;
+    }
+    g.fileLength = st.st_size;
+    unsigned char header[kGeosoftHeaderSize] = {};
+    const std::size_t got = st.st_size >= static_cast<off_t>(sizeof header) ? sizeof header : 0;
+    if (got && !file.readAt(header, got, 0)) {
+        g.error = errno ? errno : EIO;
+        return g;
+    }
+    g.problems = ReadGeosoftHeader(header, got, st.st_size, g.header);
+    if (!g.problems.empty()) {
+        g.outcome = GeosoftGrid::Refused;
+        return g;
+    }
+    const GeosoftHeader& h = g.header;
+    g.count = std::int64_t(h.ne) * h.nv;
+    const std::int64_t rowBytes = std::int64_t(h.ne) * h.es;
+    const std::int32_t rowsPerBlock = static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(kReadBlock / rowBytes, 1, h.nv));
+    const std::int64_t blockBytes = rowsPerBlock * rowBytes;
+    // The three node arrays and the block, asked for only when the memory is there.
+    g.needed = 3.0 * double(g.count) * sizeof(double) + double(blockBytes);
+    g.available = AvailableMemoryBytes();
+    if (g.needed > g.available) {
+        g.outcome = GeosoftGrid::NoMemory;
+        return g;
+    }
+    std::unique_ptr<unsigned char[]> block;
+    try {
+        const auto make = [&]() {
+            return allocate ? allocate(g.count) : new double[static_cast<std::size_t>(g.count)];
+        };
+        g.x.reset(make());
+        g.y.reset(make());
+        g.z.reset(make());
+        block.reset(new unsigned char[static_cast<std::size_t>(blockBytes)]);
+    } catch (const std::bad_alloc&) {
+        g.x.reset();
+        g.y.reset();
+        g.z.reset();
+        g.outcome = GeosoftGrid::NoMemory;
+        return g;
+    }
+    for (std::int32_t row = 0; row < h.nv; row += rowsPerBlock) {
+        const std::int32_t rows = std::min(rowsPerBlock, h.nv - row);
+        if (!file.readAt(block.get(), static_cast<std::size_t>(rows * rowBytes),
+                         static_cast<off_t>(std::int64_t(kGeosoftHeaderSize) + row * rowBytes))) {
+            // The file shrank under the read, or the disk failed.
+            g.error = errno;
+            g.x.reset();
+            g.y.reset();
+            g.z.reset();
+            g.outcome = GeosoftGrid::ReadFailed;
+            return g;
+        }
+        DecodeGeosoftNodes(h, block.get(), g.x.get(), g.y.get(), g.z.get(), row, rows);
+    }
+    g.outcome = GeosoftGrid::Read;
     return g;
 }
 

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,8 @@ constexpr std::size_t kGeosoftHeaderSize = 512;
 
 struct GeosoftHeader {
     std::int32_t es = 4, sf = 2, ne = 0, nv = 0, kx = 1;
+    // ES as read carried the compression flag (1024 added).
+    bool compressedFlag = false;
     double de = 0, dv = 0, x0 = 0, y0 = 0, rot = 0, zbase = 0, zmult = 1;
     char label[48] = {};
     char mapno[16] = {};
@@ -60,13 +63,19 @@ struct GeosoftHeader {
 
 // The checks a Geosoft header fails, each reported on its own.
 enum class GeosoftProblem {
-    Compressed,  // the file is shorter than its values
+    Compressed,  // ES carries the compression flag and the file is shorter than its values
+    Damaged,  // the file ends within its header or within its values
     BadElementSize,  // ES neither 2 nor 4
     BadStorage,  // SF none of 1, -1, 2
     BadCounts,  // fewer than 2 values along a vector or fewer than 2 vectors
     BadScale,  // ZMULT 0 or not finite
     BadOrientation,  // KX other than 1: vectors that are columns
+    BadGeometry,  // spacings, origin or rotation not numbers, infinite, not positive or off the map's range
 };
+
+// Node coordinates from this magnitude up are refused: the grid's own missing value (1e30) and the blank limit
+// (1e20) could not be told from a place, and the view's sums over the extent would overflow.
+constexpr double kCoordinateLimit = 1e15;
 
 // Reads the header from the first bytes of a file of fileLength bytes (fewer than 512 bytes: a short file);
 // ES of 1024 or more loses 1024, UNITX or UNITY 1 turn X0/DE or Y0/DV from feet to metres. Returns the failed
@@ -82,6 +91,32 @@ void DecodeGeosoftNodes(const GeosoftHeader& h, const unsigned char* values, dou
                         std::int32_t firstRow = 0, std::int32_t rows = -1);
 // What the nodes describe: bounds 0 to (NE - 1) x DE and 0 to (NV - 1) x DV about node 0, the rotation.
 GridDescription GeosoftDescription(const GeosoftHeader& h);
+// Memory this process may still take, in bytes: the kernel's estimate of the memory available (the swap that is
+// free included), bounded by what the address-space limit leaves.
+double AvailableMemoryBytes();
+
+// A Geosoft grid read from a file into node arrays, the whole read the document makes. The need for the three
+// arrays is worked out from the header before any is made.
+struct GeosoftGrid {
+    enum Outcome {
+        Read,  // the nodes are in x, y and z
+        NotOpened,  // the file could not be opened or read (error holds errno)
+        Refused,  // the header failed the checks in problems
+        NoMemory,  // the arrays cannot be had: needed and available say how much
+        ReadFailed,  // the values could not be read (error holds errno; 0 when the file ended under the read)
+    };
+    Outcome outcome = NotOpened;
+    int error = 0;
+    std::int64_t fileLength = 0;
+    GeosoftHeader header;
+    std::vector<GeosoftProblem> problems;
+    std::int64_t count = 0;
+    double needed = 0, available = 0;
+    std::unique_ptr<double[]> x, y, z;
+};
+// allocate makes an array of that many doubles (new[] when not given); a failed allocation is NoMemory.
+GeosoftGrid ReadGeosoftGrid(const std::string& path, const std::function<double*(std::int64_t)>& allocate = {});
+
 // The 512 header bytes as this program writes them.
 void PutGeosoftHeader(const GeosoftHeader& h, unsigned char out[kGeosoftHeaderSize]);
 // A node value as written: blanks become the dummy, the rest single precision.

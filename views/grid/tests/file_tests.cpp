@@ -1,6 +1,8 @@
 // The grid files: golden bytes of both binary writers, round trips, the core's grid file both ways, the Surfer
 // text, the refusals of bad files with the previous grid kept, the grid difference, and GDAL reading what we write.
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
@@ -11,6 +13,7 @@
 #include "grid_test_util.h"
 #include "kv/core/KVGridFile.h"
 #include "kv/testing/file_limit.h"
+#include "kv/testing/memory_limit.h"
 #include "kv/testing/run_program.h"
 
 using namespace kvgridtest;
@@ -356,7 +359,7 @@ TEST(GridFiles, GDALReadsTheSurferFileAndBothValueBlocks)
 
 TEST(GridFiles, BadFilesAreRefusedAndThePreviousGridStays)
 {
-    const std::string compressed = "compressed", invalid = "Invalid header";
+    const std::string compressed = "compressed", invalid = "Invalid header", damaged = "is damaged";
     const auto geosoft = [](std::int32_t es, std::int32_t sf, std::int32_t ne, std::int32_t nv, std::int32_t kx,
                             double zmult, std::size_t values) {
         Bytes b(512);
@@ -372,9 +375,19 @@ TEST(GridFiles, BadFilesAreRefusedAndThePreviousGridStays)
         b.text(0, whole.substr(0, 89)).at(5, nU).at(9, nV);
         return b.str() + std::string(24 * nodes, '\0');
     };
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    std::string nanX = whole;
-    std::memcpy(&nanX[89], &nan, 8);
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    const auto tgqWith = [&](std::size_t offset, double v) {
+        std::string b = whole;
+        std::memcpy(&b[offset], &v, 8);
+        return b;
+    };
+    const std::string nanX = tgqWith(89, nan);
+    // A sound 3 x 2 grid with one of its geometry fields (DE 20, DV 28, X0 36, Y0 44, ROT 52) replaced.
+    const auto geometry = [&](std::size_t offset, double v) {
+        Bytes b;
+        b.text(0, geosoft(4, 2, 3, 2, 1, 1, 24)).at(offset, v);
+        return b.str();
+    };
     struct Case {
         const char* what;
         bool tgq;
@@ -393,12 +406,32 @@ TEST(GridFiles, BadFilesAreRefusedAndThePreviousGridStays)
         {"tgq one row", true, withCounts(6, 1, 6), {unknown}},
         {"tgq one column", true, withCounts(1, 6, 6), {unknown}},
         {"tgq NaN X", true, nanX, {unknown}},
-        {"grd empty", false, "", {compressed}},
-        {"grd 4 bytes", false, std::string(4, '\4'), {compressed}},
-        {"grd header only", false, geosoft(4, 2, 3, 2, 1, 1, 0), {compressed}},
-        {"grd mid-value", false, geosoft(4, 2, 3, 2, 1, 1, 22), {compressed}},
+        {"tgq X 1e300", true, tgqWith(89 + 24, 1e300), {unknown}},
+        {"tgq centre 1e308", true, tgqWith(45, 1e308), {unknown}},
+        {"grd empty", false, "", {damaged}},
+        {"grd 4 bytes", false, std::string(4, '\4'), {damaged}},
+        {"grd cut in its header", false, geosoft(4, 2, 3, 2, 1, 1, 0).substr(0, 300), {damaged}},
+        {"grd header only", false, geosoft(4, 2, 3, 2, 1, 1, 0), {damaged}},
+        {"grd mid-value", false, geosoft(4, 2, 3, 2, 1, 1, 22), {damaged}},
         {"grd 1028 short", false, geosoft(1028, 2, 3, 2, 1, 1, 20), {compressed}},
-        {"grd 2^31 values", false, geosoft(4, 2, 65536, 32768, 1, 1, 24), {compressed}},
+        {"grd 1026 header only", false, geosoft(1026, 2, 3, 2, 1, 1, 0), {compressed}},
+        {"grd 2^31 values", false, geosoft(4, 2, 65536, 32768, 1, 1, 24), {damaged}},
+        {"grd DE NaN", false, geometry(20, nan), {invalid}},
+        {"grd DE Inf", false, geometry(20, inf), {invalid}},
+        {"grd DE 1e300", false, geometry(20, 1e300), {invalid}},
+        {"grd DE 0", false, geometry(20, 0), {invalid}},
+        {"grd DE -1", false, geometry(20, -1), {invalid}},
+        {"grd DV NaN", false, geometry(28, nan), {invalid}},
+        {"grd DV Inf", false, geometry(28, -inf), {invalid}},
+        {"grd DV 1e300", false, geometry(28, 1e300), {invalid}},
+        {"grd X0 NaN", false, geometry(36, nan), {invalid}},
+        {"grd X0 Inf", false, geometry(36, inf), {invalid}},
+        {"grd X0 1e308", false, geometry(36, 1e308), {invalid}},
+        {"grd Y0 NaN", false, geometry(44, nan), {invalid}},
+        {"grd Y0 -Inf", false, geometry(44, -inf), {invalid}},
+        {"grd Y0 -1e308", false, geometry(44, -1e308), {invalid}},
+        {"grd ROT NaN", false, geometry(52, nan), {invalid}},
+        {"grd ROT Inf", false, geometry(52, inf), {invalid}},
         {"grd huge ES", false, geosoft(1 << 30, 2, 1 << 30, 1 << 30, 1, 1, 24), {compressed, invalid}},
         {"grd negative", false, geosoft(4, 2, -3, -2, 1, 1, 24), {invalid}},
         {"grd one row", false, geosoft(4, 2, 6, 1, 1, 1, 24), {invalid}},
@@ -409,7 +442,7 @@ TEST(GridFiles, BadFilesAreRefusedAndThePreviousGridStays)
         {"grd KX 0", false, geosoft(4, 2, 3, 2, 0, 1, 24), {invalid}},
         {"grd ZMULT 0", false, geosoft(4, 2, 3, 2, 1, 0, 24), {invalid}},
         {"grd ZMULT NaN", false, geosoft(4, 2, 3, 2, 1, nan, 24), {invalid}},
-        {"grd short and bad", false, geosoft(3, 0, 3, 2, 1, 1, 0), {compressed, invalid, invalid}},
+        {"grd short and bad", false, geosoft(3, 0, 3, 2, 1, 1, 0), {damaged, invalid, invalid}},
     };
     Doc d(fixture(30));
     const Held before = held(d.doc);
@@ -524,7 +557,10 @@ TEST(GridFiles, AWriteThatFailsPartWayLeavesTheFileThatWasThere)
         kvtest::WriteBytes(path(name), "the old file");
         kvtest::FileSizeLimit limit(64 * 1024);
         const std::string p = path(name);
+        kvtest::Responder says;
+        says.Expect("File could not be saved\nThe disk is full while accessing " + p + ".", IDOK);
         EXPECT_FALSE((d.doc.*write)(p.c_str()));
+        EXPECT_TRUE(says.Done());
         EXPECT_EQ(kvtest::ReadBytes(p), "the old file");
     }
 }
@@ -583,3 +619,92 @@ TEST(GridFiles, TheDifferenceNeedsTheSameGridAndKeepsBlanks)
     }
     EXPECT_EQ(empty.doc.m_pNodeZ[0], 0.5);
 }
+
+TEST(GridFiles, AllFilesLoadsByTheContentsOrSaysWhatCanBeLoaded)
+{
+    const NodeGrid g = fixture(0);
+    Doc written(g);
+    ASSERT_TRUE(written.doc.WriteTGQFile(path("as-tgq.dat").c_str()));
+    ASSERT_TRUE(written.doc.WriteGeosoftFile(path("as-grd.bin").c_str()));
+    ASSERT_TRUE(written.doc.WriteSurferFile(path("surfer.grd").c_str()));
+    kvtest::WriteBytes(path("empty.grd"), "");
+    kvtest::WriteBytes(path("text.txt"), "x y z\n1 2 3\n");
+    const std::string cannot = " is not a grid file that can be loaded.\nGrids are loaded from Grid Files (*.tgq) "
+                               "and Geosoft binary grids (*.grd).";
+    struct Case {
+        const char* name;
+        bool loads;
+        std::string message;  // shown when it does not load
+    };
+    for (const Case& c : {Case{"as-tgq.dat", true, ""}, Case{"as-grd.bin", true, ""}, Case{"surfer.grd", false, cannot},
+                          Case{"empty.grd", false, cannot}, Case{"text.txt", false, cannot}}) {
+        SCOPED_TRACE(c.name);
+        Doc d(MakeGrid(2, 2, 0, 0, 1, 1, 0, [](int, int) { return 5.0; }));
+        const Held before = held(d.doc);
+        kvtest::Responder says;
+        says.ExpectFileDialog(true, [&](KVFileDialogRequest& r) {
+            r.filterIndex = 3;
+            r.paths = {path(c.name)};
+            return true;
+        });
+        if (!c.loads) says.Expect(path(c.name) + c.message, IDOK);
+        EXPECT_EQ(bool(d.doc.LoadGrid()), c.loads);
+        EXPECT_TRUE(says.Done());
+        if (!c.loads) {
+            EXPECT_TRUE(held(d.doc) == before);
+            continue;
+        }
+        ASSERT_EQ(d.doc.GetNodeCount(), 6);
+        EXPECT_EQ(d.doc.m_pGridding->GetNU(), 3);
+        EXPECT_EQ(d.doc.m_pGridding->GetNV(), 2);
+        for (int k = 0; k < 6; ++k) {
+            EXPECT_NEAR(d.doc.m_pNodeX[k], g.x[k], 1e-9) << k;
+            EXPECT_NEAR(d.doc.m_pNodeY[k], g.y[k], 1e-9) << k;
+            EXPECT_EQ(d.doc.m_pNodeZ[k], g.z[k] >= 1e20 ? 1e30 : g.z[k]) << k;
+        }
+    }
+}
+
+#if !defined(__SANITIZE_ADDRESS__)
+// The sanitizer's shadow memory takes the address space a limit would count.
+TEST(GridFiles, AGeosoftGridBeyondTheMemoryIsRefusedBeforeItsArraysAreMade)
+{
+    // 4096 x 4096 values: a 64 MB file (sparse) whose three node arrays need 384 MB; 512 x 512 needs 6 MB.
+    const auto sparse = [](const std::string& file, std::int32_t n) {
+        Bytes b(512);
+        b.at(0, std::int32_t(4)).at(4, std::int32_t(2)).at(8, n).at(12, n).at(16, std::int32_t(1));
+        b.at(20, 1.0).at(28, 1.0).at(68, 1.0);
+        kvtest::WriteBytes(file, b.str());
+        ASSERT_EQ(::truncate(file.c_str(), off_t(512) + off_t(4) * n * n), 0);
+    };
+    sparse(path("big.grd"), 4096);
+    sparse(path("small.grd"), 512);
+    Doc d(fixture(0));
+    const Held before = held(d.doc);
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The address space the process has now, and 150 MB more.
+        kvtest::LimitAddressSpaceToMore(150u << 20);
+        int code = 0;
+        {
+            kvtest::Responder says;
+            says.ExpectContaining("Not enough memory to read the grid file " + path("big.grd") +
+                                      ": its 4096 x 4096 nodes need 384 MB",
+                                  IDOK);
+            if (d.doc.ReadGeosoftFile(path("big.grd").c_str())) code = 1;
+            if (!says.Done()) code = 2;
+        }
+        if (!(held(d.doc) == before)) code = 3;
+        // What fits is read under the same limit.
+        if (!d.doc.ReadGeosoftFile(path("small.grd").c_str()) || d.doc.GetNodeCount() != 512 * 512) code = 4;
+        if (::testing::Test::HasFailure()) code = 5;
+        _exit(code);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+#endif
