@@ -165,6 +165,91 @@ TEST(ReadMapFile, FilesItCannotReadOrDoesNotKnow)
     EXPECT_TRUE(responder.Done());
 }
 
+TEST(ReadMapFile, DamagedSideFilesAreRefusedWithTheReason)
+{
+    const std::string maps = TestPath("damaged");
+    const std::string raster = Raster(maps + "/survey.png", 400, 300);
+    const auto tab = [&](double x0, double y0, double x1, double y1) {
+        return kvimaging::FormatTab(Extent(x0, y0, x1, y1), "survey.png", 400, 300);
+    };
+    // One line that reads, then newlines up to the size given.
+    const auto padded = [&](std::size_t size) {
+        std::string text = "1;2;3;4;" + raster;
+        text.resize(size, '\n');
+        return text;
+    };
+    const std::string offMap = "an edge lies off any map",
+                      across = "its right edge is not to the right of its left edge",
+                      upside = "its top edge is not above its bottom edge",
+                      large = "it is larger than 1 MB, far more than the few lines of a georeference";
+    struct Case {
+        std::string what, name, text, reason;  // reason empty: the file reads
+    };
+    const std::vector<Case> cases = {
+        {".map edges of 1e308", "a.map", "17; -1e308;0;1e308;10;1.0;" + raster, offMap},
+        {".map edge of 1e15", "b.map", "1;1e15;3;4;" + raster, offMap},
+        {".map right of left inverted", "c.map", "5;2;1;4;" + raster, across},
+        {".map zero width", "d.map", "1;2;1;4;" + raster, across},
+        {".map top below bottom", "e.map", "1;4;3;2;" + raster, upside},
+        {".map zero height", "f.map", "1;2;3;2;" + raster, upside},
+        {"TAB inverted", "survey.TAB", tab(300, 200, 100, 400), across},
+        {"TAB zero height", "survey.TAB", tab(100, 200, 300, 200), upside},
+        {"TAB edge of -1e300", "survey.TAB", tab(-1e300, 200, 300, 400), offMap},
+        {"world zero pixel width", "survey.pgw", "0\n0\n0\n-10\n0\n3000\n", "its pixel size is zero"},
+        {"world zero pixel height", "survey.pgw", "10\n0\n0\n0\n0\n3000\n", "its pixel size is zero"},
+        {"world right to left", "survey.pgw", "-10\n0\n0\n-10\n0\n3000\n", "its pixels run from right to left"},
+        {"world bottom up", "survey.pgw", "10\n0\n0\n10\n0\n3000\n", "its pixels run from the bottom up"},
+        {"world left edge of 1e308", "survey.pgw", "10\n0\n0\n-10\n1e308\n3000\n", offMap},
+        {"world pixel of 1e306 overflows", "survey.pgw", "1e306\n0\n0\n-10\n0\n3000\n", offMap},
+        {"1 MB of lines reads", "g.map", padded(1 << 20), ""},
+        {"a byte more", "h.map", padded((1 << 20) + 1), large},
+        {"TAB of a byte more", "i.TAB", tab(100, 200, 300, 400) + std::string((1 << 20) + 1, '\n'), large},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = maps + "/" + c.name;
+        WriteBytes(file, c.text);
+        MapInfo got = Extent(-1, -1, -1, -1, 7);
+        const MapInfo before = got;
+        kvtest::Responder responder;
+        if (!c.reason.empty())
+            responder.Expect("The georeferencing file " + file + " is damaged: " + c.reason + ".", IDOK);
+        std::string name = file;
+        EXPECT_EQ(ReadMapFile(name, &got), c.reason.empty() ? 1 : 0);
+        EXPECT_TRUE(responder.Done());
+        if (!c.reason.empty()) ExpectSame(got, before);
+        fs::remove(file);
+    }
+    // A gigabyte file of nothing but newlines, as big as a file system lets one be made at once: refused unread.
+    const std::string huge = maps + "/huge.jgw";
+    WriteBytes(huge, "");
+    ASSERT_EQ(::truncate(huge.c_str(), off_t(1) << 30), 0);
+    {
+        kvtest::Responder responder;
+        responder.Expect("The georeferencing file " + huge + " is damaged: " + large + ".", IDOK);
+        std::string name = huge;
+        MapInfo got;
+        EXPECT_EQ(ReadMapFile(name, &got), 0);
+        EXPECT_TRUE(responder.Done());
+    }
+    fs::remove(huge);
+    // A raster that is there but is no image says so, not that it is missing.
+    WriteBytes(maps + "/notes.jpg", "these are notes, not a picture");
+    WriteBytes(maps + "/notes.jgw", "10\n0\n0\n-10\n0\n3000\n");
+    {
+        kvtest::Responder responder;
+        responder.ExpectContaining("The image file " + maps + "/notes.jpg of the georeferencing file " + maps +
+                                       "/notes.jgw cannot be read",
+                                   IDOK);
+        std::string name = maps + "/notes.jgw";
+        MapInfo got = Extent(-1, -1, -1, -1, 7);
+        const MapInfo before = got;
+        EXPECT_EQ(ReadMapFile(name, &got), 0);
+        EXPECT_TRUE(responder.Done());
+        ExpectSame(got, before);
+    }
+}
+
 TEST(ReadMapFile, AMovedFolderStillFindsItsRaster)
 {
     const std::string raster = Raster(TestPath("old/site.jpg"), 40, 30);

@@ -9,6 +9,7 @@
 
 #include "color_scale_dlg.h"
 #include "georef_files.h"
+#include "kv/prompt.h"
 #include "kv/testing/responder.h"
 #include "kv/testing/temp_dir.h"
 
@@ -109,7 +110,12 @@ TEST(ReaderFuzz, SideFiles)
 
 TEST(ReaderFuzz, SideFilesThroughReadMapFile)
 {
-    kvtest::Responder responder;  // no reader may show anything for a file it opened
+    // A reader shows nothing for a file it opened but a damaged one, which it refuses.
+    std::vector<std::string> shown;
+    const KVPromptHook previous = KVSetPromptHook([&](const KVPrompt& p) {
+        shown.push_back(p.text);
+        return IDOK;
+    });
     MapInfo seed;
     seed.x0 = 1, seed.y0 = 2, seed.x1 = 3, seed.y1 = 4, seed.rasterFile = kvtest::TestPath("r.png");
     const std::pair<std::string, std::string> kinds[] = {{"a.map", FormatMapLine(seed)},
@@ -121,13 +127,20 @@ TEST(ReaderFuzz, SideFilesThroughReadMapFile)
             std::string path = kvtest::TestPath(name);
             kvtest::WriteBytes(path, mutate(text));
             MapInfo m = Marked();
+            shown.clear();
             const int r = ReadMapFile(path, &m);
             ASSERT_TRUE(r == 0 || r == 2) << name << " " << r;  // the raster is never there
             if (r == 0) {
                 ASSERT_TRUE(IsMarked(m)) << name;
             }
+            ASSERT_LE(shown.size(), 1u);
+            for (const std::string& text : shown) {
+                ASSERT_EQ(r, 0) << text;
+                ASSERT_EQ(text.rfind("The georeferencing file " + path + " is damaged: ", 0), 0u) << text;
+            }
         }
     }
+    KVSetPromptHook(previous);
 }
 
 TEST(ReaderFuzz, ColourFiles)

@@ -1,4 +1,10 @@
 // Reading side files into a georeference, and writing them for a saved or an existing raster.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include "georef_files.h"
 #include "image_exporter.h"
 #include "kv/core/UAC.h"
@@ -32,6 +38,44 @@ std::string FolderForReport(const std::string& path)
     return folder.empty() ? std::string(".") : folder;
 }
 
+void ShowDamaged(const std::string& file, const std::string& why)
+{
+    AfxMessageBox("The georeferencing file " + file + " is damaged: " + why + ".", MB_OK | MB_ICONEXCLAMATION);
+}
+
+// The whole side file, when it is a readable regular file of at most kSideFileLimit bytes; tooLarge tells a larger
+// one, of which nothing is read.
+bool ReadSideFile(const std::string& path, std::string& text, bool& tooLarge)
+{
+    tooLarge = false;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st { };
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (ok && st.st_size > static_cast<off_t>(kSideFileLimit)) {
+        tooLarge = true;
+        ok = false;
+    }
+    std::string read;
+    if (ok) {
+        // One byte past the limit shows a file that grew since it was looked at.
+        read.resize(kSideFileLimit + 1);
+        std::size_t got = 0;
+        while (got < read.size()) {
+            const ssize_t n = ::read(fd, &read[got], read.size() - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) ok = false;
+            if (n <= 0) break;
+            got += static_cast<std::size_t>(n);
+        }
+        if (got > kSideFileLimit) tooLarge = true, ok = false;
+        read.resize(got);
+    }
+    ::close(fd);
+    if (ok) text = std::move(read);
+    return ok;
+}
+
 void ShowUnableToOpen(const std::string& path)
 {
     AfxMessageBox("Unable to open file\n" + path, MB_OK | MB_ICONSTOP);
@@ -54,14 +98,25 @@ int ReadMapFile(std::string& file, MapInfo* info)
     if (ext != "map" && ext != "tab" && !world) return kMapFileFailed;
 
     std::string text;
-    if (!ReadWholeFile(file, text)) {
-        AfxMessageBox("Could not open file!");
+    bool tooLarge = false;
+    if (!ReadSideFile(file, text, tooLarge)) {
+        if (tooLarge)
+            ShowDamaged(file, "it is larger than 1 MB, far more than the few lines of a georeference");
+        else
+            AfxMessageBox("Could not open file!");
         return kMapFileFailed;
     }
+    // An extent that is no area of a map is refused with the reason.
+    const auto refused = [&](const MapInfo& read) {
+        const char* why = ExtentProblem(read);
+        if (why) ShowDamaged(file, why);
+        return why != nullptr;
+    };
 
     if (ext == "map") {
         MapInfo read = *info;
         if (!ParseMapText(text, read)) return kMapFileFailed;
+        if (refused(read)) return kMapFileFailed;
         const bool found = LocateRaster(read.rasterFile, parts.folder);
         *info = std::move(read);
         return found ? kMapFileRead : kMapFileRasterMissing;
@@ -70,6 +125,7 @@ int ReadMapFile(std::string& file, MapInfo* info)
         MapInfo read = *info;
         std::string name;
         if (!ParseTabText(text, read, name)) return kMapFileFailed;
+        if (refused(read)) return kMapFileFailed;
         read.rasterFile = parts.folder + name;
         const bool found = LocateRaster(read.rasterFile, parts.folder);
         *info = std::move(read);
@@ -78,6 +134,14 @@ int ReadMapFile(std::string& file, MapInfo* info)
 
     double a = 0, e = 0, c = 0, f = 0;
     if (!ParseWorldText(text, a, e, c, f)) return kMapFileFailed;
+    if (a == 0 || e == 0) {
+        ShowDamaged(file, "its pixel size is zero");
+        return kMapFileFailed;
+    }
+    if (a < 0 || e > 0) {
+        ShowDamaged(file, a < 0 ? "its pixels run from right to left" : "its pixels run from the bottom up");
+        return kMapFileFailed;
+    }
     std::string raster = parts.folder + parts.title;
     DWORD format = CXIMAGE_FORMAT_UNKNOWN;
     if (ext == "jgw")
@@ -88,16 +152,29 @@ int ReadMapFile(std::string& file, MapInfo* info)
         raster += ".png", format = CXIMAGE_FORMAT_PNG;
     else if (ext == "tfw")
         raster += ".tif", format = CXIMAGE_FORMAT_TIF;
-    info->rasterFile = raster;
-    if (!IsRegularFile(raster)) return kMapFileRasterMissing;
+    if (!IsRegularFile(raster)) {
+        info->rasterFile = raster;
+        return kMapFileRasterMissing;
+    }
     CxImage image(raster, format);
-    if (!image.IsValid()) return kMapFileRasterMissing;
+    if (!image.IsValid()) {
+        // The raster is there: what keeps it from being read is said, not that it is missing.
+        const std::string why = image.GetLastError();
+        AfxMessageBox("The image file " + raster + " of the georeferencing file " + file + " cannot be read" +
+                          (why.empty() ? std::string(".") : ":\n" + why),
+                      MB_OK | MB_ICONEXCLAMATION);
+        return kMapFileFailed;
+    }
     const double w = image.GetWidth(), h = image.GetHeight();
-    info->x0 = c;
-    info->x1 = c + w * a;
-    info->y1 = f;
-    info->y0 = f + h * e;
-    info->scale = 1.0;
+    MapInfo read = *info;
+    read.rasterFile = raster;
+    read.x0 = c;
+    read.x1 = c + w * a;
+    read.y1 = f;
+    read.y0 = f + h * e;
+    read.scale = 1.0;
+    if (refused(read)) return kMapFileFailed;
+    *info = std::move(read);
     return kMapFileRead;
 }
 

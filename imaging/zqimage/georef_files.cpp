@@ -32,25 +32,28 @@ std::string_view Trim(std::string_view s)
     return s;
 }
 
-// The lines of a text, without their LF or CR LF ends.
-std::vector<std::string_view> Lines(std::string_view text)
+// Gives each line of a text, without its LF or CR LF end, to take until it answers false; nothing is collected, so
+// a text of many lines costs no more than its bytes.
+template <class Take>
+void ForEachLine(std::string_view text, Take take)
 {
-    std::vector<std::string_view> lines;
     while (!text.empty()) {
         const auto end = text.find('\n');
         std::string_view line = text.substr(0, end);
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        lines.push_back(line);
-        if (end == std::string_view::npos) break;
+        if (!take(line) || end == std::string_view::npos) break;
         text.remove_prefix(end + 1);
     }
-    return lines;
 }
 
 std::string_view FirstLine(std::string_view text)
 {
-    const auto lines = Lines(text);
-    return lines.empty() ? std::string_view() : lines.front();
+    std::string_view first;
+    ForEachLine(text, [&](std::string_view line) {
+        first = line;
+        return false;
+    });
+    return first;
 }
 
 std::vector<std::string_view> Split(std::string_view s, std::string_view separators)
@@ -171,6 +174,15 @@ bool ParseMapText(const std::string& text, MapInfo& info)
     return true;
 }
 
+const char* ExtentProblem(const MapInfo& info)
+{
+    for (double v : {info.x0, info.y0, info.x1, info.y1})
+        if (!(std::fabs(v) < kSideFileCoordinateLimit)) return "an edge lies off any map";
+    if (!(info.x1 > info.x0)) return "its right edge is not to the right of its left edge";
+    if (!(info.y1 > info.y0)) return "its top edge is not above its bottom edge";
+    return nullptr;
+}
+
 std::string WorldFileName(const std::string& raster)
 {
     const PathParts p = SplitPath(raster);
@@ -189,11 +201,14 @@ std::string FormatWorldFile(const MapInfo& info, int width, int height)
 
 bool ParseWorldText(const std::string& text, double& a, double& e, double& c, double& f)
 {
-    const auto lines = Lines(text);
-    if (lines.size() < 6) return false;
     double v[6];
-    for (int i = 0; i < 6; ++i)
-        if (!Number(lines[static_cast<std::size_t>(i)], v[i])) return false;
+    int read = 0;
+    bool numbers = true;
+    ForEachLine(text, [&](std::string_view line) {
+        numbers = Number(line, v[read]);
+        return numbers && ++read < 6;
+    });
+    if (!numbers || read < 6) return false;
     a = v[0];
     e = v[3];
     c = v[4];
@@ -227,26 +242,27 @@ bool ParseTabText(const std::string& text, MapInfo& info, std::string& rasterNam
     std::string name;
     bool named = false, left = false, right = false, top = false, bottom = false, havePixels = false;
     long long column = 0, row = 0;
-    for (std::string_view line : Lines(text)) {
+    bool sound = true;
+    ForEachLine(text, [&](std::string_view line) {
         line = TrimLeft(line);
-        if (line.empty() || line.front() == '!' || line.front() == 'D' || line.front() == 'T') continue;
+        if (line.empty() || line.front() == '!' || line.front() == 'D' || line.front() == 'T') return true;
         if (line.front() == 'F') {
             line = Trim(line);
             const auto open = line.find('"');
-            if (open == std::string_view::npos || line.size() < open + 2 || line.back() != '"') return false;
+            if (open == std::string_view::npos || line.size() < open + 2 || line.back() != '"') return sound = false;
             name = std::string(line.substr(open + 1, line.size() - open - 2));
             named = true;
         } else if (line.front() == '(') {
             std::vector<std::string_view> fields = Split(line, "(),");
             for (std::size_t i = 1; i < fields.size(); ++i) fields[i] = TrimLeft(fields[i]);
             if (fields.size() >= 6) {
-                if (!Pixel(fields[4], column) || !Pixel(fields[5], row)) return false;
+                if (!Pixel(fields[4], column) || !Pixel(fields[5], row)) return sound = false;
                 havePixels = true;
             } else if (!havePixels || fields.size() < 3) {
-                continue;  // no pixel position of its own or before it
+                return true;  // no pixel position of its own or before it
             }
             double x = 0, y = 0;
-            if (!Number(fields[1], x) || !Number(fields[2], y)) return false;
+            if (!Number(fields[1], x) || !Number(fields[2], y)) return sound = false;
             if (column == 0) {
                 read.x0 = x;
                 left = true;
@@ -262,8 +278,9 @@ bool ParseTabText(const std::string& text, MapInfo& info, std::string& rasterNam
                 bottom = true;
             }
         }
-    }
-    if (!named || !left || !right || !top || !bottom) return false;
+        return true;
+    });
+    if (!sound || !named || !left || !right || !top || !bottom) return false;
     read.scale = 1.0;
     info = std::move(read);
     rasterName = std::move(name);

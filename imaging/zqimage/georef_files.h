@@ -1,6 +1,7 @@
 #pragma once
 // The georeferencing side files as texts: the one-line ".map" file, world files and MapInfo TAB files, and the
 // names of side files beside a raster. Numbers are written with "%f" in the C locale.
+#include <cstddef>
 #include <string>
 
 #include "kv/imaging/zqimage.h"
@@ -18,6 +19,14 @@ std::string FileNameOf(const std::string& path, bool windowsToo = false);
 std::string Lower(std::string text);
 std::string Upper(std::string text);
 bool IsRegularFile(const std::string& path);
+
+// A side file holds a few lines: a larger one is refused as damaged, unread.
+constexpr std::size_t kSideFileLimit = std::size_t(1) << 20;
+// Edges from this magnitude up lie off any map (the viewers keep them in single precision).
+constexpr double kSideFileCoordinateLimit = 1e15;
+// Why an extent read from a side file cannot be a georeference (an edge off any map, the right edge not right of
+// the left, the top not above the bottom); null when it can.
+const char* ExtentProblem(const MapInfo& info);
 
 std::string FormatMapLine(const MapInfo& info);
 // The first line of a ".map" file: seven fields (kind, x0, y0, x1, y1, scale, raster) or five (x0, y0, x1, y1,

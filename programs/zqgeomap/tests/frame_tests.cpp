@@ -182,16 +182,23 @@ TEST(Frame, RecentChoicesOpenByTheirExtension)
         EXPECT_TRUE(responder.Done());
         EXPECT_EQ((*run.app->m_pRecentFileList)[0], png);
     }
-    // Side files with sizes and extents that are no georeference: refused with the map file's message, or opened
-    // with what they say; the raster open before stays when they are refused.
+    // Side files with sizes and extents that are no georeference: refused with the map file's message (after the
+    // reader's own when it finds the file damaged), or opened with what they say; the raster open before stays when
+    // they are refused.
     const struct {
         const char* name;
         std::string text;
         bool opens;
+        std::string damaged;
     } sides[] = {
-        {"zero.pgw", "0\n0\n0\n0\n0\n0\n", true},       {"nan.pgw", "nan\n0\n0\n-1\n0\n0\n", false},
-        {"huge.pgw", "1e400\n0\n0\n-1\n0\n0\n", false}, {"far.map", "17; -1e12;-1e12;1e12;1e12;1.0;" + png, true},
-        {"nan.map", "17; nan;0;1;1;1.0;" + png, false}, {"empty.map", "", false},
+        {"zero.pgw", "0\n0\n0\n0\n0\n0\n", false, "its pixel size is zero"},
+        {"nan.pgw", "nan\n0\n0\n-1\n0\n0\n", false, ""},
+        {"huge.pgw", "1e400\n0\n0\n-1\n0\n0\n", false, ""},
+        {"far.map", "17; -1e12;-1e12;1e12;1e12;1.0;" + png, true, ""},
+        {"nan.map", "17; nan;0;1;1;1.0;" + png, false, ""},
+        {"empty.map", "", false, ""},
+        {"inverted.map", "17; 1e12;-1e12;-1e12;1e12;1.0;" + png, false,
+         "its right edge is not to the right of its left edge"},
     };
     for (const auto& side : sides) {
         SCOPED_TRACE(side.name);
@@ -205,6 +212,8 @@ TEST(Frame, RecentChoicesOpenByTheirExtension)
         kvtest::WriteBytes(path, text);
         CZQGeoMapDoc* before = run.Doc();
         kvtest::Responder responder;
+        if (!side.damaged.empty())
+            responder.Expect("The georeferencing file " + path + " is damaged: " + side.damaged + ".", IDOK);
         if (!side.opens) responder.Expect("Couldn't find the map file : \n", IDOK);
         EXPECT_EQ(bool(run.Frame()->OpenGeoMapFile(path)), side.opens);
         EXPECT_TRUE(responder.Done());
