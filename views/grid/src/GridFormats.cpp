@@ -34,12 +34,13 @@ T get(const unsigned char*& p)
     return v;
 }
 
-// The spacings as the nodes are built from them (single precision), positive and finite; the rotation a number;
+// The spacings as the nodes are built from them (single precision), positive and finite; the rotation within a turn;
 // the four corners of the grid, and with them every node between, finite and within the coordinate limit.
 bool soundGeometry(const GeosoftHeader& h)
 {
     const double de = static_cast<float>(h.de), dv = static_cast<float>(h.dv);
-    if (!(de > 0) || !(dv > 0) || !std::isfinite(de) || !std::isfinite(dv) || !std::isfinite(h.rot)) return false;
+    // A rotation is a turn at most (the grid keeps it in single precision, where 1e40 is infinite).
+    if (!(de > 0) || !(dv > 0) || !std::isfinite(de) || !std::isfinite(dv) || !(std::fabs(h.rot) <= 360)) return false;
     const double a = static_cast<float>(h.rot * kDegreesToRadians);
     const double c = std::cos(a), s = std::sin(a);
     for (const double u : {0.0, (h.ne - 1) * de})

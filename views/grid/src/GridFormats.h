@@ -70,7 +70,7 @@ enum class GeosoftProblem {
     BadCounts,  // fewer than 2 values along a vector or fewer than 2 vectors
     BadScale,  // ZMULT 0 or not finite
     BadOrientation,  // KX other than 1: vectors that are columns
-    BadGeometry,  // spacings, origin or rotation not numbers, infinite, not positive or off the map's range
+    BadGeometry,  // spacings not positive numbers, a rotation beyond a turn, nodes off any map
 };
 
 // Node coordinates from this magnitude up are refused: the grid's own missing value (1e30) and the blank limit

@@ -432,6 +432,8 @@ TEST(GridFiles, BadFilesAreRefusedAndThePreviousGridStays)
         {"grd Y0 -1e308", false, geometry(44, -1e308), {invalid}},
         {"grd ROT NaN", false, geometry(52, nan), {invalid}},
         {"grd ROT Inf", false, geometry(52, inf), {invalid}},
+        {"grd ROT 1e40", false, geometry(52, 1e40), {invalid}},
+        {"grd ROT 361", false, geometry(52, 361), {invalid}},
         {"grd huge ES", false, geosoft(1 << 30, 2, 1 << 30, 1 << 30, 1, 1, 24), {compressed, invalid}},
         {"grd negative", false, geosoft(4, 2, -3, -2, 1, 1, 24), {invalid}},
         {"grd one row", false, geosoft(4, 2, 6, 1, 1, 1, 24), {invalid}},
