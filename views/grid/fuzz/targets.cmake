@@ -7,3 +7,7 @@ target_link_options(fuzz_grid_geosoft PRIVATE -fsanitize=fuzzer)
 add_executable(fuzz_grid_tgq ${CMAKE_CURRENT_LIST_DIR}/fuzz_grid_tgq.cpp)
 target_link_libraries(fuzz_grid_tgq PRIVATE KVUtil)
 target_link_options(fuzz_grid_tgq PRIVATE -fsanitize=fuzzer)
+# The whole Geosoft read of the document: the file's header, the memory check and the node arrays built.
+add_executable(fuzz_grid_geosoft_read ${CMAKE_CURRENT_LIST_DIR}/fuzz_grid_geosoft_read.cpp)
+target_link_libraries(fuzz_grid_geosoft_read PRIVATE kvgrid_formats)
+target_link_options(fuzz_grid_geosoft_read PRIVATE -fsanitize=fuzzer)
