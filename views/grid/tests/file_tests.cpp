@@ -710,3 +710,48 @@ TEST(GridFiles, AGeosoftGridBeyondTheMemoryIsRefusedBeforeItsArraysAreMade)
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 #endif
+
+// Geosoft grids at the edges of what the reader takes, shown as the Mesh Grid page shows a loaded grid and as Home
+// then frames it: drawn without a conversion out of range (the sanitizer stage checks them), the map's frame within
+// the window.
+TEST(GridFiles, GridsAtTheEdgesOfWhatIsReadAreDrawn)
+{
+    const auto geosoft = [](double de, double dv, double x0, double y0, double rot) {
+        Bytes b(512);
+        b.at(0, std::int32_t(4)).at(4, std::int32_t(2)).at(8, std::int32_t(3)).at(12, std::int32_t(2));
+        b.at(16, std::int32_t(1)).at(20, de).at(28, dv).at(36, x0).at(44, y0).at(52, rot).at(68, 1.0);
+        for (int k = 0; k < 6; ++k) b.at(512 + 4 * k, float(k) * 1e6f);
+        return b.str();
+    };
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"spacings of the smallest float", geosoft(1e-45, 1e-45, 0, 0, 0)},
+        {"spacings of 1e14", geosoft(1e14, 1e14, 0, 0, 0)},
+        {"near the coordinate limit", geosoft(1, 1, 9.9e14, -9.9e14, 0)},
+        {"a full turn less a little", geosoft(10, 20, 1000, 2000, -359.999)},
+    };
+    MapRun run(surveyFile("edges.kvt", threeLines()));
+    ASSERT_NE(run.view, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kvtest::WriteBytes(path("edge.grd"), c.bytes);
+        ASSERT_TRUE(run.doc->ReadGeosoftFile(path("edge.grd").c_str()));
+        run.doc->m_bHasGrid = TRUE;
+        run.view->m_bShowGrid = TRUE;
+        run.view->SetLayerDirty(CKVGridView::LayerAll);
+        run.Paint();
+        // Framed on the grid's nodes, as an interpolation frames its grid.
+        double xmin = 0, xmax = 0, ymin = 0, ymax = 0;
+        run.doc->GetNodeExtent(xmin, xmax, ymin, ymax);
+        run.doc->SetXRange(xmin, xmax);
+        run.doc->SetYRange(ymin, ymax);
+        run.doc->ComputeAxisFrame();
+        run.view->SetLayerDirty(CKVGridView::LayerAll);
+        run.Paint();
+        const RECT& d = run.view->m_rcDevice;
+        EXPECT_TRUE(d.left >= 0 && d.right <= run.client.right && d.left < d.right) << d.left << " " << d.right;
+    }
+}
