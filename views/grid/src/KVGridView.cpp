@@ -1519,6 +1519,7 @@ void CKVGridView::OnShowLayers()
 void CKVGridView::OnShowLines()
 {
     m_bShowLines = !m_bShowLines;
+    if (m_pToolsDlg) m_pToolsDlg->FollowView();
     repaint();
 }
 
@@ -1535,12 +1536,14 @@ void CKVGridView::OnShowInterpolatedGrid()
         m_pContour->m_bFilled = FALSE;
         SetLayerDirty(LayerGrid);
     }
+    if (m_pToolsDlg) m_pToolsDlg->FollowView();
     repaint();
 }
 
 void CKVGridView::OnShowSymbols()
 {
     m_bShowSymbols = !m_bShowSymbols;
+    if (m_pToolsDlg) m_pToolsDlg->FollowView();
     // The cached data layer holds the symbols: it is drawn again.
     SetLayerDirty(LayerData);
     repaint();
@@ -1549,6 +1552,7 @@ void CKVGridView::OnShowSymbols()
 void CKVGridView::OnShowLineLabels()
 {
     m_bShowLineLabels = !m_bShowLineLabels;
+    if (m_pToolsDlg) m_pToolsDlg->FollowView();
     SetLayerDirty(LayerData);
     repaint();
 }
@@ -1561,6 +1565,7 @@ void CKVGridView::ShowContourLines(BOOL on)
 void CKVGridView::OnShowContourLines()
 {
     ShowContourLines(!m_bShowContours);
+    if (m_pToolsDlg) m_pToolsDlg->FollowView();
     repaint();
 }
 
@@ -1641,6 +1646,7 @@ void CKVGridView::SetLastMapPath(const std::string& path)
 void CKVGridView::OnShowLegend()
 {
     m_bShowLegend = !m_bShowLegend;
+    if (m_pToolsDlg) m_pToolsDlg->FollowView();
     if (m_bShowLegend) PlaceLegend();
     afterWindowChange(TRUE);
 }
@@ -1702,6 +1708,7 @@ void CKVGridView::OnShowFilledContour()
 {
     m_pContour->m_bFilled = !m_pContour->m_bFilled;
     if (m_pContour->m_bFilled) m_bShowGrid = FALSE;
+    if (m_pToolsDlg) m_pToolsDlg->FollowView();
     repaint();
 }
 
