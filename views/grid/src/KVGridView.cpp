@@ -235,6 +235,8 @@ void CKVGridView::OnInitialUpdate()
     progress.Step();
     m_pContour->ComputeLevels();
     progress.Step();
+    BuildMapBitmap();
+    progress.Step();
     m_pPopupMenu = std::make_unique<CMenu>();
     progress.Step();
     m_initialised = true;
@@ -720,6 +722,7 @@ void CKVGridView::DrawCurrentLocation(int line, int location, CDC* dc)
     dc->MoveTo(x, m_rcDevice.top);
     dc->LineTo(x, m_rcDevice.bottom);
     const int half = static_cast<int>((m_nSymbolSize + 4) * m_dScaleX * 0.5);
+    m_nMarkerHalf = half;
     dc->Rectangle(x - half, y - half, x + half, y + half);
     dc->SelectObject(oldPen);
     const double v = doc->GetValue(line, location);
@@ -1084,7 +1087,15 @@ LRESULT CKVGridView::OnRefreshCurLoc(WPARAM, LPARAM)
         afterWindowChange(TRUE);
         p = {WorldToDeviceX(x), WorldToDeviceY(y)};
     }
-    if (GetSafeHwnd()) InvalidateRect(nullptr, FALSE);
+    // The old mark goes and the new one comes: the bands across the map through each of them.
+    if (GetSafeHwnd())
+        for (const POINT& at : {m_ptMark, p}) {
+            const int h = std::max(m_nMarkerHalf, 1);
+            const RECT across{m_rcDevice.left, at.y - h, m_rcDevice.right, at.y + h};
+            const RECT down{at.x - h, m_rcDevice.bottom, at.x + h, m_rcDevice.top};
+            InvalidateRect(&across, FALSE);
+            InvalidateRect(&down, FALSE);
+        }
     UpdateStatusLocation(line, record);
     return 0;
 }
@@ -1154,11 +1165,11 @@ void CKVGridView::SetToolCursor()
     if (CWnd::GetFocus() != this) return;
     int id = IDC_ARROW;
     switch (m_nTool) {
-    case ToolZoomBox: id = IDC_CROSS; break;
-    case ToolMove: id = IDC_SIZEALL; break;
-    case ToolDistance: id = IDC_CROSS; break;
-    case ToolZoomIn:
-    case ToolZoomOut: id = IDC_CROSS; break;
+    case ToolZoomBox: id = IDC_GRID_ZOOM_BOX; break;
+    case ToolMove: id = IDC_GRID_MOVE; break;
+    case ToolDistance: id = IDC_GRID_DISTANCE; break;
+    case ToolZoomIn: id = IDC_GRID_ZOOM_IN; break;
+    case ToolZoomOut: id = IDC_GRID_ZOOM_OUT; break;
     default: break;
     }
     m_hCursor = LoadCursor(nullptr, id);
@@ -1385,11 +1396,6 @@ void CKVGridView::OnLButtonUp(UINT, CPoint point)
 
 void CKVGridView::OnLButtonDblClk(UINT, CPoint point)
 {
-    if (m_bShowLegend && m_pLegend && m_pLegend->HitTest(point.x, point.y)) {
-        CLegendFormatDlg dialog(this);
-        dialog.DoModal();
-        return;
-    }
     if (!m_pDoc || !m_pDoc->m_bReady) return;
     double x = DeviceToWorldX(point.x), y = DeviceToWorldY(point.y);
     int line = -1, record = -1;
@@ -1400,6 +1406,11 @@ void CKVGridView::OnLButtonDblClk(UINT, CPoint point)
         m_pDoc->SetCurrentLocation(line, record);
     }
     UpdateStatusLocation(line, record);
+    // Then, on the legend, its format.
+    if (m_bShowLegend && m_pLegend && m_pLegend->HitTest(point.x, point.y)) {
+        CLegendFormatDlg dialog(this);
+        dialog.DoModal();
+    }
 }
 
 void CKVGridView::selectLocation(int line, int record)
@@ -1641,6 +1652,15 @@ std::string CKVGridView::GetLastMapPath()
 void CKVGridView::SetLastMapPath(const std::string& path)
 {
     if (CWinApp* app = AfxGetApp()) app->WriteProfileString("LastPath", "MAP", path);
+}
+
+void CKVGridView::GetPaperSize(int* width, int* height)
+{
+    const KVPrinterSetup& printer = KVDefaultPrinter();
+    // Hundredths of a millimetre from the layer, tenths here; the sides exchanged in landscape.
+    const POINT paper = KVPaperSize(printer.paper, printer.landscape, PSD_INHUNDREDTHSOFMILLIMETERS);
+    if (width) *width = static_cast<int>((paper.x + 5) / 10);
+    if (height) *height = static_cast<int>((paper.y + 5) / 10);
 }
 
 void CKVGridView::OnShowLegend()
