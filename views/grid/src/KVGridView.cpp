@@ -1499,7 +1499,7 @@ void CKVGridView::OnToolbarDropDown(NMHDR* hdr, LRESULT* result)
         if (host->GetViewToolBarButtonRect(KVViewKind::Grid, static_cast<UINT>(nm->iItem), &item)) r = item;
         bar->ClientToScreen(&r);
     }
-    popup->TrackPopupMenu(TPM_LEFTALIGN, r.left, r.bottom, this, &r);
+    popup->TrackPopupMenu(TPM_LEFTALIGN | TPM_VERTICAL, r.left, r.bottom, this, &r);
 }
 
 // ------------------------------------------------------------------------------------------------ commands
