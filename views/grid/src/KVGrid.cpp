@@ -23,8 +23,7 @@ constexpr UINT kGridButtons[] = {ID_GRID_CHANGE_CHANNELS, ID_GRID_POINTING,  0,
                                  ID_GRID_ZOOM_IN,         ID_GRID_ZOOM_OUT,  ID_GRID_COLOUR_SCALE};
 
 // The strip of the nine button pictures and the three pictures of the pointing button (an arrow, a box, a cross
-// of arrows), 16 by 15 pixels each, the icons of the Tools pages and the cursors of the map's tools: image files
-// of the program folder's "resources".
+// of arrows), 16 by 15 pixels each: image files of the program folder's "resources".
 void registerPictures()
 {
     KVRegisterImageResources(KVJoinPath(KVProgramFolder(), "resources"),
@@ -42,6 +41,7 @@ void registerPictures()
                               {IDI_PAGE_LOAD_DIFFERENCE, KVResourceKind::Icon, "icon-15074.svg", 16, 16},
                               {IDI_MAP_LOAD, KVResourceKind::Icon, "icon-15061.svg", 16, 16},
                               {IDI_MAP_SAVE, KVResourceKind::Icon, "icon-15104.svg", 16, 16},
+                              // The Lat/Lon Settings font icon and the cursors of the map's tools.
                               {IDI_LATLON_FONT, KVResourceKind::Icon, "icon-15042.svg", 16, 16},
                               {IDC_GRID_MOVE, KVResourceKind::Cursor, "cursor-15024.svg", 32, 32, 16, 16},
                               {IDC_GRID_DISTANCE, KVResourceKind::Cursor, "cursor-15078.svg", 32, 32, 8, 8},
