@@ -1,8 +1,10 @@
 // Menus over Qt menus, menu tables, and context menus through the modal hook.
 #include <QAction>
 #include <QCursor>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 
 #include <algorithm>
 #include <map>
@@ -447,7 +449,14 @@ void* CMenu::KVBuildQt(void* qtParent, CWnd* owner) const
     return menu;
 }
 
-BOOL CMenu::TrackPopupMenu(UINT flags, int x, int y, CWnd* owner, const RECT*)
+POINT KVPopupOrigin(int x, int y, int width, int height, const RECT& screen, UINT flags, const RECT* exclude)
+{
+    if (!(flags & TPM_VERTICAL) || !exclude || y + height <= screen.bottom) return {x, y};
+    const int above = exclude->top - height;
+    return {x, above >= screen.top ? above : y};
+}
+
+BOOL CMenu::TrackPopupMenu(UINT flags, int x, int y, CWnd* owner, const RECT* exclude)
 {
     KVUpdate(owner);
     KVModalRequest request;
@@ -456,7 +465,14 @@ BOOL CMenu::TrackPopupMenu(UINT flags, int x, int y, CWnd* owner, const RECT*)
     std::intptr_t chosen = 0;
     if (!KVAskModalHook(request, chosen)) {
         QMenu* m = static_cast<QMenu*>(KVBuildQt(nullptr, nullptr));
-        QAction* a = m->exec(QPoint(x, y));
+        POINT at{x, y};
+        if (const QScreen* screen = QGuiApplication::screenAt(QPoint(x, y))) {
+            const QRect area = screen->availableGeometry();
+            const QSize size = m->sizeHint();
+            at = KVPopupOrigin(x, y, size.width(), size.height(),
+                               RECT{area.left(), area.top(), area.right() + 1, area.bottom() + 1}, flags, exclude);
+        }
+        QAction* a = m->exec(QPoint(at.x, at.y));
         chosen = a ? a->data().toInt() : 0;
         delete m;
     }

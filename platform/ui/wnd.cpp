@@ -98,6 +98,12 @@ bool kvui::EventBridge::eventFilter(QObject* watched, QEvent* event)
         if (event->type() == QEvent::MouseButtonPress) msg = right ? WM_RBUTTONDOWN : WM_LBUTTONDOWN;
         if (event->type() == QEvent::MouseButtonRelease) msg = right ? WM_RBUTTONUP : WM_LBUTTONUP;
         if (event->type() == QEvent::MouseButtonDblClick) msg = right ? WM_RBUTTONDBLCLK : WM_LBUTTONDBLCLK;
+        // The window says which cursor shows over it before it hears of the mouse (unless another has the capture).
+        if (CWnd* captured = CWnd::GetCapture(); !captured || captured == wnd) {
+            auto alive = wnd->KVAdoptedAlive();
+            run(WM_SETCURSOR, reinterpret_cast<WPARAM>(wnd->GetSafeHwnd()), MAKELPARAM(HTCLIENT, msg));
+            if (!*alive) return true;
+        }
         return run(msg, flags, pointParam(p));
     }
     case QEvent::KeyPress: {

@@ -327,3 +327,30 @@ TEST(Menus, OnlyCheckedItemsAndItemsWithAPictureShowAnythingBesideTheirText)
     }
     shown->hide();
 }
+
+TEST(Menus, AVerticallyAlignedPopupThatDoesNotFitBelowItsButtonOpensAboveIt)
+{
+    // A screen of 800 x 600, a button from (100, 560) to (124, 582), a menu of 150 x 120.
+    const RECT screen{0, 0, 800, 600}, button{100, 560, 124, 582};
+    struct Row {
+        int y;
+        UINT flags;
+        const RECT* exclude;
+        POINT at;
+    };
+    const RECT high{100, 40, 124, 62};
+    const Row rows[] = {
+        {582, TPM_LEFTALIGN | TPM_VERTICAL, &button, {100, 440}},
+        {62, TPM_LEFTALIGN | TPM_VERTICAL, &high, {100, 62}},
+        {582, TPM_LEFTALIGN, &button, {100, 582}},
+        {582, TPM_LEFTALIGN | TPM_VERTICAL, nullptr, {100, 582}},
+    };
+    for (const Row& r : rows) {
+        const POINT at = KVPopupOrigin(100, r.y, 150, 120, screen, r.flags, r.exclude);
+        EXPECT_EQ(at.x, r.at.x) << r.y << " " << r.flags;
+        EXPECT_EQ(at.y, r.at.y) << r.y << " " << r.flags;
+    }
+    // Room neither below nor above: it stays where it was asked for.
+    const RECT tall{100, 50, 124, 582};
+    EXPECT_EQ(KVPopupOrigin(100, 582, 150, 120, screen, TPM_VERTICAL, &tall).y, 582);
+}

@@ -222,3 +222,50 @@ TEST(Sliders, StepsPagesAndDragsEndWithTheReleaseOfTheMouse)
     EXPECT_EQ(p.pane.log, (std::vector<std::string>{"slider h LINEDOWN", "slider h END"}));
     EXPECT_EQ(p.slider.GetPos(), pos + 1);
 }
+
+namespace {
+// A window that notes when it is asked for its cursor and when it hears of the mouse.
+class Pointed : public CWnd {
+    DECLARE_MESSAGE_MAP()
+public:
+    std::vector<std::string> log;
+    BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message)
+    {
+        log.push_back(std::string("cursor ") + (wnd == this ? "self " : "other ") + std::to_string(hitTest) + " " +
+                      std::to_string(message));
+        return TRUE;
+    }
+    void OnMouseMove(UINT, CPoint p) { log.push_back("move " + std::to_string(p.x) + "," + std::to_string(p.y)); }
+    void OnLButtonDown(UINT, CPoint) { log.push_back("down"); }
+};
+BEGIN_MESSAGE_MAP(Pointed, CWnd)
+ON_WM_SETCURSOR()
+ON_WM_MOUSEMOVE()
+ON_WM_LBUTTONDOWN()
+END_MESSAGE_MAP()
+}  // namespace
+
+TEST(Mouse, AWindowIsAskedForItsCursorBeforeItHearsOfTheMouseUnlessAnotherHasTheCapture)
+{
+    Pointed w, other;
+    ASSERT_TRUE(w.Create(nullptr, "pointed", WS_OVERLAPPEDWINDOW, CRect(0, 0, 200, 150), nullptr, 0));
+    ASSERT_TRUE(other.Create(nullptr, "other", WS_OVERLAPPEDWINDOW, CRect(0, 0, 200, 150), nullptr, 0));
+    w.ShowWindow(SW_SHOW);
+    const QPoint p(30, 40);
+    QMouseEvent move(QEvent::MouseMove, p, w.Widget()->mapToGlobal(p), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w.Widget(), &move);
+    QTest::mousePress(w.Widget(), Qt::LeftButton, Qt::NoModifier, p);
+    QTest::mouseRelease(w.Widget(), Qt::LeftButton, Qt::NoModifier, p);
+    KVPumpMessages();
+    const std::vector<std::string> expected = {"cursor self 1 512", "move 30,40", "cursor self 1 513", "down",
+                                               "cursor self 1 514"};
+    EXPECT_EQ(w.log, expected);
+    // While another window has the mouse captured, this one is not asked.
+    w.log.clear();
+    other.SetCapture();
+    QApplication::sendEvent(w.Widget(), &move);
+    ::ReleaseCapture();
+    EXPECT_EQ(w.log, std::vector<std::string>{"move 30,40"});
+    w.DestroyWindow();
+    other.DestroyWindow();
+}

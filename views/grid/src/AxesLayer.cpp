@@ -200,31 +200,36 @@ void CKVGridView::DrawYLabels(CDC* dc)
     dc->SelectObject(oldFont);
 }
 
-int CKVGridView::GetSampleTextHeight(const LOGFONT& lf)
+namespace {
+
+// The extent of a sample text in a font on a context (a screen's memory context without one); on a printer the
+// font takes the printer's height.
+CSize sampleExtent(const LOGFONT& lf, CDC* dc, const char* sample)
 {
-    CDC dc;
-    dc.CreateCompatibleDC(nullptr);
+    CDC screen;
+    if (!dc) {
+        screen.CreateCompatibleDC(nullptr);
+        dc = &screen;
+    }
+    const LOGFONT f = FontForContext(dc, lf);
     CFont font;
-    font.CreateFontIndirect(&lf);
-    CFont* old = dc.SelectObject(&font);
-    const int h = dc.GetTextExtent("1234567890.e+-ABab").cy;
-    dc.SelectObject(old);
-    return h;
+    font.CreateFontIndirect(&f);
+    CFont* old = dc->SelectObject(&font);
+    const CSize extent = dc->GetTextExtent(sample);
+    dc->SelectObject(old);
+    return extent;
 }
 
-int CKVGridView::GetSampleTextWidth(const LOGFONT& lf)
+}  // namespace
+
+int CKVGridView::GetSampleTextHeight(const LOGFONT& lf, CDC* dc)
 {
-    CDC dc;
-    dc.CreateCompatibleDC(nullptr);
-    CFont font;
-    font.CreateFontIndirect(&lf);
-    CFont* old = dc.SelectObject(&font);
-    const int w = dc.GetTextExtent(" 000"
-                                   "\xB0"
-                                   "00'00\"W")
-                      .cx;
-    dc.SelectObject(old);
-    return w;
+    return sampleExtent(lf, dc, "1234567890.e+-ABab").cy;
+}
+
+int CKVGridView::GetSampleTextWidth(const LOGFONT& lf, CDC* dc)
+{
+    return sampleExtent(lf, dc, "1234567890.e").cx;
 }
 
 void CKVGridView::UpdateLabelMargins()
@@ -245,7 +250,7 @@ void CKVGridView::UpdateLabelMargins()
         return CSize(r.right - r.left, r.bottom - r.top);
     };
     const double sx = m_dScaleX > 0 ? m_dScaleX : 1, sy = m_dScaleY > 0 ? m_dScaleY : 1;
-    const int llh = GetSampleTextHeight(m_lfLatLon), llw = GetSampleTextWidth(m_lfLatLon);
+    const int llh = GetSampleTextHeight(m_lfLatLon, &dc), llw = GetSampleTextWidth(m_lfLatLon, &dc);
     const CSize xs = measure(m_lfXLabels, FormatLabelValue(doc->m_dAxisX0 + doc->m_dXTickStep, m_bXExp, m_nXDigits),
                              DT_CENTER);
     int tb = 5;
@@ -288,8 +293,8 @@ void CKVGridView::DrawCoordinateGrid(CDC* dc)
     const int ay0 = WorldToDeviceY(doc->m_dAxisY0), ay1 = WorldToDeviceY(doc->m_dAxisY1);
     const int left = std::min(ax0, ax1), right = std::max(ax0, ax1);
     const int top = std::min(ay0, ay1), bottom = std::max(ay0, ay1);
-    const int B = m_bYLabelsOutside ? GetSampleTextHeight(m_lfYLabels) : 0;
-    const int H = GetSampleTextHeight(m_lfLatLon);
+    const int B = m_bYLabelsOutside ? GetSampleTextHeight(m_lfYLabels, dc) : 0;
+    const int H = GetSampleTextHeight(m_lfLatLon, dc);
     // The crossings of the latitudes and longitudes, converted once for both families: crossings[i * lon + j] is
     // latitude i's with longitude j.
     const std::size_t lonCount = doc->m_lonLines.size();
@@ -356,7 +361,7 @@ void CKVGridView::DrawCoordinateGrid(CDC* dc)
         lf = FontForContext(dc, lf);
         font.CreateFontIndirect(&lf);
         CFont* oldFont = dc->SelectObject(&font);
-        const int h = m_bXLabelsOutside ? GetSampleTextHeight(m_lfXLabels) + 1 : 0;
+        const int h = m_bXLabelsOutside ? GetSampleTextHeight(m_lfXLabels, dc) + 1 : 0;
         const bool south = doc->m_nHemisphere == 1;
         // A text's extent is as high as its font, whatever the text: measured once.
         const int cy = lonCount > 0 ? dc->GetTextExtent(doc->m_lonLines.front().label).cy : 0;

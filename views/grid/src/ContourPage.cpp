@@ -193,6 +193,14 @@ void CContourPage::SetFill(BOOL on)
     if (GetSafeHwnd()) CheckDlgButton(IDC_CONTOUR_FILL, on ? 1 : 0);
 }
 
+void CContourPage::SetDrawLines(BOOL on)
+{
+    m_bDrawLines = on;
+    if (!GetSafeHwnd()) return;
+    CheckDlgButton(IDC_CONTOUR_DRAW_LINES, on ? 1 : 0);
+    EnableControls();
+}
+
 void CContourPage::EnableControls()
 {
     const BOOL d = IsDlgButtonChecked(IDC_CONTOUR_DRAW_LINES) ? TRUE : FALSE;

@@ -48,6 +48,8 @@ public:
     void FillLevelList();
     // "Fill Contour" shown as given (when the filled contours were switched on or off elsewhere).
     void SetFill(BOOL on);
+    // "Draw Contour Lines" shown as given (after the toolbar switched the lines), the enable rule run.
+    void SetDrawLines(BOOL on);
     // The controls that the lines switch and the labels switch allow.
     void EnableControls();
     CListCtrl& LevelList() { return m_levelList; }

@@ -1,5 +1,6 @@
 #include "GridToolsDlg.h"
 
+#include "ContourMap.h"
 #include "GridIds.h"
 #include "KVGridView.h"
 #include "kv/ui/msgmap.h"
@@ -88,6 +89,16 @@ BOOL CGridToolsDlg::OnInitDialog()
             tab = i;
     m_tabCtrl.SelectPage(tab);
     return TRUE;
+}
+
+void CGridToolsDlg::FollowView()
+{
+    if (!m_pView || !GetSafeHwnd()) return;
+    m_pageLines.FollowView();
+    m_pageMesh.SetDrawMesh(m_pView->m_bShowGrid);
+    m_pageContour.SetDrawLines(m_pView->m_bShowContours);
+    if (m_pView->m_pContour) m_pageContour.SetFill(m_pView->m_pContour->m_bFilled);
+    m_pageLegend.SetDrawLegend(m_pView->m_bShowLegend);
 }
 
 void CGridToolsDlg::addTips(CWnd* page)

@@ -30,6 +30,9 @@ public:
     BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
     BOOL DestroyWindow() override;
     void OnDefault() { }
+    // The open pages show the view's switches again: "Draw Lines" and the rest of the Lines page, "Draw Mesh",
+    // "Draw Contour Lines", "Fill Contour" and "Draw Legend" (after a toolbar command changed one of them).
+    void FollowView();
 
     // The pages, each a child dialog of the tab control.
     CAxesPage m_pageAxes;

@@ -46,14 +46,14 @@ void CKVGridView::DrawTitles(CDC* dc)
         const UINT oldAlign = dc->SetTextAlign(align);
         // Lines stack downwards, or to the right for the upright titles.
         const int step = std::abs(static_cast<int>(lf.lfHeight));
-        DrawMultilineText(dc, anchor, vertical ? SIZE{step, 0} : SIZE{0, step}, m_strTitle[entry]);
+        DrawMultilineText(dc, anchor, SIZE{0, step}, m_strTitle[entry], vertical ? 1 : 0);
         dc->SetTextAlign(oldAlign);
         dc->SetTextColor(oldColour);
         dc->SelectObject(oldFont);
     };
     const int midX = left + static_cast<int>((right - left) / 2);
     const int midY = yBottom - static_cast<int>((yBottom - yTop) * 0.5);
-    const int h = GetSampleTextHeight(FontForContext(dc, m_lfTitle[3]));
+    const int h = GetSampleTextHeight(m_lfTitle[3], dc);
     draw(3, TA_CENTER | TA_TOP, {midX, yTop - static_cast<int>(h + m_nTitleMargin[3] * m_dScaleY)}, false);
     draw(2, TA_CENTER | TA_TOP, {midX, yBottom + static_cast<int>(m_nTitleMargin[0] * m_dScaleY)}, false);
     draw(0, TA_CENTER | TA_BOTTOM, {left - static_cast<int>(m_nTitleMargin[1] * m_dScaleX), midY}, true);

@@ -40,7 +40,14 @@ void registerPictures()
                               {IDI_PAGE_SAVE_GRID, KVResourceKind::Icon, "icon-15072.svg", 16, 16},
                               {IDI_PAGE_LOAD_DIFFERENCE, KVResourceKind::Icon, "icon-15074.svg", 16, 16},
                               {IDI_MAP_LOAD, KVResourceKind::Icon, "icon-15061.svg", 16, 16},
-                              {IDI_MAP_SAVE, KVResourceKind::Icon, "icon-15104.svg", 16, 16}});
+                              {IDI_MAP_SAVE, KVResourceKind::Icon, "icon-15104.svg", 16, 16},
+                              // The Lat/Lon Settings font icon and the cursors of the map's tools.
+                              {IDI_LATLON_FONT, KVResourceKind::Icon, "icon-15042.svg", 16, 16},
+                              {IDC_GRID_MOVE, KVResourceKind::Cursor, "cursor-15024.svg", 32, 32, 16, 16},
+                              {IDC_GRID_DISTANCE, KVResourceKind::Cursor, "cursor-15078.svg", 32, 32, 8, 8},
+                              {IDC_GRID_ZOOM_BOX, KVResourceKind::Cursor, "cursor-15079.svg", 32, 32, 8, 8},
+                              {IDC_GRID_ZOOM_IN, KVResourceKind::Cursor, "cursor-15085.svg", 32, 32, 12, 12},
+                              {IDC_GRID_ZOOM_OUT, KVResourceKind::Cursor, "cursor-15086.svg", 32, 32, 12, 12}});
 }
 
 // The prompts and tips of the view's commands ("prompt\ntip").

@@ -235,6 +235,8 @@ void CKVGridView::OnInitialUpdate()
     progress.Step();
     m_pContour->ComputeLevels();
     progress.Step();
+    BuildMapBitmap();
+    progress.Step();
     m_pPopupMenu = std::make_unique<CMenu>();
     progress.Step();
     m_initialised = true;
@@ -720,6 +722,7 @@ void CKVGridView::DrawCurrentLocation(int line, int location, CDC* dc)
     dc->MoveTo(x, m_rcDevice.top);
     dc->LineTo(x, m_rcDevice.bottom);
     const int half = static_cast<int>((m_nSymbolSize + 4) * m_dScaleX * 0.5);
+    m_nMarkerHalf = half;
     dc->Rectangle(x - half, y - half, x + half, y + half);
     dc->SelectObject(oldPen);
     const double v = doc->GetValue(line, location);
@@ -1084,7 +1087,15 @@ LRESULT CKVGridView::OnRefreshCurLoc(WPARAM, LPARAM)
         afterWindowChange(TRUE);
         p = {WorldToDeviceX(x), WorldToDeviceY(y)};
     }
-    if (GetSafeHwnd()) InvalidateRect(nullptr, FALSE);
+    // The old mark goes and the new one comes: the bands across the map through each of them.
+    if (GetSafeHwnd())
+        for (const POINT& at : {m_ptMark, p}) {
+            const int h = std::max(m_nMarkerHalf, 1);
+            const RECT across{m_rcDevice.left, at.y - h, m_rcDevice.right, at.y + h};
+            const RECT down{at.x - h, m_rcDevice.bottom, at.x + h, m_rcDevice.top};
+            InvalidateRect(&across, FALSE);
+            InvalidateRect(&down, FALSE);
+        }
     UpdateStatusLocation(line, record);
     return 0;
 }
@@ -1154,11 +1165,11 @@ void CKVGridView::SetToolCursor()
     if (CWnd::GetFocus() != this) return;
     int id = IDC_ARROW;
     switch (m_nTool) {
-    case ToolZoomBox: id = IDC_CROSS; break;
-    case ToolMove: id = IDC_SIZEALL; break;
-    case ToolDistance: id = IDC_CROSS; break;
-    case ToolZoomIn:
-    case ToolZoomOut: id = IDC_CROSS; break;
+    case ToolZoomBox: id = IDC_GRID_ZOOM_BOX; break;
+    case ToolMove: id = IDC_GRID_MOVE; break;
+    case ToolDistance: id = IDC_GRID_DISTANCE; break;
+    case ToolZoomIn: id = IDC_GRID_ZOOM_IN; break;
+    case ToolZoomOut: id = IDC_GRID_ZOOM_OUT; break;
     default: break;
     }
     m_hCursor = LoadCursor(nullptr, id);
@@ -1385,11 +1396,6 @@ void CKVGridView::OnLButtonUp(UINT, CPoint point)
 
 void CKVGridView::OnLButtonDblClk(UINT, CPoint point)
 {
-    if (m_bShowLegend && m_pLegend && m_pLegend->HitTest(point.x, point.y)) {
-        CLegendFormatDlg dialog(this);
-        dialog.DoModal();
-        return;
-    }
     if (!m_pDoc || !m_pDoc->m_bReady) return;
     double x = DeviceToWorldX(point.x), y = DeviceToWorldY(point.y);
     int line = -1, record = -1;
@@ -1400,6 +1406,11 @@ void CKVGridView::OnLButtonDblClk(UINT, CPoint point)
         m_pDoc->SetCurrentLocation(line, record);
     }
     UpdateStatusLocation(line, record);
+    // Then, on the legend, its format.
+    if (m_bShowLegend && m_pLegend && m_pLegend->HitTest(point.x, point.y)) {
+        CLegendFormatDlg dialog(this);
+        dialog.DoModal();
+    }
 }
 
 void CKVGridView::selectLocation(int line, int record)
@@ -1488,7 +1499,7 @@ void CKVGridView::OnToolbarDropDown(NMHDR* hdr, LRESULT* result)
         if (host->GetViewToolBarButtonRect(KVViewKind::Grid, static_cast<UINT>(nm->iItem), &item)) r = item;
         bar->ClientToScreen(&r);
     }
-    popup->TrackPopupMenu(TPM_LEFTALIGN, r.left, r.bottom, this, &r);
+    popup->TrackPopupMenu(TPM_LEFTALIGN | TPM_VERTICAL, r.left, r.bottom, this, &r);
 }
 
 // ------------------------------------------------------------------------------------------------ commands
@@ -1519,6 +1530,7 @@ void CKVGridView::OnShowLayers()
 void CKVGridView::OnShowLines()
 {
     m_bShowLines = !m_bShowLines;
+    if (m_pToolsDlg) m_pToolsDlg->FollowView();
     repaint();
 }
 
@@ -1535,12 +1547,14 @@ void CKVGridView::OnShowInterpolatedGrid()
         m_pContour->m_bFilled = FALSE;
         SetLayerDirty(LayerGrid);
     }
+    if (m_pToolsDlg) m_pToolsDlg->FollowView();
     repaint();
 }
 
 void CKVGridView::OnShowSymbols()
 {
     m_bShowSymbols = !m_bShowSymbols;
+    if (m_pToolsDlg) m_pToolsDlg->FollowView();
     // The cached data layer holds the symbols: it is drawn again.
     SetLayerDirty(LayerData);
     repaint();
@@ -1549,6 +1563,7 @@ void CKVGridView::OnShowSymbols()
 void CKVGridView::OnShowLineLabels()
 {
     m_bShowLineLabels = !m_bShowLineLabels;
+    if (m_pToolsDlg) m_pToolsDlg->FollowView();
     SetLayerDirty(LayerData);
     repaint();
 }
@@ -1561,6 +1576,7 @@ void CKVGridView::ShowContourLines(BOOL on)
 void CKVGridView::OnShowContourLines()
 {
     ShowContourLines(!m_bShowContours);
+    if (m_pToolsDlg) m_pToolsDlg->FollowView();
     repaint();
 }
 
@@ -1638,9 +1654,19 @@ void CKVGridView::SetLastMapPath(const std::string& path)
     if (CWinApp* app = AfxGetApp()) app->WriteProfileString("LastPath", "MAP", path);
 }
 
+void CKVGridView::GetPaperSize(int* width, int* height)
+{
+    const KVPrinterSetup& printer = KVDefaultPrinter();
+    // Hundredths of a millimetre from the layer, tenths here; the sides exchanged in landscape.
+    const POINT paper = KVPaperSize(printer.paper, printer.landscape, PSD_INHUNDREDTHSOFMILLIMETERS);
+    if (width) *width = static_cast<int>((paper.x + 5) / 10);
+    if (height) *height = static_cast<int>((paper.y + 5) / 10);
+}
+
 void CKVGridView::OnShowLegend()
 {
     m_bShowLegend = !m_bShowLegend;
+    if (m_pToolsDlg) m_pToolsDlg->FollowView();
     if (m_bShowLegend) PlaceLegend();
     afterWindowChange(TRUE);
 }
@@ -1702,6 +1728,7 @@ void CKVGridView::OnShowFilledContour()
 {
     m_pContour->m_bFilled = !m_pContour->m_bFilled;
     if (m_pContour->m_bFilled) m_bShowGrid = FALSE;
+    if (m_pToolsDlg) m_pToolsDlg->FollowView();
     repaint();
 }
 

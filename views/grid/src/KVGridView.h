@@ -104,8 +104,10 @@ public:
     // The four titles around the map rectangle (left and right ones turned upright), each at its margin, in its
     // font (at the printer's height on paper) and colour.
     void DrawTitles(CDC* dc);
-    static int GetSampleTextHeight(const LOGFONT& lf);
-    static int GetSampleTextWidth(const LOGFONT& lf);
+    // The height of "1234567890.e+-ABab" and the width of "1234567890.e" in a font on a context (a screen's without
+    // one); on a printer the font takes the printer's height.
+    static int GetSampleTextHeight(const LOGFONT& lf, CDC* dc = nullptr);
+    static int GetSampleTextWidth(const LOGFONT& lf, CDC* dc = nullptr);
     void DrawSymbol(CDC* dc, int x, int y, int shape, COLORREF colour, BOOL outlined, int sizeMm);
     void DrawLineLabel(CDC* dc, int x0, int y0, int x1, int y1, const std::string& name, BOOL atStart,
                        COLORREF lineColour);
@@ -140,6 +142,8 @@ public:
     // The last georeference file the Map page opened (profile "LastPath", "MAP").
     static std::string GetLastMapPath();
     static void SetLastMapPath(const std::string& path);
+    // The default printer's paper in tenths of a millimetre, width and height exchanged in landscape.
+    static void GetPaperSize(int* width, int* height);
     void DrawRubberBand(CDC* dc, const RECT* r, int tool, BOOL xorMode);
 
     // ---- handlers
@@ -265,6 +269,8 @@ public:
     COLORREF m_clrBackground = 0xFFFFFF;
     RECT m_rcLayerSource{};
     RECT m_rcLastClient{};
+    // Half the size of the current-location mark as last drawn.
+    int m_nMarkerHalf = 0;
     BOOL m_bStretchLayers = TRUE;
     BOOL m_bShowCurLocation = TRUE;
     BOOL m_bLegendVertical = TRUE;

@@ -41,7 +41,7 @@ const KVDialogResource latLonDialog({IDD_LATLON_SETTINGS,
                                          {IDC_LL_ELLIPSOID, KVCtl::ComboBox, "", 50, 65, 100, 120, kList},
                                          {0, KVCtl::Static, "Zone:", 7, 87, 40, 8},
                                          {IDC_LL_ZONE, KVCtl::Edit, "", 50, 85, 36, 12, kEdit | ES_READONLY},
-                                         {IDC_LL_FONT, KVCtl::Static, "A", 155, 85, 14, 14, SS_NOTIFY},
+                                         {IDC_LL_FONT, KVCtl::Static, "#15042", 155, 85, 14, 14, SS_ICON | SS_NOTIFY},
                                          {IDC_LL_SWATCH, KVCtl::Static, "", 175, 85, 20, 14, SS_NOTIFY | SS_SUNKEN},
                                      }});
 
@@ -91,6 +91,7 @@ int CLatLonSettingsDlg::positionOf(const CComboBox& box)
 BOOL CLatLonSettingsDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
+    if (auto* font = dynamic_cast<CStatic*>(GetDlgItem(IDC_LL_FONT))) font->SetIcon(LoadIcon(nullptr, IDI_LATLON_FONT));
     int lonGuess = -1, latGuess = -1;
     for (int p = 0; p < m_pDoc->GetChannelCount(); ++p) {
         if (m_pDoc->GetDisplayChannelType(p) == DT_TEXT) continue;

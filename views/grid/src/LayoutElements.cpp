@@ -82,7 +82,7 @@ LOGFONT FontForContext(CDC* dc, const LOGFONT& lf)
     return f;
 }
 
-void DrawMultilineText(CDC* dc, POINT anchor, SIZE step, const std::string& text)
+void DrawMultilineText(CDC* dc, POINT anchor, SIZE step, const std::string& text, int orientation)
 {
     std::vector<std::string> lines;
     std::size_t from = 0;
@@ -93,12 +93,16 @@ void DrawMultilineText(CDC* dc, POINT anchor, SIZE step, const std::string& text
         from = nl + 1;
     }
     const int n = static_cast<int>(lines.size());
-    const double half = (n - 1) / 2.0;
+    const double half = (n - 1) * 0.5;
     for (int i = 0; i < n; ++i) {
         std::string& line = lines[static_cast<std::size_t>(i)];
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        dc->TextOut(anchor.x + static_cast<int>((i - half) * step.cx),
-                    anchor.y + static_cast<int>((i - half) * step.cy), line);
+        // The carriage return of a line-feed pair shows as a blank.
+        if (const std::size_t cr = line.find('\r'); cr != std::string::npos) line[cr] = ' ';
+        const double offset = (i - half) * step.cy;
+        if (orientation == 1)
+            dc->TextOut(static_cast<int>(std::trunc(offset + anchor.x + 0.5)), anchor.y, line);
+        else
+            dc->TextOut(anchor.x, static_cast<int>(std::trunc(offset + anchor.y + 0.5)), line);
     }
 }
 

@@ -117,8 +117,9 @@ public:
     LOGFONT m_lf;
 };
 
-// Lines of text separated by "\n", drawn from anchor by step per line and centred on the anchor's height.
-void DrawMultilineText(CDC* dc, POINT anchor, SIZE step, const std::string& text);
+// Lines of text separated by "\n", step.cy apart and centred on the anchor: stacked downwards (orientation 0) or
+// to the right (1, for turned text); each position rounded as trunc(offset + anchor + 0.5).
+void DrawMultilineText(CDC* dc, POINT anchor, SIZE step, const std::string& text, int orientation = 0);
 
 // A copy of a font whose height, on a printing context, is the printer's for that height.
 LOGFONT FontForContext(CDC* dc, const LOGFONT& lf);

@@ -168,21 +168,33 @@ bool CLegendPage::readScale()
     return true;
 }
 
+void CLegendPage::SetDrawLegend(BOOL on)
+{
+    m_bDrawLegend = on;
+    if (!GetSafeHwnd()) return;
+    m_bLoading = true;
+    CheckDlgButton(IDC_LG_DRAW_LEGEND, on ? 1 : 0);
+    m_bLoading = false;
+    EnableControls();
+}
+
 void CLegendPage::OnDrawLegend()
 {
     if (m_bLoading || !m_pView) return;
     CKVGridView* v = m_pView;
-    if (checked(IDC_LG_DRAW_LEGEND)) {
+    const BOOL wanted = checked(IDC_LG_DRAW_LEGEND) ? TRUE : FALSE;
+    if (wanted) {
         v->m_bLegendVertical = checked(IDC_LG_VERTICAL) ? TRUE : FALSE;
         v->m_pLegend->m_bVertical = v->m_bLegendVertical;
         v->m_pLegend->m_bReset = TRUE;
     }
     v->SetLayerDirty(CKVGridView::LayerAll);
-    v->OnShowLegend();
-    m_bLoading = true;
-    CheckDlgButton(IDC_LG_DRAW_LEGEND, v->m_bShowLegend ? 1 : 0);
-    m_bLoading = false;
-    EnableControls();
+    // The view's Show Legend command switches the legend, only when the box asks for the other state.
+    if (wanted != v->m_bShowLegend)
+        v->OnShowLegend();
+    else
+        v->RepaintRule();
+    SetDrawLegend(v->m_bShowLegend);
 }
 
 void CLegendPage::OnOrientation()

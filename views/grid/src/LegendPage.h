@@ -20,6 +20,8 @@ public:
     void OnOK() override;
     void ApplyPage() override;
     void EnableControls();
+    // "Draw Legend" shows the view's legend switch (after the toolbar changed it).
+    void SetDrawLegend(BOOL on);
 
     // The scale list's text for a scale bar factor (10000 / N): "%d" of trunc(10000 / factor), "10000" for 0.
     static std::string ScaleText(float factor);

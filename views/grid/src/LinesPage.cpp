@@ -41,18 +41,18 @@ const KVDialogResource kResource(PageTemplate(IDD_LINES_PAGE, "Lines",
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CLinesPage, CToolsPage)
-ON_BN_CLICKED(IDC_LP_DRAW_LINES, &CLinesPage::OnSwitch)
-ON_BN_CLICKED(IDC_LP_BETWEEN, &CLinesPage::OnSwitch)
-ON_BN_CLICKED(IDC_LP_SYMBOLS, &CLinesPage::OnSwitch)
-ON_BN_CLICKED(IDC_LP_LABELS, &CLinesPage::OnSwitch)
-ON_BN_CLICKED(IDC_LP_DIFFERENT, &CLinesPage::OnChange)
-ON_BN_CLICKED(IDC_LP_ALL, &CLinesPage::OnChange)
-ON_BN_CLICKED(IDC_LP_SKIP, &CLinesPage::OnChange)
-ON_BN_CLICKED(IDC_LP_START, &CLinesPage::OnChange)
-ON_BN_CLICKED(IDC_LP_END, &CLinesPage::OnChange)
-ON_CBN_SELCHANGE(IDC_LP_THICKNESS, &CLinesPage::OnChange)
-ON_CBN_SELCHANGE(IDC_LP_SHAPE, &CLinesPage::OnChange)
-ON_CBN_SELCHANGE(IDC_LP_SIZE, &CLinesPage::OnChange)
+ON_BN_CLICKED(IDC_LP_DRAW_LINES, &CLinesPage::OnDrawLines)
+ON_BN_CLICKED(IDC_LP_BETWEEN, &CLinesPage::OnBetween)
+ON_BN_CLICKED(IDC_LP_SYMBOLS, &CLinesPage::OnSymbols)
+ON_BN_CLICKED(IDC_LP_LABELS, &CLinesPage::OnLabels)
+ON_BN_CLICKED(IDC_LP_DIFFERENT, &CLinesPage::OnDifferent)
+ON_BN_CLICKED(IDC_LP_ALL, &CLinesPage::OnLabelPlace)
+ON_BN_CLICKED(IDC_LP_SKIP, &CLinesPage::OnLabelPlace)
+ON_BN_CLICKED(IDC_LP_START, &CLinesPage::OnLabelPlace)
+ON_BN_CLICKED(IDC_LP_END, &CLinesPage::OnLabelPlace)
+ON_CBN_SELCHANGE(IDC_LP_THICKNESS, &CLinesPage::OnThickness)
+ON_CBN_SELCHANGE(IDC_LP_SHAPE, &CLinesPage::OnShape)
+ON_CBN_SELCHANGE(IDC_LP_SIZE, &CLinesPage::OnSize)
 ON_BN_CLICKED(IDC_LP_PROPORTIONAL, &CLinesPage::OnProportional)
 ON_BN_CLICKED(IDC_LP_FONT, &CLinesPage::OnFont)
 ON_BN_CLICKED(IDC_LP_CHANNELS, &CLinesPage::OnChangeChannels)
@@ -70,7 +70,15 @@ BOOL CLinesPage::OnInitDialog()
     FillList(IDC_LP_SIZE, kSizeList);
     CToolsPage::OnInitDialog();
     if (!m_pView) return TRUE;
-    CKVGridView* v = m_pView;
+    FollowView();
+    AddSwatch(IDC_LP_COLOUR, &m_pView->m_clrLines);
+    return TRUE;
+}
+
+void CLinesPage::FollowView()
+{
+    if (!m_pView || !GetSafeHwnd()) return;
+    const CKVGridView* v = m_pView;
     m_bShowLines = v->m_bShowLines;
     m_bBetween = v->m_bLinesBetweenPoints;
     m_nThickness = v->m_nLineThicknessIndex;
@@ -82,9 +90,7 @@ BOOL CLinesPage::OnInitDialog()
     m_nLabelPlace = v->m_nLabelPlace;
     m_bProportional = v->m_bProportional;
     ShowData();
-    AddSwatch(IDC_LP_COLOUR, &v->m_clrLines);
     EnableControls();
-    return TRUE;
 }
 
 void CLinesPage::DoDataExchange(CDataExchange* dx)
@@ -103,43 +109,96 @@ void CLinesPage::DoDataExchange(CDataExchange* dx)
 
 void CLinesPage::EnableControls()
 {
-    const BOOL l = m_bShowLines;
+    const auto on = [this](int id) {
+        return IsDlgButtonChecked(id) != 0;
+    };
+    const bool l = on(IDC_LP_DRAW_LINES);
     Enable(IDC_LP_BETWEEN, l);
     Enable(IDC_LP_SYMBOLS, l);
     Enable(IDC_LP_LABELS, l);
-    for (int id : {IDC_LP_THICKNESS, IDC_LP_COLOUR, IDC_LP_DIFFERENT}) Enable(id, l && m_bBetween);
-    for (int id : {IDC_LP_SHAPE, IDC_LP_SIZE}) Enable(id, l && m_bSymbols);
-    for (int id : {IDC_LP_ALL, IDC_LP_SKIP, IDC_LP_START, IDC_LP_END}) Enable(id, l && m_bLabels);
+    for (int id : {IDC_LP_THICKNESS, IDC_LP_COLOUR, IDC_LP_DIFFERENT}) Enable(id, l && on(IDC_LP_BETWEEN));
+    for (int id : {IDC_LP_SHAPE, IDC_LP_SIZE}) Enable(id, l && on(IDC_LP_SYMBOLS));
+    for (int id : {IDC_LP_ALL, IDC_LP_SKIP, IDC_LP_START, IDC_LP_END}) Enable(id, l && on(IDC_LP_LABELS));
 }
 
-void CLinesPage::OnChange()
+bool CLinesPage::read()
 {
-    if (m_bLoading || !m_pView || !UpdateData(TRUE)) return;
-    CKVGridView* v = m_pView;
-    v->m_bShowLines = m_bShowLines;
-    v->m_bLinesBetweenPoints = m_bBetween;
-    v->m_nLineThicknessIndex = m_nThickness;
-    if (m_nThickness >= 0) v->m_nLineThickness = std::atoi(ListEntry(IDC_LP_THICKNESS).c_str());
-    v->m_bDifferentColors = m_bDifferent;
-    v->m_bShowSymbols = m_bSymbols;
-    v->m_nSymbolShapeIndex = m_nShape;
-    v->m_nSymbolShape = ShapeCode(m_nShape);
-    v->m_nSymbolSizeIndex = m_nSize;
-    if (m_nSize >= 0) v->m_nSymbolSize = static_cast<int>(std::trunc(std::atof(ListEntry(IDC_LP_SIZE).c_str())));
-    v->m_bShowLineLabels = m_bLabels;
-    v->m_nLabelPlace = m_nLabelPlace;
+    return !m_bLoading && m_pView && UpdateData(TRUE);
+}
+
+void CLinesPage::OnDrawLines()
+{
+    if (!read()) return;
+    m_pView->m_bShowLines = m_bShowLines;
+    EnableControls();
     ApplyPage();
 }
 
-void CLinesPage::OnSwitch()
+void CLinesPage::OnBetween()
 {
-    OnChange();
+    if (!read()) return;
+    m_pView->m_bLinesBetweenPoints = m_bBetween;
     EnableControls();
+    ApplyPage();
+}
+
+void CLinesPage::OnSymbols()
+{
+    if (!read()) return;
+    m_pView->m_bShowSymbols = m_bSymbols;
+    EnableControls();
+    ApplyPage();
+}
+
+void CLinesPage::OnLabels()
+{
+    if (!read()) return;
+    m_pView->m_bShowLineLabels = m_bLabels;
+    EnableControls();
+    ApplyPage();
+}
+
+void CLinesPage::OnDifferent()
+{
+    if (!read()) return;
+    m_pView->m_bDifferentColors = m_bDifferent;
+    ApplyPage();
+}
+
+void CLinesPage::OnLabelPlace()
+{
+    if (!read()) return;
+    m_pView->m_nLabelPlace = m_nLabelPlace;
+    ApplyPage();
+}
+
+void CLinesPage::OnThickness()
+{
+    if (!read()) return;
+    m_pView->m_nLineThicknessIndex = m_nThickness;
+    if (m_nThickness >= 0) m_pView->m_nLineThickness = std::atoi(ListEntry(IDC_LP_THICKNESS).c_str());
+    ApplyPage();
+}
+
+void CLinesPage::OnShape()
+{
+    if (!read()) return;
+    m_pView->m_nSymbolShapeIndex = m_nShape;
+    m_pView->m_nSymbolShape = ShapeCode(m_nShape);
+    ApplyPage();
+}
+
+void CLinesPage::OnSize()
+{
+    if (!read()) return;
+    m_pView->m_nSymbolSizeIndex = m_nSize;
+    if (m_nSize >= 0) m_pView->m_nSymbolSize = static_cast<int>(std::trunc(std::atof(ListEntry(IDC_LP_SIZE).c_str())));
+    ApplyPage();
 }
 
 void CLinesPage::OnProportional()
 {
-    if (m_bLoading || !m_pView || !UpdateData(TRUE)) return;
+    if (!read()) return;
     m_pView->m_bProportional = m_bProportional;
     m_pView->SetLayerDirty(CKVGridView::LayerAll);
     ApplyPage();

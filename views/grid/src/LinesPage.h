@@ -14,18 +14,33 @@ public:
     CLinesPage();
     BOOL OnInitDialog() override;
     void DoDataExchange(CDataExchange* dx) override;
-    // Enter takes every control as it stands, then the page applies.
-    void OnOK() override { OnChange(); }
+    // Enter: every control already applied, the page applies once more.
+    void OnOK() override { ApplyPage(); }
+    // The enable rule over the checks as they show.
     void EnableControls();
+    // The members and the controls show the view's settings again (after the toolbar changed one of them).
+    void FollowView();
 
-    void OnChange();
-    void OnSwitch();
+    // Each control writes its own setting only, then the page applies.
+    void OnDrawLines();
+    void OnBetween();
+    void OnSymbols();
+    void OnLabels();
+    void OnDifferent();
+    void OnLabelPlace();
+    void OnThickness();
+    void OnShape();
+    void OnSize();
     void OnProportional();
     void OnFont();
     void OnChangeChannels();
-    void OnSwatchChanged(int) override { OnChange(); }
+    void OnSwatchChanged(int) override { ApplyPage(); }
 
     BOOL m_bShowLines = FALSE, m_bBetween = FALSE, m_bDifferent = FALSE, m_bSymbols = FALSE, m_bLabels = FALSE,
          m_bProportional = FALSE;
     int m_nThickness = 0, m_nShape = 0, m_nSize = 0, m_nLabelPlace = 0;
+
+private:
+    // Reads the controls into the members; false when the page cannot edit anything.
+    bool read();
 };

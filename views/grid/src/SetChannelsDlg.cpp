@@ -89,7 +89,8 @@ BOOL CSetChannelsDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
     fill();
-    if (m_nX == -1 && m_nY == -1) {
+    const bool proposing = m_nX == -1 && m_nY == -1;
+    if (proposing) {
         m_nX = propose('X');
         m_nY = propose('Y');
     }
@@ -112,7 +113,10 @@ BOOL CSetChannelsDlg::OnInitDialog()
             if (i != xItem) yItem = i;
     }
     m_cbY.SetCurSel(yItem);
-    m_cbData.SetCurSel(find(m_cbData, data));
+    // A first proposal does not offer a coordinate as the values to map (a new session's current channel is its
+    // first, mostly the X channel): the data box then waits for the user's choice.
+    const bool coordinate = proposing && m_nData != -1 && (m_nData == m_nX || m_nData == m_nY);
+    m_cbData.SetCurSel(coordinate ? -1 : find(m_cbData, data));
     m_bUTM = m_pDoc->m_nCoordMode == 0;
     CheckDlgButton(IDC_SC_UTM, m_bUTM ? BST_CHECKED : BST_UNCHECKED);
     return TRUE;

@@ -359,27 +359,65 @@ TEST(Axes, MarginsMakeRoomForTheLabels)
     v.UpdateLabelMargins();
     EXPECT_EQ(v.m_nMapMargin[0], 5);
     EXPECT_EQ(v.m_nMapMargin[1], 5);
-    v.m_bXLabelsOutside = v.m_bYLabelsOutside = TRUE;
-    v.UpdateLabelMargins();
-    const int outsideTop = v.m_nMapMargin[3], outsideLeft = v.m_nMapMargin[1];
-    EXPECT_GT(outsideTop, 5);
-    EXPECT_GT(outsideLeft, 5);
-    EXPECT_EQ(v.m_nMapMargin[0], v.m_nMapMargin[3]);
-    EXPECT_EQ(v.m_nMapMargin[1], v.m_nMapMargin[2]);
-    // Turned X labels outside take the larger of the labels' and the graticule labels' needs.
-    v.m_bXLabelsVertical = TRUE;
-    v.m_nXDigits = 7;
-    v.UpdateLabelMargins();
-    const double sx = v.m_dScaleX, sy = v.m_dScaleY;
-    CDC dc;
-    dc.CreateCompatibleDC(nullptr);
-    CFont font;
-    font.CreateFontIndirect(&v.m_lfXLabels);
-    dc.SelectObject(&font);
-    RECT r{0, 0, 0, 0};
-    dc.DrawText(FormatLabelValue(250, FALSE, 7), &r, DT_CALCRECT | DT_CENTER);
-    EXPECT_GE(v.m_nMapMargin[3], static_cast<int>((r.right - r.left) / sx + 5));
-    EXPECT_GE(v.m_nMapMargin[3], static_cast<int>(CKVGridView::GetSampleTextWidth(v.m_lfLatLon) / sy + 3));
+    // Outside labels, level and turned: laid out with the margins they ask for, every label drawn (the frame's
+    // values too) lies whole inside the window, as measured in its own font.
+    struct Row {
+        BOOL xVertical, yVertical;
+        int xDigits;
+    };
+    const Row rows[] = {{FALSE, FALSE, 0}, {FALSE, FALSE, 7}, {TRUE, FALSE, 7}, {FALSE, TRUE, 3}, {TRUE, TRUE, 0}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.xVertical << r.yVertical << " " << r.xDigits);
+        v.m_bXLabelsOutside = v.m_bYLabelsOutside = TRUE;
+        v.m_bXLabelsVertical = r.xVertical;
+        v.m_bYLabelsVertical = r.yVertical;
+        v.m_nXDigits = v.m_nYDigits = r.xDigits;
+        v.UpdateLabelMargins();
+        EXPECT_GT(v.m_nMapMargin[3], 5);
+        EXPECT_GT(v.m_nMapMargin[1], 5);
+        EXPECT_EQ(v.m_nMapMargin[0], v.m_nMapMargin[3]);
+        EXPECT_EQ(v.m_nMapMargin[1], v.m_nMapMargin[2]);
+        v.SetLayerDirty(CKVGridView::LayerAll);
+        a.run.Paint();
+        a.run.doc->m_dXTickStep = a.run.doc->m_dYTickStep = 250;
+        a.run.doc->m_nXTicks = a.run.doc->m_nYTicks = 5;
+        RECT client;
+        v.GetClientRect(&client);
+        CDC rec;
+        rec.CreateRecording(client.right, client.bottom, 96);
+        std::vector<KVDrawOp> ops;
+        rec.StartRecording(&ops);
+        v.DrawAxes(&rec);
+        int labels = 0;
+        for (const KVDrawOp& o : ops) {
+            if (o.op != "TextOut") continue;
+            ++labels;
+            LOGFONT lf = v.m_lfXLabels;
+            lf.lfHeight = o.fontHeight;
+            lf.lfEscapement = 0;
+            std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "%s", o.fontFace.c_str());
+            CFont font;
+            font.CreateFontIndirect(&lf);
+            CFont* old = rec.SelectObject(&font);
+            const CSize e = rec.GetTextExtent(o.text);
+            rec.SelectObject(old);
+            const int x = o.args[0], y = o.args[1];
+            const UINT h = o.textAlign & (TA_CENTER | TA_RIGHT);
+            RECT box;
+            if (o.fontEscapement == 900) {
+                // Turned upwards: the text's end (right) is at the top, its top side on the left.
+                box = h == TA_RIGHT ? RECT{x, y, x + e.cy, y + e.cx} : RECT{x, y - e.cx, x + e.cy, y};
+            } else {
+                const int left = h == TA_CENTER ? x - e.cx / 2 : h == TA_RIGHT ? x - e.cx : x;
+                box = {left, y, left + e.cx, y + e.cy};
+            }
+            EXPECT_GE(box.left, 0) << o.text;
+            EXPECT_GE(box.top, 0) << o.text;
+            EXPECT_LE(box.right, client.right) << o.text;
+            EXPECT_LE(box.bottom, client.bottom) << o.text;
+        }
+        EXPECT_GE(labels, 8) << "three labels and the frame's values a side";
+    }
 }
 
 TEST(Legend, AResetSizesItFromTheWindowAndAHorizontalOneSplitsItsWidth)
@@ -498,6 +536,13 @@ TEST(LatLonSettings, ListsPreselectionAndTheChannelsTakenBack)
         EXPECT_EQ(Selected(d, IDC_LL_LAT), "LATITUDE");
         EXPECT_EQ(d.m_cbEllipsoid.GetCount(), 23);
         EXPECT_EQ(d.m_cbEllipsoid.GetLBText(16), "KRASSOVSKY ");
+        // The labels' font control shows its icon.
+        auto* font = dynamic_cast<CStatic*>(d.GetDlgItem(IDC_LL_FONT));
+        EXPECT_NE(font, nullptr);
+        if (font) {
+            EXPECT_NE(font->GetIcon(), nullptr);
+            EXPECT_EQ(font->GetIcon(), LoadIcon(nullptr, IDI_LATLON_FONT));
+        }
         // Nothing was known: the defaults WGS-84, west, north.
         EXPECT_EQ(Selected(d, IDC_LL_ELLIPSOID), "WGS-84");
         EXPECT_EQ(Selected(d, IDC_LL_EAST_WEST), "W");

@@ -366,12 +366,18 @@ TEST(Titles, FourTitlesAroundTheMapAtTheirMarginsOnScreenAndOnAPrinter)
             int escapement;
             COLORREF colour;
         };
-        // Two lines one step apart, symmetric about the anchor; the upright titles turned by 89.9 degrees.
+        // Two lines one step apart, symmetric about the anchor, each rounded up from the half (toward zero below
+        // the window's top); the upright titles turned by 89.9 degrees.
+        const auto lineY = [&](int i) {
+            return static_cast<int>(std::trunc((i - 0.5) * step + topY + 0.5));
+        };
         const Expected rows[] = {
-            {"Survey 12", midX, topY - step / 2, TA_CENTER | TA_TOP, 0, colours[3]},
-            {"Block 3", midX, topY + step / 2, TA_CENTER | TA_TOP, 0, colours[3]},
+            {"Survey 12", midX, lineY(0), TA_CENTER | TA_TOP, 0, colours[3]},
+            {"Block 3", midX, lineY(1), TA_CENTER | TA_TOP, 0, colours[3]},
             {"Easting", midX, 500 + static_cast<int>(5 * v.m_dScaleY), TA_CENTER | TA_TOP, 0, colours[2]},
-            {"West side", 100 - static_cast<int>(6 * v.m_dScaleX), midY, TA_CENTER | TA_BOTTOM, 899, colours[0]},
+            // Left of the window on the printer: the half added before the truncation toward zero.
+            {"West side", static_cast<int>(std::trunc(100 - static_cast<int>(6 * v.m_dScaleX) + 0.5)), midY,
+             TA_CENTER | TA_BOTTOM, 899, colours[0]},
             {"East side", 700 + static_cast<int>(7 * v.m_dScaleX), midY, TA_CENTER | TA_TOP, 899, colours[1]},
         };
         v.DrawTitles(&rec.dc);

@@ -40,13 +40,55 @@ TEST(SetChannels, ListsTheChannelsThatAreNotTextAndProposesTheFirstNamesWithXAnd
         EXPECT_EQ(items(d, IDC_SC_DATA), listed);
         seen = {Selected(d, IDC_SC_X), Selected(d, IDC_SC_Y), Selected(d, IDC_SC_DATA)};
         EXPECT_FALSE(d.IsDlgButtonChecked(IDC_SC_UTM));
+        Choose(d, IDC_SC_DATA, "MAGX");
         return IDOK;
     });
-    EXPECT_EQ(seen, (std::vector<std::string>{"MAGX", "MAGY", "MAGX"}));
+    // The current channel is the proposed X: the data waits for a choice.
+    EXPECT_EQ(seen, (std::vector<std::string>{"MAGX", "MAGY", ""}));
     ASSERT_NE(doc, nullptr);
     EXPECT_EQ(doc->m_nXChannel, kMagX);
     EXPECT_EQ(doc->m_nYChannel, kMagY);
     EXPECT_EQ(doc->m_nCoordMode, 2);
+}
+
+TEST(SetChannels, OnTheExamplesTheFirstProposalLeavesTheDataToTheUserUnlessAnotherChannelIsCurrent)
+{
+    struct Row {
+        const char* file;
+        int current;
+        const char* data;
+        const char* chosen;
+        int chosenChannel;
+    };
+    // A new session's current channel is its first, X on both; Gravity and Mag are the last channels.
+    const Row rows[] = {{"gravity-lines.kvt", 0, "", "Gravity", 5},
+                        {"magnetic-lines.kvt", 0, "", "Mag", 4},
+                        {"magnetic-lines.kvt", 1, "", "Mag", 4},
+                        {"gravity-lines.kvt", 5, "Gravity", "Gravity", 5},
+                        {"gravity-lines.kvt", 2, "Elevation", "Elevation", 2}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.file << " current " << r.current);
+        GridRun run(std::string(KV_EXAMPLES) + "/" + r.file, r.current);
+        std::vector<std::string> seen;
+        CKVGridDoc* doc = run.StartGrid([&](CSetChannelsDlg& d) {
+            seen = {Selected(d, IDC_SC_X), Selected(d, IDC_SC_Y), Selected(d, IDC_SC_DATA)};
+            if (seen[2].empty()) {
+                kvtest::Responder says;
+                says.Expect("Please, set Data Channel", IDOK);
+                kvtest::ClickItem(&d, IDOK);
+                EXPECT_TRUE(says.Done());
+                Choose(d, IDC_SC_DATA, r.chosen);
+            }
+            kvtest::ClickItem(&d, IDOK);
+            return IDOK;
+        });
+        EXPECT_EQ(seen, (std::vector<std::string>{"X", "Y", r.data}));
+        ASSERT_NE(doc, nullptr);
+        EXPECT_EQ(doc->m_nDataChannel, r.chosenChannel);
+        EXPECT_EQ(doc->m_nXChannel, 0);
+        EXPECT_EQ(doc->m_nYChannel, 1);
+        run.session->changed = FALSE;
+    }
 }
 
 TEST(SetChannels, WithoutANameHoldingYTheFirstFileChannelIsProposed)
@@ -189,7 +231,10 @@ TEST(SetChannels, APresetCountsOnlyWhenXAndYNameListedChannels)
         SCOPED_TRACE(c.what);
         GridRun run(MagFixture().Write(kvtest::TestPath("preset.kvt")), kMagX);
         if (c.dialog)
-            run.responder.ExpectDialog<CSetChannelsDlg>(IDD_SET_CHANNELS, [](CSetChannelsDlg&) { return IDOK; });
+            run.responder.ExpectDialog<CSetChannelsDlg>(IDD_SET_CHANNELS, [](CSetChannelsDlg& d) {
+                Choose(d, IDC_SC_DATA, "MAGX");
+                return IDOK;
+            });
         CKVGridDoc* doc = run.StartGridWithPreset(c.data, c.x, c.y);
         ASSERT_NE(doc, nullptr);
         EXPECT_GE(run.session->GetCurrentChannel(), 0);

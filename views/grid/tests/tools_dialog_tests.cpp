@@ -279,7 +279,7 @@ TEST(ToolsDialog, InTheProgramEveryPageAppliesAndEnterThenClosesTheDialog)
     };
     const std::vector<Row> rows = {
         {"Lines",
-         [](CGridToolsDlg& d) { d.m_pageLines.CheckDlgButton(IDC_LP_DIFFERENT, 1); },
+         [](CGridToolsDlg& d) { ToolsRun::Click(d.m_pageLines, IDC_LP_DIFFERENT); },
          [](CKVGridView& v) { return v.m_bDifferentColors == TRUE; },
          {kData}},
         {"Mesh",
@@ -325,6 +325,146 @@ TEST(ToolsDialog, InTheProgramEveryPageAppliesAndEnterThenClosesTheDialog)
         run.Pump();
         EXPECT_FALSE(t.GetSafeHwnd()) << rows[i].page << ": Enter closes the dialog after the page applied";
     }
+}
+
+// ------------------------------------------------------------------------------- the pages follow the toolbar
+
+namespace {
+
+// What the open pages show of the view's switches, and what the view holds.
+struct Switches {
+    bool lines, grid, contours, filled, legend;
+    bool operator==(const Switches&) const = default;
+};
+
+Switches shownOnPages(CGridToolsDlg& t)
+{
+    return {t.m_pageLines.IsDlgButtonChecked(IDC_LP_DRAW_LINES) != 0,
+            t.m_pageMesh.IsDlgButtonChecked(IDC_MP_DRAW_MESH) != 0,
+            t.m_pageContour.IsDlgButtonChecked(IDC_CONTOUR_DRAW_LINES) != 0,
+            t.m_pageContour.IsDlgButtonChecked(IDC_CONTOUR_FILL) != 0,
+            t.m_pageLegend.IsDlgButtonChecked(IDC_LG_DRAW_LEGEND) != 0};
+}
+
+Switches heldByView(CKVGridView& v)
+{
+    return {v.m_bShowLines != 0, v.m_bShowGrid != 0, v.m_bShowContours != 0, v.m_pContour->m_bFilled != 0,
+            v.m_bShowLegend != 0};
+}
+
+std::ostream& operator<<(std::ostream& os, const Switches& s)
+{
+    return os << "lines " << s.lines << " grid " << s.grid << " contours " << s.contours << " filled " << s.filled
+              << " legend " << s.legend;
+}
+
+}  // namespace
+
+TEST(ToolsDialog, EveryToolbarSwitchShowsOnTheOpenPagesWhicheverPageIsShownPinnedOrNot)
+{
+    ToolsRun run;
+    run.WithGrid();
+    CGridToolsDlg& t = *run.tools;
+    CKVGridView& v = *run.view;
+    const UINT toggles[] = {ID_GRID_SHOW_LINES, ID_GRID_SHOW_GRID, ID_GRID_SHOW_CONTOURS, ID_GRID_SHOW_LEGEND,
+                            ID_GRID_SHOW_FILLED};
+    for (UINT id : toggles)
+        for (int tab = 0; tab < 8; ++tab)
+            for (BOOL pinned : {FALSE, TRUE}) {
+                if (!t.GetSafeHwnd()) run.Open();
+                ASSERT_TRUE(t.GetSafeHwnd());
+                t.Show(pinned);
+                ASSERT_TRUE(t.m_tabCtrl.SelectPage(tab));
+                const Switches before = heldByView(v);
+                ASSERT_EQ(shownOnPages(t), before) << id << " tab " << tab << " pinned " << pinned;
+                v.SendMessage(WM_COMMAND, id, 0);
+                const Switches after = heldByView(v);
+                EXPECT_NE(after, before) << id << " switched something";
+                EXPECT_EQ(shownOnPages(t), after) << id << " tab " << tab << " pinned " << pinned;
+                // The page shown is still the one that was.
+                EXPECT_EQ(t.m_nActivePage, tab) << id;
+                // Unpinned, a toolbar click takes the activation from the dialog, which then closes; it opens again
+                // on what the view holds.
+                if (!pinned) {
+                    t.SendMessage(WM_ACTIVATE, WA_INACTIVE, 0);
+                    run.Pump();
+                    EXPECT_FALSE(t.GetSafeHwnd()) << id << " tab " << tab;
+                    run.Open();
+                    EXPECT_EQ(shownOnPages(t), heldByView(v)) << id << " reopened";
+                }
+            }
+}
+
+TEST(ToolsDialog, AToolbarSwitchStaysWhenAPageChangesSomethingElse)
+{
+    ToolsRun run;
+    CGridToolsDlg& t = *run.tools;
+    CKVGridView& v = *run.view;
+    t.Show(TRUE);
+    // Lines: off from the toolbar; the page shows them off, and what only drawn lines use is out of reach.
+    ASSERT_TRUE(v.m_bShowLines);
+    v.SendMessage(WM_COMMAND, ID_GRID_SHOW_LINES, 0);
+    ASSERT_FALSE(v.m_bShowLines);
+    EXPECT_FALSE(t.m_pageLines.IsDlgButtonChecked(IDC_LP_DRAW_LINES));
+    for (int id : {IDC_LP_THICKNESS, IDC_LP_SYMBOLS, IDC_LP_SIZE})
+        EXPECT_FALSE(ToolsRun::Enabled(t.m_pageLines, id)) << id << ": the enable rule follows the switch";
+    // A change the page still offers keeps them off.
+    ToolsRun::Click(t.m_pageLines, IDC_LP_PROPORTIONAL);
+    EXPECT_TRUE(v.m_bProportional);
+    EXPECT_FALSE(v.m_bShowLines);
+    // Back on from the page; then the symbols off from the toolbar, and a new thickness and colour scheme on the
+    // page keep them off.
+    ToolsRun::Click(t.m_pageLines, IDC_LP_DRAW_LINES);
+    ASSERT_TRUE(v.m_bShowLines);
+    v.SendMessage(WM_COMMAND, ID_GRID_SHOW_SYMBOLS, 0);
+    ASSERT_FALSE(v.m_bShowSymbols);
+    EXPECT_FALSE(t.m_pageLines.IsDlgButtonChecked(IDC_LP_SYMBOLS));
+    EXPECT_FALSE(ToolsRun::Enabled(t.m_pageLines, IDC_LP_SIZE));
+    v.SendMessage(WM_COMMAND, ID_GRID_SHOW_LABELS, 0);
+    ASSERT_TRUE(v.m_bShowLineLabels);
+    EXPECT_TRUE(t.m_pageLines.IsDlgButtonChecked(IDC_LP_LABELS));
+    ASSERT_TRUE(ToolsRun::Enabled(t.m_pageLines, IDC_LP_THICKNESS));
+    run.Clean();
+    Choose(t.m_pageLines, IDC_LP_THICKNESS, "5");
+    EXPECT_EQ(v.m_nLineThickness, 5);
+    EXPECT_FALSE(v.m_bShowSymbols) << "a new thickness leaves the symbols off";
+    EXPECT_TRUE(v.m_bShowLineLabels) << "and the labels on";
+    EXPECT_TRUE(run.Marked(kData));
+    ToolsRun::Click(t.m_pageLines, IDC_LP_DIFFERENT);
+    EXPECT_TRUE(v.m_bDifferentColors);
+    EXPECT_FALSE(v.m_bShowSymbols);
+    ToolsRun::Click(t.m_pageLines, IDC_LP_END);
+    EXPECT_EQ(v.m_nLabelPlace, 3);
+    EXPECT_FALSE(v.m_bShowSymbols);
+    // Lines off from the toolbar once more and on from the page: one click, lines back.
+    v.SendMessage(WM_COMMAND, ID_GRID_SHOW_LINES, 0);
+    ToolsRun::Click(t.m_pageLines, IDC_LP_DRAW_LINES);
+    EXPECT_TRUE(v.m_bShowLines);
+    EXPECT_EQ(v.m_nLineThickness, 5);
+    EXPECT_FALSE(v.m_bShowSymbols);
+
+    // Legend: shown from the page, hidden from the toolbar; the page's box shows it hidden, and ticking the box
+    // shows it, unticking hides it (each click once).
+    ToolsRun::Click(t.m_pageLegend, IDC_LG_DRAW_LEGEND);
+    ASSERT_TRUE(v.m_bShowLegend);
+    v.SendMessage(WM_COMMAND, ID_GRID_SHOW_LEGEND, 0);
+    ASSERT_FALSE(v.m_bShowLegend);
+    EXPECT_FALSE(t.m_pageLegend.IsDlgButtonChecked(IDC_LG_DRAW_LEGEND));
+    EXPECT_FALSE(ToolsRun::Enabled(t.m_pageLegend, IDC_LG_UNITS));
+    ToolsRun::Click(t.m_pageLegend, IDC_LG_DRAW_LEGEND);
+    EXPECT_TRUE(v.m_bShowLegend);
+    ToolsRun::Click(t.m_pageLegend, IDC_LG_DRAW_LEGEND);
+    EXPECT_FALSE(v.m_bShowLegend) << "unticking the box hides the legend";
+    EXPECT_FALSE(t.m_pageLegend.IsDlgButtonChecked(IDC_LG_DRAW_LEGEND));
+    // A box that shows the other state than the view (as a stale page did) asks the view for the box's state.
+    t.m_pageLegend.CheckDlgButton(IDC_LG_DRAW_LEGEND, 1);
+    v.m_bShowLegend = TRUE;
+    ToolsRun::Click(t.m_pageLegend, IDC_LG_DRAW_LEGEND);
+    EXPECT_FALSE(v.m_bShowLegend);
+    t.m_pageLegend.CheckDlgButton(IDC_LG_DRAW_LEGEND, 1);
+    ToolsRun::Click(t.m_pageLegend, IDC_LG_DRAW_LEGEND);
+    EXPECT_FALSE(v.m_bShowLegend) << "unticked: hidden, whatever the box showed before";
+    EXPECT_FALSE(t.m_pageLegend.IsDlgButtonChecked(IDC_LG_DRAW_LEGEND));
 }
 
 TEST(ToolsDialog, APageWithoutItsViewSaysSoForACommand)

@@ -116,13 +116,23 @@ TEST(LinesPage, EnableRuleTruthTable)
 {
     ToolsRun run;
     CLinesPage& page = run.tools->m_pageLines;
+    CKVGridView& v = *run.view;
+    // Each state reached by clicks as a user makes them: "Draw Lines" on first (the three switches under it are
+    // enabled only then), the switches as wanted, then "Draw Lines" as wanted.
+    const auto set = [&](int id, BOOL want) {
+        if ((page.IsDlgButtonChecked(id) != 0) != (want != 0)) ToolsRun::Click(page, id);
+    };
     for (int bits = 0; bits < 16; ++bits) {
         const BOOL l = bits & 1, b = (bits >> 1) & 1, s = (bits >> 2) & 1, lb = (bits >> 3) & 1;
-        page.m_bShowLines = l;
-        page.m_bBetween = b;
-        page.m_bSymbols = s;
-        page.m_bLabels = lb;
-        page.EnableControls();
+        set(IDC_LP_DRAW_LINES, TRUE);
+        set(IDC_LP_BETWEEN, b);
+        set(IDC_LP_SYMBOLS, s);
+        set(IDC_LP_LABELS, lb);
+        set(IDC_LP_DRAW_LINES, l);
+        ASSERT_EQ(v.m_bShowLines, l) << bits;
+        ASSERT_EQ(v.m_bLinesBetweenPoints, b) << bits;
+        ASSERT_EQ(v.m_bShowSymbols, s) << bits;
+        ASSERT_EQ(v.m_bShowLineLabels, lb) << bits;
         for (int id : {IDC_LP_BETWEEN, IDC_LP_SYMBOLS, IDC_LP_LABELS})
             EXPECT_EQ(ToolsRun::Enabled(page, id), l) << bits;
         for (int id : {IDC_LP_THICKNESS, IDC_LP_COLOUR, IDC_LP_DIFFERENT})
@@ -253,12 +263,20 @@ TEST(MeshPage, DrawMeshNeedsAGridAndSwitchesTheFilledContoursOff)
 TEST(MeshPage, EnableRuleTruthTable)
 {
     ToolsRun run;
+    run.WithGrid();
     CMeshPage& page = run.tools->m_pageMesh;
+    // The states reached by clicks: "Draw Mesh" on to choose the mode (the mode buttons are enabled only then),
+    // then "Draw Mesh" as wanted.
+    const auto drawMesh = [&](int want) {
+        if ((page.IsDlgButtonChecked(IDC_MP_DRAW_MESH) != 0) != (want != 0)) ToolsRun::Click(page, IDC_MP_DRAW_MESH);
+    };
     for (int d = 0; d < 2; ++d)
         for (int mode = 0; mode < 3; ++mode) {
-            page.CheckDlgButton(IDC_MP_DRAW_MESH, d);
-            page.CheckRadioButton(IDC_MP_SYMBOL, IDC_MP_VERTEX, IDC_MP_SYMBOL + mode);
-            page.EnableControls();
+            drawMesh(1);
+            ToolsRun::Click(page, IDC_MP_SYMBOL + mode);
+            drawMesh(d);
+            ASSERT_EQ(run.view->m_bShowGrid, d) << d << mode;
+            ASSERT_EQ(run.view->m_nMeshDrawMode, mode) << d << mode;
             for (int id : {IDC_MP_SYMBOL, IDC_MP_CELL, IDC_MP_VERTEX, IDC_MP_EQUAL_RANGE, IDC_MP_EQUAL_WEIGHT})
                 EXPECT_EQ(ToolsRun::Enabled(page, id), d == 1) << d << mode << " " << id;
             for (int id : {IDC_MP_SHAPE, IDC_MP_SIZE})

@@ -12,7 +12,7 @@ constexpr UINT MF_STRING = 0x0, MF_ENABLED = 0x0, MF_UNCHECKED = 0x0, MF_BYCOMMA
                MF_DISABLED = 0x2, MF_BITMAP = 0x4, MF_CHECKED = 0x8, MF_POPUP = 0x10, MF_OWNERDRAW = 0x100,
                MF_BYPOSITION = 0x400, MF_SEPARATOR = 0x800;
 constexpr UINT TPM_LEFTALIGN = 0x0, TPM_LEFTBUTTON = 0x0, TPM_RIGHTBUTTON = 0x2, TPM_CENTERALIGN = 0x4,
-               TPM_RIGHTALIGN = 0x8, TPM_NONOTIFY = 0x80, TPM_RETURNCMD = 0x100;
+               TPM_RIGHTALIGN = 0x8, TPM_VERTICAL = 0x40, TPM_NONOTIFY = 0x80, TPM_RETURNCMD = 0x100;
 constexpr UINT ID_SEPARATOR = 0;
 
 // A menu table: items with a text ("&Open File...\tCtrl+O") and a command id, separators, popups.
@@ -27,6 +27,9 @@ struct KVMenuTemplate {
     std::vector<KVMenuItem> items;
 };
 KV_EXPORT void KVRegisterMenu(const KVMenuTemplate& menu);
+// The top-left corner of a popup menu of width x height asked for at (x, y) on a screen area: with TPM_VERTICAL
+// and a rectangle to keep clear, a menu that does not fit below the rectangle opens above it.
+KV_EXPORT POINT KVPopupOrigin(int x, int y, int width, int height, const RECT& screen, UINT flags, const RECT* exclude);
 KV_EXPORT const KVMenuTemplate* KVFindMenu(int id);
 struct KV_EXPORT KVMenuResource {
     explicit KVMenuResource(const KVMenuTemplate& menu) { KVRegisterMenu(menu); }
