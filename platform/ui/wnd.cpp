@@ -542,9 +542,11 @@ void CWnd::SetWindowText(const std::string& text)
     const QString t = kvui::ToQ(text);
     if (auto* b = qobject_cast<QAbstractButton*>(w))
         b->setText(t);
-    else if (auto* e = qobject_cast<QLineEdit*>(w))
+    else if (auto* e = qobject_cast<QLineEdit*>(w)) {
+        // A new text shows from its start, the caret before it, as an edit given a text does.
         e->setText(t);
-    else if (auto* pe = qobject_cast<QPlainTextEdit*>(w))
+        e->setCursorPosition(0);
+    } else if (auto* pe = qobject_cast<QPlainTextEdit*>(w))
         pe->setPlainText(QString(t).replace("\r\n", "\n"));
     else if (auto* l = qobject_cast<QLabel*>(w))
         l->setText(t);
