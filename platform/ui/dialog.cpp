@@ -151,7 +151,8 @@ void minMax(CDataExchange* dx, T value, T lo, T hi, const std::string& message)
     }
 }
 
-// The radio buttons of the group that starts at id, in table order.
+// The radio buttons of the group that starts at id, in table order: a group runs from one control with
+// WS_GROUP to the next, and other controls within it (a combo beside a radio button) do not end it.
 std::vector<QAbstractButton*> radioGroup(CWnd* dialog, int id)
 {
     std::vector<QAbstractButton*> out;
@@ -163,12 +164,7 @@ std::vector<QAbstractButton*> radioGroup(CWnd* dialog, int id)
         const DWORD style = w->property("kvstyle").toUInt();
         if (in && (style & WS_GROUP)) break;
         if (!in && w->property("kvid").toInt() == id) in = true;
-        if (in) {
-            if (auto* r = qobject_cast<QRadioButton*>(w))
-                out.push_back(r);
-            else
-                break;
-        }
+        if (auto* r = qobject_cast<QRadioButton*>(w); in && r) out.push_back(r);
     }
     return out;
 }
@@ -384,12 +380,11 @@ void kvui::BuildControls(const KVDialogTemplate& table, QWidget* w, const QFont&
         CRect r = m_units.ToPixels(c.x, c.y, c.cx, c.cy);
         if (c.kind == KVCtl::ComboBox) r.bottom = r.top + std::min(r.Height(), m_units.Y(12));  // the rest is its list
         cw->setGeometry(r.left, r.top, r.Width(), r.Height());
+        // The automatic radio buttons from one control with WS_GROUP to the next are exclusive together.
         if (c.style & WS_GROUP) group = nullptr;
         if (c.kind == KVCtl::RadioButton && (c.style & BS_TYPEMASK) != BS_RADIOBUTTON) {
             if (!group) group = new QButtonGroup(w);
             group->addButton(static_cast<QAbstractButton*>(cw));
-        } else if (c.kind != KVCtl::RadioButton) {
-            group = nullptr;
         }
         if (c.kind == KVCtl::Spin && (c.style & UDS_AUTOBUDDY) && previous) {
             cw->setProperty("kvbuddywidget", QVariant::fromValue<QObject*>(previous));

@@ -316,3 +316,81 @@ TEST(Dialogs, ChildTemplatesBuildInsideTheirParent)
     pane.DestroyWindow();
     host.DestroyWindow();
 }
+
+namespace {
+constexpr int IDD_HEIGHT = 150;
+enum : int { IDC_FROM_CHANNEL = 151, IDC_CHANNEL, IDC_FROM_VALUE, IDC_VALUE, IDC_GEODETIC, IDC_GEOCENTRIC, IDC_FIRST };
+// Two groups of radio buttons with a combo and an edit between the buttons of the first, as a "from a channel or
+// a value" choice lays them out; the second group starts at its own WS_GROUP.
+const KVDialogResource heightDialog(
+    {IDD_HEIGHT,
+     "Height",
+     160,
+     80,
+     "MS Sans Serif",
+     8,
+     DS_MODALFRAME,
+     {
+         {IDC_FIRST, KVCtl::Edit, "", 5, 62, 40, 12, ES_AUTOHSCROLL | WS_BORDER | WS_GROUP},
+         {IDC_FROM_CHANNEL, KVCtl::RadioButton, "Channel", 5, 5, 50, 10, BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP},
+         {IDC_CHANNEL, KVCtl::ComboBox, "", 60, 4, 60, 60, CBS_DROPDOWNLIST | WS_TABSTOP},
+         {IDC_FROM_VALUE, KVCtl::RadioButton, "Value", 5, 20, 50, 10, BS_AUTORADIOBUTTON},
+         {IDC_VALUE, KVCtl::Edit, "", 60, 19, 60, 12, ES_AUTOHSCROLL | WS_BORDER},
+         {IDC_GEODETIC, KVCtl::RadioButton, "Geodetic", 5, 38, 50, 10, BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP},
+         {IDC_GEOCENTRIC, KVCtl::RadioButton, "Geocentric", 60, 38, 50, 10, BS_AUTORADIOBUTTON},
+         {IDOK, KVCtl::PushButton, "OK", 105, 60, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP},
+     }});
+
+class CHeightDlg : public CDialog {
+public:
+    CHeightDlg() : CDialog(IDD_HEIGHT) { }
+    int m_source = 0, m_frame = 1;
+    void DoDataExchange(CDataExchange* dx) override
+    {
+        DDX_Radio(dx, IDC_FROM_CHANNEL, m_source);
+        DDX_Radio(dx, IDC_GEODETIC, m_frame);
+    }
+};
+}  // namespace
+
+// A radio group runs from one WS_GROUP control to the next: the combo and the edit beside its buttons do not
+// end it, so a click on the second button takes the check off the first and the exchange reads its index; the
+// next group keeps its own check throughout.
+TEST(Dialogs, RadioGroupsRunFromOneGroupMarkToTheNext)
+{
+    CHeightDlg d;
+    ASSERT_TRUE(d.Create(IDD_HEIGHT, nullptr));
+    d.ShowWindow(SW_SHOW);
+    const int radios[] = {IDC_FROM_CHANNEL, IDC_FROM_VALUE, IDC_GEODETIC, IDC_GEOCENTRIC};
+    auto checks = [&] {
+        std::vector<int> out;
+        for (int id : radios) out.push_back(d.IsDlgButtonChecked(id) ? 1 : 0);
+        return out;
+    };
+    EXPECT_EQ(checks(), (std::vector<int>{1, 0, 0, 1}));  // the first values
+    struct Step {
+        int click;
+        std::vector<int> checks;
+        int source, frame;
+    };
+    const Step steps[] = {
+        {IDC_FROM_VALUE, {0, 1, 0, 1}, 1, 1},
+        {IDC_GEODETIC, {0, 1, 1, 0}, 1, 0},
+        {IDC_FROM_CHANNEL, {1, 0, 1, 0}, 0, 0},
+        {IDC_FROM_VALUE, {0, 1, 1, 0}, 1, 0},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.click);
+        kvtest::ClickItem(&d, s.click);
+        EXPECT_EQ(checks(), s.checks);
+        ASSERT_TRUE(d.UpdateData(TRUE));
+        EXPECT_EQ(d.m_source, s.source);
+        EXPECT_EQ(d.m_frame, s.frame);
+    }
+    // Written back, the index checks exactly one button of its group.
+    d.m_source = 0;
+    d.m_frame = 1;
+    d.UpdateData(FALSE);
+    EXPECT_EQ(checks(), (std::vector<int>{1, 0, 0, 1}));
+    d.DestroyWindow();
+}
