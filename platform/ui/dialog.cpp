@@ -13,6 +13,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -222,6 +223,35 @@ void DDX_Text(CDataExchange* dx, int id, std::string& value)
         value = c->GetWindowText();
     else
         c->SetWindowText(value);
+}
+
+void DDX_TextDecimals(CDataExchange* dx, int id, double& value, int decimals)
+{
+    CWnd* c = dx->PrepareEditCtrl(id);
+    if (!c) return;
+    QWidget* w = c->Widget();
+    if (dx->m_bSaveAndValidate) {
+        const std::string text = c->GetWindowText();
+        if (w && w->property("kvshowntext").toString() == ToQ(text)) {
+            value = w->property("kvshownvalue").toDouble();
+            return;
+        }
+        floatText(dx, id, value, 15);
+        return;
+    }
+    char buf[400];
+    std::snprintf(buf, sizeof buf, "%.*f", std::clamp(decimals, 0, 30), value);
+    std::string text = buf;
+    if (text.find('.') != std::string::npos) {
+        text.erase(text.find_last_not_of('0') + 1);
+        if (text.back() == '.') text.pop_back();
+    }
+    if (text == "-0") text = "0";
+    c->SetWindowText(text);
+    if (w) {
+        w->setProperty("kvshowntext", ToQ(text));
+        w->setProperty("kvshownvalue", value);
+    }
 }
 
 void DDX_Check(CDataExchange* dx, int id, int& value)
