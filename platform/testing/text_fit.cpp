@@ -18,7 +18,11 @@
 #include <QTableView>
 #include <QTreeView>
 
+#include <QFontMetricsF>
+
 #include <algorithm>
+#include <cmath>
+#include <map>
 #include <memory>
 #include <sstream>
 
@@ -33,6 +37,13 @@ namespace {
 
 // The rows of a list whose cells are checked: the first ones, as the dialog opens on them.
 constexpr int kRowsChecked = 200;
+
+// The width of a text in a font as it is laid out, to the next whole pixel: a text a fraction wider than its
+// control is cut or wrapped.
+int Advance(const QFont& font, const QString& text)
+{
+    return static_cast<int>(std::ceil(QFontMetricsF(font).horizontalAdvance(text)));
+}
 
 // The text as drawn: "&&" is an ampersand, a single "&" only underlines the next letter.
 QString Shown(const QString& text)
@@ -58,33 +69,36 @@ struct Checker {
     {
         const QString text = label->text();
         if (text.isEmpty() || !label->pixmap().isNull()) return;
+        const QRect room = label->contentsRect();
+        const int needed = Advance(label->font(), text);
+        if (!label->wordWrap()) {
+            if (needed > room.width() || text.contains('\n')) misfit("static", text, needed, room.width(), "cut");
+            return;
+        }
+        // A wrapping static lays its words out as it draws them: each line within its width, the lines within its
+        // height (a text a fraction of a pixel too wide for one line takes two).
         const QFontMetrics m(label->font());
-        int width = label->contentsRect().width();
-        const int needed = m.horizontalAdvance(text);
-        if (needed <= width && !text.contains('\n')) return;  // on one line
-        if (!label->wordWrap()) return misfit("static", text, needed, width, "cut");
-        // A wrapping static: each word on a line of its own width at most, the lines within its height.
-        const QRect wrapped = m.boundingRect(QRect(0, 0, width, 1 << 20), Qt::TextWordWrap, text);
-        if (wrapped.width() > width) return misfit("static", text, wrapped.width(), width, "a word cut");
+        const QRect wrapped = m.boundingRect(room, Qt::TextWordWrap | label->alignment(), text);
         const int lines = (wrapped.height() + m.lineSpacing() / 2) / m.lineSpacing();
-        const int room = std::max(1, (label->contentsRect().height() + m.lineSpacing() / 2) / m.lineSpacing());
-        if (lines > room) misfit("static", text, needed, width * room, "lines cut");  // the width of its lines
+        const int rows = std::max(1, (room.height() + m.lineSpacing() / 2) / m.lineSpacing());
+        if (wrapped.width() > room.width())
+            misfit("static", text, wrapped.width(), room.width(), "a word cut");
+        else if (lines > rows)
+            misfit("static", text, needed, room.width() * rows, "lines cut");  // the width of the lines it has
     }
 
     void groupBox(QGroupBox* box)
     {
         if (box->title().isEmpty()) return;
-        const QFontMetrics m(box->font());
         // The title stands inside the frame, a small indent from its corner.
-        const int needed = m.horizontalAdvance(Shown(box->title())) + 2 * m.averageCharWidth();
+        const int needed = Advance(box->font(), Shown(box->title())) + 2 * QFontMetrics(box->font()).averageCharWidth();
         if (needed > box->width()) misfit("group box", box->title(), needed, box->width(), "cut");
     }
 
     void button(QAbstractButton* button)
     {
         if (button->text().isEmpty()) return;
-        const QFontMetrics m(button->font());
-        const int text = m.horizontalAdvance(Shown(button->text()));
+        const int text = Advance(button->font(), Shown(button->text()));
         const QStyle* style = button->style();
         const char* kind = "button";
         int needed = 0;
@@ -118,7 +132,7 @@ struct Checker {
         // The edit keeps two pixels clear on either side of its text.
         const int width = edit->style()->subElementRect(QStyle::SE_LineEditContents, &frame, edit).width() -
                           margins.left() - margins.right() - 2 * 2;
-        const int needed = QFontMetrics(edit->font()).horizontalAdvance(text);
+        const int needed = Advance(edit->font(), text);
         if (needed <= width) return;
         bool number = false;
         text.trimmed().toDouble(&number);
@@ -137,16 +151,31 @@ struct Checker {
         opt.rect = combo->rect();
         const QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField,
                                                            combo);
-        const QFontMetrics m(combo->font());
         // The box draws its text one pixel in from the field's sides.
         const int width = field.width() - 2;
         QStringList texts;
         for (int i = 0; i < combo->count(); ++i) texts << combo->itemText(i);
         if (combo->currentIndex() < 0 && !combo->currentText().isEmpty()) texts << combo->currentText();
-        for (const QString& text : texts) {
-            const int needed = m.horizontalAdvance(text);
-            if (needed > width) misfit("combo box", text, needed, width, "cut when it is chosen");
-        }
+        // The widest entry stands for the others.
+        QString widest;
+        int needed = 0;
+        for (const QString& text : texts)
+            if (const int w = Advance(combo->font(), text); w > needed) needed = w, widest = text;
+        if (needed > width) misfit("combo box", widest, needed, width, "its widest entry cut when it is chosen");
+    }
+
+    // The widest cut text of each column of a list or grid, its header apart, stands for the others.
+    std::map<std::pair<int, bool>, TextMisfit> columns;
+    void cell(int column, bool header, const char* kind, const QString& text, int needed, int width)
+    {
+        TextMisfit& widest = columns[{column, header}];
+        if (needed > width && needed > widest.needed) widest = {id, kind, text.toStdString(), needed, width, "cut"};
+    }
+    void flushColumns()
+    {
+        for (auto& [column, m] : columns)
+            if (m.needed > 0) out.push_back(std::move(m));
+        columns.clear();
     }
 
     void list(QAbstractItemView* view, QHeaderView* header)
@@ -155,14 +184,13 @@ struct Checker {
         if (!model || !header) return;
         const QStyle* style = view->style();
         if (!header->isHidden()) {
-            const QFontMetrics m(header->font());
             const int margin = style->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
             for (int c = 0; c < header->count(); ++c) {
                 if (header->isSectionHidden(c)) continue;
                 const QString text = model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
                 if (text.isEmpty()) continue;
-                const int needed = m.horizontalAdvance(text) + 2 * margin;
-                if (needed > header->sectionSize(c)) misfit("list header", text, needed, header->sectionSize(c), "cut");
+                const int needed = Advance(header->font(), text) + 2 * margin;
+                cell(c, true, "list header", text, needed, header->sectionSize(c));
             }
         }
         // A cell's text stands within the focus frame's margins on either side, after its check box and image.
@@ -176,14 +204,15 @@ struct Checker {
                 if (text.isEmpty()) continue;
                 QFont font = view->font();
                 if (const QVariant f = index.data(Qt::FontRole); f.isValid()) font = f.value<QFont>();
-                int needed = QFontMetrics(font).horizontalAdvance(text) + margin;
+                int needed = Advance(font, text) + margin;
                 if (index.data(Qt::CheckStateRole).isValid())
                     needed += style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, view) + margin;
                 if (!index.data(Qt::DecorationRole).isNull()) needed += view->iconSize().width() + margin;
                 if (auto* tree = qobject_cast<QTreeView*>(view); tree && c == 0 && tree->rootIsDecorated())
                     needed += tree->indentation();
-                if (needed > header->sectionSize(c)) misfit("list cell", text, needed, header->sectionSize(c), "cut");
+                cell(c, false, "list cell", text, needed, header->sectionSize(c));
             }
+        flushColumns();
     }
 
     // The grid draws each cell's text a few pixels in from its sides, after its image; a cut one ends in an
@@ -206,10 +235,11 @@ struct Checker {
                 dc.SelectObject(old);
                 if (CImageList* images = grid->GetImageList(); images && item.iImage >= 0)
                     needed += images->ImageSize().cx + 2;
-                if (needed > width)
-                    misfit(r < grid->GetFixedRowCount() ? "grid header" : "grid cell",
-                           QString::fromStdString(item.strText), needed, width, "cut");
+                const bool header = r < grid->GetFixedRowCount();
+                cell(c, header, header ? "grid header" : "grid cell", QString::fromStdString(item.strText), needed,
+                     width);
             }
+        flushColumns();
     }
 
     void check(QWidget* w)
@@ -269,6 +299,11 @@ std::string DescribeMisfits(const std::string& dialog, const std::vector<TextMis
         report << "\n  " << dialog << ", " << m.kind << " " << m.control << " \"" << m.text << "\": " << m.why
                << ", it needs " << m.needed << " px, the control gives " << m.width << " px";
     return report.str();
+}
+
+std::string TextMisfitReport(CWnd* dialog, const std::string& name)
+{
+    return DescribeMisfits(name, TextMisfits(dialog));
 }
 
 }  // namespace kvtest

@@ -1,8 +1,9 @@
 #pragma once
 // Whether the texts of a dialog fit the controls that show them, in each control's own font: the statics, push
 // buttons, check boxes, radio buttons and group boxes; the edits (a number shown whole, any other text shown from
-// its start); the combo boxes' entries; the headers of list views and grids and the cells of their first rows. A cut
-// text hides what a control does ("Then b" for "Then by"), and a cut number reads as another number.
+// its start); the combo boxes' entries (the widest reported); the headers of list views and grids and the cells of
+// their first rows (the widest cut cell of a column reported). A cut text hides what a control does ("Then b" for "Then
+// by"), and a cut number reads as another number.
 #include <string>
 #include <vector>
 
@@ -35,5 +36,7 @@ std::vector<TextMisfit> TemplateTextMisfits(const KVDialogTemplate& table);
 
 // One line per misfit, each starting with `dialog` (a name for the dialog in the report), for a test's message.
 std::string DescribeMisfits(const std::string& dialog, const std::vector<TextMisfit>& misfits);
+// Both at once: the misfits of a built dialog as DescribeMisfits reports them, empty when every text fits.
+std::string TextMisfitReport(CWnd* dialog, const std::string& name);
 
 }  // namespace kvtest
