@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTabBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -437,6 +438,63 @@ void kvui::BuildControls(const KVDialogTemplate& table, QWidget* w, const QFont&
     }
 }
 
+// ------------------------------------------------------------------------------------ owners and places
+
+namespace {
+bool isWindowInFront(QWidget* w)
+{
+    return w && w->isWindow() && w->isVisible() && !(w->windowType() == Qt::Popup || w->windowType() == Qt::ToolTip);
+}
+
+QWidget* mainWindow()
+{
+    CWnd* main = AfxGetMainWnd();
+    return main && main->Widget() ? main->Widget()->window() : nullptr;
+}
+
+// Whether window was opened over owner, directly or through the dialogs between them.
+bool openedOver(QWidget* window, QWidget* owner)
+{
+    for (QWidget* w = window; w; w = w->parentWidget() ? w->parentWidget()->window() : nullptr)
+        if (w == owner) return true;
+    return false;
+}
+}  // namespace
+
+QWidget* kvui::DialogOwner(CWnd* parent)
+{
+    QWidget* owner = parent && parent->Widget() ? parent->Widget()->window() : nullptr;
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!owner) owner = isWindowInFront(modal) ? modal : nullptr;
+    if (!owner && isWindowInFront(QApplication::activeWindow())) owner = QApplication::activeWindow();
+    if (!owner) owner = mainWindow();
+    if (isWindowInFront(modal) && modal != owner && openedOver(modal, owner)) owner = modal;
+    // A window not shown (a dialog still being built) stands for nothing on the screen: its owner does.
+    for (int hops = 0; owner && !owner->isVisible() && hops < 32; ++hops) {
+        QWidget* up = owner->parentWidget() ? owner->parentWidget()->window() : nullptr;
+        owner = up ? up : owner == mainWindow() ? nullptr : mainWindow();
+    }
+    return owner;
+}
+
+void kvui::PlaceOnOwner(QWidget* window, QWidget* owner)
+{
+    if (!window) return;
+    QScreen* screen = owner && owner->screen() ? owner->screen() : window->screen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    const QRect over = owner ? owner->frameGeometry() : area;
+    // Before it shows its frame is not known yet: it takes the frame its owner has.
+    QSize frame = window->frameGeometry().size();
+    if (owner && !window->isVisible())
+        frame = window->size() + (owner->frameGeometry().size() - owner->geometry().size());
+    QRect placed(QPoint(0, 0), frame);
+    placed.moveCenter(over.center());
+    // Within the screen, the top left corner first.
+    placed.moveLeft(std::max(area.left(), std::min(placed.left(), area.right() + 1 - placed.width())));
+    placed.moveTop(std::max(area.top(), std::min(placed.top(), area.bottom() + 1 - placed.height())));
+    window->move(placed.topLeft());
+}
+
 // -------------------------------------------------------------------------------------------- CDialog
 
 struct CDialog::ModalLoop {
@@ -537,13 +595,15 @@ INT_PTR CDialog::DoModal()
     m_modal = true;
     m_ended = false;
     m_result = -1;
-    QWidget* parentWidget = m_pParentWnd && m_pParentWnd->Widget() ? m_pParentWnd->Widget()->window() : nullptr;
-    if (!build(parentWidget, false)) return -1;
+    // The dialog stays above its owner and opens centred on it, unless the program placed it.
+    QWidget* owner = kvui::DialogOwner(m_pParentWnd);
+    if (!build(owner, false)) return -1;
     auto alive = KVAdoptedAlive();
     OnInitDialog();
     if (!*alive) return m_result;
     if (!m_ended && m_hWnd) {
         QWidget* w = Widget();
+        if (!w->testAttribute(Qt::WA_Moved)) kvui::PlaceOnOwner(w, kvui::DialogOwner(m_pParentWnd));
         w->setWindowModality(Qt::ApplicationModal);
         w->show();
         KVModalRequest request;
@@ -593,6 +653,9 @@ BOOL CDialog::Create(UINT templateId, CWnd* parent)
     auto alive = KVAdoptedAlive();
     OnInitDialog();
     if (!*alive) return FALSE;
+    // A window of its own opens centred on its owner (the window in front for one without a parent).
+    if (m_hWnd && !child && !Widget()->testAttribute(Qt::WA_Moved))
+        kvui::PlaceOnOwner(Widget(), kvui::DialogOwner(m_pParentWnd));
     if (m_hWnd && t && (t->style & WS_VISIBLE))
         Widget()->show();
     else if (m_hWnd && child)

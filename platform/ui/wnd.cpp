@@ -589,10 +589,13 @@ BOOL CWnd::SetWindowPos(const CWnd*, int x, int y, int cx, int cy, UINT flags)
 {
     QWidget* w = d->widget;
     if (!w) return FALSE;
-    QRect g = w->geometry();
-    if (!(flags & SWP_NOMOVE)) g.moveTo(x, y);
-    if (!(flags & SWP_NOSIZE)) g.setSize(QSize(std::max(0, cx), std::max(0, cy)));
-    w->setGeometry(g);
+    // A size alone leaves the place as it is, to be chosen when the window first shows.
+    if (!(flags & SWP_NOMOVE) && !(flags & SWP_NOSIZE))
+        w->setGeometry(x, y, std::max(0, cx), std::max(0, cy));
+    else if (!(flags & SWP_NOMOVE))
+        w->move(x, y);
+    else if (!(flags & SWP_NOSIZE))
+        w->resize(std::max(0, cx), std::max(0, cy));
     if (flags & SWP_SHOWWINDOW) ShowWindow(SW_SHOW);
     if (flags & SWP_HIDEWINDOW) ShowWindow(SW_HIDE);
     return TRUE;

@@ -3,6 +3,8 @@
 #include <QFontMetrics>
 #include <QWidget>
 
+#include <functional>
+
 #include "kv/testing/responder.h"
 #include "kv/testing/ui_driver.h"
 #include "kv/ui/app.h"
@@ -503,4 +505,94 @@ TEST(Dialogs, NumbersShownReadableKeepEveryDigit)
         EXPECT_FALSE(d.UpdateData(TRUE));
     }
     d.DestroyWindow();
+}
+
+namespace {
+constexpr int IDD_OWNER = 180, IDD_SMALL = 181;
+const KVDialogResource ownerDialog({IDD_OWNER, "Owner", 300, 200, "MS Sans Serif", 8, WS_POPUP, {}});
+const KVDialogResource
+    smallDialog({IDD_SMALL, "Small", 150, 60, "MS Sans Serif", 8, DS_MODALFRAME | WS_THICKFRAME, {}});
+
+// A dialog that sets its own size as it opens (a compact state, say), and may open another dialog there.
+class CSmallDlg : public CDialog {
+public:
+    explicit CSmallDlg(CWnd* parent, bool resize = false) : CDialog(IDD_SMALL, parent), m_resize(resize) { }
+    bool m_resize;
+    std::function<void(CSmallDlg&)> m_atInit;
+    BOOL OnInitDialog() override
+    {
+        CDialog::OnInitDialog();
+        if (m_resize) SetWindowPos(nullptr, 0, 0, 300, 120, SWP_NOMOVE | SWP_NOZORDER);
+        if (m_atInit) m_atInit(*this);
+        return TRUE;
+    }
+};
+
+QPoint centreOf(CWnd& w)
+{
+    return w.Widget()->frameGeometry().center();
+}
+}  // namespace
+
+// A modal dialog belongs to its owner and opens centred on it, whatever size it gave itself; one opened under a
+// dialog still being built belongs to what that dialog belongs to; one without a parent belongs to the dialog in
+// front; a dialog the program placed stays where it was put.
+TEST(Dialogs, ModalDialogsOpenCentredOnTheirOwner)
+{
+    CDialog owner(IDD_OWNER);
+    ASSERT_TRUE(owner.Create(IDD_OWNER, nullptr));
+    owner.SetWindowPos(nullptr, 40, 30, 500, 360, SWP_NOZORDER);
+    owner.ShowWindow(SW_SHOW);
+    const QPoint middle = centreOf(owner);
+    kvtest::Responder r;
+    struct Case {
+        const char* what;
+        bool resize;
+    };
+    for (const Case& c : {Case{"its own size", false}, Case{"resized as it opens", true}}) {
+        SCOPED_TRACE(c.what);
+        r.ExpectModal("dialog", IDD_SMALL, [&](void* object) -> std::intptr_t {
+            auto* d = static_cast<CDialog*>(object);
+            EXPECT_EQ(d->Widget()->parentWidget(), owner.Widget());
+            EXPECT_LE((centreOf(*d) - middle).manhattanLength(), 2);
+            EXPECT_EQ(d->Widget()->width() == 300, c.resize);
+            return IDCANCEL;
+        });
+        CSmallDlg(&owner, c.resize).DoModal();
+    }
+    // Opened from OnInitDialog of a dialog not shown yet, and without a parent under a dialog in front.
+    CSmallDlg outer(&owner, true);
+    outer.m_atInit = [&](CSmallDlg& building) {
+        CSmallDlg(&building).DoModal();
+    };
+    r.ExpectModal("dialog", IDD_SMALL, [&](void* object) -> std::intptr_t {
+        auto* d = static_cast<CDialog*>(object);
+        EXPECT_EQ(d->Widget()->parentWidget(), owner.Widget());
+        EXPECT_LE((centreOf(*d) - middle).manhattanLength(), 2);
+        return IDCANCEL;
+    });
+    r.ExpectModal("dialog", IDD_SMALL, [&](void* object) -> std::intptr_t {
+        auto* shown = static_cast<CDialog*>(object);
+        shown->Widget()->show();
+        r.ExpectModal("dialog", IDD_SMALL, [&](void* inner) -> std::intptr_t {
+            auto* d = static_cast<CDialog*>(inner);
+            EXPECT_EQ(d->Widget()->parentWidget(), shown->Widget());
+            return IDCANCEL;
+        });
+        CSmallDlg(nullptr).DoModal();
+        return IDCANCEL;
+    });
+    outer.DoModal();
+    // Placed by the program as it opens: kept there.
+    CSmallDlg placed(&owner);
+    placed.m_atInit = [](CSmallDlg& d) {
+        d.SetWindowPos(nullptr, 7, 9, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    };
+    r.ExpectModal("dialog", IDD_SMALL, [&](void* object) -> std::intptr_t {
+        EXPECT_EQ(static_cast<CDialog*>(object)->Widget()->pos(), QPoint(7, 9));
+        return IDCANCEL;
+    });
+    placed.DoModal();
+    EXPECT_TRUE(r.Done());
+    owner.DestroyWindow();
 }
