@@ -649,7 +649,8 @@ BOOL CDialog::Create(UINT templateId, CWnd* parent)
     const KVDialogTemplate* t = Template();
     QWidget* owner = m_pParentWnd ? m_pParentWnd->Widget() : nullptr;
     const bool child = t && (t->style & WS_CHILD) && owner;
-    if (!build(child ? owner : owner ? owner->window() : nullptr, child)) return FALSE;
+    // One without a parent belongs to the main window, so it stays above it.
+    if (!build(child ? owner : owner ? owner->window() : mainWindow(), child)) return FALSE;
     auto alive = KVAdoptedAlive();
     OnInitDialog();
     if (!*alive) return FALSE;
