@@ -9,6 +9,7 @@
 #include "DigitalFilterDlg.h"
 #include "ErrorInfoDlg.h"
 #include "FilterDlg.h"
+#include "FilterProgressDlg.h"
 #include "FilterSettingsDlg.h"
 #include "FilterToolIds.h"
 #include "SaveFilteredDlg.h"
@@ -95,5 +96,15 @@ TEST(FilterToolDialogs, TextsFitWithTheirFirstValues)
     errors.m_lastRows = {120015, 23};
     errors.DoModal();
     EXPECT_TRUE(r.Done());
+
+    // The progress window with the longest texts a run shows in it.
+    CFilterProgressDlg progress;
+    ASSERT_TRUE(progress.Open(nullptr));
+    for (const char* text : {"Create temporary files for filtered data .", "Create temporary files for spectral data.",
+                             "Transform data to frequency domain and filter data", "100 %"})
+        ::SendMessage(progress.m_hWnd, kvfilter::UM_PROGRESS_TEXT, 0, reinterpret_cast<LPARAM>(text));
+    progress.OnCancel();
+    report += kvtest::TextMisfitReport(&progress, "Progress");
+    progress.Close();
     EXPECT_EQ(report, "");
 }
