@@ -39,9 +39,7 @@ bool interactive()
 
 QWidget* ownerWidget(CWnd* parent)
 {
-    if (parent && parent->Widget()) return parent->Widget()->window();
-    CWnd* main = AfxGetMainWnd();
-    return main && main->Widget() ? main->Widget()->window() : nullptr;
+    return kvui::DialogOwner(parent);
 }
 
 // Asks the modal hook; without one, runs real (shown only with a display).

@@ -9,10 +9,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTabBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -151,7 +153,8 @@ void minMax(CDataExchange* dx, T value, T lo, T hi, const std::string& message)
     }
 }
 
-// The radio buttons of the group that starts at id, in table order.
+// The radio buttons of the group that starts at id, in table order: a group runs from one control with
+// WS_GROUP to the next, and other controls within it (a combo beside a radio button) do not end it.
 std::vector<QAbstractButton*> radioGroup(CWnd* dialog, int id)
 {
     std::vector<QAbstractButton*> out;
@@ -163,12 +166,7 @@ std::vector<QAbstractButton*> radioGroup(CWnd* dialog, int id)
         const DWORD style = w->property("kvstyle").toUInt();
         if (in && (style & WS_GROUP)) break;
         if (!in && w->property("kvid").toInt() == id) in = true;
-        if (in) {
-            if (auto* r = qobject_cast<QRadioButton*>(w))
-                out.push_back(r);
-            else
-                break;
-        }
+        if (auto* r = qobject_cast<QRadioButton*>(w); in && r) out.push_back(r);
     }
     return out;
 }
@@ -226,6 +224,35 @@ void DDX_Text(CDataExchange* dx, int id, std::string& value)
         value = c->GetWindowText();
     else
         c->SetWindowText(value);
+}
+
+void DDX_TextDecimals(CDataExchange* dx, int id, double& value, int decimals)
+{
+    CWnd* c = dx->PrepareEditCtrl(id);
+    if (!c) return;
+    QWidget* w = c->Widget();
+    if (dx->m_bSaveAndValidate) {
+        const std::string text = c->GetWindowText();
+        if (w && w->property("kvshowntext").toString() == ToQ(text)) {
+            value = w->property("kvshownvalue").toDouble();
+            return;
+        }
+        floatText(dx, id, value, 15);
+        return;
+    }
+    char buf[400];
+    std::snprintf(buf, sizeof buf, "%.*f", std::clamp(decimals, 0, 30), value);
+    std::string text = buf;
+    if (text.find('.') != std::string::npos) {
+        text.erase(text.find_last_not_of('0') + 1);
+        if (text.back() == '.') text.pop_back();
+    }
+    if (text == "-0") text = "0";
+    c->SetWindowText(text);
+    if (w) {
+        w->setProperty("kvshowntext", ToQ(text));
+        w->setProperty("kvshownvalue", value);
+    }
 }
 
 void DDX_Check(CDataExchange* dx, int id, int& value)
@@ -384,12 +411,11 @@ void kvui::BuildControls(const KVDialogTemplate& table, QWidget* w, const QFont&
         CRect r = m_units.ToPixels(c.x, c.y, c.cx, c.cy);
         if (c.kind == KVCtl::ComboBox) r.bottom = r.top + std::min(r.Height(), m_units.Y(12));  // the rest is its list
         cw->setGeometry(r.left, r.top, r.Width(), r.Height());
+        // The automatic radio buttons from one control with WS_GROUP to the next are exclusive together.
         if (c.style & WS_GROUP) group = nullptr;
         if (c.kind == KVCtl::RadioButton && (c.style & BS_TYPEMASK) != BS_RADIOBUTTON) {
             if (!group) group = new QButtonGroup(w);
             group->addButton(static_cast<QAbstractButton*>(cw));
-        } else if (c.kind != KVCtl::RadioButton) {
-            group = nullptr;
         }
         if (c.kind == KVCtl::Spin && (c.style & UDS_AUTOBUDDY) && previous) {
             cw->setProperty("kvbuddywidget", QVariant::fromValue<QObject*>(previous));
@@ -410,6 +436,63 @@ void kvui::BuildControls(const KVDialogTemplate& table, QWidget* w, const QFont&
         if (auto* spin = dynamic_cast<CSpinButtonCtrl*>(CWnd::FromWidget(cw)))
             spin->SetBuddy(CWnd::FromWidget(qobject_cast<QWidget*>(buddy)));
     }
+}
+
+// ------------------------------------------------------------------------------------ owners and places
+
+namespace {
+bool isWindowInFront(QWidget* w)
+{
+    return w && w->isWindow() && w->isVisible() && !(w->windowType() == Qt::Popup || w->windowType() == Qt::ToolTip);
+}
+
+QWidget* mainWindow()
+{
+    CWnd* main = AfxGetMainWnd();
+    return main && main->Widget() ? main->Widget()->window() : nullptr;
+}
+
+// Whether window was opened over owner, directly or through the dialogs between them.
+bool openedOver(QWidget* window, QWidget* owner)
+{
+    for (QWidget* w = window; w; w = w->parentWidget() ? w->parentWidget()->window() : nullptr)
+        if (w == owner) return true;
+    return false;
+}
+}  // namespace
+
+QWidget* kvui::DialogOwner(CWnd* parent)
+{
+    QWidget* owner = parent && parent->Widget() ? parent->Widget()->window() : nullptr;
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!owner) owner = isWindowInFront(modal) ? modal : nullptr;
+    if (!owner && isWindowInFront(QApplication::activeWindow())) owner = QApplication::activeWindow();
+    if (!owner) owner = mainWindow();
+    if (isWindowInFront(modal) && modal != owner && openedOver(modal, owner)) owner = modal;
+    // A window not shown (a dialog still being built) stands for nothing on the screen: its owner does.
+    for (int hops = 0; owner && !owner->isVisible() && hops < 32; ++hops) {
+        QWidget* up = owner->parentWidget() ? owner->parentWidget()->window() : nullptr;
+        owner = up ? up : owner == mainWindow() ? nullptr : mainWindow();
+    }
+    return owner;
+}
+
+void kvui::PlaceOnOwner(QWidget* window, QWidget* owner)
+{
+    if (!window) return;
+    QScreen* screen = owner && owner->screen() ? owner->screen() : window->screen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    const QRect over = owner ? owner->frameGeometry() : area;
+    // Before it shows its frame is not known yet: it takes the frame its owner has.
+    QSize frame = window->frameGeometry().size();
+    if (owner && !window->isVisible())
+        frame = window->size() + (owner->frameGeometry().size() - owner->geometry().size());
+    QRect placed(QPoint(0, 0), frame);
+    placed.moveCenter(over.center());
+    // Within the screen, the top left corner first.
+    placed.moveLeft(std::max(area.left(), std::min(placed.left(), area.right() + 1 - placed.width())));
+    placed.moveTop(std::max(area.top(), std::min(placed.top(), area.bottom() + 1 - placed.height())));
+    window->move(placed.topLeft());
 }
 
 // -------------------------------------------------------------------------------------------- CDialog
@@ -512,13 +595,15 @@ INT_PTR CDialog::DoModal()
     m_modal = true;
     m_ended = false;
     m_result = -1;
-    QWidget* parentWidget = m_pParentWnd && m_pParentWnd->Widget() ? m_pParentWnd->Widget()->window() : nullptr;
-    if (!build(parentWidget, false)) return -1;
+    // The dialog stays above its owner and opens centred on it, unless the program placed it.
+    QWidget* owner = kvui::DialogOwner(m_pParentWnd);
+    if (!build(owner, false)) return -1;
     auto alive = KVAdoptedAlive();
     OnInitDialog();
     if (!*alive) return m_result;
     if (!m_ended && m_hWnd) {
         QWidget* w = Widget();
+        if (!w->testAttribute(Qt::WA_Moved)) kvui::PlaceOnOwner(w, kvui::DialogOwner(m_pParentWnd));
         w->setWindowModality(Qt::ApplicationModal);
         w->show();
         KVModalRequest request;
@@ -564,10 +649,14 @@ BOOL CDialog::Create(UINT templateId, CWnd* parent)
     const KVDialogTemplate* t = Template();
     QWidget* owner = m_pParentWnd ? m_pParentWnd->Widget() : nullptr;
     const bool child = t && (t->style & WS_CHILD) && owner;
-    if (!build(child ? owner : owner ? owner->window() : nullptr, child)) return FALSE;
+    // One without a parent belongs to the main window, so it stays above it.
+    if (!build(child ? owner : owner ? owner->window() : mainWindow(), child)) return FALSE;
     auto alive = KVAdoptedAlive();
     OnInitDialog();
     if (!*alive) return FALSE;
+    // A window of its own opens centred on its owner (the window in front for one without a parent).
+    if (m_hWnd && !child && !Widget()->testAttribute(Qt::WA_Moved))
+        kvui::PlaceOnOwner(Widget(), kvui::DialogOwner(m_pParentWnd));
     if (m_hWnd && t && (t->style & WS_VISIBLE))
         Widget()->show();
     else if (m_hWnd && child)

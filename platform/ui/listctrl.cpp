@@ -11,6 +11,7 @@
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <functional>
 
 #include "kv/ui/listctrl.h"
@@ -64,6 +65,13 @@ public:
             p->drawLine(o.rect.topRight(), o.rect.bottomRight());
             p->restore();
         }
+    }
+    // Rows between grid lines leave room above and below their text, as the native list's do.
+    QSize sizeHint(const QStyleOptionViewItem& o, const QModelIndex& i) const override
+    {
+        QSize s = QStyledItemDelegate::sizeHint(o, i);
+        if (grid) s.setHeight(std::max(s.height(), o.fontMetrics.height() + 4));
+        return s;
     }
 };
 
@@ -1095,12 +1103,14 @@ DWORD CListCtrl::SetExtendedStyle(DWORD style)
         v->checkBoxes = boxes;
         if (boxes && !(old & LVS_EX_CHECKBOXES))
             for (int i = 0; i < v->topLevelItemCount(); ++i) v->topLevelItem(i)->setCheckState(0, Qt::Unchecked);
+        v->doItemsLayout();  // the rows take the height the grid lines ask for
         v->viewport()->update();
     } else if (OwnerView* o = ownerView(this)) {
         o->delegate->grid = style & LVS_EX_GRIDLINES;
         o->checkBoxes = boxes;
         o->model->checkBoxes = boxes;
         o->model->forget();
+        o->doItemsLayout();
         o->viewport()->update();
     }
     return old;

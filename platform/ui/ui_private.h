@@ -131,6 +131,12 @@ void NotifyCaptureRelease(QWidget* control);
 void BuildControls(const KVDialogTemplate& table, QWidget* w, const QFont& font, const KVDialogUnits& units);
 // Makes the window object for a control widget built from a resource table.
 CWnd* MakeControlWindow(QWidget* widget);
+// The window a dialog or a question belongs to and stays above: the parent's top-level window, else the window in
+// front (the modal one, else the active one), else the main window; the modal dialog that window has opened goes
+// before it, and a hidden window hands on to its own owner. Null when there is none.
+QWidget* DialogOwner(CWnd* parent);
+// Centres a top-level window on its owner (on the screen without one), kept within the owner's screen.
+void PlaceOnOwner(QWidget* window, QWidget* owner);
 
 }  // namespace kvui
 

@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QScreen>
+#include <QStyle>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -548,9 +549,11 @@ void CWnd::SetWindowText(const std::string& text)
     const QString t = kvui::ToQ(text);
     if (auto* b = qobject_cast<QAbstractButton*>(w))
         b->setText(t);
-    else if (auto* e = qobject_cast<QLineEdit*>(w))
+    else if (auto* e = qobject_cast<QLineEdit*>(w)) {
+        // A new text shows from its start, the caret before it, as an edit given a text does.
         e->setText(t);
-    else if (auto* pe = qobject_cast<QPlainTextEdit*>(w))
+        e->setCursorPosition(0);
+    } else if (auto* pe = qobject_cast<QPlainTextEdit*>(w))
         pe->setPlainText(QString(t).replace("\r\n", "\n"));
     else if (auto* l = qobject_cast<QLabel*>(w))
         l->setText(t);
@@ -592,10 +595,13 @@ BOOL CWnd::SetWindowPos(const CWnd*, int x, int y, int cx, int cy, UINT flags)
 {
     QWidget* w = d->widget;
     if (!w) return FALSE;
-    QRect g = w->geometry();
-    if (!(flags & SWP_NOMOVE)) g.moveTo(x, y);
-    if (!(flags & SWP_NOSIZE)) g.setSize(QSize(std::max(0, cx), std::max(0, cy)));
-    w->setGeometry(g);
+    // A size alone leaves the place as it is, to be chosen when the window first shows.
+    if (!(flags & SWP_NOMOVE) && !(flags & SWP_NOSIZE))
+        w->setGeometry(x, y, std::max(0, cx), std::max(0, cy));
+    else if (!(flags & SWP_NOMOVE))
+        w->move(x, y);
+    else if (!(flags & SWP_NOSIZE))
+        w->resize(std::max(0, cx), std::max(0, cy));
     if (flags & SWP_SHOWWINDOW) ShowWindow(SW_SHOW);
     if (flags & SWP_HIDEWINDOW) ShowWindow(SW_HIDE);
     return TRUE;
@@ -621,8 +627,20 @@ void CWnd::GetClientRect(RECT* rect) const
     QSize s = w ? w->size() : QSize();
     if (auto* sw = dynamic_cast<kvui::ScrollingWidget*>(w)) s = sw->clientSize();
     s -= kvui::WindowScrollBarSpace(this);
-    if (auto* sa = qobject_cast<QAbstractScrollArea*>(w); sa && !w->property("kvwholeclient").toBool())
+    if (auto* sa = qobject_cast<QAbstractScrollArea*>(w); sa && !w->property("kvwholeclient").toBool()) {
         s = sa->viewport()->size();
+        // A control that has not shown yet lays its viewport out only when it first shows (a list's columns set
+        // up in OnInitDialog read this): its client area is then the inside of its frame, less the scroll bars
+        // it always shows.
+        if (w->testAttribute(Qt::WA_PendingResizeEvent)) {
+            s = sa->contentsRect().size();
+            if (sa->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn)
+                s.rwidth() -= sa->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, sa);
+            if (sa->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOn)
+                s.rheight() -= sa->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, sa);
+            s = s.expandedTo(QSize(0, 0));
+        }
+    }
     *rect = RECT{0, 0, s.width(), s.height()};
 }
 

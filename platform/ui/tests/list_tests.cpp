@@ -1,6 +1,7 @@
 // List views: owner-data lists asked only for the rows shown, row check boxes, and heading images.
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QImage>
 #include <QListWidget>
@@ -353,4 +354,32 @@ TEST(ListBoxes, AWideEntryScrollsSidewaysOnceTheListHasAnExtent)
         EXPECT_EQ(q->horizontalScrollBar()->maximum() > 0, c.bar);
     }
     frame->DestroyWindow();
+}
+
+// Rows between grid lines are not cramped: each leaves room above and below its text, whether the lines were
+// asked for before or after the rows went in, in a list of items and in an owner-data list.
+TEST(GridLines, RowsLeaveRoomAboveAndBelowTheirText)
+{
+    for (UINT id : {UINT(IDD_LIST + 1), UINT(IDD_LIST)}) {
+        for (bool linesFirst : {true, false}) {
+            SCOPED_TRACE(std::to_string(id) + (linesFirst ? ", lines first" : ", rows first"));
+            CDataDlg dlg(id);
+            ASSERT_TRUE(dlg.Create(id));
+            CListCtrl& list = dlg.m_list;
+            list.InsertColumn(0, "File 1", LVCFMT_CENTER, 120);
+            if (linesFirst) list.SetExtendedStyle(LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
+            if (id == IDD_LIST)
+                list.SetItemCountEx(4);
+            else
+                for (int i = 0; i < 4; ++i) list.InsertItem(i, "Gravity_Drift_Corr");
+            if (!linesFirst) list.SetExtendedStyle(LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
+            const int text = QFontMetrics(list.Widget()->font()).height();
+            CRect first, second;
+            ASSERT_TRUE(list.GetItemRect(0, &first, LVIR_BOUNDS));
+            ASSERT_TRUE(list.GetItemRect(1, &second, LVIR_BOUNDS));
+            EXPECT_GE(first.Height(), text + 4);
+            EXPECT_EQ(second.top, first.bottom);
+            dlg.DestroyWindow();
+        }
+    }
 }
