@@ -176,7 +176,7 @@ int Tile4Grid(float* PT, const float* VAL, int N, float* GRAD, int MODE, float X
               float* ZGRIDY, int threads);
 
 // The number of threads the grid loops use: KV_NUMERIC_THREADS when set (1 = the calling thread only), otherwise
-// every core.
+// one per processor this process may run on.
 int WorkerThreads();
 
 }  // namespace tile4
