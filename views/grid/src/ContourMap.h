@@ -92,6 +92,9 @@ public:
     BOOL m_bLabels = FALSE;
     int m_nDecimals = 2;
     int m_nLevels = 45;
+    // A redraw of the bands alone on a memory context in device pixels puts them straight into its bitmap, each
+    // band covering the pixels the polygon path gives it; off, they go through the polygon path.
+    bool m_directFill = true;
     // The levels as the tracing reads them.
     std::vector<double> m_pLevelBuffer;
     // The bands of the last triangle filled.
@@ -99,6 +102,7 @@ public:
 
 private:
     struct Tools;
+    struct DirectFill;
     COLORREF classColour(double v) const;
     void syncLevels();
     // Whether an ascending level lies in lo..hi.
@@ -106,4 +110,6 @@ private:
     bool m_sortedLevels = false;
     bool m_inDraw = false;
     Tools* m_tools = nullptr;
+    // Set while a redraw of the bands alone goes straight into the layer's pixels.
+    DirectFill* m_direct = nullptr;
 };
