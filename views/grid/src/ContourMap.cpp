@@ -52,23 +52,31 @@ double area2(const POINT* p, int n)
     return s;
 }
 
-// Twice the area of the convex hull of the points (monotone chain).
+// Twice the area of the convex hull of the points (monotone chain). Bands have at most five points: those stay on
+// the stack.
 double hullArea2(const POINT* in, int n)
 {
-    std::vector<POINT> p(in, in + n);
-    std::sort(p.begin(), p.end(),
-              [](const POINT& a, const POINT& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
-    std::vector<POINT> h(2 * p.size());
+    POINT small[8], hull[16];
+    std::vector<POINT> big, bigHull;
+    POINT* p = small;
+    POINT* h = hull;
+    if (n > 8) {
+        big.assign(in, in + n), bigHull.resize(2 * std::size_t(n));
+        p = big.data(), h = bigHull.data();
+    } else {
+        std::copy(in, in + n, small);
+    }
+    std::sort(p, p + n, [](const POINT& a, const POINT& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
     std::size_t k = 0;
-    for (std::size_t i = 0; i < p.size(); ++i) {
+    for (std::size_t i = 0; i < std::size_t(n); ++i) {
         while (k >= 2 && cross(h[k - 2], h[k - 1], p[i]) <= 0) --k;
         h[k++] = p[i];
     }
-    for (std::size_t i = p.size() - 1, t = k + 1; i > 0; --i) {
+    for (std::size_t i = std::size_t(n) - 1, t = k + 1; i > 0; --i) {
         while (k >= t && cross(h[k - 2], h[k - 1], p[i - 1]) <= 0) --k;
         h[k++] = p[i - 1];
     }
-    return k > 1 ? std::fabs(area2(h.data(), static_cast<int>(k - 1))) : 0.0;
+    return k > 1 ? std::fabs(area2(h, static_cast<int>(k - 1))) : 0.0;
 }
 
 }  // namespace
@@ -622,7 +630,10 @@ void CContourMap::FillTriangleBands(CDC* dc, const ContourTriangle& t)
 void CContourMap::ConvexOrder(POINT* in, int n)
 {
     if (n <= 3) return;
-    std::vector<POINT> out(static_cast<std::size_t>(n));
+    POINT small[8];
+    std::vector<POINT> big;
+    if (n > 8) big.resize(static_cast<std::size_t>(n));
+    POINT* out = n > 8 ? big.data() : small;
     int start = 0;
     for (int k = 1; k < n; ++k)
         if (in[k].x > in[start].x) start = k;
@@ -647,7 +658,7 @@ void CContourMap::ConvexOrder(POINT* in, int n)
     }
     // The wrapping can repeat a point and miss a corner (integer points on axis-parallel and collinear edges):
     // then the points are ordered by their angle about the centroid, which is exact for a convex set.
-    if (std::fabs(std::fabs(area2(out.data(), n)) - hullArea2(in, n)) > 1e-9) {
+    if (std::fabs(std::fabs(area2(out, n)) - hullArea2(in, n)) > 1e-9) {
         double mx = 0, my = 0;
         for (int k = 0; k < n; ++k) {
             mx += in[k].x;
@@ -660,7 +671,7 @@ void CContourMap::ConvexOrder(POINT* in, int n)
         });
         return;
     }
-    std::copy(out.begin(), out.end(), in);
+    std::copy(out, out + n, in);
 }
 
 void CContourMap::FillConvexPolygon(CDC* dc, COLORREF colour, POINT* points, int count)
