@@ -6,9 +6,10 @@
 //   difference is the tool's own share (reads, points, copies, writes); the goal is a share of at most 10 %. The
 //   library calls and the session's reads and writes inside the tool's run are timed as they happen (the linker
 //   routes them through the timers below), which splits the run itself; the library calls alone, on inputs made
-//   beforehand, are timed beside it. The peer, in the same run: the same steps in numpy and scipy (fft_peer.py:
-//   griddata, numpy.fft, RegularGridInterpolator) on the same points and grid; goals: the interpolation back
-//   within 10 times RegularGridInterpolator's, the whole run within 1.5 times the peer's.
+//   beforehand, are timed beside it (the engine's own computation, timed by the same timers). The peer, in the same
+//   run: the same steps in numpy and scipy (fft_peer.py: griddata, numpy.fft, RegularGridInterpolator) on the same
+//   points and grid; goals: the interpolation back within 10 times RegularGridInterpolator's, the whole run within 1.5
+//   times the peer's.
 // - The IGRF calculator on 10^6 locations beside the bare loop of field-model calls with the same three reads
 //   and three writes through the session; the goal is at most 1.2 times the bare loop.
 // Each figure is the median of a few runs, taken turn about with its peer (the machine may be shared); the load
@@ -46,6 +47,9 @@ double now()
 }
 struct InRun {
     double gridding = 0, derivatives = 0, back = 0, reads = 0, writes = 0;
+    bool compareThree = false;  // the interpolation back also made in one call a grid, as before
+    double backThree = 0;
+    bool identical = true;
 } g_inRun;
 }  // namespace
 
@@ -100,6 +104,19 @@ int __wrap_Export_Interp_From_Profiles_To_ProfilesFormalLargeGridInfoSets(
                                                                                         nIn, xIn, yIn, zIn, vIn, sets,
                                                                                         window);
     g_inRun.back += now() - start;
+    if (g_inRun.compareThree) {
+        // The same sets one call each, as the tool made them before: their time, and whether the bits agree.
+        std::vector<float> one(static_cast<std::size_t>(nOut));
+        for (int k = 0; k < sets; ++k) {
+            std::fill(one.begin(), one.end(), 1e30f);
+            const double t0 = now();
+            __real_Export_Interp_From_Profiles_To_ProfilesFormalLargeGridInfo(sx, sy, angle, origin, nOut, xOut, yOut,
+                                                                              zOut, one.data(), level, nIn, xIn, yIn,
+                                                                              zIn, vIn[k], window);
+            g_inRun.backThree += now() - t0;
+            g_inRun.identical = g_inRun.identical && std::memcmp(one.data(), vOut[k], one.size() * sizeof(float)) == 0;
+        }
+    }
     return r;
 }
 void __wrap__ZN12CFileSession23FillDblArrTotalChanDataEiRlRPdii(CFileSession* s, int channel, long& count,
@@ -222,74 +239,20 @@ void writePeerJob(const std::string& path, kvmag::CFFTDerivativeEngine& engine,
     std::fclose(f);
 }
 
-// The library calls of one run on the points and grid of the engine, their inputs made beforehand (untimed).
+// The library calls of one run of the engine's own computation on the points and grid (the points read
+// beforehand), timed by the linker's timers; the interpolation back is also made in one call a grid, as before,
+// and compared bit for bit.
 LibraryTimes libraryCalls(kvmag::CFFTDerivativeEngine& engine, const kvmag::CFFTDerivativeEngine::Points& p)
 {
+    const long locations = p.at.empty() ? 0 : *std::max_element(p.at.begin(), p.at.end()) + 1;
+    std::vector<double> dx(static_cast<std::size_t>(locations), 1e30), dy = dx, dz = dx;
+    g_inRun = InRun();
+    g_inRun.compareThree = true;
+    engine.Compute(10, 10, p, dx, dy, dz, nullptr);
     LibraryTimes t;
-    OutputGrid g{};
-    engine.Geometry()->GetGridInOutputStruct(&g, 1);
-    const int nU = g.nU, nV = g.nV;
-    const float du = (g.uMax - g.uMin) / std::max(nU - 1, 1), dv = (g.vMax - g.vMin) / std::max(nV - 1, 1);
-    const double a = g.angle * 0.017453291666666666;
-    const std::size_t nodes = static_cast<std::size_t>(nU) * nV;
-    std::vector<float> nx(nodes), ny(nodes), nz(nodes, 1.0f);
-    for (int i = 0; i < nU; ++i)
-        for (int j = 0; j < nV; ++j) {
-            const double u = g.uMin + i * du, v = g.vMin + j * dv;
-            nx[static_cast<std::size_t>(i) * nV + j] = static_cast<float>(u * std::cos(a) - v * std::sin(a) +
-                                                                          g.xCenter);
-            ny[static_cast<std::size_t>(i) * nV + j] = static_cast<float>(u * std::sin(a) + v * std::cos(a) +
-                                                                          g.yCenter);
-        }
-    const int n = static_cast<int>(p.x.size());
-    std::vector<float> px = p.x, py = p.y, pz(n, 1.0f), pv = p.v, level(nodes, 1.0f), out(nodes, 1e30f);
-    int status = 0;
-    double start = now();
-    Interp_2D_3D_no_grad_remove(n, px.data(), py.data(), pz.data(), pv.data(), 1, &g, level.data(), out.data(), &status,
-                                nullptr);
-    t.gridding = now() - start;
-
-    std::vector<double> grid(nodes), gu(nodes), gv(nodes), gz(nodes);
-    std::vector<double*> rows(nU), ru(nU), rv(nU), rz(nU);
-    for (int i = 0; i < nU; ++i) {
-        for (int j = 0; j < nV; ++j)
-            grid[static_cast<std::size_t>(i) * nV + j] = out[static_cast<std::size_t>(j) * nU + i];
-        rows[i] = grid.data() + static_cast<std::size_t>(i) * nV;
-        ru[i] = gu.data() + static_cast<std::size_t>(i) * nV;
-        rv[i] = gv.data() + static_cast<std::size_t>(i) * nV;
-        rz[i] = gz.data() + static_cast<std::size_t>(i) * nV;
-    }
-    start = now();
-    Export_ComputeFFTDerivativesKnowPercent(10, 10, nU, nV, du, dv, rows.data(), ru.data(), rv.data(), rz.data());
-    t.derivatives = now() - start;
-
-    std::vector<float> values[3], back[3], together[3];
-    float* valueSets[3];
-    float* backSets[3];
-    const std::vector<double>* derivs[3] = {&gu, &gv, &gz};
-    for (int k = 0; k < 3; ++k) {
-        values[k].assign(derivs[k]->begin(), derivs[k]->end());
-        valueSets[k] = values[k].data();
-        together[k].assign(n, 1e30f);
-        backSets[k] = together[k].data();
-    }
-    float origin[3] = {g.xCenter, g.yCenter, 1.0f};
-    start = now();
-    Export_Interp_From_Profiles_To_ProfilesFormalLargeGridInfoSets(du, dv, g.angle, origin, n, px.data(), py.data(),
-                                                                   pz.data(), backSets, 1.0f, static_cast<int>(nodes),
-                                                                   nx.data(), ny.data(), nz.data(), valueSets, 3,
-                                                                   nullptr);
-    t.back = now() - start;
-    for (int k = 0; k < 3; ++k) {
-        back[k].assign(n, 1e30f);
-        start = now();
-        Export_Interp_From_Profiles_To_ProfilesFormalLargeGridInfo(du, dv, g.angle, origin, n, px.data(), py.data(),
-                                                                   pz.data(), back[k].data(), 1.0f,
-                                                                   static_cast<int>(nodes), nx.data(), ny.data(),
-                                                                   nz.data(), values[k].data(), nullptr);
-        t.backThree += now() - start;
-        t.identical = t.identical && std::memcmp(back[k].data(), together[k].data(), sizeof(float) * n) == 0;
-    }
+    t.gridding = g_inRun.gridding, t.derivatives = g_inRun.derivatives, t.back = g_inRun.back;
+    t.backThree = g_inRun.backThree, t.identical = g_inRun.identical;
+    g_inRun = InRun();
     return t;
 }
 
