@@ -204,7 +204,9 @@ struct CContourMap::DirectFill {
         return 0xFF000000u | (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
     }
 
-    void Fill(COLORREF colour, const POINT* p, int count)
+    // A band's points as traced (not yet in convex order): the shape is known by them, and only a band of a new
+    // shape is put into convex order, as the polygon path puts it, before it is drawn.
+    void Fill(COLORREF colour, POINT* p, int count)
     {
         if (count < 2) return;
         LONG x0 = p[0].x, x1 = p[0].x, y0 = p[0].y, y1 = p[0].y;
@@ -227,6 +229,7 @@ struct CContourMap::DirectFill {
             }
         }
         // Through the polygon path on the scratch bitmap, over a cleared box one pixel wider than the band.
+        ConvexOrder(p, count);
         const LONG bx0 = std::max<LONG>(x0 - 1, 0), by0 = std::max<LONG>(y0 - 1, 0);
         const LONG bx1 = std::min<LONG>(x1 + 1, width - 1), by1 = std::min<LONG>(y1 + 1, height - 1);
         if (bx0 > bx1 || by0 > by1) {
@@ -677,11 +680,11 @@ void CContourMap::ConvexOrder(POINT* in, int n)
 void CContourMap::FillConvexPolygon(CDC* dc, COLORREF colour, POINT* points, int count)
 {
     if (!dc || count <= 0) return;
-    ConvexOrder(points, count);
     if (m_direct && m_direct->dc == dc) {
         m_direct->Fill(colour, points, count);
         return;
     }
+    ConvexOrder(points, count);
     Tools local;
     Tools* tools = m_tools && m_tools->dc == dc ? m_tools : &local;
     if (tools == &local) local.dc = dc;
