@@ -363,6 +363,7 @@ bool CContourMap::levelWithin(double lo, double hi) const
 void CContourMap::syncLevels()
 {
     m_pLevelBuffer = m_levels;
+    m_levelColours.assign(m_pLevelBuffer.size(), kUnknownColour);
     m_sortedLevels = std::is_sorted(m_pLevelBuffer.begin(), m_pLevelBuffer.end()) &&
                      std::none_of(m_pLevelBuffer.begin(), m_pLevelBuffer.end(), [](double l) { return l != l; });
 }
@@ -515,7 +516,12 @@ COLORREF CContourMap::BandColour(double v) const
     const std::size_t n = L.size();
     if (m_inDraw && m_sortedLevels) {
         const std::size_t k = static_cast<std::size_t>(std::upper_bound(L.begin(), L.end(), v) - L.begin());
-        if (k >= 1 && k < n) return classColour(L[k - 1]);
+        if (k >= 1 && k < n) {
+            // The colour of a level is looked up once a drawing.
+            COLORREF& c = m_levelColours[k - 1];
+            if (c == kUnknownColour) c = classColour(L[k - 1]);
+            return c;
+        }
         return classColour(v);
     }
     for (std::size_t k = 1; k < n; ++k)

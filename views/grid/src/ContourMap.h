@@ -97,6 +97,9 @@ public:
     bool m_directFill = true;
     // The levels as the tracing reads them.
     std::vector<double> m_pLevelBuffer;
+    // Their class colours, found as they are first needed in a drawing (kUnknownColour until then).
+    static constexpr COLORREF kUnknownColour = 0xFFFFFFFF;
+    mutable std::vector<COLORREF> m_levelColours;
     // The bands of the last triangle filled.
     std::vector<ContourBand> m_bands;
 
