@@ -1,11 +1,14 @@
 // Opening a 1 GB survey file (10 double channels over 1000 lines) through the program's open routine: the work
 // copy with its "File Copy" window, the headers and one statistics entry per channel. Beside it, cp of the same
-// file into the same tmp folder. Warm cache, the two taken in turn, median of 5; nothing is flushed.
+// file into the same tmp folder. Warm cache, the two taken in turn, median of 5; nothing is flushed. Then the
+// same as whole processes: this program with --open beside cp, each started from a shell. The load average is
+// printed with the figures.
 //   kv_bench_app_open [folder]        (the folder gets the survey file and the user's Kavrel folder; default /tmp)
 //   kv_bench_app_open --make FILE     writes the survey file only
 //   kv_bench_app_open --open FILE     opens it once through the open routine and closes it (for timings of the
 //                                     whole process, beside "cp FILE <the same tmp folder>")
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -82,7 +85,28 @@ int main(int argc, char** argv)
         std::printf("round %d: open %.3f s, cp %.3f s\n", round + 1, open, cps.back());
     }
     const double o = kvbench::median(opens), c = kvbench::median(cps);
-    std::printf("median of 5: open routine %.3f s, cp %.3f s, ratio %.2f (goal: at most 1.5)\n", o, c, o / c);
+    double load[3] = {0, 0, 0};
+    if (getloadavg(load, 3) < 1) load[0] = -1;
+    std::printf("median of 5: open routine %.3f s, cp %.3f s, ratio %.2f (goal: at most 1.2), load %.1f\n", o, c, o / c,
+                load[0]);
+
+    // Whole processes: the program's start, the open and its end, beside cp's.
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::vector<double> wholeOpens, wholeCps;
+    for (int round = 0; round < 5; ++round) {
+        double t0 = kvbench::seconds();
+        if (kvbench::run("'" + self + "' --open '" + survey + "'") != 0) return 1;
+        wholeOpens.push_back(kvbench::seconds() - t0);
+        t0 = kvbench::seconds();
+        if (kvbench::run("cp '" + survey + "' '" + cpTarget + "'") != 0) return 1;
+        wholeCps.push_back(kvbench::seconds() - t0);
+        std::filesystem::remove(cpTarget);
+        std::printf("round %d: process %.3f s, cp %.3f s\n", round + 1, wholeOpens.back(), wholeCps.back());
+    }
+    const double po = kvbench::median(wholeOpens), pc = kvbench::median(wholeCps);
+    if (getloadavg(load, 3) < 1) load[0] = -1;
+    std::printf("median of 5: whole process %.3f s, cp %.3f s, ratio %.2f (goal: at most 1.5), load %.1f\n", po, pc,
+                po / pc, load[0]);
     std::filesystem::remove_all(folder);
-    return o / c <= 1.5 ? 0 : 1;
+    return o / c <= 1.2 && po / pc <= 1.5 ? 0 : 1;
 }

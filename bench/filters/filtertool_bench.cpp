@@ -3,7 +3,8 @@
 // end (the files made and prefilled, every segment read, transformed both ways and written, one worker a piece);
 // (b) a median of half width 2, and the same median over ten lines of 10^5. The fastest of three runs of each;
 // the split of the time into creating the files, reads, transforms and writes, and the hand-overs between workers.
-//   QT_QPA_PLATFORM=offscreen build/bin/kv_bench_filtertool [folder]
+//   QT_QPA_PLATFORM=offscreen build/bin/kv_bench_filtertool [folder [locations, default 10^6]]
+// With another number of locations the line has that many and the ten lines a tenth each.
 #include <QApplication>
 #include <algorithm>
 #include <chrono>
@@ -90,19 +91,20 @@ int main(int argc, char** argv)
 {
     QApplication qt(argc, argv);
     const std::string folder = argc > 1 ? argv[1] : std::filesystem::temp_directory_path().string();
-    const std::vector<double> x = line(1000000, 1);
+    const long n = argc > 2 ? std::max(10L, std::atol(argv[2])) / 10 * 10 : 1000000;
+    const std::vector<double> x = line(n, 1);
     kvtest::SurveyFixture big;
-    big.lines = {{"L1", 1000000}};
+    big.lines = {{"L1", n}};
     kvtest::FixtureChannel c;
     c.name = "Mag";
     c.values = x;
     big.channels = {c};
-    std::string path = big.Write(folder + "/filtertool-bench-1e6.kvt");
+    std::string path = big.Write(folder + "/filtertool-bench-" + std::to_string(n) + ".kvt");
     kvtest::SurveyFixture ten;
-    for (int l = 0; l < 10; ++l) ten.lines.push_back({"L" + std::to_string(l + 1), 100000});
-    c.values = line(1000000, 2);
+    for (int l = 0; l < 10; ++l) ten.lines.push_back({"L" + std::to_string(l + 1), n / 10});
+    c.values = line(n, 2);
     ten.channels = {c};
-    std::string tenPath = ten.Write(folder + "/filtertool-bench-10x1e5.kvt");
+    std::string tenPath = ten.Write(folder + "/filtertool-bench-10x" + std::to_string(n / 10) + ".kvt");
     const std::string raw = folder + "/filtertool-bench-line.bin";
     std::ofstream(raw, std::ios::binary)
         .write(reinterpret_cast<const char*>(x.data()), static_cast<std::streamsize>(x.size() * sizeof(double)));
@@ -125,7 +127,7 @@ int main(int argc, char** argv)
     pipe.reset();
     std::remove(raw.c_str());
 
-    std::printf("one line of 10^6 doubles (folder %s)\n", folder.c_str());
+    std::printf("one line of %ld doubles (folder %s)\n", n, folder.c_str());
     show("(a) low pass, order 4, M 1024, N 512", low);
     std::printf("    numpy twin of that work          %8.3f s   ratio %.2f (goal 1.5)\n", peer["twin_lowpass"],
                 low.seconds / peer["twin_lowpass"]);
@@ -134,8 +136,9 @@ int main(int argc, char** argv)
     std::printf("    ndimage.median_filter(size=5)    %8.3f s   ratio %.2f (goal 3)\n", peer["median_1e6"],
                 median.seconds / peer["median_1e6"]);
     std::printf("    signal.medfilt(5) (no bar)       %8.3f s\n", peer["medfilt_1e6"]);
-    show("    median over ten lines of 10^5", median10);
-    std::printf("    10^6 points against ten times 10^5: ratio %.2f (goal 1.3)\n", median.seconds / median10.seconds);
+    show("    median over ten lines of a tenth", median10);
+    std::printf("    %ld points against ten times %ld: ratio %.2f (goal 1.3)\n", n, n / 10,
+                median.seconds / median10.seconds);
     s.changed = s10.changed = FALSE;
     std::filesystem::remove(path);
     std::filesystem::remove(tenPath);

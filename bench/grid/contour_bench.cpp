@@ -5,8 +5,10 @@
 // and the filled-contour layers beside bare QPainter drawing the same segments and band polygons (the tracing is
 // counted on both sides: for the lines the bare side adds our tracing time to drawing the kept segments twice,
 // as the layer draws them; for the bands it traces each triangle with the contour object and draws what it
-// gives); the drawing alone is printed as well. Then the tracing at 4 and at 45 levels: its cost follows the
-// cells, not cells x levels.
+// gives); the drawing alone is printed as well. The filled layer is drawn both ways, straight into the bitmap
+// and through the polygon path (their pixels compared), beside GDAL's polygonize and rasterize of the same grid
+// put into the same bands (fill_peer.py, in the same run). Then the tracing at 4 and at 45 levels: its cost
+// follows the cells, not cells x levels.
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
@@ -17,6 +19,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -176,9 +180,33 @@ int main(int argc, char** argv)
         c.m_bLines = FALSE;
 
         // The filled-contour layer beside bare QPainter polygons of the same bands.
-        Layer filled(n);
+        Layer filled(n), throughPolygons(n);
         c.m_bFilled = TRUE;
         const double tFilled = layer(filled, 3);
+        c.m_directFill = false;
+        const double tPolygons = layer(throughPolygons, 3);
+        c.m_directFill = true;
+        std::vector<std::uint32_t> a(std::size_t(n) * n), b(a.size());
+        filled.bitmap.GetBitmapBits(DWORD(a.size() * 4), a.data());
+        throughPolygons.bitmap.GetBitmapBits(DWORD(b.size() * 4), b.data());
+        const long differ = long(std::inner_product(a.begin(), a.end(), b.begin(), 0L, std::plus<>(),
+                                                    [](std::uint32_t x, std::uint32_t y) { return x != y ? 1L : 0L; }));
+        char fillLine[256] = {0};
+        const std::string fillCommand = std::string(KV_PYTHON) + " " + KV_FILL_PEER_BENCH + " " + grid + " " +
+                                        std::to_string(n) + " " + levels;
+        if (FILE* p = ::popen(fillCommand.c_str(), "r")) {
+            if (!std::fgets(fillLine, sizeof fillLine, p)) fillLine[0] = 0;
+            ::pclose(p);
+        }
+        double gdalFill = 0, polygonize = 0, rasterize = 0;
+        long polygons = 0;
+        std::sscanf(fillLine, "gdal %lf polygonize %lf rasterize %lf polygons %ld", &gdalFill, &polygonize, &rasterize,
+                    &polygons);
+        std::printf("%d^2 filled layer straight into the bitmap %.3f s, through the polygon path %.3f s (pixels that "
+                    "differ: %ld); GDAL polygonize %.3f s + rasterize %.3f s = %.3f s (%ld polygons); ratio %.2f "
+                    "(goal 0.5)\n",
+                    n, tFilled, tPolygons, differ, polygonize, rasterize, gdalFill, polygons,
+                    gdalFill > 0 ? tFilled / gdalFill : 0.0);
         const double tBareFilled = gridbench::MedianSeconds(
             [&] {
                 bare.fill(Qt::white);

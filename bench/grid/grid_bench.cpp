@@ -1,9 +1,10 @@
 // The grid files and the node classes of the grid document over large grids, beside their peers in one run:
 //   build/bin/kv_bench_grid_files [folder for the files]
 // For 501^2 and 2001^2 nodes: the "G2.1" and Geosoft writers and readers beside numpy's tofile and fromfile of the
-// same node blocks, the Surfer text writer beside gdal_translate -of GSAG from a raw VRT of the same values, and
-// the clipping of the node range with equal-weight node classes beside numpy.sort of the node values. Median of
-// five runs each side; the ratio ours / peer is printed with the goal (2, 1.5, 2).
+// same node blocks (the peers' reads making the same X, Y and Z arrays the readers make), the Surfer text writer beside
+// gdal_translate -of GSAG from a raw VRT of the same values, and the clipping of the node range with equal-weight node
+// classes beside numpy.sort of the node values. Median of five runs each side; the ratio ours / peer is printed with
+// the goal (2, 1.5, 2).
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -61,6 +62,8 @@ void report(const char* what, double ours, double peer, double goal, bool& met)
 
 int main(int argc, char** argv)
 {
+    // The document reaches the program's windowing layer: no display is needed.
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
     const std::string folder = argc > 1 ? argv[1] : "/tmp";
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     bool met = true;

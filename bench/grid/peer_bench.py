@@ -3,7 +3,9 @@
   peer_bench.py <folder> <nodes along U> <nodes along V>
 
 numpy writes and reads the node block of a "G2.1" file (three doubles a node after 89 bytes) and of a Geosoft
-grid (a float a node after 512 bytes) with tofile and fromfile; gdal_translate writes a Surfer text grid from a raw
+grid (a float a node after 512 bytes) with tofile and fromfile, each read making the three arrays of doubles the
+grid reader makes (X, Y and Z of every node: split from the G2.1 triples; for Geosoft, X and Y from the grid's
+geometry and Z widened from the floats); gdal_translate writes a Surfer text grid from a raw
 VRT over the Geosoft values; numpy.sort sorts the node values.
 """
 import os
@@ -46,12 +48,24 @@ def read(path, offset, dtype, count):
         return numpy.fromfile(f, dtype=dtype, count=count)
 
 
+def read_tgq(path):
+    block = read(path, 89, numpy.float64, 3 * n).reshape(n, 3)
+    return block[:, 0].copy(), block[:, 1].copy(), block[:, 2].copy()
+
+
+def read_geosoft(path):
+    z = read(path, 512, numpy.float32, n).astype(numpy.float64)
+    x = numpy.tile(numpy.arange(nu, dtype=numpy.float64), nv)
+    y = numpy.repeat(numpy.arange(nv, dtype=numpy.float64), nu)
+    return x, y, z
+
+
 tgq = os.path.join(folder, "peer.tgq")
 grd = os.path.join(folder, "peer.grd")
 print("numpy_tgq_write %.6f" % median(lambda: write(tgq, bytes(89), xyz)))
-print("numpy_tgq_read %.6f" % median(lambda: read(tgq, 89, numpy.float64, 3 * n)))
+print("numpy_tgq_read %.6f" % median(lambda: read_tgq(tgq)))
 print("numpy_geosoft_write %.6f" % median(lambda: write(grd, bytes(512), floats)))
-print("numpy_geosoft_read %.6f" % median(lambda: read(grd, 512, numpy.float32, n)))
+print("numpy_geosoft_read %.6f" % median(lambda: read_geosoft(grd)))
 vrt = os.path.join(folder, "peer.vrt")
 with open(vrt, "w") as v:
     v.write("""<VRTDataset rasterXSize="%d" rasterYSize="%d">

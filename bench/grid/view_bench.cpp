@@ -5,7 +5,7 @@
 // and one drawImage of a 1000 x 800 image (the peer the direct layer is measured against); the pixels of the two
 // ways of the view are compared. Then, in the program on the gravity example with such a grid shown, a paint with
 // nothing dirty beside bare QPainter doing the same copies (the base copied, the grid, axes and data layers
-// AND-ed, the buffer copied out).
+// AND-ed, the buffer copied out), and a full redraw with every layer on and marked.
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
@@ -20,6 +20,7 @@
 #include <memory>
 #include <vector>
 
+#include "ContourMap.h"
 #include "bench_program.h"
 #include "kv/app/KavrelApp.h"
 #include "kv/core/FileSession.h"
@@ -167,6 +168,30 @@ int main(int argc, char** argv)
         std::printf("%d^2, paint with nothing dirty: ours %.5f s (%d layers redrawn)  bare QPainter %.5f s  ratio %.2f "
                     "(goal 1.5)\n",
                     n, ours, view->RedrawCount() - redraws, bare, ours / bare);
+
+        // A full redraw: every layer on and marked before each paint (what a resize or a new grid costs).
+        view->m_bShowContours = view->m_pContour->m_bLines = TRUE;
+        view->m_pContour->m_bFilled = TRUE;
+        view->m_pContour->m_bLabels = TRUE;
+        view->m_pContour->ComputeLevels();
+        const BOOL legend = view->m_bShowLegend;
+        view->m_bShowLegend = TRUE;
+        const int before = view->RedrawCount();
+        const double full = gridbench::MedianSeconds(
+            [&] {
+                view->SetLayerDirty(CKVGridView::LayerAll);
+                view->PaintInto(&window.dc, client);
+            },
+            5);
+        double load[1] = {0};
+        getloadavg(load, 1);
+        std::printf(
+            "%d^2, full redraw with every layer marked (grid, filled contours, contour lines and labels, legend, axes, "
+            "data): %.4f s (%.1f layers redrawn a paint), load %.1f\n",
+            n, full, (view->RedrawCount() - before) / 5.0, load[0]);
+        view->m_bShowContours = view->m_pContour->m_bLines = FALSE;
+        view->m_pContour->m_bFilled = view->m_pContour->m_bLabels = FALSE;
+        view->m_bShowLegend = legend;
     }
     if (CWnd* main = program->m_pMainWnd; main && main->GetSafeHwnd()) {
         session->changed = FALSE;

@@ -11,7 +11,8 @@
 //                                                 ties and refinements) with its share of the time. The
 //                                                 threads: KV_NUMERIC_THREADS (1 for one thread)
 //   interp_mincurv_bench ours [...]               the same without gmt (for timing the two from outside; gmt's
-//                                                 input stays in /tmp/kv_mincurv_bench after a speed run)
+//                                                 input goes into a private folder of the temporary
+//                                                 directory, kept after a speed run when KV_KEEP_GMT_INPUT is set)
 //   interp_mincurv_bench tiled [nodes] [targets] [runs] [save:FILE|FILE]
 //                                                 2 x 10^6 lattice nodes onto 10^6 survey locations: one global
 //                                                 build, and the tiled path on 1, 2 and all the cores the process
@@ -28,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
@@ -106,8 +108,19 @@ Ours RunOurs(Survey& s, double size, int nodes, float tolerance, int maxIteratio
 bool RunGmt(const Survey& s, double size, int nodes, float tolerance, int maxIterations, std::vector<float>& grid,
             double& seconds, double& cpu)
 {
-    const std::string dir = "/tmp/kv_mincurv_bench";
-    std::system(("mkdir -p " + dir).c_str());
+    // A folder of this run's own: another run, or another user's, never writes into it.
+    std::string pattern = (std::filesystem::temp_directory_path() / "kv_mincurv_bench.XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) return false;
+    const std::string dir = pattern;
+    struct Gone {
+        std::string dir;
+        bool keep;
+        ~Gone()
+        {
+            if (!keep) std::filesystem::remove_all(dir);
+        }
+    } gone{dir, std::getenv("KV_KEEP_GMT_INPUT") != nullptr};
+    if (gone.keep) std::printf("gmt's input and output: %s\n", dir.c_str());
     {
         std::ofstream f(dir + "/data.xyz");
         char line[96];

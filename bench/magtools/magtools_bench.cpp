@@ -1,14 +1,19 @@
 // The magnetics tools on large surveys, each beside the library work it is made of, in the same run:
 // - Derivatives by FFT (the tool's run behind "Apply", overwriting three channels) on 1000 lines of 1000
 //   locations and on 500 lines of 500, beside its library calls alone on the same points and grid (the
-//   gridding, the wave-number derivatives and the three interpolations back to the locations). The difference
-//   is the tool's own share (reads, points, copies, writes); the goal is a share of at most 10 %. The library
-//   calls and the session's reads and writes inside the tool's run are timed as they happen (the linker routes
-//   them through the timers below), which splits the run itself; the library calls alone, on inputs made
-//   beforehand, are timed beside it.
+//   gridding, the wave-number derivatives and the interpolation of the three grids back to the locations, in one
+//   call as the tool makes it and in three calls of one grid each, whose values it must give bit for bit). The
+//   difference is the tool's own share (reads, points, copies, writes); the goal is a share of at most 10 %. The
+//   library calls and the session's reads and writes inside the tool's run are timed as they happen (the linker
+//   routes them through the timers below), which splits the run itself; the library calls alone, on inputs made
+//   beforehand, are timed beside it (the engine's own computation, timed by the same timers). The peer, in the same
+//   run: the same steps in numpy and scipy (fft_peer.py: griddata, numpy.fft, RegularGridInterpolator) on the same
+//   points and grid; goals: the interpolation back within 10 times RegularGridInterpolator's, the whole run within 1.5
+//   times the peer's.
 // - The IGRF calculator on 10^6 locations beside the bare loop of field-model calls with the same three reads
 //   and three writes through the session; the goal is at most 1.2 times the bare loop.
-// Each figure is the fastest of a few runs, taken turn about with its peer (the machine may be shared).
+// Each figure is the median of a few runs, taken turn about with its peer (the machine may be shared); the load
+// average is printed beside them.
 // The derivatives on 10^6 locations take minutes a run, so they run once unless asked otherwise.
 //   QT_QPA_PLATFORM=offscreen build/bin/kv_bench_magtools [folder] [runs, default 3] [runs on 10^6, default 1]
 #include <QApplication>
@@ -16,8 +21,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -40,6 +47,9 @@ double now()
 }
 struct InRun {
     double gridding = 0, derivatives = 0, back = 0, reads = 0, writes = 0;
+    bool compareThree = false;  // the interpolation back also made in one call a grid, as before
+    double backThree = 0;
+    bool identical = true;
 } g_inRun;
 }  // namespace
 
@@ -51,6 +61,9 @@ int __real_Export_ComputeFFTDerivativesKnowPercent(int, int, int, int, float, fl
 int __real_Export_Interp_From_Profiles_To_ProfilesFormalLargeGridInfo(float, float, float, float*, int, float*, float*,
                                                                       float*, float*, float, int, float*, float*,
                                                                       float*, float*, HWND);
+int __real_Export_Interp_From_Profiles_To_ProfilesFormalLargeGridInfoSets(float, float, float, float*, int, float*,
+                                                                          float*, float*, float**, float, int, float*,
+                                                                          float*, float*, float**, int, HWND);
 void __real__ZN12CFileSession23FillDblArrTotalChanDataEiRlRPdii(CFileSession*, int, long&, double*&, int, int);
 void __real__ZN12CFileSession23WriteProfChanDataToFileEPKdliii(CFileSession*, const double*, long, int, int, int);
 
@@ -79,6 +92,31 @@ int __wrap_Export_Interp_From_Profiles_To_ProfilesFormalLargeGridInfo(float sx, 
                                                                                     yOut, zOut, vOut, level, nIn, xIn,
                                                                                     yIn, zIn, vIn, window);
     g_inRun.back += now() - start;
+    return r;
+}
+int __wrap_Export_Interp_From_Profiles_To_ProfilesFormalLargeGridInfoSets(
+    float sx, float sy, float angle, float* origin, int nOut, float* xOut, float* yOut, float* zOut, float** vOut,
+    float level, int nIn, float* xIn, float* yIn, float* zIn, float** vIn, int sets, HWND window)
+{
+    const double start = now();
+    const int r = __real_Export_Interp_From_Profiles_To_ProfilesFormalLargeGridInfoSets(sx, sy, angle, origin, nOut,
+                                                                                        xOut, yOut, zOut, vOut, level,
+                                                                                        nIn, xIn, yIn, zIn, vIn, sets,
+                                                                                        window);
+    g_inRun.back += now() - start;
+    if (g_inRun.compareThree) {
+        // The same sets one call each, as the tool made them before: their time, and whether the bits agree.
+        std::vector<float> one(static_cast<std::size_t>(nOut));
+        for (int k = 0; k < sets; ++k) {
+            std::fill(one.begin(), one.end(), 1e30f);
+            const double t0 = now();
+            __real_Export_Interp_From_Profiles_To_ProfilesFormalLargeGridInfo(sx, sy, angle, origin, nOut, xOut, yOut,
+                                                                              zOut, one.data(), level, nIn, xIn, yIn,
+                                                                              zIn, vIn[k], window);
+            g_inRun.backThree += now() - t0;
+            g_inRun.identical = g_inRun.identical && std::memcmp(one.data(), vOut[k], one.size() * sizeof(float)) == 0;
+        }
+    }
     return r;
 }
 void __wrap__ZN12CFileSession23FillDblArrTotalChanDataEiRlRPdii(CFileSession* s, int channel, long& count,
@@ -168,65 +206,53 @@ bool open(CFileSession& s, std::string path)
 }
 
 struct LibraryTimes {
-    double gridding = 0, derivatives = 0, back = 0;
+    double gridding = 0, derivatives = 0, back = 0, backThree = 0;
+    bool identical = true;
     double Total() const { return gridding + derivatives + back; }
 };
 
-// The library calls of one run on the points and grid of the engine, their inputs made beforehand (untimed).
-LibraryTimes libraryCalls(kvmag::CFFTDerivativeEngine& engine, const kvmag::CFFTDerivativeEngine::Points& p)
+double medianOf(std::vector<double> v)
 {
-    LibraryTimes t;
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : 0.5 * (v[v.size() / 2 - 1] + v[v.size() / 2]);
+}
+
+double load()
+{
+    double l[3] = {0, 0, 0};
+    return getloadavg(l, 3) > 0 ? l[0] : -1;
+}
+
+// The job of the peer: the points and the grid's geometry.
+void writePeerJob(const std::string& path, kvmag::CFFTDerivativeEngine& engine,
+                  const kvmag::CFFTDerivativeEngine::Points& p)
+{
     OutputGrid g{};
     engine.Geometry()->GetGridInOutputStruct(&g, 1);
-    const int nU = g.nU, nV = g.nV;
-    const float du = (g.uMax - g.uMin) / std::max(nU - 1, 1), dv = (g.vMax - g.vMin) / std::max(nV - 1, 1);
-    const double a = g.angle * 0.017453291666666666;
-    const std::size_t nodes = static_cast<std::size_t>(nU) * nV;
-    std::vector<float> nx(nodes), ny(nodes), nz(nodes, 1.0f);
-    for (int i = 0; i < nU; ++i)
-        for (int j = 0; j < nV; ++j) {
-            const double u = g.uMin + i * du, v = g.vMin + j * dv;
-            nx[static_cast<std::size_t>(i) * nV + j] = static_cast<float>(u * std::cos(a) - v * std::sin(a) +
-                                                                          g.xCenter);
-            ny[static_cast<std::size_t>(i) * nV + j] = static_cast<float>(u * std::sin(a) + v * std::cos(a) +
-                                                                          g.yCenter);
-        }
-    const int n = static_cast<int>(p.x.size());
-    std::vector<float> px = p.x, py = p.y, pz(n, 1.0f), pv = p.v, level(nodes, 1.0f), out(nodes, 1e30f);
-    int status = 0;
-    double start = now();
-    Interp_2D_3D_no_grad_remove(n, px.data(), py.data(), pz.data(), pv.data(), 1, &g, level.data(), out.data(), &status,
-                                nullptr);
-    t.gridding = now() - start;
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return;
+    const std::int32_t head[3] = {static_cast<std::int32_t>(p.x.size()), g.nU, g.nV};
+    const double geometry[7] = {g.uMin, g.uMax, g.vMin, g.vMax, g.xCenter, g.yCenter, g.angle};
+    std::fwrite(head, sizeof head, 1, f);
+    std::fwrite(geometry, sizeof geometry, 1, f);
+    for (const std::vector<float>* a : {&p.x, &p.y, &p.v}) std::fwrite(a->data(), sizeof(float), a->size(), f);
+    std::fclose(f);
+}
 
-    std::vector<double> grid(nodes), gu(nodes), gv(nodes), gz(nodes);
-    std::vector<double*> rows(nU), ru(nU), rv(nU), rz(nU);
-    for (int i = 0; i < nU; ++i) {
-        for (int j = 0; j < nV; ++j)
-            grid[static_cast<std::size_t>(i) * nV + j] = out[static_cast<std::size_t>(j) * nU + i];
-        rows[i] = grid.data() + static_cast<std::size_t>(i) * nV;
-        ru[i] = gu.data() + static_cast<std::size_t>(i) * nV;
-        rv[i] = gv.data() + static_cast<std::size_t>(i) * nV;
-        rz[i] = gz.data() + static_cast<std::size_t>(i) * nV;
-    }
-    start = now();
-    Export_ComputeFFTDerivativesKnowPercent(10, 10, nU, nV, du, dv, rows.data(), ru.data(), rv.data(), rz.data());
-    t.derivatives = now() - start;
-
-    std::vector<float> values[3];
-    const std::vector<double>* derivs[3] = {&gu, &gv, &gz};
-    for (int k = 0; k < 3; ++k) values[k].assign(derivs[k]->begin(), derivs[k]->end());
-    float origin[3] = {g.xCenter, g.yCenter, 1.0f};
-    std::vector<float> back(n);
-    for (int k = 0; k < 3; ++k) {
-        std::fill(back.begin(), back.end(), 1e30f);
-        start = now();
-        Export_Interp_From_Profiles_To_ProfilesFormalLargeGridInfo(du, dv, g.angle, origin, n, px.data(), py.data(),
-                                                                   pz.data(), back.data(), 1.0f,
-                                                                   static_cast<int>(nodes), nx.data(), ny.data(),
-                                                                   nz.data(), values[k].data(), nullptr);
-        t.back += now() - start;
-    }
+// The library calls of one run of the engine's own computation on the points and grid (the points read
+// beforehand), timed by the linker's timers; the interpolation back is also made in one call a grid, as before,
+// and compared bit for bit.
+LibraryTimes libraryCalls(kvmag::CFFTDerivativeEngine& engine, const kvmag::CFFTDerivativeEngine::Points& p)
+{
+    const long locations = p.at.empty() ? 0 : *std::max_element(p.at.begin(), p.at.end()) + 1;
+    std::vector<double> dx(static_cast<std::size_t>(locations), 1e30), dy = dx, dz = dx;
+    g_inRun = InRun();
+    g_inRun.compareThree = true;
+    engine.Compute(10, 10, p, dx, dy, dz, nullptr);
+    LibraryTimes t;
+    t.gridding = g_inRun.gridding, t.derivatives = g_inRun.derivatives, t.back = g_inRun.back;
+    t.backThree = g_inRun.backThree, t.identical = g_inRun.identical;
+    g_inRun = InRun();
     return t;
 }
 
@@ -250,16 +276,19 @@ void benchFFT(const std::string& folder, int lines, int perLine, int runs)
     std::printf("Derivatives by FFT, %ld locations (%d lines of %d), grid %d x %d:\n", n, lines, perLine,
                 settings.grid.nU, settings.grid.nV);
 
-    double apply = 1e30;
-    InRun split;
-    LibraryTimes alone{1e30, 1e30, 1e30};
+    std::vector<double> applies, peers, peerBacks;
+    std::vector<InRun> splits;
+    std::vector<LibraryTimes> alones;
+    const std::string job = folder + "/magtools-fft-peer-" + std::to_string(n) + ".bin";
+    const std::string peer = std::string(KV_FFT_PEER) + " '" + job + "' 1";
+    bool identical = true;
     for (int r = 0; r < runs; ++r) {
         g_inRun = InRun();
         const double start = now();
         const kvmag::FFTResult result = kvmag::RunFFTDerivatives(s, settings);
-        const double t = now() - start;
+        applies.push_back(now() - start);
+        splits.push_back(g_inRun);
         if (result.status != KVToolStatus::Done) std::printf("  the run did not end well\n");
-        if (t < apply) apply = t, split = g_inRun;
 
         // The library calls alone, on the points and grid of the same survey.
         kvmag::CFFTDerivativeEngine steps;
@@ -267,9 +296,33 @@ void benchFFT(const std::string& folder, int lines, int perLine, int runs)
         steps.BuildGeometry();
         const kvmag::CFFTDerivativeEngine::Points p = steps.ReadPoints();
         steps.Apply(settings.grid);
-        const LibraryTimes l = libraryCalls(steps, p);
-        if (l.Total() < alone.Total()) alone = l;
+        alones.push_back(libraryCalls(steps, p));
+        identical = identical && alones.back().identical;
+
+        // The peer on the same points and grid, in turn.
+        if (r == 0) writePeerJob(job, steps, p);
+        std::FILE* out = popen(peer.c_str(), "r");
+        double pg = 0, pd = 0, pb = 0, pt = 0;
+        if (!out || std::fscanf(out, "gridding %lf derivatives %lf back %lf total %lf", &pg, &pd, &pb, &pt) != 4)
+            std::printf("  the peer did not run (%s)\n", peer.c_str());
+        if (out) pclose(out);
+        peers.push_back(pt), peerBacks.push_back(pb);
     }
+    std::filesystem::remove(job);
+    auto pick = [](const auto& v, auto field) {
+        std::vector<double> x;
+        for (const auto& e : v) x.push_back(e.*field);
+        return medianOf(x);
+    };
+    const double apply = medianOf(applies);
+    InRun split;
+    split.gridding = pick(splits, &InRun::gridding), split.derivatives = pick(splits, &InRun::derivatives);
+    split.back = pick(splits, &InRun::back), split.reads = pick(splits, &InRun::reads);
+    split.writes = pick(splits, &InRun::writes);
+    LibraryTimes alone;
+    alone.gridding = pick(alones, &LibraryTimes::gridding),
+    alone.derivatives = pick(alones, &LibraryTimes::derivatives);
+    alone.back = pick(alones, &LibraryTimes::back), alone.backThree = pick(alones, &LibraryTimes::backThree);
     const double library = split.gridding + split.derivatives + split.back;
     const double share = apply - library;
     std::printf("  Apply (the tool's run)                  %8.3f s\n", apply);
@@ -284,6 +337,14 @@ void benchFFT(const std::string& folder, int lines, int perLine, int runs)
     std::printf("  library calls alone, same data          %8.3f s  (gridding %.3f, derivatives %.3f, "
                 "interpolation back %.3f)\n",
                 alone.Total(), alone.gridding, alone.derivatives, alone.back);
+    std::printf("    interpolation back in three calls     %8.3f s  (the values of the one call: %s)\n",
+                alone.backThree, identical ? "bit for bit" : "NOT THE SAME");
+    const double peerTotal = medianOf(peers), peerBack = medianOf(peerBacks);
+    std::printf("  peer, numpy and scipy, same data        %8.3f s  (RegularGridInterpolator back %.3f)\n", peerTotal,
+                peerBack);
+    std::printf("    interpolation back / the peer's       %8.2f (goal: at most 10)\n", alone.back / peerBack);
+    std::printf("    Apply / the peer's run                %8.2f (goal: at most 1.5)\n", apply / peerTotal);
+    std::printf("  medians of %d runs, load %.1f\n", runs, load());
     s.changed = FALSE;
 }
 

@@ -41,7 +41,9 @@ void writeFiles(const std::string& path, const std::string& pairs, std::int64_t 
     for (std::int64_t r = 0; r < records; ++r) {
         const std::int64_t line = r / 5000;
         if (r % 5000 == 0) std::fprintf(f, "LINE %lld\n", static_cast<long long>(1000 + line));
-        const double lon = -83.9 + (r % 5000) * 0.0011, lat = 25.0 + line * 0.05 + (r % 7) * 1e-5;
+        // The lines step north by 0.05 degrees and start again at 25 degrees after 600 lines (30 degrees), so that
+        // every latitude stays within range however many records are asked for.
+        const double lon = -83.9 + (r % 5000) * 0.0011, lat = 25.0 + (line % 600) * 0.05 + (r % 7) * 1e-5;
         char field[2][32];
         for (int c = 0; c < 2; ++c) {
             if (missing[c] == 0 && gap(rng) == 0) missing[c] = 1 + gap(rng) % 20;

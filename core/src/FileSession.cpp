@@ -1,11 +1,17 @@
 // The session's lifecycle: opening through a work copy, saving, saving in another format, and the end.
 #include "kv/core/FileSession.h"
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <vector>
 
 #include "kv/core/ImportExport.h"
 #include "kv/core/PercentDialog.h"
@@ -63,6 +69,79 @@ std::string withoutExtension(const std::string& path)
     const auto dot = path.rfind('.');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path;
     return path.substr(0, dot);
+}
+
+struct Descriptor {
+    int fd = -1;
+    ~Descriptor()
+    {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+// Copies the open file from into the new file to: shared blocks where the file system offers them, else the
+// kernel's copy in steps of a sixty-fourth of the file (1 MiB at least, so that the progress moves), else read and
+// write here. Nothing is flushed to disk. 0 or the error.
+int copyInto(int from, int to, std::int64_t total, const KVCopyProgressRoutine& progress)
+{
+    std::int64_t copied = 0;
+    progress(0, total);
+    if (total > 0 && ::ioctl(to, FICLONE, from) == 0) {
+        progress(total, total);
+        return 0;
+    }
+    constexpr std::int64_t kMiB = std::int64_t(1) << 20;
+    const std::int64_t step = std::max(kMiB, (total / 64 + kMiB - 1) / kMiB * kMiB);
+    bool viaKernel = total > 0;
+    while (viaKernel && copied < total) {
+        const ssize_t n = ::copy_file_range(from, nullptr, to, nullptr, static_cast<std::size_t>(step), 0);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            // Not across these file systems or not on this kernel: the plain loop goes on where this stopped.
+            if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP) break;
+            return errno;
+        }
+        if (n == 0) return 0;  // the source got shorter meanwhile
+        copied += n;
+        progress(copied, total);
+    }
+    if (copied >= total && total > 0) return 0;
+    std::vector<char> buffer(static_cast<std::size_t>(kMiB));
+    for (;;) {
+        const ssize_t n = ::read(from, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        if (n == 0) return 0;
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::write(to, buffer.data() + done, static_cast<std::size_t>(n - done));
+            if (w < 0 && errno == EINTR) continue;
+            if (w < 0) return errno;
+            done += w;
+        }
+        copied += n;
+        progress(copied, std::max(total, copied));
+    }
+}
+
+// A new scratch copy of source at target, with source's permission bits; an existing target is refused. A failed
+// copy leaves nothing at target. 0 or the error.
+int scratchCopy(const std::string& source, const std::string& target, const KVCopyProgressRoutine& progress)
+{
+    Descriptor in;
+    in.fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in.fd < 0) return errno;
+    struct stat st { };
+    if (::fstat(in.fd, &st) != 0) return errno;
+    if (S_ISDIR(st.st_mode)) return EISDIR;
+    Descriptor out;
+    out.fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (out.fd < 0) return errno;
+    int error = copyInto(in.fd, out.fd, static_cast<std::int64_t>(st.st_size), progress);
+    if (!error && ::fchmod(out.fd, st.st_mode & 07777) != 0) error = errno;
+    if (!error && ::close(out.fd) != 0 && errno != EINTR) error = errno;
+    out.fd = -1;
+    if (error) ::unlink(target.c_str());
+    return error;
 }
 
 }  // namespace
@@ -182,7 +261,7 @@ int CFileSession::CreateWorkFile()
     return 0;
 }
 
-int CFileSession::CopyFileWithProgress(std::string source, std::string target, long& error, bool mustBeNew)
+int CFileSession::CopyFileWithProgress(std::string source, std::string target, long& error, bool scratch)
 {
     OpenPercentWindow("File Copy");
     const HWND window = percentDialog ? percentDialog->GetSafeHwnd() : nullptr;
@@ -193,7 +272,13 @@ int CFileSession::CopyFileWithProgress(std::string source, std::string target, l
     };
     bool done = false;
     try {
-        done = KVCopyFile(source, target, mustBeNew, progress);
+        if (scratch) {
+            const int failed = scratchCopy(source, target, progress);
+            done = failed == 0;
+            SetLastError(static_cast<DWORD>(failed));
+        } else {
+            done = KVCopyFile(source, target, false, progress);
+        }
     } catch (...) {
         ClosePercentWindow();
         throw;

@@ -3,8 +3,10 @@
 // of a session.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <sstream>
@@ -24,6 +26,46 @@
 #include "survey_test_util.h"
 
 using kvtest::SurveyFixture;
+
+// The calls that wait for the disk, counted wherever in this program they are made: the libraries' calls reach
+// these definitions before the C library's own, which they then call.
+namespace {
+std::atomic<int> diskWaits{0};
+
+template <class Proc>
+Proc next(const char* name)
+{
+    return reinterpret_cast<Proc>(dlsym(RTLD_NEXT, name));
+}
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) int fsync(int fd)
+{
+    ++diskWaits;
+    static const auto real = next<int (*)(int)>("fsync");
+    return real(fd);
+}
+
+extern "C" __attribute__((visibility("default"))) int fdatasync(int fd)
+{
+    ++diskWaits;
+    static const auto real = next<int (*)(int)>("fdatasync");
+    return real(fd);
+}
+
+extern "C" __attribute__((visibility("default"))) int syncfs(int fd)
+{
+    ++diskWaits;
+    static const auto real = next<int (*)(int)>("syncfs");
+    return real(fd);
+}
+
+extern "C" __attribute__((visibility("default"))) void sync()
+{
+    ++diskWaits;
+    static const auto real = next<void (*)()>("sync");
+    real();
+}
 
 namespace {
 
@@ -165,6 +207,46 @@ TEST(SessionLifecycle, WorkCopyIsNumberedAndGoesWithTheSession)
     EXPECT_EQ(EntriesOf(tmpFolder()), (std::vector<std::string>{"survey.kv~1"}));
     EXPECT_EQ(kvtest::ReadBytes(stale), "left by a crash");
     EXPECT_EQ(kvtest::ReadBytes(path), original);
+}
+
+// The work copy is scratch: it is made without waiting for the disk (a crash loses nothing the user keeps), in
+// several steps of the kernel's copy for a file of some megabytes, and its bytes are the file's. The user's file
+// stays as it was, the same file with the same bytes and time, through the open and the edits; only Save writes
+// it, and that waits for the disk.
+TEST(SessionLifecycle, WorkCopyIsScratchAndTheFileStaysUntouched)
+{
+    RecordPercentWindows windows;
+    const std::string path = doubles(330000).Write(surveyPath("big.kvt"));
+    const std::string original = kvtest::ReadBytes(path);
+    struct stat before { };
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    CFileSession s;
+    std::string p = path;
+    diskWaits = 0;
+    ASSERT_EQ(s.Open(OSM_OPEN, nullptr, p, 0), 1);
+    EXPECT_EQ(diskWaits.load(), 0);
+    EXPECT_GE(windows.log.percents.size(), 3u);
+    const std::string work = s.fileAccess.GetKVFileName();
+    EXPECT_EQ(kvtest::ReadBytes(work), original);
+
+    long location = 3;
+    std::string text = "-7.25";
+    s.fileAccess.AlterData(0, 0, &location, &text, 1);
+    s.changed = TRUE;
+    EXPECT_NE(kvtest::ReadBytes(work), original);
+    EXPECT_EQ(diskWaits.load(), 0);
+    struct stat after { };
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(kvtest::ReadBytes(path), original);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+
+    ASSERT_EQ(s.SaveFile(nullptr), 1);
+    EXPECT_GT(diskWaits.load(), 0);
+    CKVFileUtil saved;
+    ASSERT_EQ(saved.SetFileName(path, SVY_READ_ONLY, nullptr), 1);
+    EXPECT_EQ(cell(saved, 0, 0, 3), -7.25);
 }
 
 TEST(SessionLifecycle, SaveWritesTheEditIntoTheSurveyFile)

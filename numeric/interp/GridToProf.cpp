@@ -45,18 +45,26 @@ void Widen(float lo, float hi, float& wlo, float& whi)
     whi = hi != 0.0f ? hi + std::fabs(hi) * 0.01f : hi + extent;
 }
 
-// The targets k = 0..count-1: each valued target is the walk start of the next.
-int PointLoop(const float* tu, const float* tv, int count, float* results, tile4::Store& s, tile4::NeighbourWork& w,
-              const float* values)
+// The targets k = 0..count-1: each valued target is the walk start of the next. Several value sets over the same
+// points are interpolated in one walk.
+int PointLoop(const float* tu, const float* tv, int count, float* const* results, tile4::Store& s,
+              tile4::NeighbourWork& w, const float* const* values, int sets)
 {
     int status = tile4::kOk;
     int start = s.NSTART;
     for (int k = 0; k < count; ++k) {
-        tile4::Interpolants r;
         int near = 0;
-        const int st = tile4::Tile4Interp(s, start, tu[k], tv[k], near, w, values, r, nullptr, false);
+        int st;
+        float zc1[tile4::kMostSets];
+        if (sets == 1) {
+            tile4::Interpolants r;
+            st = tile4::Tile4Interp(s, start, tu[k], tv[k], near, w, values[0], r, nullptr, false);
+            zc1[0] = r.ZC1;
+        } else {
+            st = tile4::Tile4InterpSets(s, start, tu[k], tv[k], near, w, values, sets, zc1);
+        }
         if (st == tile4::kOk || st == tile4::kCoincident) {
-            results[k] = r.ZC1;
+            for (int m = 0; m < sets; ++m) results[m][k] = zc1[m];
             start = near;
             ReportPercent(k + 1, count, 100);
         } else if (st == tile4::kOutside) {
@@ -71,8 +79,9 @@ int PointLoop(const float* tu, const float* tv, int count, float* results, tile4
 
 // Builds the tessellation of the n data points (PT: 2 x n, centred) in the window and runs the point loop,
 // doubling the neighbour room on status 10 (five attempts). heap: ltop cells.
-int TessellateAndEvaluate(float* PT, const float* values, int n, float XMIN, float XMAX, float YMIN, float YMAX,
-                          int* heap, long long ltop, const float* tu, const float* tv, int count, float* results)
+int TessellateAndEvaluate(float* PT, const float* const* values, int sets, int n, float XMIN, float XMAX, float YMIN,
+                          float YMAX, int* heap, long long ltop, const float* tu, const float* tv, int count,
+                          float* const* results)
 {
     if (ltop > 0x7fffffffLL) ltop = 0x7fffffffLL;
     int NW = 1000;
@@ -116,12 +125,12 @@ int TessellateAndEvaluate(float* PT, const float* values, int n, float XMIN, flo
                 w.DXY = DXY.get();
                 w.DZ = DZ.get();
                 w.NW = NW;
-                st = PointLoop(tu, tv, count, results, s, w, values);
+                st = PointLoop(tu, tv, count, results, s, w, values, sets);
             }
         }
         if (st == tile4::kTooManyNeighbours && attempt < 5) {
             NW *= 2;
-            std::fill(results, results + count, kBlank);
+            for (int m = 0; m < sets; ++m) std::fill(results[m], results[m] + count, kBlank);
             continue;
         }
         return st;
@@ -207,8 +216,9 @@ int GridToProfiles(int n, const float* u, const float* v, float* results, const 
     Widen(ArrayMin(vNodes.get(), nV), ArrayMax(vNodes.get(), nV), YMIN, YMAX);
     auto heap = Allocate<int>(std::size_t(10) * std::size_t(count));
     if (!heap) return tile4::kAllocationFailed;
-    const int st = TessellateAndEvaluate(PT.get(), VAL.get(), count, XMIN, XMAX, YMIN, YMAX, heap.get(), 10LL * count,
-                                         tu.get(), tv.get(), n, results);
+    const float* values = VAL.get();
+    const int st = TessellateAndEvaluate(PT.get(), &values, 1, count, XMIN, XMAX, YMIN, YMAX, heap.get(), 10LL * count,
+                                         tu.get(), tv.get(), n, &results);
     for (int k = 0; k < n; ++k)
         if (results[k] != kBlank) results[k] += mval;
     return st;
@@ -217,30 +227,45 @@ int GridToProfiles(int n, const float* u, const float* v, float* results, const 
 int ProfilesToProfiles(int nOut, const float* xOut, const float* yOut, float* results, int count, const float* xData,
                        const float* yData, const float* values, HWND window, int* work, long long workSize)
 {
+    return ProfilesToProfilesSets(nOut, xOut, yOut, &results, count, xData, yData, &values, 1, window, work, workSize);
+}
+
+int ProfilesToProfilesSets(int nOut, const float* xOut, const float* yOut, float* const* results, int count,
+                           const float* xData, const float* yData, const float* const* values, int sets, HWND window,
+                           int* work, long long workSize)
+{
     StatusInit(window, "");
     StatusText(" Initializing...");
-    std::fill(results, results + nOut, kBlank);
+    for (int m = 0; m < sets; ++m) std::fill(results[m], results[m] + nOut, kBlank);
     auto PT = Allocate<float>(2 * std::size_t(count));
     if (!PT) {
         StatusText("XP ALLOCATION ERROR");
         return tile4::kAllocationFailed;
     }
-    auto VAL = Allocate<float>(std::size_t(count));
+    std::unique_ptr<float[]> VAL[tile4::kMostSets];
+    const float* shifted[tile4::kMostSets] = {};
+    float mval[tile4::kMostSets] = {};
+    bool allocated = true;
+    for (int m = 0; m < sets; ++m) {
+        VAL[m] = Allocate<float>(std::size_t(count));
+        shifted[m] = VAL[m].get();
+        allocated = allocated && VAL[m];
+    }
     auto tu = Allocate<float>(std::size_t(nOut));
     auto tv = Allocate<float>(std::size_t(nOut));
-    if (!VAL || !tu || !tv) {
+    if (!allocated || !tu || !tv) {
         StatusText("YP ALLOCATION ERROR");
         return tile4::kAllocationFailed;
     }
     const float mx = UsableMean(xOut, nOut), my = UsableMean(yOut, nOut);
     for (int k = 0; k < nOut; ++k) tu[k] = xOut[k] - mx, tv[k] = yOut[k] - my;
-    const float mval = ArrayMean(values, count);
+    for (int m = 0; m < sets; ++m) mval[m] = ArrayMean(values[m], count);
     float xmin = 0, xmax = 0, ymin = 0, ymax = 0;
     for (int k = 0; k < count; ++k) {
         const float x = xData[k] - mx, y = yData[k] - my;
         PT[2 * std::size_t(k)] = x;
         PT[2 * std::size_t(k) + 1] = y;
-        VAL[std::size_t(k)] = values[k] - mval;
+        for (int m = 0; m < sets; ++m) VAL[m][std::size_t(k)] = values[m][k] - mval[m];
         if (k == 0 || x < xmin) xmin = x;
         if (k == 0 || x > xmax) xmax = x;
         if (k == 0 || y < ymin) ymin = y;
@@ -250,31 +275,45 @@ int ProfilesToProfiles(int nOut, const float* xOut, const float* yOut, float* re
     float XMIN, XMAX, YMIN, YMAX;
     Widen(xmin, xmax, XMIN, XMAX);
     Widen(ymin, ymax, YMIN, YMAX);
-    const int st = TessellateAndEvaluate(PT.get(), VAL.get(), count, XMIN, XMAX, YMIN, YMAX, work, workSize, tu.get(),
-                                         tv.get(), nOut, results);
-    for (int k = 0; k < nOut; ++k)
-        if (results[k] != kBlank) results[k] += mval;
+    const int st = TessellateAndEvaluate(PT.get(), shifted, sets, count, XMIN, XMAX, YMIN, YMAX, work, workSize,
+                                         tu.get(), tv.get(), nOut, results);
+    for (int m = 0; m < sets; ++m)
+        for (int k = 0; k < nOut; ++k)
+            if (results[m][k] != kBlank) results[m][k] += mval[m];
     return st;
 }
 
 namespace {
 // The cleaned copy of a data set with one value per point.
+// The cleaned copy of a data set with one value per point, or with sets values per point (point i's values
+// vIn[i][0..sets-1]; set m of the cleaned points in v[m]).
 struct Cleaned {
-    std::unique_ptr<float[]> x, y, z, v;
+    std::unique_ptr<float[]> x, y, z, v, values;
     int count = 0;
-    bool Make(int n, float* xIn, float* yIn, float* zIn, float** vIn)
+    bool Make(int n, float* xIn, float* yIn, float* zIn, float** vIn, int sets = 1)
     {
         const std::size_t N = std::size_t(n);
-        x = Allocate<float>(N), y = Allocate<float>(N), z = Allocate<float>(N), v = Allocate<float>(N);
+        x = Allocate<float>(N), y = Allocate<float>(N), z = Allocate<float>(N), v = Allocate<float>(N * sets);
         auto out = Allocate<float*>(N);
         if (!x || !y || !z || !v || !out) return false;
-        for (std::size_t i = 0; i < N; ++i) out[i] = &v[i];
+        float* rows = v.get();
+        if (sets > 1) {
+            values = Allocate<float>(N * sets);
+            if (!values) return false;
+            rows = values.get();
+        }
+        for (std::size_t i = 0; i < N; ++i) out[i] = &rows[i * sets];
         count = 0;
-        if (RemoveDuplicateAndBadDataPoints(n, xIn, yIn, zIn, vIn, 1, &count, x.get(), y.get(), z.get(), out.get()) !=
-            1)
+        if (RemoveDuplicateAndBadDataPoints(n, xIn, yIn, zIn, vIn, sets, &count, x.get(), y.get(), z.get(),
+                                            out.get()) != 1)
             return false;
+        // The sets one after the other.
+        if (sets > 1)
+            for (int m = 0; m < sets; ++m)
+                for (int i = 0; i < count; ++i) v[std::size_t(m) * N + i] = rows[std::size_t(i) * sets + m];
         return count > 0;
     }
+    const float* Set(int m, int n) const { return v.get() + std::size_t(m) * std::size_t(n); }
 };
 
 void ProfilesEntry(const OutputGrid* grid, int nOut, float* xOut, float* yOut, float* zOut, float** vOut, int nIn,
@@ -339,12 +378,29 @@ void Interp_From_Profiles_To_ProfilesNoGridInfo(int nOut, float* xOut, float* yO
 void scatterfit::ProfilesFormal(int nOut, float* xOut, float* yOut, float* vOut, int nIn, float* xIn, float* yIn,
                                 float* zIn, float* vIn, HWND window, int maxPoints)
 {
+    ProfilesFormalSets(nOut, xOut, yOut, &vOut, nIn, xIn, yIn, zIn, &vIn, 1, window, maxPoints);
+}
+
+void scatterfit::ProfilesFormalSets(int nOut, float* xOut, float* yOut, float* const* vOut, int nIn, float* xIn,
+                                    float* yIn, float* zIn, float* const* vIn, int sets, HWND window, int maxPoints)
+{
     if (nOut <= 0 || nIn <= 0) return;
+    sets = std::clamp(sets, 1, tile4::kMostSets);
     auto cells = Allocate<float*>(std::size_t(nIn));
+    std::unique_ptr<float[]> rows;
     if (!cells) return;
-    for (int i = 0; i < nIn; ++i) cells[std::size_t(i)] = &vIn[i];
+    if (sets == 1) {
+        for (int i = 0; i < nIn; ++i) cells[std::size_t(i)] = &vIn[0][i];
+    } else {
+        rows = Allocate<float>(std::size_t(nIn) * sets);
+        if (!rows) return;
+        for (int i = 0; i < nIn; ++i) {
+            cells[std::size_t(i)] = &rows[std::size_t(i) * sets];
+            for (int m = 0; m < sets; ++m) rows[std::size_t(i) * sets + m] = vIn[m][i];
+        }
+    }
     Cleaned d;
-    if (!d.Make(nIn, xIn, yIn, zIn, cells.get())) return;
+    if (!d.Make(nIn, xIn, yIn, zIn, cells.get(), sets)) return;
     const long long cellsWanted = 80LL * d.count;
     std::unique_ptr<int[]> own;
     int* work = nullptr;
@@ -369,15 +425,25 @@ void scatterfit::ProfilesFormal(int nOut, float* xOut, float* yOut, float* vOut,
         return;
     }
     const std::size_t N = std::size_t(nOut);
-    auto results = Allocate<float>(N);
-    if (!results) return;
-    ProfilesToProfiles(nOut, xOut, yOut, results.get(), d.count, d.x.get(), d.y.get(), d.v.get(), window, work,
-                       cellsWanted);
-    std::memcpy(vOut, results.get(), N * sizeof(float));
-    double m, s;
-    ValidMeanDeviation(nOut, vOut, m, s);
-    for (std::size_t k = 0; k < N; ++k)
-        if (std::fabs(vOut[k] - m) > 30.0 * s) vOut[k] = kBlank;
+    std::unique_ptr<float[]> results[tile4::kMostSets];
+    float* into[tile4::kMostSets] = {};
+    const float* from[tile4::kMostSets] = {};
+    for (int m = 0; m < sets; ++m) {
+        results[m] = Allocate<float>(N);
+        if (!results[m]) return;
+        into[m] = results[m].get();
+        from[m] = d.Set(m, nIn);
+    }
+    ProfilesToProfilesSets(nOut, xOut, yOut, into, d.count, d.x.get(), d.y.get(), from, sets, window, work,
+                           cellsWanted);
+    for (int set = 0; set < sets; ++set) {
+        float* out = vOut[set];
+        std::memcpy(out, results[set].get(), N * sizeof(float));
+        double m, s;
+        ValidMeanDeviation(nOut, out, m, s);
+        for (std::size_t k = 0; k < N; ++k)
+            if (std::fabs(out[k] - m) > 30.0 * s) out[k] = kBlank;
+    }
 }
 
 extern "C" void Interp_From_Profiles_To_ProfilesFormal(int nOut, float* xOut, float* yOut, float* zOut, float* vOut,
@@ -386,4 +452,26 @@ extern "C" void Interp_From_Profiles_To_ProfilesFormal(int nOut, float* xOut, fl
 {
     (void)zLevel, (void)zOut;
     ProfilesFormal(nOut, xOut, yOut, vOut, nIn, xIn, yIn, zIn, vIn, window, kFormalMaxPoints);
+}
+
+extern "C" void Interp_From_Profiles_To_ProfilesFormalSets(int nOut, float* xOut, float* yOut, float* zOut,
+                                                           float** vOut, float zLevel, int nIn, float* xIn, float* yIn,
+                                                           float* zIn, float** vIn, int sets, HWND window)
+{
+    (void)zLevel, (void)zOut;
+    if (nIn <= 0 || sets < 1) return;
+    sets = std::min(sets, tile4::kMostSets);
+    // The cleaning drops a point bad in any set: together only when that is the same point in every set.
+    auto bad = [](float f) {
+        return !(f > -1e30f && f < 1e30f);
+    };
+    bool together = true;
+    for (int i = 0; i < nIn && together; ++i)
+        for (int m = 1; m < sets && together; ++m) together = bad(vIn[m][i]) == bad(vIn[0][i]);
+    if (together) {
+        ProfilesFormalSets(nOut, xOut, yOut, vOut, nIn, xIn, yIn, zIn, vIn, sets, window, kFormalMaxPoints);
+        return;
+    }
+    for (int m = 0; m < sets; ++m)
+        ProfilesFormal(nOut, xOut, yOut, vOut[m], nIn, xIn, yIn, zIn, vIn[m], window, kFormalMaxPoints);
 }

@@ -252,6 +252,48 @@ int Tile4Interp(Store& s, int start, float X, float Y, int& NEAR, NeighbourWork&
                        : Interpolate<false>(s, start, X, Y, NEAR, w, VAL, nullptr, false, r, space);
 }
 
+int Tile4InterpSets(Store& s, int start, float X, float Y, int& NEAR, NeighbourWork& w, const float* const* VAL,
+                    int sets, float* ZC1, ProbeSpace* space)
+{
+    const int st = Tile4LocalCoords(s, start, X, Y, NEAR, w, space, false);
+    if (st == kCoincident) {
+        for (int m = 0; m < sets; ++m) ZC1[m] = VAL[m][NEAR - 1];
+        return st;
+    }
+    if (st != kOk) return st;
+    // The sums of Tile4Interp without gradients: those of the weights and distances once, those of the values
+    // once per set, each added up in the same order.
+    const int* list = space ? &space->cells[space->base] : &s.heap(s.LFREE + 1);
+    float S0 = 0, S1 = 0, S2 = 0, S3 = 0;
+    float S4[kMostSets] = {}, S5[kMostSets] = {};
+    for (int k = 1; k <= w.NNB; ++k) {
+        const int i = list[k];
+        if (i <= 0) continue;
+        const float wk = w.SAREA[k - 1];
+        const float ex = -w.DXY[2 * (k - 1)], ey = -w.DXY[2 * (k - 1) + 1];
+        const float r2 = ex * ex + ey * ey;
+        const float rr = std::sqrt(r2);
+        const float cx = 0.0f, cy = 0.0f;
+        const float slope = cx * ex + cy * ey;
+        S0 += wk;
+        S1 += wk * rr;
+        S2 += wk * r2;
+        S3 += wk / rr;
+        for (int m = 0; m < sets; ++m) {
+            const float z = VAL[m][i - 1];
+            const float xi = z + slope;
+            S4[m] += wk * z;
+            S5[m] += wk * xi / rr;
+        }
+    }
+    const float D = S1 * S0 + S3 * S2;
+    for (int m = 0; m < sets; ++m) {
+        const float N = S4[m] * S1 + S5[m] * S2;
+        ZC1[m] = N / D;
+    }
+    return kOk;
+}
+
 int Tile4InterpGrad(Store& s, int start, float X, float Y, int& NEAR, NeighbourWork& w, const float* VAL,
                     const float* GRAD, Interpolants& r, ProbeSpace* space, bool derivatives)
 {

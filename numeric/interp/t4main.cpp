@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "inter3d.h"
+#include "kv/numeric/threads.h"
 #include "tile4.h"
 
 namespace tile4 {
@@ -20,7 +21,7 @@ int WorkerThreads()
         const int n = std::atoi(e);
         if (n >= 1) return std::min(n, 256);
     }
-    return int(std::max(1u, std::thread::hardware_concurrency()));
+    return kvnum::AvailableProcessors();
 }
 
 namespace {

@@ -144,6 +144,11 @@ int Tile4LocalCoords(Store& s, int start, float X, float Y, int& NEAR, Neighbour
 // The interpolants and their derivatives; without derivatives only ZLIN and ZC1 are formed (the same values).
 int Tile4Interp(Store& s, int start, float X, float Y, int& NEAR, NeighbourWork& w, const float* VAL, Interpolants& r,
                 ProbeSpace* space = nullptr, bool derivatives = true);
+// The smooth interpolant ZC1 of Tile4Interp (no gradients) for several value sets over the same points at once,
+// each bit for bit what Tile4Interp gives for that set alone; sets at most kMostSets.
+constexpr int kMostSets = 4;
+int Tile4InterpSets(Store& s, int start, float X, float Y, int& NEAR, NeighbourWork& w, const float* const* VAL,
+                    int sets, float* ZC1, ProbeSpace* space = nullptr);
 int Tile4InterpGrad(Store& s, int start, float X, float Y, int& NEAR, NeighbourWork& w, const float* VAL,
                     const float* GRAD, Interpolants& r, ProbeSpace* space = nullptr, bool derivatives = true);
 
@@ -176,7 +181,7 @@ int Tile4Grid(float* PT, const float* VAL, int N, float* GRAD, int MODE, float X
               float* ZGRIDY, int threads);
 
 // The number of threads the grid loops use: KV_NUMERIC_THREADS when set (1 = the calling thread only), otherwise
-// every core.
+// one per processor this process may run on.
 int WorkerThreads();
 
 }  // namespace tile4

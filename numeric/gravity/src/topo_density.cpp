@@ -14,6 +14,7 @@
 #include "common.h"
 #include "kv/gravity/grav_reduce.h"
 #include "kv/numeric/status_channel.h"
+#include "kv/numeric/threads.h"
 #include "projection.h"
 #include "regional_grid.h"
 #include "terrain_engine.h"
@@ -80,7 +81,7 @@ void CorrectStations(const StationGrid& grid, double zoneLongitude, bool polar, 
             finished.notify_all();
         }
     };
-    if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+    if (threads == 0) threads = static_cast<unsigned>(kvnum::AvailableProcessors());
     threads = std::min<unsigned>(threads, static_cast<unsigned>(std::max(n, 1)));
     std::vector<std::thread> pool;
     for (unsigned t = 0; t < threads; ++t) pool.emplace_back(work);

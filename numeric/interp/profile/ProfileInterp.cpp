@@ -63,8 +63,27 @@ int Tiled(float stepX, float stepY, float angle, const float* origin, int nOut, 
           float* vOut, float zLevel, int nIn, float* xIn, float* yIn, float* zIn, float* vIn, HWND window,
           int directLimit, int chunkTargets, int threads)
 {
+    return TiledSets(stepX, stepY, angle, origin, nOut, xOut, yOut, zOut, &vOut, zLevel, nIn, xIn, yIn, zIn, &vIn, 1,
+                     window, directLimit, chunkTargets, threads);
+}
+
+int TiledSets(float stepX, float stepY, float angle, const float* origin, int nOut, float* xOut, float* yOut,
+              float* zOut, float* const* vOut, float zLevel, int nIn, float* xIn, float* yIn, float* zIn,
+              float* const* vIn, int sets, HWND window, int directLimit, int chunkTargets, int threads)
+{
+    sets = std::clamp(sets, 1, kMostSets);
+    // One call per chunk for all the sets, or one for each.
+    auto formal = [&](int count, float* x, float* y, float* z, float* const* out, int n, float* dx, float* dy,
+                      float* dz, float* const* values) {
+        if (sets == 1) {
+            Interp_From_Profiles_To_ProfilesFormal(count, x, y, z, out[0], zLevel, n, dx, dy, dz, values[0], window);
+            return;
+        }
+        Interp_From_Profiles_To_ProfilesFormalSets(count, x, y, z, const_cast<float**>(out), zLevel, n, dx, dy, dz,
+                                                   const_cast<float**>(values), sets, window);
+    };
     if (nIn <= directLimit) {
-        Interp_From_Profiles_To_ProfilesFormal(nOut, xOut, yOut, zOut, vOut, zLevel, nIn, xIn, yIn, zIn, vIn, window);
+        formal(nOut, xOut, yOut, zOut, vOut, nIn, xIn, yIn, zIn, vIn);
         return 0;
     }
     if (nOut <= 0) return nOut;
@@ -75,14 +94,16 @@ int Tiled(float stepX, float stepY, float angle, const float* origin, int nOut, 
         const Frame frame{origin[0], origin[1], float(std::cos(a)), std::sin(a)};
 
         // Data in the frame; a point with a blank position has no place in any cell and is left out.
-        std::vector<float> du, dv, dval;
-        du.reserve(std::size_t(nIn)), dv.reserve(std::size_t(nIn)), dval.reserve(std::size_t(nIn));
+        std::vector<float> du, dv, dval[kMostSets];
+        du.reserve(std::size_t(nIn)), dv.reserve(std::size_t(nIn));
+        for (int m = 0; m < sets; ++m) dval[m].reserve(std::size_t(nIn));
         float minU = 1e25f, maxU = -1e25f, minV = 1e25f, maxV = -1e25f;
         for (int k = 0; k < nIn; ++k) {
             if (!Usable(xIn[k]) || !Usable(yIn[k])) continue;
             float u, v;
             frame.Rotate(xIn[k], yIn[k], u, v);
-            du.push_back(u), dv.push_back(v), dval.push_back(vIn[k]);
+            du.push_back(u), dv.push_back(v);
+            for (int m = 0; m < sets; ++m) dval[m].push_back(vIn[m][k]);
             minU = std::min(minU, u), maxU = std::max(maxU, u);
             minV = std::min(minV, v), maxV = std::max(maxV, v);
         }
@@ -125,7 +146,7 @@ int Tiled(float stepX, float stepY, float angle, const float* origin, int nOut, 
         struct Worker {
             std::vector<unsigned char> marked;
             std::vector<int> taken;
-            std::vector<float> tu, tv, tz, gx, gy, gz, gv;
+            std::vector<float> tu, tv, tz, gx, gy, gz, gv[kMostSets];
         };
         // The chunk's targets in the frame and the buckets of the cells around them, marked and listed in the order
         // they are met; returns the number of data points they hold.
@@ -153,22 +174,36 @@ int Tiled(float stepX, float stepY, float angle, const float* origin, int nOut, 
             }
             return gathered;
         };
+        // res holds the chunk's results, set after set.
         auto work = [&](Worker& w, int first, int count, std::vector<float>& res) {
             const std::size_t gathered = mark(w, first, count);
-            w.gx.resize(gathered), w.gy.resize(gathered), w.gz.assign(gathered, 1.0f), w.gv.resize(gathered);
+            w.gx.resize(gathered), w.gy.resize(gathered), w.gz.assign(gathered, 1.0f);
+            for (int s = 0; s < sets; ++s) w.gv[s].resize(gathered);
             std::size_t g = 0;
             for (int b : w.taken) {
                 for (int m = start[std::size_t(b)]; m < start[std::size_t(b) + 1]; ++m, ++g) {
                     const int k = member[std::size_t(m)];
-                    w.gx[g] = du[std::size_t(k)], w.gy[g] = dv[std::size_t(k)], w.gv[g] = dval[std::size_t(k)];
+                    w.gx[g] = du[std::size_t(k)], w.gy[g] = dv[std::size_t(k)];
+                    for (int s = 0; s < sets; ++s) w.gv[s][g] = dval[s][std::size_t(k)];
                 }
                 w.marked[std::size_t(b)] = 0;
             }
             w.taken.clear();
-            res.assign(std::size_t(count), 1e30f);
-            Interp_From_Profiles_To_ProfilesFormal(count, w.tu.data(), w.tv.data(), w.tz.data(), res.data(), zLevel,
-                                                   int(gathered), w.gx.data(), w.gy.data(), w.gz.data(), w.gv.data(),
-                                                   window);
+            res.assign(std::size_t(count) * std::size_t(sets), 1e30f);
+            float* out[kMostSets];
+            float* values[kMostSets];
+            for (int s = 0; s < sets; ++s) {
+                out[s] = res.data() + std::size_t(s) * std::size_t(count);
+                values[s] = w.gv[s].data();
+            }
+            formal(count, w.tu.data(), w.tv.data(), w.tz.data(), out, int(gathered), w.gx.data(), w.gy.data(),
+                   w.gz.data(), values);
+        };
+        // A chunk's results into the outputs.
+        auto store = [&](const std::vector<float>& res, int first, int count) {
+            for (int s = 0; s < sets; ++s)
+                std::copy(res.begin() + std::ptrdiff_t(s) * count, res.begin() + std::ptrdiff_t(s + 1) * count,
+                          vOut[s] + first);
         };
         std::vector<int> firstOf(std::size_t(E) + 1, 0);
         for (int e = 0; e < E; ++e) firstOf[std::size_t(e) + 1] = firstOf[std::size_t(e)] + size + (e < larger ? 1 : 0);
@@ -187,7 +222,7 @@ int Tiled(float stepX, float stepY, float angle, const float* origin, int nOut, 
                 progress(e);
                 const int first = firstOf[std::size_t(e)], count = firstOf[std::size_t(e) + 1] - first;
                 work(w, first, count, res);
-                std::copy(res.begin(), res.end(), vOut + first);
+                store(res, first, count);
             }
             return 0;
         }
@@ -266,7 +301,7 @@ int Tiled(float stepX, float stepY, float angle, const float* origin, int nOut, 
                 result = -1;
                 break;
             }
-            std::copy(c.res.begin(), c.res.end(), vOut + firstOf[std::size_t(e)]);
+            store(c.res, firstOf[std::size_t(e)], firstOf[std::size_t(e) + 1] - firstOf[std::size_t(e)]);
             std::vector<float>().swap(c.res);
             std::vector<scatterfit::HeldText>().swap(c.texts);
         }
@@ -290,6 +325,15 @@ extern "C" int Export_Interp_From_Profiles_To_ProfilesFormalLargeGridInfo(float 
     return profileinterp::Tiled(stepX, stepY, angle, origin, nOut, xOut, yOut, zOut, vOut, zLevel, nIn, xIn, yIn, zIn,
                                 vIn, window, profileinterp::kDirectLimit, profileinterp::kChunkTargets,
                                 scatterfit::WorkerThreadCount());
+}
+
+extern "C" int Export_Interp_From_Profiles_To_ProfilesFormalLargeGridInfoSets(
+    float stepX, float stepY, float angle, float* origin, int nOut, float* xOut, float* yOut, float* zOut, float** vOut,
+    float zLevel, int nIn, float* xIn, float* yIn, float* zIn, float** vIn, int sets, HWND window)
+{
+    return profileinterp::TiledSets(stepX, stepY, angle, origin, nOut, xOut, yOut, zOut, vOut, zLevel, nIn, xIn, yIn,
+                                    zIn, vIn, sets, window, profileinterp::kDirectLimit, profileinterp::kChunkTargets,
+                                    scatterfit::WorkerThreadCount());
 }
 
 extern "C" void Export_Interp_From_Profiles_To_ProfilesFormalLarge(int nOut, float* xOut, float* yOut, float* zOut,

@@ -16,5 +16,10 @@ void SplitCount(int nOut, int chunks, int& size, int& larger);
 int Tiled(float stepX, float stepY, float angle, const float* origin, int nOut, float* xOut, float* yOut, float* zOut,
           float* vOut, float zLevel, int nIn, float* xIn, float* yIn, float* zIn, float* vIn, HWND window,
           int directLimit, int chunkTargets, int threads = 1);
+// The same for sets value sets (1 to kMostSets) over the same data, vIn[m] into vOut[m].
+constexpr int kMostSets = 4;
+int TiledSets(float stepX, float stepY, float angle, const float* origin, int nOut, float* xOut, float* yOut,
+              float* zOut, float* const* vOut, float zLevel, int nIn, float* xIn, float* yIn, float* zIn,
+              float* const* vIn, int sets, HWND window, int directLimit, int chunkTargets, int threads = 1);
 
 }  // namespace profileinterp

@@ -1,10 +1,13 @@
 // Values at scattered targets from a grid and from another point set.
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -265,4 +268,37 @@ TEST(ProfilesToProfilesFormal, LentWorkCellsGiveTheValuesOfOwnCells)
         EXPECT_GT(first, 80u * 2990u);
         EXPECT_EQ(scratch.size, first) << n;
     }
+}
+
+// The parallel loops start one thread per processor the process may run on: a thread held to one or two
+// processors (as taskset or a batch system holds a process) counts those, whatever the machine has;
+// KV_NUMERIC_THREADS still decides when set.
+TEST(WorkerThreadCount, FollowsTheProcessorsThisProcessMayRunOn)
+{
+    const char* before = std::getenv("KV_NUMERIC_THREADS");
+    const std::string saved = before ? before : "";
+    unsetenv("KV_NUMERIC_THREADS");
+    cpu_set_t allowed;
+    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    std::vector<int> cpus;
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+        if (CPU_ISSET(c, &allowed)) cpus.push_back(c);
+    for (std::size_t held : {std::size_t(1), std::size_t(2)}) {
+        if (held > cpus.size()) continue;
+        int counted = 0, withVariable = 0;
+        std::thread([&] {
+            cpu_set_t set;
+            CPU_ZERO(&set);
+            for (std::size_t k = 0; k < held; ++k) CPU_SET(cpus[k], &set);
+            if (sched_setaffinity(0, sizeof set, &set) != 0) return;
+            counted = scatterfit::WorkerThreadCount();
+            setenv("KV_NUMERIC_THREADS", "5", 1);
+            withVariable = scatterfit::WorkerThreadCount();
+            unsetenv("KV_NUMERIC_THREADS");
+        }).join();
+        EXPECT_EQ(counted, int(held));
+        EXPECT_EQ(withVariable, 5);
+    }
+    EXPECT_EQ(scatterfit::WorkerThreadCount(), int(cpus.size()));
+    if (before) setenv("KV_NUMERIC_THREADS", saved.c_str(), 1);
 }

@@ -192,3 +192,65 @@ TEST(ProfileInterp, ChunksOnThreadsGiveTheOneThreadRun)
         EXPECT_EQ(texts, oneTexts) << threads;
     }
 }
+
+// Three value sets over the same data (the three derivative grids on the same nodes) carried in one call give,
+// set by set, the bits of three calls of their own: on the direct path and on the tiled one (one thread and four,
+// in a turned frame), with targets on data points, targets outside the data, a pair of data points close enough
+// to be merged (their values averaged per set), and an outlier in one set only. A data value bad in one set alone
+// drops the point from that set's cleaning only: the sets are then carried one by one, with the same result.
+TEST(ProfileInterp, ValueSetsInOneCallGiveTheValuesOfSeparateCalls)
+{
+    struct Case {
+        const char* name;
+        bool tiled;
+        int threads;
+        bool badInOneSet;
+    };
+    const Case cases[] = {
+        {"direct", false, 1, false},
+        {"tiled, one thread", true, 1, false},
+        {"tiled, four threads", true, 4, false},
+        {"direct, a value bad in one set", false, 1, true},
+        {"tiled, a value bad in one set", true, 4, true},
+    };
+    for (const Case& c : cases) {
+        Job j(36, 400, 9);
+        // Targets on two data points and outside the data; a data point 0.005 beside another.
+        j.tx[0] = j.x[100], j.ty[0] = j.y[100];
+        j.tx[1] = j.x[517], j.ty[1] = j.y[517];
+        j.tx[2] = 900.0f, j.ty[2] = 2010.0f;
+        j.x.push_back(j.x[300] + 0.005f), j.y.push_back(j.y[300]), j.z.push_back(0.0f), j.v.push_back(3.0f);
+        std::vector<float> sets[3];
+        for (int m = 0; m < 3; ++m)
+            for (std::size_t k = 0; k < j.v.size(); ++k)
+                sets[m].push_back(m == 0 ? j.v[k] : m == 1 ? j.v[k] * -0.37f + float(k % 7) : std::cos(j.v[k]) * 20.0f);
+        sets[2][700] = 5e4f;  // an outlier of the third set
+        if (c.badInOneSet) sets[1][250] = kBlank;
+        float origin[2] = {1000.0f, 2000.0f};
+        auto run = [&](int count, float* const* values, float* const* out) {
+            return profileinterp::TiledSets(0.1f, 0.1f, 20.0f, origin, j.nOut(), j.tx.data(), j.ty.data(), j.tz.data(),
+                                            out, 1.0f, j.nIn(), j.x.data(), j.y.data(), j.z.data(), values, count,
+                                            nullptr, c.tiled ? 0 : 1 << 20, 90, c.threads);
+        };
+        std::vector<float> alone[3], together[3];
+        float* values[3];
+        float* out[3];
+        for (int m = 0; m < 3; ++m) {
+            alone[m].assign(std::size_t(j.nOut()), -5.0f);
+            together[m].assign(std::size_t(j.nOut()), -5.0f);
+            values[m] = sets[m].data();
+            float* a = alone[m].data();
+            ASSERT_EQ(run(1, &values[m], &a), 0) << c.name;
+            out[m] = together[m].data();
+        }
+        ASSERT_EQ(run(3, values, out), 0) << c.name;
+        for (int m = 0; m < 3; ++m) {
+            EXPECT_EQ(std::memcmp(alone[m].data(), together[m].data(), alone[m].size() * sizeof(float)), 0)
+                << c.name << ", set " << m;
+            EXPECT_EQ(together[m][2], kBlank) << c.name;  // outside
+            EXPECT_LT(std::fabs(together[m][5]), 1e20f) << c.name;
+        }
+        EXPECT_EQ(together[0][0], sets[0][100]) << c.name;  // on a data point
+        EXPECT_EQ(together[1][1], sets[1][517]) << c.name;
+    }
+}

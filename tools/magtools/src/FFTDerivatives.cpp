@@ -171,17 +171,22 @@ KVToolStatus CFFTDerivativeEngine::Compute(int ax, int ay, const Points& p, std:
         0)
         return KVToolStatus::Refused;
     float origin[3] = {g.xCenter, g.yCenter, 1.0f};
-    std::vector<float> back[3];
+    // The three grids share their nodes: one tessellation carries all three back to the locations.
+    std::vector<float> back[3], values[3];
     const std::vector<double>* derivs[3] = {&gu, &gv, &gz};
+    float* backs[3];
+    float* nodeValues[3];
     for (int k = 0; k < 3; ++k) {
-        std::vector<float> values(nodes);
-        for (std::size_t q = 0; q < nodes; ++q) values[q] = static_cast<float>((*derivs[k])[q]);
+        values[k].resize(nodes);
+        for (std::size_t q = 0; q < nodes; ++q) values[k][q] = static_cast<float>((*derivs[k])[q]);
         back[k].assign(n, 1e30f);
-        Export_Interp_From_Profiles_To_ProfilesFormalLargeGridInfo(du, dv, g.angle, origin, n, px.data(), py.data(),
-                                                                   pz.data(), back[k].data(), 1.0f,
-                                                                   static_cast<int>(nodes), nx.data(), ny.data(),
-                                                                   nz.data(), values.data(), window);
+        backs[k] = back[k].data();
+        nodeValues[k] = values[k].data();
     }
+    Export_Interp_From_Profiles_To_ProfilesFormalLargeGridInfoSets(du, dv, g.angle, origin, n, px.data(), py.data(),
+                                                                   pz.data(), backs, 1.0f, static_cast<int>(nodes),
+                                                                   nx.data(), ny.data(), nz.data(), nodeValues, 3,
+                                                                   window);
     for (int q = 0; q < n; ++q) {
         const bool missing = std::fabs(back[0][q]) >= 1e30f || std::fabs(back[1][q]) >= 1e30f ||
                              std::fabs(back[2][q]) >= 1e30f;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <unordered_map>
 #include <utility>
@@ -51,23 +52,31 @@ double area2(const POINT* p, int n)
     return s;
 }
 
-// Twice the area of the convex hull of the points (monotone chain).
+// Twice the area of the convex hull of the points (monotone chain). Bands have at most five points: those stay on
+// the stack.
 double hullArea2(const POINT* in, int n)
 {
-    std::vector<POINT> p(in, in + n);
-    std::sort(p.begin(), p.end(),
-              [](const POINT& a, const POINT& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
-    std::vector<POINT> h(2 * p.size());
+    POINT small[8], hull[16];
+    std::vector<POINT> big, bigHull;
+    POINT* p = small;
+    POINT* h = hull;
+    if (n > 8) {
+        big.assign(in, in + n), bigHull.resize(2 * std::size_t(n));
+        p = big.data(), h = bigHull.data();
+    } else {
+        std::copy(in, in + n, small);
+    }
+    std::sort(p, p + n, [](const POINT& a, const POINT& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
     std::size_t k = 0;
-    for (std::size_t i = 0; i < p.size(); ++i) {
+    for (std::size_t i = 0; i < std::size_t(n); ++i) {
         while (k >= 2 && cross(h[k - 2], h[k - 1], p[i]) <= 0) --k;
         h[k++] = p[i];
     }
-    for (std::size_t i = p.size() - 1, t = k + 1; i > 0; --i) {
+    for (std::size_t i = std::size_t(n) - 1, t = k + 1; i > 0; --i) {
         while (k >= t && cross(h[k - 2], h[k - 1], p[i - 1]) <= 0) --k;
         h[k++] = p[i - 1];
     }
-    return k > 1 ? std::fabs(area2(h.data(), static_cast<int>(k - 1))) : 0.0;
+    return k > 1 ? std::fabs(area2(h, static_cast<int>(k - 1))) : 0.0;
 }
 
 }  // namespace
@@ -126,6 +135,136 @@ struct CContourMap::Tools {
     }
 };
 
+// The bands of a redraw without lines, put straight into the pixels of the layer's bitmap. Each band is what the
+// polygon path (CDC::Polygon with a one-pixel pen and a brush of its colour) gives: a band is drawn through that
+// path once, on a scratch bitmap of the layer's size, and the pixels it covers are copied; a small band away from
+// the edges (at most 8 x 8 pixels) covers the same pixels, relative to its corner, wherever it lies, so its pixels
+// are kept by shape and reused. The bands keep their order, so where two share a pixel the later one wins, as on
+// the polygon path.
+struct CContourMap::DirectFill {
+    static constexpr int kSide = 8;  // the largest band kept by shape
+    static constexpr int kEdge = 4;  // its distance from the bitmap's edges
+
+    CDC* dc = nullptr;
+    CBitmap* layer = nullptr;
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> pixels;  // the layer's pixels, as GetBitmapBits gives them
+    CDC scratch;
+    CBitmap scratchBitmap;
+    CBitmap* scratchOld = nullptr;
+    Tools* tools = nullptr;
+    std::unordered_map<std::uint64_t, std::uint64_t> shapes;  // shape -> the pixels it covers (row by row)
+
+    // Whether the polygon path on dc draws in the bitmap's own pixels: a memory context in device units with the
+    // copy mode and no clip smaller than the bitmap.
+    static bool Usable(CDC* dc)
+    {
+        CBitmap* b = dc ? dc->GetCurrentBitmap() : nullptr;
+        if (!b || dc->IsPrinting() || dc->GetMapMode() != MM_TEXT || dc->GetROP2() != R2_COPYPEN) return false;
+        const CPoint wo = dc->GetWindowOrg(), vo = dc->GetViewportOrg();
+        if (wo.x || wo.y || vo.x || vo.y) return false;
+        const CSize size = b->GetSize();
+        if (size.cx < 1 || size.cy < 1) return false;
+        RECT clip{};
+        return dc->GetClipBox(&clip) == SIMPLEREGION && clip.left <= 0 && clip.top <= 0 && clip.right >= size.cx &&
+               clip.bottom >= size.cy;
+    }
+
+    bool Begin(CDC* target, Tools& scratchTools)
+    {
+        dc = target;
+        layer = dc->GetCurrentBitmap();
+        const CSize size = layer->GetSize();
+        width = size.cx, height = size.cy;
+        const std::size_t count = std::size_t(width) * std::size_t(height);
+        pixels.resize(count);
+        if (layer->GetBitmapBits(DWORD(count * 4), pixels.data()) != count * 4) return false;
+        scratch.CreateCompatibleDC(nullptr);
+        if (!scratchBitmap.CreateCompatibleBitmap(&scratch, width, height)) return false;
+        scratchOld = scratch.SelectObject(&scratchBitmap);
+        const int mode = dc->SetPolyFillMode(ALTERNATE);
+        dc->SetPolyFillMode(mode);
+        scratch.SetPolyFillMode(mode);
+        scratch.KVBeginBatch();
+        scratchTools.dc = &scratch;
+        tools = &scratchTools;
+        return true;
+    }
+
+    void Finish()
+    {
+        tools->restore();
+        scratch.KVEndBatch();
+        scratch.SelectObject(scratchOld);
+        layer->SetBitmapBits(DWORD(pixels.size() * 4), pixels.data());
+    }
+
+    static std::uint32_t value(COLORREF c)
+    {
+        return 0xFF000000u | (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+    }
+
+    // A band's points as traced (not yet in convex order): the shape is known by them, and only a band of a new
+    // shape is put into convex order, as the polygon path puts it, before it is drawn.
+    void Fill(COLORREF colour, POINT* p, int count)
+    {
+        if (count < 2) return;
+        LONG x0 = p[0].x, x1 = p[0].x, y0 = p[0].y, y1 = p[0].y;
+        for (int k = 1; k < count; ++k) {
+            x0 = std::min(x0, p[k].x), x1 = std::max(x1, p[k].x);
+            y0 = std::min(y0, p[k].y), y1 = std::max(y1, p[k].y);
+        }
+        const std::uint32_t v = value(colour);
+        const bool keep = count <= 5 && x1 - x0 < kSide && y1 - y0 < kSide && x0 >= kEdge && y0 >= kEdge &&
+                          x1 < width - kEdge && y1 < height - kEdge;
+        std::uint64_t key = 0;
+        if (keep) {
+            key = std::uint64_t(count);
+            for (int k = 0; k < count; ++k)
+                key = (key << 6) | (std::uint64_t(p[k].x - x0) << 3) | std::uint64_t(p[k].y - y0);
+            const auto found = shapes.find(key);
+            if (found != shapes.end()) {
+                put(found->second, x0, y0, v);
+                return;
+            }
+        }
+        // Through the polygon path on the scratch bitmap, over a cleared box one pixel wider than the band.
+        ConvexOrder(p, count);
+        const LONG bx0 = std::max<LONG>(x0 - 1, 0), by0 = std::max<LONG>(y0 - 1, 0);
+        const LONG bx1 = std::min<LONG>(x1 + 1, width - 1), by1 = std::min<LONG>(y1 + 1, height - 1);
+        if (bx0 > bx1 || by0 > by1) {
+            tools->fill(colour);
+            scratch.Polygon(p, count);
+            return;
+        }
+        const COLORREF other = colour ^ 0x00FFFFFF;
+        scratch.FillSolidRect(bx0, by0, bx1 - bx0 + 1, by1 - by0 + 1, other);
+        tools->fill(colour);
+        scratch.Polygon(p, count);
+        std::uint64_t mask = 0;
+        bool outside = false;
+        for (LONG y = by0; y <= by1; ++y)
+            for (LONG x = bx0; x <= bx1; ++x) {
+                if (scratchBitmap.GetPixel(x, y) != colour) continue;
+                pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)] = v;
+                if (x < x0 || x > x1 || y < y0 || y > y1)
+                    outside = true;
+                else if (keep)
+                    mask |= std::uint64_t(1) << ((y - y0) * kSide + (x - x0));
+            }
+        if (keep && !outside) shapes.emplace(key, mask);
+    }
+
+    void put(std::uint64_t mask, LONG x0, LONG y0, std::uint32_t v)
+    {
+        while (mask) {
+            const int bit = __builtin_ctzll(mask);
+            mask &= mask - 1;
+            pixels[std::size_t(y0 + bit / kSide) * std::size_t(width) + std::size_t(x0 + bit % kSide)] = v;
+        }
+    }
+};
+
 CContourMap::CContourMap(CKVGridView* owner) : m_pOwner(owner)
 {
     if (owner) m_lfLabels = owner->m_lfLineLabels;
@@ -162,6 +301,11 @@ void CContourMap::Draw(CDC* dc)
     tools.dc = dc;
     tools.width = m_nLineThickness;
     m_tools = dc ? &tools : nullptr;
+    // The bands alone go straight into the layer's pixels.
+    Tools scratchTools;
+    DirectFill direct;
+    if (dc && m_bFilled && !m_bLines && m_directFill && DirectFill::Usable(dc) && direct.Begin(dc, scratchTools))
+        m_direct = &direct;
     const double* X = doc->m_pNodeX;
     const double* Y = doc->m_pNodeY;
     const double* Z = doc->m_pNodeZ;
@@ -203,6 +347,8 @@ void CContourMap::Draw(CDC* dc)
             }
         }
     }
+    if (m_direct) m_direct->Finish();
+    m_direct = nullptr;
     tools.restore();
     m_tools = nullptr;
     m_inDraw = false;
@@ -217,6 +363,7 @@ bool CContourMap::levelWithin(double lo, double hi) const
 void CContourMap::syncLevels()
 {
     m_pLevelBuffer = m_levels;
+    m_levelColours.assign(m_pLevelBuffer.size(), kUnknownColour);
     m_sortedLevels = std::is_sorted(m_pLevelBuffer.begin(), m_pLevelBuffer.end()) &&
                      std::none_of(m_pLevelBuffer.begin(), m_pLevelBuffer.end(), [](double l) { return l != l; });
 }
@@ -369,7 +516,12 @@ COLORREF CContourMap::BandColour(double v) const
     const std::size_t n = L.size();
     if (m_inDraw && m_sortedLevels) {
         const std::size_t k = static_cast<std::size_t>(std::upper_bound(L.begin(), L.end(), v) - L.begin());
-        if (k >= 1 && k < n) return classColour(L[k - 1]);
+        if (k >= 1 && k < n) {
+            // The colour of a level is looked up once a drawing.
+            COLORREF& c = m_levelColours[k - 1];
+            if (c == kUnknownColour) c = classColour(L[k - 1]);
+            return c;
+        }
         return classColour(v);
     }
     for (std::size_t k = 1; k < n; ++k)
@@ -487,7 +639,10 @@ void CContourMap::FillTriangleBands(CDC* dc, const ContourTriangle& t)
 void CContourMap::ConvexOrder(POINT* in, int n)
 {
     if (n <= 3) return;
-    std::vector<POINT> out(static_cast<std::size_t>(n));
+    POINT small[8];
+    std::vector<POINT> big;
+    if (n > 8) big.resize(static_cast<std::size_t>(n));
+    POINT* out = n > 8 ? big.data() : small;
     int start = 0;
     for (int k = 1; k < n; ++k)
         if (in[k].x > in[start].x) start = k;
@@ -512,7 +667,7 @@ void CContourMap::ConvexOrder(POINT* in, int n)
     }
     // The wrapping can repeat a point and miss a corner (integer points on axis-parallel and collinear edges):
     // then the points are ordered by their angle about the centroid, which is exact for a convex set.
-    if (std::fabs(std::fabs(area2(out.data(), n)) - hullArea2(in, n)) > 1e-9) {
+    if (std::fabs(std::fabs(area2(out, n)) - hullArea2(in, n)) > 1e-9) {
         double mx = 0, my = 0;
         for (int k = 0; k < n; ++k) {
             mx += in[k].x;
@@ -525,12 +680,16 @@ void CContourMap::ConvexOrder(POINT* in, int n)
         });
         return;
     }
-    std::copy(out.begin(), out.end(), in);
+    std::copy(out, out + n, in);
 }
 
 void CContourMap::FillConvexPolygon(CDC* dc, COLORREF colour, POINT* points, int count)
 {
     if (!dc || count <= 0) return;
+    if (m_direct && m_direct->dc == dc) {
+        m_direct->Fill(colour, points, count);
+        return;
+    }
     ConvexOrder(points, count);
     Tools local;
     Tools* tools = m_tools && m_tools->dc == dc ? m_tools : &local;

@@ -92,13 +92,20 @@ public:
     BOOL m_bLabels = FALSE;
     int m_nDecimals = 2;
     int m_nLevels = 45;
+    // A redraw of the bands alone on a memory context in device pixels puts them straight into its bitmap, each
+    // band covering the pixels the polygon path gives it; off, they go through the polygon path.
+    bool m_directFill = true;
     // The levels as the tracing reads them.
     std::vector<double> m_pLevelBuffer;
+    // Their class colours, found as they are first needed in a drawing (kUnknownColour until then).
+    static constexpr COLORREF kUnknownColour = 0xFFFFFFFF;
+    mutable std::vector<COLORREF> m_levelColours;
     // The bands of the last triangle filled.
     std::vector<ContourBand> m_bands;
 
 private:
     struct Tools;
+    struct DirectFill;
     COLORREF classColour(double v) const;
     void syncLevels();
     // Whether an ascending level lies in lo..hi.
@@ -106,4 +113,6 @@ private:
     bool m_sortedLevels = false;
     bool m_inDraw = false;
     Tools* m_tools = nullptr;
+    // Set while a redraw of the bands alone goes straight into the layer's pixels.
+    DirectFill* m_direct = nullptr;
 };

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <map>
 #include <sstream>
@@ -730,5 +732,72 @@ TEST(Contours, VisitingOnlyATrianglesOwnLevelsChangesNothing)
         ASSERT_EQ(searched.second.size(), visited.second.size());
         for (std::size_t k = 0; k < searched.second.size(); ++k)
             ASSERT_EQ(searched.second[k], visited.second[k]) << k << " " << searched.second[k].Describe();
+    }
+}
+
+// The bands of a redraw without lines go straight into the layer's bitmap; its pixels are those of the polygon
+// path, pixel for pixel, on grids of a node per pixel, of small cells and of cells too large to be kept by shape,
+// with levels ascending and descending, blank nodes, band edges through pixel centres (diagonal ones), and a grid
+// reaching past the bitmap's edges.
+TEST(Contours, BandsStraightIntoTheLayerGiveThePixelsOfThePolygonPath)
+{
+    ContourRun run;
+    ASSERT_NE(run.view, nullptr);
+    CContourMap& c = run.C();
+    c.m_bLines = FALSE;
+    c.m_bFilled = TRUE;
+    c.m_nColourMode = ContourClassColours;
+    struct Case {
+        const char* name;
+        int nU, nV;
+        double spacing;
+        std::function<double(double, double)> f;
+        bool descending, blanks;
+    };
+    const auto wave = [](double x, double y) {
+        return 5 + 4 * std::sin(x / 17) * std::cos(y / 13) + 0.01 * x;
+    };
+    const Case cases[] = {
+        {"a node per pixel", 400, 300, 1, wave, false, false},
+        {"a node per pixel, levels descending, blanks", 400, 300, 1, wave, true, true},
+        {"cells of 3 pixels", 134, 101, 3, wave, false, true},
+        {"cells of 7 pixels, levels descending", 58, 44, 7, wave, true, false},
+        {"cells of 23 pixels", 19, 15, 23, wave, false, true},
+        {"diagonal band edges through pixel centres", 101, 76, 4, [](double x, double y) { return (x + y) / 60; },
+         false, false},
+        {"past the bitmap's edges", 90, 70, 5, wave, false, false},
+    };
+    for (const Case& t : cases) {
+        run.Grid(t.nU, t.nV, t.spacing, t.f);
+        if (t.blanks)
+            for (long k = 0; k < long(t.nU) * t.nV; k += 97) run.doc->m_pNodeZ[k] = 1e30;
+        c.m_levels.clear();
+        for (int k = 0; k < 12; ++k) c.m_levels.push_back(1.25 + 0.7 * k);
+        if (t.descending) std::reverse(c.m_levels.begin(), c.m_levels.end());
+        auto draw = [&](bool direct) {
+            CDC dc;
+            dc.CreateCompatibleDC(nullptr);
+            CBitmap bitmap;
+            bitmap.CreateCompatibleBitmap(&dc, 400, 300);
+            CBitmap* old = dc.SelectObject(&bitmap);
+            dc.FillSolidRect(0, 0, 400, 300, RGB(255, 255, 255));
+            dc.KVBeginBatch();
+            c.m_directFill = direct;
+            c.Draw(&dc);
+            dc.KVEndBatch();
+            dc.SelectObject(old);
+            std::vector<std::uint32_t> bits(400 * 300);
+            bitmap.GetBitmapBits(DWORD(bits.size() * 4), bits.data());
+            return bits;
+        };
+        const std::vector<std::uint32_t> polygons = draw(false), direct = draw(true);
+        c.m_directFill = true;
+        long differ = 0, painted = 0;
+        for (std::size_t k = 0; k < polygons.size(); ++k) {
+            differ += polygons[k] != direct[k];
+            painted += polygons[k] != 0xFFFFFFFFu;
+        }
+        EXPECT_EQ(differ, 0) << t.name;
+        EXPECT_GT(painted, 20000) << t.name;
     }
 }

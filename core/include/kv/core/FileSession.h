@@ -278,8 +278,10 @@ protected:
     int WriteNewSurvey(const std::string& target, CKVFileUtil& source, const std::vector<KVProfileStruct>& lines,
                        const std::string& caption, const ChannelWriter& writeChannel, std::string* failure = nullptr);
     // Copies source to target with the percent window; nonzero on success, else the system error code in error.
-    // With mustBeNew an existing target is an error (EEXIST) and stays as it is.
-    int CopyFileWithProgress(std::string source, std::string target, long& error, bool mustBeNew = false);
+    // A scratch copy is a new work copy: an existing target is an error (EEXIST) and stays as it is, and the copy
+    // is made in place without waiting for the disk (a crash loses only scratch; the user's file is untouched).
+    // Otherwise the target is replaced, through the atomic writer, only when complete.
+    int CopyFileWithProgress(std::string source, std::string target, long& error, bool scratch = false);
 
     struct StatisticsEntry {
         KVStatistics statistics;

@@ -13,7 +13,7 @@
 namespace scatterfit {
 
 // The number of threads the parallel loops use: KV_NUMERIC_THREADS when set (1 = the calling thread only),
-// otherwise the processor count.
+// otherwise the number of processors this process may run on (its affinity).
 KV_EXPORT int WorkerThreadCount();
 
 struct HeldText {

@@ -26,4 +26,11 @@ extern "C" {
 KV_EXPORT void Interp_From_Profiles_To_ProfilesFormal(int nOut, float* xOut, float* yOut, float* zOut, float* vOut,
                                                       float zLevel, int nIn, float* xIn, float* yIn, float* zIn,
                                                       float* vIn, HWND window);
+// The same for sets value sets over the same data points (1 to 4; vIn[m] and vOut[m] set m's values), all in one
+// tessellation: each set's results are bit for bit those of a call of its own as long as each data point's values
+// are bad (1e30 or more in magnitude, not a number) in every set or in none; otherwise the sets are interpolated
+// one by one.
+KV_EXPORT void Interp_From_Profiles_To_ProfilesFormalSets(int nOut, float* xOut, float* yOut, float* zOut, float** vOut,
+                                                          float zLevel, int nIn, float* xIn, float* yIn, float* zIn,
+                                                          float** vIn, int sets, HWND window);
 }

@@ -49,8 +49,8 @@ enum ScatterFitMethod : int {
 // inside the window, 5 two points within 2e-5 of each other, 6 heap too small (very small data sets), 7 no free
 // point location, 8 bad walk start, 10 more natural neighbours than the work arrays hold, 11 work arrays could not
 // be allocated, 12 fewer than two nodes along an axis; 700 and above: an internal check failed (degenerate input).
-// The natural-neighbour grid loop uses every core unless KV_NUMERIC_THREADS says otherwise (1: the calling thread
-// only); the result is the same either way.
+// The natural-neighbour grid loop uses every processor the process may run on unless KV_NUMERIC_THREADS says otherwise
+// (1: the calling thread only); the result is the same either way.
 KV_EXPORT void Interp_2D_3D_no_grad(int n, float* x, float* y, float* z, float* v, int method, OutputGrid* grid,
                                     float* zLevel, float* out, int* status, HWND window);
 KV_EXPORT void Interp_2D_3D_grad(int n, float* x, float* y, float* z, float* v, float* gx, float* gy, float* gz,

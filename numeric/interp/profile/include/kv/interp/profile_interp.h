@@ -15,6 +15,11 @@ KV_EXPORT int Export_Interp_From_Profiles_To_ProfilesFormalLargeGridInfo(float s
                                                                          float* yOut, float* zOut, float* vOut,
                                                                          float zLevel, int nIn, float* xIn, float* yIn,
                                                                          float* zIn, float* vIn, HWND window);
+// The same for sets value sets over the same data (1 to 4; vIn[m] into vOut[m]), in one tessellation per chunk:
+// each set's values are bit for bit those of a call of its own.
+KV_EXPORT int Export_Interp_From_Profiles_To_ProfilesFormalLargeGridInfoSets(
+    float stepX, float stepY, float angle, float* origin, int nOut, float* xOut, float* yOut, float* zOut, float** vOut,
+    float zLevel, int nIn, float* xIn, float* yIn, float* zIn, float** vIn, int sets, HWND window);
 // The same with steps of 6.95 and 9.56, an angle of 40 degrees and the origin (395676, 6350622).
 KV_EXPORT void Export_Interp_From_Profiles_To_ProfilesFormalLarge(int nOut, float* xOut, float* yOut, float* zOut,
                                                                   float* vOut, float zLevel, int nIn, float* xIn,
