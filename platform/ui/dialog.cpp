@@ -475,6 +475,7 @@ bool CDialog::build(QWidget* parentWidget, bool asChild)
         w = new QWidget(parentWidget);
     } else {
         auto* d = new DialogWidget(parentWidget);
+        kvui::SetDialogTitleButtons(d, t->style);
         d->setWindowTitle(ToQ(t->caption));
         d->setSizeGripEnabled(false);
         w = d;
@@ -513,6 +514,7 @@ INT_PTR CDialog::DoModal()
     m_ended = false;
     m_result = -1;
     QWidget* parentWidget = m_pParentWnd && m_pParentWnd->Widget() ? m_pParentWnd->Widget()->window() : nullptr;
+    const QPointer<QWidget> owner = parentWidget ? parentWidget : QApplication::activeWindow();
     if (!build(parentWidget, false)) return -1;
     auto alive = KVAdoptedAlive();
     OnInitDialog();
@@ -550,6 +552,7 @@ INT_PTR CDialog::DoModal()
         m_modal = false;
         if (m_hWnd) DestroyWindow();
     }
+    kvui::ActivateOwner(owner);
     return m_result;
 }
 

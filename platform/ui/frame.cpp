@@ -1,4 +1,5 @@
 // Frames over Qt main windows, multiple-document frames over an MDI area, splitters, and templates.
+#include <QApplication>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -9,10 +10,12 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "kv/ui/app.h"
 #include "kv/ui/doc.h"
 #include "kv/ui/frame.h"
 #include "kv/ui/view.h"
 #include "ui_private.h"
+#include "window_extras.h"
 
 using kvui::FromQ;
 using kvui::ToQ;
@@ -85,6 +88,12 @@ BOOL CFrameWnd::LoadFrame(UINT resourceId, DWORD style, CWnd* parent, CCreateCon
     w->setCentralWidget(central);
     w->resize(800, 600);
     KVAdopt(w, parent, resourceId, style, true);
+    // The frame shows the icon of its resource id; the first main frame's is the program's, which every window
+    // without an icon of its own shows (its dialogs and its documents' windows).
+    if (HICON icon = resourceId ? LoadIcon(nullptr, resourceId, nullptr) : nullptr) {
+        SetIcon(icon, TRUE);
+        if (!parent && QApplication::windowIcon().isNull()) QApplication::setWindowIcon(w->windowIcon());
+    }
     if (const KVMenuTemplate* m = KVFindMenu(static_cast<int>(resourceId))) {
         (void)m;
         m_ownMenu = std::make_unique<CMenu>();
@@ -530,6 +539,9 @@ BOOL CMDIChildWnd::LoadFrame(UINT resourceId, DWORD style, CWnd* parent, CCreate
     sub->setWidget(holder);
     area->addSubWindow(sub);
     KVAdopt(sub, m_mdiFrame, resourceId, style | WS_CHILD, true);
+    // The document's icon (its template's resource id), else the program's: never the toolkit's logo.
+    HICON icon = resourceId ? LoadIcon(nullptr, resourceId, nullptr) : nullptr;
+    sub->setWindowIcon(icon ? QIcon(QPixmap::fromImage(icon->image)) : kvui::ProgramIcon());
     // A new child opens at the next step of the cascade, at the default size; its view may place it afterwards.
     const RECT r = m_mdiFrame->KVDefaultChildRect(static_cast<int>(area->subWindowList().size()) - 1);
     sub->setGeometry(r.left, r.top, r.right - r.left, r.bottom - r.top);

@@ -500,6 +500,33 @@ void TrackSystemMenu(CWnd* wnd, QPoint screen)
                          MAKELPARAM(WORD(std::int16_t(screen.x())), WORD(std::int16_t(screen.y()))));
 }
 
+void SetDialogTitleButtons(QWidget* dialog, DWORD style)
+{
+    Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    if (style & WS_SYSMENU) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (style & WS_MINIMIZEBOX) flags |= Qt::WindowMinimizeButtonHint;
+    if (style & WS_MAXIMIZEBOX) flags |= Qt::WindowMaximizeButtonHint;
+    dialog->setWindowFlags(flags);
+}
+
+void ActivateOwner(QWidget* owner)
+{
+    if (!owner || !owner->isVisible() || QApplication::activeModalWidget() || QApplication::activePopupWidget()) return;
+    if (QApplication::activeWindow() == owner) return;
+    owner->activateWindow();
+}
+
+QIcon ProgramIcon()
+{
+    QIcon icon = QApplication::windowIcon();
+    if (icon.isNull() || icon.availableSizes().isEmpty()) {
+        QPixmap blank(16, 16);
+        blank.fill(Qt::transparent);
+        icon = QIcon(blank);
+    }
+    return icon;
+}
+
 // --------------------------------------------------------------------------------------- control colours
 
 namespace {
