@@ -88,12 +88,6 @@ BOOL CFrameWnd::LoadFrame(UINT resourceId, DWORD style, CWnd* parent, CCreateCon
     w->setCentralWidget(central);
     w->resize(800, 600);
     KVAdopt(w, parent, resourceId, style, true);
-    // The frame shows the icon of its resource id; the first main frame's is the program's, which every window
-    // without an icon of its own shows (its dialogs and its documents' windows).
-    if (HICON icon = resourceId ? LoadIcon(nullptr, resourceId, nullptr) : nullptr) {
-        SetIcon(icon, TRUE);
-        if (!parent && QApplication::windowIcon().isNull()) QApplication::setWindowIcon(w->windowIcon());
-    }
     if (const KVMenuTemplate* m = KVFindMenu(static_cast<int>(resourceId))) {
         (void)m;
         m_ownMenu = std::make_unique<CMenu>();
@@ -106,6 +100,13 @@ BOOL CFrameWnd::LoadFrame(UINT resourceId, DWORD style, CWnd* parent, CCreateCon
     auto alive = KVAdoptedAlive();
     if (WindowProc(WM_CREATE, 0, reinterpret_cast<LPARAM>(context)) == -1 || !*alive) return FALSE;
     if (!OnCreateClient(nullptr, context)) return FALSE;
+    // The frame shows the icon of its resource id (its pictures are registered once it is created); the first main
+    // frame's is the program's, which every window without an icon of its own shows (its dialogs and its
+    // documents' windows).
+    if (HICON icon = resourceId ? LoadIcon(nullptr, resourceId, nullptr) : nullptr) {
+        SetIcon(icon, TRUE);
+        if (!parent && QApplication::windowIcon().isNull()) QApplication::setWindowIcon(w->windowIcon());
+    }
     if (style & WS_VISIBLE) w->show();
     return TRUE;
 }

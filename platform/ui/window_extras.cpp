@@ -503,7 +503,9 @@ void TrackSystemMenu(CWnd* wnd, QPoint screen)
 void SetDialogTitleButtons(QWidget* dialog, DWORD style)
 {
     Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
-    if (style & WS_SYSMENU) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    // A template that spells out its title bar (WS_CAPTION) has the close button only with WS_SYSMENU; one that
+    // names no title-bar styles at all has the standard modal frame's, with the close button.
+    if ((style & WS_SYSMENU) || !(style & WS_CAPTION)) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
     if (style & WS_MINIMIZEBOX) flags |= Qt::WindowMinimizeButtonHint;
     if (style & WS_MAXIMIZEBOX) flags |= Qt::WindowMaximizeButtonHint;
     dialog->setWindowFlags(flags);

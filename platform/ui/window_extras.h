@@ -43,7 +43,8 @@ void ApplyTrackLimits(CWnd* wnd);
 // The control asks its parent for its colours (WM_CTLCOLOR) before it paints.
 void InstallControlColors(QWidget* control);
 // The title bar of a dialog window as its template's styles ask: the close button and the window menu with
-// WS_SYSMENU, minimise and maximise buttons only with WS_MINIMIZEBOX and WS_MAXIMIZEBOX.
+// WS_SYSMENU (or when the styles name no title bar of their own: the standard modal frame), minimise and maximise
+// buttons only with WS_MINIMIZEBOX and WS_MAXIMIZEBOX.
 void SetDialogTitleButtons(QWidget* dialog, DWORD style);
 // Once a modal dialog has closed, the window that was active before it (its owner) is active again, as when a native
 // dialog closes: the keys and the next click go to it, the first click on its menu bar opens the menu.

@@ -167,6 +167,7 @@ TEST(NativeWindows, DialogTitleBarsAskForTheirStylesButtonsAndShowTheProgramsIco
         unsigned long buttons;
     } cases[] = {
         {DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, kMenu},
+        {DS_MODALFRAME, kMenu},  // no title-bar styles named: the standard modal frame
         {WS_POPUP | WS_CAPTION, 0},
         {WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, kMenu | kMinimise},
         {WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX,
