@@ -188,9 +188,11 @@ const KVToolBarResource toolbar139(KVToolBarTemplate{139, kMenuImagesBitmap, 16,
 
 void KVRegisterAppPictures()
 {
-    // One file per id, at the size its users cut it by (the strips: 16 x 15 per button).
+    // One file per id, at the size its users cut it by (the strips: 16 x 15 per button). The program's icon is named
+    // for the program: the Updater's icon of the same id lies in the same folder.
     KVRegisterImageResources(KVJoinPath(KVProgramFolder(), "resources"),
-                             {{kMainToolBarBitmap, KVResourceKind::Bitmap, "toolbar-128.svg", 16 * 20, 15},
+                             {{IDR_MAINFRAME, KVResourceKind::Icon, "icon-128-kavrel.svg", 32, 32},
+                              {kMainToolBarBitmap, KVResourceKind::Bitmap, "toolbar-128.svg", 16 * 20, 15},
                               {kMenuImagesBitmap, KVResourceKind::Bitmap, "toolbar-139.svg", 16 * 30, 15},
                               {kFileStateBitmap, KVResourceKind::Bitmap, "bitmap-136.svg", 48, 16},
                               {kLineStateBitmap, KVResourceKind::Bitmap, "bitmap-138.svg", 32, 16},

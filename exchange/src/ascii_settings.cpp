@@ -169,13 +169,19 @@ void CAsciiImportSettings::detect()
         if (tokens.size() <= 2) continue;
         const std::size_t n = std::min(tokens.size(), static_cast<std::size_t>(columnCount));
         for (std::size_t j = 0; j < n; ++j) {
-            if (decided[j]) continue;
+            const bool numeric = kinds[j] >= CK_SHORT && kinds[j] <= CK_DOUBLE_EXP;
+            if (decided[j] && !numeric) continue;
             // Upper case as the rules see it; a token without small letters is that already (no copy of a token
             // that may be as long as the file).
             const std::string_view raw = tokens[j];
             const bool small = std::any_of(raw.begin(), raw.end(), [](char c) { return c >= 'a' && c <= 'z'; });
             const std::string upper = small ? Upper(raw) : std::string();
             const std::string_view t = small ? std::string_view(upper) : raw;
+            if (decided[j]) {
+                // A decided number column still widens to a type that holds every value of the preview.
+                kinds[j] = WidenKind(kinds[j], t);
+                continue;
+            }
             const int kind = ClassifyToken(t);
             if (kind != CK_NONE) {
                 kinds[j] = kind;

@@ -1,7 +1,10 @@
 #include "kv/exchange/ascii_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace kvx {
@@ -127,6 +130,63 @@ bool IsDataLine(std::string_view line)
     return !ContainsLineWord(line);
 }
 
+namespace {
+// The value of a token that is one number and nothing else (an optional sign, digits with an optional point and
+// fraction, an optional exponent), and the number of digits after its point; false for anything else.
+bool wholeNumber(std::string_view t, double& value, int& decimals)
+{
+    const std::string_view body = !t.empty() && (t.front() == '+' || t.front() == '-') ? t.substr(1) : t;
+    if (body.empty() || !((body.front() >= '0' && body.front() <= '9') || body.front() == '.')) return false;
+    double v = 0.0;
+    const auto [ptr, ec] = std::from_chars(body.data(), body.data() + body.size(), v, std::chars_format::general);
+    if (ptr != body.data() + body.size() || ec != std::errc()) return false;
+    value = t.front() == '-' ? -v : v;
+    const auto dot = body.find('.');
+    const auto e = body.find_first_of("Ee");
+    decimals = dot == std::string_view::npos
+                   ? 0
+                   : static_cast<int>((e == std::string_view::npos ? body.size() : e) - dot - 1);
+    return true;
+}
+
+// The ranges a short and a long element hold; the largest value of each is its missing value.
+bool inShortRange(double v)
+{
+    return v >= -32767.0 && v <= 32766.0;
+}
+bool inLongRange(double v)
+{
+    return v >= -2147483647.0 && v <= 2147483646.0;
+}
+
+bool isWholeKind(int kind)
+{
+    return kind == CK_SHORT || kind == CK_LONG;
+}
+bool isFloatKind(int kind)
+{
+    return kind >= CK_SINGLE && kind <= CK_DOUBLE_EXP;
+}
+// The double precision kind of a float kind, keeping its notation.
+int doubleOf(int kind)
+{
+    return kind == CK_SINGLE_EXP || kind == CK_DOUBLE_EXP ? CK_DOUBLE_EXP : CK_DOUBLE;
+}
+}  // namespace
+
+bool ReadsBackFromSingle(std::string_view t)
+{
+    double v = 0.0;
+    int decimals = 0;
+    if (!wholeNumber(t, v, decimals)) return true;  // not one number: nothing to lose that the reader would keep
+    const bool exponent = t.find_first_of("Ee") != std::string_view::npos;
+    const float f = static_cast<float>(v);
+    if (!std::isfinite(f)) return false;
+    char text[96];
+    std::snprintf(text, sizeof text, exponent ? "%.*E" : "%.*f", decimals, static_cast<double>(f));
+    return std::strtod(text, nullptr) == v;
+}
+
 int ClassifyToken(std::string_view t)
 {
     if (twice(t, '/') || (twice(t, '-') && t.find('E') == std::string_view::npos)) return CK_DATE;
@@ -135,17 +195,38 @@ int ClassifyToken(std::string_view t)
     const auto dot = t.find('.');
     if (dot == std::string_view::npos) {
         if (t.empty() || !onlyOf(t, "+-0123456789")) return CK_NONE;
-        if (t.size() >= 6) return CK_LONG;
-        // Five characters may still exceed a short: such a value would be stored as missing.
+        // A whole number is a short or a long only inside their ranges (beyond, the element would be stored as
+        // missing): a five-character token beyond a short is long, one beyond a long is double.
         double v = 0.0;
-        if (LeadingNumber(t, v) && (v < -32767.0 || v > 32766.0)) return CK_LONG;
+        const bool number = LeadingNumber(t, v);
+        if (number && !inLongRange(v)) return CK_DOUBLE;
+        if (t.size() >= 6) return CK_LONG;
+        if (number && !inShortRange(v)) return CK_LONG;
         return CK_SHORT;
     }
     if (!onlyOf(t, "+-0123456789.E")) return CK_NONE;
     const bool exponent = t.find('E') != std::string_view::npos;
     const std::size_t decimals = t.size() - dot - 1;
     if (decimals >= 6) return exponent ? CK_DOUBLE_EXP : CK_DOUBLE;
-    return exponent ? CK_SINGLE_EXP : CK_SINGLE;
+    // Single precision only for a value that comes back from it with the digits it was written with.
+    const int kind = exponent ? CK_SINGLE_EXP : CK_SINGLE;
+    return ReadsBackFromSingle(t) ? kind : doubleOf(kind);
+}
+
+int WidenKind(int kind, std::string_view t)
+{
+    if (!isWholeKind(kind) && !isFloatKind(kind)) return kind;
+    const int token = ClassifyToken(t);
+    if (!isWholeKind(token) && !isFloatKind(token)) return kind;
+    if (isWholeKind(kind)) {
+        if (isWholeKind(token)) return std::max(kind, token);
+        // A fraction in a whole-number column: a float kind that holds the column's whole numbers too (a short
+        // comes back from single precision whole, a long need not).
+        return kind == CK_SHORT ? token : doubleOf(token);
+    }
+    if (kind == CK_DOUBLE || kind == CK_DOUBLE_EXP) return kind;
+    const bool single = isWholeKind(token) ? ReadsBackFromSingle(t) : token == CK_SINGLE || token == CK_SINGLE_EXP;
+    return single ? kind : doubleOf(kind);
 }
 
 bool LeadingNumber(std::string_view token, double& value)

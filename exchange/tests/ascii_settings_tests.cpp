@@ -64,6 +64,19 @@ TEST(AsciiSettings, DetectionDecidesByTheFirstClassifiableToken)
     EXPECT_EQ(narrow.s.kinds[0], CK_TEXT);
 }
 
+// Every row of the preview counts for a number column's precision, not only the one that decided its kind; a
+// small-valued column keeps the proposal of its first row.
+TEST(AsciiSettings, NumberColumnsHoldEveryPreviewValue)
+{
+    Settings s({"612000.00 5412000.00 980837.500 12.25 123 123 100", "612000.25 5412000.37 980837.842 3.5 40000 7 101",
+                "612000.50 5412001.00 980838.000 0.5 -12 3000000000 102"});
+    ASSERT_EQ(s.table.size(), 7u);
+    const DataType expected[] = {DT_FLOAT, DT_DOUBLE, DT_DOUBLE, DT_FLOAT, DT_LONG, DT_DOUBLE, DT_SHORT};
+    for (std::size_t j = 0; j < 7; ++j) EXPECT_EQ(s.table[j].dataType, expected[j]) << "column " << j + 1;
+    EXPECT_EQ(s.table[1].decimals, 6);
+    EXPECT_EQ(s.table[3].decimals, 4);
+}
+
 TEST(AsciiSettings, FormatChoices)
 {
     Settings s({"12.5 2003/05/12 10:30:15 1.5E-5 4.30.15.55 abc", "13.5 2003/05/13 10:31:15 2.5E-5 4.30.16.5 abcdefg"});

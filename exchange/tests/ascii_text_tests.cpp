@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <random>
 
 #include "kv/core/helpers.h"
@@ -55,6 +57,80 @@ TEST(AsciiTokens, Classification)
         {"*", CK_NONE},
     };
     for (const auto& c : cases) EXPECT_EQ(ClassifyToken(c.token), c.kind) << c.token;
+}
+
+// Each token's proposal, and the token's value read back from the element the proposal stores, printed with the
+// token's decimals: a proposal never loses a written digit, and a value a smaller type holds keeps it.
+TEST(AsciiTokens, ProposalsHoldTheWrittenDigits)
+{
+    struct Case {
+        const char* token;
+        int kind;
+    } cases[] = {
+        {"5412000.00", CK_SINGLE},  // a whole northing: exact in single precision
+        {"5412000.37", CK_DOUBLE},  // single precision rounds it to 5412000.50
+        {"980837.842", CK_DOUBLE},  // to 980837.875
+        {"12345678.9", CK_DOUBLE},  {"1234567.8", CK_SINGLE},  // 1234567.75 prints as 1234567.8
+        {"0.5", CK_SINGLE},         {"12.25", CK_SINGLE},        {"-0.1", CK_SINGLE},
+        {"99999", CK_LONG},         {"-32768", CK_LONG},         {"32766", CK_SHORT},
+        {"2147483646", CK_LONG},    {"2147483647", CK_DOUBLE},  // a long's missing value
+        {"2147483648", CK_DOUBLE},  {"-2147483648", CK_DOUBLE},  {"99999999999", CK_DOUBLE},
+        {"1.5E+07", CK_SINGLE_EXP}, {"1.23E+07", CK_DOUBLE_EXP},  // six characters after the point: double by their
+                                                                  // count alone
+        {"2.5E-45", CK_DOUBLE_EXP},  // below single precision's smallest steps
+    };
+    for (const auto& c : cases) {
+        const std::string token = c.token;
+        ASSERT_EQ(ClassifyToken(token), c.kind) << token;
+        const auto dot = token.find('.');
+        const auto e = token.find('E');
+        const int decimals = dot == std::string::npos
+                                 ? 0
+                                 : static_cast<int>((e == std::string::npos ? token.size() : e) - dot - 1);
+        double back = 0.0;
+        switch (c.kind) {
+        case CK_SHORT: back = ToShortElement(token); break;
+        case CK_LONG: back = ToLongElement(token); break;
+        case CK_SINGLE:
+        case CK_SINGLE_EXP: back = ToFloatElement(token); break;
+        default: back = ToDoubleElement(token);
+        }
+        char text[64];
+        std::snprintf(text, sizeof text, e == std::string::npos ? "%.*f" : "%.*E", decimals, back);
+        EXPECT_EQ(std::strtod(text, nullptr), std::strtod(token.c_str(), nullptr)) << token << " read back as " << text;
+    }
+}
+
+TEST(AsciiTokens, LaterTokensWidenAColumnsKind)
+{
+    struct Case {
+        int kind;
+        const char* token;
+        int widened;
+    } cases[] = {
+        {CK_SHORT, "123", CK_SHORT},
+        {CK_SHORT, "40000", CK_LONG},
+        {CK_SHORT, "3000000000", CK_DOUBLE},
+        {CK_LONG, "12", CK_LONG},
+        {CK_SHORT, "2.5", CK_SINGLE},
+        {CK_SHORT, "2.5E+01", CK_SINGLE_EXP},
+        {CK_SHORT, "5412000.37", CK_DOUBLE},
+        {CK_LONG, "2.5", CK_DOUBLE},  // a single would not hold the column's longs
+        {CK_SINGLE, "12.5", CK_SINGLE},
+        {CK_SINGLE, "7", CK_SINGLE},
+        {CK_SINGLE, "16777217", CK_DOUBLE},
+        {CK_SINGLE, "980837.842", CK_DOUBLE},
+        {CK_SINGLE, "1.1234567", CK_DOUBLE},
+        {CK_SINGLE_EXP, "9.87654E-03", CK_DOUBLE_EXP},
+        {CK_SINGLE_EXP, "1.5", CK_SINGLE_EXP},
+        {CK_DOUBLE, "0.5", CK_DOUBLE},
+        // Missing values and words decide nothing; other kinds keep theirs.
+        {CK_SINGLE, "*", CK_SINGLE},
+        {CK_SHORT, "ABC", CK_SHORT},
+        {CK_DATE, "5412000.37", CK_DATE},
+        {CK_TEXT, "40000", CK_TEXT},
+    };
+    for (const auto& c : cases) EXPECT_EQ(WidenKind(c.kind, c.token), c.widened) << c.kind << " " << c.token;
 }
 
 TEST(AsciiTokens, ElementConversions)

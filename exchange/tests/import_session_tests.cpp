@@ -1,6 +1,7 @@
 // Imports through a session, with the library loaded from the program folder as the program loads it.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -319,4 +320,40 @@ TEST(ImportSession, ANameTypedWithoutExtensionGetsKvtAndItsOwnQuestion)
     // A name with an extension of its own keeps it.
     EXPECT_EQ(path, kvtest::TestPath("other.dat"));
     EXPECT_EQ(bytesOf(kvtest::TestPath("typed.kvt")), "older");
+}
+
+// A survey of a million records imported with the settings dialog's own proposals: northings and gravity values
+// that single precision would round keep every written digit, and the elevations, which it holds, stay single.
+// numpy reads the saved survey back and compares it with the source.
+TEST(ImportSession, AMillionRecordsKeepTheirWrittenDigits)
+{
+    constexpr int records = 1000000;
+    const std::string source = kvtest::TestPath("survey.xyz");
+    {
+        std::FILE* out = std::fopen(source.c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        for (int i = 0; i < records; ++i) {
+            const long north = static_cast<long>(i) * 37 % 2000000, gravity = static_cast<long>(i) * 7919 % 100000;
+            std::fprintf(out, "%.2f %ld.%02ld %ld.%03ld %.2f\n", 612000.0 + (i % 4000) * 0.25, 5400000 + north / 100,
+                         north % 100, 980800 + gravity / 1000, gravity % 1000, (i * 13 % 50000) / 100.0);
+        }
+        ASSERT_EQ(std::fclose(out), 0);
+    }
+    Import im;
+    im.source = source;
+    im.target = kvtest::TestPath("survey.kvt");
+    im.expect(1);
+    ASSERT_EQ(im.run(), 1);
+    const std::string command = std::string(KV_PYTHON) + " " + KV_PEERS_DIR + "/survey_against_source.py " + im.target +
+                                " " + source + " 2 2 3 2 2>&1";
+    std::string out;
+    if (std::FILE* p = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, p)) out += buffer;
+        pclose(p);
+    }
+    EXPECT_EQ(out, "Ch1 float32 1000000 0\n"
+                   "Ch2 float64 1000000 0\n"
+                   "Ch3 float64 1000000 0\n"
+                   "Ch4 float32 1000000 0\n");
 }

@@ -8,12 +8,14 @@
 #include <QFontDialog>
 #include <QGridLayout>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
+#include <QTimer>
 #include <cmath>
 
 #include <cstdio>
@@ -503,8 +505,25 @@ bool KVShowQtFileDialog(KVFileDialogRequest& r)
     d.setOption(QFileDialog::DontConfirmOverwrite);
     if (!r.defaultExt.empty()) d.setDefaultSuffix(ToQ(r.defaultExt));
     // A name with wildcards is a pattern, not a file to propose.
-    if (!r.fileName.empty() && !wildcard(kvui::FromQ(QFileInfo(ToQ(r.fileName)).fileName())))
+    if (!r.fileName.empty() && !wildcard(kvui::FromQ(QFileInfo(ToQ(r.fileName)).fileName()))) {
         d.selectFile(ToQ(r.fileName));
+        // The proposed name shows selected in the name field, which has the focus, so that typing replaces it;
+        // once more when the folder's listing has come in (the dialog then fills the field again).
+        if (auto* name = d.findChild<QLineEdit*>("fileNameEdit")) {
+            auto select = [name] {
+                if (name->isModified()) return;
+                name->setFocus(Qt::OtherFocusReason);
+                name->selectAll();
+            };
+            QTimer::singleShot(0, name, select);
+            // Later only while the user has neither typed nor gone to another control.
+            auto again = [name, select](const QString&) {
+                if (name->hasFocus()) select();
+            };
+            if (auto* fs = d.findChild<QFileSystemModel*>())
+                QObject::connect(fs, &QFileSystemModel::directoryLoaded, name, again);
+        }
+    }
     if (!r.okLabel.empty()) d.setLabelText(QFileDialog::Accept, kvui::PlainLabel(ToQ(r.okLabel)));
     QCheckBox* readOnly = nullptr;
     if (r.open && !(r.flags & OFN_HIDEREADONLY)) {

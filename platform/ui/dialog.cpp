@@ -558,6 +558,7 @@ bool CDialog::build(QWidget* parentWidget, bool asChild)
         w = new QWidget(parentWidget);
     } else {
         auto* d = new DialogWidget(parentWidget);
+        kvui::SetDialogTitleButtons(d, t->style);
         d->setWindowTitle(ToQ(t->caption));
         d->setSizeGripEnabled(false);
         w = d;
@@ -595,8 +596,9 @@ INT_PTR CDialog::DoModal()
     m_modal = true;
     m_ended = false;
     m_result = -1;
-    // The dialog stays above its owner and opens centred on it, unless the program placed it.
-    QWidget* owner = kvui::DialogOwner(m_pParentWnd);
+    // The dialog stays above its owner and opens centred on it, unless the program placed it; the owner is made
+    // the active window again when the dialog ends.
+    const QPointer<QWidget> owner = kvui::DialogOwner(m_pParentWnd);
     if (!build(owner, false)) return -1;
     auto alive = KVAdoptedAlive();
     OnInitDialog();
@@ -635,6 +637,7 @@ INT_PTR CDialog::DoModal()
         m_modal = false;
         if (m_hWnd) DestroyWindow();
     }
+    kvui::ActivateOwner(owner);
     return m_result;
 }
 

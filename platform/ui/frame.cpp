@@ -1,4 +1,5 @@
 // Frames over Qt main windows, multiple-document frames over an MDI area, splitters, and templates.
+#include <QApplication>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -9,10 +10,12 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "kv/ui/app.h"
 #include "kv/ui/doc.h"
 #include "kv/ui/frame.h"
 #include "kv/ui/view.h"
 #include "ui_private.h"
+#include "window_extras.h"
 
 using kvui::FromQ;
 using kvui::ToQ;
@@ -97,6 +100,13 @@ BOOL CFrameWnd::LoadFrame(UINT resourceId, DWORD style, CWnd* parent, CCreateCon
     auto alive = KVAdoptedAlive();
     if (WindowProc(WM_CREATE, 0, reinterpret_cast<LPARAM>(context)) == -1 || !*alive) return FALSE;
     if (!OnCreateClient(nullptr, context)) return FALSE;
+    // The frame shows the icon of its resource id (its pictures are registered once it is created); the first main
+    // frame's is the program's, which every window without an icon of its own shows (its dialogs and its
+    // documents' windows).
+    if (HICON icon = resourceId ? LoadIcon(nullptr, resourceId, nullptr) : nullptr) {
+        SetIcon(icon, TRUE);
+        if (!parent && QApplication::windowIcon().isNull()) QApplication::setWindowIcon(w->windowIcon());
+    }
     if (style & WS_VISIBLE) w->show();
     return TRUE;
 }
@@ -530,6 +540,9 @@ BOOL CMDIChildWnd::LoadFrame(UINT resourceId, DWORD style, CWnd* parent, CCreate
     sub->setWidget(holder);
     area->addSubWindow(sub);
     KVAdopt(sub, m_mdiFrame, resourceId, style | WS_CHILD, true);
+    // The document's icon (its template's resource id), else the program's: never the toolkit's logo.
+    HICON icon = resourceId ? LoadIcon(nullptr, resourceId, nullptr) : nullptr;
+    sub->setWindowIcon(icon ? QIcon(QPixmap::fromImage(icon->image)) : kvui::ProgramIcon());
     // A new child opens at the next step of the cascade, at the default size; its view may place it afterwards.
     const RECT r = m_mdiFrame->KVDefaultChildRect(static_cast<int>(area->subWindowList().size()) - 1);
     sub->setGeometry(r.left, r.top, r.right - r.left, r.bottom - r.top);

@@ -500,6 +500,35 @@ void TrackSystemMenu(CWnd* wnd, QPoint screen)
                          MAKELPARAM(WORD(std::int16_t(screen.x())), WORD(std::int16_t(screen.y()))));
 }
 
+void SetDialogTitleButtons(QWidget* dialog, DWORD style)
+{
+    Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    // A template that spells out its title bar (WS_CAPTION) has the close button only with WS_SYSMENU; one that
+    // names no title-bar styles at all has the standard modal frame's, with the close button.
+    if ((style & WS_SYSMENU) || !(style & WS_CAPTION)) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (style & WS_MINIMIZEBOX) flags |= Qt::WindowMinimizeButtonHint;
+    if (style & WS_MAXIMIZEBOX) flags |= Qt::WindowMaximizeButtonHint;
+    dialog->setWindowFlags(flags);
+}
+
+void ActivateOwner(QWidget* owner)
+{
+    if (!owner || !owner->isVisible() || QApplication::activeModalWidget() || QApplication::activePopupWidget()) return;
+    if (QApplication::activeWindow() == owner) return;
+    owner->activateWindow();
+}
+
+QIcon ProgramIcon()
+{
+    QIcon icon = QApplication::windowIcon();
+    if (icon.isNull() || icon.availableSizes().isEmpty()) {
+        QPixmap blank(16, 16);
+        blank.fill(Qt::transparent);
+        icon = QIcon(blank);
+    }
+    return icon;
+}
+
 // --------------------------------------------------------------------------------------- control colours
 
 namespace {

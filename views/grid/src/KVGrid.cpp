@@ -22,12 +22,13 @@ constexpr UINT kGridButtons[] = {ID_GRID_CHANGE_CHANNELS, ID_GRID_POINTING,  0,
                                  ID_GRID_INTERPOLATE,     ID_GRID_SAVE_VIEW, 0,
                                  ID_GRID_ZOOM_IN,         ID_GRID_ZOOM_OUT,  ID_GRID_COLOUR_SCALE};
 
-// The strip of the nine button pictures and the three pictures of the pointing button (an arrow, a box, a cross
-// of arrows), 16 by 15 pixels each: image files of the program folder's "resources".
+// The icon of the map's windows, the strip of the nine button pictures and the three pictures of the pointing button
+// (an arrow, a box, a cross of arrows), 16 by 15 pixels each: image files of the program folder's "resources".
 void registerPictures()
 {
     KVRegisterImageResources(KVJoinPath(KVProgramFolder(), "resources"),
-                             {{IDR_KVGRID, KVResourceKind::Bitmap, "toolbar-15000.svg", 16 * 9, 15},
+                             {{IDR_KVGRID, KVResourceKind::Icon, "icon-15000.svg", 32, 32},
+                              {IDR_KVGRID, KVResourceKind::Bitmap, "toolbar-15000.svg", 16 * 9, 15},
                               {IDB_GRID_POINTING, KVResourceKind::Bitmap, "bitmap-15034.svg", 16, 15},
                               {IDB_GRID_ZOOM_BOX, KVResourceKind::Bitmap, "bitmap-15035.svg", 16, 15},
                               {IDB_GRID_MOVE, KVResourceKind::Bitmap, "bitmap-15036.svg", 16, 15},

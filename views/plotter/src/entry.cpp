@@ -12,11 +12,13 @@
 
 namespace {
 
-// The strip of the twelve buttons, 16 by 15 pixels each, an image file of the program folder's "resources".
+// The icon of the plot's windows and the strip of the twelve buttons, 16 by 15 pixels each, image files of the
+// program folder's "resources".
 void registerToolbarBitmap()
 {
     KVRegisterImageResources(KVJoinPath(KVProgramFolder(), "resources"),
-                             {{IDR_KVPLOTTER, KVResourceKind::Bitmap, "toolbar-29000.svg", 16 * 12, 15}});
+                             {{IDR_KVPLOTTER, KVResourceKind::Icon, "icon-29000.svg", 32, 32},
+                              {IDR_KVPLOTTER, KVResourceKind::Bitmap, "toolbar-29000.svg", 16 * 12, 15}});
 }
 
 struct Resources {

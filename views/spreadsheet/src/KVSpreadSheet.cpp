@@ -62,9 +62,11 @@ CRect boxPlace(CSSToolBar& bar, UINT id)
 void KVRegisterSpreadSheetPictures()
 {
     const std::string folder = KVJoinPath(KVProgramFolder(), "resources");
-    // The toolbar strip and the strip of the menu pictures (16 x 15 per button), the row images (16 x 16 each),
-    // the Statistics window's pin (unpinned, pinned) and its picture, the channel dialogs' pictures.
-    KVRegisterImageResources(folder, {{kToolBarBitmap, KVResourceKind::Bitmap, "toolbar-7003.svg", 16 * 9, 15},
+    // The icon of the spreadsheet's windows, the toolbar strip and the strip of the menu pictures (16 x 15 per button),
+    // the row images (16 x 16 each), the Statistics window's pin (unpinned, pinned) and its picture, the channel
+    // dialogs' pictures.
+    KVRegisterImageResources(folder, {{IDR_SPREADSHEET, KVResourceKind::Icon, "icon-7003.svg", 32, 32},
+                                      {kToolBarBitmap, KVResourceKind::Bitmap, "toolbar-7003.svg", 16 * 9, 15},
                                       {IDB_SPREADSHEET_IMAGES, KVResourceKind::Bitmap, "bitmap-7010.svg", 48, 16},
                                       {IDB_SS_MENU_IMAGES, KVResourceKind::Bitmap, "toolbar-7016.svg", 16 * 9, 15},
                                       {IDI_STATISTICS_UNPINNED, KVResourceKind::Icon, "icon-5143.svg", 16, 16},

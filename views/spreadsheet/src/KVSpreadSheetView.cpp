@@ -189,6 +189,9 @@ void CKVSpreadSheetView::createGrid()
         GetClientRect(&client);
         m_grid->Create(client, this, IDC_SPREADSHEET_GRID, WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP);
         m_grid->SetVirtualMode(true);
+        // The pictures first: the columns are sized with the header's channel icon.
+        if (m_images.GetImageCount() == 0) m_images.Create(IDB_SPREADSHEET_IMAGES, 16, 0, RGB(255, 255, 255));
+        m_grid->SetImageList(&m_images);
         m_grid->SetFixedColumnSelection(true);
         setCounts();
         m_grid->SetFixedRowCount(1);
@@ -198,8 +201,6 @@ void CKVSpreadSheetView::createGrid()
         m_grid->SetColumnWidth(0, 40);
         for (int c = 1; c < m_grid->GetColumnCount(); ++c) sizeColumn(c);
     }
-    if (m_images.GetImageCount() == 0) m_images.Create(IDB_SPREADSHEET_IMAGES, 16, 0, RGB(255, 255, 255));
-    m_grid->SetImageList(&m_images);
     m_grid->SetGridLineColor(RGB(0, 0, 0));
     m_grid->SetFixedBkColor(RGB(227, 227, 227));
     SelectCurrentCell();
@@ -221,8 +222,11 @@ void CKVSpreadSheetView::setCounts()
 
 void CKVSpreadSheetView::sizeColumn(int column)
 {
-    // The grid's automatic sizing (header and the cells shown), then at least 80 pixels.
+    // The grid's automatic sizing (header and the cells shown), then at least 80 pixels. The header is measured with
+    // the channel icon it shows once its channel is gridded, so that the icon never cuts its text.
+    m_sizingColumns = true;
     m_grid->AutoSizeColumn(column);
+    m_sizingColumns = false;
     m_grid->SetColumnWidth(column, std::max(m_grid->GetColumnWidth(column), 80));
 }
 
@@ -328,7 +332,7 @@ LRESULT CKVSpreadSheetView::FillCell(GV_ITEM& item)
                 item.crFgClr = doc->GetCurveColor(curve);
                 item.mask |= GVIF_FGCLR;
             }
-        if (column >= 1 && doc->GetGridColumnIndex() + 1 == column) {
+        if (column >= 1 && (m_sizingColumns || doc->GetGridColumnIndex() + 1 == column)) {
             item.iImage = kGriddedImage;
             item.mask |= GVIF_IMAGE;
         }

@@ -178,6 +178,49 @@ TEST(SpreadsheetCells, DeletedRowsTheBlockCurvesAndTheGriddedChannel)
     EXPECT_EQ(Cell(view, 1, 3).iImage, -1);
 }
 
+// Whichever channel is gridded, its header shows the channel icon and its whole text beside it: the column was sized
+// with room for the icon. The headers are drawn as the grid draws them and measured in their own font.
+TEST(SpreadsheetCells, TheChannelIconLeavesTheHeaderTextWhole)
+{
+    Program p;
+    kvtest::SurveyFixture f;
+    f.lines = {{"L1", 3}};
+    f.channels = {Channel("Gravity", "mGal", 1, {980837.842, 980838.5, 980839.25}, 0, 3),
+                  Channel("Elevation", "m", 1, {12.5, 13.5, 14.5}, 0, 2), Channel("Z", "", 1, {1, 2, 3})};
+    CFileSession* s = p.Open(f.Write(kvtest::TestPath("icons.kvt")));
+    ASSERT_NE(s, nullptr);
+    CKVSpreadSheetView* view = Program::View(s);
+    ASSERT_NE(view, nullptr);
+    CGridCtrl* grid = view->GetGrid();
+    s->SetGridDocument(&p.grid);
+    for (int column = 1; column <= 3; ++column) {
+        s->GetGridAppData()->SetChannelIndex(0, 1, column - 1);
+        ASSERT_EQ(Cell(view, 0, column).iImage, 1);
+        CDC rec;
+        rec.CreateRecording(2000, 200);
+        std::vector<KVDrawOp> ops;
+        rec.StartRecording(&ops);
+        grid->DrawCells(&rec, CRect(0, 0, 2000, 200), 0, 0);
+        const std::string header = view->GetCellText(0, column);
+        bool drawn = false;
+        for (const KVDrawOp& op : ops) {
+            if (op.op != "DrawText" || op.text != header) continue;
+            drawn = true;
+            CDC measure;
+            measure.CreateRecording(200, 50);
+            LOGFONT lf;
+            lf.lfHeight = op.fontHeight;
+            lf.lfWeight = op.fontWeight;
+            std::snprintf(lf.lfFaceName, LF_FACESIZE, "%s", op.fontFace.c_str());
+            CFont font;
+            font.CreateFontIndirect(&lf);
+            measure.SelectObject(&font);
+            EXPECT_LE(measure.GetTextExtent(header).cx, op.args[2] - op.args[0]) << header << " is cut";
+        }
+        EXPECT_TRUE(drawn) << header;
+    }
+}
+
 // Clicks and drags on the real grid, as the user gives them; after each the session's block and channel.
 TEST(SpreadsheetSelection, ClicksAndDragsKeepTheSessionsBlockRowsAndChannelInStep)
 {

@@ -58,8 +58,16 @@ enum ColumnKind : int {
     CK_DOUBLE_EXP = 8,
     CK_TEXT = 9,
 };
-// The kind of one upper-cased token, or CK_NONE.
+// The kind of one upper-cased token, or CK_NONE. A whole number is short or long only inside the range of the
+// element (beyond a long it is double); a number with a point is single precision only when it reads back from
+// single precision to its written digits (ReadsBackFromSingle), double otherwise.
 int ClassifyToken(std::string_view upperToken);
+// Whether the value of a token, rounded to single precision and printed with the token's decimals (and in its
+// notation), gives the token's value again. A token that is not one number is taken as reading back.
+bool ReadsBackFromSingle(std::string_view token);
+// The kind of a column decided as kind, once a later token of it is seen: a whole-number or float kind widens to one
+// that holds the token too (short to long to double, single to double); other kinds and other tokens leave it.
+int WidenKind(int kind, std::string_view upperToken);
 
 // The leading number of a token (leading blanks skipped, an optional sign, digits with an optional point and
 // fraction, an optional exponent). false when the token does not begin with a number.

@@ -203,4 +203,5 @@ private:
     std::string cellText(int line, bool currentLine, long row, int column);
     std::unique_ptr<CGridCtrl> m_grid;
     CImageList m_images;
+    bool m_sizingColumns = false;  // while a column is sized: its header is measured with the channel icon
 };
