@@ -8,12 +8,13 @@
 #include <vector>
 
 #include "kv/core/KVFileUtil.h"
+#include "kv/missing.h"
 
 class CFileSession;
 
 namespace kvfilter {
 
-constexpr double kMissing = 1e30;
+using kv::kMissing;
 
 // The seven filters, in the order of the filter list.
 enum class FilterKind { LowPass, HighPass, BandPass, BandRemove, Mean, Median, Gaussian };

@@ -10,6 +10,7 @@
 
 #include "kv/core/FileSession.h"
 #include "kv/core/KVFileUtil.h"
+#include "kv/missing.h"
 #include "kv/tools/ToolChannels.h"
 
 class CComboBox;
@@ -17,7 +18,7 @@ class CDialog;
 
 namespace kvgrav {
 
-constexpr double kMissing = 1e30;
+using kv::kMissing;
 // Missing: within 1e-4 of 1e30, or no finite number at all.
 inline bool IsMissing(double v)
 {

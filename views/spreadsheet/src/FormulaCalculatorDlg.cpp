@@ -11,6 +11,7 @@
 
 #include "kv/core/GridAppData.h"
 #include "kv/core/PlotterAppData.h"
+#include "kv/missing.h"
 #include "kv/prompt.h"
 #include "kv/spreadsheet/KVSpreadSheetDoc.h"
 #include "kv/spreadsheet/KVSpreadSheetView.h"
@@ -25,7 +26,7 @@
 
 namespace {
 
-constexpr double kMissing = 1e30;
+using kv::kMissing;
 
 struct KeyDef {
     int id;
