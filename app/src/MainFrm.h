@@ -7,6 +7,7 @@
 
 #include "kv/sys/library.h"
 #include "kv/ui/frame.h"
+#include "kv/ui/view_host.h"
 #include "kv/uikit/GridToolBar.h"
 #include "kv/uikit/ProgressBar.h"
 #ifdef KV_HAVE_SPREADSHEET
@@ -52,6 +53,8 @@ public:
     void OnUpdateShowGrid(CCmdUI* ui);
     // kind -1 none, 0 spreadsheet, 1 plotter, 2 grid.
     void ShowViewToolBar(int kind);
+    // A view became the active one: its session is made active, the line selector filled, its toolbar shown.
+    void ViewActivated(KVViewKind view);
     void SelectSessionOfActiveView();
     void FillLineCombo();
     void OnLineComboChange();

@@ -766,21 +766,7 @@ void CKVSpreadSheetDoc::ReloadFile(std::string path)
 {
     CViewHost* host = KVGetViewHost();
     if (!m_session || !host) return;
-    std::vector<int>& channels = host->ReloadChannels();
-    channels.clear();
-    if (const CPlotterAppData* plot = m_session->GetPlotterAppData())
-        for (int curve = 0; curve < plot->GetCurveNumber(); ++curve)
-            if (plot->GetChannelIndex(curve) != -1) channels.push_back(plot->GetChannelIndex(curve));
-    KVGridChannelPreset& preset = host->GridChannelPreset();
-    // The grid's channels as the rewritten file will show them (the preset holds display positions).
-    if (const CGridAppData* grid = m_session->GetGridAppData()) {
-        preset.data = RewrittenChannelIndex(*m_session, grid->GetDataChannelIndex());
-        preset.x = RewrittenChannelIndex(*m_session, grid->GetXChannelIndex());
-        preset.y = RewrittenChannelIndex(*m_session, grid->GetYChannelIndex());
-    } else {
-        preset = {0, -1, -1};
-    }
-    host->ReloadLine() = m_session->currentProfile;
+    host->RequestReopen(ReopenStateOf(*m_session));
     const long location = m_session->currentLocation;
     // This document may be gone after the first message; only the copies above are used from here on.
     CWnd* main = AfxGetMainWnd();
