@@ -90,7 +90,10 @@ LocalTerrainResult RunLocalTerrain(CFileSession& session, CKVFileUtil& points, c
                       MB_YESNO | MB_ICONQUESTION) != IDYES)
         return result;
     result.output = ResolveOutput(session, s.output, MissingTarget::Refuse, {});
-    if (result.output < 0) return result;
+    if (result.output < 0) {
+        result.status = KVToolStatus::Failed;
+        return result;
+    }
 
     const bool dataText = session.GetColumnDataType(s.dataStation) == DT_TEXT;
     const bool pointText = points.GetChannelDataType(s.pointStation) == DT_TEXT;
