@@ -191,3 +191,116 @@ TEST(MagToolsProgram, TheCommandsWriteTheirChannels)
     s->SetSSDocument(shown);
     s->changed = FALSE;
 }
+
+namespace {
+
+// A view of the session that writes down, at each notice or update it gets, the line the session has current:
+// the line it shows once it has taken the notice.
+class LineRecordingView : public kvtest::RecordingView {
+public:
+    CFileSession* session = nullptr;
+    int shown = -1;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message >= WM_USER && message < WM_USER + 100 && session) shown = session->currentProfile;
+        return kvtest::RecordingView::WindowProc(message, wParam, lParam);
+    }
+    void OnUpdate(CView* sender, LPARAM hint, CObject* object) override
+    {
+        if (session) shown = session->currentProfile;
+        kvtest::RecordingView::OnUpdate(sender, hint, object);
+    }
+};
+
+struct LinePane {
+    explicit LinePane(CFileSession* s, const char* name)
+    {
+        frame.Create(nullptr, name);
+        view.session = s;
+        view.Create(nullptr, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 50, 50), &frame, 1);
+        document.m_bAutoDelete = FALSE;
+        document.AddView(&view);
+    }
+    ~LinePane() { document.RemoveView(&view); }
+    CFrameWnd frame;
+    LineRecordingView view;
+    CDocument document;
+};
+
+}  // namespace
+
+// The line chosen in the box before the derivatives and the compensation is the line every view shows after them
+// (the compensation leaves the first line current: the box and the views follow it).
+TEST(MagToolsProgram, TheBoxAndTheViewsShowOneLineAfterTheTools)
+{
+    kvapptest::AppRun run{{}, false};
+    run.StartWithoutPrompt();
+    ASSERT_TRUE(run.started);
+    CFileSession* s = run.Open(writeSurvey());
+    ASSERT_NE(s, nullptr);
+    CMainFrame* main = run.Frame();
+    ASSERT_NE(main, nullptr);
+    LinePane sheet(s, "sheet"), plot(s, "plot"), grid(s, "grid");
+    CDocument* shown[3] = {s->GetSSDocument(), s->GetPlotterDocument(), s->GetGridDocument()};
+    s->SetSSDocument(&sheet.document);
+    s->SetPlotterDocument(&plot.document);
+    s->SetGridDocument(&grid.document);
+    auto box = [&] {
+        return main->m_lineCombo.GetLBText(main->m_lineCombo.GetCurSel());
+    };
+    auto choose = [&](int line) {
+        main->FillLineCombo();
+        main->SelectLineItem(line);
+        for (LinePane* p : {&sheet, &plot, &grid}) ASSERT_EQ(p->view.shown, line);
+    };
+    s->SetCurrentChannel(kvtest::SessionChannel(*s, "MAG1"));
+
+    choose(4);
+    {
+        kvtest::Responder r;
+        r.ExpectModal("dialog", 13005, [](void* object) -> std::intptr_t {
+            kvtest::Responder inner;
+            inner.ExpectContaining("Data Channel : MAG1\n", IDYES);
+            kvtest::ClickItem(static_cast<CDialog*>(object), IDOK);
+            EXPECT_TRUE(inner.Done());
+            return IDOK;
+        });
+        main->SendMessage(WM_COMMAND, 2832, 0);
+        EXPECT_TRUE(r.Done());
+    }
+    EXPECT_EQ(s->GetCurrentProfile(), 4);
+    EXPECT_EQ(box(), "L5");
+    EXPECT_EQ(sheet.view.shown, 4);
+    EXPECT_EQ(plot.view.shown, 4);
+    EXPECT_EQ(grid.view.shown, 4);
+
+    choose(2);
+    {
+        const std::string coefficients = kvtest::TestPath("line-coefficients.txt");
+        std::ofstream(coefficients) << "Set 0 Cols 1 Ang 90\n1\n0.01 XS\n0.5 YS\n3 ZS\n";
+        kvtest::Responder r;
+        r.ExpectModal("dialog", 13006, [&](void* object) -> std::intptr_t {
+            auto* d = static_cast<CDialog*>(object);
+            kvtest::Responder inner;
+            inner.ExpectOpenFile({coefficients});
+            kvtest::ClickItem(d, 13052);
+            inner.ExpectContaining("Sensor1 data channel:MAG1", IDYES);
+            inner.ExpectContaining("Magnetic compensation done.", IDOK);
+            kvtest::ClickItem(d, 13053);
+            EXPECT_TRUE(inner.Done());
+            return IDOK;
+        });
+        main->SendMessage(WM_COMMAND, 2831, 0);
+        EXPECT_TRUE(r.Done());
+    }
+    const int now = s->GetCurrentProfile();
+    EXPECT_EQ(box(), s->GetProfileName(now));
+    EXPECT_EQ(sheet.view.shown, now);
+    EXPECT_EQ(plot.view.shown, now);
+    EXPECT_EQ(grid.view.shown, now);
+
+    s->SetSSDocument(shown[0]);
+    s->SetPlotterDocument(shown[1]);
+    s->SetGridDocument(shown[2]);
+    s->changed = FALSE;
+}
