@@ -75,6 +75,40 @@ UINT itemUnder(const CMenu& menu, const std::string& title, const std::string& t
     return 0;
 }
 
+// Magnetic Compensation as a user runs it: the coefficient file loaded, the channels confirmed, the run done.
+void compensate(CMainFrame* main, const std::string& coefficients)
+{
+    kvtest::Responder r;
+    r.ExpectModal("dialog", 13006, [&](void* object) -> std::intptr_t {
+        auto* d = static_cast<CDialog*>(object);
+        kvtest::Responder inner;
+        inner.ExpectOpenFile({coefficients});
+        kvtest::ClickItem(d, 13052);
+        inner.ExpectContaining("Sensor1 data channel:MAG1", IDYES);
+        inner.ExpectContaining("Magnetic compensation done.", IDOK);
+        kvtest::ClickItem(d, 13053);
+        EXPECT_TRUE(inner.Done());
+        return IDOK;
+    });
+    main->SendMessage(WM_COMMAND, 2831, 0);
+    EXPECT_TRUE(r.Done());
+}
+
+// Derivatives By FFT of MAG1 as a user runs it: Calculate, and Yes to the summary.
+void differentiate(CMainFrame* main, UINT command)
+{
+    kvtest::Responder r;
+    r.ExpectModal("dialog", 13005, [](void* object) -> std::intptr_t {
+        kvtest::Responder inner;
+        inner.ExpectContaining("Data Channel : MAG1\n", IDYES);
+        kvtest::ClickItem(static_cast<CDialog*>(object), IDOK);
+        EXPECT_TRUE(inner.Done());
+        return IDOK;
+    });
+    main->SendMessage(WM_COMMAND, command, 0);
+    EXPECT_TRUE(r.Done());
+}
+
 }  // namespace
 
 TEST(MagToolsProgram, TheCommandsWriteTheirChannels)
@@ -132,20 +166,7 @@ TEST(MagToolsProgram, TheCommandsWriteTheirChannels)
         log.clear();
         const std::string coefficients = kvtest::TestPath("coefficients.txt");
         std::ofstream(coefficients) << "Set 0 Cols 1 Ang 90\n1\n0.01 XS\n0.5 YS\n3 ZS\n0.2 DXX\n";
-        kvtest::Responder r;
-        r.ExpectModal("dialog", 13006, [&](void* object) -> std::intptr_t {
-            auto* d = static_cast<CDialog*>(object);
-            kvtest::Responder inner;
-            inner.ExpectOpenFile({coefficients});
-            kvtest::ClickItem(d, 13052);
-            inner.ExpectContaining("Sensor1 data channel:MAG1", IDYES);
-            inner.ExpectContaining("Magnetic compensation done.", IDOK);
-            kvtest::ClickItem(d, 13053);
-            EXPECT_TRUE(inner.Done());
-            return IDOK;
-        });
-        main->SendMessage(WM_COMMAND, 2831, 0);
-        EXPECT_TRUE(r.Done());
+        compensate(main, coefficients);
         const std::vector<double> comp = valuesOf(*s, "KV_COMP1");
         ASSERT_EQ(static_cast<long>(comp.size()), n);
         EXPECT_TRUE(allPresent(comp));
@@ -161,17 +182,7 @@ TEST(MagToolsProgram, TheCommandsWriteTheirChannels)
         s->SetCurrentProfile(4);
         const int before = s->GetChannelNumber();
         main->m_fftNodesU = main->m_fftNodesV = 3;  // the run hands its own counts back
-        kvtest::Responder r;
-        r.ExpectModal("dialog", 13005, [](void* object) -> std::intptr_t {
-            auto* d = static_cast<CDialog*>(object);
-            kvtest::Responder inner;
-            inner.ExpectContaining("Data Channel : MAG1\n", IDYES);
-            kvtest::ClickItem(d, IDOK);
-            EXPECT_TRUE(inner.Done());
-            return IDOK;
-        });
-        main->SendMessage(WM_COMMAND, command, 0);
-        EXPECT_TRUE(r.Done());
+        differentiate(main, command);
         ASSERT_EQ(s->GetChannelNumber(), before + 3);
         EXPECT_EQ(s->GetChannelName(s->GetFileChanIndex(before)), "MAG1_dx");
         EXPECT_EQ(s->GetChannelName(s->GetFileChanIndex(before + 2)), "MAG1_dz");
@@ -235,11 +246,9 @@ TEST(MagToolsProgram, TheBoxAndTheViewsShowOneLineAfterTheTools)
 {
     kvapptest::AppRun run{{}, false};
     run.StartWithoutPrompt();
-    ASSERT_TRUE(run.started);
-    CFileSession* s = run.Open(writeSurvey());
-    ASSERT_NE(s, nullptr);
+    CFileSession* s = run.started ? run.Open(writeSurvey()) : nullptr;
     CMainFrame* main = run.Frame();
-    ASSERT_NE(main, nullptr);
+    ASSERT_TRUE(s && main);
     LinePane sheet(s, "sheet"), plot(s, "plot"), grid(s, "grid");
     CDocument* shown[3] = {s->GetSSDocument(), s->GetPlotterDocument(), s->GetGridDocument()};
     s->SetSSDocument(&sheet.document);
@@ -256,18 +265,7 @@ TEST(MagToolsProgram, TheBoxAndTheViewsShowOneLineAfterTheTools)
     s->SetCurrentChannel(kvtest::SessionChannel(*s, "MAG1"));
 
     choose(4);
-    {
-        kvtest::Responder r;
-        r.ExpectModal("dialog", 13005, [](void* object) -> std::intptr_t {
-            kvtest::Responder inner;
-            inner.ExpectContaining("Data Channel : MAG1\n", IDYES);
-            kvtest::ClickItem(static_cast<CDialog*>(object), IDOK);
-            EXPECT_TRUE(inner.Done());
-            return IDOK;
-        });
-        main->SendMessage(WM_COMMAND, 2832, 0);
-        EXPECT_TRUE(r.Done());
-    }
+    differentiate(main, 2832);
     EXPECT_EQ(s->GetCurrentProfile(), 4);
     EXPECT_EQ(box(), "L5");
     EXPECT_EQ(sheet.view.shown, 4);
@@ -275,24 +273,9 @@ TEST(MagToolsProgram, TheBoxAndTheViewsShowOneLineAfterTheTools)
     EXPECT_EQ(grid.view.shown, 4);
 
     choose(2);
-    {
-        const std::string coefficients = kvtest::TestPath("line-coefficients.txt");
-        std::ofstream(coefficients) << "Set 0 Cols 1 Ang 90\n1\n0.01 XS\n0.5 YS\n3 ZS\n";
-        kvtest::Responder r;
-        r.ExpectModal("dialog", 13006, [&](void* object) -> std::intptr_t {
-            auto* d = static_cast<CDialog*>(object);
-            kvtest::Responder inner;
-            inner.ExpectOpenFile({coefficients});
-            kvtest::ClickItem(d, 13052);
-            inner.ExpectContaining("Sensor1 data channel:MAG1", IDYES);
-            inner.ExpectContaining("Magnetic compensation done.", IDOK);
-            kvtest::ClickItem(d, 13053);
-            EXPECT_TRUE(inner.Done());
-            return IDOK;
-        });
-        main->SendMessage(WM_COMMAND, 2831, 0);
-        EXPECT_TRUE(r.Done());
-    }
+    const std::string coefficients = kvtest::TestPath("line-coefficients.txt");
+    std::ofstream(coefficients) << "Set 0 Cols 1 Ang 90\n1\n0.01 XS\n0.5 YS\n3 ZS\n";
+    compensate(main, coefficients);
     const int now = s->GetCurrentProfile();
     EXPECT_EQ(box(), s->GetProfileName(now));
     EXPECT_EQ(sheet.view.shown, now);
