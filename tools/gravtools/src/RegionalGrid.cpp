@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <numeric>
 
 #include "GravChannels.h"
@@ -82,7 +83,12 @@ RegionalGridResult BuildRegionalGrid(const ElevationPoints& p, const RegionalGri
     }
     progress.Step(0);
     if (east.empty()) {
-        AfxMessageBox("Check settings for grid cell size");
+        char text[160];
+        std::snprintf(text, sizeof text,
+                      "None of the %zu points of the elevation file has a longitude and latitude that can be "
+                      "converted to UTM coordinates.\nNo grid was made.",
+                      n);
+        AfxMessageBox(text);
         return result;
     }
     const auto [eMin, eMax] = std::minmax_element(east.begin(), east.end());

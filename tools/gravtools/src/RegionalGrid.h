@@ -37,8 +37,9 @@ struct RegionalGridResult {
 // positive number or gives more than 10^8 nodes.
 bool GridNodeCounts(double xSpan, double ySpan, double cell, int& nU, int& nV);
 
-// Projects, merges, grids and saves. Refusals and failures come with their messages ("Check settings for grid
-// cell size", a grid file that cannot be written). Progress: the projection, then the interpolation's texts.
+// Projects, merges, grids and saves. Refusals and failures come with their messages (no point with a position
+// that can be projected, "Check settings for grid cell size", a grid file that cannot be written). Progress: the
+// projection, then the interpolation's texts.
 RegionalGridResult BuildRegionalGrid(const ElevationPoints& points, const RegionalGridSettings& settings,
                                      const KVToolProgress& progress = {}, HWND textWindow = nullptr);
 

@@ -284,11 +284,6 @@ TEST(LocalTerrain, RunsThatStopBeforeWriting)
          6},
         {"nothing matches", 1, {}, {{"StationID values are not matched", IDOK}}, 6},
         {"overwrite without a channel", 1, {false, -1, "", ""}, {{"Set Output Channel", IDOK}}, 5},
-        {"a float output declined",
-         1,
-         {false, 4, "Floats", ""},
-         {{"Data type of Output Channel is not Double Float. Possible loss of data precision.\nContinue?", IDNO}},
-         5},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -305,6 +300,54 @@ TEST(LocalTerrain, RunsThatStopBeforeWriting)
         if (c.channelsAfter == 6) EXPECT_EQ(gravtest::Values(o.s, 5), (std::vector<double>{M, M}));
         o.s.changed = FALSE;
     }
+}
+
+// An output channel that is not of doubles: the dialog asks, captioned "Data type mismatch", before the run; No
+// leaves everything as it was, Yes goes on to the run.
+TEST(LocalTerrainDialog, AnOutputOfAnotherTypeIsAskedFirst)
+{
+    kvtest::SurveyFixture points;
+    points.lines = {{"P", 3}};
+    points.channels = {Numeric("Id", {9, 9, 9}), Numeric("X", {1, 2, 3}), Numeric("Y", {1, 2, 1}),
+                       Numeric("Elevation", {1, 1, 1})};
+    const std::string pointsPath = points.Write(kvtest::TestPath("typed-points.kvt"));
+    kvtest::SurveyFixture data;
+    data.lines = {{"L1", 2}};
+    data.channels = {Numeric("Station", {1, 2}), Numeric("X", {0, 0}), Numeric("Y", {0, 0}),
+                     Numeric("Elevation", {0, 0}), Numeric("Floats", {4, 5}, 0)};
+    gravtest::Opened o(data);
+    const std::string question =
+        "Data type of Output Channel is not Double Float. Possible loss of data precision.\nContinue?";
+    kvtest::Responder r;
+    r.ExpectDialog<CLocalTerrainCorrectionDlg>(IDD_LOCAL_TERRAIN, [&](CLocalTerrainCorrectionDlg& d) -> std::intptr_t {
+        EXPECT_TRUE(d.OpenPoints(pointsPath));
+        kvtest::ClickItem(&d, IDC_LT_OVERWRITE);
+        d.m_output.SetCurSel(kvgrav::ItemOfChannel(d.m_output, 4));
+        {
+            kvtest::Responder asked;
+            asked.Expect(question, IDNO);
+            kvtest::ClickItem(&d, IDOK);
+            EXPECT_TRUE(asked.Done());
+            const auto seen = asked.SeenPrompts();
+            EXPECT_EQ(seen.size(), 1u);
+            EXPECT_EQ(seen.empty() ? "" : seen[0].caption, "Data type mismatch");
+            EXPECT_EQ(seen.empty() ? 0u : seen[0].type & MB_YESNO, static_cast<UINT>(MB_YESNO));
+        }
+        EXPECT_FALSE(d.RunFinished());
+        {
+            kvtest::Responder asked;
+            asked.Expect(question, IDYES);
+            asked.Expect("StationID values are not matched", IDOK);
+            kvtest::ClickItem(&d, IDOK);
+            EXPECT_TRUE(asked.Done());
+        }
+        return IDCANCEL;
+    });
+    CLocalTerrainCorrectionDlg d(&o.s, nullptr);
+    d.DoModal();
+    EXPECT_TRUE(r.Done());
+    EXPECT_EQ(o.s.GetChannelNumber(), 5);
+    EXPECT_EQ(gravtest::Values(o.s, 4), (std::vector<double>{4, 5}));
 }
 
 // The dialog: the correctional lists open with the file, the session's own file is refused, a run through the

@@ -3,6 +3,8 @@
 // to UTM, the cell sizes refused at "Finish", and points in two UTM zones.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -255,6 +257,18 @@ TEST(TopoGridWizard, NodeCountsPointsMergedAndLeftOut)
         if (d < nearest) nearest = d, value = g.Z[k];
     }
     EXPECT_NEAR(value, 100, 0.5);
+
+    // No point with a usable position: the message names the coordinates, not the cell size; no grid is written.
+    kvgrav::ElevationPoints none;
+    none.lon = {M, 10, std::nan("")}, none.lat = {50, M, 50}, none.elevation = {1, 2, 3};
+    s.gridPath = kvtest::TestPath("none.tgq");
+    kvtest::Responder r;
+    r.Expect("None of the 3 points of the elevation file has a longitude and latitude that can be converted to UTM "
+             "coordinates.\nNo grid was made.",
+             IDOK);
+    EXPECT_EQ(kvgrav::BuildRegionalGrid(none, s).status, KVToolStatus::Refused);
+    EXPECT_TRUE(r.Done());
+    EXPECT_FALSE(std::filesystem::exists(s.gridPath));
 }
 
 // Points across UTM zones 31 and 32: the warning, and the grid is built all the same.
