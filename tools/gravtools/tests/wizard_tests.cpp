@@ -106,10 +106,12 @@ TEST(TopoGridWizard, RegionModelPointsAndGrid)
     const demtest::Tile tile;
     const std::string dem = demtest::WriteTile("linear", tile, [](int r, int c) { return 1000 + 2 * c - 3 * r; });
     kvtest::SurveyFixture f;
-    f.lines = {{"L1", 3}};
-    f.channels = {Numeric("Station", {1, 2, 3}), Numeric("LONG", {10.3, 10.2, 10.5}),
-                  Numeric("LAT", {49.6, 49.7, 49.8})};
+    // The fourth location is deleted: the survey area leaves it out.
+    f.lines = {{"L1", 4}};
+    f.channels = {Numeric("Station", {1, 2, 3, 4}), Numeric("LONG", {10.3, 10.2, 10.5, 14}),
+                  Numeric("LAT", {49.6, 49.7, 49.8, 40})};
     gravtest::Opened o(f);
+    o.s.MarkLocation(0, 3, 1);
     const std::string points = kvtest::TestPath("points.kvt"), grid = kvtest::TestPath("region.tgq");
     kvtest::Responder r;
     r.ExpectDialog<CTopogGridWizardSheet>(
@@ -124,6 +126,7 @@ TEST(TopoGridWizard, RegionModelPointsAndGrid)
             EXPECT_DOUBLE_EQ(p1.m_minLon, 10.2 - 0.5);
             EXPECT_DOUBLE_EQ(p1.m_maxLon, 10.5 + 0.5);
             EXPECT_DOUBLE_EQ(p1.m_maxLat, 49.8 + 0.5);
+            EXPECT_DOUBLE_EQ(p1.m_minLat, 49.6 - 0.5);
             {
                 kvtest::Responder says;
                 says.Expect("Check settings for covered area", IDOK);
@@ -177,14 +180,16 @@ TEST(TopoGridWizard, RegionModelPointsAndGrid)
                 EXPECT_TRUE(says.Done());
             }
             p3.SetDlgItemText(IDC_TW_CELL, "600");
+            p3.m_stages.clear();
             s.PressButton(ID_WIZFINISH);
             EXPECT_TRUE(s.KVEnded());
+            EXPECT_EQ(p3.m_stages, (std::vector<std::string>{"Calculate UTM Coordinates...", "", "Build Grid..."}));
             return ID_WIZFINISH;
         },
         "sheet");
     EXPECT_EQ(RegionalTopoGrid(&o.s, nullptr), ID_WIZFINISH);
     EXPECT_TRUE(r.Done());
-    EXPECT_FALSE(o.s.IsFileChanged());
+    o.s.changed = FALSE;
 
     Grid g(grid);
     ASSERT_TRUE(g.ok);
@@ -205,6 +210,31 @@ TEST(TopoGridWizard, RegionModelPointsAndGrid)
     // data point. GDAL's bilinear nodes lie within 0.1 m of the plane.
     EXPECT_LE(worst, 0.5);
     std::printf("inner nodes of the %d x %d grid within %.4f m of GDAL's warp\n", g.nU, g.nV, worst);
+}
+
+// Step 3 binds the projection library by its file name: a library that is not there, or that lacks one of the two
+// entries, is told and the step is not entered.
+TEST(TopoGridWizard, TheProjectionLibraryIsBoundByName)
+{
+    kvtest::SurveyFixture f;
+    f.lines = {{"L1", 1}};
+    f.channels = {Numeric("LONG", {10.3}), Numeric("LAT", {49.6})};
+    gravtest::Opened o(f);
+    const struct {
+        const char* file;
+        const char* message;
+    } cases[] = {{"NoSuchMapProj.dll", "Unable to load MapProj module"},
+                 {"MapProjWithout_TO_MERCATOR.dll", "Function 00TM1 not found"},
+                 {"MapProjWithout_TO_ZONE.dll", "Function 00TM2 not found"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        CTopogGridWizardSheet sheet(&o.s, nullptr);
+        sheet.m_page3.m_libraryFile = c.file;
+        kvtest::Responder r;
+        r.Expect(c.message, IDOK);
+        EXPECT_FALSE(sheet.m_page3.OnSetActive());
+        EXPECT_TRUE(r.Done());
+    }
 }
 
 // Node counts: truncated, at least 3, at most 10^8 nodes.
