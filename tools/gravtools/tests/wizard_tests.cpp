@@ -237,6 +237,53 @@ TEST(TopoGridWizard, TheProjectionLibraryIsBoundByName)
     }
 }
 
+// The wizard's Cancel while step 2 writes the points stops the load (the wizard stays, the file is not made);
+// "Load Data" then loads again, each channel under its status text.
+TEST(TopoGridWizard, CancelStopsALoadFirst)
+{
+    const demtest::Tile tile;
+    const std::string dem = demtest::WriteTile("stopped", tile, [](int r, int c) { return r - c; });
+    kvtest::SurveyFixture f;
+    f.lines = {{"L1", 1}};
+    f.channels = {Numeric("LONG", {10.3}), Numeric("LAT", {49.6})};
+    gravtest::Opened o(f);
+    const std::string points = kvtest::TestPath("stopped.kvt");
+    kvtest::Responder r;
+    r.ExpectDialog<CTopogGridWizardSheet>(
+        0,
+        [&](CTopogGridWizardSheet& s) -> std::intptr_t {
+            CTopogGridWizardPage1& p1 = s.m_page1;
+            p1.SetDlgItemText(IDC_TW_MIN_LON, "10.1");
+            p1.SetDlgItemText(IDC_TW_MAX_LON, "10.5");
+            p1.SetDlgItemText(IDC_TW_MIN_LAT, "49.6");
+            p1.SetDlgItemText(IDC_TW_MAX_LAT, "49.9");
+            EXPECT_TRUE(Pressed(s, ID_WIZNEXT, 1));
+            CTopogGridWizardPage2& p2 = s.m_page2;
+            p2.ChooseModel(dem);
+            p2.ChooseOutput(points);
+            // The Cancel is taken while the load runs, at its first progress.
+            ::PostMessage(s.GetSafeHwnd(), WM_COMMAND, IDCANCEL, 0);
+            kvtest::ClickItem(&p2, IDC_TW_LOAD);
+            EXPECT_FALSE(s.KVEnded());
+            EXPECT_FALSE(p2.Loaded());
+            EXPECT_EQ(p2.LastLoad().status, KVToolStatus::Cancelled);
+            EXPECT_EQ(p2.m_stages, std::vector<std::string>{"Export Longitude"});
+            EXPECT_FALSE(std::filesystem::exists(points));
+            EXPECT_EQ(p2.GetDlgItemText(IDC_TW_LOAD), "Load Data");
+            EXPECT_TRUE(p2.GetDlgItem(IDC_TW_DEM_BROWSE)->IsWindowEnabled());
+            p2.m_stages.clear();
+            kvtest::ClickItem(&p2, IDC_TW_LOAD);
+            EXPECT_EQ(p2.LastLoad().status, KVToolStatus::Done);
+            EXPECT_EQ(p2.m_stages,
+                      (std::vector<std::string>{"Export Longitude", "Export Latitude", "Read DEM and dump data"}));
+            EXPECT_TRUE(std::filesystem::exists(points));
+            return IDCANCEL;
+        },
+        "sheet");
+    EXPECT_NE(RegionalTopoGrid(&o.s, nullptr), ID_WIZFINISH);
+    EXPECT_TRUE(r.Done());
+}
+
 // Node counts: truncated, at least 3, at most 10^8 nodes.
 TEST(TopoGridWizard, NodeCountsPointsMergedAndLeftOut)
 {
