@@ -118,6 +118,31 @@ CFileSession* sessionForTool()
     return session;
 }
 
+// Keeps the line box and the views of a session on one line across a tool: a tool may leave another line current
+// (or show one in a view and go back without saying so); afterwards the box names the session's current line and,
+// when that is not the line it had before the tool, every view is brought to it as a choice in the box does.
+class LineAcrossTool {
+public:
+    LineAcrossTool(CMainFrame& frame, CFileSession* session)
+        : m_frame(frame), m_session(session), m_line(session ? session->currentProfile : -1)
+    {
+    }
+    ~LineAcrossTool()
+    {
+        CKavrelApp* app = KavrelApp();
+        if (!m_session || !app || app->GetActiveSession() != m_session) return;
+        m_frame.SelectCurrentLineInCombo();
+        if (m_session->currentProfile != m_line) m_session->RefreshViews();
+    }
+    LineAcrossTool(const LineAcrossTool&) = delete;
+    LineAcrossTool& operator=(const LineAcrossTool&) = delete;
+
+private:
+    CMainFrame& m_frame;
+    CFileSession* m_session;
+    int m_line;
+};
+
 void updateSpreadsheetViews(CFileSession& session)
 {
     if (CDocument* document = session.GetSSDocument()) document->UpdateAllViews(nullptr);
@@ -344,7 +369,10 @@ void runLineTool(CMainFrame& frame, const char* entry, const char* entryMissing)
     CommandLibrary library(kLineOps);
     auto tool = library.Bind<Proc>(kLineOpsMissing, entry, entryMissing);
     if (!tool) return;
-    if (CFileSession* s = sessionForTool()) tool(s, s->GetCurrentProfile(), s->GetCurrentChannel(), &frame);
+    if (CFileSession* s = sessionForTool()) {
+        const LineAcrossTool line(frame, s);
+        tool(s, s->GetCurrentProfile(), s->GetCurrentChannel(), &frame);
+    }
 }
 }  // namespace
 
@@ -370,7 +398,9 @@ void CMainFrame::OnShiftCoordinates()
     auto shift = library.Bind<CoordShiftProc>(kLineOpsMissing, "CoordShift",
                                               "Function to shift the coordinates was not found");
     if (!shift) return;
-    if (CFileSession* s = sessionForTool(); s && shift(s, this)) updateSpreadsheetViews(*s);
+    CFileSession* s = sessionForTool();
+    const LineAcrossTool line(*this, s);
+    if (s && shift(s, this)) updateSpreadsheetViews(*s);
 }
 
 void CMainFrame::OnSortAllByChannel()
@@ -381,6 +411,7 @@ void CMainFrame::OnSortAllByChannel()
     if (!sort) return;
     CFileSession* s = sessionForTool();
     if (!s) return;
+    const LineAcrossTool line(*this, s);
     if (!sort(s, s->GetCurrentProfile(), s->GetCurrentChannel(), this)) {
         AfxMessageBox("Sorting procedure failed");
         return;
@@ -397,6 +428,7 @@ void CMainFrame::OnDriftCorrection()
                                                    "Drift correction function was not found");
     if (!drift) return;
     CFileSession* s = sessionForTool();
+    const LineAcrossTool line(*this, s);
     if (!s || !drift(s, s->GetCurrentProfile(), s->GetCurrentChannel(), this)) return;
     s->RefreshSSViews();
     s->SendMessageToApp(APP_GRID, UM_REFRESH_CHANNEL_DATA, 1, 2);
@@ -409,7 +441,10 @@ void CMainFrame::OnFilters()
     auto filter = library.Bind<DoFilterToolProc>("Unable to load filters", "DoFilterTool",
                                                  "Function to do filter operations not found");
     if (!filter) return;
-    if (CFileSession* s = sessionForTool()) filter(s);
+    if (CFileSession* s = sessionForTool()) {
+        const LineAcrossTool line(*this, s);
+        filter(s);
+    }
 }
 
 // ------------------------------------------------------------------------------------------------ gravity
@@ -419,7 +454,9 @@ void CMainFrame::OnGravityCorrection()
     auto correct = gravityEntry<GravCorrectionProc>(*this, "GravCorrection",
                                                     "Function to correct the gravity was not found");
     if (!correct) return;
-    if (CFileSession* s = sessionForTool(); s && correct(s, this)) updateSpreadsheetViews(*s);
+    CFileSession* s = sessionForTool();
+    const LineAcrossTool line(*this, s);
+    if (s && correct(s, this)) updateSpreadsheetViews(*s);
 }
 
 void CMainFrame::OnAbsoluteGravity()
@@ -427,14 +464,18 @@ void CMainFrame::OnAbsoluteGravity()
     auto absolute = gravityEntry<GravCorrectionProc>(*this, "AbsGravityCalculation",
                                                      "Function to calculate the absolute gravity was not found");
     if (!absolute) return;
-    if (CFileSession* s = sessionForTool(); s && absolute(s, this)) updateSpreadsheetViews(*s);
+    CFileSession* s = sessionForTool();
+    const LineAcrossTool line(*this, s);
+    if (s && absolute(s, this)) updateSpreadsheetViews(*s);
 }
 
 void CMainFrame::OnRegionalTopoGrid()
 {
     auto grid = gravityEntry<GravCorrectionProc>(*this, "RegionalTopoGrid", "Function was not found", true);
     if (!grid) return;
-    if (CFileSession* s = sessionForTool(); s && grid(s, this)) updateSpreadsheetViews(*s);
+    CFileSession* s = sessionForTool();
+    const LineAcrossTool line(*this, s);
+    if (s && grid(s, this)) updateSpreadsheetViews(*s);
 }
 
 namespace {
@@ -444,6 +485,7 @@ void runTerrainCorrection(CMainFrame& frame, const char* entry)
     if (!terrain) return;
     CFileSession* s = sessionForTool();
     if (!s) return;
+    const LineAcrossTool line(frame, s);
     int newChannel = -1;
     if (terrain(s, &frame, &newChannel)) s->SendMessageToApp(APP_PLOTTER, UM_REFRESH_CHANNEL_DATA, 1, newChannel);
 }
@@ -467,8 +509,9 @@ void CMainFrame::OnIGRFCalculator()
     auto igrf = library.Bind<IGRFCalculatorProc>(kMagToolsMissing, "IGRFCalculator",
                                                  "Function to calculate IGRF was not found");
     if (!igrf) return;
-    if (CFileSession* s = sessionForTool(); s && igrf(s, s->GetDisplayCurrentChanIndex(), this))
-        updateSpreadsheetViews(*s);
+    CFileSession* s = sessionForTool();
+    const LineAcrossTool line(*this, s);
+    if (s && igrf(s, s->GetDisplayCurrentChanIndex(), this)) updateSpreadsheetViews(*s);
 }
 
 void CMainFrame::OnMagCompensation()
@@ -477,7 +520,9 @@ void CMainFrame::OnMagCompensation()
     auto compensate = library.Bind<MagCompensationProc>(kMagToolsMissing, "MagCompensation",
                                                         "Function to MagCompensation was not found");
     if (!compensate) return;
-    if (CFileSession* s = sessionForTool(); s && compensate(s, this)) updateSpreadsheetViews(*s);
+    CFileSession* s = sessionForTool();
+    const LineAcrossTool line(*this, s);
+    if (s && compensate(s, this)) updateSpreadsheetViews(*s);
 }
 
 void CMainFrame::OnDerivativesFFT()
@@ -487,7 +532,10 @@ void CMainFrame::OnDerivativesFFT()
                                                         "Function to Derivatives by FFT was not found");
     if (!derivatives) return;
     // The grid size of the last run is where the next one starts.
-    if (CFileSession* s = sessionForTool()) derivatives(s, this, &m_fftNodesU, &m_fftNodesV);
+    if (CFileSession* s = sessionForTool()) {
+        const LineAcrossTool line(*this, s);
+        derivatives(s, this, &m_fftNodesU, &m_fftNodesV);
+    }
 }
 
 // ------------------------------------------------------------------------------------------------ update rules

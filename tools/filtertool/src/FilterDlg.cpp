@@ -397,9 +397,11 @@ void CFilterDlg::OnTimeChannel()
         const int line = m_model.currentLine;
         const long rows = m_model.lines[line].locationNum;
         const int channel = item - 1;
-        const kvfilter::Interval i = kvfilter::IntervalFromTime(kvfilter::GetValue(*m_session, line, channel, 0),
-                                                                kvfilter::GetValue(*m_session, line, channel, rows - 1),
-                                                                rows);
+        // A line without rows has no time of its own to read (row -1 would be another line's cell).
+        const kvfilter::Interval i =
+            rows < 1 ? kvfilter::IntervalFromTime(0, 0, rows)
+                     : kvfilter::IntervalFromTime(kvfilter::GetValue(*m_session, line, channel, 0),
+                                                  kvfilter::GetValue(*m_session, line, channel, rows - 1), rows);
         m_model.interval = i.interval;
         m_model.rate = i.rate;
     }

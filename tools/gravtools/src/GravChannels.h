@@ -75,7 +75,8 @@ std::string NewChannelName(const OutputChoice& choice, MissingTarget missing);
 // new name that cannot be stored.
 bool RefuseOutput(const OutputChoice& choice, MissingTarget missing);
 // The file index of the output: the existing channel, or a new double channel inserted as told (its file index
-// is the channel count before the insert).
+// is the channel count before the insert); -1 when "Overwrite" has no channel under Refuse, or when the file could
+// not take the new channel (the session has told why).
 int ResolveOutput(CFileSession& session, const OutputChoice& choice, MissingTarget missing, const NewChannel& place);
 
 // The radio buttons, the list and the name field of an output choice in a dialog: "Create" shows the field
