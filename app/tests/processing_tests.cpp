@@ -255,6 +255,27 @@ TEST(ProcessingMenu, UpdateRules)
     check(false, "none active");
 }
 
+// Every tool command is one row of the table: the frame answers each row's command, and every command of the
+// menu's item codes has its row.
+TEST(ProcessingMenu, EveryRowOfTheToolTableIsACommandOfTheFrameAndEveryMenuCommandHasItsRow)
+{
+    Tools t;
+#define KV_TEST_TOOL_ID(id, ...) id,
+    const UINT rows[] = {KV_PROCESSING_TOOLS(KV_TEST_TOOL_ID)};
+#undef KV_TEST_TOOL_ID
+    EXPECT_EQ(std::size(rows), 19u);
+    for (UINT id : rows) {
+        SCOPED_TRACE(id);
+        ASSERT_NE(KVProcessingToolOf(id), nullptr);
+        EXPECT_EQ(KVProcessingToolOf(id)->command, id);
+        EXPECT_TRUE(t.frame->OnCmdMsg(id, KV_CN_PROBE, nullptr));
+    }
+    for (int code = 0; code <= 14; ++code)
+        if (const KVProcessingItem* item = KVProcessingItemOf(code); item && item->command)
+            EXPECT_NE(KVProcessingToolOf(item->command), nullptr) << item->text;
+    EXPECT_EQ(KVProcessingToolOf(2807), nullptr);  // the TM calculator is a command of its own
+}
+
 // ------------------------------------------------------------------------------------------------ the tools
 
 TEST(ToolCommands, SessionToolsGetTheActiveSessionAndRefreshTheViews)

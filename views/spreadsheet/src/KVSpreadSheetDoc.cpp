@@ -696,17 +696,10 @@ std::vector<std::string> CKVSpreadSheetDoc::GetStoredCellTexts(int line, int pos
 void CKVSpreadSheetDoc::AverageSelectedRows()
 {
     if (!m_session) return;
-    HMODULE library = LoadLibrary("LineOps.dll");
-    if (!library) {
-        AfxMessageBox("Unable to load module with functions");
-        return;
-    }
-    auto average = reinterpret_cast<AverageDataOfRowsProc>(GetProcAddress(library, "AverageDataOfRows"));
-    if (!average) {
-        AfxMessageBox("Function to average data was not found");
-        FreeLibrary(library);
-        return;
-    }
+    const kvsys::LoadedLibrary library("LineOps.dll");
+    auto average = library.Bind<AverageDataOfRowsProc>("Unable to load module with functions", "AverageDataOfRows",
+                                                       "Function to average data was not found");
+    if (!average) return;
     CFileSession& s = *m_session;
     const int line = s.currentProfile;
     const int channels = s.GetChannelNumber();
@@ -744,7 +737,6 @@ void CKVSpreadSheetDoc::AverageSelectedRows()
     s.SetUndoInfoData(std::move(record));
     m_locationToSelect = first;
     average(m_session, line, static_cast<int>(rows.size()), rows.data());
-    FreeLibrary(library);
     NotifyChannelData();
 }
 
