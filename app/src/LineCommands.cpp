@@ -263,17 +263,7 @@ void CMainFrame::InsertRecords(bool askFirst)
     }
     if (!session->AddDataRecord(line, location, count, after, m_insertRecordChannels)) return;
     // What the reopened file shows again: the plotted curves, the grid, the line and the location.
-    std::vector<int>& channels = app->GetReloadChannels();
-    channels.clear();
-    if (const CPlotterAppData* plot = session->GetPlotterAppData())
-        for (int curve = 0; curve < plot->GetCurveNumber(); ++curve)
-            if (plot->GetChannelIndex(curve) != -1) channels.push_back(plot->GetChannelIndex(curve));
-    // The grid's channels as the rewritten file will show them (the preset holds display positions).
-    const CGridAppData* grid = session->GetGridAppData();
-    app->ReloadGridDataChannel() = grid ? RewrittenChannelIndex(*session, grid->GetDataChannelIndex()) : 0;
-    app->ReloadGridXChannel() = grid ? RewrittenChannelIndex(*session, grid->GetXChannelIndex()) : -1;
-    app->ReloadGridYChannel() = grid ? RewrittenChannelIndex(*session, grid->GetYChannelIndex()) : -1;
-    app->ReloadLine() = session->currentProfile;
+    app->RequestReopen(ReopenStateOf(*session));
     const std::string name = session->GetFileName();
     const long kept = session->currentLocation;
     // The rewrite took the work copy away; closing the session deletes whatever is left of it.

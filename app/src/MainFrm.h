@@ -7,6 +7,7 @@
 
 #include "kv/sys/library.h"
 #include "kv/ui/frame.h"
+#include "kv/ui/view_host.h"
 #include "kv/uikit/GridToolBar.h"
 #include "kv/uikit/ProgressBar.h"
 #ifdef KV_HAVE_SPREADSHEET
@@ -52,6 +53,8 @@ public:
     void OnUpdateShowGrid(CCmdUI* ui);
     // kind -1 none, 0 spreadsheet, 1 plotter, 2 grid.
     void ShowViewToolBar(int kind);
+    // A view became the active one: its session is made active, the line selector filled, its toolbar shown.
+    void ViewActivated(KVViewKind view);
     void SelectSessionOfActiveView();
     void FillLineCombo();
     void OnLineComboChange();
@@ -68,29 +71,11 @@ public:
     void InsertProcessingMenu(CMenu& menu);
     // Appends the entry of an item code to popup (code 0: a separator; a code without an entry: nothing).
     void AppendProcessingItem(CMenu& popup, int code);
-    void OnMergeFiles();
-    void OnAppendFiles();
-    void OnNewFile();
-    void OnStackData();
-    void OnInterpolateChannels();
-    void OnConvertWaveform();
-    void OnBinData();
-    void OnShiftCoordinates();
-    void OnSortAllByChannel();
-    void OnDriftCorrection();
-    void OnFilters();
-    void OnGravityCorrection();
-    void OnAbsoluteGravity();
-    void OnRegionalTerrainCorrection();
-    void OnRegionalTopoGrid();
-    void OnLocalTerrainCorrection();
-    void OnIGRFCalculator();
-    void OnMagCompensation();
-    void OnDerivativesFFT();
-    void OnUpdateToolAlways(CCmdUI* ui);
-    void OnUpdateToolNever(CCmdUI* ui);
-    // Enabled while a session is active and open for writing.
-    void OnUpdateSessionTool(CCmdUI* ui);
+    // A tool command of the table of tools (ProcessingMenu.h): the library bound, the entry called as its row
+    // says, the views refreshed after it.
+    void OnProcessingTool(UINT command);
+    // The item enabled as the tool's row says.
+    void OnUpdateProcessingTool(CCmdUI* ui);
     // ---- line navigation, line edits and undo (LineCommands.cpp)
     void OnPreviousLine();
     void OnNextLine();

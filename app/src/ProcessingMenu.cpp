@@ -26,20 +26,15 @@ namespace {
 
 // The entries of the filter, gravity and magnetics libraries, as they are looked up by name.
 using DoFilterToolProc = int (*)(CFileSession* session);
-using GravCorrectionProc = int (*)(CFileSession* session, CWnd* parent);
+using SessionToolProc = int (*)(CFileSession* session, CWnd* parent);
+using LineToolProc = int (*)(CFileSession* session, int line, int channel, CWnd* parent);
 using GravityTerrainCorrectionProc = int (*)(CFileSession* session, CWnd* parent, int* newChannel);
 using IGRFCalculatorProc = int (*)(CFileSession* session, int channel, CWnd* parent);
-using MagCompensationProc = int (*)(CFileSession* session, CWnd* parent);
 using DerivativesFFTProc = int (*)(CFileSession* session, CWnd* parent, int* nodesU, int* nodesV);
 
-const char* const kLineOps = "LineOps.dll";
-const char* const kFilterTool = "FilterTool.dll";
 const char* const kGravTools = "GravTools.dll";
-const char* const kMagTools = "MagTools.dll";
 
-const char* const kLineOpsMissing = "Unable to load module with functions";
 const char* const kGravToolsMissing = "Unable to load gravity correction module";
-const char* const kMagToolsMissing = "Unable to load magnetic library module";
 const char* const kNoWritableFile = "There is no active file opened in Read-Write Mode";
 const char* const kNotOpened = "File could not be open";
 
@@ -74,34 +69,6 @@ std::vector<std::int32_t> groupItems(int id)
     }
 }
 
-// A library loaded for one command and freed when the command ends.
-class CommandLibrary {
-public:
-    explicit CommandLibrary(const char* file) : m_module(LoadLibrary(file)) { }
-    ~CommandLibrary()
-    {
-        if (m_module) FreeLibrary(m_module);
-    }
-    CommandLibrary(const CommandLibrary&) = delete;
-    CommandLibrary& operator=(const CommandLibrary&) = delete;
-
-    // The entry, or null after the message of what is missing.
-    template <class Proc>
-    Proc Bind(const char* loadFailed, const char* entry, const char* entryMissing) const
-    {
-        if (!m_module) {
-            AfxMessageBox(loadFailed);
-            return nullptr;
-        }
-        auto proc = reinterpret_cast<Proc>(GetProcAddress(m_module, entry));
-        if (!proc) AfxMessageBox(entryMissing);
-        return proc;
-    }
-
-private:
-    HMODULE m_module;
-};
-
 // The active session when it is open for writing; null otherwise.
 CFileSession* writableSession()
 {
@@ -117,6 +84,31 @@ CFileSession* sessionForTool()
     if (!session) AfxMessageBox(kNoWritableFile);
     return session;
 }
+
+// Keeps the line box and the views of a session on one line across a tool: a tool may leave another line current
+// (or show one in a view and go back without saying so); afterwards the box names the session's current line and,
+// when that is not the line it had before the tool, every view is brought to it as a choice in the box does.
+class LineAcrossTool {
+public:
+    LineAcrossTool(CMainFrame& frame, CFileSession* session)
+        : m_frame(frame), m_session(session), m_line(session ? session->currentProfile : -1)
+    {
+    }
+    ~LineAcrossTool()
+    {
+        CKavrelApp* app = KavrelApp();
+        if (!m_session || !app || app->GetActiveSession() != m_session) return;
+        m_frame.SelectCurrentLineInCombo();
+        if (m_session->currentProfile != m_line) m_session->RefreshViews();
+    }
+    LineAcrossTool(const LineAcrossTool&) = delete;
+    LineAcrossTool& operator=(const LineAcrossTool&) = delete;
+
+private:
+    CMainFrame& m_frame;
+    CFileSession* m_session;
+    int m_line;
+};
 
 void updateSpreadsheetViews(CFileSession& session)
 {
@@ -163,16 +155,6 @@ HMODULE gravityLibrary(CMainFrame& frame, bool tellErrorCode)
     }
     AfxMessageBox(kGravToolsMissing);
     return nullptr;
-}
-
-template <class Proc>
-Proc gravityEntry(CMainFrame& frame, const char* entry, const char* entryMissing, bool tellErrorCode = false)
-{
-    HMODULE library = gravityLibrary(frame, tellErrorCode);
-    if (!library) return nullptr;
-    auto proc = reinterpret_cast<Proc>(GetProcAddress(library, entry));
-    if (!proc) AfxMessageBox(entryMissing);
-    return proc;
 }
 
 }  // namespace
@@ -287,222 +269,140 @@ void CMainFrame::InsertProcessingMenu(CMenu& menu)
     menu.InsertMenu(at, MF_BYPOSITION | MF_POPUP, reinterpret_cast<UINT_PTR>(&m_processingMenu), "&Processing");
 }
 
-// ------------------------------------------------------------------------------------------------ file tools
-
-void CMainFrame::OnMergeFiles()
-{
-    CommandLibrary library(kLineOps);
-    auto merge = library.Bind<MergeFilesProc>("Unable to load dll with functions", "MergeFiles",
-                                              "Function MergeFiles not found");
-    if (!merge) return;
-    std::string result;
-    int readOnly = 0;
-    if (merge(&result, &readOnly, this)) openResult(result, readOnly);
-}
-
-void CMainFrame::OnAppendFiles()
-{
-    CommandLibrary library(kLineOps);
-    auto append = library.Bind<AppendFilesProc>(kLineOpsMissing, "AppendFiles",
-                                                "Function to append files was not found");
-    if (!append) return;
-    std::string result;
-    if (!append(&result, this)) return;
-    closeReplacedSession(result);
-    if (AfxMessageBox("Do you want to open the result file?", MB_YESNO) == IDYES) openResult(result, 0);
-}
-
-void CMainFrame::OnNewFile()
-{
-    CommandLibrary library(kLineOps);
-    auto create = library.Bind<CreateNewFileProc>(kLineOpsMissing, "CreateNewFile", "New file could not be created");
-    if (!create) return;
-    std::string result;
-    if (create(&result, this)) openResult(result, 0);
-}
-
-void CMainFrame::OnStackData()
-{
-    CommandLibrary library(kLineOps);
-    auto stack = library.Bind<StackDataProc>(kLineOpsMissing, "StackData", "Function to stack the data not found");
-    if (!stack) return;
-    CFileDialog dialog(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, "KVT files (*.kvt)|*.kvt|",
-                       this);
-    dialog.m_ofn.lpstrTitle = "Open KVT file";
-    if (dialog.DoModal() != IDOK) return;
-    std::string result;
-    if (stack(dialog.GetPathName(), &result, this)) openResult(result, 1);
-}
-
-// ------------------------------------------------------------------------------------------------ line tools
+// ------------------------------------------------------------------------------------------------ the tools
 
 namespace {
-// A line tool over the active session's current line and channel; its result is not used.
+
+const KVProcessingTool kTools[] = {
+#define KV_PROCESSING_TOOL_ROW(id, enabled, library, entry, libraryMissing, entryMissing, call)                        \
+    {id, KVToolEnabled::enabled, library, entry, libraryMissing, entryMissing, KVToolCall::call},
+    KV_PROCESSING_TOOLS(KV_PROCESSING_TOOL_ROW)
+#undef KV_PROCESSING_TOOL_ROW
+};
+
+// The tool's entry as the function type its call takes.
 template <class Proc>
-void runLineTool(CMainFrame& frame, const char* entry, const char* entryMissing)
+Proc entryOf(FARPROC proc)
 {
-    CommandLibrary library(kLineOps);
-    auto tool = library.Bind<Proc>(kLineOpsMissing, entry, entryMissing);
-    if (!tool) return;
-    if (CFileSession* s = sessionForTool()) tool(s, s->GetCurrentProfile(), s->GetCurrentChannel(), &frame);
-}
-}  // namespace
-
-void CMainFrame::OnInterpolateChannels()
-{
-    runLineTool<ChannelInterpolationProc>(*this, "ChannelInterpolation",
-                                          "Function to interpolate channel data was not found");
+    return reinterpret_cast<Proc>(proc);
 }
 
-void CMainFrame::OnConvertWaveform()
+// Calls the entry as the row says and does what follows it.
+void runTool(CMainFrame& frame, const KVProcessingTool& tool, FARPROC proc)
 {
-    runLineTool<HalfSineFlipProc>(*this, "HalfSineFlip", "Function HalfSineFlip not found");
-}
-
-void CMainFrame::OnBinData()
-{
-    runLineTool<BinDataProc>(*this, "BinData", "Function ti bin the data was not found");
-}
-
-void CMainFrame::OnShiftCoordinates()
-{
-    CommandLibrary library(kLineOps);
-    auto shift = library.Bind<CoordShiftProc>(kLineOpsMissing, "CoordShift",
-                                              "Function to shift the coordinates was not found");
-    if (!shift) return;
-    if (CFileSession* s = sessionForTool(); s && shift(s, this)) updateSpreadsheetViews(*s);
-}
-
-void CMainFrame::OnSortAllByChannel()
-{
-    CommandLibrary library(kLineOps);
-    auto sort = library.Bind<SortAllByChannelProc>(kLineOpsMissing, "SortAllByChannel",
-                                                   "Sorfing function was not found");
-    if (!sort) return;
-    CFileSession* s = sessionForTool();
-    if (!s) return;
-    if (!sort(s, s->GetCurrentProfile(), s->GetCurrentChannel(), this)) {
-        AfxMessageBox("Sorting procedure failed");
+    switch (tool.call) {
+    case KVToolCall::MergeFiles: {
+        std::string result;
+        int readOnly = 0;
+        if (entryOf<MergeFilesProc>(proc)(&result, &readOnly, &frame)) openResult(result, readOnly);
         return;
     }
-    s->RefreshSSViews();
-    s->SendMessageToApp(APP_GRID, UM_REFRESH_CHANNEL_DATA, 1, 3);
-    s->SendMessageToApp(APP_PLOTTER, UM_REFRESH_CHANNEL_DATA, 1, -1);
-}
-
-void CMainFrame::OnDriftCorrection()
-{
-    CommandLibrary library(kLineOps);
-    auto drift = library.Bind<DriftCorrectionProc>(kLineOpsMissing, "DriftCorrection",
-                                                   "Drift correction function was not found");
-    if (!drift) return;
-    CFileSession* s = sessionForTool();
-    if (!s || !drift(s, s->GetCurrentProfile(), s->GetCurrentChannel(), this)) return;
-    s->RefreshSSViews();
-    s->SendMessageToApp(APP_GRID, UM_REFRESH_CHANNEL_DATA, 1, 2);
-    s->SendMessageToApp(APP_PLOTTER, UM_REFRESH_CHANNEL_DATA, 1, -1);
-}
-
-void CMainFrame::OnFilters()
-{
-    CommandLibrary library(kFilterTool);
-    auto filter = library.Bind<DoFilterToolProc>("Unable to load filters", "DoFilterTool",
-                                                 "Function to do filter operations not found");
-    if (!filter) return;
-    if (CFileSession* s = sessionForTool()) filter(s);
-}
-
-// ------------------------------------------------------------------------------------------------ gravity
-
-void CMainFrame::OnGravityCorrection()
-{
-    auto correct = gravityEntry<GravCorrectionProc>(*this, "GravCorrection",
-                                                    "Function to correct the gravity was not found");
-    if (!correct) return;
-    if (CFileSession* s = sessionForTool(); s && correct(s, this)) updateSpreadsheetViews(*s);
-}
-
-void CMainFrame::OnAbsoluteGravity()
-{
-    auto absolute = gravityEntry<GravCorrectionProc>(*this, "AbsGravityCalculation",
-                                                     "Function to calculate the absolute gravity was not found");
-    if (!absolute) return;
-    if (CFileSession* s = sessionForTool(); s && absolute(s, this)) updateSpreadsheetViews(*s);
-}
-
-void CMainFrame::OnRegionalTopoGrid()
-{
-    auto grid = gravityEntry<GravCorrectionProc>(*this, "RegionalTopoGrid", "Function was not found", true);
-    if (!grid) return;
-    if (CFileSession* s = sessionForTool(); s && grid(s, this)) updateSpreadsheetViews(*s);
-}
-
-namespace {
-void runTerrainCorrection(CMainFrame& frame, const char* entry)
-{
-    auto terrain = gravityEntry<GravityTerrainCorrectionProc>(frame, entry, "Function was not found");
-    if (!terrain) return;
+    case KVToolCall::AppendFiles: {
+        std::string result;
+        if (!entryOf<AppendFilesProc>(proc)(&result, &frame)) return;
+        closeReplacedSession(result);
+        if (AfxMessageBox("Do you want to open the result file?", MB_YESNO) == IDYES) openResult(result, 0);
+        return;
+    }
+    case KVToolCall::NewFile: {
+        std::string result;
+        if (entryOf<CreateNewFileProc>(proc)(&result, &frame)) openResult(result, 0);
+        return;
+    }
+    case KVToolCall::StackData: {
+        CFileDialog dialog(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, "KVT files (*.kvt)|*.kvt|",
+                           &frame);
+        dialog.m_ofn.lpstrTitle = "Open KVT file";
+        if (dialog.DoModal() != IDOK) return;
+        std::string result;
+        if (entryOf<StackDataProc>(proc)(dialog.GetPathName(), &result, &frame)) openResult(result, 1);
+        return;
+    }
+    default: break;
+    }
+    // The rest work on the active session, which they write into.
     CFileSession* s = sessionForTool();
     if (!s) return;
-    int newChannel = -1;
-    if (terrain(s, &frame, &newChannel)) s->SendMessageToApp(APP_PLOTTER, UM_REFRESH_CHANNEL_DATA, 1, newChannel);
+    const LineAcrossTool line(frame, s);
+    switch (tool.call) {
+    case KVToolCall::LineTool:
+        entryOf<LineToolProc>(proc)(s, s->GetCurrentProfile(), s->GetCurrentChannel(), &frame);
+        break;
+    case KVToolCall::SessionTool:
+    case KVToolCall::TopoGrid:
+        if (entryOf<SessionToolProc>(proc)(s, &frame)) updateSpreadsheetViews(*s);
+        break;
+    case KVToolCall::Sort:
+        if (!entryOf<SortAllByChannelProc>(proc)(s, s->GetCurrentProfile(), s->GetCurrentChannel(), &frame)) {
+            AfxMessageBox("Sorting procedure failed");
+            break;
+        }
+        s->RefreshSSViews();
+        s->SendMessageToApp(APP_GRID, UM_REFRESH_CHANNEL_DATA, 1, 3);
+        s->SendMessageToApp(APP_PLOTTER, UM_REFRESH_CHANNEL_DATA, 1, -1);
+        break;
+    case KVToolCall::Drift:
+        if (!entryOf<DriftCorrectionProc>(proc)(s, s->GetCurrentProfile(), s->GetCurrentChannel(), &frame)) break;
+        s->RefreshSSViews();
+        s->SendMessageToApp(APP_GRID, UM_REFRESH_CHANNEL_DATA, 1, 2);
+        s->SendMessageToApp(APP_PLOTTER, UM_REFRESH_CHANNEL_DATA, 1, -1);
+        break;
+    case KVToolCall::Filter: entryOf<DoFilterToolProc>(proc)(s); break;
+    case KVToolCall::Terrain: {
+        int newChannel = -1;
+        if (entryOf<GravityTerrainCorrectionProc>(proc)(s, &frame, &newChannel))
+            s->SendMessageToApp(APP_PLOTTER, UM_REFRESH_CHANNEL_DATA, 1, newChannel);
+        break;
+    }
+    case KVToolCall::Igrf:
+        if (entryOf<IGRFCalculatorProc>(proc)(s, s->GetDisplayCurrentChanIndex(), &frame)) updateSpreadsheetViews(*s);
+        break;
+    case KVToolCall::FftDerivatives:
+        // The grid size of the last run is where the next one starts.
+        entryOf<DerivativesFFTProc>(proc)(s, &frame, &frame.m_fftNodesU, &frame.m_fftNodesV);
+        break;
+    default: break;
+    }
 }
+
 }  // namespace
 
-void CMainFrame::OnRegionalTerrainCorrection()
+const KVProcessingTool* KVProcessingToolOf(UINT command)
 {
-    runTerrainCorrection(*this, "GravityTerrainCorrection");
+    for (const KVProcessingTool& tool : kTools)
+        if (tool.command == command) return &tool;
+    return nullptr;
 }
 
-void CMainFrame::OnLocalTerrainCorrection()
+void CMainFrame::OnProcessingTool(UINT command)
 {
-    runTerrainCorrection(*this, "LocalGravityTerrainCorrection");
+    const KVProcessingTool* tool = KVProcessingToolOf(command);
+    if (!tool) return;
+    if (std::string(tool->library) == kGravTools) {
+        // Loaded at the first gravity command and kept with the frame.
+        HMODULE library = gravityLibrary(*this, tool->call == KVToolCall::TopoGrid);
+        if (!library) return;
+        FARPROC proc = GetProcAddress(library, tool->entry);
+        if (!proc) {
+            AfxMessageBox(tool->entryMissing);
+            return;
+        }
+        runTool(*this, *tool, proc);
+        return;
+    }
+    // Loaded for this command and freed when it ends.
+    const kvsys::LoadedLibrary library(tool->library);
+    if (auto proc = library.Bind<FARPROC>(tool->libraryMissing, tool->entry, tool->entryMissing))
+        runTool(*this, *tool, proc);
 }
 
-// ------------------------------------------------------------------------------------------------ magnetics
-
-void CMainFrame::OnIGRFCalculator()
+void CMainFrame::OnUpdateProcessingTool(CCmdUI* ui)
 {
-    CommandLibrary library(kMagTools);
-    auto igrf = library.Bind<IGRFCalculatorProc>(kMagToolsMissing, "IGRFCalculator",
-                                                 "Function to calculate IGRF was not found");
-    if (!igrf) return;
-    if (CFileSession* s = sessionForTool(); s && igrf(s, s->GetDisplayCurrentChanIndex(), this))
-        updateSpreadsheetViews(*s);
-}
-
-void CMainFrame::OnMagCompensation()
-{
-    CommandLibrary library(kMagTools);
-    auto compensate = library.Bind<MagCompensationProc>(kMagToolsMissing, "MagCompensation",
-                                                        "Function to MagCompensation was not found");
-    if (!compensate) return;
-    if (CFileSession* s = sessionForTool(); s && compensate(s, this)) updateSpreadsheetViews(*s);
-}
-
-void CMainFrame::OnDerivativesFFT()
-{
-    CommandLibrary library(kMagTools);
-    auto derivatives = library.Bind<DerivativesFFTProc>(kMagToolsMissing, "DerivativesFFT",
-                                                        "Function to Derivatives by FFT was not found");
-    if (!derivatives) return;
-    // The grid size of the last run is where the next one starts.
-    if (CFileSession* s = sessionForTool()) derivatives(s, this, &m_fftNodesU, &m_fftNodesV);
-}
-
-// ------------------------------------------------------------------------------------------------ update rules
-
-void CMainFrame::OnUpdateToolAlways(CCmdUI* ui)
-{
-    ui->Enable(TRUE);
-}
-
-void CMainFrame::OnUpdateToolNever(CCmdUI* ui)
-{
-    ui->Enable(FALSE);
-}
-
-void CMainFrame::OnUpdateSessionTool(CCmdUI* ui)
-{
-    ui->Enable(writableSession() != nullptr);
+    const KVProcessingTool* tool = KVProcessingToolOf(ui->m_nID);
+    if (!tool) return;
+    switch (tool->enabled) {
+    case KVToolEnabled::Always: ui->Enable(TRUE); break;
+    case KVToolEnabled::Never: ui->Enable(FALSE); break;
+    case KVToolEnabled::WritableSession: ui->Enable(writableSession() != nullptr); break;
+    }
 }

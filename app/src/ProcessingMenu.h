@@ -20,43 +20,85 @@ struct KVProcessingItem {
 // The entry of a code; null for a code without one.
 const KVProcessingItem* KVProcessingItemOf(int code);
 
-// The frame's message-map entries of the tool commands and of their update rules.
-#define KV_PROCESSING_COMMAND_ENTRIES                                                                                  \
-    ON_COMMAND(ID_TOOL_MERGE_FILES, &CMainFrame::OnMergeFiles)                                                         \
-    ON_COMMAND(ID_TOOL_APPEND_FILES, &CMainFrame::OnAppendFiles)                                                       \
-    ON_COMMAND(ID_TOOL_NEW_FILE, &CMainFrame::OnNewFile)                                                               \
-    ON_COMMAND(ID_TOOL_STACK_DATA, &CMainFrame::OnStackData)                                                           \
-    ON_COMMAND(ID_TOOL_INTERPOLATE_CHANNELS, &CMainFrame::OnInterpolateChannels)                                       \
-    ON_COMMAND(ID_TOOL_CONVERT_WAVEFORM, &CMainFrame::OnConvertWaveform)                                               \
-    ON_COMMAND(ID_TOOL_BIN_DATA, &CMainFrame::OnBinData)                                                               \
-    ON_COMMAND(ID_TOOL_SHIFT_COORDINATES, &CMainFrame::OnShiftCoordinates)                                             \
-    ON_COMMAND(ID_TOOL_SORT_ALL, &CMainFrame::OnSortAllByChannel)                                                      \
-    ON_COMMAND(ID_TOOL_DRIFT_CORRECTION, &CMainFrame::OnDriftCorrection)                                               \
-    ON_COMMAND(ID_TOOL_FILTERS, &CMainFrame::OnFilters)                                                                \
-    ON_COMMAND(ID_TOOL_GRAVITY_CORRECTION, &CMainFrame::OnGravityCorrection)                                           \
-    ON_COMMAND(ID_TOOL_ABSOLUTE_GRAVITY, &CMainFrame::OnAbsoluteGravity)                                               \
-    ON_COMMAND(ID_TOOL_REGIONAL_TERRAIN, &CMainFrame::OnRegionalTerrainCorrection)                                     \
-    ON_COMMAND(ID_TOOL_REGIONAL_TOPO_GRID, &CMainFrame::OnRegionalTopoGrid)                                            \
-    ON_COMMAND(ID_TOOL_LOCAL_TERRAIN, &CMainFrame::OnLocalTerrainCorrection)                                           \
-    ON_COMMAND(ID_TOOL_IGRF, &CMainFrame::OnIGRFCalculator)                                                            \
-    ON_COMMAND(ID_TOOL_MAG_COMPENSATION, &CMainFrame::OnMagCompensation)                                               \
-    ON_COMMAND(ID_TOOL_DERIVATIVES_FFT, &CMainFrame::OnDerivativesFFT)                                                 \
-    ON_UPDATE_COMMAND_UI(ID_TOOL_MERGE_FILES, &CMainFrame::OnUpdateToolAlways)                                         \
-    ON_UPDATE_COMMAND_UI(ID_TOOL_STACK_DATA, &CMainFrame::OnUpdateToolAlways)                                          \
-    ON_UPDATE_COMMAND_UI(ID_TOOL_APPEND_FILES, &CMainFrame::OnUpdateToolAlways)                                        \
-    ON_UPDATE_COMMAND_UI(ID_TOOL_NEW_FILE, &CMainFrame::OnUpdateToolAlways)                                            \
-    ON_UPDATE_COMMAND_UI(ID_TOOL_BIN_DATA, &CMainFrame::OnUpdateToolNever)                                             \
-    ON_UPDATE_COMMAND_UI(ID_TOOL_FILTERS, &CMainFrame::OnUpdateSessionTool)                                            \
-    ON_UPDATE_COMMAND_UI(ID_TOOL_INTERPOLATE_CHANNELS, &CMainFrame::OnUpdateSessionTool)                               \
-    ON_UPDATE_COMMAND_UI(ID_TOOL_CONVERT_WAVEFORM, &CMainFrame::OnUpdateSessionTool)                                   \
-    ON_UPDATE_COMMAND_UI(ID_TOOL_SHIFT_COORDINATES, &CMainFrame::OnUpdateSessionTool)                                  \
-    ON_UPDATE_COMMAND_UI(ID_TOOL_GRAVITY_CORRECTION, &CMainFrame::OnUpdateSessionTool)                                 \
-    ON_UPDATE_COMMAND_UI(ID_TOOL_SORT_ALL, &CMainFrame::OnUpdateSessionTool)                                           \
-    ON_UPDATE_COMMAND_UI(ID_TOOL_DRIFT_CORRECTION, &CMainFrame::OnUpdateSessionTool)                                   \
-    ON_UPDATE_COMMAND_UI(ID_TOOL_ABSOLUTE_GRAVITY, &CMainFrame::OnUpdateSessionTool)                                   \
-    ON_UPDATE_COMMAND_UI(ID_TOOL_REGIONAL_TERRAIN, &CMainFrame::OnUpdateSessionTool)                                   \
-    ON_UPDATE_COMMAND_UI(ID_TOOL_REGIONAL_TOPO_GRID, &CMainFrame::OnUpdateSessionTool)                                 \
-    ON_UPDATE_COMMAND_UI(ID_TOOL_LOCAL_TERRAIN, &CMainFrame::OnUpdateSessionTool)                                      \
-    ON_UPDATE_COMMAND_UI(ID_TOOL_IGRF, &CMainFrame::OnUpdateSessionTool)                                               \
-    ON_UPDATE_COMMAND_UI(ID_TOOL_MAG_COMPENSATION, &CMainFrame::OnUpdateSessionTool)                                   \
-    ON_UPDATE_COMMAND_UI(ID_TOOL_DERIVATIVES_FFT, &CMainFrame::OnUpdateSessionTool)
+// When a tool's menu item is enabled.
+enum class KVToolEnabled { Always, Never, WritableSession };
+// How the frame calls a tool's entry, and what it does with the answer (the runners of ProcessingMenu.cpp).
+enum class KVToolCall {
+    MergeFiles,  // (result, read-only flag, parent): the result opened
+    AppendFiles,  // (result, parent): an open session of the result closed, the result opened on request
+    NewFile,  // (result, parent): the result opened
+    StackData,  // (input picked here, result, parent): the result opened read-only
+    LineTool,  // (session, line, channel, parent)
+    SessionTool,  // (session, parent): the spreadsheet refreshed after success
+    TopoGrid,  // as SessionTool; a library that does not load also tells its error code
+    Sort,  // (session, line, channel, parent): every view refreshed, a failure told
+    Drift,  // (session, line, channel, parent): every view refreshed after success
+    Filter,  // (session)
+    Terrain,  // (session, parent, new channel): the plotter told of the new channel
+    Igrf,  // (session, current channel, parent): the spreadsheet refreshed after success
+    FftDerivatives,  // (session, parent, node counts): the counts kept for the next run
+};
+
+// The tools of the Processing, Tools and File menus, one row each: the command, when its item is enabled, the
+// library it is loaded from for the command (GravTools.dll stays loaded with the frame), the entry looked up by
+// name, the message when the library does not load, the one when the entry is missing, and how it is called.
+// The rows make the frame's message-map entries and its table of tools.
+#define KV_PROCESSING_TOOLS(X)                                                                                         \
+    X(ID_TOOL_MERGE_FILES, Always, "LineOps.dll", "MergeFiles", "Unable to load dll with functions",                   \
+      "Function MergeFiles not found", MergeFiles)                                                                     \
+    X(ID_TOOL_APPEND_FILES, Always, "LineOps.dll", "AppendFiles", "Unable to load module with functions",              \
+      "Function to append files was not found", AppendFiles)                                                           \
+    X(ID_TOOL_NEW_FILE, Always, "LineOps.dll", "CreateNewFile", "Unable to load module with functions",                \
+      "New file could not be created", NewFile)                                                                        \
+    X(ID_TOOL_STACK_DATA, Always, "LineOps.dll", "StackData", "Unable to load module with functions",                  \
+      "Function to stack the data not found", StackData)                                                               \
+    X(ID_TOOL_INTERPOLATE_CHANNELS, WritableSession, "LineOps.dll", "ChannelInterpolation",                            \
+      "Unable to load module with functions", "Function to interpolate channel data was not found", LineTool)          \
+    X(ID_TOOL_CONVERT_WAVEFORM, WritableSession, "LineOps.dll", "HalfSineFlip",                                        \
+      "Unable to load module with functions", "Function HalfSineFlip not found", LineTool)                             \
+    X(ID_TOOL_BIN_DATA, Never, "LineOps.dll", "BinData", "Unable to load module with functions",                       \
+      "Function ti bin the data was not found", LineTool)                                                              \
+    X(ID_TOOL_SHIFT_COORDINATES, WritableSession, "LineOps.dll", "CoordShift", "Unable to load module with functions", \
+      "Function to shift the coordinates was not found", SessionTool)                                                  \
+    X(ID_TOOL_SORT_ALL, WritableSession, "LineOps.dll", "SortAllByChannel", "Unable to load module with functions",    \
+      "Sorfing function was not found", Sort)                                                                          \
+    X(ID_TOOL_DRIFT_CORRECTION, WritableSession, "LineOps.dll", "DriftCorrection",                                     \
+      "Unable to load module with functions", "Drift correction function was not found", Drift)                        \
+    X(ID_TOOL_FILTERS, WritableSession, "FilterTool.dll", "DoFilterTool", "Unable to load filters",                    \
+      "Function to do filter operations not found", Filter)                                                            \
+    X(ID_TOOL_GRAVITY_CORRECTION, WritableSession, "GravTools.dll", "GravCorrection",                                  \
+      "Unable to load gravity correction module", "Function to correct the gravity was not found", SessionTool)        \
+    X(ID_TOOL_ABSOLUTE_GRAVITY, WritableSession, "GravTools.dll", "AbsGravityCalculation",                             \
+      "Unable to load gravity correction module", "Function to calculate the absolute gravity was not found",          \
+      SessionTool)                                                                                                     \
+    X(ID_TOOL_REGIONAL_TERRAIN, WritableSession, "GravTools.dll", "GravityTerrainCorrection",                          \
+      "Unable to load gravity correction module", "Function was not found", Terrain)                                   \
+    X(ID_TOOL_REGIONAL_TOPO_GRID, WritableSession, "GravTools.dll", "RegionalTopoGrid",                                \
+      "Unable to load gravity correction module", "Function was not found", TopoGrid)                                  \
+    X(ID_TOOL_LOCAL_TERRAIN, WritableSession, "GravTools.dll", "LocalGravityTerrainCorrection",                        \
+      "Unable to load gravity correction module", "Function was not found", Terrain)                                   \
+    X(ID_TOOL_IGRF, WritableSession, "MagTools.dll", "IGRFCalculator", "Unable to load magnetic library module",       \
+      "Function to calculate IGRF was not found", Igrf)                                                                \
+    X(ID_TOOL_MAG_COMPENSATION, WritableSession, "MagTools.dll", "MagCompensation",                                    \
+      "Unable to load magnetic library module", "Function to MagCompensation was not found", SessionTool)              \
+    X(ID_TOOL_DERIVATIVES_FFT, WritableSession, "MagTools.dll", "DerivativesFFT",                                      \
+      "Unable to load magnetic library module", "Function to Derivatives by FFT was not found", FftDerivatives)
+
+// A row of the table of tools.
+struct KVProcessingTool {
+    UINT command;
+    KVToolEnabled enabled;
+    const char* library;
+    const char* entry;
+    const char* libraryMissing;
+    const char* entryMissing;
+    KVToolCall call;
+};
+// The row of a command; null for a command that is no tool.
+const KVProcessingTool* KVProcessingToolOf(UINT command);
+
+// The frame's message-map entries of the tools: each command and its update rule go to the table's runner.
+#define KV_PROCESSING_COMMAND_ENTRY(id, ...)                                                                           \
+    ON_COMMAND_RANGE(id, id, &CMainFrame::OnProcessingTool)                                                            \
+    ON_UPDATE_COMMAND_UI_RANGE(id, id, &CMainFrame::OnUpdateProcessingTool)
+#define KV_PROCESSING_COMMAND_ENTRIES KV_PROCESSING_TOOLS(KV_PROCESSING_COMMAND_ENTRY)

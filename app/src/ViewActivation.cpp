@@ -228,16 +228,12 @@ LRESULT CMainFrame::OnViewCommand(WPARAM, LPARAM lParam)
     auto has = [text](const char* word) {
         return std::strstr(text, word) != nullptr;
     };
-    if (has("ActivateSpreadSheetView") || has("ActivatePlotterView") || has("ActivateGridView")) {
-        SelectSessionOfActiveView();
-        FillLineCombo();
-    }
     if (has("ActivateSpreadSheetView"))
-        ShowViewToolBar(0);
+        ViewActivated(KVViewKind::SpreadSheet);
     else if (has("ActivatePlotterView"))
-        ShowViewToolBar(1);
+        ViewActivated(KVViewKind::Plotter);
     else if (has("ActivateGridView"))
-        ShowViewToolBar(2);
+        ViewActivated(KVViewKind::Grid);
     else if (has("NoApplicationView"))
         ShowViewToolBar(-1);
     else if (has("StartPlotter"))
@@ -249,6 +245,13 @@ LRESULT CMainFrame::OnViewCommand(WPARAM, LPARAM lParam)
     else
         return 0;
     return 1;
+}
+
+void CMainFrame::ViewActivated(KVViewKind view)
+{
+    SelectSessionOfActiveView();
+    FillLineCombo();
+    ShowViewToolBar(view == KVViewKind::SpreadSheet ? 0 : view == KVViewKind::Plotter ? 1 : 2);
 }
 
 void CMainFrame::SelectSessionOfActiveView()

@@ -8,17 +8,6 @@
 
 namespace {
 
-// The text of UM_VIEW_COMMAND that tells the main frame the view became active.
-const char* activationText(KVViewKind view)
-{
-    switch (view) {
-    case KVViewKind::SpreadSheet: return "ActivateSpreadSheetView";
-    case KVViewKind::Plotter: return "ActivatePlotterView";
-    case KVViewKind::Grid: return "ActivateGridView";
-    }
-    return nullptr;
-}
-
 void sendViewCommand(const char* text)
 {
     if (!text) return;
@@ -32,18 +21,9 @@ public:
     const std::vector<CFileSession*>& GetSessionList() const override { return m_app.GetSessionList(); }
     int GetActiveIndex() const override { return m_app.GetActiveIndex(); }
 
-    int& ReloadLine() override { return m_app.ReloadLine(); }
-    std::vector<int>& ReloadChannels() override { return m_app.GetReloadChannels(); }
-    KVGridChannelPreset& GridChannelPreset() override { return m_app.GridChannelPreset(); }
-    WINDOWPLACEMENT& SavedPlacement(KVViewKind view) override
-    {
-        switch (view) {
-        case KVViewKind::Plotter: return m_app.PlotterPlacement();
-        case KVViewKind::Grid: return m_app.GridPlacement();
-        case KVViewKind::SpreadSheet: break;
-        }
-        return m_app.SpreadsheetPlacement();
-    }
+    void RequestReopen(const KVReopenState& state) override { m_app.RequestReopen(state); }
+    int PendingReopenLine() const override { return m_app.ReloadLine(); }
+    KVGridChannelPreset GetGridChannelPreset() const override { return m_app.GridChannelPreset(); }
 
     LOGFONT GetSpreadsheetFont() const override { return m_app.GetSpreadsheetFont(); }
     COLORREF GetSpreadsheetFontColor() const override { return m_app.GetSpreadsheetFontColor(); }
@@ -94,21 +74,22 @@ public:
 
     void ViewActivated(KVViewKind view) override
     {
-        sendViewCommand(activationText(view));
-    }
-    void StartView(KVViewKind view) override
-    {
-        switch (view) {
-        case KVViewKind::SpreadSheet:
-            if (CMainFrame* frame = m_app.MainFrame()) frame->OnShowSpreadsheet();
-            break;
-        case KVViewKind::Plotter: sendViewCommand("StartPlotter"); break;
-        case KVViewKind::Grid: sendViewCommand("StartGrid"); break;
-        }
+        if (CMainFrame* frame = m_app.MainFrame()) frame->ViewActivated(view);
     }
     void ShowCurrentLine() override
     {
         sendViewCommand("SetCurrentProfileToList");
+    }
+
+protected:
+    WINDOWPLACEMENT& PlacementSlot(KVViewKind view) override
+    {
+        switch (view) {
+        case KVViewKind::Plotter: return m_app.PlotterPlacement();
+        case KVViewKind::Grid: return m_app.GridPlacement();
+        case KVViewKind::SpreadSheet: break;
+        }
+        return m_app.SpreadsheetPlacement();
     }
 
 private:

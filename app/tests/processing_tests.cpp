@@ -255,6 +255,27 @@ TEST(ProcessingMenu, UpdateRules)
     check(false, "none active");
 }
 
+// Every tool command is one row of the table: the frame answers each row's command, and every command of the
+// menu's item codes has its row.
+TEST(ProcessingMenu, EveryRowOfTheToolTableIsACommandOfTheFrameAndEveryMenuCommandHasItsRow)
+{
+    Tools t;
+#define KV_TEST_TOOL_ID(id, ...) id,
+    const UINT rows[] = {KV_PROCESSING_TOOLS(KV_TEST_TOOL_ID)};
+#undef KV_TEST_TOOL_ID
+    EXPECT_EQ(std::size(rows), 19u);
+    for (UINT id : rows) {
+        SCOPED_TRACE(id);
+        ASSERT_NE(KVProcessingToolOf(id), nullptr);
+        EXPECT_EQ(KVProcessingToolOf(id)->command, id);
+        EXPECT_TRUE(t.frame->OnCmdMsg(id, KV_CN_PROBE, nullptr));
+    }
+    for (int code = 0; code <= 14; ++code)
+        if (const KVProcessingItem* item = KVProcessingItemOf(code); item && item->command)
+            EXPECT_NE(KVProcessingToolOf(item->command), nullptr) << item->text;
+    EXPECT_EQ(KVProcessingToolOf(2807), nullptr);  // the TM calculator is a command of its own
+}
+
 // ------------------------------------------------------------------------------------------------ the tools
 
 TEST(ToolCommands, SessionToolsGetTheActiveSessionAndRefreshTheViews)
@@ -310,6 +331,47 @@ TEST(ToolCommands, SessionToolsGetTheActiveSessionAndRefreshTheViews)
     }
     kvtest::Responder closing;
     closing.Expect("Do you want to save the changes you made?", IDNO);
+    t.Close();
+}
+
+// Whatever line a tool leaves current, the line box names it afterwards and every view is told, as a choice in
+// the box tells them; a tool that leaves the line as it was changes nothing.
+TEST(ToolCommands, AfterEveryToolTheBoxAndTheViewsShowTheSessionsLine)
+{
+    Tools t;
+    CFileSession* s = t.Open();
+    ASSERT_NE(s, nullptr);
+    ASSERT_GE(s->GetRealProfileNumber(), 4);
+    const UINT commands[] = {2801, 2806, 2816, 2820, 2822, 2799, 2817, 2823, 2827, 2826, 2828, 2830, 2831, 2832};
+    const std::vector<std::string> told{"ss:15,0,0", "plot:15,0,0", "grid:15,0,0"};
+    for (UINT command : commands) {
+        for (int result : {1, 0}) {
+            SCOPED_TRACE(std::to_string(command) + " -> " + std::to_string(result));
+            s->SetCurrentProfile(1);
+            t.frame->FillLineCombo();
+            ASSERT_EQ(t.frame->m_lineCombo.GetLBText(t.frame->m_lineCombo.GetCurSel()), s->GetProfileName(1));
+            t.ClearLog();
+            setenv("KV_TOOL_RESULT", std::to_string(result).c_str(), 1);
+            setenv("KV_TOOL_LINE", "3", 1);
+            kvtest::Responder r;
+            for (int k = 0; k < 2; ++k)
+                if (command == 2820 && result == 0) r.Expect("Sorting procedure failed", IDOK);
+            t.Command(command);
+            unsetenv("KV_TOOL_LINE");
+            EXPECT_EQ(s->GetCurrentProfile(), 3);
+            EXPECT_EQ(t.frame->m_lineCombo.GetLBText(t.frame->m_lineCombo.GetCurSel()), s->GetProfileName(3));
+            ASSERT_GE(t.views.size(), told.size());
+            EXPECT_EQ(std::vector<std::string>(t.views.end() - 3, t.views.end()), told);
+
+            // Left on its line, nothing more is told than the tool's own refresh.
+            t.ClearLog();
+            t.Command(command);
+            EXPECT_EQ(t.frame->m_lineCombo.GetLBText(t.frame->m_lineCombo.GetCurSel()), s->GetProfileName(3));
+            EXPECT_TRUE(t.views.empty() || t.views.back() != "grid:15,0,0") << t.views.back();
+            EXPECT_TRUE(r.Done());
+        }
+    }
+    unsetenv("KV_TOOL_RESULT");
     t.Close();
 }
 

@@ -8,13 +8,15 @@
 //   KV_TOOL_READONLY   the read-only flag the merge hands back (0 when unset)
 //   KV_TOOL_CHANNEL    the new channel of the terrain corrections (7 when unset)
 //   KV_TOOL_NODES      "u v": the grid node counts the FFT derivatives hand back on success
+//   KV_TOOL_LINE       the line an entry that gets a session leaves current, as a tool going through the lines does
 // Built with KV_STANDIN_NO_ENTRIES it has none of its library's entries.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 
-class CFileSession;
+#include "kv/core/FileSession.h"
+
 class CWnd;
 
 #define STANDIN_ENTRY extern "C" __attribute__((visibility("default")))
@@ -63,8 +65,16 @@ void record(const std::string& line)
     return answer;
 }
 
+// Leaves the session on the line KV_TOOL_LINE names, when it names one.
+[[maybe_unused]] void leaveLine(CFileSession* session)
+{
+    if (session && std::getenv("KV_TOOL_LINE")) session->currentProfile = number("KV_TOOL_LINE", 0);
+}
+
+// The record of an entry that works on a session (which it leaves on the line asked for).
 [[maybe_unused]] std::string sessionCall(const char* entry, CFileSession* session, CWnd* parent)
 {
+    leaveLine(session);
     return std::string(entry) + " " + pointer(session) + " " + pointer(parent);
 }
 
@@ -131,6 +141,7 @@ STANDIN_ENTRY int CoordShift(CFileSession* session, CWnd* parent)
 STANDIN_ENTRY int DoFilterTool(CFileSession* session)
 {
     record("DoFilterTool " + pointer(session));
+    leaveLine(session);
     return result();
 }
 #endif

@@ -24,22 +24,20 @@ TEST(ViewHost, TheApplicationObjectRegistersItForItsLifeAndItShowsTheObjectsStat
         EXPECT_EQ(host->GetActiveIndex(), -1);
         EXPECT_EQ(host->GetActiveSession(), nullptr);
 
-        // What the views write is what the program reads, and the other way round.
-        host->GridChannelPreset() = {3, 1, 2};
+        // A reopen the views request is what the program reads, and the other way round.
+        EXPECT_FALSE(host->ReopenPending());
+        host->RequestReopen(KVReopenState{4, {5, 6}, {3, 1, 2}});
+        EXPECT_EQ(app.ReloadLine(), 4);
+        EXPECT_EQ(app.GetReloadChannels(), (std::vector<int>{5, 6}));
         EXPECT_EQ(app.ReloadGridDataChannel(), 3);
         EXPECT_EQ(app.ReloadGridXChannel(), 1);
         EXPECT_EQ(app.ReloadGridYChannel(), 2);
-        app.ReloadLine() = 4;
-        EXPECT_EQ(host->ReloadLine(), 4);
-        host->ReloadChannels() = {5, 6};
-        EXPECT_EQ(app.GetReloadChannels(), (std::vector<int>{5, 6}));
-        const struct {
-            KVViewKind view;
-            WINDOWPLACEMENT& placement;
-        } placements[] = {{KVViewKind::SpreadSheet, app.SpreadsheetPlacement()},
-                          {KVViewKind::Plotter, app.PlotterPlacement()},
-                          {KVViewKind::Grid, app.GridPlacement()}};
-        for (const auto& p : placements) EXPECT_EQ(&host->SavedPlacement(p.view), &p.placement);
+        EXPECT_TRUE(host->ReopenPending());
+        EXPECT_EQ(host->PendingReopenLine(), 4);
+        app.ReloadGridXChannel() = 7;
+        EXPECT_EQ(host->GetGridChannelPreset().x, 7);
+        app.ReloadLine() = -1;
+        EXPECT_FALSE(host->ReopenPending());
         app.GetSpreadsheetFont().lfHeight = -23;
         app.GetSpreadsheetFontColor() = RGB(1, 2, 3);
         EXPECT_EQ(host->GetSpreadsheetFont().lfHeight, -23);
@@ -49,7 +47,6 @@ TEST(ViewHost, TheApplicationObjectRegistersItForItsLifeAndItShowsTheObjectsStat
         EXPECT_EQ(host->GetStatusBar(), nullptr);
         EXPECT_EQ(host->GetViewToolBar(KVViewKind::Grid), nullptr);
         EXPECT_FALSE(host->ReplaceGridButtonImage(15034, 1, 0));
-        host->StartView(KVViewKind::Plotter);
         host->ViewActivated(KVViewKind::SpreadSheet);
     }
     EXPECT_EQ(KVGetViewHost(), nullptr);

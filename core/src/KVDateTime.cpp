@@ -8,10 +8,11 @@
 #include <utility>
 
 #include "kv/core/helpers.h"
+#include "kv/missing.h"
 
 namespace {
 
-constexpr double kMissing = 1e30;
+using kv::kMissing;
 // More decimals than a double carries mean nothing.
 constexpr int kMaxDecimals = 15;
 

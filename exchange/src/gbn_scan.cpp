@@ -8,12 +8,13 @@
 #include <cstring>
 
 #include "kv/exchange/gbn_stream.h"
+#include "kv/missing.h"
 #include "kv/sys/file.h"
 
 namespace {
 constexpr std::int32_t kLongMissing = 2147483647;
 constexpr std::int16_t kShortMissing = 32767;
-constexpr double kMissing = 1e30;
+using kv::kMissing;
 
 std::string format(const char* pattern, long long a, long long b = 0)
 {

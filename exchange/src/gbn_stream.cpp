@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "kv/missing.h"
 #include "kv/sys/file.h"
 
 namespace {
 constexpr std::int32_t kLongMissing = 2147483647;
-constexpr double kFloatMissing = 1e30;
+constexpr double kFloatMissing = kv::kMissing;
 constexpr float kGbnFloatDummy = -1e32f;
 constexpr double kGbnDoubleDummy = -1e32;
 

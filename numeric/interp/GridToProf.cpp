@@ -10,6 +10,7 @@
 #include "grid_to_prof.h"
 #include "inter3d.h"
 #include "kv/interp/parallel_calls.h"
+#include "kv/missing.h"
 #include "kv/numeric/constants.h"
 #include "kv/numeric/status_channel.h"
 #include "kv/prompt.h"
@@ -18,7 +19,7 @@
 namespace scatterfit {
 
 namespace {
-constexpr float kBlank = 1e30f;
+constexpr float kBlank = kv::kMissingFloat;
 
 bool Usable(float f)
 {

@@ -2,6 +2,7 @@
 // What MapProj's conversions share: angle factors, the ellipsoid table with the constants derived from it,
 // and the conversion cores behind the exports. Nothing here is exported.
 
+#include "kv/missing.h"
 #include "kv/numeric/constants.h"
 
 namespace mapproj {
@@ -14,7 +15,7 @@ inline constexpr double kQuarterPi = kvnum::kPi11Places / 4.0;
 static_assert(kDegToRad == 0.017453292519944444 && kRadToDeg == 57.29577951307855 && kHalfPi == 1.570796326795 &&
               kQuarterPi == 0.7853981633975);
 
-inline constexpr double kMissing = 1e30;
+using kv::kMissing;
 inline constexpr int kEllipsoidCount = 26;
 inline constexpr int kIrishGrid = 27;
 

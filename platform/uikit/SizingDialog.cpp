@@ -56,7 +56,7 @@ BOOL CSizingDialog::OnInitDialog()
     return result;
 }
 
-void CSizingDialog::AddAnchor(HWND control, KVAnchor topLeft, KVAnchor bottomRight)
+void CSizingDialog::AnchorControl(HWND control, int x1, int y1, int x2, int y2)
 {
     CWnd* wnd = CWnd::FromHandle(control);
     if (!wnd) return;
@@ -74,15 +74,18 @@ void CSizingDialog::AddAnchor(HWND control, KVAnchor topLeft, KVAnchor bottomRig
     GetClientRect(&client);
     const int cw = client.Width(), ch = client.Height();
     const CRect r = childRect(this, wnd);
-    if (bottomRight.x == ANCHOR_NONE.x && bottomRight.y == ANCHOR_NONE.y) bottomRight = topLeft;
-    a->tlx = topLeft.x;
-    a->tly = topLeft.y;
-    a->brx = bottomRight.x;
-    a->bry = bottomRight.y;
-    a->left = r.left - percent(cw, topLeft.x);
-    a->top = r.top - percent(ch, topLeft.y);
-    a->right = r.right - percent(cw, bottomRight.x);
-    a->bottom = r.bottom - percent(ch, bottomRight.y);
+    if (x2 == -1 && y2 == -1) {
+        x2 = x1;
+        y2 = y1;
+    }
+    a->tlx = x1;
+    a->tly = y1;
+    a->brx = x2;
+    a->bry = y2;
+    a->left = r.left - percent(cw, x1);
+    a->top = r.top - percent(ch, y1);
+    a->right = r.right - percent(cw, x2);
+    a->bottom = r.bottom - percent(ch, y2);
     m_anchors.push_back(a);
 }
 

@@ -7,13 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "kv/missing.h"
 #include "kv/numeric/constants.h"
 
 namespace kvgrav {
 
 using Vec3 = std::array<double, 3>;
 
-constexpr double kMissing = 1e30;
+using kv::kMissing;
 constexpr double kDegToRad = kvnum::kPi / 180.0;
 
 // A single-precision literal used in double arithmetic (the value is the float nearest to the decimal).

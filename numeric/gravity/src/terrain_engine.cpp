@@ -159,6 +159,21 @@ int ClipCellToInnerRadius(double r1, const CornerRing& cell, CornerRing& polygon
 double TriangularPrismAttraction(int method, const double x[3], const double y[3], const double h[3],
                                  const double density[3])
 {
+    // A corner exactly at the station's level with the other two on opposite sides of it (a fan triangle of the
+    // innermost zone whose ground crosses the station's level): the triangle is cut where the ground crosses the
+    // level, and each part counts with its own magnitude, so ground below the station adds as ground above does.
+    for (int a = 0; a < 3; ++a) {
+        const int b = (a + 1) % 3, c = (a + 2) % 3;
+        if (h[a] != 0 || !(h[b] * h[c] < 0)) continue;
+        const double t = h[b] / (h[b] - h[c]);
+        const double px = x[b] + t * (x[c] - x[b]), py = y[b] + t * (y[c] - y[b]);
+        const double pd = density[b] + t * (density[c] - density[b]);
+        const double x1[3] = {x[a], x[b], px}, y1[3] = {y[a], y[b], py}, h1[3] = {0, h[b], 0};
+        const double d1[3] = {density[a], density[b], pd};
+        const double x2[3] = {x[a], px, x[c]}, y2[3] = {y[a], py, y[c]}, h2[3] = {0, 0, h[c]};
+        const double d2[3] = {density[a], pd, density[c]};
+        return TriangularPrismAttraction(method, x1, y1, h1, d1) + TriangularPrismAttraction(method, x2, y2, h2, d2);
+    }
     double top[3] = {Lift(h[0]), Lift(h[1]), Lift(h[2])};
     // Heights of both signs (a corner exactly at the station's level does not hide the others' signs): the
     // prism takes the mean height.

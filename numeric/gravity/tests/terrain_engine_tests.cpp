@@ -247,9 +247,23 @@ TEST(TerrainEngine, CornersAtTheStationLevelKeepTheirTriangle)
     EXPECT_NEAR(b, TriangularPrismAttraction(1, x, y, twoLifted, rho), 1e-6 * b);
     // The alternative split agrees where it fills the prism.
     EXPECT_NEAR(TriangularPrismAttraction(2, x, y, one, rho), a, 1e-9 * a);
-    // Mixed signs with a corner at the level: the mean height, as for any mixed triangle.
-    const double mixed[3] = {0, 6, -3}, mean[3] = {1, 1, 1};
-    EXPECT_NEAR(TriangularPrismAttraction(1, x, y, mixed, rho), TriangularPrismAttraction(1, x, y, mean, rho), 1e-15);
+    // A corner at the level between one above and one below it: the triangle is cut where its ground crosses the
+    // level (a third of the way from the corner at 6 to the one at -3) and the two parts add, the lower as the
+    // upper; either order of the corners.
+    const double mixed[3] = {0, 6, -3};
+    const double cx = x[1] + (x[2] - x[1]) * 6 / 9, cy = y[1] + (y[2] - y[1]) * 6 / 9;
+    const double upperX[3] = {x[0], x[1], cx}, upperY[3] = {y[0], y[1], cy}, upper[3] = {0, 6, 0};
+    const double lowerX[3] = {x[0], cx, x[2]}, lowerY[3] = {y[0], cy, y[2]}, lower[3] = {0, 0, -3};
+    const double parts = TriangularPrismAttraction(1, upperX, upperY, upper, rho) +
+                         TriangularPrismAttraction(1, lowerX, lowerY, lower, rho);
+    EXPECT_GT(TriangularPrismAttraction(1, lowerX, lowerY, lower, rho), 0);
+    EXPECT_NEAR(TriangularPrismAttraction(1, x, y, mixed, rho), parts, 1e-12 * parts);
+    const double rx[3] = {x[1], x[2], x[0]}, ry[3] = {y[1], y[2], y[0]}, rotated[3] = {6, -3, 0};
+    EXPECT_NEAR(TriangularPrismAttraction(1, rx, ry, rotated, rho), parts, 1e-12 * parts);
+    // Mixed signs without a corner at the level: the mean height, as before.
+    const double meanMixed[3] = {7, 5, -3}, mean[3] = {3, 3, 3};
+    EXPECT_NEAR(TriangularPrismAttraction(1, x, y, meanMixed, rho), TriangularPrismAttraction(1, x, y, mean, rho),
+                1e-15);
     const double zeroMean[3] = {4, -2, -2};
     EXPECT_EQ(TriangularPrismAttraction(1, x, y, zeroMean, rho), 0);
 

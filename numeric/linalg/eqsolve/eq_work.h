@@ -5,10 +5,11 @@
 #include <initializer_list>
 
 #include "kv/imsl/imsl.h"
+#include "kv/missing.h"
 
 namespace kveq {
 
-constexpr double kMissing = 1e30;  // what a failed SVD solver leaves in its outputs
+using kv::kMissing;  // what a failed SVD solver leaves in its outputs
 
 // ε, the spacing of doubles at 1.
 double Eps();

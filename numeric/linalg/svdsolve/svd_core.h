@@ -2,9 +2,11 @@
 // Internals of the decomposition shared by the SvdSolve sources (hidden).
 #include <vector>
 
+#include "kv/missing.h"
+
 namespace kvsvd {
 
-constexpr double kMissing = 1e30;  // what a failed solver leaves in its outputs
+using kv::kMissing;  // what a failed solver leaves in its outputs
 constexpr double kThreshold = 1e-10;
 
 // A decomposition held column-major: U(i, j) = u[j·m + i], V(i, j) = v[j·n + i].

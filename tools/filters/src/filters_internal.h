@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "kv/missing.h"
+
 namespace zdz {
 
-constexpr double kDummy = 1e30;
+constexpr double kDummy = kv::kMissing;
 
 // The magnitude test: |v| >= 1e30 is a sample without data.
 inline bool IsDummyMagnitude(double v)

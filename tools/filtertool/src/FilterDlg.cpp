@@ -202,13 +202,13 @@ BOOL CFilterDlg::OnInitDialog()
     m_logFrequencyButton.SetIcon(LoadIcon(nullptr, IDI_FT_LOG_FREQ));
     m_logAmplitudeButton.SetIcon(LoadIcon(nullptr, IDI_FT_LOG_AMP));
 
-    if (CWnd* w = GetDlgItem(IDC_FT_GRID_PLACE)) AddAnchor(*w, ANCHOR_TOP_LEFT, ANCHOR_TOP_RIGHT);
+    if (CWnd* w = GetDlgItem(IDC_FT_GRID_PLACE)) AnchorControl(*w, 0, 0, 100, 0);
     for (int id : {IDC_FT_RESULT_PLACE, IDC_FT_SPECTRAL_PLACE})
-        if (CWnd* w = GetDlgItem(id)) AddAnchor(*w, ANCHOR_TOP_LEFT, ANCHOR_BOTTOM_RIGHT);
+        if (CWnd* w = GetDlgItem(id)) AnchorControl(*w, 0, 0, 100, 100);
     m_resultBottom = placeOf(IDC_FT_RESULT_PLACE).bottom;
     m_spectralTop = placeOf(IDC_FT_SPECTRAL_PLACE).top;
     for (int id : {IDC_FT_SPECTRAL_ZOOM, IDC_FT_LOG_FREQ, IDC_FT_LOG_AMP})
-        if (CWnd* w = GetDlgItem(id)) AddAnchor(*w, ANCHOR_TOP_LEFT);
+        if (CWnd* w = GetDlgItem(id)) AnchorControl(*w, 0, 0);
     // The views take the places of their frames.
     m_lineGrid->m_session = m_resultPlot->m_session = m_session;
     m_lineGrid->m_owner = m_resultPlot->m_owner = m_spectrumPlot->m_owner = m_hWnd;
@@ -397,9 +397,11 @@ void CFilterDlg::OnTimeChannel()
         const int line = m_model.currentLine;
         const long rows = m_model.lines[line].locationNum;
         const int channel = item - 1;
-        const kvfilter::Interval i = kvfilter::IntervalFromTime(kvfilter::GetValue(*m_session, line, channel, 0),
-                                                                kvfilter::GetValue(*m_session, line, channel, rows - 1),
-                                                                rows);
+        // A line without rows has no time of its own to read (row -1 would be another line's cell).
+        const kvfilter::Interval i =
+            rows < 1 ? kvfilter::IntervalFromTime(0, 0, rows)
+                     : kvfilter::IntervalFromTime(kvfilter::GetValue(*m_session, line, channel, 0),
+                                                  kvfilter::GetValue(*m_session, line, channel, rows - 1), rows);
         m_model.interval = i.interval;
         m_model.rate = i.rate;
     }

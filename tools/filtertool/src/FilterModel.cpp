@@ -16,12 +16,15 @@ const char* const kNames[kFilterCount] = {"Low pass filter",    "High pass filte
                                           "Band remove filter", "Mean filter",      "Median filter",
                                           "Gaussian filter"};
 
-// The value of a cell as read in its channel's type (text channels and the missing markers give 1e30).
+// The value of a cell as read in its channel's type (text channels, the missing markers and values that are no
+// finite number give 1e30).
 double convert(DataType type, float f, double d, int i, std::int32_t l)
 {
     switch (type) {
-    case DT_FLOAT: return std::fabs(static_cast<double>(f) - static_cast<double>(1e30f)) < 0.0001 ? kMissing : f;
-    case DT_DOUBLE: return std::fabs(d - kMissing) < 0.0001 ? kMissing : d;
+    case DT_FLOAT:
+        return !std::isfinite(f) || std::fabs(static_cast<double>(f) - static_cast<double>(1e30f)) < 0.0001 ? kMissing
+                                                                                                            : f;
+    case DT_DOUBLE: return !std::isfinite(d) || std::fabs(d - kMissing) < 0.0001 ? kMissing : d;
     case DT_INT:
     case DT_LONG: return l == 2147483647 ? kMissing : static_cast<double>(l);
     case DT_SHORT: return i == 32767 ? kMissing : static_cast<double>(i);

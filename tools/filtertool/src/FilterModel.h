@@ -8,12 +8,13 @@
 #include <vector>
 
 #include "kv/core/KVFileUtil.h"
+#include "kv/missing.h"
 
 class CFileSession;
 
 namespace kvfilter {
 
-constexpr double kMissing = 1e30;
+using kv::kMissing;
 
 // The seven filters, in the order of the filter list.
 enum class FilterKind { LowPass, HighPass, BandPass, BandRemove, Mean, Median, Gaussian };
@@ -77,8 +78,8 @@ struct FilterParameters {
 // R(i) on the N frequencies: the filter's gains on the first N/2 + 1, mirrored.
 void BuildResponse(const FilterParameters& p, const std::vector<double>& frequencies, std::vector<double>& response);
 
-// One cell of the session as the filter reads it: 1e30 for a deleted location, a text channel and every
-// missing marker (the floats' and doubles' 1e30 and the integer types' largest value).
+// One cell of the session as the filter reads it: 1e30 for a deleted location, a text channel, every missing
+// marker (the floats' and doubles' 1e30 and the integer types' largest value) and a value that is no finite number.
 double GetValue(CFileSession& session, int line, int channel, long row);
 // count cells of one line from row first on, by the same rules, read as one block.
 void ReadValues(CFileSession& session, int line, int channel, long first, long count, double* out);

@@ -59,13 +59,12 @@ SaveResult SaveFiltered(CFileSession& session, const FilterSettings& run, CKVFil
     if (kvtools::RefuseReadOnly(&session)) return result;
     int target = save.channel;
     if (save.mode == 0) {
-        const int before = session.GetChannelNumber();
-        session.InsertColumn(before, DT_DOUBLE, save.name, save.units);
-        if (session.GetChannelNumber() != before + 1) {
+        const std::vector<int> added = kvtools::InsertChannels(session, -1, {{save.name, save.units}});
+        if (added.empty()) {
             result.status = KVToolStatus::Failed;
             return result;
         }
-        target = before;
+        target = added[0];
         result.created = true;
     } else if (target < 0 || target >= session.GetChannelNumber() || session.GetColumnDataType(target) == DT_TEXT) {
         AfxMessageBox("Please select an existing channel.");

@@ -207,66 +207,75 @@ TEST(FilterRun, RunningFiltersInBlocksEqualTheWholeLine)
     }
 }
 
-// A deleted location and an integer channel's missing marker stop the segments whose windows hold them: they
-// are listed, and their replaced rows keep 1e30.
+// A deleted location, an integer channel's missing marker and a value that is no finite number stop the segments
+// whose windows hold them: they are listed, and their replaced rows keep 1e30.
 TEST(FilterRun, SegmentsWithMissingValuesAreListedAndLeftOut)
 {
     const int n = 64;
     std::vector<double> v = sines(n, 100.0, {{10.0, 0.05}});
     for (double& d : v) d = std::round(d);
-    std::vector<double> withMarker = v;
-    withMarker[40] = M;
-    Session r(fttest::Survey({{"L1", n}, {"L2", n}}, {fttest::Numeric(
-                                                         "I",
-                                                         [&] {
-                                                             std::vector<double> all = v;
-                                                             all.insert(all.end(), withMarker.begin(),
-                                                                        withMarker.end());
-                                                             return all;
-                                                         }(),
-                                                         2)}));
-    ASSERT_TRUE(r.loaded);
-    r.o.s.MarkLocation(0, 20, 1);
-    ASSERT_EQ(r.m.TypeFftLength(16), "");
-    FilterParameters p;
-    p.kind = FilterKind::LowPass;
-    p.lowCut = 0.2f;
-    CFilterChain chain(r.o.s, fttest::SettingsOf(r.m, p, 0));
-    ASSERT_EQ(RunFilter(chain), KVToolStatus::Done);
-    const std::pair<int, long> missing[] = {{0, 20}, {1, 40}};
-    std::vector<SegmentError> expected;
-    for (auto [line, row] : missing) {
-        const LineSelection& s = r.m.selections[line];
-        for (int k = 0; k < s.segmentCount; ++k) {
-            const SegmentWindow w = WindowOf(s, k);
-            if (row >= w.start && row < w.start + s.fftLength)
-                expected.push_back({line, k, static_cast<std::int32_t>(w.start),
-                                    static_cast<std::int32_t>(w.start + s.fftLength - 1)});
-        }
-    }
-    ASSERT_EQ(chain.Errors().size(), expected.size());
-    for (std::size_t k = 0; k < expected.size(); ++k) {
-        EXPECT_EQ(chain.Errors()[k].line, expected[k].line);
-        EXPECT_EQ(chain.Errors()[k].segment, expected[k].segment);
-        EXPECT_EQ(chain.Errors()[k].first, expected[k].first);
-        EXPECT_EQ(chain.Errors()[k].last, expected[k].last);
-    }
-    for (int line = 0; line < 2; ++line) {
-        const std::vector<double> f = fttest::FileValues(chain.FilteredFile(), 0, line);
-        const std::vector<double> spectrum = fttest::FileValues(chain.SpectrumFile(), 1, line);
-        const LineSelection& s = r.m.selections[line];
-        for (int k = 0; k < s.segmentCount; ++k) {
-            const SegmentWindow w = WindowOf(s, k);
-            const bool failed = std::any_of(expected.begin(), expected.end(),
-                                            [&](const SegmentError& e) { return e.line == line && e.segment == k; });
-            for (long row = w.first; row <= w.last; ++row) {
-                if (failed)
-                    EXPECT_EQ(f[row], M) << line << " " << row;
-                else
-                    EXPECT_LT(std::fabs(f[row]), 1000.0) << line << " " << row;
+    const struct {
+        const char* what;
+        int type;
+        std::pair<int, long> missing[2];  // line and row
+        double second;  // the value at the second line's row
+        bool deleteFirst;  // the first line's row is a deleted location, else it holds no number
+    } cases[] = {
+        {"a deleted location and an integer's marker", 2, {{0, 20}, {1, 40}}, M, true},
+        {"no number and an infinity in doubles", 1, {{0, 20}, {1, 40}}, HUGE_VAL, false},
+        {"an infinity in floats", 0, {{0, 5}, {1, 63}}, -HUGE_VAL, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<double> all = v, second = v;
+        if (!c.deleteFirst) all[c.missing[0].second] = std::nan("");
+        second[c.missing[1].second] = c.second;
+        all.insert(all.end(), second.begin(), second.end());
+        Session r(fttest::Survey({{"L1", n}, {"L2", n}}, {fttest::Numeric("V", all, c.type)}));
+        ASSERT_TRUE(r.loaded);
+        if (c.deleteFirst) r.o.s.MarkLocation(0, c.missing[0].second, 1);
+        ASSERT_EQ(r.m.TypeFftLength(16), "");
+        FilterParameters p;
+        p.kind = FilterKind::LowPass;
+        p.lowCut = 0.2f;
+        CFilterChain chain(r.o.s, fttest::SettingsOf(r.m, p, 0));
+        ASSERT_EQ(RunFilter(chain), KVToolStatus::Done);
+        std::vector<SegmentError> expected;
+        for (auto [line, row] : c.missing) {
+            const LineSelection& s = r.m.selections[line];
+            for (int k = 0; k < s.segmentCount; ++k) {
+                const SegmentWindow w = WindowOf(s, k);
+                if (row >= w.start && row < w.start + s.fftLength)
+                    expected.push_back({line, k, static_cast<std::int32_t>(w.start),
+                                        static_cast<std::int32_t>(w.start + s.fftLength - 1)});
             }
-            EXPECT_EQ(spectrum[k * s.fftLength] == M, failed) << line << " " << k;
         }
+        ASSERT_EQ(chain.Errors().size(), expected.size());
+        for (std::size_t k = 0; k < expected.size(); ++k) {
+            EXPECT_EQ(chain.Errors()[k].line, expected[k].line);
+            EXPECT_EQ(chain.Errors()[k].segment, expected[k].segment);
+            EXPECT_EQ(chain.Errors()[k].first, expected[k].first);
+            EXPECT_EQ(chain.Errors()[k].last, expected[k].last);
+        }
+        for (int line = 0; line < 2; ++line) {
+            const std::vector<double> f = fttest::FileValues(chain.FilteredFile(), 0, line);
+            const std::vector<double> spectrum = fttest::FileValues(chain.SpectrumFile(), 1, line);
+            const LineSelection& s = r.m.selections[line];
+            for (int k = 0; k < s.segmentCount; ++k) {
+                const SegmentWindow w = WindowOf(s, k);
+                const bool failed = std::any_of(expected.begin(), expected.end(), [&](const SegmentError& e) {
+                    return e.line == line && e.segment == k;
+                });
+                for (long row = w.first; row <= w.last; ++row) {
+                    if (failed)
+                        EXPECT_EQ(f[row], M) << line << " " << row;
+                    else
+                        EXPECT_LT(std::fabs(f[row]), 1000.0) << line << " " << row;
+                }
+                EXPECT_EQ(spectrum[k * s.fftLength] == M, failed) << line << " " << k;
+            }
+        }
+        r.o.s.changed = FALSE;
     }
 }
 

@@ -2,6 +2,7 @@
 // values read from the session and the checks of a run.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 
 #include "filter_fixture.h"
@@ -163,6 +164,18 @@ TEST(FilterRules, ValuesOfEveryTypeWithMarkersAndDeletedLocations)
         EXPECT_EQ(block, c.expected) << "channel " << c.channel;
     }
     o.s.changed = FALSE;
+
+    // A value that is no finite number is missing too, in floats and doubles.
+    const std::vector<double> odd{std::nan(""), HUGE_VAL, -HUGE_VAL, 1.5};
+    fttest::Opened n(fttest::Survey({{"L1", 4}}, {fttest::Numeric("F", odd, 0), fttest::Numeric("D", odd, 1)}));
+    ASSERT_TRUE(n.ok);
+    for (int channel : {0, 1}) {
+        std::vector<double> cells, block(4, 0.0);
+        for (long row = 0; row < 4; ++row) cells.push_back(GetValue(n.s, 0, channel, row));
+        ReadValues(n.s, 0, channel, 0, 4, block.data());
+        EXPECT_EQ(cells, (std::vector<double>{M, M, M, 1.5})) << "channel " << channel;
+        EXPECT_EQ(block, (std::vector<double>{M, M, M, 1.5})) << "channel " << channel;
+    }
 }
 
 TEST(FilterRules, IntervalFromTimeChannel)

@@ -115,6 +115,10 @@ AbsGravityResult RunAbsGravity(CFileSession& session, const AbsGravitySettings& 
     progress.Step(50);
 
     result.output = ResolveOutput(session, s.output, MissingTarget::Refuse, {s.readingChannel, "", 3});
+    if (result.output < 0) {
+        result.status = KVToolStatus::Failed;
+        return result;
+    }
     WriteWholeChannel(session, result.output, values);
     session.RefreshSSViews();
     progress.Step(100);

@@ -1,6 +1,7 @@
 #include "DemRegion.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -133,10 +134,14 @@ void AppendValue(std::string& out, int type, int width, double v)
 // Which values of the new line go into a channel.
 enum class Values { Longitude, Latitude, Elevation, Missing };
 
+// A stop asked through the progress while the values are written.
+struct Stopped { };
+
 struct Writer {
     CStdioFile& file;
     const KVToolProgress& progress;
-    // Writes the new line's values of one channel in blocks.
+    // Writes the new line's values of one channel in blocks; throws Stopped when the progress asks to stop, and the
+    // file's own exception when a write fails.
     bool Put(Values what, int type, int width, int elementsPerLocation, const DemModel& model, const DemWindow& w,
              const std::string& demPath)
     {
@@ -147,6 +152,7 @@ struct Writer {
             file.Write(block.data(), block.size());
             block.clear();
             progress.Step(total > 0 ? static_cast<int>(written * 100 / total) : 0);
+            if (progress.Cancelled()) throw Stopped{};
         };
         auto put = [&](double v) {
             for (int e = 0; e < elementsPerLocation; ++e) AppendValue(block, type, width, e == 0 ? v : kMissing);
@@ -284,7 +290,8 @@ bool CutWindow(const DemModel& m, const GeoRegion& r, DemWindow& w)
     return true;
 }
 
-DemExtractResult ExtractDemRegion(const DemExtractSettings& s, const KVToolProgress& progress)
+DemExtractResult ExtractDemRegion(const DemExtractSettings& s, const KVToolProgress& progress,
+                                  const std::function<void(const std::string&)>& stage)
 {
     DemExtractResult result;
     if (s.demPath.empty() || !ModelUsable(s.model)) {
@@ -312,6 +319,18 @@ DemExtractResult ExtractDemRegion(const DemExtractSettings& s, const KVToolProgr
             result.status = KVToolStatus::Failed;
             return result;
         }
+    }
+    // What the region asks for is weighed before anything is written: a header may promise a raster far larger than
+    // its file (whose samples past the end are missing), and such a window is bounded here, not by a full disk.
+    if (w.nLat > kMaxDemPoints || w.nLon > kMaxDemPoints || w.Total() > kMaxDemPoints) {
+        char text[320];
+        std::snprintf(text, sizeof text,
+                      "The selected region holds %lld x %lld points of the DEM-file, more than the %lld points that "
+                      "can be extracted at once.\nChoose a smaller region.",
+                      static_cast<long long>(w.nLat), static_cast<long long>(w.nLon),
+                      static_cast<long long>(kMaxDemPoints));
+        AfxMessageBox(text);
+        return result;
     }
 
     CKVFileUtil existing;
@@ -357,10 +376,21 @@ DemExtractResult ExtractDemRegion(const DemExtractSettings& s, const KVToolProgr
 
     kvsys::AtomicFile target;
     bool written = false;
-    if (target.Open(s.outputPath)) {
+    bool stopped = false;
+    bool modelFailed = false;
+    std::string writeFailure;
+    if (!target.Open(s.outputPath)) {
+        writeFailure = CFileException(CFileException::OsErrorToCause(target.Error() ? target.Error() : errno),
+                                      target.Error() ? target.Error() : errno, s.outputPath)
+                           .GetErrorMessage();
+    } else {
         try {
             CStdioFile out;
-            if (out.Open(target.CopyPath(), CFile::modeWrite | CFile::typeBinary)) {
+            CFileException opening;
+            if (!out.Open(target.CopyPath(), CFile::modeWrite | CFile::typeBinary, &opening)) {
+                writeFailure = CFileException(opening.m_cause, static_cast<int>(opening.m_lOsError), s.outputPath)
+                                   .GetErrorMessage();
+            } else {
                 written = layout->SaveChangedProfileStructureToFile(&out, lines) &&
                           layout->SaveChannelStructureToFile(&out) && layout->StartWriteDataToFile(&out);
                 Writer writer{out, progress};
@@ -393,20 +423,47 @@ DemExtractResult ExtractDemRegion(const DemExtractSettings& s, const KVToolProgr
                                         : chan == result.elevChannel ? Values::Elevation
                                                                      : Values::Missing;
                     const int elements = type == DT_TEXT ? 1 : perLocation;
-                    if (!writer.Put(what, type, type == DT_TEXT ? width : 0, elements, s.model, w, s.demPath))
+                    if (stage && what != Values::Missing)
+                        stage(what == Values::Longitude  ? "Export Longitude"
+                              : what == Values::Latitude ? "Export Latitude"
+                                                         : "Read DEM and dump data");
+                    if (!writer.Put(what, type, type == DT_TEXT ? width : 0, elements, s.model, w, s.demPath)) {
                         written = false;
+                        modelFailed = what == Values::Elevation;
+                    }
                 }
                 written = written && layout->EndWriteDataToFile(&out);
                 out.Close();
             }
-        } catch (const CFileException&) {
+        } catch (const Stopped&) {
             written = false;
+            stopped = true;
+        } catch (const CFileException& e) {
+            written = false;
+            // A write into the copy fails as a write of the output (a read of the existing file is no write).
+            if (e.m_strFileName == target.CopyPath())
+                writeFailure =
+                    CFileException(e.m_cause, static_cast<int>(e.m_lOsError), s.outputPath).GetErrorMessage();
         }
     }
     if (s.append) existing.CloseCurFile();
-    if (!written || !target.Commit()) {
+    if (written && !target.Commit()) {
+        written = false;
+        const int error = target.Error() ? target.Error() : errno;
+        writeFailure = CFileException(CFileException::OsErrorToCause(error), error, s.outputPath).GetErrorMessage();
+    }
+    if (!written) {
         target.Cancel();
-        AfxMessageBox(s.append ? "Unsuccessful operation to append data" : kCannotRead);
+        if (stopped) {
+            result.status = KVToolStatus::Cancelled;
+            return result;
+        }
+        // The write's own failure says so with the file's name; a model that cannot be read, or an existing file
+        // that cannot be carried over, says what it always said.
+        if (!writeFailure.empty() && !modelFailed)
+            AfxMessageBox(writeFailure, MB_OK | MB_ICONERROR);
+        else
+            AfxMessageBox(s.append ? "Unsuccessful operation to append data" : kCannotRead);
         result.status = KVToolStatus::Failed;
         return result;
     }

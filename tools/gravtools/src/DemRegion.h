@@ -4,6 +4,7 @@
 // geographic region is cut out, snapped outward to model nodes, and written as one line of points (longitude,
 // latitude, elevation) into a survey file, a new one or an existing one the line is appended to.
 #include <cstdint>
+#include <functional>
 #include <istream>
 #include <string>
 
@@ -52,6 +53,10 @@ struct DemWindow {
 // overlap. The same integers place the window's edges and its first row and column.
 bool CutWindow(const DemModel& model, const GeoRegion& region, DemWindow& window);
 
+// The most points one extraction writes: a whole model tile of 4800 x 6000 nodes fits, a header of absurd size
+// over a small file does not run until the disk is full.
+constexpr std::int64_t kMaxDemPoints = 30000000;
+
 struct DemExtractSettings {
     std::string demPath, outputPath;
     bool append = false;
@@ -66,7 +71,12 @@ struct DemExtractResult {
     DemWindow window;
 };
 // Cuts the window out and writes it, with the messages of each refusal. The output is written beside itself
-// and renamed over it only once complete; a model that cannot be read leaves the output as it was.
-DemExtractResult ExtractDemRegion(const DemExtractSettings& settings, const KVToolProgress& progress = {});
+// and renamed over it only once complete; a model that cannot be read, a write that fails (its message names the
+// file and the cause) or a stop through progress (Cancelled) leaves the output as it was. A window of more than
+// kMaxDemPoints points is refused before anything is written.
+// stage, when given, hears the status text of each channel written ("Export Longitude", "Export Latitude", "Read
+// DEM and dump data").
+DemExtractResult ExtractDemRegion(const DemExtractSettings& settings, const KVToolProgress& progress = {},
+                                  const std::function<void(const std::string&)>& stage = {});
 
 }  // namespace kvgrav

@@ -90,9 +90,12 @@ int ResolveOutput(CFileSession& session, const OutputChoice& choice, MissingTarg
     if (!choice.create && missing == MissingTarget::Refuse) return -1;
     const int count = session.GetChannelNumber();
     const int position = place.after >= 0 ? session.GetDisplayChanIndex(place.after) + 1 : count;
-    session.InsertColumn(position < 0 ? count : position, DT_DOUBLE, NewChannelName(choice, missing), place.units);
-    if (place.decimals >= 0) session.SetChannelNumDecPlaces(count, place.decimals);
-    return count;
+    // A file that cannot grow has had its message from the session; the run then writes nothing.
+    const std::vector<int> added = InsertChannels(session, position < 0 ? count : position,
+                                                  {{NewChannelName(choice, missing), place.units}});
+    if (added.empty()) return -1;
+    if (place.decimals >= 0) session.SetChannelNumDecPlaces(added[0], place.decimals);
+    return added[0];
 }
 
 void OutputControls::Show(CDialog& dialog) const

@@ -10,6 +10,7 @@
 
 #include "kv/core/FileSession.h"
 #include "kv/core/KVFileUtil.h"
+#include "kv/missing.h"
 #include "kv/tools/ToolChannels.h"
 
 class CComboBox;
@@ -17,7 +18,7 @@ class CDialog;
 
 namespace kvgrav {
 
-constexpr double kMissing = 1e30;
+using kv::kMissing;
 // Missing: within 1e-4 of 1e30, or no finite number at all.
 inline bool IsMissing(double v)
 {
@@ -74,7 +75,8 @@ std::string NewChannelName(const OutputChoice& choice, MissingTarget missing);
 // new name that cannot be stored.
 bool RefuseOutput(const OutputChoice& choice, MissingTarget missing);
 // The file index of the output: the existing channel, or a new double channel inserted as told (its file index
-// is the channel count before the insert).
+// is the channel count before the insert); -1 when "Overwrite" has no channel under Refuse, or when the file could
+// not take the new channel (the session has told why).
 int ResolveOutput(CFileSession& session, const OutputChoice& choice, MissingTarget missing, const NewChannel& place);
 
 // The radio buttons, the list and the name field of an output choice in a dialog: "Create" shows the field

@@ -182,6 +182,12 @@ GravCorrectionResult RunGravCorrection(CFileSession& session, const GravCorrecti
     for (int a = 0; a < kAlgorithmCount; ++a) {
         if (!s.checked[a]) continue;
         result.outputs[a] = ResolveOutput(session, s.outputs[a], MissingTarget::CreateUnderscored, {after, "mG", -1});
+        // No output the file could not take: nothing is written at all.
+        if (result.outputs[a] < 0) {
+            session.RefreshSSViews();
+            result.status = KVToolStatus::Failed;
+            return result;
+        }
         after = result.outputs[a];
     }
 

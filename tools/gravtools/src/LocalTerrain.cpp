@@ -85,12 +85,11 @@ LocalTerrainResult RunLocalTerrain(CFileSession& session, CKVFileUtil& points, c
     if (s.dataStation < 0 || s.pointStation < 0) return result;
     if (s.dataX < 0 || s.dataY < 0 || s.dataZ < 0 || s.pointX < 0 || s.pointY < 0 || s.pointZ < 0) return result;
     if (RefuseOutput(s.output, MissingTarget::Refuse)) return result;
-    if (!s.output.create && session.GetColumnDataType(s.output.overwrite) != DT_DOUBLE &&
-        AfxMessageBox("Data type of Output Channel is not Double Float. Possible loss of data precision.\nContinue?",
-                      MB_YESNO | MB_ICONQUESTION) != IDYES)
-        return result;
     result.output = ResolveOutput(session, s.output, MissingTarget::Refuse, {});
-    if (result.output < 0) return result;
+    if (result.output < 0) {
+        result.status = KVToolStatus::Failed;
+        return result;
+    }
 
     const bool dataText = session.GetColumnDataType(s.dataStation) == DT_TEXT;
     const bool pointText = points.GetChannelDataType(s.pointStation) == DT_TEXT;

@@ -227,6 +227,12 @@ void CLocalTerrainCorrectionDlg::OnOK()
 {
     kvgrav::LocalTerrainSettings settings;
     if (!m_session || !m_points || !TakeSettings(settings)) return;
+    // An existing output of another type than double: the user decides whether its precision will do.
+    if (!settings.output.create && settings.output.overwrite >= 0 &&
+        m_session->GetColumnDataType(settings.output.overwrite) != DT_DOUBLE &&
+        MessageBox("Data type of Output Channel is not Double Float. Possible loss of data precision.\nContinue?",
+                   "Data type mismatch", MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return;
     KVToolProgress progress;
     progress.step = [this](int p) {
         m_progress.SetPos(p);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <numeric>
 
 #include "GravChannels.h"
@@ -40,10 +41,15 @@ struct ForwardDuring {
 
 }  // namespace
 
-int ZoneOfLongitude(double longitude)
+ProjectionEntries LinkedProjection()
+{
+    return {&Export_DefenseFromLatLonToMerc, &Export_LongitudeToZone};
+}
+
+int ZoneOfLongitude(double longitude, const ProjectionEntries& projection)
 {
     int zone = 0;
-    Export_LongitudeToZone(longitude < 0 ? -1 : 1, std::fabs(longitude), &zone);
+    projection.longitudeToZone(longitude < 0 ? -1 : 1, std::fabs(longitude), &zone);
     return zone;
 }
 
@@ -58,9 +64,14 @@ bool GridNodeCounts(double xSpan, double ySpan, double cell, int& nU, int& nV)
 }
 
 RegionalGridResult BuildRegionalGrid(const ElevationPoints& p, const RegionalGridSettings& s,
-                                     const KVToolProgress& progress, HWND textWindow)
+                                     const KVToolProgress& progress, HWND textWindow,
+                                     const std::function<void(const std::string&)>& stage)
 {
+    auto say = [&](const std::string& text) {
+        if (stage) stage(text);
+    };
     RegionalGridResult result;
+    say("Calculate UTM Coordinates...");
     const std::size_t n = std::min({p.lon.size(), p.lat.size(), p.elevation.size()});
     std::vector<double> east, north, elevation;
     east.reserve(n), north.reserve(n), elevation.reserve(n);
@@ -70,8 +81,7 @@ RegionalGridResult BuildRegionalGrid(const ElevationPoints& p, const RegionalGri
         double e = kMissing, no = kMissing;
         // A point without a position would only widen the extents.
         if (IsUsable(lon) && IsUsable(lat))
-            Export_DefenseFromLatLonToMerc(s.polar ? 1 : 0, lat < 0 ? 1 : 0, lon < 0 ? -1 : 1, lon, lat, s.ellipsoid,
-                                           &e, &no);
+            s.projection.toMercator(s.polar ? 1 : 0, lat < 0 ? 1 : 0, lon < 0 ? -1 : 1, lon, lat, s.ellipsoid, &e, &no);
         if (!IsUsable(e) || !IsUsable(no)) {
             ++result.left;
             continue;
@@ -81,8 +91,14 @@ RegionalGridResult BuildRegionalGrid(const ElevationPoints& p, const RegionalGri
         elevation.push_back(IsUsable(p.elevation[i]) ? p.elevation[i] : kMissing);
     }
     progress.Step(0);
+    say("");
     if (east.empty()) {
-        AfxMessageBox("Check settings for grid cell size");
+        char text[160];
+        std::snprintf(text, sizeof text,
+                      "None of the %zu points of the elevation file has a longitude and latitude that can be "
+                      "converted to UTM coordinates.\nNo grid was made.",
+                      n);
+        AfxMessageBox(text);
         return result;
     }
     const auto [eMin, eMax] = std::minmax_element(east.begin(), east.end());
@@ -135,6 +151,7 @@ RegionalGridResult BuildRegionalGrid(const ElevationPoints& p, const RegionalGri
     const std::size_t nodes = static_cast<std::size_t>(result.nU) * result.nV;
     std::vector<float> level(nodes, 0.0f), out(nodes, 1e30f);
     int status = 0;
+    say("Build Grid...");
     {
         const ForwardDuring forward(textWindow);
         Interp_2D_3D_no_grad_remove(static_cast<int>(x.size()), x.data(), y.data(), z.data(), v.data(),

@@ -2,6 +2,7 @@
 // The regional elevation grid: points given by longitude, latitude and elevation are projected to UTM (or polar
 // stereographic) coordinates, points that coincide are merged, and the rest are gridded by natural-neighbour
 // interpolation into a grid file of the terrain correction.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,14 +15,25 @@ struct ElevationPoints {
     std::vector<double> lon, lat, elevation;
 };
 
+// The two functions of the projection library the grid needs: latitude and longitude to UTM (or polar
+// stereographic) coordinates, and a longitude's zone. The wizard binds them by name from the library it loads;
+// by default they are the ones this library links.
+struct ProjectionEntries {
+    int (*toMercator)(int kind, int south, int eastWest, double longitude, double latitude, int ellipsoid,
+                      double* easting, double* northing);
+    int (*longitudeToZone)(int eastWest, double longitude, int* zone);
+};
+ProjectionEntries LinkedProjection();
+
 // The UTM zone of a longitude (signed degrees).
-int ZoneOfLongitude(double longitude);
+int ZoneOfLongitude(double longitude, const ProjectionEntries& projection = LinkedProjection());
 
 struct RegionalGridSettings {
     std::string gridPath;
     double cell = 1000;
     int ellipsoid = 22;  // projection code
     bool polar = false;
+    ProjectionEntries projection = LinkedProjection();
 };
 
 struct RegionalGridResult {
@@ -37,9 +49,13 @@ struct RegionalGridResult {
 // positive number or gives more than 10^8 nodes.
 bool GridNodeCounts(double xSpan, double ySpan, double cell, int& nU, int& nV);
 
-// Projects, merges, grids and saves. Refusals and failures come with their messages ("Check settings for grid
-// cell size", a grid file that cannot be written). Progress: the projection, then the interpolation's texts.
+// Projects, merges, grids and saves. Refusals and failures come with their messages (no point with a position
+// that can be projected, "Check settings for grid cell size", a grid file that cannot be written). Progress: the
+// projection, then the interpolation's texts.
+// stage, when given, hears the status text of each step: "Calculate UTM Coordinates..." as the projection starts,
+// "" when it is done, "Build Grid..." as the gridding starts.
 RegionalGridResult BuildRegionalGrid(const ElevationPoints& points, const RegionalGridSettings& settings,
-                                     const KVToolProgress& progress = {}, HWND textWindow = nullptr);
+                                     const KVToolProgress& progress = {}, HWND textWindow = nullptr,
+                                     const std::function<void(const std::string&)>& stage = {});
 
 }  // namespace kvgrav

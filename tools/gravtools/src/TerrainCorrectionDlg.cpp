@@ -144,6 +144,8 @@ void CTerrainCorrectionDlg::OnInnerKillFocus()
 
 bool CTerrainCorrectionDlg::LoadGrid(const std::string& path)
 {
+    // The grid of a running correction stays as it is until the run has ended.
+    if (m_worker) return false;
     SetDlgItemText(IDC_TC_GRID_FILE, path);
     m_gridLoaded = false;
     kvgrav::TerrainGrid grid;
@@ -160,8 +162,16 @@ bool CTerrainCorrectionDlg::LoadGrid(const std::string& path)
     return m_gridLoaded;
 }
 
+void CTerrainCorrectionDlg::enableInputs(bool enabled)
+{
+    for (int id : {IDC_TC_BROWSE, IDC_TC_X, IDC_TC_Y, IDC_TC_ELEVATION, IDC_TC_DENSITY, IDC_TC_INNER, IDC_TC_OUTER})
+        if (CWnd* w = GetDlgItem(id)) w->EnableWindow(enabled);
+    kOutput.Enable(*this, enabled);
+}
+
 void CTerrainCorrectionDlg::OnBrowse()
 {
+    if (m_worker) return;
     CFileDialog dialog(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST, "Grid Files (*.tgq)|*.tgq|", this);
     if (dialog.DoModal() != IDOK) return;
     LoadGrid(dialog.GetPathName());
@@ -191,6 +201,8 @@ void CTerrainCorrectionDlg::OnOK()
     m_progress.SetRange32(0, 100);
     m_progress.SetPos(0);
     if (CWnd* ok = GetDlgItem(IDOK)) ok->EnableWindow(FALSE);
+    // Nothing that feeds the run can change while it goes: the grid, the channels, the output, the parameters.
+    enableInputs(false);
     SetDlgItemText(IDCANCEL, "Cancel");
     m_cancel.store(false);
 
@@ -198,18 +210,21 @@ void CTerrainCorrectionDlg::OnOK()
     const double density = m_density;
     const float inner = static_cast<float>(m_inner), outer = static_cast<float>(m_outer);
     const unsigned threads = m_threads;
+    // The run reads a grid of its own, so nothing the dialog does meanwhile can pull it away.
+    auto grid = std::make_shared<const kvgrav::TerrainGrid>(m_grid);
     m_worker = std::make_unique<CWorkerThread>();
-    const bool started = m_worker->Start([this, self, stations, density, inner, outer, threads] {
+    const bool started = m_worker->Start([this, self, grid, stations, density, inner, outer, threads] {
         auto handOut = [self](int i) {
             const std::string index = std::to_string(i);
             ::SendMessage(self, UM_TEXT, reinterpret_cast<WPARAM>(index.c_str()),
                           reinterpret_cast<LPARAM>("POINT_NUM"));
         };
-        m_run = kvgrav::CorrectTerrain(m_grid, density, inner, outer, *stations, threads, handOut, m_cancel);
+        m_run = kvgrav::CorrectTerrain(*grid, density, inner, outer, *stations, threads, handOut, m_cancel);
         ::PostMessage(self, UM_TEXT, 0, reinterpret_cast<LPARAM>(m_run.cancelled ? "TERMINATED" : "DONE"));
     });
     if (!started) {
         m_worker.reset();
+        enableInputs(true);
         SetDlgItemText(IDCANCEL, "Exit");
         updateCalculate();
     }
@@ -244,6 +259,7 @@ LRESULT CTerrainCorrectionDlg::OnUserText(WPARAM wParam, LPARAM lParam)
         m_runFinished = true;
         SetFocus();
         m_session->RefreshSSViews();
+        enableInputs(true);
         SetDlgItemText(IDCANCEL, "Exit");
         std::string done = "Done!";
         if (m_run.failed > 0) {

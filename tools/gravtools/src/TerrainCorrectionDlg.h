@@ -25,7 +25,8 @@ public:
     void OnCancel() override;
     void DoDataExchange(CDataExchange* dx) override;
 
-    // Reads a grid file as the browse button does (with its messages); true when it was loaded.
+    // Reads a grid file as the browse button does (with its messages); true when it was loaded. While a run goes
+    // nothing is read (false).
     bool LoadGrid(const std::string& path);
     bool GridLoaded() const { return m_gridLoaded; }
     // Whether a run finished, and the channel it wrote (-1 before).
@@ -49,6 +50,7 @@ private:
     void OnOutputRadio();
     void OnInnerKillFocus();
     void updateCalculate();
+    void enableInputs(bool enabled);
     void waitForWorker();
 
     CFileSession* m_session;

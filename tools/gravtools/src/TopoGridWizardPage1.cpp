@@ -95,12 +95,14 @@ void CTopogGridWizardPage1::OnSurveyArea()
     CFileSession* s = m_owner->Session();
     const int lon = kvgrav::SelectedChannel(m_lonChannel), lat = kvgrav::SelectedChannel(m_latChannel);
     if (!s || lon < 0 || lat < 0) return;
-    double lonLo = 0, lonHi = 0, latLo = 0, latHi = 0;
-    if (!kvgrav::UsableRange(kvgrav::ReadChannel(*s, lon), lonLo, lonHi) ||
-        !kvgrav::UsableRange(kvgrav::ReadChannel(*s, lat), latLo, latHi))
-        return;
+    // The channels' statistics over the whole file, deleted locations left out.
+    KVStatistics lonStats, latStats;
+    s->GetStatisticsTotal(lon, lonStats);
+    s->GetStatisticsTotal(lat, latStats);
+    if (lonStats.count <= lonStats.missing || latStats.count <= latStats.missing) return;
     UpdateData(TRUE);
-    m_minLon = lonLo - 0.5, m_maxLon = lonHi + 0.5, m_minLat = latLo - 0.5, m_maxLat = latHi + 0.5;
+    m_minLon = lonStats.minimum - 0.5, m_maxLon = lonStats.maximum + 0.5;
+    m_minLat = latStats.minimum - 0.5, m_maxLat = latStats.maximum + 0.5;
     UpdateData(FALSE);
 }
 

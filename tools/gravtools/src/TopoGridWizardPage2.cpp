@@ -205,12 +205,27 @@ bool CTopogGridWizardPage2::Load()
     s.model = {m_rows, m_cols, m_minLon, m_maxLon, m_minLat, m_maxLat};
     s.region = m_owner->m_region;
     if (CFileSession* session = m_owner->Session()) s.refusedOutput = session->GetFileName();
+    // While the points are written the page keeps answering: "Load Data" (then "Stop") or the wizard's Cancel stops
+    // the load, and nothing else of the wizard can be pressed.
     KVToolProgress progress;
     progress.step = [this](int p) {
         m_progress.SetPos(p);
+        KVPumpMessages();
     };
-    SetDlgItemText(IDC_TW_STATUS, "Read DEM and dump data");
-    m_last = kvgrav::ExtractDemRegion(s, progress);
+    progress.cancel = [this] {
+        return m_stop;
+    };
+    m_loading = true;
+    m_stop = false;
+    SetDlgItemText(IDC_TW_LOAD, "Stop");
+    enableDuringLoad(false);
+    m_last = kvgrav::ExtractDemRegion(s, progress, [this](const std::string& text) {
+        SetDlgItemText(IDC_TW_STATUS, text);
+        m_stages.push_back(text);
+    });
+    m_loading = false;
+    SetDlgItemText(IDC_TW_LOAD, "Load Data");
+    enableDuringLoad(true);
     SetDlgItemText(IDC_TW_STATUS, "");
     m_progress.SetPos(0);
     if (m_last.status != KVToolStatus::Done) return false;
@@ -222,9 +237,29 @@ bool CTopogGridWizardPage2::Load()
     return true;
 }
 
+void CTopogGridWizardPage2::enableDuringLoad(bool enabled)
+{
+    for (int id : {IDC_TW_DEM_BROWSE, IDC_TW_ROWS, IDC_TW_COLS, IDC_TW_DEM_MIN_LAT, IDC_TW_DEM_MAX_LAT,
+                   IDC_TW_DEM_MIN_LON, IDC_TW_DEM_MAX_LON, IDC_TW_OUT_BROWSE, IDC_TW_NEW_FILE, IDC_TW_ADD_TO_FILE})
+        if (CWnd* w = GetDlgItem(id)) w->EnableWindow(enabled);
+    if (CPropertySheet* sheet = GetSheet()) sheet->SetWizardButtons(enabled ? PSWIZB_BACK | PSWIZB_NEXT : 0);
+}
+
 void CTopogGridWizardPage2::OnLoad()
 {
+    if (m_loading) {
+        m_stop = true;
+        return;
+    }
     Load();
+}
+
+BOOL CTopogGridWizardPage2::OnQueryCancel()
+{
+    // A running load is stopped first; the wizard stays.
+    if (!m_loading) return CPropertyPage::OnQueryCancel();
+    m_stop = true;
+    return FALSE;
 }
 
 LRESULT CTopogGridWizardPage2::OnWizardNext()

@@ -2,6 +2,7 @@
 // Step 2 of the regional topography grid wizard: the elevation model file and its header values, the survey file
 // the region's points go to (a new one, or an existing one they are appended to as a further line), and the load.
 #include <string>
+#include <vector>
 
 #include "DemRegion.h"
 #include "kv/ui/controls.h"
@@ -16,6 +17,7 @@ public:
     BOOL OnInitDialog() override;
     BOOL OnSetActive() override;
     LRESULT OnWizardNext() override;
+    BOOL OnQueryCancel() override;
     void DoDataExchange(CDataExchange* dx) override;
 
     // Takes a model file as the browse button does: its header, with the warnings.
@@ -34,17 +36,21 @@ public:
     int m_mode = 0;  // 0 new file, 1 add to file
     CProgressCtrl m_progress;
     CToolTipCtrl m_tips;
+    // The status texts of the last load, in order.
+    std::vector<std::string> m_stages;
 
 private:
     void OnModelBrowse();
     void OnOutputBrowse();
     void OnMode();
     void OnLoad();
+    void enableDuringLoad(bool enabled);
     void showRegion();
 
     CTopogGridWizardSheet* m_owner;
     std::string m_model, m_output;
     bool m_layoutOk = true;
     bool m_loaded = false;
+    bool m_loading = false, m_stop = false;
     kvgrav::DemExtractResult m_last;
 };

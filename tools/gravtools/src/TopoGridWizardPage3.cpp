@@ -13,6 +13,7 @@
 #include "kv/core/UAC.h"
 #include "kv/projection/map_proj.h"
 #include "kv/prompt.h"
+#include "kv/sys/library.h"
 #include "kv/ui/app.h"
 #include "kv/ui/commdlg.h"
 #include "kv/ui/msgmap.h"
@@ -79,6 +80,7 @@ CTopogGridWizardPage3::CTopogGridWizardPage3(CTopogGridWizardSheet* sheet)
 CTopogGridWizardPage3::~CTopogGridWizardPage3()
 {
     if (m_file) m_file->CloseCurFile();
+    if (m_library) FreeLibrary(m_library);
 }
 
 void CTopogGridWizardPage3::DoDataExchange(CDataExchange* dx)
@@ -143,17 +145,39 @@ bool CTopogGridWizardPage3::openPoints()
         SetDlgItemText(s.hi, any ? text : "");
     }
     if (anyLon) {
-        m_zone = kvgrav::ZoneOfLongitude(lonLo);
+        m_zone = kvgrav::ZoneOfLongitude(lonLo, m_projection);
         SetDlgItemText(IDC_TW_ZONE, std::to_string(m_zone));
-        if (kvgrav::ZoneOfLongitude(lonHi) != m_zone)
+        if (kvgrav::ZoneOfLongitude(lonHi, m_projection) != m_zone)
             AfxMessageBox("File has data from several UTM Grid Zones.\n UTM coordinates could be corrupted");
     }
     return true;
 }
 
+bool CTopogGridWizardPage3::bindProjection()
+{
+    if (m_library) return true;
+    m_library = LoadLibrary(m_libraryFile);
+    if (!m_library) {
+        AfxMessageBox("Unable to load MapProj module");
+        return false;
+    }
+    m_projection.toMercator = reinterpret_cast<decltype(m_projection.toMercator)>(
+        GetProcAddress(m_library, "Export_DefenseFromLatLonToMerc"));
+    m_projection.longitudeToZone = reinterpret_cast<decltype(m_projection.longitudeToZone)>(
+        GetProcAddress(m_library, "Export_LongitudeToZone"));
+    const char* missing = !m_projection.toMercator        ? "Function 00TM1 not found"
+                          : !m_projection.longitudeToZone ? "Function 00TM2 not found"
+                                                          : nullptr;
+    if (!missing) return true;
+    AfxMessageBox(missing);
+    FreeLibrary(m_library);
+    m_library = nullptr;
+    return false;
+}
+
 BOOL CTopogGridWizardPage3::OnSetActive()
 {
-    if (!openPoints()) return FALSE;
+    if (!bindProjection() || !openPoints()) return FALSE;
     GetSheet()->SetWizardButtons(PSWIZB_BACK | PSWIZB_FINISH);
     m_progress.SetPos(0);
     return CPropertyPage::OnSetActive();
@@ -210,8 +234,11 @@ BOOL CTopogGridWizardPage3::OnWizardFinish()
     progress.step = [this](int p) {
         m_progress.SetPos(p);
     };
-    SetDlgItemText(IDC_TW_STATUS, "Calculate UTM Coordinates...");
-    m_last = kvgrav::BuildRegionalGrid(m_points, s, progress, GetSafeHwnd());
+    s.projection = m_projection;
+    m_last = kvgrav::BuildRegionalGrid(m_points, s, progress, GetSafeHwnd(), [this](const std::string& text) {
+        SetDlgItemText(IDC_TW_STATUS, text);
+        m_stages.push_back(text);
+    });
     SetDlgItemText(IDC_TW_STATUS, "");
     m_progress.SetPos(0);
     if (m_last.status != KVToolStatus::Done) return FALSE;

@@ -2,10 +2,14 @@
 // and the output channels resolved, named, placed and typed as each tool says.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+
 #include "AbsGravity.h"
 #include "GravChannels.h"
 #include "GravCorrection.h"
 #include "grav_fixture.h"
+#include "kv/testing/file_limit.h"
 
 using gravtest::M;
 using gravtest::Numeric;
@@ -190,4 +194,47 @@ TEST(GravConventions, AbsoluteGravityGoesRightAfterTheReadingWithThreeDecimals)
     EXPECT_EQ(o.s.GetChannelUnits(9), "");
     EXPECT_EQ(o.s.GetColumnDataType(9), DT_DOUBLE);
     o.s.changed = FALSE;
+}
+
+// A new output channel the file cannot take (it may not grow): the session says the disk is full, the tool stops
+// there, shows no "Done!" and writes nothing, and the file keeps its channels and values.
+TEST(GravConventions, ANewChannelTheFileCannotTakeStopsTheTool)
+{
+    const struct {
+        const char* tool;
+        std::function<KVToolStatus(CFileSession&)> run;
+    } cases[] = {
+        {"gravity correction",
+         [](CFileSession& s) {
+             kvgrav::GravCorrectionSettings g;
+             g.latitude = 1, g.longitude = 2, g.elevation = 3;
+             g.checked = {true, true, false, false};
+             return kvgrav::RunGravCorrection(s, g).status;
+         }},
+        {"absolute gravity",
+         [](CFileSession& s) {
+             kvgrav::AbsGravitySettings a;
+             a.stationChannel = 0, a.readingChannel = 4, a.referenceLocation = 0, a.absoluteGravity = 979812.34;
+             return kvgrav::RunAbsGravity(s, a).status;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tool);
+        gravtest::Opened o(conventionsSurvey());
+        const std::vector<double> gravity = gravtest::Values(o.s, 4);
+        const auto size = std::filesystem::file_size(o.path);
+        KVToolStatus status;
+        {
+            kvtest::Responder r;
+            r.ExpectContaining("The disk is full", IDOK);
+            const kvtest::FileSizeLimit full(size);
+            status = c.run(o.s);
+            EXPECT_TRUE(r.Done());
+        }
+        EXPECT_EQ(status, KVToolStatus::Failed);
+        EXPECT_EQ(o.s.GetChannelNumber(), 7);
+        EXPECT_EQ(gravtest::Values(o.s, 4), gravity);
+        EXPECT_EQ(std::filesystem::file_size(o.path), size);
+        o.s.changed = FALSE;
+    }
 }

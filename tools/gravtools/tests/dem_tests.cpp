@@ -2,6 +2,8 @@
 // window, the samples' bytes, lines appended to an existing file, headers and models that cannot be used.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -15,6 +17,7 @@
 #include "dem_fixture.h"
 #include "grav_fixture.h"
 #include "kv/core/KVFileUtil.h"
+#include "kv/testing/file_limit.h"
 #include "kv/testing/run_program.h"
 
 using gravtest::M;
@@ -339,4 +342,88 @@ TEST(DemRegion, HeadersThatCannotBeUsed)
     r.Expect("DEM-file area is out of selected region", IDOK);
     EXPECT_EQ(kvgrav::ExtractDemRegion(s).status, KVToolStatus::Refused);
     EXPECT_TRUE(r.Done());
+}
+
+// A header is not trusted with the disk: a region of more points than an extraction writes is refused before
+// anything is written, whatever the header promises over a file of 200 bytes; a stop through the progress leaves
+// the output as it was; a write that fails says so with the output's name; and each channel has its status text.
+TEST(DemRegion, HugeWindowsStopsAndFailedWrites)
+{
+    const std::string dem = kvtest::TestPath("tiny.dem");
+    kvtest::WriteBytes(dem, std::string(200, '\1'));
+    const struct {
+        const char* what;
+        const char* header;
+        kvgrav::GeoRegion region;
+        const char* message;
+    } huge[] = {
+        {"2^31 - 1 rows and columns 1e-9 apart",
+         "NROWS 2147483647\nNCOLS 2147483647\nULXMAP 10\nULYMAP 50\nXDIM 1e-9\nYDIM 1e-9\n",
+         {10, 11, 49, 50},
+         "points of the DEM-file, more than the 30000000 points that can be extracted at once.\nChoose a smaller "
+         "region."},
+        {"the world at 30 seconds",
+         "NROWS 21600\nNCOLS 43200\nULXMAP -179.99583333333334\nULYMAP 89.99583333333334\nXDIM 0.00833333333333333\n"
+         "YDIM 0.00833333333333333\n",
+         {-180, 180, -90, 90},
+         "The selected region holds 21600 x 43200 points of the DEM-file, more than the 30000000 points that can be "
+         "extracted at once.\nChoose a smaller region."},
+    };
+    for (const auto& c : huge) {
+        SCOPED_TRACE(c.what);
+        std::istringstream in(c.header);
+        kvgrav::DemExtractSettings s;
+        s.demPath = dem;
+        s.outputPath = kvtest::TestPath("huge.kvt");
+        s.model = kvgrav::ModelFromHeader(kvgrav::ParseDemHeader(in));
+        s.region = c.region;
+        kvtest::Responder r;
+        r.ExpectContaining(c.message, IDOK);
+        EXPECT_EQ(kvgrav::ExtractDemRegion(s).status, KVToolStatus::Refused);
+        EXPECT_TRUE(r.Done());
+        EXPECT_FALSE(std::filesystem::exists(s.outputPath));
+    }
+
+    // A model of 300 x 400 nodes: its channels each with their status, then a stop in the middle of the latitudes.
+    demtest::Tile tile;
+    tile.rows = 300, tile.cols = 400;
+    const std::string model = demtest::WriteTile("stoppable", tile, [](int r, int c) { return r + c; });
+    kvgrav::DemExtractSettings s;
+    s.demPath = model;
+    s.outputPath = kvtest::TestPath("stoppable.kvt");
+    s.model = TileModel(model);
+    s.region = {0, 100, -90, 90};
+    std::vector<std::string> stages;
+    auto record = [&](const std::string& text) {
+        stages.push_back(text);
+    };
+    ASSERT_EQ(kvgrav::ExtractDemRegion(s, {}, record).status, KVToolStatus::Done);
+    EXPECT_EQ(stages, (std::vector<std::string>{"Export Longitude", "Export Latitude", "Read DEM and dump data"}));
+    const std::string before = kvtest::ReadBytes(s.outputPath);
+    KVToolProgress progress;
+    int steps = 0;
+    progress.step = [&](int) {
+        ++steps;
+    };
+    progress.cancel = [&] {
+        return stages.back() == "Export Latitude";
+    };
+    stages.clear();
+    EXPECT_EQ(kvgrav::ExtractDemRegion(s, progress, record).status, KVToolStatus::Cancelled);
+    EXPECT_EQ(stages, (std::vector<std::string>{"Export Longitude", "Export Latitude"}));
+    EXPECT_EQ(kvtest::ReadBytes(s.outputPath), before);
+
+    // A disk that takes no more than 64 kB: the write's failure with the output's name, not the model's message.
+    for (bool append : {false, true}) {
+        SCOPED_TRACE(append ? "append" : "new file");
+        s.append = append;
+        kvtest::Responder r;
+        r.Expect("The disk is full while accessing " + s.outputPath + ".", IDOK);
+        {
+            const kvtest::FileSizeLimit full(64 * 1024);
+            EXPECT_EQ(kvgrav::ExtractDemRegion(s).status, KVToolStatus::Failed);
+        }
+        EXPECT_TRUE(r.Done());
+        EXPECT_EQ(kvtest::ReadBytes(s.outputPath), before);
+    }
 }

@@ -10,6 +10,11 @@
     gravtools_oracle.py tide < "year month day hour minute offset_hours latitude longitude elevation" lines
         the Greenwich moment and the earth tide there from the positions of the moon and the sun (python3-ephem,
         the two-body expansion of the tide reference of the gravity library's tests), in mGal.
+    gravtools_oracle.py fan < "density x1 y1 h1 x2 y2 h2 ..." lines
+        the innermost zone of a station at the origin from the ring of points around it, in mGal: the sum over
+        the fan triangles (station, point k, point k + 1) of the ground between the station's level and the
+        plane through the three corners (the station's at height 0), above or below the level alike, each
+        triangle's attraction integrated along its outer edge by scipy's quad.
 """
 import datetime
 import os
@@ -33,6 +38,33 @@ def closed(rows):
         print(" ".join("%.17g" % v for v in (g1930, g1967, g1984, free_air, bouguer)))
 
 
+def fan(rows):
+    from scipy.integrate import quad
+
+    G = 6.67e-11
+    for row in rows:
+        f = [float(v) for v in row.split()]
+        rho = f[0] * 1000.0
+        p = np.array(f[1:]).reshape(-1, 3)
+        total = 0.0
+        for k in range(len(p)):
+            a, b = p[k], p[(k + 1) % len(p)]
+            d = b[:2] - a[:2]
+            cross = abs(a[0] * d[1] - a[1] * d[0])
+
+            # A column from the level to height h over the fan of the station: G rho (1/r - 1/sqrt(r^2 + h^2)) dA,
+            # integrated along the rays (its height is linear along each ray) to the edge point q(t).
+            def integrand(t):
+                q = a[:2] + t * d
+                h = a[2] + t * (b[2] - a[2])
+                r = np.hypot(q[0], q[1])
+                return 1.0 / r - 1.0 / np.sqrt(r * r + h * h)
+
+            value, _ = quad(integrand, 0.0, 1.0, epsabs=0, epsrel=1e-13, limit=200)
+            total += G * rho * cross * value
+        print("%.17g" % (total * 1e5))
+
+
 def greenwich(year, month, day, hour, minute, offset):
     magnitude = abs(offset)
     hours = int(magnitude)
@@ -47,6 +79,9 @@ def main():
     rows = [r for r in sys.stdin.read().splitlines() if r.strip()]
     if mode == "closed":
         closed(rows)
+        return
+    if mode == "fan":
+        fan(rows)
         return
     if mode == "tide":
         sys.path.insert(0, os.environ["KV_TIDE_REFERENCE"])

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -13,6 +16,7 @@
 #include "kv/core/KVFileUtil.h"
 #include "kv/gravtools/GravTools.h"
 #include "kv/testing/ui_driver.h"
+#include "oracle.h"
 #include "terrain_fixture.h"
 
 using gravtest::M;
@@ -97,6 +101,72 @@ TEST(LocalTerrain, IdentifiersMatch)
         SCOPED_TRACE(c.what);
         EXPECT_EQ(Flat(kvgrav::MatchTextIds(c.stations, c.points)), c.groups);
     }
+}
+
+// Rings of points around a station against the fan of prisms integrated by scipy: ground below the station's
+// level adds as ground above it does, so a saw-tooth ring whose heights alternate about the station counts each
+// tooth with its own magnitude (it does not cancel), and one-sided rings give what they always gave.
+TEST(LocalTerrain, RingsAboveAndBelowTheStationMeetTheFanIntegral)
+{
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> radius(40, 60), height(2, 9);
+    const struct {
+        const char* what;
+        std::function<double(int)> r, h;
+    } rings[] = {
+        {"saw-tooth +5 / -5", [](int) { return 50.0; },
+         [](int k) {
+             return k % 2 ? -5.0 : 5.0;
+         }},
+        {"all +5", [](int) { return 50.0; },
+         [](int) {
+             return 5.0;
+         }},
+        {"all -5", [](int) { return 50.0; },
+         [](int) {
+             return -5.0;
+         }},
+        {"uneven teeth", [&](int) { return radius(random); },
+         [&](int k) {
+             return (k % 2 ? -1 : 1) * height(random);
+         }},
+        {"a hill and a hollow", [](int) { return 30.0; },
+         [](int k) {
+             return 12 * std::sin(k * 10 * 3.14159265358979 / 180);
+         }},
+        {"one-sided, uneven", [&](int) { return radius(random); },
+         [&](int) {
+             return height(random);
+         }},
+    };
+    std::vector<std::string> rows;
+    std::vector<double> ours;
+    for (const auto& ring : rings) {
+        std::vector<double> x, y, z;
+        std::string row = "2.67";
+        for (int k = 0; k < 36; ++k) {
+            const double a = k * 10 * 3.14159265358979323846 / 180, r = ring.r(k), h = ring.h(k);
+            x.push_back(r * std::cos(a)), y.push_back(r * std::sin(a)), z.push_back(h);
+            char point[96];
+            std::snprintf(point, sizeof point, " %.17g %.17g %.17g", x.back(), y.back(), z.back());
+            row += point;
+        }
+        rows.push_back(row);
+        std::vector<double> d(x.size(), 2.67);
+        double c = 0;
+        Export_CalculateInnerMostTerrainCorrection(36, x.data(), y.data(), z.data(), d.data(), c);
+        ours.push_back(c);
+    }
+    const auto expected = gravtest::Oracle("fan", rows);
+    ASSERT_EQ(expected.size(), ours.size());
+    for (std::size_t k = 0; k < ours.size(); ++k) {
+        SCOPED_TRACE(rings[k].what);
+        ASSERT_EQ(expected[k].size(), 1u);
+        EXPECT_NEAR(ours[k], expected[k][0], 1e-7 * expected[k][0]);
+    }
+    // The saw-tooth is no smaller than a tenth of the one-sided ring of the same height.
+    EXPECT_GT(ours[0], 0.1 * ours[1]);
+    EXPECT_NEAR(ours[1], ours[2], 1e-12 * ours[1]);
 }
 
 // Each station's 360 points on the rim of its cone give the cone's closed form; stations and points that
@@ -214,11 +284,6 @@ TEST(LocalTerrain, RunsThatStopBeforeWriting)
          6},
         {"nothing matches", 1, {}, {{"StationID values are not matched", IDOK}}, 6},
         {"overwrite without a channel", 1, {false, -1, "", ""}, {{"Set Output Channel", IDOK}}, 5},
-        {"a float output declined",
-         1,
-         {false, 4, "Floats", ""},
-         {{"Data type of Output Channel is not Double Float. Possible loss of data precision.\nContinue?", IDNO}},
-         5},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -235,6 +300,54 @@ TEST(LocalTerrain, RunsThatStopBeforeWriting)
         if (c.channelsAfter == 6) EXPECT_EQ(gravtest::Values(o.s, 5), (std::vector<double>{M, M}));
         o.s.changed = FALSE;
     }
+}
+
+// An output channel that is not of doubles: the dialog asks, captioned "Data type mismatch", before the run; No
+// leaves everything as it was, Yes goes on to the run.
+TEST(LocalTerrainDialog, AnOutputOfAnotherTypeIsAskedFirst)
+{
+    kvtest::SurveyFixture points;
+    points.lines = {{"P", 3}};
+    points.channels = {Numeric("Id", {9, 9, 9}), Numeric("X", {1, 2, 3}), Numeric("Y", {1, 2, 1}),
+                       Numeric("Elevation", {1, 1, 1})};
+    const std::string pointsPath = points.Write(kvtest::TestPath("typed-points.kvt"));
+    kvtest::SurveyFixture data;
+    data.lines = {{"L1", 2}};
+    data.channels = {Numeric("Station", {1, 2}), Numeric("X", {0, 0}), Numeric("Y", {0, 0}),
+                     Numeric("Elevation", {0, 0}), Numeric("Floats", {4, 5}, 0)};
+    gravtest::Opened o(data);
+    const std::string question =
+        "Data type of Output Channel is not Double Float. Possible loss of data precision.\nContinue?";
+    kvtest::Responder r;
+    r.ExpectDialog<CLocalTerrainCorrectionDlg>(IDD_LOCAL_TERRAIN, [&](CLocalTerrainCorrectionDlg& d) -> std::intptr_t {
+        EXPECT_TRUE(d.OpenPoints(pointsPath));
+        kvtest::ClickItem(&d, IDC_LT_OVERWRITE);
+        d.m_output.SetCurSel(kvgrav::ItemOfChannel(d.m_output, 4));
+        {
+            kvtest::Responder asked;
+            asked.Expect(question, IDNO);
+            kvtest::ClickItem(&d, IDOK);
+            EXPECT_TRUE(asked.Done());
+            const auto seen = asked.SeenPrompts();
+            EXPECT_EQ(seen.size(), 1u);
+            EXPECT_EQ(seen.empty() ? "" : seen[0].caption, "Data type mismatch");
+            EXPECT_EQ(seen.empty() ? 0u : seen[0].type & MB_YESNO, static_cast<UINT>(MB_YESNO));
+        }
+        EXPECT_FALSE(d.RunFinished());
+        {
+            kvtest::Responder asked;
+            asked.Expect(question, IDYES);
+            asked.Expect("StationID values are not matched", IDOK);
+            kvtest::ClickItem(&d, IDOK);
+            EXPECT_TRUE(asked.Done());
+        }
+        return IDCANCEL;
+    });
+    CLocalTerrainCorrectionDlg d(&o.s, nullptr);
+    d.DoModal();
+    EXPECT_TRUE(r.Done());
+    EXPECT_EQ(o.s.GetChannelNumber(), 5);
+    EXPECT_EQ(gravtest::Values(o.s, 4), (std::vector<double>{4, 5}));
 }
 
 // The dialog: the correctional lists open with the file, the session's own file is refused, a run through the

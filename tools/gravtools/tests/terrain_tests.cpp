@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <random>
 #include <string>
@@ -221,6 +222,8 @@ public:
     using CTerrainCorrectionDlg::CTerrainCorrectionDlg;
     std::vector<std::string> shown;
     int cancelAt = -1;
+    // Runs at each station's count, while the worker waits for it (given the station's index).
+    std::function<void(int)> atPoint;
 
     LRESULT OnText(WPARAM wParam, LPARAM lParam)
     {
@@ -234,6 +237,7 @@ public:
                 wait.Expect("Please wait until processing of current point is finished", IDOK);
                 OnCancel();
             }
+            if (atPoint) atPoint(static_cast<int>(shown.size()) - 1);
         }
         return r;
     }
@@ -347,6 +351,78 @@ TEST(TerrainCorrectionDialog, CancelInTheFirstStationWritesNothing)
                                               [](CTerrainCorrectionDlg&) -> std::intptr_t { return IDCANCEL; });
     EXPECT_EQ(GravityTerrainCorrection(&o.s, nullptr, &channel), 0);
     EXPECT_EQ(channel, -1);
+    o.s.changed = FALSE;
+}
+
+// While a run goes nothing that feeds it can change: the grid's Browse, the channels, the output and the
+// parameters are disabled, a grid loaded meanwhile is refused, and every station is computed on the grid the run
+// started with. Cancel and the close box stop the run before the dialog goes.
+TEST(TerrainCorrectionDialog, NothingThatFeedsARunningCorrectionChanges)
+{
+    ThreeStations t;
+    const std::string higher = terraintest::SaveGrid(terraintest::ConeGrid(926, 1852, 10000, 400, 500000, 4000000, 100),
+                                                     kvtest::TestPath("higher.tgq"));
+    gravtest::Opened o(t.f);
+    RecordingTerrainDlg d(&o.s, nullptr);
+    d.m_threads = 2;
+    const int inputs[] = {IDC_TC_BROWSE, IDC_TC_X,     IDC_TC_Y,         IDC_TC_ELEVATION, IDC_TC_DENSITY,
+                          IDC_TC_INNER,  IDC_TC_OUTER, IDC_TC_OVERWRITE, IDC_TC_CREATE,    IDC_TC_NEW_NAME};
+    std::vector<int> enabledWhileRunning;
+    d.atPoint = [&](int station) {
+        if (station != 1) return;
+        for (int id : inputs)
+            if (d.GetDlgItem(id)->IsWindowEnabled()) enabledWhileRunning.push_back(id);
+        // A click on Browse opens no file dialog (the strict prompts would fail the test), and a grid loaded
+        // meanwhile is not taken while the stations before this one may still be computed on the first.
+        kvtest::ClickItem(&d, IDC_TC_BROWSE);
+        EXPECT_FALSE(d.LoadGrid(higher));
+    };
+    kvtest::Responder r;
+    r.ExpectDialog<CTerrainCorrectionDlg>(IDD_TERRAIN_CORRECTION, [&](CTerrainCorrectionDlg&) -> std::intptr_t {
+        d.SetDlgItemText(IDC_TC_INNER, "1852");
+        d.SetDlgItemText(IDC_TC_OUTER, "10000");
+        EXPECT_TRUE(d.LoadGrid(t.gridPath));
+        kvtest::Responder done;
+        done.ExpectContaining("Done!", IDOK);
+        kvtest::ClickItem(&d, IDOK);
+        EXPECT_TRUE(KVPumpUntil([&] { return d.RunFinished(); }, 30000));
+        EXPECT_TRUE(done.Done());
+        // Once the run has ended the inputs are there again.
+        for (int id : inputs) EXPECT_TRUE(d.GetDlgItem(id)->IsWindowEnabled()) << id;
+        return IDCANCEL;
+    });
+    d.DoModal();
+    EXPECT_TRUE(r.Done());
+    EXPECT_EQ(d.shown.size(), 3u);
+    EXPECT_TRUE(enabledWhileRunning.empty()) << enabledWhileRunning.front();
+    const auto values = gravtest::Values(o.s, gravtest::ChannelNamed(o.s, "TerrainCorr"));
+    ASSERT_EQ(values.size(), 3u);
+    EXPECT_TRUE(SameBits(values[0], Engine(t.grid, 1852, 10000, 500000, 4000000, 100)));
+    EXPECT_TRUE(SameBits(values[1], Engine(t.grid, 1852, 10000, 500400, 3999000, 120)));
+
+    // The close box during a run: it asks to wait, the station in hand finishes and the dialog closes.
+    RecordingTerrainDlg closed(&o.s, nullptr);
+    closed.m_threads = 1;
+    closed.atPoint = [&](int station) {
+        if (station != 0) return;
+        kvtest::Responder wait;
+        wait.Expect("Please wait until processing of current point is finished", IDOK);
+        closed.SendMessage(WM_CLOSE);
+        EXPECT_TRUE(wait.Done());
+    };
+    kvtest::Responder second;
+    second.ExpectDialog<CTerrainCorrectionDlg>(IDD_TERRAIN_CORRECTION, [&](CTerrainCorrectionDlg&) -> std::intptr_t {
+        EXPECT_TRUE(closed.LoadGrid(t.gridPath));
+        kvtest::Responder ended;
+        ended.Expect("The Terrain Correction process has been terminated!", IDOK);
+        kvtest::ClickItem(&closed, IDOK);
+        EXPECT_TRUE(KVPumpUntil([&] { return closed.KVEnded(); }, 30000));
+        EXPECT_TRUE(ended.Done());
+        return IDCANCEL;
+    });
+    EXPECT_EQ(closed.DoModal(), IDCANCEL);
+    EXPECT_TRUE(second.Done());
+    EXPECT_EQ(closed.shown.size(), 1u);
     o.s.changed = FALSE;
 }
 

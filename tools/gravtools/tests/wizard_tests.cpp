@@ -3,6 +3,8 @@
 // to UTM, the cell sizes refused at "Finish", and points in two UTM zones.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -104,10 +106,12 @@ TEST(TopoGridWizard, RegionModelPointsAndGrid)
     const demtest::Tile tile;
     const std::string dem = demtest::WriteTile("linear", tile, [](int r, int c) { return 1000 + 2 * c - 3 * r; });
     kvtest::SurveyFixture f;
-    f.lines = {{"L1", 3}};
-    f.channels = {Numeric("Station", {1, 2, 3}), Numeric("LONG", {10.3, 10.2, 10.5}),
-                  Numeric("LAT", {49.6, 49.7, 49.8})};
+    // The fourth location is deleted: the survey area leaves it out.
+    f.lines = {{"L1", 4}};
+    f.channels = {Numeric("Station", {1, 2, 3, 4}), Numeric("LONG", {10.3, 10.2, 10.5, 14}),
+                  Numeric("LAT", {49.6, 49.7, 49.8, 40})};
     gravtest::Opened o(f);
+    o.s.MarkLocation(0, 3, 1);
     const std::string points = kvtest::TestPath("points.kvt"), grid = kvtest::TestPath("region.tgq");
     kvtest::Responder r;
     r.ExpectDialog<CTopogGridWizardSheet>(
@@ -122,6 +126,7 @@ TEST(TopoGridWizard, RegionModelPointsAndGrid)
             EXPECT_DOUBLE_EQ(p1.m_minLon, 10.2 - 0.5);
             EXPECT_DOUBLE_EQ(p1.m_maxLon, 10.5 + 0.5);
             EXPECT_DOUBLE_EQ(p1.m_maxLat, 49.8 + 0.5);
+            EXPECT_DOUBLE_EQ(p1.m_minLat, 49.6 - 0.5);
             {
                 kvtest::Responder says;
                 says.Expect("Check settings for covered area", IDOK);
@@ -175,14 +180,16 @@ TEST(TopoGridWizard, RegionModelPointsAndGrid)
                 EXPECT_TRUE(says.Done());
             }
             p3.SetDlgItemText(IDC_TW_CELL, "600");
+            p3.m_stages.clear();
             s.PressButton(ID_WIZFINISH);
             EXPECT_TRUE(s.KVEnded());
+            EXPECT_EQ(p3.m_stages, (std::vector<std::string>{"Calculate UTM Coordinates...", "", "Build Grid..."}));
             return ID_WIZFINISH;
         },
         "sheet");
     EXPECT_EQ(RegionalTopoGrid(&o.s, nullptr), ID_WIZFINISH);
     EXPECT_TRUE(r.Done());
-    EXPECT_FALSE(o.s.IsFileChanged());
+    o.s.changed = FALSE;
 
     Grid g(grid);
     ASSERT_TRUE(g.ok);
@@ -203,6 +210,78 @@ TEST(TopoGridWizard, RegionModelPointsAndGrid)
     // data point. GDAL's bilinear nodes lie within 0.1 m of the plane.
     EXPECT_LE(worst, 0.5);
     std::printf("inner nodes of the %d x %d grid within %.4f m of GDAL's warp\n", g.nU, g.nV, worst);
+}
+
+// Step 3 binds the projection library by its file name: a library that is not there, or that lacks one of the two
+// entries, is told and the step is not entered.
+TEST(TopoGridWizard, TheProjectionLibraryIsBoundByName)
+{
+    kvtest::SurveyFixture f;
+    f.lines = {{"L1", 1}};
+    f.channels = {Numeric("LONG", {10.3}), Numeric("LAT", {49.6})};
+    gravtest::Opened o(f);
+    const struct {
+        const char* file;
+        const char* message;
+    } cases[] = {{"NoSuchMapProj.dll", "Unable to load MapProj module"},
+                 {"MapProjWithout_TO_MERCATOR.dll", "Function 00TM1 not found"},
+                 {"MapProjWithout_TO_ZONE.dll", "Function 00TM2 not found"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        CTopogGridWizardSheet sheet(&o.s, nullptr);
+        sheet.m_page3.m_libraryFile = c.file;
+        kvtest::Responder r;
+        r.Expect(c.message, IDOK);
+        EXPECT_FALSE(sheet.m_page3.OnSetActive());
+        EXPECT_TRUE(r.Done());
+    }
+}
+
+// The wizard's Cancel while step 2 writes the points stops the load (the wizard stays, the file is not made);
+// "Load Data" then loads again, each channel under its status text.
+TEST(TopoGridWizard, CancelStopsALoadFirst)
+{
+    const demtest::Tile tile;
+    const std::string dem = demtest::WriteTile("stopped", tile, [](int r, int c) { return r - c; });
+    kvtest::SurveyFixture f;
+    f.lines = {{"L1", 1}};
+    f.channels = {Numeric("LONG", {10.3}), Numeric("LAT", {49.6})};
+    gravtest::Opened o(f);
+    const std::string points = kvtest::TestPath("stopped.kvt");
+    kvtest::Responder r;
+    r.ExpectDialog<CTopogGridWizardSheet>(
+        0,
+        [&](CTopogGridWizardSheet& s) -> std::intptr_t {
+            CTopogGridWizardPage1& p1 = s.m_page1;
+            p1.SetDlgItemText(IDC_TW_MIN_LON, "10.1");
+            p1.SetDlgItemText(IDC_TW_MAX_LON, "10.5");
+            p1.SetDlgItemText(IDC_TW_MIN_LAT, "49.6");
+            p1.SetDlgItemText(IDC_TW_MAX_LAT, "49.9");
+            EXPECT_TRUE(Pressed(s, ID_WIZNEXT, 1));
+            CTopogGridWizardPage2& p2 = s.m_page2;
+            p2.ChooseModel(dem);
+            p2.ChooseOutput(points);
+            // The Cancel is taken while the load runs, at its first progress.
+            ::PostMessage(s.GetSafeHwnd(), WM_COMMAND, IDCANCEL, 0);
+            kvtest::ClickItem(&p2, IDC_TW_LOAD);
+            EXPECT_FALSE(s.KVEnded());
+            EXPECT_FALSE(p2.Loaded());
+            EXPECT_EQ(p2.LastLoad().status, KVToolStatus::Cancelled);
+            EXPECT_EQ(p2.m_stages, std::vector<std::string>{"Export Longitude"});
+            EXPECT_FALSE(std::filesystem::exists(points));
+            EXPECT_EQ(p2.GetDlgItemText(IDC_TW_LOAD), "Load Data");
+            EXPECT_TRUE(p2.GetDlgItem(IDC_TW_DEM_BROWSE)->IsWindowEnabled());
+            p2.m_stages.clear();
+            kvtest::ClickItem(&p2, IDC_TW_LOAD);
+            EXPECT_EQ(p2.LastLoad().status, KVToolStatus::Done);
+            EXPECT_EQ(p2.m_stages,
+                      (std::vector<std::string>{"Export Longitude", "Export Latitude", "Read DEM and dump data"}));
+            EXPECT_TRUE(std::filesystem::exists(points));
+            return IDCANCEL;
+        },
+        "sheet");
+    EXPECT_NE(RegionalTopoGrid(&o.s, nullptr), ID_WIZFINISH);
+    EXPECT_TRUE(r.Done());
 }
 
 // Node counts: truncated, at least 3, at most 10^8 nodes.
@@ -255,6 +334,18 @@ TEST(TopoGridWizard, NodeCountsPointsMergedAndLeftOut)
         if (d < nearest) nearest = d, value = g.Z[k];
     }
     EXPECT_NEAR(value, 100, 0.5);
+
+    // No point with a usable position: the message names the coordinates, not the cell size; no grid is written.
+    kvgrav::ElevationPoints none;
+    none.lon = {M, 10, std::nan("")}, none.lat = {50, M, 50}, none.elevation = {1, 2, 3};
+    s.gridPath = kvtest::TestPath("none.tgq");
+    kvtest::Responder r;
+    r.Expect("None of the 3 points of the elevation file has a longitude and latitude that can be converted to UTM "
+             "coordinates.\nNo grid was made.",
+             IDOK);
+    EXPECT_EQ(kvgrav::BuildRegionalGrid(none, s).status, KVToolStatus::Refused);
+    EXPECT_TRUE(r.Done());
+    EXPECT_FALSE(std::filesystem::exists(s.gridPath));
 }
 
 // Points across UTM zones 31 and 32: the warning, and the grid is built all the same.

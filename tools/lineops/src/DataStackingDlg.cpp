@@ -157,8 +157,8 @@ BOOL CDataStackingDlg::OnInitDialog()
     }
 
     m_plotPlace = GetDlgItem(IDC_DS_PLOT);
-    if (CWnd* cursor = GetDlgItem(IDC_DS_CURSOR)) AddAnchor(cursor->GetSafeHwnd(), {50, 100}, {100, 100});
-    if (m_plotPlace) AddAnchor(m_plotPlace->GetSafeHwnd(), {0, 0}, {100, 100});
+    if (CWnd* cursor = GetDlgItem(IDC_DS_CURSOR)) AnchorControl(cursor->GetSafeHwnd(), 50, 100, 100, 100);
+    if (m_plotPlace) AnchorControl(m_plotPlace->GetSafeHwnd(), 0, 0, 100, 100);
 
     CRect place;
     if (m_plotPlace) {

@@ -4,11 +4,12 @@
 #include <cmath>
 #include <cstring>
 
+#include "kv/missing.h"
 #include "kv/ui/msgmap.h"
 
 namespace {
 
-constexpr double kMissing = 1e30;
+using kv::kMissing;
 
 // A value the tools carry as missing.
 bool Missing(double v)

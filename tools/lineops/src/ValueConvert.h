@@ -6,11 +6,13 @@
 #include <cmath>
 #include <cstdint>
 
+#include "kv/missing.h"
+
 namespace kvlineops {
 
-constexpr double kMissing = 1e30;
-constexpr std::int32_t kMissingInt = 2147483647;
-constexpr short kMissingShort = 32767;
+using kv::kMissing;
+constexpr std::int32_t kMissingInt = kv::kMissingLong;
+using kv::kMissingShort;
 
 // Missing as the survey file stores it: doubles within 1e-5 of 1e30, a float of 1e30, the integer markers.
 inline bool IsMissing(double v)

@@ -13,13 +13,14 @@
 
 #include <dlfcn.h>
 
+#include "kv/missing.h"
 #include "kv/numeric/constants.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr float kMissing = 1e30f;
+constexpr float kMissing = kv::kMissingFloat;
 constexpr int kMaxDegree = 13;
 constexpr int kPairs = (kMaxDegree + 1) * (kMaxDegree + 2) / 2;  // (n, m) with 0 <= m <= n <= kMaxDegree
 constexpr double kReferenceRadius = 6371.2;  // km

@@ -7,11 +7,12 @@
 #include <vector>
 
 #include "kv/linalg/svdsolve.h"
+#include "kv/missing.h"
 #include "kv/numeric/constants.h"
 
 namespace {
 
-constexpr double kMissing = 1e30;
+using kv::kMissing;
 constexpr double kDegrees = 180.0 / kvnum::kPi7Places;
 
 bool Valid(double v)

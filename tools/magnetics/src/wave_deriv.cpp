@@ -24,12 +24,13 @@
 
 #include "kv/core/label_sort.h"
 #include "kv/filters/fourier.h"
+#include "kv/missing.h"
 #include "kv/numeric/constants.h"
 #include "kv/prompt.h"
 
 namespace {
 
-constexpr double kMissing = 1e30;
+using kv::kMissing;
 constexpr double kPi = kvnum::kPi;
 constexpr double kTwoPi = 2.0 * kvnum::kPi;
 

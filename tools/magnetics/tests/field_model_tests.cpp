@@ -12,13 +12,14 @@
 #include <dlfcn.h>
 
 #include "kv/magnetics/field_model.h"
+#include "kv/missing.h"
 #include "kv/testing/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr float kMissing = 1e30f;
+constexpr float kMissing = kv::kMissingFloat;
 
 struct Point {
     int frame, year, month, day;

@@ -4,10 +4,11 @@
 #include <vector>
 
 #include "kv/magnetics/mag_correct.h"
+#include "kv/missing.h"
 
 namespace {
 
-constexpr double kMissing = 1e30;
+using kv::kMissing;
 
 // One compensation call: fluxgate vectors, sensor series, a coefficient block and six set headings.
 struct Call {

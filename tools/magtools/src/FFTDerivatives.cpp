@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <string>
 
 #include "FFTNodeCount.h"
 #include "MagChannels.h"
@@ -23,7 +25,8 @@ bool present(double v, double tolerance)
     return std::fabs(v - kMissing) > tolerance;
 }
 
-// Puts the session back on its line whatever way a run ends.
+// Puts the session back on its line whatever way a pass over the lines ends, so that the views, refreshed after
+// it, show the line the user had.
 struct LineKeeper {
     explicit LineKeeper(CFileSession& s) : session(s), line(s.GetCurrentProfile()) { }
     ~LineKeeper() { session.SetCurrentProfile(line); }
@@ -46,6 +49,7 @@ bool CFFTDerivativeEngine::BuildGeometry()
     m_grid.reset();
     m_lines = std::make_unique<CProfileGeometry_dbl>();
     if (!m_session) return false;
+    const LineKeeper keeper(*m_session);
     int added = 0;
     for (int line = 0; line < m_session->GetRealProfileNumber(); ++line) {
         if (m_session->IsProfileMarkedToDelete(line)) continue;
@@ -108,6 +112,7 @@ CFFTDerivativeEngine::Points CFFTDerivativeEngine::ReadPoints()
 {
     Points p;
     if (!m_session) return p;
+    const LineKeeper keeper(*m_session);
     long first = 0;
     for (int line = 0; line < m_session->GetRealProfileNumber(); ++line) {
         const long count = m_session->GetProfileLocationNum(line, 0);
@@ -198,6 +203,18 @@ KVToolStatus CFFTDerivativeEngine::Compute(int ax, int ay, const Points& p, std:
     return KVToolStatus::Done;
 }
 
+double AvailableMemoryBytes(const std::string& meminfo)
+{
+    // What the kernel reckons can be had without swapping (free pages, and the caches and buffers it can take
+    // back); the free pages alone where it does not say.
+    std::ifstream in(meminfo);
+    for (std::string line; std::getline(in, line);) {
+        unsigned long long kib = 0;
+        if (std::sscanf(line.c_str(), "MemAvailable: %llu kB", &kib) == 1) return static_cast<double>(kib) * 1024.0;
+    }
+    return static_cast<double>(sysconf(_SC_AVPHYS_PAGES)) * static_cast<double>(sysconf(_SC_PAGESIZE));
+}
+
 double FFTGridBytes(int nU, int nV)
 {
     // Four grids of doubles, their nodes and values in floats, and the complex transforms of WaveDeriv.
@@ -209,8 +226,7 @@ FFTResult RunFFTDerivatives(CFileSession& session, const FFTSettings& s, const K
     FFTResult result;
     LineKeeper keeper(session);
     if (s.x < 0 || s.y < 0 || s.data < 0) return result;
-    const double available = static_cast<double>(sysconf(_SC_AVPHYS_PAGES)) *
-                             static_cast<double>(sysconf(_SC_PAGESIZE));
+    const double available = AvailableMemoryBytes();
     if (s.grid.nU < 1 || s.grid.nV < 1 || FFTGridBytes(s.grid.nU, s.grid.nV) > available) {
         char text[160];
         std::snprintf(text, sizeof text, "The grid of %d x %d nodes needs more memory than is available.", s.grid.nU,

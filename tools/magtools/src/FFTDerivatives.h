@@ -66,6 +66,9 @@ struct FFTResult {
 
 // The bytes a grid of nU x nV nodes takes through the run (grids, transforms, nodes).
 double FFTGridBytes(int nU, int nV);
+// The memory the kernel says is available (MemAvailable of the given meminfo file), in bytes; the free pages when
+// the file does not say.
+double AvailableMemoryBytes(const std::string& meminfo = "/proc/meminfo");
 
 // Checks, grids, differentiates and writes; nothing is made or written unless the derivatives were computed.
 // The session's current line is restored on every way out.

@@ -3,11 +3,12 @@
 // processing plug-ins (the channel lists of their dialogs in display order with the file channel index as item
 // data, channel reads, the refusals of names that cannot be stored and of sessions that may not be written) under
 // this namespace's names.
+#include "kv/missing.h"
 #include "kv/tools/ToolChannels.h"
 
 namespace kvmag {
 
-constexpr double kMissing = 1e30;
+using kv::kMissing;
 inline bool IsMissing(double v)
 {
     return !(v < 1e30 - 1e-4 && v > -1e30);

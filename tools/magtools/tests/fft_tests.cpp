@@ -2,8 +2,12 @@
 // refusals that write nothing.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
+#include <string>
 
 #include "DerivativesFFTDlg.h"
 #include "FFTDerivatives.h"
@@ -148,6 +152,27 @@ TEST(FFTDerivatives, RefusalsWriteNothing)
     EXPECT_EQ(kvmag::RunFFTDerivatives(o.s, s).status, KVToolStatus::Refused);
     EXPECT_EQ(o.s.GetChannelNumber(), 3);
     EXPECT_EQ(kvtest::SessionValues(o.s, 2), data);
+}
+
+// The memory a grid may take is what the kernel says is available (free pages and the caches it can take back),
+// not the free pages alone; without that line, the free pages.
+TEST(FFTDerivatives, AvailableMemoryIsTheKernelsFigure)
+{
+    const std::string path = kvtest::TestPath("meminfo");
+    std::ofstream(path) << "MemTotal:       16314420 kB\nMemFree:          201332 kB\n"
+                           "MemAvailable:   11873204 kB\nBuffers:          402344 kB\n";
+    EXPECT_EQ(kvmag::AvailableMemoryBytes(path), 11873204.0 * 1024);
+    const double freePages = static_cast<double>(sysconf(_SC_AVPHYS_PAGES)) * sysconf(_SC_PAGESIZE);
+    std::ofstream(path) << "MemTotal:       16314420 kB\nMemFree:          201332 kB\n";
+    EXPECT_NEAR(kvmag::AvailableMemoryBytes(path), freePages, 0.05 * freePages);
+    EXPECT_NEAR(kvmag::AvailableMemoryBytes(kvtest::TestPath("none")), freePages, 0.05 * freePages);
+    // This machine's own figure, read apart.
+    std::ifstream meminfo("/proc/meminfo");
+    double available = -1;
+    for (std::string line; std::getline(meminfo, line);)
+        if (line.rfind("MemAvailable:", 0) == 0) available = std::stod(line.substr(13)) * 1024;
+    ASSERT_GT(available, 0);
+    EXPECT_NEAR(kvmag::AvailableMemoryBytes(), available, 0.05 * available);
 }
 
 // The dialog: names after the data channel, node counts of powers of two, the summary without and with the

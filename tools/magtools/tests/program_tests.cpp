@@ -75,6 +75,40 @@ UINT itemUnder(const CMenu& menu, const std::string& title, const std::string& t
     return 0;
 }
 
+// Magnetic Compensation as a user runs it: the coefficient file loaded, the channels confirmed, the run done.
+void compensate(CMainFrame* main, const std::string& coefficients)
+{
+    kvtest::Responder r;
+    r.ExpectModal("dialog", 13006, [&](void* object) -> std::intptr_t {
+        auto* d = static_cast<CDialog*>(object);
+        kvtest::Responder inner;
+        inner.ExpectOpenFile({coefficients});
+        kvtest::ClickItem(d, 13052);
+        inner.ExpectContaining("Sensor1 data channel:MAG1", IDYES);
+        inner.ExpectContaining("Magnetic compensation done.", IDOK);
+        kvtest::ClickItem(d, 13053);
+        EXPECT_TRUE(inner.Done());
+        return IDOK;
+    });
+    main->SendMessage(WM_COMMAND, 2831, 0);
+    EXPECT_TRUE(r.Done());
+}
+
+// Derivatives By FFT of MAG1 as a user runs it: Calculate, and Yes to the summary.
+void differentiate(CMainFrame* main, UINT command)
+{
+    kvtest::Responder r;
+    r.ExpectModal("dialog", 13005, [](void* object) -> std::intptr_t {
+        kvtest::Responder inner;
+        inner.ExpectContaining("Data Channel : MAG1\n", IDYES);
+        kvtest::ClickItem(static_cast<CDialog*>(object), IDOK);
+        EXPECT_TRUE(inner.Done());
+        return IDOK;
+    });
+    main->SendMessage(WM_COMMAND, command, 0);
+    EXPECT_TRUE(r.Done());
+}
+
 }  // namespace
 
 TEST(MagToolsProgram, TheCommandsWriteTheirChannels)
@@ -132,20 +166,7 @@ TEST(MagToolsProgram, TheCommandsWriteTheirChannels)
         log.clear();
         const std::string coefficients = kvtest::TestPath("coefficients.txt");
         std::ofstream(coefficients) << "Set 0 Cols 1 Ang 90\n1\n0.01 XS\n0.5 YS\n3 ZS\n0.2 DXX\n";
-        kvtest::Responder r;
-        r.ExpectModal("dialog", 13006, [&](void* object) -> std::intptr_t {
-            auto* d = static_cast<CDialog*>(object);
-            kvtest::Responder inner;
-            inner.ExpectOpenFile({coefficients});
-            kvtest::ClickItem(d, 13052);
-            inner.ExpectContaining("Sensor1 data channel:MAG1", IDYES);
-            inner.ExpectContaining("Magnetic compensation done.", IDOK);
-            kvtest::ClickItem(d, 13053);
-            EXPECT_TRUE(inner.Done());
-            return IDOK;
-        });
-        main->SendMessage(WM_COMMAND, 2831, 0);
-        EXPECT_TRUE(r.Done());
+        compensate(main, coefficients);
         const std::vector<double> comp = valuesOf(*s, "KV_COMP1");
         ASSERT_EQ(static_cast<long>(comp.size()), n);
         EXPECT_TRUE(allPresent(comp));
@@ -161,17 +182,7 @@ TEST(MagToolsProgram, TheCommandsWriteTheirChannels)
         s->SetCurrentProfile(4);
         const int before = s->GetChannelNumber();
         main->m_fftNodesU = main->m_fftNodesV = 3;  // the run hands its own counts back
-        kvtest::Responder r;
-        r.ExpectModal("dialog", 13005, [](void* object) -> std::intptr_t {
-            auto* d = static_cast<CDialog*>(object);
-            kvtest::Responder inner;
-            inner.ExpectContaining("Data Channel : MAG1\n", IDYES);
-            kvtest::ClickItem(d, IDOK);
-            EXPECT_TRUE(inner.Done());
-            return IDOK;
-        });
-        main->SendMessage(WM_COMMAND, command, 0);
-        EXPECT_TRUE(r.Done());
+        differentiate(main, command);
         ASSERT_EQ(s->GetChannelNumber(), before + 3);
         EXPECT_EQ(s->GetChannelName(s->GetFileChanIndex(before)), "MAG1_dx");
         EXPECT_EQ(s->GetChannelName(s->GetFileChanIndex(before + 2)), "MAG1_dz");
@@ -189,5 +200,90 @@ TEST(MagToolsProgram, TheCommandsWriteTheirChannels)
         }
     }
     s->SetSSDocument(shown);
+    s->changed = FALSE;
+}
+
+namespace {
+
+// A view of the session that writes down, at each notice or update it gets, the line the session has current:
+// the line it shows once it has taken the notice.
+class LineRecordingView : public kvtest::RecordingView {
+public:
+    CFileSession* session = nullptr;
+    int shown = -1;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message >= WM_USER && message < WM_USER + 100 && session) shown = session->currentProfile;
+        return kvtest::RecordingView::WindowProc(message, wParam, lParam);
+    }
+    void OnUpdate(CView* sender, LPARAM hint, CObject* object) override
+    {
+        if (session) shown = session->currentProfile;
+        kvtest::RecordingView::OnUpdate(sender, hint, object);
+    }
+};
+
+struct LinePane {
+    explicit LinePane(CFileSession* s, const char* name)
+    {
+        frame.Create(nullptr, name);
+        view.session = s;
+        view.Create(nullptr, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 50, 50), &frame, 1);
+        document.m_bAutoDelete = FALSE;
+        document.AddView(&view);
+    }
+    ~LinePane() { document.RemoveView(&view); }
+    CFrameWnd frame;
+    LineRecordingView view;
+    CDocument document;
+};
+
+}  // namespace
+
+// The line chosen in the box before the derivatives and the compensation is the line every view shows after them
+// (the compensation leaves the first line current: the box and the views follow it).
+TEST(MagToolsProgram, TheBoxAndTheViewsShowOneLineAfterTheTools)
+{
+    kvapptest::AppRun run{{}, false};
+    run.StartWithoutPrompt();
+    CFileSession* s = run.started ? run.Open(writeSurvey()) : nullptr;
+    CMainFrame* main = run.Frame();
+    ASSERT_TRUE(s && main);
+    LinePane sheet(s, "sheet"), plot(s, "plot"), grid(s, "grid");
+    CDocument* shown[3] = {s->GetSSDocument(), s->GetPlotterDocument(), s->GetGridDocument()};
+    s->SetSSDocument(&sheet.document);
+    s->SetPlotterDocument(&plot.document);
+    s->SetGridDocument(&grid.document);
+    auto box = [&] {
+        return main->m_lineCombo.GetLBText(main->m_lineCombo.GetCurSel());
+    };
+    auto choose = [&](int line) {
+        main->FillLineCombo();
+        main->SelectLineItem(line);
+        for (LinePane* p : {&sheet, &plot, &grid}) ASSERT_EQ(p->view.shown, line);
+    };
+    s->SetCurrentChannel(kvtest::SessionChannel(*s, "MAG1"));
+
+    choose(4);
+    differentiate(main, 2832);
+    EXPECT_EQ(s->GetCurrentProfile(), 4);
+    EXPECT_EQ(box(), "L5");
+    EXPECT_EQ(sheet.view.shown, 4);
+    EXPECT_EQ(plot.view.shown, 4);
+    EXPECT_EQ(grid.view.shown, 4);
+
+    choose(2);
+    const std::string coefficients = kvtest::TestPath("line-coefficients.txt");
+    std::ofstream(coefficients) << "Set 0 Cols 1 Ang 90\n1\n0.01 XS\n0.5 YS\n3 ZS\n";
+    compensate(main, coefficients);
+    const int now = s->GetCurrentProfile();
+    EXPECT_EQ(box(), s->GetProfileName(now));
+    EXPECT_EQ(sheet.view.shown, now);
+    EXPECT_EQ(plot.view.shown, now);
+    EXPECT_EQ(grid.view.shown, now);
+
+    s->SetSSDocument(shown[0]);
+    s->SetPlotterDocument(shown[1]);
+    s->SetGridDocument(shown[2]);
     s->changed = FALSE;
 }

@@ -16,7 +16,7 @@ CFileSession* ActiveSession()
 void GetChannelPreset(int& data, int& x, int& y)
 {
     CViewHost* host = KVGetViewHost();
-    const KVGridChannelPreset preset = host ? host->GridChannelPreset() : KVGridChannelPreset{};
+    const KVGridChannelPreset preset = host ? host->GetGridChannelPreset() : KVGridChannelPreset{};
     data = preset.data;
     x = preset.x;
     y = preset.y;

@@ -1,6 +1,7 @@
 #pragma once
-// Everything the grid view asks of the program, in one place: the active session, the grid channel preset, the
-// main window and the status-bar progress control.
+// What the grid document and its gridding ask of the program: the active session, the grid channel preset, the
+// main window and the status-bar progress control. The view itself asks the view host (kv/ui/view_host.h) for the
+// reopen state, its saved placement and its toolbar.
 #include <memory>
 
 #include "kv/sys/types.h"

@@ -12,6 +12,7 @@
 #include "kv/core/GridAppData.h"
 #include "kv/grid/KVCoordinates.h"
 #include "kv/grid/KVGridding.h"
+#include "kv/missing.h"
 #include "kv/prompt.h"
 #include "kv/ui/image.h"
 #include "kv/ui/view.h"
@@ -256,7 +257,7 @@ void CKVGridDoc::ClipValueRange()
     std::vector<double> in;
     in.reserve(static_cast<std::size_t>(GetTotalLocationCount()));
     const double lo = m_dValueMin - 1e-11, hi = m_dValueMax + 1e-11;
-    constexpr double kSingleMissing = static_cast<double>(1e30f);
+    constexpr double kSingleMissing = static_cast<double>(kv::kMissingFloat);
     forUsedLocations([&](int line, int loc) {
         const double v = GetValue(line, loc);
         if (v != kSingleMissing && v >= lo && v <= hi) in.push_back(v);
@@ -269,7 +270,7 @@ void CKVGridDoc::ClipNodeValueRange(double& min, double& max) const
     std::vector<double> in;
     in.reserve(static_cast<std::size_t>(m_nNodeCount));
     const double lo = min - 1e-11, hi = max + 1e-11;
-    constexpr double kSingleMissing = static_cast<double>(1e30f);
+    constexpr double kSingleMissing = static_cast<double>(kv::kMissingFloat);
     for (long k = 0; k < m_nNodeCount; ++k) {
         const double v = m_pNodeZ[k];
         if (v != kSingleMissing && v >= lo && v <= hi) in.push_back(v);

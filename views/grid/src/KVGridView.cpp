@@ -85,8 +85,6 @@ END_MESSAGE_MAP()
 
 namespace {
 
-constexpr UINT kRestoreToMaximized = 2;
-
 LOGFONT defaultFont()
 {
     LOGFONT f;
@@ -246,20 +244,16 @@ void CKVGridView::OnInitialUpdate()
     }
     m_bStretchLayers = FALSE;
     SetLayerDirty(LayerAll);
-    if (CViewHost* host = KVGetViewHost(); host && host->ReloadLine() != -1)
-        if (CFrameWnd* frame = GetParentFrame()) frame->SetWindowPlacement(&host->SavedPlacement(KVViewKind::Grid));
+    if (CViewHost* host = KVGetViewHost())
+        if (CFrameWnd* frame = GetParentFrame()) host->TakePlacement(KVViewKind::Grid, *frame);
 }
 
 void CKVGridView::OnActivateView(BOOL activate, CView* activateView, CView* deactiveView)
 {
     CKVGridDoc* doc = GetGridDocument();
     if (!doc || !doc->m_bChannelsSet) return;
-    if (activate) {
-        if (CViewHost* host = KVGetViewHost())
-            host->ViewActivated(KVViewKind::Grid);
-        else
-            kvgridhost::SendViewCommand("ActivateGridView");
-    }
+    if (activate)
+        if (CViewHost* host = KVGetViewHost()) host->ViewActivated(KVViewKind::Grid);
     CScrollView::OnActivateView(activate, activateView, deactiveView);
 }
 
@@ -1021,19 +1015,7 @@ LRESULT CKVGridView::OnModelessClose(WPARAM, LPARAM)
 LRESULT CKVGridView::OnSessionEnd(WPARAM, LPARAM)
 {
     if (CViewHost* host = KVGetViewHost())
-        if (CFrameWnd* frame = GetParentFrame()) {
-            WINDOWPLACEMENT& saved = host->SavedPlacement(KVViewKind::Grid);
-            frame->GetWindowPlacement(&saved);
-            if (saved.flags & kRestoreToMaximized) {
-                saved.flags &= ~kRestoreToMaximized;
-                if (CWnd* main = kvgridhost::MainWindow()) {
-                    RECT r;
-                    main->GetClientRect(&r);
-                    r.bottom = static_cast<LONG>(r.bottom * 0.92);
-                    saved.rcNormalPosition = r;
-                }
-            }
-        }
+        if (CFrameWnd* frame = GetParentFrame()) host->SavePlacement(KVViewKind::Grid, *frame);
     if (CKVGridDoc* doc = GetGridDocument()) doc->CloseDocument();
     return 0;
 }

@@ -14,6 +14,7 @@
 #include "kv/gridding/grid_layout.h"
 #include "kv/gridding/leading_digits.h"
 #include "kv/interp/scatter_fit.h"
+#include "kv/missing.h"
 #include "kv/prompt.h"
 
 namespace kvgrid {
@@ -32,7 +33,7 @@ double TruncateSpacing(double x)
 
 namespace {
 
-constexpr float kBlankFloat = 1e30f;
+constexpr float kBlankFloat = kv::kMissingFloat;
 constexpr double kDegree = 0.017453292522222223;
 
 // A location's value takes part when it is below the single-precision 1e20; its coordinates when they are finite

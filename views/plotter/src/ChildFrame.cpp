@@ -93,13 +93,7 @@ void CChildFrame::OnPlotStyle()
 
 void CChildFrame::RestorePlacement()
 {
-    CViewHost* host = KVGetViewHost();
-    if (!host) return;
-    WINDOWPLACEMENT p = host->SavedPlacement(KVViewKind::Plotter);
-    p.flags = 0;
-    p.showCmd = SW_SHOWNORMAL;
-    if (p.rcNormalPosition.top < 0) p.rcNormalPosition.top = 0;
-    SetWindowPlacement(&p);
+    if (CViewHost* host = KVGetViewHost()) host->TakePlacement(KVViewKind::Plotter, *this);
 }
 
 // ------------------------------------------------------------------------------------------------ placeholder
@@ -167,18 +161,7 @@ void CKVYPaneView::OnDraw(CDC* dc)
 void CKVYPaneView::SavePlacement()
 {
     CViewHost* host = KVGetViewHost();
-    if (!host || !m_frame) return;
-    WINDOWPLACEMENT p;
-    m_frame->GetWindowPlacement(&p);
-    // To be restored maximised (the flag, or a frame shown maximised now).
-    if ((p.flags & 2) || p.showCmd == SW_SHOWMAXIMIZED) {
-        p.flags = 0;
-        RECT client{};
-        if (CWnd* main = AfxGetMainWnd()) main->GetClientRect(&client);
-        client.bottom = client.top + static_cast<int>((client.bottom - client.top) * 0.92);
-        p.rcNormalPosition = client;
-    }
-    host->SavedPlacement(KVViewKind::Plotter) = p;
+    if (host && m_frame) host->SavePlacement(KVViewKind::Plotter, *m_frame);
 }
 
 LRESULT CKVYPaneView::OnSessionEnd(WPARAM, LPARAM)

@@ -88,7 +88,7 @@ void CKVPlotterView::OnInitialUpdate()
     m_trendDlg = new CTrendRemovalDlg(this);
     m_trendDlg->Create(IDD_TREND_REMOVAL, nullptr);
     m_trendDlg->ShowWindow(SW_HIDE);
-    if (host && host->ReloadLine() != -1 && m_frame) m_frame->RestorePlacement();
+    if (host && host->ReopenPending() && m_frame) m_frame->RestorePlacement();
 }
 
 void CKVPlotterView::OnActivateView(BOOL activate, CView* activateView, CView* deactiveView)

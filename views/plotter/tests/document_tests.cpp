@@ -219,7 +219,7 @@ TEST(PlotterDocument, SessionEndSavesThePlacementAndClosesForReal)
     PlotterRun run(file);
     run.frame->MDIMaximize();
     run.Pump();
-    run.app->PlotterPlacement() = WINDOWPLACEMENT{};
+    run.host.placements[static_cast<int>(KVViewKind::Plotter)] = WINDOWPLACEMENT{};
     CKVPlotterDoc* doc = run.doc;
     run.doc = nullptr;
     run.view = nullptr;
@@ -227,18 +227,18 @@ TEST(PlotterDocument, SessionEndSavesThePlacementAndClosesForReal)
     run.frame = nullptr;
     // The session ends: its plotter's first view (the Y pane) is told, saves the placement and closes the
     // document for real, with the frame and both panes.
-    run.app->CloseSession(0);
+    run.CloseSession(0);
     run.Pump();
-    EXPECT_TRUE(run.app->GetSessionList().empty());
+    EXPECT_TRUE(run.host.sessions.empty());
     bool any = false;
-    for (CDocTemplate* t : run.app->DocTemplates())
+    for (CDocTemplate* t : run.app.DocTemplates())
         for (CDocument* d : t->Documents()) any |= d == doc;
     EXPECT_FALSE(any);
-    EXPECT_TRUE(dynamic_cast<CMDIFrameWnd*>(run.app->m_pMainWnd)->Children().empty());
+    EXPECT_TRUE(dynamic_cast<CMDIFrameWnd*>(run.app.m_pMainWnd)->Children().empty());
     // Maximised: no flags, the normal rectangle is the main window's client area at 92 % of its height.
-    const WINDOWPLACEMENT& p = run.app->PlotterPlacement();
+    const WINDOWPLACEMENT& p = run.host.placements[static_cast<int>(KVViewKind::Plotter)];
     RECT client;
-    run.app->m_pMainWnd->GetClientRect(&client);
+    run.app.m_pMainWnd->GetClientRect(&client);
     EXPECT_EQ(p.flags, 0u);
     EXPECT_EQ(p.rcNormalPosition.left, client.left);
     EXPECT_EQ(p.rcNormalPosition.right, client.right);
@@ -250,7 +250,9 @@ TEST(PlotterDocument, AFirstPlotterOpenedOverAMaximisedSpreadsheetHasItsPanesAnd
 {
     const std::string file = WriteLine("first.kvt", Ramp(9), {{"A", Ramp(9)}});
     PlotterRun run(file, false);
-    auto* main = dynamic_cast<CMDIFrameWnd*>(run.app->m_pMainWnd);
+    // The spreadsheet's frame, open with the file.
+    ASSERT_NE(run.OpenSheetFrame(), nullptr);
+    auto* main = dynamic_cast<CMDIFrameWnd*>(run.app.m_pMainWnd);
     ASSERT_NE(main, nullptr);
     main->ShowWindow(SW_SHOWMAXIMIZED);
     run.Pump();
@@ -283,11 +285,11 @@ TEST(PlotterDocument, AReloadedPlotterTakesTheSavedPlacementBack)
     saved.flags = 2;
     saved.showCmd = SW_SHOWMAXIMIZED;
     saved.rcNormalPosition = RECT{30, -20, 430, 280};
-    run.app->PlotterPlacement() = saved;
-    run.app->ReloadLine() = 0;
+    run.host.placements[static_cast<int>(KVViewKind::Plotter)] = saved;
+    run.host.reloadLine = 0;
     run.session->SetCurrentChannel(1);
     run.StartPlotter();
-    run.app->ReloadLine() = -1;
+    run.host.reloadLine = -1;
     ASSERT_NE(run.frame, nullptr);
     WINDOWPLACEMENT p;
     run.frame->GetWindowPlacement(&p);

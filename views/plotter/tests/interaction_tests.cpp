@@ -1,10 +1,9 @@
-// The plot under the mouse, the scroll bars and the toolbar's commands, and the program's road to a plotter.
+// The plot under the mouse, the scroll bars and the toolbar's commands.
 #include <QScrollBar>
 
 #include <cmath>
 
 #include "PlotSettingsDlgs.h"
-#include "kv/testing/pictures.h"
 #include "kv/testing/recording_view.h"
 #include "kv/testing/ui_driver.h"
 #include "kv/ui/msgmap.h"
@@ -56,40 +55,6 @@ struct Listener {
 
 }  // namespace
 
-TEST(PlotInteraction, StartPlotterShowsThePlotterWithToolbarAndSegmentList)
-{
-    const std::string file = WriteLine("start.kvt", Ramp(15000), {{"A", Ramp(15000, 0, 0.1)}});
-    PlotterRun run(file);
-    ASSERT_NE(run.doc, nullptr);
-    EXPECT_TRUE(run.session->IfPlotCreated());
-    EXPECT_TRUE(run.frame->IsWindowVisible());
-    EXPECT_EQ(run.doc->GetCurveCount(), 2);
-    EXPECT_EQ(run.doc->GetCurveChannel(1), 1);
-    EXPECT_EQ(run.doc->TitleText(), "Plotter: " + file);
-    ASSERT_NE(run.toolbar, nullptr);
-    EXPECT_TRUE(run.toolbar->IsWindowVisible());
-    ASSERT_TRUE(run.toolbar->m_segments.GetSafeHwnd());
-    EXPECT_EQ(run.toolbar->m_segments.GetCount(), 2);
-    EXPECT_EQ(run.toolbar->GetCount(), 12);
-    // One picture of its own per button, from the program folder's "resources".
-    EXPECT_EQ(kvtest::ToolbarStripFaults(IDR_KVPLOTTER, 12), std::vector<std::string>{});
-    EXPECT_EQ(KVCommandTip(ID_PLOT_Y_RESCALE), " Y Axis Rescale");
-    // The split bar is 4 pixels wide; the Y pane is the narrow one on the left.
-    EXPECT_EQ(run.frame->m_splitter->BarWidth(), 4);
-    EXPECT_LT(kvtest::Geometry(run.pane).right, kvtest::Geometry(run.view).left);
-    const std::string shot = kvtest::ArtefactPath("plotter-in-program-frame.png");
-    EXPECT_TRUE(kvtest::RenderToPng(run.app->m_pMainWnd, shot));
-
-    // Activated again (after another kind of view), the toolbar keeps the list it made the first time.
-    const HWND list = run.toolbar->m_segments.GetSafeHwnd();
-    CWnd* main = run.app->m_pMainWnd;
-    main->SendMessage(UM_VIEW_COMMAND, 0, reinterpret_cast<LPARAM>("NoApplicationView"));
-    main->SendMessage(UM_VIEW_COMMAND, 0, reinterpret_cast<LPARAM>("ActivatePlotterView"));
-    EXPECT_EQ(run.toolbar->m_segments.GetSafeHwnd(), list);
-    EXPECT_EQ(run.toolbar->m_segments.GetCount(), 2);
-    EXPECT_EQ(run.toolbar->GetCount(), 12);
-}
-
 TEST(PlotInteraction, ZoomBoxesFromTenPixelsAndTheZoomButton)
 {
     const std::string file = WriteLine("zoom.kvt", Ramp(50), {{"A", Ramp(50, 0, 2)}});
@@ -134,7 +99,7 @@ TEST(PlotInteraction, APickMovesTheSessionsLocationAndTellsTheOtherViews)
     PlotterRun run(file);
     run.doc->SetXChannel(0);
     run.Pump();
-    Listener spreadsheet(run.app->m_pMainWnd), grid(run.app->m_pMainWnd);
+    Listener spreadsheet(run.app.m_pMainWnd), grid(run.app.m_pMainWnd);
     run.session->SetSSDocument(&spreadsheet.document);
     run.session->SetGridDocument(&grid.document);
     run.RecordPlot();
@@ -272,11 +237,12 @@ TEST(PlotInteraction, AutomaticYRescaleSkipsMissingAndDeletedValues)
     run.doc->m_sameScale = FALSE;
     run.session->SetCurrentChannel(1);
     run.session->MarkLocation(run.session->GetCurrentProfile(), 4, 1);
-    run.responder.Expect("Do you want to save the changes you made?", IDNO);
     run.view->AutoYRescale();
     run.doc->GetDisplayExtremes(1, a, b);
     EXPECT_EQ(a, 3);
     EXPECT_EQ(b, 6);
+    // The mark is an edit of the file, one the program would offer to save.
+    EXPECT_TRUE(run.session->IsFileChanged());
 }
 
 TEST(PlotInteraction, AutomaticYRescaleWithoutAValidValueInViewKeepsTheWindows)

@@ -1,13 +1,13 @@
 #include "plotter_test_util.h"
 
 #include "kv/testing/ui_driver.h"
-#include "kv/ui/frame.h"
+#include "kv/user_messages.h"
 
 namespace kvplottest {
 
-// The program's binding of the plotter (its initialiser, the toolbar the main frame owns) takes the same copy of
-// the library as the tests: the entry points are linked in from the tests' own objects.
-[[maybe_unused]] static void (*const kInit)() = &InitKVPlotter;
+namespace {
+constexpr UINT kMainFrame = 128, kSheetFrame = 129;
+}  // namespace
 
 std::vector<double> Ramp(long n, double first, double step)
 {
@@ -39,21 +39,60 @@ std::string WriteLine(const std::string& name, const std::vector<double>& x, con
     return f.Write(kvtest::TestPath(name));
 }
 
+BEGIN_MESSAGE_MAP(PlotterMainWindow, CMDIFrameWnd)
+ON_MESSAGE(UM_VIEW_COMMAND, &PlotterMainWindow::OnViewCommand)
+END_MESSAGE_MAP()
+
+LRESULT PlotterMainWindow::OnViewCommand(WPARAM, LPARAM text)
+{
+    if (!text || std::string(reinterpret_cast<const char*>(text)) != "StartPlotter") return 0;
+    StartPlotter();
+    return 1;
+}
+
+void PlotterMainWindow::StartPlotter()
+{
+    CFileSession* session = host ? host->GetActiveSession() : nullptr;
+    CWinApp* app = AfxGetApp();
+    if (!session || !app) return;
+    CDocument* document = session->GetPlotterDocument();
+    const bool created = !session->IfPlotCreated();
+    if (created) {
+        const auto& templates = app->DocTemplates();
+        document = templates.empty() ? nullptr : templates.front()->OpenDocumentFile({}, TRUE);
+    }
+    if (!document) return;
+    session->PlotCurrentColumn();
+    session->SetPlotCreated(TRUE);
+    if (!session->GetPlotShowStatus()) {
+        session->ShowPlotter(1);
+        if (!m_toolbarMade)
+            toolbar.CreateEx(this, TBSTYLE_FLAT, WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_TOOLTIPS | CBRS_FLYBY);
+        LoadKVPlotterTool(&toolbar, m_toolbarMade ? 0 : 1);
+        m_toolbarMade = true;
+        host->toolBars[static_cast<int>(KVViewKind::Plotter)] = &toolbar;
+    }
+    if (created) SetPlotterToolBar(&toolbar, document);
+    session->ActivatePlotView();
+}
+
 PlotterRun::PlotterRun(const std::string& file, bool plot, int width, int height)
 {
-    app = std::make_unique<CKavrelApp>();
-    app->m_startPauseMs = 0;
-    app->SetCommandLine({file});
-    if (!app->InitInstance()) {
-        ADD_FAILURE() << "the program did not start";
+    main = new PlotterMainWindow;
+    main->host = &host;
+    if (!main->LoadFrame(kMainFrame)) {
+        ADD_FAILURE() << "no main window";
         return;
     }
-    if (app->GetSessionList().empty()) {
+    app.m_pMainWnd = main;
+    main->MoveWindow(0, 0, 1024, 768);
+    main->ShowWindow(SW_SHOW);
+    InitKVPlotter();
+    session = OpenSession(file, false);
+    if (!session) {
         ADD_FAILURE() << "the survey was not opened";
         return;
     }
-    session = app->GetSessionList().front();
-    app->SetActiveIndex(0);
     session->SetCurrentChannel(plot ? 1 : 0);
     if (plot) StartPlotter();
     if (frame) {
@@ -64,10 +103,46 @@ PlotterRun::PlotterRun(const std::string& file, bool plot, int width, int height
 
 PlotterRun::~PlotterRun()
 {
-    if (!app) return;
-    if (CWnd* main = app->m_pMainWnd; main && main->GetSafeHwnd()) main->SendMessage(WM_CLOSE);
+    // The files written by a test are not saved; the sessions end as the program closes its files, the plotter's
+    // documents and frames with them.
+    for (auto& s : owned) s->changed = FALSE;
+    host.sessions.clear();
+    host.activeIndex = -1;
+    owned.clear();
     KVPumpMessages();
-    app.reset();
+    if (app.m_pMainWnd) app.m_pMainWnd->DestroyWindow();
+    app.m_pMainWnd = nullptr;
+    KVPumpMessages();
+}
+
+CFileSession* PlotterRun::OpenSession(const std::string& file, bool readOnly)
+{
+    auto opened = std::make_unique<CFileSession>();
+    std::string path = file;
+    if (!opened->Open(OSM_OPEN, nullptr, path, readOnly ? 1 : 0)) return nullptr;
+    host.sessions.push_back(opened.get());
+    host.activeIndex = static_cast<int>(host.sessions.size()) - 1;
+    owned.push_back(std::move(opened));
+    return owned.back().get();
+}
+
+void PlotterRun::CloseSession(int index)
+{
+    if (index < 0 || index >= static_cast<int>(host.sessions.size())) return;
+    CFileSession* ending = host.sessions[static_cast<std::size_t>(index)];
+    host.sessions.erase(host.sessions.begin() + index);
+    if (host.activeIndex >= static_cast<int>(host.sessions.size()))
+        host.activeIndex = static_cast<int>(host.sessions.size()) - 1;
+    std::erase_if(owned, [ending](const std::unique_ptr<CFileSession>& s) { return s.get() == ending; });
+}
+
+CMDIChildWnd* PlotterRun::OpenSheetFrame()
+{
+    auto* sheet = new CMDIChildWnd;
+    if (!sheet->LoadFrame(kSheetFrame, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE, main)) return nullptr;
+    sheet->ShowWindow(SW_SHOW);
+    Pump();
+    return sheet;
 }
 
 void PlotterRun::Pump()
@@ -77,20 +152,15 @@ void PlotterRun::Pump()
 
 void PlotterRun::StartPlotter()
 {
-    // The session asks the main frame for a plotter ("StartPlotter").
+    // The session asks the main window for a plotter ("StartPlotter").
     session->BeReadyToPlot();
     Pump();
-    doc = dynamic_cast<CKVPlotterDoc*>(session->GetPlotterDocument());
-    if (!doc) {
-        ADD_FAILURE() << "no plotter document";
-        return;
-    }
-    auto* main = dynamic_cast<CMainFrame*>(app->m_pMainWnd);
-    toolbar = main ? &main->m_plotToolBar : nullptr;
-    POSITION pos = doc->GetFirstViewPosition();
-    pane = dynamic_cast<CKVYPaneView*>(doc->GetNextView(pos));
-    view = dynamic_cast<CKVPlotterView*>(doc->GetNextView(pos));
-    frame = view ? view->m_frame : nullptr;
+    // Making the plotter shows and hides its trend dialog, which offscreen leaves no window active. The user's
+    // next click in the main window makes it the active one again, so that a dialog opened from the plot is the
+    // active window while it is up (where the focus goes after a refusal).
+    main->SetForegroundWindow();
+    Pump();
+    FindPlotter(&main->toolbar);
 }
 
 void PlotterRun::Plot(int channel)

@@ -70,22 +70,11 @@ void apply(CTrendRemovalDlg* dlg, const std::string& refusal = {})
     EXPECT_TRUE(r.Done()) << refusal;
 }
 
-// The written file is not saved when the program closes at the end of a test.
-struct Unsaved {
-    PlotterRun& run;
-    ~Unsaved()
-    {
-        if (run.app)
-            for (CFileSession* s : run.app->GetSessionList()) s->changed = FALSE;
-    }
-};
-
 }  // namespace
 
 TEST(TrendRemoval, OverwriteTakesTheLineOutOfTheRowsAndKeepsTheOthersExactly)
 {
     PlotterRun run(trendSurvey("overwrite.kvt"));
-    Unsaved unsaved{run};
     run.view->ApplyXChannel(0);
     const std::vector<double> a0 = values(run.session, 1);
     CTrendRemovalDlg* dlg = openTrend(run);
@@ -134,7 +123,6 @@ TEST(TrendRemoval, CreateInsertsTheChannelAfterTheProcessedOneAndCopiesTheRest)
     a[7] = 1e30;  // missing inside the rows
     a[20] = 1e30;  // missing outside them
     PlotterRun run(trendSurvey("create.kvt", a));
-    Unsaved unsaved{run};
     CTrendRemovalDlg* dlg = openTrend(run);
     ASSERT_NE(dlg, nullptr);
     EXPECT_EQ(dlg->GetDlgItemText(IDC_TR_X_CHANNEL), "N");
@@ -183,7 +171,6 @@ TEST(TrendRemoval, AllLinesAndAllRows)
     a.values = {5, 6, 7, 8, 10, 11, 1e30};
     f.channels = {x, a};
     PlotterRun run(f.Write(kvtest::TestPath("lines.kvt")));
-    Unsaved unsaved{run};
     run.view->ApplyXChannel(0);
     CTrendRemovalDlg* dlg = openTrend(run);
     kvtest::ClickItem(dlg, IDC_TR_OVERWRITE);
@@ -208,7 +195,6 @@ TEST(TrendRemoval, AllLinesAndAllRows)
 TEST(TrendRemoval, PicksFillTheChosenFieldAndFollowTheXAxis)
 {
     PlotterRun run(trendSurvey("pick.kvt"));
-    Unsaved unsaved{run};
     CTrendRemovalDlg* dlg = openTrend(run);
     ASSERT_NE(dlg, nullptr);
     const int markers[] = {IDC_TR_MARK_FROM, IDC_TR_MARK_TO, IDC_TR_MARK_P1, IDC_TR_MARK_P2};
@@ -271,7 +257,6 @@ TEST(TrendRemoval, PicksFillTheChosenFieldAndFollowTheXAxis)
 TEST(TrendRemoval, RefusalsWriteAndInsertNothing)
 {
     PlotterRun run(trendSurvey("refuse.kvt"));
-    Unsaved unsaved{run};
     CTrendRemovalDlg* dlg = openTrend(run);
     ASSERT_NE(dlg, nullptr);
     const int channels = run.session->GetChannelNumber();
@@ -321,10 +306,9 @@ TEST(TrendRemoval, AReadOnlySessionIsRefused)
     const std::string writable = trendSurvey("rw.kvt");
     const std::string file = trendSurvey("ro.kvt");
     PlotterRun run(writable);
-    Unsaved unsaved{run};
-    ASSERT_TRUE(run.app->OpenSurveyFile(OSM_OPEN, nullptr, file, 1));
+    ASSERT_NE(run.OpenSession(file, true), nullptr);
     run.Pump();
-    run.session = run.app->GetActiveSession();
+    run.session = run.host.GetActiveSession();
     ASSERT_TRUE(run.session && run.session->GetFileMode() == SVY_READ_ONLY);
     run.session->SetCurrentChannel(1);
     run.StartPlotter();
@@ -349,7 +333,6 @@ TEST(TrendRemoval, AnOverwriteOfPlottedChannelZeroReachesItsCurve)
     g.values = {10, 11, 12, 13, 14};
     f.channels = {g};
     PlotterRun run(f.Write(kvtest::TestPath("zero.kvt")), false);
-    Unsaved unsaved{run};
     run.StartPlotter();
     ASSERT_NE(run.doc, nullptr);
     const int curve = run.doc->m_plotData->GetCurveIndex(0);

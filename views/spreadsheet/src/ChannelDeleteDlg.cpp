@@ -59,13 +59,13 @@ void CChannelDeleteDlg::DoDataExchange(CDataExchange* dx)
 BOOL CChannelDeleteDlg::OnInitDialog()
 {
     CSizingDialog::OnInitDialog();
-    AddAnchor(GetDlgItem(IDC_CD_FILE_GROUP)->GetSafeHwnd(), ANCHOR_TOP_LEFT, ANCHOR_TOP_RIGHT);
-    AddAnchor(GetDlgItem(IDC_CD_FILE)->GetSafeHwnd(), ANCHOR_TOP_LEFT, ANCHOR_TOP_RIGHT);
-    AddAnchor(GetDlgItem(IDC_CD_LIST_GROUP)->GetSafeHwnd(), ANCHOR_TOP_LEFT, ANCHOR_BOTTOM_RIGHT);
-    AddAnchor(m_list.GetSafeHwnd(), ANCHOR_TOP_LEFT, ANCHOR_BOTTOM_RIGHT);
-    AddAnchor(GetDlgItem(IDC_CD_MESSAGE)->GetSafeHwnd(), ANCHOR_BOTTOM_LEFT, ANCHOR_NONE);
-    AddAnchor(GetDlgItem(IDOK)->GetSafeHwnd(), ANCHOR_BOTTOM_CENTER, ANCHOR_NONE);
-    AddAnchor(GetDlgItem(IDCANCEL)->GetSafeHwnd(), ANCHOR_BOTTOM_RIGHT, ANCHOR_NONE);
+    AnchorControl(GetDlgItem(IDC_CD_FILE_GROUP)->GetSafeHwnd(), 0, 0, 100, 0);
+    AnchorControl(GetDlgItem(IDC_CD_FILE)->GetSafeHwnd(), 0, 0, 100, 0);
+    AnchorControl(GetDlgItem(IDC_CD_LIST_GROUP)->GetSafeHwnd(), 0, 0, 100, 100);
+    AnchorControl(m_list.GetSafeHwnd(), 0, 0, 100, 100);
+    AnchorControl(GetDlgItem(IDC_CD_MESSAGE)->GetSafeHwnd(), 0, 100);
+    AnchorControl(GetDlgItem(IDOK)->GetSafeHwnd(), 50, 100);
+    AnchorControl(GetDlgItem(IDCANCEL)->GetSafeHwnd(), 100, 100);
 
     CFileSession* session = m_document ? m_document->GetSession() : nullptr;
     const std::string file = session ? session->GetFileName() : std::string();

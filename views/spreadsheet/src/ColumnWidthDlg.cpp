@@ -52,14 +52,14 @@ void CColumnWidthDlg::DoDataExchange(CDataExchange* dx)
 BOOL CColumnWidthDlg::OnInitDialog()
 {
     CSizingDialog::OnInitDialog();
-    AddAnchor(GetDlgItem(IDC_CW_GROUP)->GetSafeHwnd(), ANCHOR_TOP_LEFT, ANCHOR_TOP_RIGHT);
-    AddAnchor(GetDlgItem(IDC_CW_LABEL)->GetSafeHwnd(), ANCHOR_TOP_LEFT, ANCHOR_NONE);
-    AddAnchor(GetDlgItem(IDC_CW_WIDTH)->GetSafeHwnd(), ANCHOR_TOP_LEFT, ANCHOR_TOP_RIGHT);
-    AddAnchor(GetDlgItem(IDC_CW_PIXEL)->GetSafeHwnd(), ANCHOR_TOP_RIGHT, ANCHOR_NONE);
-    AddAnchor(GetDlgItem(IDC_CW_LIST_GROUP)->GetSafeHwnd(), ANCHOR_TOP_LEFT, ANCHOR_BOTTOM_RIGHT);
-    AddAnchor(m_list.GetSafeHwnd(), ANCHOR_TOP_LEFT, ANCHOR_BOTTOM_RIGHT);
-    AddAnchor(GetDlgItem(IDOK)->GetSafeHwnd(), ANCHOR_BOTTOM_CENTER, ANCHOR_NONE);
-    AddAnchor(GetDlgItem(IDCANCEL)->GetSafeHwnd(), ANCHOR_BOTTOM_RIGHT, ANCHOR_NONE);
+    AnchorControl(GetDlgItem(IDC_CW_GROUP)->GetSafeHwnd(), 0, 0, 100, 0);
+    AnchorControl(GetDlgItem(IDC_CW_LABEL)->GetSafeHwnd(), 0, 0);
+    AnchorControl(GetDlgItem(IDC_CW_WIDTH)->GetSafeHwnd(), 0, 0, 100, 0);
+    AnchorControl(GetDlgItem(IDC_CW_PIXEL)->GetSafeHwnd(), 100, 0);
+    AnchorControl(GetDlgItem(IDC_CW_LIST_GROUP)->GetSafeHwnd(), 0, 0, 100, 100);
+    AnchorControl(m_list.GetSafeHwnd(), 0, 0, 100, 100);
+    AnchorControl(GetDlgItem(IDOK)->GetSafeHwnd(), 50, 100);
+    AnchorControl(GetDlgItem(IDCANCEL)->GetSafeHwnd(), 100, 100);
 
     m_checks.Setup(&m_list, "Check", 50, 50, 105);
     CKVSpreadSheetDoc* doc = m_view ? m_view->GetDocument() : nullptr;

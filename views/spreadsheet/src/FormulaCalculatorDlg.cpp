@@ -4,15 +4,18 @@
 #include "pictures.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include "kv/core/GridAppData.h"
 #include "kv/core/PlotterAppData.h"
+#include "kv/missing.h"
 #include "kv/prompt.h"
 #include "kv/spreadsheet/KVSpreadSheetDoc.h"
 #include "kv/spreadsheet/KVSpreadSheetView.h"
+#include "kv/sys/atomic_file.h"
 #include "kv/sys/error.h"
 #include "kv/sys/file.h"
 #include "kv/ui/app.h"
@@ -23,7 +26,7 @@
 
 namespace {
 
-constexpr double kMissing = 1e30;
+using kv::kMissing;
 
 struct KeyDef {
     int id;
@@ -514,12 +517,6 @@ void CFormulaCalculatorDlg::OnSaveFormula()
     if (!UpdateData(TRUE)) return;
     CFileDialog dialog(FALSE, "fml", nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kFormulaFilter, this);
     if (dialog.DoModal() != IDOK) return;
-    CFile file;
-    CFileException error;
-    if (!file.Open(dialog.GetPathName(), CFile::modeCreate | CFile::modeWrite | CFile::typeBinary, &error)) {
-        AfxMessageBox("File could not be opened\n" + KVErrorText(static_cast<DWORD>(error.m_lOsError)).substr(0, 1024));
-        return;
-    }
     // A text file: each line break of the formula written as CR LF, nothing after the last character.
     std::string bytes;
     for (std::size_t k = 0; k < m_formula.size(); ++k) {
@@ -530,13 +527,9 @@ void CFormulaCalculatorDlg::OnSaveFormula()
         else
             bytes += c;
     }
-    try {
-        file.Write(bytes.data(), bytes.size());
-        file.Close();
-    } catch (const CFileException& e) {
-        file.Abort();
-        AfxMessageBox("File could not be opened\n" + KVErrorText(static_cast<DWORD>(e.m_lOsError)).substr(0, 1024));
-    }
+    // Written whole or not at all: a failed save keeps the file that was there.
+    if (!kvsys::WriteFileAtomically(dialog.GetPathName(), bytes))
+        AfxMessageBox("File could not be opened\n" + KVErrorText(static_cast<DWORD>(errno)).substr(0, 1024));
 }
 
 void CFormulaCalculatorDlg::OnLoadFormula()

@@ -696,17 +696,10 @@ std::vector<std::string> CKVSpreadSheetDoc::GetStoredCellTexts(int line, int pos
 void CKVSpreadSheetDoc::AverageSelectedRows()
 {
     if (!m_session) return;
-    HMODULE library = LoadLibrary("LineOps.dll");
-    if (!library) {
-        AfxMessageBox("Unable to load module with functions");
-        return;
-    }
-    auto average = reinterpret_cast<AverageDataOfRowsProc>(GetProcAddress(library, "AverageDataOfRows"));
-    if (!average) {
-        AfxMessageBox("Function to average data was not found");
-        FreeLibrary(library);
-        return;
-    }
+    const kvsys::LoadedLibrary library("LineOps.dll");
+    auto average = library.Bind<AverageDataOfRowsProc>("Unable to load module with functions", "AverageDataOfRows",
+                                                       "Function to average data was not found");
+    if (!average) return;
     CFileSession& s = *m_session;
     const int line = s.currentProfile;
     const int channels = s.GetChannelNumber();
@@ -744,7 +737,6 @@ void CKVSpreadSheetDoc::AverageSelectedRows()
     s.SetUndoInfoData(std::move(record));
     m_locationToSelect = first;
     average(m_session, line, static_cast<int>(rows.size()), rows.data());
-    FreeLibrary(library);
     NotifyChannelData();
 }
 
@@ -766,21 +758,7 @@ void CKVSpreadSheetDoc::ReloadFile(std::string path)
 {
     CViewHost* host = KVGetViewHost();
     if (!m_session || !host) return;
-    std::vector<int>& channels = host->ReloadChannels();
-    channels.clear();
-    if (const CPlotterAppData* plot = m_session->GetPlotterAppData())
-        for (int curve = 0; curve < plot->GetCurveNumber(); ++curve)
-            if (plot->GetChannelIndex(curve) != -1) channels.push_back(plot->GetChannelIndex(curve));
-    KVGridChannelPreset& preset = host->GridChannelPreset();
-    // The grid's channels as the rewritten file will show them (the preset holds display positions).
-    if (const CGridAppData* grid = m_session->GetGridAppData()) {
-        preset.data = RewrittenChannelIndex(*m_session, grid->GetDataChannelIndex());
-        preset.x = RewrittenChannelIndex(*m_session, grid->GetXChannelIndex());
-        preset.y = RewrittenChannelIndex(*m_session, grid->GetYChannelIndex());
-    } else {
-        preset = {0, -1, -1};
-    }
-    host->ReloadLine() = m_session->currentProfile;
+    host->RequestReopen(ReopenStateOf(*m_session));
     const long location = m_session->currentLocation;
     // This document may be gone after the first message; only the copies above are used from here on.
     CWnd* main = AfxGetMainWnd();

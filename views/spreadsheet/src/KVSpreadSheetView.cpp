@@ -72,7 +72,6 @@ END_MESSAGE_MAP()
 
 namespace {
 
-constexpr UINT kRestoreToMaximized = 2;  // WPF_RESTORETOMAXIMIZED
 constexpr int kDeletedImage = 2, kGriddedImage = 1;
 
 bool held(int key)
@@ -165,10 +164,7 @@ void CKVSpreadSheetView::placeFrame()
     CFrameWnd* frame = GetParentFrame();
     CViewHost* host = KVGetViewHost();
     if (!frame || !host || !m_document) return;
-    if (host->ReloadLine() != -1) {
-        frame->SetWindowPlacement(&host->SavedPlacement(KVViewKind::SpreadSheet));
-        return;
-    }
+    if (host->TakePlacement(KVViewKind::SpreadSheet, *frame)) return;
     // The view's client as the frame's default size gives it: a frame not laid out yet holds a smaller view.
     CRect client, frameClient;
     GetClientRect(&client);
@@ -593,19 +589,7 @@ LRESULT CKVSpreadSheetView::OnSessionEnd(WPARAM, LPARAM)
 {
     CViewHost* host = KVGetViewHost();
     CFrameWnd* frame = GetParentFrame();
-    if (host && frame) {
-        WINDOWPLACEMENT& placement = host->SavedPlacement(KVViewKind::SpreadSheet);
-        frame->GetWindowPlacement(&placement);
-        if (frame->IsZoomed()) placement.flags = kRestoreToMaximized;
-        if (placement.flags == kRestoreToMaximized) {
-            placement.flags = 0;
-            placement.showCmd = SW_SHOWNORMAL;
-            CRect client;
-            if (CWnd* main = AfxGetMainWnd()) main->GetClientRect(&client);
-            client.bottom = static_cast<int>(client.bottom * 0.92);
-            placement.rcNormalPosition = client;
-        }
-    }
+    if (host && frame) host->SavePlacement(KVViewKind::SpreadSheet, *frame);
     // The session is leaving the program's list as it says so: its document goes without asking it anything.
     if (m_document) m_document->CloseDocument();
     return 0;

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "kv/core/helpers.h"
+#include "kv/missing.h"
 #include "kv/prompt.h"
 #include "kv/ui/controls.h"
 #include "kv/ui/msgmap.h"
@@ -14,7 +15,7 @@
 
 namespace {
 
-constexpr double kMissing = 1e30;
+using kv::kMissing;
 
 const KVDialogResource outlierDialog(
     {IDD_OUTLIER_REMOVAL,

@@ -154,17 +154,10 @@ void CKVSpreadSheetView::OnSortAllByChannel()
 {
     CKVSpreadSheetDoc* doc = WritableDocument();
     if (!doc) return;
-    HMODULE library = LoadLibrary("LineOps.dll");
-    if (!library) {
-        AfxMessageBox("Unable to load module with functions");
-        return;
-    }
-    auto sort = reinterpret_cast<SortAllByChannelProc>(GetProcAddress(library, "SortAllByChannel"));
-    if (!sort) {
-        AfxMessageBox("Sorfing function was not found");
-        FreeLibrary(library);
-        return;
-    }
+    const kvsys::LoadedLibrary library("LineOps.dll");
+    auto sort = library.Bind<SortAllByChannelProc>("Unable to load module with functions", "SortAllByChannel",
+                                                   "Sorfing function was not found");
+    if (!sort) return;
     CFileSession& s = *doc->GetSession();
     if (!sort(&s, doc->GetCurrentProfile(), doc->GetFileChanIndex(doc->GetCurrentColumnIndex()), this)) {
         AfxMessageBox("Sorting procedure failed");
@@ -173,27 +166,20 @@ void CKVSpreadSheetView::OnSortAllByChannel()
         s.SendMessageToApp(APP_GRID, UM_REFRESH_CHANNEL_DATA, 1, 3);
         s.SendMessageToApp(APP_PLOTTER, UM_REFRESH_CHANNEL_DATA, 1, -1);
     }
-    FreeLibrary(library);
 }
 
 void CKVSpreadSheetView::OnFilters()
 {
     CKVSpreadSheetDoc* doc = WritableDocument();
     if (!doc) return;
-    HMODULE library = LoadLibrary("FilterTool.dll");
-    if (!library) {
-        AfxMessageBox("Unable to load filters");
-        return;
-    }
-    auto filter = reinterpret_cast<DoFilterToolProc>(GetProcAddress(library, "DoFilterTool"));
-    if (!filter) {
-        AfxMessageBox("Function to do filter operations not found");
-    } else if (doc->GetSessionIndex() != -1 && doc->GetSession()) {
+    const kvsys::LoadedLibrary library("FilterTool.dll");
+    auto filter = library.Bind<DoFilterToolProc>("Unable to load filters", "DoFilterTool",
+                                                 "Function to do filter operations not found");
+    if (!filter) return;
+    if (doc->GetSessionIndex() != -1 && doc->GetSession())
         filter(doc->GetSession());
-    } else {
+    else
         AfxMessageBox(kReadOnly);
-    }
-    FreeLibrary(library);
 }
 
 void CKVSpreadSheetView::OnUpdateWhenWritable(CCmdUI* ui)

@@ -9,6 +9,7 @@
 
 #include "kv/core/FileSession.h"
 #include "kv/core/KVFileUtil.h"
+#include "kv/missing.h"
 #include "kv/projection/map_proj.h"
 #include "kv/prompt.h"
 #include "kv/spreadsheet/KVSpreadSheetDoc.h"
@@ -19,7 +20,7 @@
 
 namespace {
 
-constexpr double kNoValue = 1e30;
+constexpr double kNoValue = kv::kMissing;
 constexpr DWORD kEdit = ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP;
 constexpr DWORD kRadio = BS_AUTORADIOBUTTON | WS_TABSTOP;
 constexpr DWORD kList = CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP;

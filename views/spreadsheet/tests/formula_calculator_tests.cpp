@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "FormulaCalculatorDlg.h"
+#include "kv/testing/file_limit.h"
 #include "kv/testing/ui_driver.h"
 #include "kv/ui/app.h"
 #include "kv/ui/controls.h"
@@ -599,6 +600,25 @@ TEST_F(CalculatorFixture, BadFormulaFilesGiveTheReasonOrTheirFirstLine)
     r.Expect("File could not be opened\nNo such file or directory", IDOK);
     kvtest::ClickItem(calc, IDC_FC_SAVE);
     EXPECT_TRUE(r.Done());
+}
+
+TEST_F(CalculatorFixture, ASaveThatCannotBeWrittenWholeKeepsTheFileThatWasThere)
+{
+    Open(CalculationFixture());
+    Transform(H, 0, 0);
+    const std::string path = kvtest::TestPath("kept.fml");
+    writeBytes(path, "A+1");
+    Formula(std::string(4096, '2'));
+    {
+        const kvtest::FileSizeLimit limit(1024);
+        kvtest::Responder r;
+        r.ExpectSaveFile(path);
+        r.ExpectContaining("Do you want to replace it?", IDYES);
+        r.Expect("File could not be opened\nFile too large", IDOK);
+        kvtest::ClickItem(calc, IDC_FC_SAVE);
+        EXPECT_TRUE(r.Done());
+    }
+    EXPECT_EQ(fileBytes(path), "A+1");
 }
 
 // ------------------------------------------------------------------------------------------------ a key's look

@@ -176,6 +176,47 @@ TEST_F(HostedSheet, ThePlacementKeptIsTakenOnlyWhileAReopenIsPendingAndSavedWhen
               CRect(12, 14, 262, 194));
 }
 
+TEST_F(HostedSheet, TheHostKeepsAMaximisedFrameAsANormalOneAndGivesItBackOnlyWhileAReopenIsPending)
+{
+    CKVSpreadSheetDoc* doc = Open();
+    ASSERT_NE(doc, nullptr);
+    auto* frame = static_cast<CMDIChildWnd*>(View(doc)->GetParentFrame());
+    WINDOWPLACEMENT& kept = host.placements[static_cast<int>(KVViewKind::Plotter)];
+    CRect client;
+    main->GetClientRect(&client);
+
+    // A frame shown normally is kept as it stands; a maximised one as a normal one over 0.92 of the main window.
+    frame->MoveWindow(12, 14, 250, 180);
+    KVPumpMessages();
+    host.SavePlacement(KVViewKind::Plotter, *frame);
+    EXPECT_EQ(CRect(kept.rcNormalPosition), CRect(12, 14, 262, 194));
+    frame->MDIMaximize();
+    KVPumpMessages();
+    host.SavePlacement(KVViewKind::Plotter, *frame);
+    EXPECT_EQ(kept.flags, 0u);
+    EXPECT_EQ(kept.showCmd, static_cast<UINT>(SW_SHOWNORMAL));
+    EXPECT_EQ(CRect(kept.rcNormalPosition),
+              CRect(client.left, client.top, client.right, client.top + static_cast<int>(client.Height() * 0.92)));
+    frame->MDIRestore();
+    KVPumpMessages();
+
+    // Taken back only while a reopen is pending: shown normal, the top within the main window.
+    kept.flags = 2;
+    kept.showCmd = SW_SHOWMAXIMIZED;
+    kept.rcNormalPosition = RECT{30, -20, 330, 240};
+    frame->MoveWindow(5, 6, 200, 150);
+    KVPumpMessages();
+    EXPECT_FALSE(host.TakePlacement(KVViewKind::Plotter, *frame));
+    EXPECT_EQ(kvtest::Geometry(frame), CRect(5, 6, 205, 156));
+    host.RequestReopen(KVReopenState{0, {}, {}});
+    EXPECT_TRUE(host.ReopenPending());
+    EXPECT_TRUE(host.TakePlacement(KVViewKind::Plotter, *frame));
+    KVPumpMessages();
+    EXPECT_FALSE(frame->IsZoomed());
+    EXPECT_EQ(kvtest::Geometry(frame), CRect(30, 0, 330, 240));
+    host.reloadLine = -1;
+}
+
 TEST_F(HostedSheet, AReloadLeavesTheViewStateWithTheHostBeforeItAsksTheMainWindow)
 {
     CKVSpreadSheetDoc* doc = Open();

@@ -38,12 +38,12 @@ public:
     BOOL OnInitDialog() override
     {
         CSizingDialog::OnInitDialog();
-        AddAnchor(GetDlgItem(IDC_FIXED)->GetSafeHwnd(), ANCHOR_TOP_LEFT, ANCHOR_NONE);
-        AddAnchor(GetDlgItem(IDC_GROWS)->GetSafeHwnd(), ANCHOR_TOP_LEFT, ANCHOR_BOTTOM_RIGHT);
-        AddAnchor(GetDlgItem(IDC_BOTTOM_CENTER)->GetSafeHwnd(), ANCHOR_BOTTOM_CENTER, ANCHOR_NONE);
-        AddAnchor(GetDlgItem(IDC_TEXT)->GetSafeHwnd(), ANCHOR_BOTTOM_LEFT, ANCHOR_BOTTOM_RIGHT);
-        AddAnchor(GetDlgItem(IDC_CENTRE)->GetSafeHwnd(), ANCHOR_MIDDLE_CENTER);
-        AddAnchor(GetDlgItem(IDC_RIGHT_EDGE)->GetSafeHwnd(), ANCHOR_TOP_RIGHT);
+        AnchorControl(GetDlgItem(IDC_FIXED)->GetSafeHwnd(), 0, 0);
+        AnchorControl(GetDlgItem(IDC_GROWS)->GetSafeHwnd(), 0, 0, 100, 100);
+        AnchorControl(GetDlgItem(IDC_BOTTOM_CENTER)->GetSafeHwnd(), 50, 100);
+        AnchorControl(GetDlgItem(IDC_TEXT)->GetSafeHwnd(), 0, 100, 100, 100);
+        AnchorControl(GetDlgItem(IDC_CENTRE)->GetSafeHwnd(), 50, 50);
+        AnchorControl(GetDlgItem(IDC_RIGHT_EDGE)->GetSafeHwnd(), 100, 0);
         return TRUE;
     }
 };

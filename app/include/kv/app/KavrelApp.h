@@ -57,6 +57,13 @@ public:
     int& ReloadGridXChannel() { return m_gridPreset.x; }
     int& ReloadGridYChannel() { return m_gridPreset.y; }
     int& ReloadLine() { return m_reloadLine; }
+    // Keeps what the file reopened next shows again (the views' and the line commands' rewrites).
+    void RequestReopen(const KVReopenState& state)
+    {
+        m_reloadLine = state.line;
+        m_reloadChannels = state.plotterChannels;
+        m_gridPreset = state.grid;
+    }
     WINDOWPLACEMENT& SpreadsheetPlacement() { return m_ssPlacement; }
     WINDOWPLACEMENT& PlotterPlacement() { return m_plotPlacement; }
     WINDOWPLACEMENT& GridPlacement() { return m_gridPlacement; }

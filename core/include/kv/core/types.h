@@ -2,6 +2,8 @@
 // Enumerations and missing-value markers shared by every library that handles survey data.
 #include <cstdint>
 
+#include "kv/missing.h"
+
 // Element type of a channel. The enumerations a file's header fills are held as int, so that a number read
 // from a damaged header is a value of them, whatever it is.
 enum DataType : int {
@@ -88,8 +90,8 @@ enum SYMBOL_STYLE {
 };
 
 // Missing values as stored. A float within KV_FLOAT_MISSING_TOLERANCE of 1e30 counts as missing.
-constexpr double KV_MISSING_DOUBLE = 1e30;
-constexpr float KV_MISSING_FLOAT = 1e30f;
+constexpr double KV_MISSING_DOUBLE = kv::kMissing;
+constexpr float KV_MISSING_FLOAT = kv::kMissingFloat;
 constexpr std::int32_t KV_MISSING_INT = 2147483647;
 constexpr std::int16_t KV_MISSING_SHORT = 32767;
 constexpr double KV_FLOAT_MISSING_TOLERANCE = 1e-4;

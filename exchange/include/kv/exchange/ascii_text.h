@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "kv/missing.h"
+
 namespace kvx {
 
 // Separators of the column readers: blank-separated sources and comma-separated ones.
@@ -74,10 +76,10 @@ int WidenKind(int kind, std::string_view upperToken);
 bool LeadingNumber(std::string_view token, double& value);
 
 // Missing values written for each element type.
-inline constexpr float kMissingFloat = 1e30f;
-inline constexpr double kMissingDouble = 1e30;
-inline constexpr std::int32_t kMissingLong = 2147483647;
-inline constexpr std::int16_t kMissingShort = 32767;
+using kv::kMissingFloat;
+inline constexpr double kMissingDouble = kv::kMissing;
+using kv::kMissingLong;
+using kv::kMissingShort;
 
 // Conversions of a token to an element; a token that is empty, holds "*", holds no leading number or lies
 // outside its type's range gives the missing value.

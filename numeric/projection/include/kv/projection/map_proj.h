@@ -11,9 +11,10 @@
 // `south` is 1 for the southern hemisphere, 0 for the northern; `eastWest` is 1 for east and -1 for west, and the
 // forward exports take the magnitudes of the longitude and latitude and apply those flags.
 #include "kv/export.h"
+#include "kv/missing.h"
 
 // The value written where no result can be computed.
-inline constexpr double kMapProjMissing = 1e30;
+inline constexpr double kMapProjMissing = kv::kMissing;
 
 // The ellipsoids the coordinate dialogs list, in their order, each with the index the conversions take ("NAD-27"
 // is Clarke 1866's 5, "KRASSOVSKY " keeps its blank, "IRISH GRID 75" is the Irish Grid's 27).

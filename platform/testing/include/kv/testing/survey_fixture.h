@@ -7,9 +7,11 @@
 #include <utility>
 #include <vector>
 
+#include "kv/missing.h"
+
 namespace kvtest {
 
-constexpr double kMissing = 1e30;
+using kv::kMissing;
 
 struct FixtureLine {
     std::string name;

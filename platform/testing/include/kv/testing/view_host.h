@@ -24,7 +24,7 @@ public:
     COLORREF fontColor = 0;
     CStatusBar* statusBar = nullptr;
     CToolBar* toolBars[3]{};
-    // "activated <view>", "started <view>", "current line", "grid image <bitmap> <index> <colour>".
+    // "activated <view>", "current line", "grid image <bitmap> <index> <colour>".
     std::vector<std::string> calls;
 
     static const char* Name(KVViewKind view)
@@ -39,10 +39,14 @@ public:
 
     const std::vector<CFileSession*>& GetSessionList() const override { return sessions; }
     int GetActiveIndex() const override { return activeIndex; }
-    int& ReloadLine() override { return reloadLine; }
-    std::vector<int>& ReloadChannels() override { return reloadChannels; }
-    KVGridChannelPreset& GridChannelPreset() override { return gridPreset; }
-    WINDOWPLACEMENT& SavedPlacement(KVViewKind view) override { return placements[static_cast<int>(view)]; }
+    void RequestReopen(const KVReopenState& state) override
+    {
+        reloadLine = state.line;
+        reloadChannels = state.plotterChannels;
+        gridPreset = state.grid;
+    }
+    int PendingReopenLine() const override { return reloadLine; }
+    KVGridChannelPreset GetGridChannelPreset() const override { return gridPreset; }
     LOGFONT GetSpreadsheetFont() const override { return font; }
     COLORREF GetSpreadsheetFontColor() const override { return fontColor; }
     CStatusBar* GetStatusBar() override { return statusBar; }
@@ -63,8 +67,10 @@ public:
         return TRUE;
     }
     void ViewActivated(KVViewKind view) override { calls.push_back(std::string("activated ") + Name(view)); }
-    void StartView(KVViewKind view) override { calls.push_back(std::string("started ") + Name(view)); }
     void ShowCurrentLine() override { calls.push_back("current line"); }
+
+protected:
+    WINDOWPLACEMENT& PlacementSlot(KVViewKind view) override { return placements[static_cast<int>(view)]; }
 };
 
 }  // namespace kvtest

@@ -12,6 +12,7 @@
 #include "kv/ui/wnd.h"
 
 class CFileSession;
+class CFrameWnd;
 class CStatusBar;
 class CToolBar;
 
@@ -24,6 +25,14 @@ struct KVGridChannelPreset {
     int data = -1;
     int x = -1;
     int y = -1;
+};
+
+// What a file reopened after a rewrite shows again: its line, the channels the plotter showed (in curve order) and
+// the grid's channels as the rewritten file numbers them.
+struct KVReopenState {
+    int line = -1;
+    std::vector<int> plotterChannels;
+    KVGridChannelPreset grid{0, -1, -1};
 };
 
 class KV_EXPORT CViewHost {
@@ -41,15 +50,23 @@ public:
     // The session at the active index, null when none.
     CFileSession* GetActiveSession() const;
 
-    // ---- the state kept across a reopen of a file
-    // The line to show after the reopen; -1 except while a reopen is pending.
-    virtual int& ReloadLine() = 0;
-    // The channels the plotter of the reopened file shows again, in curve order.
-    virtual std::vector<int>& ReloadChannels() = 0;
-    // The grid channels of the reopened file, and those of the next grid started.
-    virtual KVGridChannelPreset& GridChannelPreset() = 0;
-    // The frame placement a view saves when its session ends and the next one takes while a reopen is pending.
-    virtual WINDOWPLACEMENT& SavedPlacement(KVViewKind view) = 0;
+    // ---- the reopen of a file (a rewrite closes the file and opens it again)
+    // Keeps what the reopened file shows again; from here until the program has reopened the file a reopen is
+    // pending.
+    virtual void RequestReopen(const KVReopenState& state) = 0;
+    // The line the pending reopen shows; -1 when no reopen is pending.
+    virtual int PendingReopenLine() const = 0;
+    bool ReopenPending() const { return PendingReopenLine() != -1; }
+    // The channels the next grid document starts with: those of the reopened file, or as preset.
+    virtual KVGridChannelPreset GetGridChannelPreset() const = 0;
+
+    // ---- the placement of a view's frame across a reopen
+    // Keeps the frame's placement for the view's frame of the next reopen. A maximised frame is kept as a normal
+    // one over the main window's client area, 0.92 of its height.
+    void SavePlacement(KVViewKind view, CFrameWnd& frame);
+    // While a reopen is pending, gives the frame the placement kept, shown normal and with its top within the
+    // main window, and answers true; false, the frame as it was, otherwise.
+    bool TakePlacement(KVViewKind view, CFrameWnd& frame);
 
     // ---- the spreadsheet's font and its colour
     virtual LOGFONT GetSpreadsheetFont() const = 0;
@@ -68,10 +85,12 @@ public:
     virtual BOOL GetViewToolBarButtonRect(KVViewKind view, UINT commandId, RECT* rect) = 0;
     // The view has become the active one: the frame shows its toolbar and hides the others'.
     virtual void ViewActivated(KVViewKind view) = 0;
-    // Starts the view (plotter or grid) for the active session.
-    virtual void StartView(KVViewKind view) = 0;
     // The view has made a location current: the frame's line selector shows the active session's current line.
     virtual void ShowCurrentLine() = 0;
+
+protected:
+    // Where the placement of the view's frame is kept.
+    virtual WINDOWPLACEMENT& PlacementSlot(KVViewKind view) = 0;
 };
 
 // Registers the program's host (null to withdraw it). The host stays the caller's.

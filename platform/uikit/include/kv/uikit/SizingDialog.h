@@ -7,14 +7,6 @@
 
 #include "kv/ui/dialog.h"
 
-// An anchor point: percentages of the client area's width (x) and height (y).
-struct KVAnchor {
-    int x, y;
-};
-constexpr KVAnchor ANCHOR_NONE{-1, -1}, ANCHOR_TOP_LEFT{0, 0}, ANCHOR_TOP_CENTER{50, 0}, ANCHOR_TOP_RIGHT{100, 0},
-    ANCHOR_MIDDLE_LEFT{0, 50}, ANCHOR_MIDDLE_CENTER{50, 50}, ANCHOR_MIDDLE_RIGHT{100, 50}, ANCHOR_BOTTOM_LEFT{0, 100},
-    ANCHOR_BOTTOM_CENTER{50, 100}, ANCHOR_BOTTOM_RIGHT{100, 100};
-
 class CSizingDialog : public CDialog {
     DECLARE_MESSAGE_MAP()
 public:
@@ -22,8 +14,10 @@ public:
     ~CSizingDialog() override;
     BOOL OnInitDialog() override;
 
-    // Registers a control; ANCHOR_NONE as the bottom-right anchor keeps the control's size.
-    void AddAnchor(HWND control, KVAnchor topLeft, KVAnchor bottomRight = ANCHOR_NONE);
+    // Registers a control: its top-left corner keeps its distance to the point (x1, y1) and its bottom-right corner
+    // to (x2, y2), each a pair of percentages of the client area's width and height; (-1, -1) as the second pair
+    // means the same as the first, so that the control keeps its size.
+    void AnchorControl(HWND control, int x1, int y1, int x2 = -1, int y2 = -1);
     void ArrangeLayout();
     void UpdateGripRect();
     void RemoveAllAnchors();
