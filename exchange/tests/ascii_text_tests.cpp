@@ -70,13 +70,22 @@ TEST(AsciiTokens, ProposalsHoldTheWrittenDigits)
         {"5412000.00", CK_SINGLE},  // a whole northing: exact in single precision
         {"5412000.37", CK_DOUBLE},  // single precision rounds it to 5412000.50
         {"980837.842", CK_DOUBLE},  // to 980837.875
-        {"12345678.9", CK_DOUBLE},  {"1234567.8", CK_SINGLE},  // 1234567.75 prints as 1234567.8
-        {"0.5", CK_SINGLE},         {"12.25", CK_SINGLE},        {"-0.1", CK_SINGLE},
-        {"99999", CK_LONG},         {"-32768", CK_LONG},         {"32766", CK_SHORT},
-        {"2147483646", CK_LONG},    {"2147483647", CK_DOUBLE},  // a long's missing value
-        {"2147483648", CK_DOUBLE},  {"-2147483648", CK_DOUBLE},  {"99999999999", CK_DOUBLE},
-        {"1.5E+07", CK_SINGLE_EXP}, {"1.23E+07", CK_DOUBLE_EXP},  // six characters after the point: double by their
-                                                                  // count alone
+        {"12345678.9", CK_DOUBLE},
+        {"1234567.8", CK_SINGLE},  // 1234567.75 prints as 1234567.8
+        {"0.5", CK_SINGLE},
+        {"12.25", CK_SINGLE},
+        {"-0.1", CK_SINGLE},
+        {"99999", CK_LONG},
+        {"-32768", CK_LONG},
+        {"32766", CK_SHORT},
+        {"2147483646", CK_LONG},
+        {"2147483647", CK_DOUBLE},  // a long's missing value
+        {"2147483648", CK_DOUBLE},
+        {"-2147483648", CK_DOUBLE},
+        {"99999999999", CK_DOUBLE},
+        {"1.5E+07", CK_SINGLE_EXP},
+        {"1.23E+07", CK_DOUBLE_EXP},  // six characters after the point: double by their
+                                      // count alone
         {"2.5E-45", CK_DOUBLE_EXP},  // below single precision's smallest steps
     };
     for (const auto& c : cases) {
