@@ -64,8 +64,22 @@ def find(test, timeout=20):
         time.sleep(0.2)
 
 
+def state(accessible):
+    """The accessible's states as the program has them now (the bus's copy may be older: it follows the program's
+    notices only while the driver listens for them)."""
+    try:
+        accessible.clearCache()
+    except Exception:
+        pass
+    return accessible.getState()
+
+
 def is_showing(accessible):
     return accessible.getState().contains(pyatspi.STATE_SHOWING)
+
+
+def is_enabled(accessible):
+    return state(accessible).contains(pyatspi.STATE_ENABLED)
 
 
 def menu_bar():
@@ -261,3 +275,17 @@ def grab_area(accessible, what):
     image = Image.open(io.BytesIO(png)).convert("RGB")
     x, y, w, h = box(accessible)
     return image.crop((x, y, x + w, y + h))
+
+
+def wait_closed_accessible(accessible, timeout):
+    """Waits until the accessible no longer shows (or is gone); False when it still shows after timeout seconds."""
+    deadline = time.time() + timeout
+    while True:
+        try:
+            if not is_showing(accessible):
+                return True
+        except Exception:
+            return True
+        if time.time() > deadline:
+            return False
+        time.sleep(0.2)
