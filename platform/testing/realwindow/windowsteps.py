@@ -75,7 +75,7 @@ def state(accessible):
 
 
 def is_showing(accessible):
-    return accessible.getState().contains(pyatspi.STATE_SHOWING)
+    return state(accessible).contains(pyatspi.STATE_SHOWING)
 
 
 def is_enabled(accessible):
@@ -275,6 +275,36 @@ def grab_area(accessible, what):
     image = Image.open(io.BytesIO(png)).convert("RGB")
     x, y, w, h = box(accessible)
     return image.crop((x, y, x + w, y + h))
+
+
+def alert_saying(text, timeout=30):
+    """The message box showing that says text, waiting for it up to timeout seconds (None without one)."""
+    return find(lambda a: a.getRole() == pyatspi.ROLE_ALERT and is_showing(a) and text in " ".join(texts_of(a)),
+                timeout)
+
+
+def alerts():
+    """The message boxes showing, the one shown last first."""
+    found = []
+    for app in applications():
+        pyatspi.findAllDescendants(app, lambda a: a is not None and a.getRole() == pyatspi.ROLE_ALERT
+                                   and is_showing(a) and found.append(a) and False)
+    return list(reversed(found))
+
+
+def alerts_shown():
+    """What every message box showing says."""
+    return [" ".join(texts_of(a)) for a in alerts()]
+
+
+def answer(box, name, attempts=3):
+    """Clicks the message box's button of that name until the box is gone (a box the program has only just shown
+    may not be where the bus says yet)."""
+    for _ in range(attempts):
+        click(button(box, name))
+        if wait_closed_accessible(box, 5):
+            return
+    fail('the message box still shows after %d clicks on "%s": %s' % (attempts, name, texts_of(box)))
 
 
 def wait_closed_accessible(accessible, timeout):
