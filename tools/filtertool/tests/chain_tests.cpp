@@ -142,7 +142,9 @@ TEST(FilterRun, FrequencyFiltersMatchTheNumpyScheme)
 }
 
 // A low pass of order 8 over segments of 256 (replacing 128) keeps to scipy's zero-phase filter (order 4 run
-// forwards and backwards) away from the line's ends.
+// forwards and backwards) away from the line's ends, as closely as the scheme itself does: the two differ by the
+// digital filter's warped gain at 0.3 (about 1.4e-4 of the amplitude) and by the segments' leakage, which the numpy
+// scheme measures; the tool may add no more than its single-precision gains.
 TEST(FilterRun, LowPassKeepsToScipysZeroPhaseFilter)
 {
     const int n = 2048;
@@ -159,10 +161,20 @@ TEST(FilterRun, LowPassKeepsToScipysZeroPhaseFilter)
     ASSERT_EQ(RunFilter(chain), KVToolStatus::Done);
     const std::vector<double> ours = fttest::FileValues(chain.FilteredFile(), 0, 0);
     const std::vector<double> ref = fttest::Oracle("sosfiltfilt", json({{"cut", 0.1}, {"dt", 1.0}}), x);
+    const std::vector<double> scheme = fttest::Oracle(
+        "scheme",
+        json({{"cut", 0.1}, {"order", 8}, {"N", 256}, {"r", 128}, {"a", 0}, {"b", n - 1}, {"dt", 1.0}}, "low"), x);
     ASSERT_EQ(ours.size(), ref.size());
-    double worst = 0;
-    for (int i = 256; i < n - 256; ++i) worst = std::max(worst, std::fabs(ours[i] - ref[i]));
-    EXPECT_LT(worst, 1e-3 * 2.0);
+    ASSERT_GE(scheme.size(), ref.size());
+    const double* filtered = scheme.data() + scheme.size() - ref.size();
+    double worst = 0, known = 0;
+    for (int i = 256; i < n - 256; ++i) {
+        worst = std::max(worst, std::fabs(ours[i] - ref[i]));
+        known = std::max(known, std::fabs(filtered[i] - ref[i]));
+    }
+    EXPECT_GT(known, 1.4e-4);
+    EXPECT_LT(known, 2e-4);
+    EXPECT_LE(worst, known + 1e-6);
 }
 
 // The running filters in blocks equal one call over the whole line bit for bit, and scipy's filters at the

@@ -6,7 +6,8 @@ The input and output files hold raw little-endian doubles; missing outputs are N
 
 Modes:
   scheme       the whole frequency-domain scheme over one line: the segments' windows, the spectra and the
-               filtered rows (output: freq, re, im over S*N points, then the filtered line)
+               filtered rows, the gains from scipy's analogue Butterworth designs (output: freq, re, im over S*N
+               points, then the filtered line)
   sosfiltfilt  the zero-phase Butterworth low pass of scipy (order 4 there: filtfilt doubles it)
   running      uniform_filter1d, medfilt, gaussian_filter1d
   amplitude    the amplitude spectrum of one segment, |fft(seg - mean)| for i = 0 .. N/2
@@ -20,22 +21,22 @@ import numpy as np
 
 
 def gains(kind, f, p):
+    """The amplitude of scipy's analogue Butterworth designs at the frequencies |f| (in the cut-offs' unit): a low or
+    a high pass, a band pass as the high pass at its lower edge times the low pass at its upper edge, a band stop as
+    one less that product. Frequencies and cut-offs are rounded to single precision, as the tool keeps them."""
+    from scipy import signal
+
     f = np.abs(f.astype(np.float32)).astype(np.float64)
 
-    def low(fc, order):
-        fc = float(np.float32(fc))
-        return 1.0 / np.sqrt(1.0 + (f / fc) ** (2 * order))
-
-    def high(fc, order):
-        fc = float(np.float32(fc))
-        r = f / fc
-        return r**order / np.sqrt(1.0 + r ** (2 * order))
+    def response(btype, fc, order):
+        b, a = signal.butter(order, float(np.float32(fc)), btype=btype, analog=True)
+        return np.abs(signal.freqs(b, a, worN=f)[1])
 
     if kind == "low":
-        return low(p["cut"], p["order"])
+        return response("low", p["cut"], p["order"])
     if kind == "high":
-        return high(p["cut"], p["order"])
-    band = high(p["lo"], p["order"]) * low(p["hi"], p["order"])
+        return response("high", p["cut"], p["order"])
+    band = response("high", p["lo"], p["order"]) * response("low", p["hi"], p["order"])
     return band if kind == "bandpass" else 1.0 - band
 
 

@@ -2,6 +2,7 @@
 // file, the innermost zone of a cone against its closed form, and the stations and points that cannot be used.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -12,6 +13,7 @@
 #include "GravToolsIds.h"
 #include "LocalTerrain.h"
 #include "LocalTerrainCorrectionDlg.h"
+#include "TerrainCorrectionDlg.h"
 #include "grav_fixture.h"
 #include "kv/core/KVFileUtil.h"
 #include "kv/gravtools/GravTools.h"
@@ -411,5 +413,110 @@ TEST(LocalTerrainDialog, OpensPointsRunsAndReports)
     const auto v = gravtest::Values(o.s, 5);
     EXPECT_NEAR(v[0], terraintest::Cone(r1, h), 0.01 * terraintest::Cone(r1, h));
     EXPECT_EQ(v[1], 0);
+    o.s.changed = FALSE;
+}
+
+// Both terrain dialogs as a user runs them, on 25 stations anywhere in their 50 m cells: the regional correction
+// over one grid file in which every station sits in a cone of 200 m that rises by 20, 100 or 500 m to a plateau
+// (the stations 4200 m apart, so that no ring of 2000 m reaches another station's ground), and the local
+// correction from the 360 points on each cone's rim. Each station's two values together meet the closed form of
+// its ground within 0.25 %, the accuracy of a ring on cells of a quarter of the inner radius.
+TEST(TerrainDialogs, RegionalAndLocalValuesMeetTheClosedForm)
+{
+    const double cell = 50, r1 = 200, r2 = 2000, base = 100, spacing = 4200;
+    const double rises[] = {20, 100, 500};
+    const int count = 25;
+    std::mt19937 random(25);
+    std::uniform_real_distribution<double> inCell(0.0, 1.0);
+    std::vector<double> ids, sx, sy, h;
+    for (int k = 0; k < count; ++k) {
+        ids.push_back(k + 1);
+        sx.push_back(500000 + spacing * (k % 5) + inCell(random) * cell);
+        sy.push_back(4000000 + spacing * (k / 5) + inCell(random) * cell);
+        h.push_back(rises[k % 3]);
+    }
+    // The ground: each node belongs to its nearest station's cone and plateau.
+    kvgrav::TerrainGrid g;
+    const double reach = r2 + 4 * cell;
+    g.xMin = std::floor((500000 - reach) / cell) * cell;
+    g.yMin = std::floor((4000000 - reach) / cell) * cell;
+    g.nU = g.nV = static_cast<int>(std::ceil((4 * spacing + 2 * reach + cell) / cell)) + 1;
+    g.xMax = g.xMin + (g.nU - 1) * cell;
+    g.yMax = g.yMin + (g.nV - 1) * cell;
+    g.elevations.resize(static_cast<std::size_t>(g.nU) * g.nV);
+    for (int j = 0; j < g.nV; ++j)
+        for (int i = 0; i < g.nU; ++i) {
+            const double x = g.xMin + i * cell, y = g.yMin + j * cell;
+            int nearest = 0;
+            for (int k = 1; k < count; ++k)
+                if (std::hypot(x - sx[k], y - sy[k]) < std::hypot(x - sx[nearest], y - sy[nearest])) nearest = k;
+            const double d = std::hypot(x - sx[nearest], y - sy[nearest]);
+            g.elevations[i + static_cast<std::size_t>(g.nU) * j] = base + h[nearest] * std::min(d / r1, 1.0);
+        }
+    const std::string gridPath = terraintest::SaveGrid(g, kvtest::TestPath("cones.tgq"));
+    // The rim points of each station, at its own rise.
+    kvtest::SurveyFixture rim = RimFixture({ids[0]}, {sx[0]}, {sy[0]}, base, r1, h[0]);
+    for (int k = 1; k < count; ++k) {
+        const kvtest::SurveyFixture more = RimFixture({ids[k]}, {sx[k]}, {sy[k]}, base, r1, h[k]);
+        for (std::size_t c = 0; c < rim.channels.size(); ++c)
+            rim.channels[c].values.insert(rim.channels[c].values.end(), more.channels[c].values.begin(),
+                                          more.channels[c].values.end());
+        rim.lines[0].count += more.lines[0].count;
+    }
+    const std::string pointsPath = rim.Write(kvtest::TestPath("rims.kvt"));
+
+    kvtest::SurveyFixture data;
+    data.lines = {{"L1", count}};
+    data.channels = {Numeric("Station", ids), Numeric("UTM_X", sx), Numeric("UTM_Y", sy),
+                     Numeric("ELEV", std::vector<double>(count, base))};
+    gravtest::Opened o(data);
+
+    int regional = -1, local = -1;
+    {
+        kvtest::Responder r;
+        r.ExpectDialog<CTerrainCorrectionDlg>(IDD_TERRAIN_CORRECTION, [&](CTerrainCorrectionDlg& d) -> std::intptr_t {
+            d.SetDlgItemText(IDC_TC_INNER, "200");
+            d.SetDlgItemText(IDC_TC_OUTER, "2000");
+            EXPECT_TRUE(d.LoadGrid(gridPath));
+            kvtest::Responder done;
+            done.Expect("Done!", IDOK);
+            kvtest::ClickItem(&d, IDOK);
+            EXPECT_TRUE(KVPumpUntil([&] { return d.RunFinished(); }, 60000));
+            EXPECT_TRUE(done.Done());
+            return IDCANCEL;
+        });
+        EXPECT_EQ(GravityTerrainCorrection(&o.s, nullptr, &regional), 1);
+        EXPECT_TRUE(r.Done());
+    }
+    {
+        kvtest::Responder r;
+        r.ExpectDialog<CLocalTerrainCorrectionDlg>(IDD_LOCAL_TERRAIN,
+                                                   [&](CLocalTerrainCorrectionDlg& d) -> std::intptr_t {
+                                                       kvtest::Responder files;
+                                                       files.ExpectOpenFile({pointsPath});
+                                                       kvtest::ClickItem(&d, IDC_LT_BROWSE);
+                                                       EXPECT_TRUE(d.PointsOpen());
+                                                       kvtest::Responder done;
+                                                       done.Expect("Done!", IDOK);
+                                                       kvtest::ClickItem(&d, IDOK);
+                                                       EXPECT_TRUE(done.Done());
+                                                       return IDCANCEL;
+                                                   });
+        EXPECT_EQ(LocalGravityTerrainCorrection(&o.s, nullptr, &local), 1);
+        EXPECT_TRUE(r.Done());
+    }
+    ASSERT_GE(regional, 0);
+    ASSERT_GE(local, 0);
+    const std::vector<double> ring = gravtest::Values(o.s, regional), zone = gravtest::Values(o.s, local);
+    ASSERT_EQ(ring.size(), static_cast<std::size_t>(count));
+    ASSERT_EQ(zone.size(), static_cast<std::size_t>(count));
+    double worst = 0;
+    for (int k = 0; k < count; ++k) {
+        const double closed = terraintest::ClosedForm(r1, r2, h[k]);
+        EXPECT_NEAR(ring[k] + zone[k], closed, 0.0025 * closed) << "station " << k + 1 << " rise " << h[k];
+        worst = std::max(worst, std::fabs(ring[k] + zone[k] - closed) / closed);
+    }
+    std::printf("25 stations on 50 m cells: the two dialogs' sum is at most %.3f %% off the closed form\n",
+                100 * worst);
     o.s.changed = FALSE;
 }

@@ -1,6 +1,7 @@
 // The three terrain commands in the real program, offscreen: the main frame loads the library from its program
-// folder, the wizard grids a model region into a grid file, the regional and the local correction write their
-// channels, and each finished correction tells the plotter which channel is new.
+// folder, the wizard grids a flat model region into a grid file, the regional and the local correction write
+// channels whose values meet the closed forms of that ground, and each finished correction tells the plotter which
+// channel is new.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -18,6 +19,7 @@
 #include "kv/ui/app.h"
 #include "kv/ui/dialog.h"
 #include "kv/user_messages.h"
+#include "terrain_closed_form.h"
 
 namespace {
 
@@ -57,7 +59,7 @@ TEST(GravToolsProgram, TerrainCommandsFromTheMenu)
 
     // 2827: the wizard, from a region over the stations to a grid of 600 m cells.
     const demtest::Tile tile;
-    const std::string dem = demtest::WriteTile("program", tile, [](int r, int c) { return 1000 + 5 * ((r + c) % 7); });
+    const std::string dem = demtest::WriteTile("program", tile, [](int, int) { return 1100; });
     const std::string points = kvtest::TestPath("points.kvt"), grid = kvtest::TestPath("program.tgq");
     {
         kvtest::Responder r;
@@ -104,8 +106,8 @@ TEST(GravToolsProgram, TerrainCommandsFromTheMenu)
             files.ExpectOpenFile({grid});
             kvtest::ClickItem(d, 4046);
             EXPECT_TRUE(d->GetDlgItem(IDOK)->IsWindowEnabled());
-            d->SetDlgItemText(3010, "1000");
-            d->SetDlgItemText(3011, "5000");
+            d->SetDlgItemText(3010, "2400");  // r1: four cells of the grid
+            d->SetDlgItemText(3011, "8000");
             kvtest::Responder done;
             done.Expect("Done!", IDOK);
             kvtest::ClickItem(d, IDOK);
@@ -117,16 +119,27 @@ TEST(GravToolsProgram, TerrainCommandsFromTheMenu)
     }
     ASSERT_EQ(s->GetChannelNumber(), 7);
     EXPECT_EQ(s->GetChannelName(6), "TerrainCorr");
-    for (double v : kvtest::SessionValues(*s, 6)) EXPECT_GT(v, 0);
+    // The model is flat 100 m above the stations: the ring is the flat annulus, a little more for the ground
+    // inside r1 that the cells across the inner circle bring in (under 1 % with cells of a quarter of r1).
+    const double r1 = 2400, r2 = 8000, rise = 100, annulus = terraintest::Annulus(r1, r2, rise);
+    const std::vector<double> ring = kvtest::SessionValues(*s, 6);
+    ASSERT_EQ(ring.size(), 2u);
+    for (double v : ring) {
+        EXPECT_GE(v, annulus);
+        EXPECT_LE(v, 1.01 * annulus);
+    }
     const std::string refresh = std::to_string(UM_REFRESH_CHANNEL_DATA - WM_USER);
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.back(), "plot:" + refresh + ",1,6");
 
-    // 2828: the local correction from points around the first station.
+    // 2828: the local correction from the 360 points on r1 around the first station, at the model's height.
+    std::vector<double> px, py, pz;
+    terraintest::RimPoints(r1, rise, px, py, pz);
+    for (std::size_t k = 0; k < px.size(); ++k) px[k] += xs[0], py[k] += ys[0], pz[k] += 1000;
     kvtest::SurveyFixture p;
-    p.lines = {{"P", 3}};
-    p.channels = {channel("STATION", {1, 1, 1}), channel("X", {592960, 592940, 592950}),
-                  channel("Y", {5506000, 5506000, 5506010}), channel("ELEV", {1010, 1010, 1010})};
+    p.lines = {{"P", static_cast<long>(px.size())}};
+    p.channels = {channel("STATION", std::vector<double>(px.size(), 1)), channel("X", px), channel("Y", py),
+                  channel("ELEV", pz)};
     const std::string pointsFile = p.Write(kvtest::TestPath("local.kvt"));
     {
         kvtest::Responder r;
@@ -153,7 +166,9 @@ TEST(GravToolsProgram, TerrainCommandsFromTheMenu)
     ASSERT_EQ(s->GetChannelNumber(), 8);
     EXPECT_EQ(s->GetChannelName(7), "Local_Terrain");
     const auto local = kvtest::SessionValues(*s, 7);
-    EXPECT_GT(local[0], 0);
+    const double cone = terraintest::Cone(r1, rise), closed = terraintest::ClosedForm(r1, r2, rise);
+    EXPECT_NEAR(local[0], cone, 0.01 * cone);
+    EXPECT_NEAR(ring[0] + local[0], closed, 0.01 * closed);
     EXPECT_EQ(local[1], 0);
     EXPECT_EQ(log.back(), "plot:" + refresh + ",1,7");
     s->SetPlotterDocument(plotter);
