@@ -67,6 +67,8 @@ protected:
 private:
     void measureTip();
     void drawTip();
+    void dropTipPicture();
+    void hideTipAfterPaint();
     CWnd* tipWindow() const;
     POINT m_pointer{0, 0};
     RECT m_tipRect{0, 0, 0, 0};

@@ -42,6 +42,9 @@ public:
     const std::vector<XyzHeaderEntry>& HeaderEntries() const { return m_header; }
     CListCtrl& DataList() { return m_dataList; }
     bool FileLoaded() const { return m_fileLoaded; }
+    // The hemisphere the coordinate conversion last used (North until one was chosen), kept for its next run.
+    bool LastSouth() const { return m_lastSouth; }
+    void SetLastSouth(bool south) { m_lastSouth = south; }
 
     // Loads the named file as Browse does after its file dialog.
     bool LoadFile();
@@ -84,4 +87,5 @@ private:
     std::vector<XyzHeaderEntry> m_header;
     HICON m_hIcon = nullptr;
     bool m_fileLoaded = false;
+    bool m_lastSouth = false;
 };

@@ -340,6 +340,41 @@ TEST(CoordConversionDialog, ReplaceAndASignedFileAcrossTheEquator)
     dialog->DestroyWindow();
 }
 
+TEST(CoordConversionDialog, UtmToLatitudeLongitudeInTheHemisphereTheUserChooses)
+{
+    // Northern zone-33 eastings and northings: the hemisphere box is open in this direction and starts at North;
+    // the south chosen once is where the next run starts.
+    const std::string path = kvtest::WriteTestFile("north.xyz", "/ X Y\nLINE 1\n452000 5412000\n610000 6100000\n");
+    auto dialog = loadedWithLabels(path, 0);
+    for (const bool south : {false, true}) {
+        kvtest::Responder responder;
+        runConversion(*dialog, responder, [&](CCoordConversionDlg& tool) -> std::intptr_t {
+            kvtest::ClickItem(&tool, IDC_CONV_DIRECTION1);
+            EXPECT_TRUE(tool.m_northSouthCombo.IsWindowEnabled());
+            EXPECT_EQ(tool.m_northSouthCombo.GetLBText(tool.m_northSouthCombo.GetCurSel()), south ? "South" : "North");
+            EXPECT_EQ(tool.m_firstCombo.GetCurSel(), 0);
+            EXPECT_EQ(tool.m_secondCombo.GetCurSel(), 1);
+            tool.m_zone = 33;
+            tool.m_centralMeridian = 15;
+            if (!south) {
+                kvtest::ClickItem(&tool, IDC_CONV_CONVERT);
+                // cs2cs +proj=utm +zone=33 +ellps=WGS84 +to +proj=longlat gives 48.859107 14.345589 and
+                // 55.034637 16.721167.
+                EXPECT_EQ(xyztest::Row(tool.m_dataList, 0),
+                          (std::vector<std::string>{"452000", "5412000", "48.859107", "14.345589"}));
+                EXPECT_EQ(xyztest::Row(tool.m_dataList, 1),
+                          (std::vector<std::string>{"610000", "6100000", "55.034637", "16.721167"}));
+                // The next run starts in the south.
+                tool.m_northSouthCombo.SetCurSel(tool.m_northSouthCombo.FindStringExact(-1, "South"));
+                tool.OnNorthSouthChanged();
+            }
+            return IDCANCEL;
+        });
+        EXPECT_TRUE(responder.Done());
+    }
+    dialog->DestroyWindow();
+}
+
 TEST(CoordConversionDialog, LambertNeedsItsParameters)
 {
     auto dialog = loadedWithLabels(kvtest::WriteTestFile("geo.xyz", kGeographic), 1);
