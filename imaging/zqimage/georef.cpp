@@ -101,10 +101,11 @@ int ReadMapFile(std::string& file, MapInfo* info)
     return kMapFileRead;
 }
 
-void CImageExporter::WriteSideFiles(const std::string& raster)
+bool CImageExporter::WriteSideFiles(const std::string& raster)
 {
     CGeoFormatDlg formats;
-    if (formats.DoModal() != IDOK) return;
+    if (formats.DoModal() != IDOK) return false;
+    bool failed = false;
     const PathParts parts = SplitPath(raster);
     MapInfo info;
     info.kind = m_nKind;
@@ -133,21 +134,26 @@ void CImageExporter::WriteSideFiles(const std::string& raster)
             if (ReplaceFile(path, FormatMapLine(info)))
                 report += "DEZiz File : " + path + "\nhas been saved in the directory [" + FolderForReport(path) +
                           "]\n\n";
-            else
+            else {
+                failed = true;
                 AfxMessageBox("Unable to open file", MB_OK | MB_ICONSTOP);
+            }
         }
     }
     if (formats.m_bWorld || formats.m_bTab) {
         const std::string upper = Upper(parts.ext);
         if (upper == "ICO" || upper == "MBMP" || upper == "TGA" || upper == "PCX") {
+            failed = true;
             AfxMessageBox("The current version of application doesn't support selected \n"
                           "raster format for ArcView world file and MapInfo TAB file.\n"
                           "Please save a raster file as (jpg, bmp, png or tiff format)");
         } else if (!sized) {
+            failed = true;
             ShowUnableToOpen(raster);
         } else {
             const auto write = [&](const std::string& path, const std::string& bytes, const char* what) {
                 if (!ReplaceFile(path, bytes)) {
+                    failed = true;
                     ShowUnableToOpen(path);
                     return;
                 }
@@ -162,6 +168,7 @@ void CImageExporter::WriteSideFiles(const std::string& raster)
         }
     }
     if (!report.empty()) AfxMessageBox(report);
+    return !failed && !report.empty();
 }
 
 void SaveMapFile(CWnd* view, std::string& file, MapInfo* info)
@@ -179,9 +186,9 @@ void SaveMapFile(CWnd* view, std::string& file, MapInfo* info)
     file = exporter.m_strFile;
 }
 
-void SaveRasterToMapFile(std::string& rasterFile, MapInfo& info)
+bool SaveRasterToMapFile(std::string& rasterFile, MapInfo& info)
 {
     CImageExporter exporter(nullptr);
     exporter.CopyInfo(info);
-    exporter.WriteSideFiles(rasterFile);
+    return exporter.WriteSideFiles(rasterFile);
 }

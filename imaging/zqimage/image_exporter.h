@@ -35,7 +35,8 @@ public:
     int Export();
     void CopyInfo(const MapInfo& info);
     // The side files the user chooses for the raster, with the report of what was written.
-    void WriteSideFiles(const std::string& raster);
+    // True when every side file chosen was written (false when the choice was cancelled).
+    bool WriteSideFiles(const std::string& raster);
 
 private:
     bool chooseFile();

@@ -67,6 +67,9 @@ public:
     COLORREF m_crText = RGB(255, 0, 0);
     CProgressBar m_progress;
     BOOL m_bGeoReferenced = FALSE;
+    // The raster shown was made by a resampling and has no file of its own yet: side files would name the raster
+    // it was made from.
+    BOOL m_bRasterUnsaved = FALSE;
 
 private:
     bool resampleImage(const CxImage& source, const ResamplePlan& plan, const AffineCoefficients& c);

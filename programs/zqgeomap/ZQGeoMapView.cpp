@@ -606,6 +606,8 @@ void CZQGeoMapView::ResetView()
     RefitZoom();
     if (doc) doc->m_fMinX = doc->m_fMinY = doc->m_fMaxX = doc->m_fMaxY = 0;
     m_lineEndHit = -1;
+    // An open Edit registered points follows the points, which are gone now.
+    if (m_pEditPointsDlg) m_pEditPointsDlg->Refresh();
 }
 
 void CZQGeoMapView::OnGrayScale()
@@ -620,21 +622,38 @@ void CZQGeoMapView::OnGrayScale()
     Invalidate();
 }
 
+bool CZQGeoMapView::SizeWithinLimits(double width, double height)
+{
+    for (const auto& [what, value] : {std::pair{"width", width}, std::pair{"height", height}}) {
+        if (value >= 0 && value <= kLargestSide) continue;
+        char shown[64];
+        std::snprintf(shown, sizeof shown, "%.0f", value);
+        AfxMessageBox(std::string("An image ") + what + " of " + shown + " pixels is beyond the limit of 0 to " +
+                      std::to_string(kLargestSide) + " pixels.\nThe image is not changed.");
+        return false;
+    }
+    return true;
+}
+
 void CZQGeoMapView::OnImageModify()
 {
     CZQGeoMapDoc* doc = GetDocument();
     CMainFrame* frame = mainFrame();
     if (!doc || !doc->m_pImage || !frame) return;
     const int oldW = int(doc->m_pImage->GetWidth()), oldH = int(doc->m_pImage->GetHeight());
-    int w = frame->SizeEditValue(ID_WIDTH_VALUE), h;
+    // The sizes are checked against the limits before they become whole numbers.
+    double w = frame->SizeEditValue(ID_WIDTH_VALUE), h;
     if (w != oldW) {
-        h = int(std::trunc(double(w) / oldW * oldH));
+        if (!SizeWithinLimits(w, 0)) return;
+        h = std::trunc(w / oldW * oldH);
     } else {
         h = frame->SizeEditValue(ID_HEIGHT_VALUE);
-        w = int(std::trunc(double(h) / oldH * oldW));
+        if (!SizeWithinLimits(0, h)) return;
+        w = std::trunc(h / oldH * oldW);
     }
-    doc->m_nImageWidth = w;
-    doc->m_nImageHeight = h;
+    if (!SizeWithinLimits(w, h)) return;
+    doc->m_nImageWidth = int(w);
+    doc->m_nImageHeight = int(h);
     const CxImage* before = doc->m_pImage.get();
     doc->ModifyImage();
     if (doc->m_pImage.get() == before) {
@@ -685,10 +704,14 @@ LRESULT CZQGeoMapView::OnImageSizeEdited(WPARAM, LPARAM lParam)
     const int W = int(doc->m_pImage->GetWidth()), H = int(doc->m_pImage->GetHeight());
     if (lParam == 1) {
         const int w = bar.GetWidthValue();
-        if (w != W) bar.SetHeightText(std::to_string(int(std::trunc(double(H) * w / W))));
+        if (w == W) return 0;
+        const double h = std::trunc(double(H) * w / W);
+        if (SizeWithinLimits(w, h)) bar.SetHeightText(std::to_string(int(h)));
     } else if (lParam == 2) {
         const int h = bar.GetHeightValue();
-        if (h != H) bar.SetWidthText(std::to_string(int(std::trunc(double(W) * h / H))));
+        if (h == H) return 0;
+        const double w = std::trunc(double(W) * h / H);
+        if (SizeWithinLimits(0, h) && SizeWithinLimits(w, 0)) bar.SetWidthText(std::to_string(int(w)));
     }
     return 0;
 }

@@ -57,6 +57,10 @@ public:
 
     // The state after a load: zoom fitted to the window, no points, no grey, no extent.
     void ResetView();
+    // The largest side the toolbar's width and height boxes may ask for.
+    static constexpr int kLargestSide = 100000;
+    // Refuses, with a message, a width or height below 0 or beyond kLargestSide.
+    static bool SizeWithinLimits(double width, double height);
     // Re-applies the recorded fit mode (nothing when none is recorded).
     void RefitZoom();
     // Overlays burnt into a raster: the drawn objects, and the markers of the registered points.

@@ -284,7 +284,8 @@ TEST(Frame, SaveAsRasterByTheExtension)
         ASSERT_TRUE(back.IsValid()) << back.GetLastError();
         EXPECT_EQ(back.GetWidth(), 24u);
         EXPECT_EQ(run.Doc()->m_strImageFile, c.written);
-        EXPECT_EQ(run.Frame()->GetWindowText(), "ZQGeoMap : [" + c.written + "]");
+        // The title names the raster saved, once.
+        EXPECT_EQ(run.Frame()->GetWindowText(), "ZQGeoMap - " + c.written);
     }
     // Metafiles are refused with a message and nothing is written.
     for (const char* ext : {"wmf", "emf"}) {
@@ -463,15 +464,24 @@ TEST(View, TheSizeBoxesFollowTheOneTypedAndTheZoomIsShown)
         const char* typed;
         const char* otherBefore;
         const char* otherAfter;
+        const char* refusal = nullptr;
     };
     // The other box gets trunc(its side x typed / typed side); the typed box keeps its text; the raster's own
-    // size leaves the other box alone; a text that is no number counts as 0.
+    // size leaves the other box alone; a text that is no number counts as 0. A side below 0 or beyond the limit,
+    // typed or following from the one typed, is refused with a message and the other box stays.
     const Case cases[] = {
-        {ID_WIDTH_VALUE, "200", "1", "150"},    {ID_WIDTH_VALUE, "399", "1", "299"},
-        {ID_WIDTH_VALUE, "200abc", "1", "150"}, {ID_WIDTH_VALUE, "400", "77", "77"},
-        {ID_WIDTH_VALUE, "0", "1", "0"},        {ID_WIDTH_VALUE, "x", "1", "0"},
-        {ID_HEIGHT_VALUE, "30", "1", "40"},     {ID_HEIGHT_VALUE, "300", "77", "77"},
-        {ID_HEIGHT_VALUE, "-3", "1", "-4"},
+        {ID_WIDTH_VALUE, "200", "1", "150"},
+        {ID_WIDTH_VALUE, "399", "1", "299"},
+        {ID_WIDTH_VALUE, "200abc", "1", "150"},
+        {ID_WIDTH_VALUE, "400", "77", "77"},
+        {ID_WIDTH_VALUE, "0", "1", "0"},
+        {ID_WIDTH_VALUE, "x", "1", "0"},
+        {ID_HEIGHT_VALUE, "30", "1", "40"},
+        {ID_HEIGHT_VALUE, "300", "77", "77"},
+        {ID_HEIGHT_VALUE, "-3", "1", "1", "An image height of -3 pixels is beyond the limit of 0 to 100000"},
+        {ID_WIDTH_VALUE, "99999999999999", "1", "1", "An image width of 2147483647 pixels is beyond"},
+        {ID_HEIGHT_VALUE, "90000", "1", "1", "An image width of 120000 pixels is beyond"},
+        {ID_WIDTH_VALUE, "100000", "1", "75000"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.typed));
@@ -480,7 +490,10 @@ TEST(View, TheSizeBoxesFollowTheOneTypedAndTheZoomIsShown)
         CEdit* other = byWidth ? height : width;
         other->SetWindowText(c.otherBefore);
         typed->SetWindowText(c.typed);
+        kvtest::Responder responder;
+        if (c.refusal) responder.ExpectContaining(c.refusal, IDOK);
         run.view->SendMessage(UM_IMAGE_SIZE_EDITED, 0, byWidth ? 1 : 2);
+        EXPECT_TRUE(responder.Done());
         EXPECT_EQ(other->GetWindowText(), c.otherAfter);
         EXPECT_EQ(typed->GetWindowText(), c.typed);
         // Both boxes stay usable, whatever was typed.

@@ -37,5 +37,5 @@ KV_EXPORT_C int ReadMapFile(std::string& file, MapInfo* info);
 // Saves the view's drawing as a raster the user chooses and, when asked for, its side files; file receives the
 // raster's path.
 KV_EXPORT_C void SaveMapFile(CWnd* view, std::string& file, MapInfo* info);
-// Writes the side files the user chooses for an existing raster.
-KV_EXPORT void SaveRasterToMapFile(std::string& rasterFile, MapInfo& info);
+// Writes the side files the user chooses for an existing raster; true when each one chosen was written.
+KV_EXPORT bool SaveRasterToMapFile(std::string& rasterFile, MapInfo& info);
