@@ -115,6 +115,7 @@ bool CImageExporter::WriteSideFiles(const std::string& raster)
     info.y1 = m_y1;
     info.scale = m_scale;
     info.rasterFile = raster;
+    info.projection = m_projection;
 
     bool sized = false;
     if (formats.m_bWorld || formats.m_bTab) {
