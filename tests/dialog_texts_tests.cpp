@@ -3,15 +3,7 @@
 // control does ("Then b" for "Then by"), and a cut number reads as another number.
 #include <gtest/gtest.h>
 
-#include <QAbstractButton>
-#include <QCheckBox>
-#include <QFontMetrics>
-#include <QGroupBox>
-#include <QLabel>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QStyle>
-#include <QStyleOptionButton>
+#include <QWidget>
 
 #include <dlfcn.h>
 
@@ -23,7 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "kv/testing/text_fit.h"
+#include "kv/ui/controls.h"
+#include "kv/ui/dialog.h"
 #include "kv/ui/dialog_list.h"
+#include "kv/ui/grid.h"
+#include "kv/ui/listctrl.h"
 
 namespace {
 
@@ -37,73 +34,10 @@ std::vector<std::string> Split(const std::string& text, char separator)
     return out;
 }
 
-// The text as drawn: "&&" is an ampersand, a single "&" only underlines the next letter.
-QString Shown(QString text)
-{
-    QString out;
-    for (int i = 0; i < text.size(); ++i) {
-        if (text[i] == '&' && i + 1 < text.size()) ++i;
-        out += text[i];
-    }
-    return out;
-}
-
 std::string Base(const std::string& path)
 {
     const std::string name = path.substr(path.rfind('/') + 1);
     return name.empty() ? "the program" : name;
-}
-
-struct Misfit {
-    std::string where;
-    int needed, width;
-};
-
-// Why a control's text does not fit, or nothing when it fits. needed and width are in pixels: the text with what
-// the control draws beside it (the box of a check box, the frame of a button) against the control's width (for
-// a wrapping static, the lines its height holds).
-bool Fits(QWidget* w, int& needed, int& width)
-{
-    const QFontMetrics m(w->font());
-    width = w->width();
-    needed = 0;
-    if (auto* label = qobject_cast<QLabel*>(w)) {
-        const QString text = label->text();
-        if (text.isEmpty() || !label->pixmap().isNull()) return true;
-        needed = m.horizontalAdvance(text);
-        if (needed <= width && !text.contains('\n')) return true;  // on one line
-        if (!label->wordWrap()) return false;
-        // A wrapping static: each word on a line of its own width at most, the lines within its height.
-        const QRect wrapped = m.boundingRect(QRect(0, 0, width, 1 << 20), Qt::TextWordWrap, text);
-        const int lines = (wrapped.height() + m.lineSpacing() / 2) / m.lineSpacing();
-        const int room = std::max(1, (w->height() + m.lineSpacing() / 2) / m.lineSpacing());
-        if (wrapped.width() > width) {
-            needed = wrapped.width();
-            return false;
-        }
-        if (lines <= room) return true;
-        width = width * room;  // the width of the lines it has
-        return false;
-    }
-    if (auto* box = qobject_cast<QGroupBox*>(w)) {
-        if (box->title().isEmpty()) return true;
-        // The title stands inside the frame, a small indent from its corner.
-        needed = m.horizontalAdvance(Shown(box->title())) + 2 * m.averageCharWidth();
-        return needed <= width;
-    }
-    auto* button = qobject_cast<QAbstractButton*>(w);
-    if (!button || button->text().isEmpty()) return true;
-    const int text = m.horizontalAdvance(Shown(button->text()));
-    const QStyle* style = w->style();
-    if (qobject_cast<QCheckBox*>(w))
-        needed = text + style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, w) +
-                 style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, w);
-    else if (qobject_cast<QRadioButton*>(w))
-        needed = text + style->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, w) +
-                 style->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, w);
-    else
-        needed = text + 2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, w);
-    return needed <= width;
 }
 
 // Controls whose place and size the dialog's layout fixes to the unit, kept though the text is a little wider
@@ -140,28 +74,131 @@ TEST(DialogTexts, EveryRegisteredDialogsTextsFitTheirControls)
     for (const char* expected : {"dialog_texts_tests", "libKVSpreadSheet.so", "libLineOps.so", "libKVPlotter.so"})
         EXPECT_TRUE(libraries.count(expected)) << expected << " registered no dialog";
 
-    std::vector<Misfit> misfits;
+    std::vector<std::string> misfits;
     std::size_t checked = 0;
     for (const KVRegisteredDialog& d : dialogs) {
-        const std::unique_ptr<QWidget> built(KVBuildDialogControls(d.table));
-        std::vector<QWidget*> controls;
-        for (QObject* o : built->children())
-            if (auto* w = qobject_cast<QWidget*>(o)) controls.push_back(w);
         const std::string dialog = Base(d.library) + " dialog " + std::to_string(d.table.id) + " \"" + d.table.caption +
                                    "\"";
-        ASSERT_EQ(controls.size(), d.table.controls.size()) << dialog << ": one widget per row of its table";
-        for (std::size_t i = 0; i < controls.size(); ++i) {
-            int needed = 0, width = 0;
-            ++checked;
-            if (Fits(controls[i], needed, width)) continue;
-            const KVControlTemplate& c = d.table.controls[i];
-            if (IsKept(Base(d.library), d.table.id, c.id)) continue;
-            misfits.push_back({dialog + ", control " + std::to_string(c.id) + " \"" + c.text + "\"", needed, width});
-        }
+        const std::unique_ptr<QWidget> built(KVBuildDialogControls(d.table));
+        std::size_t controls = 0;
+        for (QObject* o : built->children()) controls += qobject_cast<QWidget*>(o) != nullptr;
+        ASSERT_EQ(controls, d.table.controls.size()) << dialog << ": one widget per row of its table";
+        checked += controls;
+        for (const kvtest::TextMisfit& m : kvtest::TextMisfits(built.get()))
+            if (!IsKept(Base(d.library), d.table.id, m.control))
+                misfits.push_back(kvtest::DescribeMisfits(dialog, {m}));
     }
     EXPECT_GT(checked, 500u);
-    std::ostringstream report;
-    for (const Misfit& m : misfits)
-        report << "\n  " << m.where << ": the text needs " << m.needed << " px, the control is " << m.width << " px";
-    EXPECT_TRUE(misfits.empty()) << misfits.size() << " texts do not fit their controls:" << report.str();
+    std::string report;
+    for (const std::string& m : misfits) report += m;
+    EXPECT_TRUE(misfits.empty()) << misfits.size() << " texts do not fit their controls:" << report;
+}
+
+namespace {
+// A dialog whose controls each fit or not, as its first values make them: a small table, filled in code.
+enum : int {
+    IDC_CUT_STATIC = 1001,
+    IDC_STATIC_FITS,
+    IDC_LONG_NUMBER,
+    IDC_NUMBER_FITS,
+    IDC_PATH_FROM_START,
+    IDC_PATH_FROM_END,
+    IDC_NARROW_COMBO,
+    IDC_WIDE_COMBO,
+    IDC_LIST,
+    IDC_CUT_CHECK,
+    IDC_GRID_PLACE,
+    IDC_GRID
+};
+const KVDialogTemplate kFitTable{4711,
+                                 "Fits",
+                                 260,
+                                 200,
+                                 "MS Sans Serif",
+                                 8,
+                                 DS_MODALFRAME,
+                                 {
+                                     {IDC_CUT_STATIC, KVCtl::Static, "Column Number:", 4, 4, 30, 8},
+                                     {IDC_STATIC_FITS, KVCtl::Static, "Column Number:", 40, 4, 80, 8},
+                                     {IDC_LONG_NUMBER, KVCtl::Edit, "", 4, 16, 40, 12, ES_AUTOHSCROLL | WS_BORDER},
+                                     {IDC_NUMBER_FITS, KVCtl::Edit, "", 50, 16, 60, 12, ES_AUTOHSCROLL | WS_BORDER},
+                                     {IDC_PATH_FROM_START, KVCtl::Edit, "", 4, 32, 60, 12, ES_AUTOHSCROLL | WS_BORDER},
+                                     {IDC_PATH_FROM_END, KVCtl::Edit, "", 70, 32, 60, 12, ES_AUTOHSCROLL | WS_BORDER},
+                                     {IDC_NARROW_COMBO, KVCtl::ComboBox, "", 4, 48, 40, 60, CBS_DROPDOWNLIST},
+                                     {IDC_WIDE_COMBO, KVCtl::ComboBox, "", 50, 48, 120, 60, CBS_DROPDOWNLIST},
+                                     {IDC_LIST, KVCtl::ListView, "", 4, 66, 200, 50, LVS_REPORT | WS_BORDER},
+                                     {IDC_CUT_CHECK, KVCtl::CheckBox, "Remove Trend", 4, 120, 30, 10, BS_AUTOCHECKBOX},
+                                     {IDC_GRID_PLACE, KVCtl::Static, "", 4, 134, 200, 60},
+                                 }};
+
+class CFitDlg : public CDialog {
+public:
+    CFitDlg() : CDialog(0) { SetTemplate(kFitTable); }
+    CListCtrl m_list;
+    CComboBox m_narrow, m_wide;
+    CEdit m_fromEnd;
+    CGridCtrl m_grid;
+    double m_long = 452000.123456789012, m_fits = 12.5;
+    std::string m_path = "/home/survey/2026/north-block/lines/line-0042-filtered-output.xyz";
+
+    void DoDataExchange(CDataExchange* dx) override
+    {
+        DDX_Control(dx, IDC_LIST, m_list);
+        DDX_Control(dx, IDC_NARROW_COMBO, m_narrow);
+        DDX_Control(dx, IDC_WIDE_COMBO, m_wide);
+        DDX_Control(dx, IDC_PATH_FROM_END, m_fromEnd);
+        DDX_Text(dx, IDC_LONG_NUMBER, m_long);
+        DDX_Text(dx, IDC_NUMBER_FITS, m_fits);
+        DDX_Text(dx, IDC_PATH_FROM_START, m_path);
+        DDX_Text(dx, IDC_PATH_FROM_END, m_path);
+    }
+    BOOL OnInitDialog() override
+    {
+        CDialog::OnInitDialog();
+        m_fromEnd.SetSel(int(m_path.size()), int(m_path.size()));
+        for (CComboBox* c : {&m_narrow, &m_wide}) {
+            c->AddString("Mag");
+            c->AddString("Altitude_GPS_corrected");
+        }
+        m_list.InsertColumn(0, "Channel", LVCFMT_LEFT, 120);
+        m_list.InsertColumn(1, "Number of Points", LVCFMT_LEFT, 40);
+        m_list.InsertColumn(2, "X", LVCFMT_LEFT, 120);
+        m_list.InsertItem(0, "Mag");
+        m_list.SetItemText(0, 1, "12");
+        m_list.SetItemText(0, 2, "452000.000000 7012000.000000");
+        CRect place;
+        GetDlgItem(IDC_GRID_PLACE)->GetWindowRect(&place);
+        ScreenToClient(&place);
+        m_grid.Create(place, this, IDC_GRID);
+        m_grid.SetRowCount(3);
+        m_grid.SetColumnCount(2);
+        m_grid.SetFixedRowCount(1);
+        m_grid.SetItemText(0, 0, "X");
+        m_grid.SetItemText(0, 1, "Y");
+        m_grid.SetItemText(1, 0, "452000.000");
+        m_grid.SetItemText(1, 1, "12");
+        m_grid.SetColumnWidth(0, 40);
+        m_grid.SetColumnWidth(1, 40);
+        return TRUE;
+    }
+};
+}  // namespace
+
+// The checker reports each control whose text does not show whole as the dialog opens, and only those: a cut
+// static and check box, a number cut in its edit, a long path shown from its end (from its start it is
+// readable), a combo entry wider than its box, a list's cut header and cell, a grid's cut cell.
+TEST(DialogTexts, TheCheckerNamesEachControlWhoseFirstValuesDoNotFit)
+{
+    CFitDlg dlg;
+    ASSERT_TRUE(dlg.Create(0, nullptr));
+    std::set<std::pair<int, std::string>> found;
+    for (const kvtest::TextMisfit& m : kvtest::TextMisfits(&dlg)) found.insert({m.control, m.kind + ": " + m.text});
+    const std::set<std::pair<int, std::string>> expected{
+        {IDC_CUT_STATIC, "static: Column Number:"},  {IDC_LONG_NUMBER, "edit: 452000.123456789"},
+        {IDC_PATH_FROM_END, "edit: " + dlg.m_path},  {IDC_NARROW_COMBO, "combo box: Altitude_GPS_corrected"},
+        {IDC_LIST, "list header: Number of Points"}, {IDC_LIST, "list cell: 452000.000000 7012000.000000"},
+        {IDC_CUT_CHECK, "check box: Remove Trend"},  {IDC_GRID, "grid cell: 452000.000"},
+    };
+    EXPECT_EQ(found, expected) << kvtest::DescribeMisfits("the fixture", kvtest::TextMisfits(&dlg));
+    dlg.DestroyWindow();
 }

@@ -143,7 +143,10 @@ TEST(GbnImportDialog, ChecksNamesAndFormats)
         channels->SetItemState(1, 0, LVIS_SELECTED);
         kvtest::ClickItem(&dlg, CGbnImportDlg::IDC_UNCHECK_SELECTION);
         EXPECT_FALSE(channels->GetCheck(2));
-        kvtest::Click(lines);
+        // A click on the line list (on a number, which opens no editor) makes it the list acted on.
+        RECT number;
+        EXPECT_TRUE(lines->GetSubItemRect(0, 1, LVIR_BOUNDS, number));
+        kvtest::ClickAt(lines, CPoint((number.left + number.right) / 2, (number.top + number.bottom) / 2));
         for (int k = 0; k < 3; ++k) lines->SetItemState(k, k == 2 ? LVIS_SELECTED : 0, LVIS_SELECTED);
         kvtest::ClickItem(&dlg, CGbnImportDlg::IDC_UNCHECK_SELECTION);
         EXPECT_FALSE(lines->GetCheck(2));

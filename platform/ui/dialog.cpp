@@ -13,6 +13,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -151,7 +152,8 @@ void minMax(CDataExchange* dx, T value, T lo, T hi, const std::string& message)
     }
 }
 
-// The radio buttons of the group that starts at id, in table order.
+// The radio buttons of the group that starts at id, in table order: a group runs from one control with
+// WS_GROUP to the next, and other controls within it (a combo beside a radio button) do not end it.
 std::vector<QAbstractButton*> radioGroup(CWnd* dialog, int id)
 {
     std::vector<QAbstractButton*> out;
@@ -163,12 +165,7 @@ std::vector<QAbstractButton*> radioGroup(CWnd* dialog, int id)
         const DWORD style = w->property("kvstyle").toUInt();
         if (in && (style & WS_GROUP)) break;
         if (!in && w->property("kvid").toInt() == id) in = true;
-        if (in) {
-            if (auto* r = qobject_cast<QRadioButton*>(w))
-                out.push_back(r);
-            else
-                break;
-        }
+        if (auto* r = qobject_cast<QRadioButton*>(w); in && r) out.push_back(r);
     }
     return out;
 }
@@ -226,6 +223,35 @@ void DDX_Text(CDataExchange* dx, int id, std::string& value)
         value = c->GetWindowText();
     else
         c->SetWindowText(value);
+}
+
+void DDX_TextDecimals(CDataExchange* dx, int id, double& value, int decimals)
+{
+    CWnd* c = dx->PrepareEditCtrl(id);
+    if (!c) return;
+    QWidget* w = c->Widget();
+    if (dx->m_bSaveAndValidate) {
+        const std::string text = c->GetWindowText();
+        if (w && w->property("kvshowntext").toString() == ToQ(text)) {
+            value = w->property("kvshownvalue").toDouble();
+            return;
+        }
+        floatText(dx, id, value, 15);
+        return;
+    }
+    char buf[400];
+    std::snprintf(buf, sizeof buf, "%.*f", std::clamp(decimals, 0, 30), value);
+    std::string text = buf;
+    if (text.find('.') != std::string::npos) {
+        text.erase(text.find_last_not_of('0') + 1);
+        if (text.back() == '.') text.pop_back();
+    }
+    if (text == "-0") text = "0";
+    c->SetWindowText(text);
+    if (w) {
+        w->setProperty("kvshowntext", ToQ(text));
+        w->setProperty("kvshownvalue", value);
+    }
 }
 
 void DDX_Check(CDataExchange* dx, int id, int& value)
@@ -384,12 +410,11 @@ void kvui::BuildControls(const KVDialogTemplate& table, QWidget* w, const QFont&
         CRect r = m_units.ToPixels(c.x, c.y, c.cx, c.cy);
         if (c.kind == KVCtl::ComboBox) r.bottom = r.top + std::min(r.Height(), m_units.Y(12));  // the rest is its list
         cw->setGeometry(r.left, r.top, r.Width(), r.Height());
+        // The automatic radio buttons from one control with WS_GROUP to the next are exclusive together.
         if (c.style & WS_GROUP) group = nullptr;
         if (c.kind == KVCtl::RadioButton && (c.style & BS_TYPEMASK) != BS_RADIOBUTTON) {
             if (!group) group = new QButtonGroup(w);
             group->addButton(static_cast<QAbstractButton*>(cw));
-        } else if (c.kind != KVCtl::RadioButton) {
-            group = nullptr;
         }
         if (c.kind == KVCtl::Spin && (c.style & UDS_AUTOBUDDY) && previous) {
             cw->setProperty("kvbuddywidget", QVariant::fromValue<QObject*>(previous));

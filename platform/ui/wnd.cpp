@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QScreen>
+#include <QStyle>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -542,9 +543,11 @@ void CWnd::SetWindowText(const std::string& text)
     const QString t = kvui::ToQ(text);
     if (auto* b = qobject_cast<QAbstractButton*>(w))
         b->setText(t);
-    else if (auto* e = qobject_cast<QLineEdit*>(w))
+    else if (auto* e = qobject_cast<QLineEdit*>(w)) {
+        // A new text shows from its start, the caret before it, as an edit given a text does.
         e->setText(t);
-    else if (auto* pe = qobject_cast<QPlainTextEdit*>(w))
+        e->setCursorPosition(0);
+    } else if (auto* pe = qobject_cast<QPlainTextEdit*>(w))
         pe->setPlainText(QString(t).replace("\r\n", "\n"));
     else if (auto* l = qobject_cast<QLabel*>(w))
         l->setText(t);
@@ -615,8 +618,20 @@ void CWnd::GetClientRect(RECT* rect) const
     QSize s = w ? w->size() : QSize();
     if (auto* sw = dynamic_cast<kvui::ScrollingWidget*>(w)) s = sw->clientSize();
     s -= kvui::WindowScrollBarSpace(this);
-    if (auto* sa = qobject_cast<QAbstractScrollArea*>(w); sa && !w->property("kvwholeclient").toBool())
+    if (auto* sa = qobject_cast<QAbstractScrollArea*>(w); sa && !w->property("kvwholeclient").toBool()) {
         s = sa->viewport()->size();
+        // A control that has not shown yet lays its viewport out only when it first shows (a list's columns set
+        // up in OnInitDialog read this): its client area is then the inside of its frame, less the scroll bars
+        // it always shows.
+        if (w->testAttribute(Qt::WA_PendingResizeEvent)) {
+            s = sa->contentsRect().size();
+            if (sa->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn)
+                s.rwidth() -= sa->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, sa);
+            if (sa->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOn)
+                s.rheight() -= sa->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, sa);
+            s = s.expandedTo(QSize(0, 0));
+        }
+    }
     *rect = RECT{0, 0, s.width(), s.height()};
 }
 

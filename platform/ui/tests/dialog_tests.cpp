@@ -316,3 +316,191 @@ TEST(Dialogs, ChildTemplatesBuildInsideTheirParent)
     pane.DestroyWindow();
     host.DestroyWindow();
 }
+
+namespace {
+constexpr int IDD_HEIGHT = 150;
+enum : int { IDC_FROM_CHANNEL = 151, IDC_CHANNEL, IDC_FROM_VALUE, IDC_VALUE, IDC_GEODETIC, IDC_GEOCENTRIC, IDC_FIRST };
+// Two groups of radio buttons with a combo and an edit between the buttons of the first, as a "from a channel or
+// a value" choice lays them out; the second group starts at its own WS_GROUP.
+const KVDialogResource heightDialog(
+    {IDD_HEIGHT,
+     "Height",
+     160,
+     80,
+     "MS Sans Serif",
+     8,
+     DS_MODALFRAME,
+     {
+         {IDC_FIRST, KVCtl::Edit, "", 5, 62, 40, 12, ES_AUTOHSCROLL | WS_BORDER | WS_GROUP},
+         {IDC_FROM_CHANNEL, KVCtl::RadioButton, "Channel", 5, 5, 50, 10, BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP},
+         {IDC_CHANNEL, KVCtl::ComboBox, "", 60, 4, 60, 60, CBS_DROPDOWNLIST | WS_TABSTOP},
+         {IDC_FROM_VALUE, KVCtl::RadioButton, "Value", 5, 20, 50, 10, BS_AUTORADIOBUTTON},
+         {IDC_VALUE, KVCtl::Edit, "", 60, 19, 60, 12, ES_AUTOHSCROLL | WS_BORDER},
+         {IDC_GEODETIC, KVCtl::RadioButton, "Geodetic", 5, 38, 50, 10, BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP},
+         {IDC_GEOCENTRIC, KVCtl::RadioButton, "Geocentric", 60, 38, 50, 10, BS_AUTORADIOBUTTON},
+         {IDOK, KVCtl::PushButton, "OK", 105, 60, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP},
+     }});
+
+class CHeightDlg : public CDialog {
+public:
+    CHeightDlg() : CDialog(IDD_HEIGHT) { }
+    int m_source = 0, m_frame = 1;
+    void DoDataExchange(CDataExchange* dx) override
+    {
+        DDX_Radio(dx, IDC_FROM_CHANNEL, m_source);
+        DDX_Radio(dx, IDC_GEODETIC, m_frame);
+    }
+};
+}  // namespace
+
+// A radio group runs from one WS_GROUP control to the next: the combo and the edit beside its buttons do not
+// end it, so a click on the second button takes the check off the first and the exchange reads its index; the
+// next group keeps its own check throughout.
+TEST(Dialogs, RadioGroupsRunFromOneGroupMarkToTheNext)
+{
+    CHeightDlg d;
+    ASSERT_TRUE(d.Create(IDD_HEIGHT, nullptr));
+    d.ShowWindow(SW_SHOW);
+    const int radios[] = {IDC_FROM_CHANNEL, IDC_FROM_VALUE, IDC_GEODETIC, IDC_GEOCENTRIC};
+    auto checks = [&] {
+        std::vector<int> out;
+        for (int id : radios) out.push_back(d.IsDlgButtonChecked(id) ? 1 : 0);
+        return out;
+    };
+    EXPECT_EQ(checks(), (std::vector<int>{1, 0, 0, 1}));  // the first values
+    struct Step {
+        int click;
+        std::vector<int> checks;
+        int source, frame;
+    };
+    const Step steps[] = {
+        {IDC_FROM_VALUE, {0, 1, 0, 1}, 1, 1},
+        {IDC_GEODETIC, {0, 1, 1, 0}, 1, 0},
+        {IDC_FROM_CHANNEL, {1, 0, 1, 0}, 0, 0},
+        {IDC_FROM_VALUE, {0, 1, 1, 0}, 1, 0},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.click);
+        kvtest::ClickItem(&d, s.click);
+        EXPECT_EQ(checks(), s.checks);
+        ASSERT_TRUE(d.UpdateData(TRUE));
+        EXPECT_EQ(d.m_source, s.source);
+        EXPECT_EQ(d.m_frame, s.frame);
+    }
+    // Written back, the index checks exactly one button of its group.
+    d.m_source = 0;
+    d.m_frame = 1;
+    d.UpdateData(FALSE);
+    EXPECT_EQ(checks(), (std::vector<int>{1, 0, 0, 1}));
+    d.DestroyWindow();
+}
+
+namespace {
+constexpr int IDD_TWO_LISTS = 160, IDC_REPORT = 161, IDC_LINES = 162;
+const KVDialogResource twoListsDialog({IDD_TWO_LISTS,
+                                       "Lists",
+                                       220,
+                                       120,
+                                       "MS Sans Serif",
+                                       8,
+                                       DS_MODALFRAME,
+                                       {
+                                           {IDC_REPORT, KVCtl::ListView, "", 5, 5, 210, 60, LVS_REPORT | WS_BORDER},
+                                           {IDC_LINES, KVCtl::ListBox, "", 5, 70, 100, 45, WS_BORDER | WS_VSCROLL},
+                                       }});
+
+// Sizes its list's columns from the list's client area as it opens, as many dialogs do.
+class CColumnsDlg : public CDialog {
+public:
+    CColumnsDlg() : CDialog(IDD_TWO_LISTS) { }
+    CListCtrl m_list;
+    CRect m_atInit, m_linesAtInit;
+    void DoDataExchange(CDataExchange* dx) override { DDX_Control(dx, IDC_REPORT, m_list); }
+    BOOL OnInitDialog() override
+    {
+        CDialog::OnInitDialog();
+        m_list.GetClientRect(&m_atInit);
+        GetDlgItem(IDC_LINES)->GetClientRect(&m_linesAtInit);
+        m_list.InsertColumn(0, "Lines: FILE 1", LVCFMT_CENTER, m_atInit.Width() / 2);
+        m_list.InsertColumn(1, "Lines: FILE 2", LVCFMT_CENTER, m_atInit.Width() / 2);
+        return TRUE;
+    }
+};
+}  // namespace
+
+// A list's client area is the inside of its frame already while the dialog opens, before the list has shown: the
+// columns sized from it fill the list, as they do once it shows.
+TEST(Dialogs, ListsKnowTheirClientAreaBeforeTheyShow)
+{
+    CColumnsDlg d;
+    ASSERT_TRUE(d.Create(IDD_TWO_LISTS, nullptr));
+    RECT place{5, 5, 215, 65};
+    d.MapDialogRect(&place);
+    EXPECT_GT(d.m_atInit.Width(), (place.right - place.left) - 8);
+    EXPECT_LE(d.m_atInit.Width(), place.right - place.left);
+    d.ShowWindow(SW_SHOW);
+    CRect shown, linesShown;
+    d.m_list.GetClientRect(&shown);
+    d.GetDlgItem(IDC_LINES)->GetClientRect(&linesShown);
+    EXPECT_EQ(d.m_atInit.Width(), shown.Width());
+    EXPECT_EQ(d.m_linesAtInit.Width(), linesShown.Width());
+    EXPECT_EQ(d.m_list.GetColumnWidth(0) + d.m_list.GetColumnWidth(1), shown.Width() / 2 * 2);
+    d.DestroyWindow();
+}
+
+namespace {
+constexpr int IDD_NUMBERS = 170, IDC_NUMBER = 171;
+const KVDialogResource numbersDialog({IDD_NUMBERS,
+                                      "Numbers",
+                                      120,
+                                      40,
+                                      "MS Sans Serif",
+                                      8,
+                                      DS_MODALFRAME,
+                                      {{IDC_NUMBER, KVCtl::Edit, "", 5, 5, 80, 12, ES_AUTOHSCROLL | WS_BORDER}}});
+
+class CNumberDlg : public CDialog {
+public:
+    CNumberDlg() : CDialog(IDD_NUMBERS) { }
+    double m_value = 0;
+    void DoDataExchange(CDataExchange* dx) override { DDX_TextDecimals(dx, IDC_NUMBER, m_value, 6); }
+};
+}  // namespace
+
+// A number shown to six decimals, trailing zeros dropped, reads back to its last digit while its text stands; a
+// text typed over it is read as typed, and one that is no number is refused.
+TEST(Dialogs, NumbersShownReadableKeepEveryDigit)
+{
+    CNumberDlg d;
+    ASSERT_TRUE(d.Create(IDD_NUMBERS, nullptr));
+    struct Case {
+        double value;
+        const char* shown;
+    };
+    const Case cases[] = {{452037.5, "452037.5"},
+                          {0.000146666666666325, "0.000147"},
+                          {49.5041666666666, "49.504167"},
+                          {25.000000000001, "25"},
+                          {-0.0000001, "0"},
+                          {-1234.25, "-1234.25"},
+                          {0, "0"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        d.m_value = c.value;
+        d.UpdateData(FALSE);
+        EXPECT_EQ(d.GetDlgItemText(IDC_NUMBER), c.shown);
+        d.m_value = 99;
+        ASSERT_TRUE(d.UpdateData(TRUE));
+        EXPECT_EQ(d.m_value, c.value);  // every digit, not the shown text's
+    }
+    d.SetDlgItemText(IDC_NUMBER, "12.125");
+    ASSERT_TRUE(d.UpdateData(TRUE));
+    EXPECT_EQ(d.m_value, 12.125);
+    {
+        kvtest::Responder r;
+        r.Expect("Please enter a number.", IDOK);
+        d.SetDlgItemText(IDC_NUMBER, "12,5");
+        EXPECT_FALSE(d.UpdateData(TRUE));
+    }
+    d.DestroyWindow();
+}

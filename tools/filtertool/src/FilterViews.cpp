@@ -125,8 +125,13 @@ void CListGridView::refresh()
     m_grid->SetFixedRowCount(1);
     m_grid->SetFixedColumnCount(1);
     m_grid->SetColumnWidth(0, 40);
-    for (int c = 1; c < m_grid->GetColumnCount(); ++c)
-        m_grid->SetColumnWidth(c, std::max(m_grid->GetColumnWidth(c), 80));
+    // Every other column at least 80 pixels, and as wide as its header and the values shown need: a cut number
+    // reads as another.
+    for (int c = 1; c < m_grid->GetColumnCount(); ++c) {
+        const int before = m_grid->GetColumnWidth(c);
+        m_grid->AutoSizeColumn(c, GVS_BOTH);
+        m_grid->SetColumnWidth(c, std::max({m_grid->GetColumnWidth(c), before, 80}));
+    }
     m_grid->Invalidate();
 }
 

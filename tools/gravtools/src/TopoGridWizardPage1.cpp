@@ -58,10 +58,10 @@ void CTopogGridWizardPage1::DoDataExchange(CDataExchange* dx)
     CPropertyPage::DoDataExchange(dx);
     DDX_Control(dx, IDC_TW_LON_CHANNEL, m_lonChannel);
     DDX_Control(dx, IDC_TW_LAT_CHANNEL, m_latChannel);
-    DDX_Text(dx, IDC_TW_MIN_LON, m_minLon);
-    DDX_Text(dx, IDC_TW_MAX_LON, m_maxLon);
-    DDX_Text(dx, IDC_TW_MIN_LAT, m_minLat);
-    DDX_Text(dx, IDC_TW_MAX_LAT, m_maxLat);
+    DDX_TextDecimals(dx, IDC_TW_MIN_LON, m_minLon, 6);
+    DDX_TextDecimals(dx, IDC_TW_MAX_LON, m_maxLon, 6);
+    DDX_TextDecimals(dx, IDC_TW_MIN_LAT, m_minLat, 6);
+    DDX_TextDecimals(dx, IDC_TW_MAX_LAT, m_maxLat, 6);
     DDX_Check(dx, IDC_TW_FROM_FILE, m_fromFile);
 }
 

@@ -44,15 +44,15 @@ const KVDialogResource
                      {-1, KVCtl::GroupBox, "Header Data", 15, 82, 270, 56},
                      {-1, KVCtl::Static, "Row Number:", 22, 94, 50, 8},
                      {IDC_TW_ROWS, KVCtl::Edit, "", 75, 92, 55, 12, kField},
-                     {-1, KVCtl::Static, "Column Number:", 150, 94, 55, 8},
+                     {-1, KVCtl::Static, "Column Number:", 148, 94, 60, 8},
                      {IDC_TW_COLS, KVCtl::Edit, "", 210, 92, 55, 12, kField},
                      {-1, KVCtl::Static, "Min Lat:", 22, 108, 50, 8},
                      {IDC_TW_DEM_MIN_LAT, KVCtl::Edit, "", 75, 106, 55, 12, kField},
-                     {-1, KVCtl::Static, "Max Lat:", 150, 108, 55, 8},
+                     {-1, KVCtl::Static, "Max Lat:", 148, 108, 60, 8},
                      {IDC_TW_DEM_MAX_LAT, KVCtl::Edit, "", 210, 106, 55, 12, kField},
                      {-1, KVCtl::Static, "Min Long:", 22, 122, 50, 8},
                      {IDC_TW_DEM_MIN_LON, KVCtl::Edit, "", 75, 120, 55, 12, kField},
-                     {-1, KVCtl::Static, "Max Long:", 150, 122, 55, 8},
+                     {-1, KVCtl::Static, "Max Long:", 148, 122, 60, 8},
                      {IDC_TW_DEM_MAX_LON, KVCtl::Edit, "", 210, 120, 55, 12, kField},
                      {-1, KVCtl::GroupBox, "Output Elevation File", 7, 147, 286, 50},
                      {IDC_TW_OUT_FILE, KVCtl::Edit, "", 15, 159, 245, 14, kShown},
@@ -86,10 +86,10 @@ void CTopogGridWizardPage2::DoDataExchange(CDataExchange* dx)
     DDX_Control(dx, IDC_TW_PROGRESS, m_progress);
     DDX_Text(dx, IDC_TW_ROWS, m_rows);
     DDX_Text(dx, IDC_TW_COLS, m_cols);
-    DDX_Text(dx, IDC_TW_DEM_MIN_LAT, m_minLat);
-    DDX_Text(dx, IDC_TW_DEM_MAX_LAT, m_maxLat);
-    DDX_Text(dx, IDC_TW_DEM_MIN_LON, m_minLon);
-    DDX_Text(dx, IDC_TW_DEM_MAX_LON, m_maxLon);
+    DDX_TextDecimals(dx, IDC_TW_DEM_MIN_LAT, m_minLat, 6);
+    DDX_TextDecimals(dx, IDC_TW_DEM_MAX_LAT, m_maxLat, 6);
+    DDX_TextDecimals(dx, IDC_TW_DEM_MIN_LON, m_minLon, 6);
+    DDX_TextDecimals(dx, IDC_TW_DEM_MAX_LON, m_maxLon, 6);
     DDX_Radio(dx, IDC_TW_NEW_FILE, m_mode);
 }
 

@@ -86,7 +86,7 @@ void CTopogGridWizardPage3::DoDataExchange(CDataExchange* dx)
     CPropertyPage::DoDataExchange(dx);
     DDX_Control(dx, IDC_TW_ELLIPSOID, m_ellipsoid);
     DDX_Control(dx, IDC_TW_PROGRESS, m_progress);
-    DDX_Text(dx, IDC_TW_CELL, m_cell);
+    DDX_TextDecimals(dx, IDC_TW_CELL, m_cell, 6);
     DDX_Check(dx, IDC_TW_POLAR, m_polar);
 }
 

@@ -20,29 +20,29 @@ constexpr DWORD kShown = ES_AUTOHSCROLL | WS_BORDER | ES_READONLY;
 const KVDialogResource fftDialog(
     {IDD_FFT_DERIVATIVES,
      "Derivatives by FFT",
-     330,
+     360,
      262,
      "MS Sans Serif",
      8,
      DS_MODALFRAME | WS_CAPTION | WS_SYSMENU | DS_CENTER,
      {
-         {-1, KVCtl::GroupBox, "Input Data Channel", 7, 4, 150, 28},
-         {IDC_FD_DATA, KVCtl::ComboBox, "", 14, 15, 136, 80, kCombo},
-         {-1, KVCtl::GroupBox, "Coordinates", 7, 36, 150, 46},
+         {-1, KVCtl::GroupBox, "Input Data Channel", 7, 4, 180, 28},
+         {IDC_FD_DATA, KVCtl::ComboBox, "", 14, 15, 166, 80, kCombo},
+         {-1, KVCtl::GroupBox, "Coordinates", 7, 36, 180, 46},
          {-1, KVCtl::Static, "X :", 14, 49, 20, 8},
-         {IDC_FD_X, KVCtl::ComboBox, "", 35, 47, 115, 80, kCombo},
+         {IDC_FD_X, KVCtl::ComboBox, "", 35, 47, 145, 80, kCombo},
          {-1, KVCtl::Static, "Y :", 14, 65, 20, 8},
-         {IDC_FD_Y, KVCtl::ComboBox, "", 35, 63, 115, 80, kCombo},
-         {IDC_FD_Z, KVCtl::ComboBox, "", 35, 63, 115, 80, kCombo, true},
-         {-1, KVCtl::GroupBox, "Output Channels Information", 7, 86, 150, 110},
+         {IDC_FD_Y, KVCtl::ComboBox, "", 35, 63, 145, 80, kCombo},
+         {IDC_FD_Z, KVCtl::ComboBox, "", 35, 63, 145, 80, kCombo, true},
+         {-1, KVCtl::GroupBox, "Output Channels Information", 7, 86, 180, 110},
          {IDC_FD_CREATE, KVCtl::RadioButton, "Create", 14, 98, 50, 10, BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP},
          {IDC_FD_OVERWRITE, KVCtl::RadioButton, "Overwrite", 80, 98, 60, 10, BS_AUTORADIOBUTTON},
-         {IDC_FD_DX_NAME, KVCtl::Edit, "", 14, 114, 65, 12, kEdit},
-         {IDC_FD_DX, KVCtl::ComboBox, "", 84, 114, 66, 80, kCombo},
-         {IDC_FD_DY_NAME, KVCtl::Edit, "", 14, 132, 65, 12, kEdit},
-         {IDC_FD_DY, KVCtl::ComboBox, "", 84, 132, 66, 80, kCombo},
-         {IDC_FD_DZ_NAME, KVCtl::Edit, "", 14, 150, 65, 12, kEdit},
-         {IDC_FD_DZ, KVCtl::ComboBox, "", 84, 150, 66, 80, kCombo},
+         {IDC_FD_DX_NAME, KVCtl::Edit, "", 14, 114, 75, 12, kEdit},
+         {IDC_FD_DX, KVCtl::ComboBox, "", 94, 114, 86, 80, kCombo},
+         {IDC_FD_DY_NAME, KVCtl::Edit, "", 14, 132, 75, 12, kEdit},
+         {IDC_FD_DY, KVCtl::ComboBox, "", 94, 132, 86, 80, kCombo},
+         {IDC_FD_DZ_NAME, KVCtl::Edit, "", 14, 150, 75, 12, kEdit},
+         {IDC_FD_DZ, KVCtl::ComboBox, "", 94, 150, 86, 80, kCombo},
          {-1, KVCtl::Static, "Use Tukey(cosine bell) window :", 14, 168, 130, 8},
          {-1, KVCtl::Static, "ax = ", 14, 180, 18, 8},
          {IDC_FD_AX, KVCtl::Edit, "", 32, 178, 25, 12, kEdit},
@@ -50,37 +50,37 @@ const KVDialogResource fftDialog(
          {-1, KVCtl::Static, "ay = ", 80, 180, 18, 8},
          {IDC_FD_AY, KVCtl::Edit, "", 98, 178, 25, 12, kEdit},
          {-1, KVCtl::Static, "%", 125, 180, 8, 8},
-         {-1, KVCtl::GroupBox, "Output Grid Information", 165, 4, 158, 210},
-         {-1, KVCtl::Static, "MinU", 172, 17, 30, 8},
-         {IDC_FD_MIN_U, KVCtl::Edit, "", 205, 15, 110, 12, kEdit},
-         {-1, KVCtl::Static, "MaxU", 172, 33, 30, 8},
-         {IDC_FD_MAX_U, KVCtl::Edit, "", 205, 31, 110, 12, kEdit},
-         {-1, KVCtl::Static, "MinV", 172, 49, 30, 8},
-         {IDC_FD_MIN_V, KVCtl::Edit, "", 205, 47, 110, 12, kEdit},
-         {-1, KVCtl::Static, "MaxV", 172, 65, 30, 8},
-         {IDC_FD_MAX_V, KVCtl::Edit, "", 205, 63, 110, 12, kEdit},
-         {-1, KVCtl::Static, "Nu", 172, 81, 30, 8},
-         {IDC_FD_NU, KVCtl::Edit, "", 205, 79, 40, 12, kEdit},
-         {-1, KVCtl::Static, "dU", 250, 81, 15, 8},
-         {IDC_FD_DU, KVCtl::Edit, "", 265, 79, 50, 12, kShown},
-         {-1, KVCtl::Static, "Nv", 172, 97, 30, 8},
-         {IDC_FD_NV, KVCtl::Edit, "", 205, 95, 40, 12, kEdit},
-         {-1, KVCtl::Static, "dV", 250, 97, 15, 8},
-         {IDC_FD_DV, KVCtl::Edit, "", 265, 95, 50, 12, kShown},
-         {-1, KVCtl::Static, "Angle :", 172, 113, 30, 8},
-         {IDC_FD_ANGLE, KVCtl::Edit, "", 205, 111, 60, 12, kEdit},
-         {-1, KVCtl::Static, "Centre X", 172, 129, 30, 8},
-         {IDC_FD_CENTRE_X, KVCtl::Edit, "", 205, 127, 110, 12, kShown},
-         {-1, KVCtl::Static, "Centre Y", 172, 145, 30, 8},
-         {IDC_FD_CENTRE_Y, KVCtl::Edit, "", 205, 143, 110, 12, kShown},
-         {-1, KVCtl::Static, "Average distance between lines :", 172, 161, 110, 8},
-         {IDC_FD_LINE_SPACING, KVCtl::Edit, "", 265, 171, 50, 12, kShown},
-         {-1, KVCtl::Static, "Average distance between locations : ", 172, 187, 125, 8},
-         {IDC_FD_LOC_SPACING, KVCtl::Edit, "", 265, 197, 50, 12, kShown},
+         {-1, KVCtl::GroupBox, "Output Grid Information", 195, 4, 158, 210},
+         {-1, KVCtl::Static, "MinU", 202, 17, 30, 8},
+         {IDC_FD_MIN_U, KVCtl::Edit, "", 235, 15, 110, 12, kEdit},
+         {-1, KVCtl::Static, "MaxU", 202, 33, 30, 8},
+         {IDC_FD_MAX_U, KVCtl::Edit, "", 235, 31, 110, 12, kEdit},
+         {-1, KVCtl::Static, "MinV", 202, 49, 30, 8},
+         {IDC_FD_MIN_V, KVCtl::Edit, "", 235, 47, 110, 12, kEdit},
+         {-1, KVCtl::Static, "MaxV", 202, 65, 30, 8},
+         {IDC_FD_MAX_V, KVCtl::Edit, "", 235, 63, 110, 12, kEdit},
+         {-1, KVCtl::Static, "Nu", 202, 81, 30, 8},
+         {IDC_FD_NU, KVCtl::Edit, "", 235, 79, 40, 12, kEdit},
+         {-1, KVCtl::Static, "dU", 280, 81, 15, 8},
+         {IDC_FD_DU, KVCtl::Edit, "", 295, 79, 50, 12, kShown},
+         {-1, KVCtl::Static, "Nv", 202, 97, 30, 8},
+         {IDC_FD_NV, KVCtl::Edit, "", 235, 95, 40, 12, kEdit},
+         {-1, KVCtl::Static, "dV", 280, 97, 15, 8},
+         {IDC_FD_DV, KVCtl::Edit, "", 295, 95, 50, 12, kShown},
+         {-1, KVCtl::Static, "Angle :", 202, 113, 30, 8},
+         {IDC_FD_ANGLE, KVCtl::Edit, "", 235, 111, 60, 12, kEdit},
+         {-1, KVCtl::Static, "Centre X", 202, 129, 30, 8},
+         {IDC_FD_CENTRE_X, KVCtl::Edit, "", 235, 127, 110, 12, kShown},
+         {-1, KVCtl::Static, "Centre Y", 202, 145, 30, 8},
+         {IDC_FD_CENTRE_Y, KVCtl::Edit, "", 235, 143, 110, 12, kShown},
+         {-1, KVCtl::Static, "Average distance between lines :", 202, 161, 110, 8},
+         {IDC_FD_LINE_SPACING, KVCtl::Edit, "", 295, 171, 50, 12, kShown},
+         {-1, KVCtl::Static, "Average distance between locations : ", 202, 187, 125, 8},
+         {IDC_FD_LOC_SPACING, KVCtl::Edit, "", 295, 197, 50, 12, kShown},
          {IDC_FD_SET_GRID, KVCtl::PushButton, "Set Grid", 14, 200, 50, 14, WS_TABSTOP},
          {IDC_FD_ADV, KVCtl::PushButton, "ADV", 80, 200, 50, 14, WS_TABSTOP},
-         {IDOK, KVCtl::PushButton, "Apply", 100, 240, 55, 14, BS_DEFPUSHBUTTON | WS_TABSTOP},
-         {IDCANCEL, KVCtl::PushButton, "Cancel", 175, 240, 55, 14, WS_TABSTOP},
+         {IDOK, KVCtl::PushButton, "Apply", 115, 240, 55, 14, BS_DEFPUSHBUTTON | WS_TABSTOP},
+         {IDCANCEL, KVCtl::PushButton, "Cancel", 190, 240, 55, 14, WS_TABSTOP},
      }});
 
 // The list item of the first channel, in file order, whose upper-cased name passes the test; -1 without one.
@@ -147,16 +147,16 @@ void CDerivativesFFTDlg::DoDataExchange(CDataExchange* dx)
     DDX_Control(dx, IDC_FD_Z, m_zList);
     DDX_Control(dx, IDC_FD_Y, m_yList);
     DDX_Control(dx, IDC_FD_X, m_xList);
-    DDX_Text(dx, IDC_FD_ANGLE, m_angle);
-    DDX_Text(dx, IDC_FD_DU, m_dU);
-    DDX_Text(dx, IDC_FD_DV, m_dV);
-    DDX_Text(dx, IDC_FD_MAX_U, m_maxU);
+    DDX_TextDecimals(dx, IDC_FD_ANGLE, m_angle, 6);
+    DDX_TextDecimals(dx, IDC_FD_DU, m_dU, 6);
+    DDX_TextDecimals(dx, IDC_FD_DV, m_dV, 6);
+    DDX_TextDecimals(dx, IDC_FD_MAX_U, m_maxU, 6);
     DDV_MinMaxDouble(dx, m_maxU, -1e30, 1e30);
-    DDX_Text(dx, IDC_FD_MAX_V, m_maxV);
+    DDX_TextDecimals(dx, IDC_FD_MAX_V, m_maxV, 6);
     DDV_MinMaxDouble(dx, m_maxV, -1e30, 1e30);
-    DDX_Text(dx, IDC_FD_MIN_U, m_minU);
+    DDX_TextDecimals(dx, IDC_FD_MIN_U, m_minU, 6);
     DDV_MinMaxDouble(dx, m_minU, -1e30, 1e30);
-    DDX_Text(dx, IDC_FD_MIN_V, m_minV);
+    DDX_TextDecimals(dx, IDC_FD_MIN_V, m_minV, 6);
     DDV_MinMaxDouble(dx, m_minV, -1e30, 1e30);
     DDX_Text(dx, IDC_FD_NU, m_nU);
     DDV_MinMaxInt(dx, m_nU, 1, 65357);
@@ -166,10 +166,10 @@ void CDerivativesFFTDlg::DoDataExchange(CDataExchange* dx)
     DDX_Text(dx, IDC_FD_DZ_NAME, m_dzName);
     DDX_Radio(dx, IDC_FD_CREATE, m_outputMode);
     DDX_Text(dx, IDC_FD_DX_NAME, m_dxName);
-    DDX_Text(dx, IDC_FD_CENTRE_X, m_centreX);
-    DDX_Text(dx, IDC_FD_CENTRE_Y, m_centreY);
-    DDX_Text(dx, IDC_FD_LINE_SPACING, m_lineSpacing);
-    DDX_Text(dx, IDC_FD_LOC_SPACING, m_locationSpacing);
+    DDX_TextDecimals(dx, IDC_FD_CENTRE_X, m_centreX, 6);
+    DDX_TextDecimals(dx, IDC_FD_CENTRE_Y, m_centreY, 6);
+    DDX_TextDecimals(dx, IDC_FD_LINE_SPACING, m_lineSpacing, 6);
+    DDX_TextDecimals(dx, IDC_FD_LOC_SPACING, m_locationSpacing, 6);
     DDX_Text(dx, IDC_FD_AX, m_ax);
     DDV_MinMaxInt(dx, m_ax, 0, 100);
     DDX_Text(dx, IDC_FD_AY, m_ay);

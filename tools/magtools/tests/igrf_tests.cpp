@@ -298,3 +298,53 @@ TEST(IGRFCalculator, DialogFillsTheSettings)
     EXPECT_EQ(IGRFCalculator(&o.s, -1, nullptr), 0);
     EXPECT_EQ(o.s.GetChannelNumber(), before);
 }
+
+// A constant height: "Value" clicked takes the check off "Alt Channel" although the altitude list stands between
+// them, and the dialog's run gives, at every location, the field the channel run gives from a channel holding
+// that height (and a location whose altitude channel is missing gets its field too).
+TEST(IGRFCalculator, ConstantHeightGivesTheChannelRunsValues)
+{
+    kvtest::SurveyFixture f = survey();
+    f.channels.push_back(Numeric("HEIGHT", std::vector<double>(kLat.size(), 2500.0)));
+    kvtest::OpenedSession o(f);
+    const int height = kvtest::SessionChannel(o.s, "HEIGHT");
+    ASSERT_GE(height, 0);
+
+    kvtest::Responder r;
+    r.ExpectDialog<CIGRFCalculatorDlg>(IDD_IGRF_CALCULATOR, [&](CIGRFCalculatorDlg& d) -> std::intptr_t {
+        EXPECT_EQ(kvmag::SelectedChannel(d.m_altitude), 2);  // "ALT_GPS", which varies
+        kvtest::ClickItem(&d, IDC_IGRF_ALT_FIXED);
+        EXPECT_TRUE(d.IsDlgButtonChecked(IDC_IGRF_ALT_FIXED));
+        EXPECT_FALSE(d.IsDlgButtonChecked(IDC_IGRF_ALT_CHANNEL));
+        EXPECT_FALSE(d.GetDlgItem(IDC_IGRF_ALTITUDE)->IsWindowEnabled());
+        d.SetDlgItemText(IDC_IGRF_ALT_VALUE, "2500");
+        d.SetDlgItemText(IDC_IGRF_YEAR, "2020");
+        d.SetDlgItemText(IDC_IGRF_MONTH, "6");
+        d.SetDlgItemText(IDC_IGRF_DAY, "15");
+        kvtest::ClickItem(&d, IDOK);
+        EXPECT_TRUE(d.KVEnded());  // no "Set Altitude channel"
+        return IDOK;
+    });
+    ASSERT_EQ(IGRFCalculator(&o.s, -1, nullptr), 1);
+    const int dialogIntens = kvtest::SessionChannel(o.s, "IGRF_Intens"),
+              dialogDecl = kvtest::SessionChannel(o.s, "IGRF_Decl"),
+              dialogIncl = kvtest::SessionChannel(o.s, "IGRF_Incl");
+    ASSERT_GE(dialogIntens, 0);
+
+    kvmag::IGRFSettings s;
+    s.latitude = 0, s.longitude = 1, s.altitude = height;
+    s.year = 2020, s.month = 6, s.day = 15;
+    s.intensityName = "BY_CHANNEL_F", s.declinationName = "BY_CHANNEL_D", s.inclinationName = "BY_CHANNEL_I";
+    const kvmag::IGRFResult byChannel = kvmag::RunIGRF(o.s, s);
+    ASSERT_EQ(byChannel.status, KVToolStatus::Done);
+    const std::pair<int, int> pairs[] = {{dialogIntens, byChannel.intensity},
+                                         {dialogDecl, byChannel.declination},
+                                         {dialogIncl, byChannel.inclination}};
+    for (const auto& [fromDialog, fromChannel] : pairs) {
+        const auto a = kvtest::SessionValues(o.s, fromDialog), b = kvtest::SessionValues(o.s, fromChannel);
+        ASSERT_EQ(a.size(), kLat.size());
+        EXPECT_EQ(a, b) << o.s.GetChannelName(fromDialog);
+        EXPECT_NE(a[6], M);  // the location whose altitude channel is missing
+        EXPECT_EQ(a[4], M);  // a missing latitude stays missing
+    }
+}

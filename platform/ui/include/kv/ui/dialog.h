@@ -34,6 +34,10 @@ KV_EXPORT void DDX_Text(CDataExchange* dx, int id, short& value);
 KV_EXPORT void DDX_Text(CDataExchange* dx, int id, float& value);
 KV_EXPORT void DDX_Text(CDataExchange* dx, int id, double& value);
 KV_EXPORT void DDX_Text(CDataExchange* dx, int id, std::string& value);
+// A number shown readable: with at most `decimals` decimals, trailing zeros dropped ("452037.5", "0.000147",
+// "0"). Read back, the value keeps every digit while the edit still shows the text it was given; a text the user
+// changed is read as typed (a text that is no number refused as DDX_Text refuses it).
+KV_EXPORT void DDX_TextDecimals(CDataExchange* dx, int id, double& value, int decimals);
 KV_EXPORT void DDX_Check(CDataExchange* dx, int id, int& value);
 KV_EXPORT void DDX_Radio(CDataExchange* dx, int id, int& value);
 KV_EXPORT void DDX_CBIndex(CDataExchange* dx, int id, int& index);
