@@ -221,6 +221,26 @@ void CXyzConvertDlg::fillDataList()
         ++rows;
     }
     m_reader.Close();
+    fitColumnsToTexts();
+}
+
+void CXyzConvertDlg::fitColumnsToTexts()
+{
+    // A column narrower than its heading or one of its values is widened to show them whole (the tools take
+    // these widths over).
+    CDC* dc = m_dataList.GetDC();
+    if (!dc) return;
+    CFont* old = m_dataList.GetFont() ? dc->SelectObject(m_dataList.GetFont()) : nullptr;
+    constexpr int kPadding = 16;
+    for (int c = 0; c < m_dataList.GetColumnCount(); ++c) {
+        const std::size_t at = static_cast<std::size_t>(c);
+        int needed = dc->GetTextExtent(xyz::ColumnHeading(c, at < m_labels.size() ? m_labels[at] : "")).cx;
+        for (int row = 0; row < m_dataList.GetItemCount(); ++row)
+            needed = std::max(needed, int(dc->GetTextExtent(m_dataList.GetItemText(row, c)).cx));
+        if (needed + kPadding > m_dataList.GetColumnWidth(c)) m_dataList.SetColumnWidth(c, needed + kPadding);
+    }
+    if (old) dc->SelectObject(old);
+    m_dataList.ReleaseDC(dc);
 }
 
 void CXyzConvertDlg::OnLabelsFromFile()

@@ -74,6 +74,7 @@ private:
     void countColumns();
     void setupColumns();
     void fillDataList();
+    void fitColumnsToTexts();
     void enableTools();
     bool canExit();
 

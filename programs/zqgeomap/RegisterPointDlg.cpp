@@ -358,6 +358,13 @@ void CRegisterPointDlg::OnOK()
             p.X = m_dX;
             p.Y = m_dY;
             doc->m_points.push_back(p);
+            // The coordinates are UTM in this zone and hemisphere on this ellipsoid (polar ones are not).
+            doc->m_projection =
+                m_bPolar ? MapProjection{}
+                         : MapProjection{m_nZone, m_nSouth == 1,
+                                         kMapProjEllipsoidChoices[m_ellipsoid.GetCurSel() >= 0 ? m_ellipsoid.GetCurSel()
+                                                                                               : kMapProjWgs84Choice]
+                                             .code};
         }
         view->SetPickPoint(CPoint(0, 0));
         view->Invalidate();

@@ -133,6 +133,7 @@ BOOL CZQGeoMapDoc::LoadRaster(const std::string& path)
     m_strImageFile = path;
     m_strImageTitle = ExtractBaseName(path);
     m_bRasterUnsaved = FALSE;
+    m_projection = MapProjection{};
     SetTitle(path);
     if (m_pView)
         m_pView->ResetView();
@@ -217,6 +218,7 @@ BOOL CZQGeoMapDoc::SaveGeoMap()
     info.y1 = m_fMaxY;
     info.scale = m_dCellSize;
     info.rasterFile.clear();
+    info.projection = m_projection;
     std::string raster = m_strImageFile;
     return SaveRasterToMapFile(raster, info) ? TRUE : FALSE;
 }
@@ -345,10 +347,13 @@ void CZQGeoMapDoc::ModifyImage()
     m_bModifyMode = TRUE;
     ComputeRegistration();
     Resample();
-    if (m_pImage.get() == before)
+    if (m_pImage.get() == before) {
         m_points = std::move(kept);
-    else
+    } else {
         m_points.clear();
+        // Its map units are its own pixels now.
+        m_projection = MapProjection{};
+    }
     if (m_pView) m_pView->Invalidate();
     m_bModifyMode = FALSE;
 }

@@ -495,4 +495,26 @@ TEST(Sequence, ARasterFromGdalRegisteredByThreePicksAndResampled)
     EXPECT_EQ(v->m_tool, ToolNone);
     EXPECT_EQ(v->FitMode(), 14);
     EXPECT_NE(run.Doc()->m_nImageWidth, 120);
+
+    // Saved with its TAB file, which names the projection the points were registered in: GDAL reads from it UTM
+    // zone 17 north on WGS 84, which projects as pyproj's does.
+    const std::string out = folder + "/north.tif";
+    ASSERT_TRUE(run.Doc()->SaveRaster(out, CXIMAGE_FORMAT_TIF));
+    {
+        kvtest::Responder responder;
+        responder.ExpectModal("dialog", 7003, [](void* object) -> std::intptr_t {
+            auto* d = static_cast<CDialog*>(object);
+            d->CheckDlgButton(7002, FALSE);
+            d->CheckDlgButton(7003, FALSE);
+            d->CheckDlgButton(7004, TRUE);
+            return IDOK;
+        });
+        responder.ExpectContaining("MapInfo TAB file : ", IDOK);
+        EXPECT_TRUE(run.Doc()->SaveGeoMap());
+        EXPECT_TRUE(responder.Done());
+    }
+    const kvtest::ProgramResult gdal = kvtest::RunProgram(
+        {KV_PYTHON, std::string(KV_ZQGEOMAP_TEST_DIR) + "/../../../imaging/tests/tab_peer.py", folder + "/north.TAB",
+         "utm", "17", "0", "6378137", "298.257223563"});
+    EXPECT_EQ(gdal.exitCode, 0) << gdal.output;
 }
