@@ -165,6 +165,9 @@ void CXyzConvertDlg::fillHeaderList()
         while (!shown.empty() && shown.back() == ' ') shown.pop_back();
         widest = std::max(widest, static_cast<int>(dc->GetTextExtent(shown).cx));
     }
+    // The comment lines beyond those kept are counted under them (no label line can be taken from this one).
+    if (const std::int64_t more = m_reader.HeaderLinesNotKept(); more > 0)
+        m_headerList.AddString("(" + std::to_string(more) + " more comment lines not shown)");
     if (old) dc->SelectObject(old);
     m_headerList.ReleaseDC(dc);
     m_headerList.SetHorizontalExtent(widest);
@@ -176,8 +179,17 @@ void CXyzConvertDlg::countColumns()
     m_columnCount = -1;
     std::string line;
     std::int64_t number = 0;
-    while (m_reader.ReadLine(line, number) && number < kMaxLines)
-        m_columnCount = std::max(m_columnCount, xyz::CountTokens(line));
+    while (m_reader.ReadLine(line, number) && number < kMaxLines) {
+        const std::int64_t tokens = xyz::CountTokens(line);
+        if (tokens > kMaxColumns) {
+            AfxMessageBox("A line of " + m_inputFileName + " holds " + std::to_string(tokens) +
+                          " columns, more than the " + std::to_string(kMaxColumns) +
+                          " columns a file may have.\nThe file is not loaded.");
+            m_columnCount = -1;
+            return;
+        }
+        m_columnCount = std::max(m_columnCount, tokens);
+    }
 }
 
 void CXyzConvertDlg::setupColumns()
@@ -260,7 +272,7 @@ void CXyzConvertDlg::OnLabelsFromHeader()
 {
     if (m_columnCount < 1) return;
     const int selected = m_headerList.GetCurSel();
-    if (selected < 0) {
+    if (selected < 0 || selected >= static_cast<int>(m_header.size())) {
         AfxMessageBox("Select line from the Header window");
         return;
     }

@@ -19,6 +19,8 @@ class CXyzConvertDlg : public CDialog {
 public:
     enum { IDD = 102 };
     static constexpr int kMaxLines = 20;
+    // The most columns a file may have (each is a column of every list).
+    static constexpr int kMaxColumns = 1000;
     static constexpr int kNewColumnWidth = 80;
 
     explicit CXyzConvertDlg(CWnd* parent = nullptr);

@@ -176,14 +176,22 @@ TEST(ShiftColumnDialog, SettingsRowsAndTheGoldenFile)
         EXPECT_EQ(tool.Settings()[0].accuracy, 2);
         EXPECT_EQ(tool.Settings()[0].shift, 4500000);
 
-        // A shift that is no number is 0, which the example shows; a typed one is taken.
-        for (auto [typed, shift, example] :
-             {std::tuple{"abc", 0.0, "4567123"}, std::tuple{"1e400", double(INFINITY), "-inf"},
-              std::tuple{"4567000", 4567000.0, "123"}}) {
+        // A shift that is no number is 0, which the example shows; a typed one is taken; one beyond the doubles
+        // (which wrote "-inf" into every record) is refused with a message and the cell shows the shift kept.
+        for (auto [typed, shift, example, shown] :
+             {std::tuple{"abc", 0.0, "4567123", "abc"}, std::tuple{"1e400", 0.0, "4567123", "0"},
+              std::tuple{"-1e400", 0.0, "4567123", "0"}, std::tuple{"4567000", 4567000.0, "123", "4567000"}}) {
             EXPECT_OR_CANCEL(tool.m_settingsList.StartCellEdit(0, 1));
             tool.m_settingsList.GetCellEditor()->SetWindowText(typed);
+            kvtest::Responder refusal;
+            if (shift == 0.0 && std::string(typed) != "abc")
+                refusal.Expect(std::string("The shift value \"") + typed +
+                                   "\" is beyond the numbers a coordinate can hold.\nPlease type another value.",
+                               IDOK);
             tool.m_settingsList.EndCellEdit(true);
+            EXPECT_TRUE(refusal.Done()) << typed;
             EXPECT_EQ(tool.Settings()[0].shift, shift) << typed;
+            EXPECT_EQ(tool.m_settingsList.GetItemText(0, 1), shown) << typed;
             EXPECT_EQ(tool.m_settingsList.GetItemText(0, 3), example) << typed;
         }
 
