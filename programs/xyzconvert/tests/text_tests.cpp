@@ -185,7 +185,6 @@ TEST(XyzReader, LinesNumbersAndHeader)
     EXPECT_EQ(header[1].lineNumber, 3);
     EXPECT_EQ(reader.DataStart(), 29);  // the first data record's beginning
     EXPECT_EQ(reader.LineCounter(), 4);
-
     EXPECT_EQ(reader.HeaderLinesNotKept(), 0);
 
     // The data start reads the first record again; the counter goes on.
@@ -318,9 +317,5 @@ TEST(XyzReader, AHeaderOfManyCommentsKeepsTheFirstAndCountsTheRest)
     EXPECT_EQ(header.back().text, "/ COMMENT 1000");
     EXPECT_EQ(header.back().lineNumber, 1000);
     EXPECT_EQ(reader.HeaderLinesNotKept(), 4000);
-    reader.SeekDataStart();
-    std::string line;
-    std::int64_t number = 0;
-    ASSERT_TRUE(reader.ReadLine(line, number));
-    EXPECT_EQ(line, "1 2 3");
+    EXPECT_EQ(reader.DataStart(), std::int64_t(text.find("1 2 3")));
 }
