@@ -155,37 +155,58 @@ int CZQGeoMapView::PenStyleFromIndex(int index)
 
 void CZQGeoMapView::BurnLine(CxImage& image, int x1, int y1, int x2, int y2, int style, int width, COLORREF colour)
 {
+    // The segment lies in a box of w x h pixels whose left column is min(x1, x2) and whose bottom row is
+    // max(y1, y2). The box is drawn tile by tile, only where it covers the raster and the segment passes: a mask
+    // of the whole box would take w x h x 4 bytes (400 MB for a diagonal over a 10000-pixel raster). Each tile
+    // draws the whole segment from the same start, so a dashed pen keeps its pattern across the tiles.
     const int w = std::max(std::abs(x2 - x1), 2), h = std::max(std::abs(y2 - y1), 2);
-    CBitmap mask;
-    if (!mask.CreateCompatibleBitmap(nullptr, w, h)) return;
-    {
-        CDC dc;
-        dc.CreateCompatibleDC(nullptr);
-        CBitmap* old = dc.SelectObject(&mask);
-        dc.FillSolidRect(0, 0, w, h, RGB(0, 0, 0));
-        CPen pen;
-        CPen* oldPen = pen.CreatePen(PenStyleFromIndex(style), width, RGB(255, 255, 255))
-                           ? dc.SelectObject(&pen)
-                           : static_cast<CPen*>(dc.SelectStockObject(BLACK_PEN));
-        dc.SetBkColor(RGB(0, 0, 0));
-        dc.SetBkMode(OPAQUE);
-        if (x1 < x2 && y1 < y2) {
-            dc.MoveTo(1, 1);
-            dc.LineTo(w - 1, h - 1);
-        } else if (x1 < x2) {
-            dc.MoveTo(1, h - 1);
-            dc.LineTo(w - 1, 1);
-        } else if (y1 < y2) {
-            dc.MoveTo(w - 1, 1);
-            dc.LineTo(1, h - 1);
-        } else {
-            dc.MoveTo(w - 1, h - 1);
-            dc.LineTo(1, 1);
-        }
-        dc.SelectObject(oldPen);
-        dc.SelectObject(old);
+    const long long left = std::min(x1, x2), top = (long long)std::max(y1, y2) - (h - 1);
+    POINT from, to;
+    if (x1 < x2 && y1 < y2) {
+        from = {1, 1};
+        to = {w - 1, h - 1};
+    } else if (x1 < x2) {
+        from = {1, h - 1};
+        to = {w - 1, 1};
+    } else if (y1 < y2) {
+        from = {w - 1, 1};
+        to = {1, h - 1};
+    } else {
+        from = {w - 1, h - 1};
+        to = {1, 1};
     }
-    layMask(image, mask, w, h, std::min(x1, x2), std::max(y1, y2), colour);
+    const long long W = image.GetWidth(), H = image.GetHeight();
+    const long long fromX = std::max(0ll, -left), toX = std::min<long long>(w, W - left);
+    const long long fromY = std::max(0ll, -top), toY = std::min<long long>(h, H - top);
+    const double reach = width + 2.0;
+    const double dx = to.x - from.x, dy = to.y - from.y, length = std::hypot(dx, dy);
+    for (long long ty = fromY; ty < toY; ty += kBurnTile)
+        for (long long tx = fromX; tx < toX; tx += kBurnTile) {
+            const int tw = int(std::min<long long>(kBurnTile, toX - tx)),
+                      th = int(std::min<long long>(kBurnTile, toY - ty));
+            // Tiles the segment does not come near are left out.
+            const double cx = tx + tw / 2.0 - from.x, cy = ty + th / 2.0 - from.y;
+            if (length > 0 && std::fabs(cx * dy - cy * dx) / length > std::hypot(tw, th) / 2 + reach) continue;
+            CBitmap mask;
+            if (!mask.CreateCompatibleBitmap(nullptr, tw, th)) return;
+            {
+                CDC dc;
+                dc.CreateCompatibleDC(nullptr);
+                CBitmap* old = dc.SelectObject(&mask);
+                dc.FillSolidRect(0, 0, tw, th, RGB(0, 0, 0));
+                CPen pen;
+                CPen* oldPen = pen.CreatePen(PenStyleFromIndex(style), width, RGB(255, 255, 255))
+                                   ? dc.SelectObject(&pen)
+                                   : static_cast<CPen*>(dc.SelectStockObject(BLACK_PEN));
+                dc.SetBkColor(RGB(0, 0, 0));
+                dc.SetBkMode(OPAQUE);
+                dc.MoveTo(int(from.x - tx), int(from.y - ty));
+                dc.LineTo(int(to.x - tx), int(to.y - ty));
+                dc.SelectObject(oldPen);
+                dc.SelectObject(old);
+            }
+            layMask(image, mask, tw, th, int(left + tx), int(top + ty + th - 1), colour);
+        }
 }
 
 void CZQGeoMapView::BurnSymbol(CxImage& image, int x1, int y1, int x2, int y2, int shape, COLORREF colour)

@@ -57,6 +57,8 @@ public:
 
     // The state after a load: zoom fitted to the window, no points, no grey, no extent.
     void ResetView();
+    // The side of the masks a line is burnt through.
+    static constexpr int kBurnTile = 512;
     // The largest side the toolbar's width and height boxes may ask for.
     static constexpr int kLargestSide = 100000;
     // Refuses, with a message, a width or height below 0 or beyond kLargestSide.
