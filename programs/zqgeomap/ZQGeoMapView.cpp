@@ -289,32 +289,33 @@ void CZQGeoMapView::SetSymbolButtonImage(int shape)
     if (bitmap && frame) frame->ToolBar().ReplaceButtonImage(bitmap, kPointButtonImage, RGB(0, 0, 0));
 }
 
-void CZQGeoMapView::BurnObjects(CxImage& image)
+void CZQGeoMapView::BurnObjects(CxImage& image, POINT origin)
 {
+    const int ox = origin.x, oy = origin.y;
     for (const auto& object : m_objects) {
         const CDrawObject& o = *object;
         if (o.kind == CDrawObject::Line) {
-            BurnLine(image, o.x1, o.y1, o.x2, o.y2, o.lineStyle, o.size, o.colour);
+            BurnLine(image, o.x1 - ox, o.y1 - oy, o.x2 - ox, o.y2 - oy, o.lineStyle, o.size, o.colour);
         } else if (o.kind == CDrawObject::Point) {
-            BurnSymbol(image, o.x1, o.y1, o.x2, o.y2, o.symbol, o.colour);
+            BurnSymbol(image, o.x1 - ox, o.y1 - oy, o.x2 - ox, o.y2 - oy, o.symbol, o.colour);
         } else if (o.kind == CDrawObject::Annotation) {
             // The text stands on the bottom of its box, from the box's first corner.
             RGBQUAD q{};
             q.rgbRed = GetRValue(o.colour);
             q.rgbGreen = GetGValue(o.colour);
             q.rgbBlue = GetBValue(o.colour);
-            image.DrawString(o.x1, o.y2, o.text.c_str(), q, o.font.lfFaceName, o.font.lfHeight, o.font.lfWeight,
-                             o.font.lfItalic, o.font.lfUnderline, false);
+            image.DrawString(o.x1 - ox, o.y2 - oy, o.text.c_str(), q, o.font.lfFaceName, o.font.lfHeight,
+                             o.font.lfWeight, o.font.lfItalic, o.font.lfUnderline, false);
         }
     }
 }
 
-void CZQGeoMapView::BurnRegisteredPoints(CxImage& image)
+void CZQGeoMapView::BurnRegisteredPoints(CxImage& image, POINT origin)
 {
     CZQGeoMapDoc* doc = GetDocument();
     if (!doc) return;
     for (const RegisteredPoint& p : doc->m_points) {
-        const int px = p.column, py = p.row;
+        const int px = p.column - origin.x, py = p.row - origin.y;
         BurnLine(image, px - 5, py, px + 6, py, 1, 1, RGB(255, 0, 0));
         BurnLine(image, px - 1, py - 5, px - 1, py + 5, 1, 1, RGB(255, 0, 0));
         BurnSymbol(image, px - 8, py - 8, px + 8, py + 8, 1, RGB(0, 0, 0));
@@ -483,18 +484,31 @@ void CZQGeoMapView::OnDraw(CDC* screen)
     CZQGeoMapDoc* doc = GetDocument();
     if (!doc) return;
     if (screen->IsPrinting()) {
-        if (!doc->m_pImage) return;
+        if (!hasRaster(doc)) return;
         // The part of the raster the window shows, from its top-left corner, at the window's zoom times the
-        // print scale, with the objects and the points burnt in.
-        CxImage copy(*doc->m_pImage);
-        BurnObjects(copy);
-        BurnRegisteredPoints(copy);
+        // print scale, with the objects and the points burnt in. Only the raster's part that falls on the page
+        // is copied for the burning, not the whole raster for every page.
         const CPoint s = GetScrollPosition();
-        const double scale = double(m_printScale);
+        const double scale = double(m_printScale), k = scale * m_zoom;
         const long px = long(std::trunc(s.x * scale)), py = long(std::trunc(s.y * scale));
-        const long right = long(std::trunc(copy.GetWidth() * scale * m_zoom - px));
-        const long bottom = long(std::trunc(copy.GetHeight() * scale * m_zoom - py));
-        copy.Draw(screen, -px, -py, right + px, bottom + py);
+        if (!(k > 0)) return;
+        const long W = long(doc->m_pImage->GetWidth()), H = long(doc->m_pImage->GetHeight());
+        const long pageW = screen->GetDeviceCaps(HORZRES), pageH = screen->GetDeviceCaps(VERTRES);
+        const long c0 = std::clamp(long(std::floor(px / k)), 0l, W), r0 = std::clamp(long(std::floor(py / k)), 0l, H);
+        const long c1 = std::clamp(long(std::ceil((px + pageW) / k)) + 1, 0l, W);
+        const long r1 = std::clamp(long(std::ceil((py + pageH) / k)) + 1, 0l, H);
+        if (c1 <= c0 || r1 <= r0) return;
+        CxImage part;
+        if (!part.Create(DWORD(c1 - c0), DWORD(r1 - r0), 24)) return;
+        for (long r = r0; r < r1; ++r)
+            for (long c = c0; c < c1; ++c)
+                part.SetPixelColor(c - c0, r - r0, doc->m_pImage->GetPixelColor(c, r, false));
+        BurnObjects(part, POINT{int(c0), int(r0)});
+        BurnRegisteredPoints(part, POINT{int(c0), int(r0)});
+        // Where the whole raster drawn from (-px, -py) at k would put this part.
+        const long left = long(std::trunc(c0 * k)), top = long(std::trunc(r0 * k));
+        const long right = long(std::trunc(c1 * k)), bottom = long(std::trunc(r1 * k));
+        part.Draw(screen, left - px, top - py, right - left, bottom - top);
         return;
     }
     // Drawn into a buffer over the clip box, which is copied to the window at the end.
@@ -695,12 +709,16 @@ void CZQGeoMapView::OnImageRegister()
         return;
     }
     if (!doc->m_pImage) return;
-    // The objects are burnt into a copy that the resampling reads: a refusal leaves the raster as it was.
-    CxImage copy(*doc->m_pImage);
-    BurnObjects(copy);
+    // The objects are burnt into a copy that the resampling reads: a refusal leaves the raster as it was. Without
+    // objects the raster itself is read, and no copy of it made.
+    std::unique_ptr<CxImage> copy;
+    if (!m_objects.empty()) {
+        copy = std::make_unique<CxImage>(*doc->m_pImage);
+        BurnObjects(*copy);
+    }
     doc->m_bModifyMode = FALSE;
     doc->ComputeRegistration();
-    doc->Resample(&copy);
+    doc->Resample(copy.get());
     doc->m_fMaxZoom = doc->GetMaxZoom();
     Invalidate();
 }

@@ -66,8 +66,9 @@ public:
     // Re-applies the recorded fit mode (nothing when none is recorded).
     void RefitZoom();
     // Overlays burnt into a raster: the drawn objects, and the markers of the registered points.
-    void BurnObjects(CxImage& image);
-    void BurnRegisteredPoints(CxImage& image);
+    // Into a raster whose pixel (0, 0) is the document raster's pixel origin (a part of it, or the whole).
+    void BurnObjects(CxImage& image, POINT origin = POINT{0, 0});
+    void BurnRegisteredPoints(CxImage& image, POINT origin = POINT{0, 0});
     // A line from (x1, y1) to (x2, y2) and a symbol in the box of two corners, burnt through a mask.
     static void BurnLine(CxImage& image, int x1, int y1, int x2, int y2, int style, int width, COLORREF colour);
     static void BurnSymbol(CxImage& image, int x1, int y1, int x2, int y2, int shape, COLORREF colour);
