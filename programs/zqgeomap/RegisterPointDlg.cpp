@@ -27,7 +27,7 @@ const KVDialogResource registerDialog(
          {-1, KVCtl::Static, "Ellipsoid  : ", 80, 18, 40, 8},
          {int(IDC_ELLIPSOID), KVCtl::ComboBox, "", 122, 16, 138, 120, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP},
          {int(IDC_USE_CM), KVCtl::RadioButton, "CM", 20, 34, 30, 10, kRadioFirst},
-         {int(IDC_USE_ZONE), KVCtl::RadioButton, "Zone", 122, 34, 30, 10, 0},
+         {int(IDC_USE_ZONE), KVCtl::RadioButton, "Zone", 122, 34, 33, 10, 0},
          {int(IDC_CM), KVCtl::Edit, "", 52, 33, 50, 12, WS_GROUP | WS_TABSTOP},
          {int(IDC_ZONE), KVCtl::Edit, "", 156, 33, 50, 12, WS_TABSTOP},
          {-1, KVCtl::GroupBox, "", 13, 58, 254, 64},
