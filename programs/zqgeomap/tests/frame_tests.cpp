@@ -316,6 +316,24 @@ TEST(View, FitsTheWindowAndRefitsOnAResize)
         ASSERT_GT(client.Width(), 0);
         EXPECT_FLOAT_EQ(run.view->Zoom(), std::min(client.Width() / 400.0f, client.Height() / 300.0f)) << size.cx;
     }
+    // A window shrunk to nothing leaves no client area to fit: the zoom shown stays, and the fit
+    // comes back when the window has room again.
+    const float before = run.view->Zoom();
+    child->MoveWindow(0, 0, 0, 0);
+    KVPumpMessages();
+    CRect empty;
+    run.view->GetClientRect(&empty);
+    ASSERT_TRUE(empty.Width() <= 0 || empty.Height() <= 0);
+    EXPECT_FLOAT_EQ(run.view->Zoom(), before);
+    run.Frame()->SendMessage(WM_COMMAND, ID_FIT_WIDTH, 0);
+    KVPumpMessages();
+    EXPECT_FLOAT_EQ(run.view->Zoom(), before);
+    EXPECT_EQ(run.view->FitMode(), 15);
+    child->MoveWindow(0, 0, 500, 420);
+    KVPumpMessages();
+    CRect back;
+    run.view->GetClientRect(&back);
+    EXPECT_FLOAT_EQ(run.view->Zoom(), back.Width() / 400.0f);
     // A zoom of its own is kept through a resize.
     run.view->SetZoom(2.0f);
     child->MoveWindow(0, 0, 480, 400);
