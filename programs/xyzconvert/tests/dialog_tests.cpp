@@ -226,6 +226,25 @@ TEST(XyzConvertDialog, AboutByTheBackgroundMenu)
     dialog->DestroyWindow();
 }
 
+TEST(XyzConvertDialog, ItsWindowCarriesTheProgramsIconAlsoMinimised)
+{
+    // What the desktop shows for the minimised dialog, and drags, is the window's icon: the program's own.
+    auto dialog = mainDialog();
+    const HICON icon = LoadIcon(nullptr, IDR_XYZ_MAINFRAME);
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(dialog->GetIcon(TRUE), icon);
+    EXPECT_EQ(dialog->GetIcon(FALSE), icon);
+    dialog->ShowWindow(SW_SHOW);
+    dialog->ShowWindow(SW_MINIMIZE);
+    EXPECT_TRUE(dialog->IsIconic());
+    const QIcon shown = dialog->Widget()->windowIcon();
+    ASSERT_FALSE(shown.isNull());
+    const QImage picture = shown.pixmap(QSize(32, 32)).toImage();
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_NE(picture.pixel(16, 16), picture.pixel(0, 0)) << "the icon shows a picture, not a blank";
+    dialog->DestroyWindow();
+}
+
 TEST(XyzConvertDialog, AutomationClientKeepsTheProgram)
 {
     CWinApp program("XyzConvert");
