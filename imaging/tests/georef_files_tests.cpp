@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "georef_files.h"
+#include "kv/testing/run_program.h"
+#include "kv/testing/temp_dir.h"
 #include "stub_window.h"
 
 namespace {
@@ -165,7 +167,7 @@ TEST(TabFile, WrittenExactly)
                    "(300.000000 , 400.000000)  (639,0) Label \"Pt 2\",\n"
                    "(300.000000 , 200.000000)  (639 ,479) Label \"Pt 3\",\n"
                    "(100.000000 , 200.000000)  (0,479) Label \"Pt 4\"\n"
-                   "CoordSys Earth Projection 8,74,\"m\",-105.0000000000,0.0000000000,0.9996,500000,0\n"
+                   "CoordSys NonEarth Units \"m\" Bounds (-100.000000, 0.000000) (500.000000, 600.000000)\n"
                    "Units \"m\"");
     MapInfo back = Untouched();
     std::string name;
@@ -177,6 +179,67 @@ TEST(TabFile, WrittenExactly)
     EXPECT_EQ(back.y1, 400);
     EXPECT_EQ(back.scale, 1.0);
     EXPECT_EQ(back.kind, 5) << "the kind is carried";
+}
+
+// The TAB file states the map's projection when it is known and plain metres when not; GDAL reads it beside a
+// raster as GIS software does and pyproj checks the system it reads.
+TEST(TabFile, TheProjectionWrittenIsTheOneGisSoftwareReadsBack)
+{
+    struct Case {
+        const char* name;
+        MapProjection projection;
+        std::vector<std::string> peer;  // the peer's arguments after the file
+        const char* coordSys;  // the start of the CoordSys line
+    };
+    const Case cases[] = {
+        {"zone 33 north, WGS 84",
+         {33, false, 22},
+         {"utm", "33", "0", "6378137", "298.257223563"},
+         "CoordSys Earth Projection 8,104,\"m\",15.0000000000,0.0000000000,0.9996,500000,0\n"},
+        {"zone 13 north, NAD 83",
+         {13, false, 23},
+         {"utm", "13", "0", "6378137", "298.25722210103"},
+         "CoordSys Earth Projection 8,74,\"m\",-105.0000000000,"},
+        {"zone 56 south, Australian National",
+         {56, true, 3},
+         {"utm", "56", "1", "6378160", "298.25"},
+         "CoordSys Earth Projection 8,999,2,0,0,0,\"m\",153.0000000000,0.0000000000,0.9996,500000,10000000\n"},
+        {"zone 31 north, International",
+         {31, false, 16},
+         {"utm", "31", "0", "6378388", "297"},
+         "CoordSys Earth Projection 8,999,4,"},
+        {"zone 1 south, Clarke 1866",
+         {1, true, 5},
+         {"utm", "1", "1", "6378206.4", "294.9786982"},
+         "CoordSys Earth Projection 8,999,7,"},
+        {"zone 60 north, Krassovsky",
+         {60, false, 17},
+         {"utm", "60", "0", "6378245", "298.3"},
+         "CoordSys Earth Projection 8,999,3,"},
+        {"the Irish Grid", {0, false, 27}, {"irish"}, "CoordSys Earth Projection 8,999,13,"},
+        {"no zone", {0, false, 22}, {"local"}, "CoordSys NonEarth Units \"m\" Bounds ("},
+        {"no ellipsoid", {33, false, -1}, {"local"}, "CoordSys NonEarth Units \"m\" Bounds ("},
+        {"zone out of range", {61, false, 22}, {"local"}, "CoordSys NonEarth Units \"m\" Bounds ("},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MapInfo info = Info(452000, 5412000, 454000, 5412400);
+        info.projection = c.projection;
+        const std::string tab = FormatTab(info, "map.png", 8, 6);
+        EXPECT_NE(tab.find(c.coordSys), std::string::npos) << tab;
+        EXPECT_EQ(tab.find("-105.0000000000") != std::string::npos, c.projection.zone == 13) << tab;
+        const std::string path = kvtest::WriteTestFile("map.tab", tab);
+        std::vector<std::string> argv = {"/usr/bin/python3", KV_TAB_PEER, path};
+        argv.insert(argv.end(), c.peer.begin(), c.peer.end());
+        const kvtest::ProgramResult r = kvtest::RunProgram(argv);
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        // The control points read back as written.
+        MapInfo back = Untouched();
+        std::string name;
+        ASSERT_TRUE(ParseTabText(tab, back, name));
+        EXPECT_EQ(back.x0, 452000);
+        EXPECT_EQ(back.y1, 5412400);
+    }
 }
 
 TEST(TabFile, ReadingTable)

@@ -493,6 +493,7 @@ TEST(GdalReadsTheSideFiles, TabFilesGiveCornerPointsAndTheirProjection)
         SCOPED_TRACE(ext);
         const std::string raster = Raster(TestPath(std::string("tab-") + ext + "/map." + ext), 200, 150);
         MapInfo info = Extent(x0, y0, x1, y1);
+        info.projection = {13, false, 23};  // UTM zone 13 north on NAD 83
         std::string path = raster;
         kvtest::Responder responder;
         ExpectFormats(responder, false, false, true);

@@ -178,10 +178,11 @@ int ReadMapFile(std::string& file, MapInfo* info)
     return kMapFileRead;
 }
 
-void CImageExporter::WriteSideFiles(const std::string& raster)
+bool CImageExporter::WriteSideFiles(const std::string& raster)
 {
     CGeoFormatDlg formats;
-    if (formats.DoModal() != IDOK) return;
+    if (formats.DoModal() != IDOK) return false;
+    bool failed = false;
     const PathParts parts = SplitPath(raster);
     MapInfo info;
     info.kind = m_nKind;
@@ -191,6 +192,7 @@ void CImageExporter::WriteSideFiles(const std::string& raster)
     info.y1 = m_y1;
     info.scale = m_scale;
     info.rasterFile = raster;
+    info.projection = m_projection;
 
     bool sized = false;
     if (formats.m_bWorld || formats.m_bTab) {
@@ -210,21 +212,26 @@ void CImageExporter::WriteSideFiles(const std::string& raster)
             if (ReplaceFile(path, FormatMapLine(info)))
                 report += "DEZiz File : " + path + "\nhas been saved in the directory [" + FolderForReport(path) +
                           "]\n\n";
-            else
+            else {
+                failed = true;
                 AfxMessageBox("Unable to open file", MB_OK | MB_ICONSTOP);
+            }
         }
     }
     if (formats.m_bWorld || formats.m_bTab) {
         const std::string upper = Upper(parts.ext);
         if (upper == "ICO" || upper == "MBMP" || upper == "TGA" || upper == "PCX") {
+            failed = true;
             AfxMessageBox("The current version of application doesn't support selected \n"
                           "raster format for ArcView world file and MapInfo TAB file.\n"
                           "Please save a raster file as (jpg, bmp, png or tiff format)");
         } else if (!sized) {
+            failed = true;
             ShowUnableToOpen(raster);
         } else {
             const auto write = [&](const std::string& path, const std::string& bytes, const char* what) {
                 if (!ReplaceFile(path, bytes)) {
+                    failed = true;
                     ShowUnableToOpen(path);
                     return;
                 }
@@ -239,6 +246,7 @@ void CImageExporter::WriteSideFiles(const std::string& raster)
         }
     }
     if (!report.empty()) AfxMessageBox(report);
+    return !failed && !report.empty();
 }
 
 void SaveMapFile(CWnd* view, std::string& file, MapInfo* info)
@@ -256,9 +264,9 @@ void SaveMapFile(CWnd* view, std::string& file, MapInfo* info)
     file = exporter.m_strFile;
 }
 
-void SaveRasterToMapFile(std::string& rasterFile, MapInfo& info)
+bool SaveRasterToMapFile(std::string& rasterFile, MapInfo& info)
 {
     CImageExporter exporter(nullptr);
     exporter.CopyInfo(info);
-    exporter.WriteSideFiles(rasterFile);
+    return exporter.WriteSideFiles(rasterFile);
 }

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -222,6 +223,31 @@ std::string TabFileName(const std::string& raster)
     return p.folder + p.title + ".TAB";
 }
 
+std::string TabCoordSys(const MapInfo& info)
+{
+    const MapProjection& p = info.projection;
+    if (!p.Known()) {
+        // Plain metres; the bounds hold the picture with room around it.
+        const double w = std::fabs(info.x1 - info.x0), h = std::fabs(info.y1 - info.y0);
+        const double margin = std::max({w, h, 1.0});
+        return FormatC("CoordSys NonEarth Units \"m\" Bounds (%f, %f) (%f, %f)\n", std::min(info.x0, info.x1) - margin,
+                       std::min(info.y0, info.y1) - margin, std::max(info.x0, info.x1) + margin,
+                       std::max(info.y0, info.y1) + margin);
+    }
+    // The library's ellipsoids 1 to 27 as MapInfo numbers them (same axis and flattening).
+    static constexpr int kMapInfoEllipsoid[28] = {-1, 9,  13, 2, 10, 7,  6,  11, 17, 18, 19, 20, 21, 0,
+                                                  22, 23, 4,  3, 24, 26, 27, 1,  28, 0,  7,  30, 4,  13};
+    const int e = kMapInfoEllipsoid[p.ellipsoid];
+    // WGS 84 and NAD 83 by their datums; any other ellipsoid with no datum shift.
+    const std::string datum = p.ellipsoid == 22 ? "104" : p.ellipsoid == 23 ? "74" : FormatC("999,%d,0,0,0", e);
+    if (p.ellipsoid == 27)
+        // The Irish Grid: transverse Mercator about 8 degrees west at 53.5 north.
+        return "CoordSys Earth Projection 8," + datum + ",\"m\",-8.0000000000,53.5000000000,1.000035,200000,250000\n";
+    const double meridian = 6.0 * p.zone - 183.0;
+    return FormatC("CoordSys Earth Projection 8,%s,\"m\",%.10f,0.0000000000,0.9996,500000,%d\n", datum.c_str(),
+                   meridian, p.south ? 10000000 : 0);
+}
+
 std::string FormatTab(const MapInfo& info, const std::string& rasterName, int width, int height)
 {
     std::string t = "!table\n!version 300\n!charset WindowsLatin1\n\nDefinition Table\n";
@@ -231,7 +257,7 @@ std::string FormatTab(const MapInfo& info, const std::string& rasterName, int wi
     t += FormatC("(%f , %f)  (%d,0) ", info.x1, info.y1, width - 1) + "Label \"Pt 2\",\n";
     t += FormatC("(%f , %f)  (%d ,%d) ", info.x1, info.y0, width - 1, height - 1) + "Label \"Pt 3\",\n";
     t += FormatC("(%f , %f)  (0,%d) ", info.x0, info.y0, height - 1) + "Label \"Pt 4\"\n";
-    t += "CoordSys Earth Projection 8,74,\"m\",-105.0000000000,0.0000000000,0.9996,500000,0\n";
+    t += TabCoordSys(info);
     t += "Units \"m\"";
     return t;
 }

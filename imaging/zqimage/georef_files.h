@@ -40,6 +40,9 @@ std::string FormatWorldFile(const MapInfo& info, int width, int height);
 bool ParseWorldText(const std::string& text, double& a, double& e, double& c, double& f);
 
 std::string TabFileName(const std::string& raster);
+// The CoordSys line of a TAB file for info's projection (info.projection), a non-earth system in metres when it
+// is not known.
+std::string TabCoordSys(const MapInfo& info);
 std::string FormatTab(const MapInfo& info, const std::string& rasterName, int width, int height);
 // The raster name and the four edges of a TAB file; false and info untouched without a File line with its name
 // in quotes, when the control points do not set all four edges, or when a point's numbers do not read.

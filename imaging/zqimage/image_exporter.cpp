@@ -136,6 +136,7 @@ void CImageExporter::CopyInfo(const MapInfo& info)
     m_x1 = info.x1;
     m_y1 = info.y1;
     m_scale = info.scale;
+    m_projection = info.projection;
 }
 
 bool CImageExporter::chooseFile()

@@ -27,6 +27,7 @@ public:
     std::string m_strFile;
     double m_x0 = 0, m_y0 = 0, m_x1 = 0, m_y1 = 0;
     double m_scale = 1.0;
+    MapProjection m_projection;
     int m_nWidth = 0, m_nHeight = 0;
     int m_nKind = 17;
     BOOL m_bWholeWindow = FALSE;
@@ -35,7 +36,8 @@ public:
     int Export();
     void CopyInfo(const MapInfo& info);
     // The side files the user chooses for the raster, with the report of what was written.
-    void WriteSideFiles(const std::string& raster);
+    // True when every side file chosen was written (false when the choice was cancelled).
+    bool WriteSideFiles(const std::string& raster);
 
 private:
     bool chooseFile();

@@ -53,6 +53,81 @@ LRESULT notifyHdr(QWidget* w, NMHDR& hdr, int code)
     return c ? c->KVNotifyParent(hdr, code) : 0;
 }
 
+// The tab shown when the owner was last told; the tab control's own changes (SetCurSel, items added or removed)
+// keep it, so that a change the user makes is told from the tab the user leaves.
+void rememberTab(QTabWidget* tab)
+{
+    tab->setProperty("kvtabcurrent", tab->currentIndex());
+}
+
+// A change of tab made on the tab bar (click, keys, wheel): as a Windows tab control does, the owner hears
+// TCN_SELCHANGING while the tab it leaves is still the current one (it hides that tab's page then), and a nonzero
+// answer keeps that tab; then TCN_SELCHANGE with the new tab current. A change through ClickTab was asked
+// already.
+void TabChanged(QTabWidget* tab, int now)
+{
+    const int left = tab->property("kvtabcurrent").isValid() ? tab->property("kvtabcurrent").toInt() : -1;
+    const bool asked = tab->property("kvtabasked").toBool();
+    tab->setProperty("kvtabasked", false);
+    if (!asked && left >= 0 && left < tab->count() && left != now) {
+        {
+            QSignalBlocker b(tab);
+            tab->setCurrentIndex(left);
+        }
+        NMHDR h;
+        if (notifyHdr(tab, h, TCN_SELCHANGING) != 0) {
+            rememberTab(tab);
+            return;
+        }
+        QSignalBlocker b(tab);
+        tab->setCurrentIndex(now);
+    }
+    rememberTab(tab);
+    NMHDR h;
+    notifyHdr(tab, h, TCN_SELCHANGE);
+}
+
+// Keeps the tab bar clear of a window's caption-icon button that sits over its right end (the pin of a modeless
+// dialog): the bar ends, with its scroll arrows, left of the button.
+class TabCornerKeeper : public QObject {
+public:
+    explicit TabCornerKeeper(QTabWidget* tab) : QObject(tab), m_tab(tab) { }
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Show || e->type() == QEvent::Resize || e->type() == QEvent::Move) keepClear();
+        return false;
+    }
+
+private:
+    void keepClear()
+    {
+        QWidget* window = m_tab->window();
+        auto* pin = window ? window->findChild<QWidget*>("kvcaptionicon") : nullptr;
+        int overlap = 0;
+        if (pin && !pin->isHidden()) {
+            const QRect band(m_tab->mapTo(window, QPoint(0, 0)),
+                             QSize(m_tab->width(), m_tab->tabBar()->sizeHint().height()));
+            const QRect button(pin->mapTo(window, QPoint(0, 0)), pin->size());
+            if (band.intersects(button)) overlap = band.right() - button.left() + 3;
+        }
+        QWidget* corner = m_tab->cornerWidget(Qt::TopRightCorner);
+        if (overlap <= 0) {
+            if (corner) corner->setFixedWidth(0);
+            return;
+        }
+        if (!corner) {
+            corner = new QWidget(m_tab);
+            corner->setAttribute(Qt::WA_TransparentForMouseEvents);
+            m_tab->setCornerWidget(corner, Qt::TopRightCorner);
+        }
+        if (corner->width() != overlap || corner->minimumHeight() < 1) {
+            corner->setFixedSize(overlap, 1);
+            corner->show();
+        }
+    }
+    QTabWidget* m_tab;
+};
+
 // Focus notices of edits and combo boxes, and clicks of notifying statics.
 class Notifier : public QObject {
 public:
@@ -387,13 +462,11 @@ QWidget* MakeControlWidget(KVCtl kind, const std::string& text, DWORD style, QWi
     case KVCtl::Tab: {
         auto* tab = new QTabWidget(parent);
         tab->setProperty("kvwholeclient", true);
-        QTabBar* bar = tab->tabBar();
-        QObject::connect(tab, &QTabWidget::currentChanged, tab, [tab](int) {
-            NMHDR h;
-            notifyHdr(tab, h, TCN_SELCHANGE);
-        });
+        tab->setUsesScrollButtons(true);
+        tab->tabBar()->setElideMode(Qt::ElideNone);
+        tab->installEventFilter(new TabCornerKeeper(tab));
+        QObject::connect(tab, &QTabWidget::currentChanged, tab, [tab](int now) { TabChanged(tab, now); });
         w = tab;
-        (void)bar;
         break;
     }
     case KVCtl::RichEdit:
@@ -1419,7 +1492,9 @@ int CTabCtrl::InsertItem(int index, const std::string& text)
     page->setAttribute(Qt::WA_TransparentForMouseEvents);
     // The tab shows the text as a Windows tab control does ("&&" one ampersand, no mnemonic); Qt's tab bar reads
     // a single "&" as a mnemonic, so every ampersand shown is doubled for it.
-    return t->insertTab(index, page, kvui::PlainLabel(ToQ(text)).replace('&', "&&"));
+    const int at = t->insertTab(index, page, kvui::PlainLabel(ToQ(text)).replace('&', "&&"));
+    kvui::rememberTab(t);
+    return at;
 }
 
 BOOL CTabCtrl::DeleteItem(int index)
@@ -1430,6 +1505,7 @@ BOOL CTabCtrl::DeleteItem(int index)
     QWidget* page = t->widget(index);
     t->removeTab(index);
     delete page;
+    kvui::rememberTab(t);
     return TRUE;
 }
 
@@ -1458,6 +1534,7 @@ int CTabCtrl::SetCurSel(int index)
     const int old = t->currentIndex();
     QSignalBlocker b(t);
     t->setCurrentIndex(index);
+    kvui::rememberTab(t);
     return old;
 }
 
@@ -1491,6 +1568,7 @@ void CTabCtrl::ClickTab(int index)
     if (!t || index < 0 || index >= t->count() || index == t->currentIndex() || !t->isEnabled()) return;
     NMHDR h;
     if (KVNotifyParent(h, TCN_SELCHANGING) != 0) return;
+    t->setProperty("kvtabasked", true);
     t->setCurrentIndex(index);  // TCN_SELCHANGE follows from the widget
 }
 

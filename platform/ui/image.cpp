@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <mutex>
@@ -387,6 +388,58 @@ bool readWithMagick(const QByteArray& bytes, const char* format, QImage& out, bo
     }
 }
 
+// Bytes of memory the system can still give (MemAvailable), or -1 when it does not say.
+long long availableMemory()
+{
+    std::FILE* meminfo = std::fopen("/proc/meminfo", "r");
+    if (!meminfo) return -1;
+    char line[256];
+    long long kilobytes = -1;
+    while (std::fgets(line, sizeof line, meminfo))
+        if (std::sscanf(line, "MemAvailable: %lld kB", &kilobytes) == 1) break;
+    std::fclose(meminfo);
+    return kilobytes < 0 ? -1 : kilobytes * 1024;
+}
+
+// Before a file is read whole: its size against what the largest image can need, and the size its header
+// states against the pixel limit and the memory the pixels and the file would take together.
+bool fitsBeforeReading(QFile& file, DWORD imageType, std::string& why)
+{
+    const qint64 fileSize = file.size();
+    // A true-colour image with an alpha layer, uncompressed, and room for a header and several frames.
+    const qint64 largest = kMaxPixels * 8 + (qint64(64) << 20);
+    if (fileSize > largest) {
+        why = "the file of " + std::to_string(fileSize) + " bytes is larger than an image of at most " +
+              std::to_string(kMaxPixels) + " pixels can be";
+        return false;
+    }
+    QSize size;
+    const char* q = qtFormat(imageType);
+    if (q || imageType == CXIMAGE_FORMAT_UNKNOWN) {
+        QImageReader header(&file, q ? QByteArray(q) : QByteArray());
+        header.setAutoDetectImageFormat(q == nullptr);
+        size = header.size();
+        file.seek(0);
+    }
+    qint64 needed = fileSize;
+    if (size.isValid()) {
+        const qint64 pixels = qint64(size.width()) * size.height();
+        if (pixels > kMaxPixels || size.width() > kMaxSide || size.height() > kMaxSide) {
+            why = "its header states " + std::to_string(size.width()) + " x " + std::to_string(size.height()) +
+                  " pixels, more than the " + std::to_string(kMaxPixels) + " an image may have";
+            return false;
+        }
+        needed += pixels * 4;
+    }
+    const long long available = availableMemory();
+    if (available >= 0 && needed > available) {
+        why = "reading it needs " + std::to_string(needed >> 20) + " MB of memory, and " +
+              std::to_string(available >> 20) + " MB are available";
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void CxImage::SetPixelLimit(long long pixels, long long side)
@@ -409,6 +462,8 @@ bool CxImage::Load(const std::string& path, DWORD imageType)
         return fail("Cannot read " + path + ": " + formatName(imageType) + " files are not read as raster images.");
     QFile file(kvui::ToQ(path));
     if (!file.open(QIODevice::ReadOnly)) return fail("Cannot open " + path + ": " + kvui::FromQ(file.errorString()));
+    if (std::string why; !fitsBeforeReading(file, imageType, why))
+        return fail("Cannot read " + path + ": " + why + ".");
     const QByteArray bytes = file.readAll();
     if (bytes.isEmpty()) return fail("Cannot read " + path + ": the file is empty.");
 

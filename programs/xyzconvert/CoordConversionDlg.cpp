@@ -105,7 +105,7 @@ BOOL CCoordConversionDlg::OnInitDialog()
     m_eastWestCombo.SetCurSel(0);
     m_northSouthCombo.AddString("South");
     m_northSouthCombo.AddString("North");
-    m_northSouthCombo.SetCurSel(0);
+    showLastHemisphere();
 
     for (const char* name : xyz::kEllipsoidNames) m_ellipsoidCombo.AddString(name);
     m_ellipsoidCombo.SetCurSel(xyz::kWgs84Position);
@@ -170,6 +170,12 @@ void CCoordConversionDlg::readHemispheres()
     };
     m_eastWest = shows(m_eastWestCombo, "West") ? -1 : 1;
     m_south = shows(m_northSouthCombo, "South") ? 1 : 0;
+}
+
+void CCoordConversionDlg::showLastHemisphere()
+{
+    m_northSouthCombo.SetCurSel(m_northSouthCombo.FindStringExact(-1, m_main->LastSouth() ? "South" : "North"));
+    readHemispheres();
 }
 
 void CCoordConversionDlg::updateEastWest()
@@ -240,10 +246,9 @@ void CCoordConversionDlg::OnEastWestChanged()
 
 void CCoordConversionDlg::OnNorthSouthChanged()
 {
-    if (m_direction == 0) {
-        updateZone();
-        readHemispheres();
-    }
+    if (m_direction == 0) updateZone();
+    readHemispheres();
+    m_main->SetLastSouth(m_south == 1);
 }
 
 void CCoordConversionDlg::OnDirection0()
@@ -258,6 +263,7 @@ void CCoordConversionDlg::OnDirection0()
     SetDlgItemText(IDC_CONV_SECOND_LABEL, "Latitude");
     setProjectionState();
     autoSelectColumns();
+    setConvertState();
     m_eastWestCombo.EnableWindow(TRUE);
     m_northSouthCombo.EnableWindow(TRUE);
 }
@@ -273,8 +279,11 @@ void CCoordConversionDlg::OnDirection1()
     SetDlgItemText(IDC_CONV_SECOND_LABEL, "Y-coord");
     setProjectionState();
     autoSelectColumns();
+    setConvertState();
+    // Northings carry no sign: the hemisphere of the projected coordinates is the user's to say.
     m_eastWestCombo.EnableWindow(FALSE);
-    m_northSouthCombo.EnableWindow(FALSE);
+    m_northSouthCombo.EnableWindow(TRUE);
+    showLastHemisphere();
 }
 
 void CCoordConversionDlg::OnTargetProjectionChanged()
@@ -288,6 +297,7 @@ void CCoordConversionDlg::OnSourceProjectionChanged()
     m_projection = std::max(m_sourceProjection.GetCurSel(), 0);
     setProjectionState();
     autoSelectColumns();
+    setConvertState();
 }
 
 void CCoordConversionDlg::OnSetProjection()
@@ -372,6 +382,7 @@ void CCoordConversionDlg::OnConvert()
     m_secondColumn = m_secondCombo.GetCurSel();
     if (m_firstColumn < 0 || m_secondColumn < 0) return;
     readHemispheres();
+    m_main->SetLastSouth(m_south == 1);
     if (m_projection == 1 && !xyz::LambertParametersUsable(m_lambert)) {
         AfxMessageBox(kLambertMissingText);
         CLambertDefinitionsDlg lambert(this, m_lambert);

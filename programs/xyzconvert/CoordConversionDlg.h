@@ -65,6 +65,7 @@ protected:
 
 private:
     void autoSelectColumns();
+    void showLastHemisphere();
     void updateEastWest();
     void updateNorthSouth();
     void updateZone();

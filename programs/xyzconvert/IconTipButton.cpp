@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QImage>
+#include <QMetaObject>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWidget>
@@ -151,7 +152,9 @@ void CIconTipButton::DrawItem(DRAWITEMSTRUCT* item)
     const bool focused = (item->itemState & ODS_FOCUS) != 0;
     CPen highlight(PS_SOLID, 1, GetSysColor(COLOR_3DHIGHLIGHT));
     CPen darkShadow(PS_SOLID, 1, GetSysColor(COLOR_3DDKSHADOW));
-    if (pressed && m_tipEnabled && m_tipShown) HideTip();
+    // The tip is a widget beside the button: it goes once this paint is over, never in the middle of it.
+    // A greyed button gets no pointer moves: it must not keep the pointer it holds while its tip shows.
+    if ((pressed || disabled) && m_tipEnabled && m_tipShown) hideTipAfterPaint();
 
     const UINT frameState = DFCS_BUTTONPUSH | (pressed ? DFCS_PUSHED : 0);
     CGdiObject* oldBrush = dc->SelectStockObject(NULL_BRUSH);
@@ -219,7 +222,7 @@ CWnd* CIconTipButton::tipWindow() const
 
 LRESULT CIconTipButton::OnNcHitTest(CPoint point)
 {
-    if (m_tipEnabled && !m_tipShown) {
+    if (m_tipEnabled && !m_tipShown && IsWindowEnabled()) {
         RECT window;
         GetWindowRect(&window);
         if (point.x >= window.left && point.x < window.right && point.y >= window.top && point.y < window.bottom) {
@@ -303,18 +306,42 @@ void CIconTipButton::drawTip()
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < image.width(); ++x) line[x] |= 0xFF000000u;
     }
-    delete m_tip;
+    dropTipPicture();
     m_tip = new TipPicture(parent->Widget(), image);
     m_tip->setGeometry(r.left, r.top, m_tipWidth, m_tipHeight);
     m_tip->raise();
     m_tip->show();
 }
 
+void CIconTipButton::dropTipPicture()
+{
+    // Hidden at once, deleted by the event loop: a paint of the parent's children may be under way.
+    if (QWidget* tip = m_tip) {
+        tip->hide();
+        tip->deleteLater();
+    }
+    m_tip = nullptr;
+}
+
+void CIconTipButton::hideTipAfterPaint()
+{
+    QWidget* w = Widget();
+    if (!w) {
+        HideTip();
+        return;
+    }
+    QMetaObject::invokeMethod(
+        w,
+        [this, alive = KVAdoptedAlive()] {
+            if (*alive) HideTip();
+        },
+        Qt::QueuedConnection);
+}
+
 void CIconTipButton::HideTip()
 {
     if (!m_tipShown) return;
-    delete m_tip;
-    m_tip = nullptr;
+    dropTipPicture();
     m_tipShown = 0;
     if (GetCapture() == this) ReleaseCapture();
 }

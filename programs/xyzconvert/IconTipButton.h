@@ -31,6 +31,13 @@ public:
     CIconTipButton();
     ~CIconTipButton() override;
 
+    // The room a caption needs beside an icon: 6 pixels before the icon, the rest around the caption.
+    static constexpr int kCaptionMargin = 12;
+    // Whether the caption of cx pixels stands whole between the icon and the right edge of a face W wide.
+    static bool CaptionFits(int W, int iw, int cx, bool hasIcon)
+    {
+        return hasIcon ? W - iw - cx >= kCaptionMargin : W - cx >= 4;
+    }
     // Removes the first "&" and answers its position, -1 when there is none.
     static int StripMnemonic(std::string& text);
     // Finds the dialog's child of the item's id; when it is one of these buttons it draws the item. True then.
@@ -67,6 +74,8 @@ protected:
 private:
     void measureTip();
     void drawTip();
+    void dropTipPicture();
+    void hideTipAfterPaint();
     CWnd* tipWindow() const;
     POINT m_pointer{0, 0};
     RECT m_tipRect{0, 0, 0, 0};

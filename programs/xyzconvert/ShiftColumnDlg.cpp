@@ -1,5 +1,7 @@
 #include "ShiftColumnDlg.h"
 
+#include <cmath>
+
 #include <algorithm>
 
 #include "LoadingDlg.h"
@@ -128,7 +130,17 @@ LRESULT CShiftColumnDlg::OnEditChanged(WPARAM wRow, LPARAM lColumn)
 {
     const int row = static_cast<int>(wRow);
     if (row < 0 || row >= static_cast<int>(m_settings.size()) || static_cast<int>(lColumn) != kShiftCell) return 0;
-    m_settings[static_cast<std::size_t>(row)].shift = xyz::LeadingNumber(m_settingsList.GetItemText(row, kShiftCell));
+    const std::string typed = m_settingsList.GetItemText(row, kShiftCell);
+    const double shift = xyz::LeadingNumber(typed);
+    xyz::ShiftSetting& setting = m_settings[static_cast<std::size_t>(row)];
+    if (!std::isfinite(shift)) {
+        // Beyond the doubles: every shifted value would be written as an infinity.
+        AfxMessageBox("The shift value \"" + typed +
+                      "\" is beyond the numbers a coordinate can hold.\nPlease type another value.");
+        m_settingsList.SetItemText(row, kShiftCell, xyz::FormatNumber("%.0f", setting.shift));
+        return 0;
+    }
+    setting.shift = shift;
     refreshExample(row);
     return 0;
 }

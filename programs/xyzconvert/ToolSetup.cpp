@@ -1,5 +1,8 @@
 #include "ToolSetup.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "SaveFlow.h"
 #include "XyzConvertDlg.h"
 #include "XyzConvertIds.h"
@@ -15,12 +18,26 @@ void SetUpToolButton(CIconTipButton& button, UINT icon, const char* tip, int fon
     button.GetClientRect(&client);
     button.m_iconId = icon;
     button.m_iconWidth = button.m_iconHeight = client.bottom - client.top - 8;
-    button.m_fontHeight = fontHeight;
+    // A height given in pixels is never below the dialog's own text, which stays readable.
+    LOGFONT dialogFont{};
+    if (CWnd* parent = button.GetParent(); parent && parent->GetFont()) parent->GetFont()->GetLogFont(&dialogFont);
+    button.m_fontHeight = std::max(fontHeight, std::abs(int(dialogFont.lfHeight)));
     button.RecreateFont();
     button.m_tipText = tip;
     button.m_tipEnabled = 1;
     button.m_faceName = "MS Sans Serif";
     button.RecreateFont();
+    // The caption stands whole beside the icon: a smaller icon leaves it the room it needs (16 pixels at least).
+    std::string caption = button.GetWindowText();
+    CIconTipButton::StripMnemonic(caption);
+    if (CDC* dc = button.GetDC()) {
+        CFont* old = button.m_fontMade ? dc->SelectObject(&button.m_font) : nullptr;
+        const int cx = dc->GetTextExtent(caption).cx;
+        if (old) dc->SelectObject(old);
+        button.ReleaseDC(dc);
+        while (button.m_iconWidth > 16 && client.right - button.m_iconWidth - cx < CIconTipButton::kCaptionMargin)
+            button.m_iconWidth = --button.m_iconHeight;
+    }
 }
 
 void SetHeadingChecks(CListCtrl& list, const std::vector<bool>& selected)

@@ -22,3 +22,13 @@ public:
 extern const CLSID kXyzConvertClassId;
 // The factory of the proxy objects (single use: each client gets a program instance of its own).
 COleObjectFactory& XyzConvertFactory();
+
+// Once the factory holds its bus name, a client reaches the object path "/Application" (interface
+// "org.kavrel.Automation"): "CreateObject" gives the caller an automation object, held until the caller calls
+// "Release" or leaves the bus. When the last object goes while the dialog is hidden, the dialog ends and the
+// program with it. Nothing is served without a session bus.
+void XyzConvertServeObjects();
+// Releases every object a client still holds and stops serving; called before the dialog goes.
+void XyzConvertStopServing();
+// How many automation objects clients hold now.
+int XyzConvertObjectsHeld();

@@ -36,7 +36,9 @@ BOOL CXyzConvertApp::InitInstance()
 
     CXyzConvertDlg dialog;
     m_pMainWnd = &dialog;
+    if (server) XyzConvertServeObjects();
     dialog.DoModal();
+    XyzConvertStopServing();
     m_pMainWnd = nullptr;
     COleObjectFactory::RevokeAll();
     // The dialog was the whole run: no message loop follows.

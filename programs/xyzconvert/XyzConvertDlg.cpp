@@ -165,6 +165,9 @@ void CXyzConvertDlg::fillHeaderList()
         while (!shown.empty() && shown.back() == ' ') shown.pop_back();
         widest = std::max(widest, static_cast<int>(dc->GetTextExtent(shown).cx));
     }
+    // The comment lines beyond those kept are counted under them (no label line can be taken from this one).
+    if (const std::int64_t more = m_reader.HeaderLinesNotKept(); more > 0)
+        m_headerList.AddString("(" + std::to_string(more) + " more comment lines not shown)");
     if (old) dc->SelectObject(old);
     m_headerList.ReleaseDC(dc);
     m_headerList.SetHorizontalExtent(widest);
@@ -176,8 +179,17 @@ void CXyzConvertDlg::countColumns()
     m_columnCount = -1;
     std::string line;
     std::int64_t number = 0;
-    while (m_reader.ReadLine(line, number) && number < kMaxLines)
-        m_columnCount = std::max(m_columnCount, xyz::CountTokens(line));
+    while (m_reader.ReadLine(line, number) && number < kMaxLines) {
+        const std::int64_t tokens = xyz::CountTokens(line);
+        if (tokens > kMaxColumns) {
+            AfxMessageBox("A line of " + m_inputFileName + " holds " + std::to_string(tokens) +
+                          " columns, more than the " + std::to_string(kMaxColumns) +
+                          " columns a file may have.\nThe file is not loaded.");
+            m_columnCount = -1;
+            return;
+        }
+        m_columnCount = std::max(m_columnCount, tokens);
+    }
 }
 
 void CXyzConvertDlg::setupColumns()
@@ -221,6 +233,26 @@ void CXyzConvertDlg::fillDataList()
         ++rows;
     }
     m_reader.Close();
+    fitColumnsToTexts();
+}
+
+void CXyzConvertDlg::fitColumnsToTexts()
+{
+    // A column narrower than its heading or one of its values is widened to show them whole (the tools take
+    // these widths over).
+    CDC* dc = m_dataList.GetDC();
+    if (!dc) return;
+    CFont* old = m_dataList.GetFont() ? dc->SelectObject(m_dataList.GetFont()) : nullptr;
+    constexpr int kPadding = 16;
+    for (int c = 0; c < m_dataList.GetColumnCount(); ++c) {
+        const std::size_t at = static_cast<std::size_t>(c);
+        int needed = dc->GetTextExtent(xyz::ColumnHeading(c, at < m_labels.size() ? m_labels[at] : "")).cx;
+        for (int row = 0; row < m_dataList.GetItemCount(); ++row)
+            needed = std::max(needed, int(dc->GetTextExtent(m_dataList.GetItemText(row, c)).cx));
+        if (needed + kPadding > m_dataList.GetColumnWidth(c)) m_dataList.SetColumnWidth(c, needed + kPadding);
+    }
+    if (old) dc->SelectObject(old);
+    m_dataList.ReleaseDC(dc);
 }
 
 void CXyzConvertDlg::OnLabelsFromFile()
@@ -240,7 +272,7 @@ void CXyzConvertDlg::OnLabelsFromHeader()
 {
     if (m_columnCount < 1) return;
     const int selected = m_headerList.GetCurSel();
-    if (selected < 0) {
+    if (selected < 0 || selected >= static_cast<int>(m_header.size())) {
         AfxMessageBox("Select line from the Header window");
         return;
     }

@@ -19,6 +19,8 @@ class CXyzConvertDlg : public CDialog {
 public:
     enum { IDD = 102 };
     static constexpr int kMaxLines = 20;
+    // The most columns a file may have (each is a column of every list).
+    static constexpr int kMaxColumns = 1000;
     static constexpr int kNewColumnWidth = 80;
 
     explicit CXyzConvertDlg(CWnd* parent = nullptr);
@@ -42,6 +44,9 @@ public:
     const std::vector<XyzHeaderEntry>& HeaderEntries() const { return m_header; }
     CListCtrl& DataList() { return m_dataList; }
     bool FileLoaded() const { return m_fileLoaded; }
+    // The hemisphere the coordinate conversion last used (North until one was chosen), kept for its next run.
+    bool LastSouth() const { return m_lastSouth; }
+    void SetLastSouth(bool south) { m_lastSouth = south; }
 
     // Loads the named file as Browse does after its file dialog.
     bool LoadFile();
@@ -71,6 +76,7 @@ private:
     void countColumns();
     void setupColumns();
     void fillDataList();
+    void fitColumnsToTexts();
     void enableTools();
     bool canExit();
 
@@ -84,4 +90,5 @@ private:
     std::vector<XyzHeaderEntry> m_header;
     HICON m_hIcon = nullptr;
     bool m_fileLoaded = false;
+    bool m_lastSouth = false;
 };

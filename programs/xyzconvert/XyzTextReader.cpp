@@ -99,16 +99,22 @@ bool CXyzTextReader::ReadLine(std::string& line, std::int64_t& number)
     return true;
 }
 
-void CXyzTextReader::ReadHeader(std::vector<XyzHeaderEntry>& header)
+void CXyzTextReader::ReadHeader(std::vector<XyzHeaderEntry>& header, std::size_t keep)
 {
     header.clear();
+    m_headerNotKept = 0;
     m_dataStart = Position();
     std::string line;
     std::int64_t number = 0;
     while (ReadLine(line, number)) {
         const xyz::LineKind kind = xyz::Classify(line);
         if (kind == xyz::LineKind::Record) break;
-        if (kind == xyz::LineKind::Comment) header.push_back({line, number});
+        if (kind == xyz::LineKind::Comment) {
+            if (header.size() < keep)
+                header.push_back({line, number});
+            else
+                ++m_headerNotKept;
+        }
         m_dataStart = Position();
     }
 }

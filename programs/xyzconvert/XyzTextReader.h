@@ -32,7 +32,11 @@ public:
     bool ReadLine(std::string& line, std::int64_t& number);
     // The header block: the comment lines up to the first data record (line headers among them passed over);
     // the data start is set after the last of them, and the reader stands after the first data record.
-    void ReadHeader(std::vector<XyzHeaderEntry>& header);
+    // Only the first `keep` comment lines are kept; the others are counted (HeaderLinesNotKept), so a file of many
+    // comments costs the lines the Header list shows, not the file's size.
+    static constexpr std::size_t kHeaderLinesKept = 1000;
+    void ReadHeader(std::vector<XyzHeaderEntry>& header, std::size_t keep = kHeaderLinesKept);
+    std::int64_t HeaderLinesNotKept() const { return m_headerNotKept; }
     // Skips to the next line header; counter counts every line read.
     void FindNextLine(std::string& name, std::int64_t& counter);
     // Counts one survey line's non-empty records and their characters up to the next line header, whose name
@@ -60,6 +64,7 @@ private:
     bool m_readFailed = false;
     std::int64_t m_fileLength = 0;
     std::int64_t m_dataStart = 0;
+    std::int64_t m_headerNotKept = 0;
     bool m_open = false;
     std::string m_path;
     bool m_pathKnown = false;

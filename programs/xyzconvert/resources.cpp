@@ -45,7 +45,7 @@ const KVDialogResource mainDialog(KVDialogTemplate{
 const KVDialogResource cutterDialog(KVDialogTemplate{
     int(IDD_FILE_CUTTER),
     "FileCutter",
-    430,
+    448,
     252,
     "MS Sans Serif",
     8,
@@ -67,12 +67,12 @@ const KVDialogResource cutterDialog(KVDialogTemplate{
         {IDC_TOTAL_LOCATIONS, KVCtl::Edit, "", 110, 146, 47, 12, kReadOnlyEdit},
         {-1, KVCtl::Static, "Number of Selected Lines:", 203, 133, 100, 8, SS_LEFT},
         {IDC_SELECTED_LINES, KVCtl::Edit, "", 306, 131, 47, 12, kReadOnlyEdit},
-        {-1, KVCtl::Static, "Number of Selected Locations:", 203, 148, 100, 8, SS_LEFT},
+        {-1, KVCtl::Static, "Number of Selected Locations:", 203, 148, 102, 8, SS_LEFT},
         {IDC_SELECTED_LOCATIONS, KVCtl::Edit, "", 306, 146, 47, 12, kReadOnlyEdit},
         {-1, KVCtl::Static, "Columns:", 7, 164, 100, 8, SS_LEFT},
         {IDC_COLUMNS_LIST, KVCtl::ListView, "", 7, 174, 346, 71, LVS_REPORT | LVS_SINGLESEL | WS_BORDER | WS_TABSTOP},
-        {IDC_BROWSE_SAVE, KVCtl::PushButton, "Browse and SAVE", 361, 17, 62, 30, BS_OWNERDRAW | WS_TABSTOP},
-        {IDCANCEL, KVCtl::PushButton, "Exit", 361, 53, 62, 30, BS_OWNERDRAW | WS_TABSTOP},
+        {IDC_BROWSE_SAVE, KVCtl::PushButton, "Browse and SAVE", 361, 17, 80, 30, BS_OWNERDRAW | WS_TABSTOP},
+        {IDCANCEL, KVCtl::PushButton, "Exit", 361, 53, 80, 30, BS_OWNERDRAW | WS_TABSTOP},
     }});
 
 constexpr DWORD kList = CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP;
@@ -81,7 +81,7 @@ constexpr DWORD kNumberEdit = WS_BORDER | ES_AUTOHSCROLL | WS_TABSTOP;
 const KVDialogResource interpolationDialog(KVDialogTemplate{
     int(IDD_COLUMN_INTERPOLATION),
     "Column Interpolation",
-    400,
+    418,
     150,
     "MS Sans Serif",
     8,
@@ -89,14 +89,14 @@ const KVDialogResource interpolationDialog(KVDialogTemplate{
     {
         {-1, KVCtl::Static, "Select the columns which you want to interpolate:", 7, 7, 300, 8, SS_LEFT},
         {IDC_INTERP_COLUMNS, KVCtl::ListView, "", 7, 17, 316, 126, LVS_REPORT | LVS_SINGLESEL | WS_BORDER | WS_TABSTOP},
-        {IDC_INTERP_SAVE, KVCtl::PushButton, "Browse and SAVE", 331, 17, 62, 30, BS_OWNERDRAW | WS_TABSTOP},
-        {IDCANCEL, KVCtl::PushButton, "Exit", 331, 53, 62, 30, BS_OWNERDRAW | WS_TABSTOP},
+        {IDC_INTERP_SAVE, KVCtl::PushButton, "Browse and SAVE", 331, 17, 80, 30, BS_OWNERDRAW | WS_TABSTOP},
+        {IDCANCEL, KVCtl::PushButton, "Exit", 331, 53, 80, 30, BS_OWNERDRAW | WS_TABSTOP},
     }});
 
 const KVDialogResource shiftDialog(KVDialogTemplate{
     int(IDD_SHIFT_COLUMN),
     "Shift Column Data",
-    400,
+    418,
     220,
     "MS Sans Serif",
     8,
@@ -105,8 +105,8 @@ const KVDialogResource shiftDialog(KVDialogTemplate{
         {-1, KVCtl::Static, "Select Column to Shift Data", 7, 7, 300, 8, SS_LEFT},
         {IDC_SHIFT_COLUMNS, KVCtl::ListView, "", 7, 17, 316, 100, LVS_REPORT | LVS_SINGLESEL | WS_BORDER | WS_TABSTOP},
         {IDC_SHIFT_SETTINGS, KVCtl::ListView, "", 7, 123, 316, 90, LVS_REPORT | LVS_SINGLESEL | WS_BORDER | WS_TABSTOP},
-        {IDC_SHIFT_SAVE, KVCtl::PushButton, "Browse and SAVE", 331, 17, 62, 30, BS_OWNERDRAW | WS_TABSTOP},
-        {IDCANCEL, KVCtl::PushButton, "Exit", 331, 53, 62, 30, BS_OWNERDRAW | WS_TABSTOP},
+        {IDC_SHIFT_SAVE, KVCtl::PushButton, "Browse and SAVE", 331, 17, 80, 30, BS_OWNERDRAW | WS_TABSTOP},
+        {IDCANCEL, KVCtl::PushButton, "Exit", 331, 53, 80, 30, BS_OWNERDRAW | WS_TABSTOP},
     }});
 
 const KVDialogResource conversionDialog(KVDialogTemplate{
@@ -123,8 +123,8 @@ const KVDialogResource conversionDialog(KVDialogTemplate{
          BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP},
         {IDC_CONV_DIRECTION1, KVCtl::RadioButton, "", 7, 132, 12, 10, BS_AUTORADIOBUTTON},
         {IDC_CONV_TARGET, KVCtl::ComboBox, "", 120, 114, 110, 60, kList | WS_GROUP},
-        {IDC_CONV_SOURCE, KVCtl::ComboBox, "", 21, 130, 96, 60, kList},
-        {-1, KVCtl::Static, "-->        Lat/Lon", 120, 132, 110, 8, SS_LEFT},
+        {IDC_CONV_SOURCE, KVCtl::ComboBox, "", 21, 130, 104, 60, kList},
+        {-1, KVCtl::Static, "-->        Lat/Lon", 128, 132, 102, 8, SS_LEFT},
         {IDC_CONV_SET_PROJECTION, KVCtl::PushButton, "Set Projection", 240, 114, 70, 14, WS_TABSTOP},
         {IDC_CONV_ZONE_STATUS, KVCtl::Static, "", 240, 134, 110, 8, SS_LEFT},
         {IDC_CONV_FIRST_LABEL, KVCtl::Static, "Longitude", 7, 152, 50, 8, SS_LEFT},
@@ -177,7 +177,7 @@ const KVDialogResource
 const KVDialogResource
     utmDialog(KVDialogTemplate{int(IDD_UTM_DEFINITIONS),
                                "UTM System Definitions",
-                               170,
+                               200,
                                70,
                                "MS Sans Serif",
                                8,

@@ -208,7 +208,8 @@ void CEditPointsDlg::OnOK()
 {
     if (!UpdateData(TRUE)) return;
     CZQGeoMapView* view = m_pView;
-    if (CZQGeoMapDoc* doc = view ? view->GetDocument() : nullptr) {
+    // Unchanged points leave the extent as it is (a resampled raster's own, for one).
+    if (CZQGeoMapDoc* doc = view ? view->GetDocument() : nullptr; doc && doc->m_points != m_points) {
         doc->m_points = m_points;
         view->EstimateExtentFromPoints();
     }

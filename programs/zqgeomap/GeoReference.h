@@ -13,6 +13,7 @@ struct RegisteredPoint {
     std::int32_t row = 0;
     double X = 0;
     double Y = 0;
+    bool operator==(const RegisteredPoint&) const = default;
 };
 
 // map X = x[0] + x[1] column + x[2] row; map Y = y[0] + y[1] column + y[2] row.

@@ -1,5 +1,9 @@
 #include "ImageToolBar.h"
 
+#include <algorithm>
+#include <cctype>
+#include <limits>
+
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -79,12 +83,31 @@ void CImageToolBar::SetZoomText(const std::string& text)
     setBox(m_zoomEdit, nullptr, text);
 }
 
+int CImageToolBar::LeadingWholeNumber(const std::string& text)
+{
+    // As atoi reads it (blanks, a sign, digits), but a number beyond the int range ends at its limit.
+    std::size_t i = 0;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    long long value = 0;
+    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
+        value = value * 10 + (text[i] - '0');
+        if (value > std::numeric_limits<int>::max()) {
+            value = std::numeric_limits<int>::max() + 1ll;
+            break;
+        }
+    }
+    if (negative) value = -value;
+    return int(std::clamp<long long>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
 int CImageToolBar::GetWidthValue() const
 {
-    return std::atoi(m_widthEdit.GetWindowText().c_str());
+    return LeadingWholeNumber(m_widthEdit.GetWindowText());
 }
 
 int CImageToolBar::GetHeightValue() const
 {
-    return std::atoi(m_heightEdit.GetWindowText().c_str());
+    return LeadingWholeNumber(m_heightEdit.GetWindowText());
 }

@@ -14,6 +14,8 @@ public:
     // The zoom read-out, enabled while it shows a text.
     void SetZoomText(const std::string& text);
     // A size box's number (atoi of its text: 0 when it holds none).
+    // The leading whole number of a text as atoi reads it, a number beyond the int range at its limit.
+    static int LeadingWholeNumber(const std::string& text);
     int GetWidthValue() const;
     int GetHeightValue() const;
     // The key is not consumed: the toolbar's own handling follows.

@@ -27,7 +27,7 @@ const KVDialogResource registerDialog(
          {-1, KVCtl::Static, "Ellipsoid  : ", 80, 18, 40, 8},
          {int(IDC_ELLIPSOID), KVCtl::ComboBox, "", 122, 16, 138, 120, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP},
          {int(IDC_USE_CM), KVCtl::RadioButton, "CM", 20, 34, 30, 10, kRadioFirst},
-         {int(IDC_USE_ZONE), KVCtl::RadioButton, "Zone", 122, 34, 30, 10, 0},
+         {int(IDC_USE_ZONE), KVCtl::RadioButton, "Zone", 122, 34, 33, 10, 0},
          {int(IDC_CM), KVCtl::Edit, "", 52, 33, 50, 12, WS_GROUP | WS_TABSTOP},
          {int(IDC_ZONE), KVCtl::Edit, "", 156, 33, 50, 12, WS_TABSTOP},
          {-1, KVCtl::GroupBox, "", 13, 58, 254, 64},
@@ -358,6 +358,13 @@ void CRegisterPointDlg::OnOK()
             p.X = m_dX;
             p.Y = m_dY;
             doc->m_points.push_back(p);
+            // The coordinates are UTM in this zone and hemisphere on this ellipsoid (polar ones are not).
+            doc->m_projection =
+                m_bPolar ? MapProjection{}
+                         : MapProjection{m_nZone, m_nSouth == 1,
+                                         kMapProjEllipsoidChoices[m_ellipsoid.GetCurSel() >= 0 ? m_ellipsoid.GetCurSel()
+                                                                                               : kMapProjWgs84Choice]
+                                             .code};
         }
         view->SetPickPoint(CPoint(0, 0));
         view->Invalidate();

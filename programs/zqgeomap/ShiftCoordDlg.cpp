@@ -95,6 +95,8 @@ void CShiftCoordDlg::OnOK()
         doc->m_fMinX = float(double(doc->m_fMinX) + m_nShiftX);
         doc->m_fMaxY = float(double(doc->m_fMaxY) + m_nShiftY);
         doc->m_fMinY = float(double(doc->m_fMinY) + m_nShiftY);
+        // Shifted coordinates are no longer those of the projection's false origin.
+        if (m_nShiftX != 0 || m_nShiftY != 0) doc->m_projection = MapProjection{};
         for (RegisteredPoint& p : doc->m_points) {
             p.X += m_nShiftX;
             p.Y += m_nShiftY;

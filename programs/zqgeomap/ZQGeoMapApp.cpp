@@ -185,11 +185,25 @@ void CZQGeoMapApp::OnHelpTopics()
     KVShowHelp(page);
 }
 
+CZQGeoMapAboutDlg::CZQGeoMapAboutDlg() : CDialog(IDD_ABOUTBOX)
+{
+}
+
+void CZQGeoMapAboutDlg::DoDataExchange(CDataExchange* dx)
+{
+    CDialog::DoDataExchange(dx);
+    DDX_Control(dx, kIconControl, m_picture);
+}
+
+BOOL CZQGeoMapAboutDlg::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    // The program's icon beside its name.
+    m_picture.SetIcon(LoadIcon(nullptr, IDR_ZQGEOMAP));
+    return TRUE;
+}
+
 namespace {
-class CAboutDlg : public CDialog {
-public:
-    CAboutDlg() : CDialog(IDD_ABOUTBOX) { }
-};
 const KVDialogResource
     aboutBox(KVDialogTemplate{IDD_ABOUTBOX,
                               "About ZQGeoMap",
@@ -198,12 +212,13 @@ const KVDialogResource
                               "MS Sans Serif",
                               8,
                               DS_MODALFRAME,
-                              {{-1, KVCtl::Static, "ZQGeoMap Version 1.0", 40, 10, 119, 8, SS_LEFT},
+                              {{CZQGeoMapAboutDlg::kIconControl, KVCtl::Static, "", 11, 10, 21, 20, SS_ICON},
+                               {-1, KVCtl::Static, "ZQGeoMap Version 1.0", 40, 10, 119, 8, SS_LEFT},
                                {IDOK, KVCtl::PushButton, "OK", 178, 7, 32, 14, BS_DEFPUSHBUTTON | WS_GROUP}}});
 }  // namespace
 
 void CZQGeoMapApp::OnAbout()
 {
-    CAboutDlg dialog;
+    CZQGeoMapAboutDlg dialog;
     dialog.DoModal();
 }

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "kv/ui/app.h"
+#include "kv/ui/controls.h"
+#include "kv/ui/dialog.h"
 #include "kv/ui/doc.h"
 
 // The program's pictures (toolbar strip, symbols, cursors, icon), registered from their folder.
@@ -11,6 +13,16 @@ std::string ZQGeoMapPictureFolder();
 void RegisterZQGeoMapPictures();
 
 class CMainFrame;
+
+// The About box: the program's icon, its name and version.
+class CZQGeoMapAboutDlg : public CDialog {
+public:
+    static constexpr int kIconControl = 1001;
+    CZQGeoMapAboutDlg();
+    void DoDataExchange(CDataExchange* dx) override;
+    BOOL OnInitDialog() override;
+    CStatic m_picture;
+};
 
 class CZQGeoMapApp : public CWinApp {
     DECLARE_MESSAGE_MAP()

@@ -53,10 +53,6 @@ const char* formatName(DWORD type)
     }
 }
 
-void setMainCaption(const std::string& text)
-{
-    if (CWinApp* app = AfxGetApp(); app && app->m_pMainWnd) app->m_pMainWnd->SetWindowText(text);
-}
 }  // namespace
 
 CZQGeoMapDoc::CZQGeoMapDoc()
@@ -136,6 +132,8 @@ BOOL CZQGeoMapDoc::LoadRaster(const std::string& path)
     m_fMaxZoom = GetMaxZoom();
     m_strImageFile = path;
     m_strImageTitle = ExtractBaseName(path);
+    m_bRasterUnsaved = FALSE;
+    m_projection = MapProjection{};
     SetTitle(path);
     if (m_pView)
         m_pView->ResetView();
@@ -183,16 +181,19 @@ bool CZQGeoMapDoc::SaveRaster(const std::string& path, DWORD imageType)
                     m_pView->BurnRegisteredPoints(copy);
                 }
                 saved = WriteRasterFile(copy, path, imageType);
+                if (!saved)
+                    AfxMessageBox("The raster could not be saved as " + path + ":\n" + copy.GetLastError() +
+                                  "\nThe map still shows the raster of " + m_strImageFile + ".");
             }
         }
     }
     if (saved) {
         m_strImageFile = path;
         m_strImageTitle = ExtractBaseName(path);
+        m_bRasterUnsaved = FALSE;
+        // The frames show the document's title, the raster's path.
+        SetTitle(path);
     }
-    setMainCaption("ZQGeoMap : [" + m_strImageFile + "]");
-    if (m_pView)
-        if (CFrameWnd* frame = m_pView->GetParentFrame()) frame->SetWindowText(m_strImageFile);
     return saved;
 }
 
@@ -204,6 +205,11 @@ BOOL CZQGeoMapDoc::SaveGeoMap()
                       "first.\nNothing was saved.");
         return FALSE;
     }
+    if (m_bRasterUnsaved) {
+        AfxMessageBox("The new image has not been saved yet.\nSave it with Save As Raster first, then Save As "
+                      "GeoMap: the georeferencing files belong to the new image's file.\nNothing was saved.");
+        return FALSE;
+    }
     MapInfo info;
     info.kind = 17;
     info.x0 = m_fMinX;
@@ -212,9 +218,9 @@ BOOL CZQGeoMapDoc::SaveGeoMap()
     info.y1 = m_fMaxY;
     info.scale = m_dCellSize;
     info.rasterFile.clear();
+    info.projection = m_projection;
     std::string raster = m_strImageFile;
-    SaveRasterToMapFile(raster, info);
-    return TRUE;
+    return SaveRasterToMapFile(raster, info) ? TRUE : FALSE;
 }
 
 void CZQGeoMapDoc::ComputeRegistration()
@@ -310,6 +316,7 @@ bool CZQGeoMapDoc::resampleImage(const CxImage& source, const ResamplePlan& plan
     m_nImageWidth = int(plan.width);
     m_nImageHeight = int(plan.height);
     m_bLoaded = TRUE;
+    m_bRasterUnsaved = TRUE;
     m_progress.SetPos(0);
     m_progress.Clear();
     if (m_pView)
@@ -329,6 +336,9 @@ void CZQGeoMapDoc::ModifyImage()
     if (!m_pImage || !m_pImage->IsValid()) return;
     const int W = int(m_pImage->GetWidth()), H = int(m_pImage->GetHeight());
     const double W2 = m_nImageWidth, H2 = m_nImageHeight;
+    // The registered points come back when the resampling is refused.
+    std::vector<RegisteredPoint> kept = std::move(m_points);
+    const CxImage* before = m_pImage.get();
     m_points.clear();
     m_points.push_back({0, 0, 0, H2});
     m_points.push_back({W, 0, W2, H2});
@@ -337,7 +347,13 @@ void CZQGeoMapDoc::ModifyImage()
     m_bModifyMode = TRUE;
     ComputeRegistration();
     Resample();
-    m_points.clear();
+    if (m_pImage.get() == before) {
+        m_points = std::move(kept);
+    } else {
+        m_points.clear();
+        // Its map units are its own pixels now.
+        m_projection = MapProjection{};
+    }
     if (m_pView) m_pView->Invalidate();
     m_bModifyMode = FALSE;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "GeoReference.h"
+#include "kv/imaging/zqimage.h"
 #include "kv/ui/doc.h"
 #include "kv/ui/gdi.h"
 #include "kv/ui/image.h"
@@ -67,6 +68,12 @@ public:
     COLORREF m_crText = RGB(255, 0, 0);
     CProgressBar m_progress;
     BOOL m_bGeoReferenced = FALSE;
+    // The raster shown was made by a resampling and has no file of its own yet: side files would name the raster
+    // it was made from.
+    BOOL m_bRasterUnsaved = FALSE;
+    // The projection the points were registered in (zone, hemisphere, ellipsoid), for the TAB file; not known
+    // for a raster loaded anew, resized into pixel units, shifted, or registered as polar stereographic.
+    MapProjection m_projection;
 
 private:
     bool resampleImage(const CxImage& source, const ResamplePlan& plan, const AffineCoefficients& c);

@@ -155,37 +155,58 @@ int CZQGeoMapView::PenStyleFromIndex(int index)
 
 void CZQGeoMapView::BurnLine(CxImage& image, int x1, int y1, int x2, int y2, int style, int width, COLORREF colour)
 {
+    // The segment lies in a box of w x h pixels whose left column is min(x1, x2) and whose bottom row is
+    // max(y1, y2). The box is drawn tile by tile, only where it covers the raster and the segment passes: a mask
+    // of the whole box would take w x h x 4 bytes (400 MB for a diagonal over a 10000-pixel raster). Each tile
+    // draws the whole segment from the same start, so a dashed pen keeps its pattern across the tiles.
     const int w = std::max(std::abs(x2 - x1), 2), h = std::max(std::abs(y2 - y1), 2);
-    CBitmap mask;
-    if (!mask.CreateCompatibleBitmap(nullptr, w, h)) return;
-    {
-        CDC dc;
-        dc.CreateCompatibleDC(nullptr);
-        CBitmap* old = dc.SelectObject(&mask);
-        dc.FillSolidRect(0, 0, w, h, RGB(0, 0, 0));
-        CPen pen;
-        CPen* oldPen = pen.CreatePen(PenStyleFromIndex(style), width, RGB(255, 255, 255))
-                           ? dc.SelectObject(&pen)
-                           : static_cast<CPen*>(dc.SelectStockObject(BLACK_PEN));
-        dc.SetBkColor(RGB(0, 0, 0));
-        dc.SetBkMode(OPAQUE);
-        if (x1 < x2 && y1 < y2) {
-            dc.MoveTo(1, 1);
-            dc.LineTo(w - 1, h - 1);
-        } else if (x1 < x2) {
-            dc.MoveTo(1, h - 1);
-            dc.LineTo(w - 1, 1);
-        } else if (y1 < y2) {
-            dc.MoveTo(w - 1, 1);
-            dc.LineTo(1, h - 1);
-        } else {
-            dc.MoveTo(w - 1, h - 1);
-            dc.LineTo(1, 1);
-        }
-        dc.SelectObject(oldPen);
-        dc.SelectObject(old);
+    const long long left = std::min(x1, x2), top = (long long)std::max(y1, y2) - (h - 1);
+    POINT from, to;
+    if (x1 < x2 && y1 < y2) {
+        from = {1, 1};
+        to = {w - 1, h - 1};
+    } else if (x1 < x2) {
+        from = {1, h - 1};
+        to = {w - 1, 1};
+    } else if (y1 < y2) {
+        from = {w - 1, 1};
+        to = {1, h - 1};
+    } else {
+        from = {w - 1, h - 1};
+        to = {1, 1};
     }
-    layMask(image, mask, w, h, std::min(x1, x2), std::max(y1, y2), colour);
+    const long long W = image.GetWidth(), H = image.GetHeight();
+    const long long fromX = std::max(0ll, -left), toX = std::min<long long>(w, W - left);
+    const long long fromY = std::max(0ll, -top), toY = std::min<long long>(h, H - top);
+    const double reach = width + 2.0;
+    const double dx = to.x - from.x, dy = to.y - from.y, length = std::hypot(dx, dy);
+    for (long long ty = fromY; ty < toY; ty += kBurnTile)
+        for (long long tx = fromX; tx < toX; tx += kBurnTile) {
+            const int tw = int(std::min<long long>(kBurnTile, toX - tx)),
+                      th = int(std::min<long long>(kBurnTile, toY - ty));
+            // Tiles the segment does not come near are left out.
+            const double cx = tx + tw / 2.0 - from.x, cy = ty + th / 2.0 - from.y;
+            if (length > 0 && std::fabs(cx * dy - cy * dx) / length > std::hypot(tw, th) / 2 + reach) continue;
+            CBitmap mask;
+            if (!mask.CreateCompatibleBitmap(nullptr, tw, th)) return;
+            {
+                CDC dc;
+                dc.CreateCompatibleDC(nullptr);
+                CBitmap* old = dc.SelectObject(&mask);
+                dc.FillSolidRect(0, 0, tw, th, RGB(0, 0, 0));
+                CPen pen;
+                CPen* oldPen = pen.CreatePen(PenStyleFromIndex(style), width, RGB(255, 255, 255))
+                                   ? dc.SelectObject(&pen)
+                                   : static_cast<CPen*>(dc.SelectStockObject(BLACK_PEN));
+                dc.SetBkColor(RGB(0, 0, 0));
+                dc.SetBkMode(OPAQUE);
+                dc.MoveTo(int(from.x - tx), int(from.y - ty));
+                dc.LineTo(int(to.x - tx), int(to.y - ty));
+                dc.SelectObject(oldPen);
+                dc.SelectObject(old);
+            }
+            layMask(image, mask, tw, th, int(left + tx), int(top + ty + th - 1), colour);
+        }
 }
 
 void CZQGeoMapView::BurnSymbol(CxImage& image, int x1, int y1, int x2, int y2, int shape, COLORREF colour)
@@ -268,32 +289,33 @@ void CZQGeoMapView::SetSymbolButtonImage(int shape)
     if (bitmap && frame) frame->ToolBar().ReplaceButtonImage(bitmap, kPointButtonImage, RGB(0, 0, 0));
 }
 
-void CZQGeoMapView::BurnObjects(CxImage& image)
+void CZQGeoMapView::BurnObjects(CxImage& image, POINT origin)
 {
+    const int ox = origin.x, oy = origin.y;
     for (const auto& object : m_objects) {
         const CDrawObject& o = *object;
         if (o.kind == CDrawObject::Line) {
-            BurnLine(image, o.x1, o.y1, o.x2, o.y2, o.lineStyle, o.size, o.colour);
+            BurnLine(image, o.x1 - ox, o.y1 - oy, o.x2 - ox, o.y2 - oy, o.lineStyle, o.size, o.colour);
         } else if (o.kind == CDrawObject::Point) {
-            BurnSymbol(image, o.x1, o.y1, o.x2, o.y2, o.symbol, o.colour);
+            BurnSymbol(image, o.x1 - ox, o.y1 - oy, o.x2 - ox, o.y2 - oy, o.symbol, o.colour);
         } else if (o.kind == CDrawObject::Annotation) {
             // The text stands on the bottom of its box, from the box's first corner.
             RGBQUAD q{};
             q.rgbRed = GetRValue(o.colour);
             q.rgbGreen = GetGValue(o.colour);
             q.rgbBlue = GetBValue(o.colour);
-            image.DrawString(o.x1, o.y2, o.text.c_str(), q, o.font.lfFaceName, o.font.lfHeight, o.font.lfWeight,
-                             o.font.lfItalic, o.font.lfUnderline, false);
+            image.DrawString(o.x1 - ox, o.y2 - oy, o.text.c_str(), q, o.font.lfFaceName, o.font.lfHeight,
+                             o.font.lfWeight, o.font.lfItalic, o.font.lfUnderline, false);
         }
     }
 }
 
-void CZQGeoMapView::BurnRegisteredPoints(CxImage& image)
+void CZQGeoMapView::BurnRegisteredPoints(CxImage& image, POINT origin)
 {
     CZQGeoMapDoc* doc = GetDocument();
     if (!doc) return;
     for (const RegisteredPoint& p : doc->m_points) {
-        const int px = p.column, py = p.row;
+        const int px = p.column - origin.x, py = p.row - origin.y;
         BurnLine(image, px - 5, py, px + 6, py, 1, 1, RGB(255, 0, 0));
         BurnLine(image, px - 1, py - 5, px - 1, py + 5, 1, 1, RGB(255, 0, 0));
         BurnSymbol(image, px - 8, py - 8, px + 8, py + 8, 1, RGB(0, 0, 0));
@@ -462,18 +484,31 @@ void CZQGeoMapView::OnDraw(CDC* screen)
     CZQGeoMapDoc* doc = GetDocument();
     if (!doc) return;
     if (screen->IsPrinting()) {
-        if (!doc->m_pImage) return;
+        if (!hasRaster(doc)) return;
         // The part of the raster the window shows, from its top-left corner, at the window's zoom times the
-        // print scale, with the objects and the points burnt in.
-        CxImage copy(*doc->m_pImage);
-        BurnObjects(copy);
-        BurnRegisteredPoints(copy);
+        // print scale, with the objects and the points burnt in. Only the raster's part that falls on the page
+        // is copied for the burning, not the whole raster for every page.
         const CPoint s = GetScrollPosition();
-        const double scale = double(m_printScale);
+        const double scale = double(m_printScale), k = scale * m_zoom;
         const long px = long(std::trunc(s.x * scale)), py = long(std::trunc(s.y * scale));
-        const long right = long(std::trunc(copy.GetWidth() * scale * m_zoom - px));
-        const long bottom = long(std::trunc(copy.GetHeight() * scale * m_zoom - py));
-        copy.Draw(screen, -px, -py, right + px, bottom + py);
+        if (!(k > 0)) return;
+        const long W = long(doc->m_pImage->GetWidth()), H = long(doc->m_pImage->GetHeight());
+        const long pageW = screen->GetDeviceCaps(HORZRES), pageH = screen->GetDeviceCaps(VERTRES);
+        const long c0 = std::clamp(long(std::floor(px / k)), 0l, W), r0 = std::clamp(long(std::floor(py / k)), 0l, H);
+        const long c1 = std::clamp(long(std::ceil((px + pageW) / k)) + 1, 0l, W);
+        const long r1 = std::clamp(long(std::ceil((py + pageH) / k)) + 1, 0l, H);
+        if (c1 <= c0 || r1 <= r0) return;
+        CxImage part;
+        if (!part.Create(DWORD(c1 - c0), DWORD(r1 - r0), 24)) return;
+        for (long r = r0; r < r1; ++r)
+            for (long c = c0; c < c1; ++c)
+                part.SetPixelColor(c - c0, r - r0, doc->m_pImage->GetPixelColor(c, r, false));
+        BurnObjects(part, POINT{int(c0), int(r0)});
+        BurnRegisteredPoints(part, POINT{int(c0), int(r0)});
+        // Where the whole raster drawn from (-px, -py) at k would put this part.
+        const long left = long(std::trunc(c0 * k)), top = long(std::trunc(r0 * k));
+        const long right = long(std::trunc(c1 * k)), bottom = long(std::trunc(r1 * k));
+        part.Draw(screen, left - px, top - py, right - left, bottom - top);
         return;
     }
     // Drawn into a buffer over the clip box, which is copied to the window at the end.
@@ -606,6 +641,8 @@ void CZQGeoMapView::ResetView()
     RefitZoom();
     if (doc) doc->m_fMinX = doc->m_fMinY = doc->m_fMaxX = doc->m_fMaxY = 0;
     m_lineEndHit = -1;
+    // An open Edit registered points follows the points, which are gone now.
+    if (m_pEditPointsDlg) m_pEditPointsDlg->Refresh();
 }
 
 void CZQGeoMapView::OnGrayScale()
@@ -620,21 +657,38 @@ void CZQGeoMapView::OnGrayScale()
     Invalidate();
 }
 
+bool CZQGeoMapView::SizeWithinLimits(double width, double height)
+{
+    for (const auto& [what, value] : {std::pair{"width", width}, std::pair{"height", height}}) {
+        if (value >= 0 && value <= kLargestSide) continue;
+        char shown[64];
+        std::snprintf(shown, sizeof shown, "%.0f", value);
+        AfxMessageBox(std::string("An image ") + what + " of " + shown + " pixels is beyond the limit of 0 to " +
+                      std::to_string(kLargestSide) + " pixels.\nThe image is not changed.");
+        return false;
+    }
+    return true;
+}
+
 void CZQGeoMapView::OnImageModify()
 {
     CZQGeoMapDoc* doc = GetDocument();
     CMainFrame* frame = mainFrame();
     if (!doc || !doc->m_pImage || !frame) return;
     const int oldW = int(doc->m_pImage->GetWidth()), oldH = int(doc->m_pImage->GetHeight());
-    int w = frame->SizeEditValue(ID_WIDTH_VALUE), h;
+    // The sizes are checked against the limits before they become whole numbers.
+    double w = frame->SizeEditValue(ID_WIDTH_VALUE), h;
     if (w != oldW) {
-        h = int(std::trunc(double(w) / oldW * oldH));
+        if (!SizeWithinLimits(w, 0)) return;
+        h = std::trunc(w / oldW * oldH);
     } else {
         h = frame->SizeEditValue(ID_HEIGHT_VALUE);
-        w = int(std::trunc(double(h) / oldH * oldW));
+        if (!SizeWithinLimits(0, h)) return;
+        w = std::trunc(h / oldH * oldW);
     }
-    doc->m_nImageWidth = w;
-    doc->m_nImageHeight = h;
+    if (!SizeWithinLimits(w, h)) return;
+    doc->m_nImageWidth = int(w);
+    doc->m_nImageHeight = int(h);
     const CxImage* before = doc->m_pImage.get();
     doc->ModifyImage();
     if (doc->m_pImage.get() == before) {
@@ -655,12 +709,16 @@ void CZQGeoMapView::OnImageRegister()
         return;
     }
     if (!doc->m_pImage) return;
-    // The objects are burnt into a copy that the resampling reads: a refusal leaves the raster as it was.
-    CxImage copy(*doc->m_pImage);
-    BurnObjects(copy);
+    // The objects are burnt into a copy that the resampling reads: a refusal leaves the raster as it was. Without
+    // objects the raster itself is read, and no copy of it made.
+    std::unique_ptr<CxImage> copy;
+    if (!m_objects.empty()) {
+        copy = std::make_unique<CxImage>(*doc->m_pImage);
+        BurnObjects(*copy);
+    }
     doc->m_bModifyMode = FALSE;
     doc->ComputeRegistration();
-    doc->Resample(&copy);
+    doc->Resample(copy.get());
     doc->m_fMaxZoom = doc->GetMaxZoom();
     Invalidate();
 }
@@ -685,10 +743,14 @@ LRESULT CZQGeoMapView::OnImageSizeEdited(WPARAM, LPARAM lParam)
     const int W = int(doc->m_pImage->GetWidth()), H = int(doc->m_pImage->GetHeight());
     if (lParam == 1) {
         const int w = bar.GetWidthValue();
-        if (w != W) bar.SetHeightText(std::to_string(int(std::trunc(double(H) * w / W))));
+        if (w == W) return 0;
+        const double h = std::trunc(double(H) * w / W);
+        if (SizeWithinLimits(w, h)) bar.SetHeightText(std::to_string(int(h)));
     } else if (lParam == 2) {
         const int h = bar.GetHeightValue();
-        if (h != H) bar.SetWidthText(std::to_string(int(std::trunc(double(W) * h / H))));
+        if (h == H) return 0;
+        const double w = std::trunc(double(W) * h / H);
+        if (SizeWithinLimits(0, h) && SizeWithinLimits(w, 0)) bar.SetWidthText(std::to_string(int(w)));
     }
     return 0;
 }

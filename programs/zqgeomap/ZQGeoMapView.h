@@ -57,11 +57,18 @@ public:
 
     // The state after a load: zoom fitted to the window, no points, no grey, no extent.
     void ResetView();
+    // The side of the masks a line is burnt through.
+    static constexpr int kBurnTile = 512;
+    // The largest side the toolbar's width and height boxes may ask for.
+    static constexpr int kLargestSide = 100000;
+    // Refuses, with a message, a width or height below 0 or beyond kLargestSide.
+    static bool SizeWithinLimits(double width, double height);
     // Re-applies the recorded fit mode (nothing when none is recorded).
     void RefitZoom();
     // Overlays burnt into a raster: the drawn objects, and the markers of the registered points.
-    void BurnObjects(CxImage& image);
-    void BurnRegisteredPoints(CxImage& image);
+    // Into a raster whose pixel (0, 0) is the document raster's pixel origin (a part of it, or the whole).
+    void BurnObjects(CxImage& image, POINT origin = POINT{0, 0});
+    void BurnRegisteredPoints(CxImage& image, POINT origin = POINT{0, 0});
     // A line from (x1, y1) to (x2, y2) and a symbol in the box of two corners, burnt through a mask.
     static void BurnLine(CxImage& image, int x1, int y1, int x2, int y2, int style, int width, COLORREF colour);
     static void BurnSymbol(CxImage& image, int x1, int y1, int x2, int y2, int shape, COLORREF colour);

@@ -1,6 +1,9 @@
 // Images: every writable format read back by an independent reader (Pillow; GraphicsMagick for WBMP),
 // the 256-colour reduction, refusals, bad files, and drawing with a transparent colour.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -306,6 +309,60 @@ TEST(Images, BadFilesFailWithAMessage)
     CxImage missing(kvtest::TestPath("missing.png"), CXIMAGE_FORMAT_PNG);
     EXPECT_FALSE(missing.IsValid());
     EXPECT_NE(std::string(missing.GetLastError()).find("missing.png"), std::string::npos);
+}
+
+TEST(Images, AHugeFileOrHeaderIsRefusedBeforeItIsRead)
+{
+    // A sparse file of 8 GB behind a good BMP header, and one of 500 MB whose header states 30000 x 30000 pixels:
+    // both are refused from their size or their header, with a message naming the file, before a byte of them is read
+    // whole (a process that could not hold the first file ended on it).
+    CxImage good;
+    paintBands(good, 40, 30, false);
+    const std::string bmp = kvtest::TestPath("good.bmp");
+    ASSERT_TRUE(good.Save(bmp, CXIMAGE_FORMAT_BMP)) << good.GetLastError();
+    const std::string header = kvtest::ReadBytes(bmp);
+    const std::string sparse = kvtest::TestPath("sparse.bmp");
+    kvtest::WriteBytes(sparse, header);
+    ASSERT_EQ(truncate(sparse.c_str(), off_t(8) << 30), 0);
+    std::string stated = header;
+    const std::int32_t side = 30000;
+    std::memcpy(&stated[18], &side, 4);
+    std::memcpy(&stated[22], &side, 4);
+    const std::string claimed = kvtest::TestPath("claimed.bmp");
+    kvtest::WriteBytes(claimed, stated);
+    ASSERT_EQ(truncate(claimed.c_str(), off_t(500) << 20), 0);
+    struct Case {
+        std::string path;
+        DWORD type;
+        const char* why;
+    };
+    const Case cases[] = {
+        {sparse, CXIMAGE_FORMAT_BMP, "bytes is larger than an image of at most"},
+        {sparse, CXIMAGE_FORMAT_UNKNOWN, "bytes is larger than an image of at most"},
+        {claimed, CXIMAGE_FORMAT_BMP, ""},
+        {claimed, CXIMAGE_FORMAT_UNKNOWN, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path + " as format " + std::to_string(c.type));
+        std::fflush(nullptr);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            rlimit limit{rlim_t(2) << 30, rlim_t(2) << 30};
+            setrlimit(RLIMIT_AS, &limit);
+            CxImage image(c.path, c.type);
+            const std::string error = image.GetLastError();
+            _exit(!image.IsValid() && error.find(c.why) != std::string::npos && error.find(c.path) != std::string::npos
+                      ? 0
+                      : 2);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        if (WIFEXITED(status)) EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+    std::filesystem::remove(sparse);
+    std::filesystem::remove(claimed);
 }
 
 // Mutated copies of good files of every format must never crash the readers (run under the sanitizers

@@ -4,6 +4,9 @@
 #include <QComboBox>
 #include <QKeySequence>
 #include <QTabBar>
+#include <QTest>
+
+#include <memory>
 
 #include "kv/testing/responder.h"
 #include "kv/testing/ui_driver.h"
@@ -164,6 +167,96 @@ public:
 };
 IMPLEMENT_DYNCREATE(PaneView, CView)
 }  // namespace
+
+namespace {
+// Keeps one page per tab shown as a property sheet does: the page of the tab being left is hidden on
+// TCN_SELCHANGING, the page of the new tab shown on TCN_SELCHANGE, each by the tab current at that moment.
+class Sheet : public CWnd {
+    DECLARE_MESSAGE_MAP()
+public:
+    CTabCtrl tabs;
+    std::vector<std::unique_ptr<CStatic>> pages;
+    std::vector<std::string> log;
+    bool veto = false;
+    void OnChanging(NMHDR*, LRESULT* r)
+    {
+        log.push_back("leave " + std::to_string(tabs.GetCurSel()));
+        if (veto) {
+            *r = 1;
+            return;
+        }
+        pages[static_cast<std::size_t>(tabs.GetCurSel())]->ShowWindow(SW_HIDE);
+        *r = 0;
+    }
+    void OnChange(NMHDR*, LRESULT*)
+    {
+        log.push_back("enter " + std::to_string(tabs.GetCurSel()));
+        pages[static_cast<std::size_t>(tabs.GetCurSel())]->ShowWindow(SW_SHOW);
+    }
+    std::vector<int> shown() const
+    {
+        std::vector<int> out;
+        for (std::size_t i = 0; i < pages.size(); ++i)
+            if (pages[i]->Widget()->isVisible()) out.push_back(static_cast<int>(i));
+        return out;
+    }
+};
+BEGIN_MESSAGE_MAP(Sheet, CWnd)
+ON_NOTIFY(TCN_SELCHANGING, 30, &Sheet::OnChanging)
+ON_NOTIFY(TCN_SELCHANGE, 30, &Sheet::OnChange)
+END_MESSAGE_MAP()
+}  // namespace
+
+// The user's own changes of tab (a click on the bar, the keys) are told as a Windows tab control tells them:
+// first the tab left while it is still current, so that its page can go, then the new one.
+TEST(Windows, AClickOnTheTabBarTellsTheTabLeftThenTheTabShown)
+{
+    Sheet sheet;
+    ASSERT_TRUE(sheet.Create(nullptr, "sheet", WS_OVERLAPPEDWINDOW, CRect(0, 0, 400, 300), nullptr, 0));
+    sheet.ShowWindow(SW_SHOW);
+    ASSERT_TRUE(sheet.tabs.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 380, 260), &sheet, 30));
+    for (int i = 0; i < 4; ++i) {
+        sheet.tabs.InsertItem(i, "Page " + std::to_string(i));
+        auto page = std::make_unique<CStatic>();
+        ASSERT_TRUE(page->Create("page", WS_CHILD | (i == 0 ? WS_VISIBLE : 0), CRect(10, 40, 200, 200), &sheet.tabs));
+        sheet.pages.push_back(std::move(page));
+    }
+    auto* bar = sheet.tabs.Widget()->findChild<QTabBar*>();
+    ASSERT_NE(bar, nullptr);
+    const auto click = [&](int i) {
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(i).center());
+        KVPumpMessages();
+    };
+    click(2);
+    EXPECT_EQ(sheet.log, (std::vector<std::string>{"leave 0", "enter 2"}));
+    EXPECT_EQ(sheet.shown(), (std::vector<int>{2}));
+    click(1);
+    EXPECT_EQ(sheet.shown(), (std::vector<int>{1}));
+    // Keys on the bar go the same way.
+    sheet.log.clear();
+    bar->setFocus();
+    QTest::keyClick(bar, Qt::Key_Right);
+    KVPumpMessages();
+    EXPECT_EQ(sheet.log, (std::vector<std::string>{"leave 1", "enter 2"}));
+    EXPECT_EQ(sheet.shown(), (std::vector<int>{2}));
+    // A nonzero answer keeps the tab and its page.
+    sheet.veto = true;
+    sheet.log.clear();
+    click(3);
+    EXPECT_EQ(sheet.log, (std::vector<std::string>{"leave 2"}));
+    EXPECT_EQ(sheet.tabs.GetCurSel(), 2);
+    EXPECT_EQ(bar->currentIndex(), 2);
+    EXPECT_EQ(sheet.shown(), (std::vector<int>{2}));
+    // The program's own choice tells nothing, and the next click leaves the tab it chose.
+    sheet.veto = false;
+    sheet.log.clear();
+    sheet.pages[2]->ShowWindow(SW_HIDE);
+    sheet.tabs.SetCurSel(0);
+    sheet.pages[0]->ShowWindow(SW_SHOW);
+    click(3);
+    EXPECT_EQ(sheet.log, (std::vector<std::string>{"leave 0", "enter 3"}));
+    EXPECT_EQ(sheet.shown(), (std::vector<int>{3}));
+}
 
 TEST(Windows, ToolbarsHostControlsAndSplittersHoldViews)
 {

@@ -16,6 +16,7 @@
 #include "kv/sys/process.h"
 #include "kv/testing/responder.h"
 #include "kv/testing/temp_dir.h"
+#include "kv/testing/text_fit.h"
 #include "kv/ui/app.h"
 #include "kv/ui/menu.h"
 #include "kv/ui/messages.h"
@@ -135,6 +136,40 @@ TEST(UpdaterDialog, AboutItemOpensTheAboutBox)
     EXPECT_EQ(caption, "About Updater");
     EXPECT_TRUE(responder.Done());
     dialog->DestroyWindow();
+}
+
+TEST(UpdaterDialog, TextsFitInEveryStateAndInTheAboutBox)
+{
+    // Each message the dialog can end on, and the longest one a run shows, whole in the dialog's font.
+    const struct {
+        const char* command;
+        const char* argument;
+    } states[] = {
+        {"SET-MESSAGE", "Downloading kavrel-20240201-001.zip (2048 of 10240 KB)..."},
+        {"NO-UPDATE-FOUND", nullptr},
+        {"NO-ADMIN-PRIVS", nullptr},
+        {"ERROR", "Update: Could not find updates"},
+        {"DOWNLOAD-FAILED", "Aborted update download"},
+        {"FAILED-UNZIP", "Couldn't install all updates."},
+        {"DONE-INSTALL", "kavrel-20240201-001.zip"},
+    };
+    std::string report;
+    for (const auto& state : states) {
+        auto dialog = bareDialog();
+        command(*dialog, state.command, state.argument);
+        report += kvtest::TextMisfitReport(dialog.get(), std::string("Updater after ") + state.command);
+        dialog->DestroyWindow();
+    }
+    auto dialog = bareDialog();
+    kvtest::Responder responder;
+    responder.ExpectDialog<CUpdaterAboutDlg>(CUpdaterAboutDlg::IDD, [&](CUpdaterAboutDlg& about) {
+        report += kvtest::TextMisfitReport(&about, "About Updater");
+        return IDOK;
+    });
+    dialog->SendMessage(WM_SYSCOMMAND, CUpdaterDlg::IDM_ABOUTBOX, 0);
+    EXPECT_TRUE(responder.Done());
+    dialog->DestroyWindow();
+    EXPECT_EQ(report, "");
 }
 
 // ------------------------------------------------------------------------------------------ WORKER runs

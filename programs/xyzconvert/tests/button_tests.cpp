@@ -181,17 +181,27 @@ TEST(IconTipButton, TipPutsTheDialogsPixelsBack)
     EXPECT_NE(CWnd::GetCapture(), &button);
     EXPECT_EQ(grab(*dialog), before);
 
-    // A press while it shows takes it away before the pushed face is drawn.
+    // A press while it shows takes it away once the pushed face is painted (the tip is a widget beside the
+    // button, which must not go in the middle of a paint); so does a greyed face, which would otherwise keep the
+    // pointer captured for a button that hears no more moves.
+    for (const UINT state : {UINT(ODS_SELECTED), UINT(ODS_DISABLED)}) {
+        moveTo(button, QPoint(10, 10));
+        ASSERT_TRUE(button.TipShown());
+        CDC dc;
+        dc.CreateRecording(200, 60);
+        DRAWITEMSTRUCT item;
+        item.itemState = state;
+        item.pDC = &dc;
+        item.rcItem = RECT{0, 0, 100, 30};
+        button.DrawItem(&item);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(button.TipShown()) << state;
+        EXPECT_NE(CWnd::GetCapture(), &button) << state;
+        EXPECT_EQ(grab(*dialog), before) << state;
+    }
+    // A greyed button shows no tip.
+    button.EnableWindow(FALSE);
     moveTo(button, QPoint(10, 10));
-    ASSERT_TRUE(button.TipShown());
-    CDC dc;
-    dc.CreateRecording(200, 60);
-    DRAWITEMSTRUCT item;
-    item.itemState = ODS_SELECTED;
-    item.pDC = &dc;
-    item.rcItem = RECT{0, 0, 100, 30};
-    button.DrawItem(&item);
     EXPECT_FALSE(button.TipShown());
-    EXPECT_EQ(grab(*dialog), before);
     dialog->DestroyWindow();
 }

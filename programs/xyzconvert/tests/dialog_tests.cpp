@@ -135,6 +135,28 @@ TEST(XyzConvertDialog, ColumnCount)
         EXPECT_EQ(dialog->m_dataList.GetColumnCount(), c.columns >= 1 ? c.columns : 0) << c.what;
         dialog->DestroyWindow();
     }
+    // A line of more numbers than a file may have columns is refused with a message that says the limit; the
+    // limit itself loads.
+    for (const int n : {CXyzConvertDlg::kMaxColumns, CXyzConvertDlg::kMaxColumns + 1, 1000000}) {
+        std::string wide = "/ h\n1 2\n";
+        for (int i = 0; i < n; ++i) wide += "1 ";
+        wide += "\n";
+        const std::string path = kvtest::WriteTestFile("wide.xyz", wide);
+        auto dialog = mainDialog();
+        kvtest::Responder responder;
+        responder.ExpectOpenFile({path});
+        if (n > CXyzConvertDlg::kMaxColumns)
+            responder.Expect("A line of " + path + " holds " + std::to_string(n) + " columns, more than the " +
+                                 std::to_string(CXyzConvertDlg::kMaxColumns) +
+                                 " columns a file may have.\nThe file is not loaded.",
+                             IDOK);
+        kvtest::ClickItem(dialog.get(), IDC_BROWSE);
+        EXPECT_TRUE(responder.Done()) << n;
+        EXPECT_EQ(dialog->ColumnCount(), n > CXyzConvertDlg::kMaxColumns ? -1 : n) << n;
+        EXPECT_EQ(dialog->m_dataList.GetColumnCount(), n > CXyzConvertDlg::kMaxColumns ? 0 : n) << n;
+        EXPECT_EQ(dialog->m_cutterButton.IsWindowEnabled(), n <= CXyzConvertDlg::kMaxColumns) << n;
+        dialog->DestroyWindow();
+    }
     // Shorter records leave the last fields of the preview empty.
     auto dialog = loaded(kvtest::WriteTestFile("short.xyz", "/ h\n1 2 3\n1 2 3 4 5\n7\n"));
     EXPECT_EQ(xyztest::Row(dialog->m_dataList, 2), (std::vector<std::string>{"7", "", "", "", ""}));
@@ -201,6 +223,25 @@ TEST(XyzConvertDialog, AboutByTheBackgroundMenu)
     ASSERT_FALSE(shown.empty());
     EXPECT_EQ(shown.front(), "&About XyzConvert...");
     EXPECT_TRUE(responder.Done());
+    dialog->DestroyWindow();
+}
+
+TEST(XyzConvertDialog, ItsWindowCarriesTheProgramsIconAlsoMinimised)
+{
+    // What the desktop shows for the minimised dialog, and drags, is the window's icon: the program's own.
+    auto dialog = mainDialog();
+    const HICON icon = LoadIcon(nullptr, IDR_XYZ_MAINFRAME);
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(dialog->GetIcon(TRUE), icon);
+    EXPECT_EQ(dialog->GetIcon(FALSE), icon);
+    dialog->ShowWindow(SW_SHOW);
+    dialog->ShowWindow(SW_MINIMIZE);
+    EXPECT_TRUE(dialog->IsIconic());
+    const QIcon shown = dialog->Widget()->windowIcon();
+    ASSERT_FALSE(shown.isNull());
+    const QImage picture = shown.pixmap(QSize(32, 32)).toImage();
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_NE(picture.pixel(16, 16), picture.pixel(0, 0)) << "the icon shows a picture, not a blank";
     dialog->DestroyWindow();
 }
 

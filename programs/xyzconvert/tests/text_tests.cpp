@@ -185,6 +185,7 @@ TEST(XyzReader, LinesNumbersAndHeader)
     EXPECT_EQ(header[1].lineNumber, 3);
     EXPECT_EQ(reader.DataStart(), 29);  // the first data record's beginning
     EXPECT_EQ(reader.LineCounter(), 4);
+    EXPECT_EQ(reader.HeaderLinesNotKept(), 0);
 
     // The data start reads the first record again; the counter goes on.
     reader.SeekDataStart();
@@ -299,4 +300,22 @@ TEST(XyzReader, OpenFailureIsSaidOnce)
     EXPECT_FALSE(reader.Open(kvtest::TestPath("missing.xyz")));
     EXPECT_FALSE(reader.IsOpen());
     EXPECT_FALSE(reader.PathKnown());
+}
+
+TEST(XyzReader, AHeaderOfManyCommentsKeepsTheFirstAndCountsTheRest)
+{
+    // 5000 comment lines: the first 1000 are kept with their line numbers, the others counted; the data start
+    // stays the first record's.
+    std::string text;
+    for (int i = 1; i <= 5000; ++i) text += "/ comment " + std::to_string(i) + "\n";
+    text += "1 2 3\n4 5 6\n";
+    CXyzTextReader reader;
+    ASSERT_TRUE(reader.Open(kvtest::WriteTestFile("comments.xyz", text)));
+    std::vector<XyzHeaderEntry> header;
+    reader.ReadHeader(header);
+    ASSERT_EQ(header.size(), CXyzTextReader::kHeaderLinesKept);
+    EXPECT_EQ(header.back().text, "/ COMMENT 1000");
+    EXPECT_EQ(header.back().lineNumber, 1000);
+    EXPECT_EQ(reader.HeaderLinesNotKept(), 4000);
+    EXPECT_EQ(reader.DataStart(), std::int64_t(text.find("1 2 3")));
 }

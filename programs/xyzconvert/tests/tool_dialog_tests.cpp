@@ -5,12 +5,16 @@
 
 #include <QComboBox>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <set>
 
+#include "AboutDlg.h"
 #include "ColumnInterpolationDlg.h"
 #include "CoordConversionDlg.h"
+#include "FileCutterDlg.h"
+#include "LoadingDlg.h"
 #include "ProjectionDlgs.h"
 #include "ShiftColumnDlg.h"
 #include "XyzConvertDlg.h"
@@ -18,6 +22,7 @@
 #include "kv/testing/file_limit.h"
 #include "kv/testing/responder.h"
 #include "kv/testing/temp_dir.h"
+#include "kv/testing/text_fit.h"
 #include "kv/testing/ui_driver.h"
 #include "kv/ui/app.h"
 #include "kv/ui/menu.h"
@@ -171,14 +176,22 @@ TEST(ShiftColumnDialog, SettingsRowsAndTheGoldenFile)
         EXPECT_EQ(tool.Settings()[0].accuracy, 2);
         EXPECT_EQ(tool.Settings()[0].shift, 4500000);
 
-        // A shift that is no number is 0, which the example shows; a typed one is taken.
-        for (auto [typed, shift, example] :
-             {std::tuple{"abc", 0.0, "4567123"}, std::tuple{"1e400", double(INFINITY), "-inf"},
-              std::tuple{"4567000", 4567000.0, "123"}}) {
+        // A shift that is no number is 0, which the example shows; a typed one is taken; one beyond the doubles
+        // (which wrote "-inf" into every record) is refused with a message and the cell shows the shift kept.
+        for (auto [typed, shift, example, shown] :
+             {std::tuple{"abc", 0.0, "4567123", "abc"}, std::tuple{"1e400", 0.0, "4567123", "0"},
+              std::tuple{"-1e400", 0.0, "4567123", "0"}, std::tuple{"4567000", 4567000.0, "123", "4567000"}}) {
             EXPECT_OR_CANCEL(tool.m_settingsList.StartCellEdit(0, 1));
             tool.m_settingsList.GetCellEditor()->SetWindowText(typed);
+            kvtest::Responder refusal;
+            if (shift == 0.0 && std::string(typed) != "abc")
+                refusal.Expect(std::string("The shift value \"") + typed +
+                                   "\" is beyond the numbers a coordinate can hold.\nPlease type another value.",
+                               IDOK);
             tool.m_settingsList.EndCellEdit(true);
+            EXPECT_TRUE(refusal.Done()) << typed;
             EXPECT_EQ(tool.Settings()[0].shift, shift) << typed;
+            EXPECT_EQ(tool.m_settingsList.GetItemText(0, 1), shown) << typed;
             EXPECT_EQ(tool.m_settingsList.GetItemText(0, 3), example) << typed;
         }
 
@@ -340,6 +353,41 @@ TEST(CoordConversionDialog, ReplaceAndASignedFileAcrossTheEquator)
     dialog->DestroyWindow();
 }
 
+TEST(CoordConversionDialog, UtmToLatitudeLongitudeInTheHemisphereTheUserChooses)
+{
+    // Northern zone-33 eastings and northings: the hemisphere box is open in this direction and starts at North;
+    // the south chosen once is where the next run starts.
+    const std::string path = kvtest::WriteTestFile("north.xyz", "/ X Y\nLINE 1\n452000 5412000\n610000 6100000\n");
+    auto dialog = loadedWithLabels(path, 0);
+    for (const bool south : {false, true}) {
+        kvtest::Responder responder;
+        runConversion(*dialog, responder, [&](CCoordConversionDlg& tool) -> std::intptr_t {
+            kvtest::ClickItem(&tool, IDC_CONV_DIRECTION1);
+            EXPECT_TRUE(tool.m_northSouthCombo.IsWindowEnabled());
+            EXPECT_EQ(tool.m_northSouthCombo.GetLBText(tool.m_northSouthCombo.GetCurSel()), south ? "South" : "North");
+            EXPECT_EQ(tool.m_firstCombo.GetCurSel(), 0);
+            EXPECT_EQ(tool.m_secondCombo.GetCurSel(), 1);
+            tool.m_zone = 33;
+            tool.m_centralMeridian = 15;
+            if (!south) {
+                kvtest::ClickItem(&tool, IDC_CONV_CONVERT);
+                // cs2cs +proj=utm +zone=33 +ellps=WGS84 +to +proj=longlat gives 48.859107 14.345589 and
+                // 55.034637 16.721167.
+                EXPECT_EQ(xyztest::Row(tool.m_dataList, 0),
+                          (std::vector<std::string>{"452000", "5412000", "48.859107", "14.345589"}));
+                EXPECT_EQ(xyztest::Row(tool.m_dataList, 1),
+                          (std::vector<std::string>{"610000", "6100000", "55.034637", "16.721167"}));
+                // The next run starts in the south.
+                tool.m_northSouthCombo.SetCurSel(tool.m_northSouthCombo.FindStringExact(-1, "South"));
+                tool.OnNorthSouthChanged();
+            }
+            return IDCANCEL;
+        });
+        EXPECT_TRUE(responder.Done());
+    }
+    dialog->DestroyWindow();
+}
+
 TEST(CoordConversionDialog, LambertNeedsItsParameters)
 {
     auto dialog = loadedWithLabels(kvtest::WriteTestFile("geo.xyz", kGeographic), 1);
@@ -458,4 +506,105 @@ TEST(ProjectionDialogs, LambertSignsRoundTrip)
     EXPECT_EQ(again.DoModal(), IDCANCEL);
     EXPECT_TRUE(responder.Done());
     EXPECT_EQ(stored.originLatitude, -33);
+}
+
+// ------------------------------------------------------------------------------------------ texts
+
+namespace {
+// The owner-drawn buttons of a dialog whose caption, in the button's own font, does not stand whole beside its
+// icon, or whose font is smaller than the dialog's text.
+std::string captionMisfits(CWnd* dialog, const std::string& name)
+{
+    std::string report;
+    LOGFONT dialogFont{};
+    if (dialog->GetFont()) dialog->GetFont()->GetLogFont(&dialogFont);
+    for (int id = 1; id < 2000; ++id) {
+        auto* button = dynamic_cast<CIconTipButton*>(dialog->GetDlgItem(id));
+        if (!button) continue;
+        std::string caption = button->GetWindowText();
+        CIconTipButton::StripMnemonic(caption);
+        RECT client;
+        button->GetClientRect(&client);
+        CDC* dc = button->GetDC();
+        CFont* old = button->m_fontMade ? dc->SelectObject(&button->m_font) : nullptr;
+        const int cx = dc->GetTextExtent(caption).cx;
+        if (old) dc->SelectObject(old);
+        button->ReleaseDC(dc);
+        if (!CIconTipButton::CaptionFits(client.right, button->m_iconWidth, cx, button->m_iconId != 0))
+            report += "\n  " + name + ", \"" + caption + "\": cut beside its icon (" + std::to_string(cx) +
+                      " px in a face of " + std::to_string(client.right) + " with an icon of " +
+                      std::to_string(button->m_iconWidth) + ")";
+        if (std::abs(button->m_fontHeight) < std::abs(int(dialogFont.lfHeight)))
+            report += "\n  " + name + ", \"" + caption + "\": a font of " + std::to_string(button->m_fontHeight) +
+                      " px, smaller than the dialog's";
+    }
+    return report;
+}
+}  // namespace
+
+TEST(XyzConvertDialogs, TextsFitWithTheirFirstValues)
+{
+    // A survey file of real size: UTM positions, a long channel name, a line of 32000 records' name length.
+    std::string text = "/ STATION UTM_EASTING UTM_NORTHING LATITUDE_WGS84 LONGITUDE_WGS84 GRAVITY_CORRECTED\n"
+                       "LINE 10010\n";
+    for (int i = 0; i < 30; ++i)
+        text += std::to_string(100100 + i) + " " + std::to_string(452000.125 + 25 * i) + " 5412000.500 48.8583452 " +
+                "16.3457182 980123.4567\n";
+    auto dialog = loadedWithLabels(kvtest::WriteTestFile("fit.xyz", text), 0);
+    std::string report = kvtest::TextMisfitReport(dialog.get(), "XyzConvert") +
+                         captionMisfits(dialog.get(), "XyzConvert");
+    kvtest::Responder responder;
+    responder.ExpectDialog<CFileCutterDlg>(IDD_FILE_CUTTER, [&](CFileCutterDlg& d) -> std::intptr_t {
+        report += kvtest::TextMisfitReport(&d, "File Cutter") + captionMisfits(&d, "File Cutter");
+        return IDCANCEL;
+    });
+    kvtest::ClickItem(dialog.get(), IDC_FILE_CUTTER);
+    responder.ExpectDialog<CColumnInterpolationDlg>(IDD_COLUMN_INTERPOLATION,
+                                                    [&](CColumnInterpolationDlg& d) -> std::intptr_t {
+                                                        report += kvtest::TextMisfitReport(&d, "Column Interpolation") +
+                                                                  captionMisfits(&d, "Column Interpolation");
+                                                        return IDCANCEL;
+                                                    });
+    kvtest::ClickItem(dialog.get(), IDC_COLUMN_INTERPOLATION);
+    responder.ExpectDialog<CShiftColumnDlg>(IDD_SHIFT_COLUMN, [&](CShiftColumnDlg& d) -> std::intptr_t {
+        report += kvtest::TextMisfitReport(&d, "Shift Column Data") + captionMisfits(&d, "Shift Column Data");
+        return IDCANCEL;
+    });
+    kvtest::ClickItem(dialog.get(), IDC_COORDINATE_ACCURACY);
+    responder.ExpectDialog<CCoordConversionDlg>(IDD_COORD_CONVERSION, [&](CCoordConversionDlg& d) -> std::intptr_t {
+        report += kvtest::TextMisfitReport(&d, "Coordinate conversion") + captionMisfits(&d, "Coordinate conversion");
+        kvtest::Responder inner;
+        inner.ExpectDialog<CUtmDefinitionsDlg>(IDD_UTM_DEFINITIONS, [&](CUtmDefinitionsDlg& u) -> std::intptr_t {
+            report += kvtest::TextMisfitReport(&u, "UTM System Definitions");
+            return IDCANCEL;
+        });
+        kvtest::ClickItem(&d, IDC_CONV_DIRECTION1);
+        kvtest::ClickItem(&d, IDC_CONV_SET_PROJECTION);
+        xyz::LambertParameters lambert;
+        lambert.originLatitude = -33.5;
+        lambert.falseNorthing = 10000000;
+        inner.ExpectDialog<CLambertDefinitionsDlg>(IDD_LAMBERT_DEFINITIONS,
+                                                   [&](CLambertDefinitionsDlg& l) -> std::intptr_t {
+                                                       report += kvtest::TextMisfitReport(&l, "Lambert definitions");
+                                                       return IDCANCEL;
+                                                   });
+        CLambertDefinitionsDlg(&d, lambert).DoModal();
+        EXPECT_TRUE(inner.Done());
+        return IDCANCEL;
+    });
+    kvtest::ClickItem(dialog.get(), IDC_COORDINATES_TRANSFORMATION);
+    responder.ExpectDialog<CAboutDlg>(IDD_XYZ_ABOUTBOX, [&](CAboutDlg& d) -> std::intptr_t {
+        report += kvtest::TextMisfitReport(&d, "About XyzConvert");
+        return IDOK;
+    });
+    CAboutDlg().DoModal();
+    CLoadingDlg loading(dialog.get());
+    loading.Create(dialog.get());
+    loading.SetTitle("Save File");
+    loading.SetPos(short(100));
+    report += kvtest::TextMisfitReport(&loading, "Loading");
+    loading.DestroyWindow();
+    EXPECT_TRUE(responder.Done());
+    EXPECT_EQ(report, "");
+    dialog->DestroyWindow();
 }

@@ -156,6 +156,43 @@ TEST(EditPoints, OkTakesTheEditsAndTheExtentFollows)
     EXPECT_TRUE(run.Doc()->m_bGeoReferenced);
 }
 
+TEST(EditPoints, TheOpenTableFollowsARegistrationAndItsOkKeepsTheNewExtent)
+{
+    // Register creates a new raster and clears the points: the open table empties with them, and its OK then
+    // writes no old points back nor an extent estimated from them.
+    PointsOpen run;
+    ASSERT_NE(run.dlg, nullptr);
+    CZQGeoMapDoc* doc = run.Doc();
+    doc->m_points = {{0, 0, 1000, 5000}, {400, 0, 1400, 5000}, {0, 300, 1000, 4700}};
+    run.dlg->Refresh();
+    ASSERT_EQ(run.dlg->List().GetItemCount(), 3);
+    run.view->SendMessage(WM_COMMAND, MAKEWPARAM(ID_IMAGE_REGISTER, 0), 0);
+    KVPumpMessages();
+    ASSERT_TRUE(doc->m_points.empty());
+    ASSERT_EQ(run.view->EditPointsDialog(), run.dlg);
+    EXPECT_EQ(run.dlg->List().GetItemCount(), 0);
+    const float extent[4] = {doc->m_fMinX, doc->m_fMinY, doc->m_fMaxX, doc->m_fMaxY};
+    EXPECT_EQ(extent[0], 1000);
+    EXPECT_EQ(extent[3], 5000);
+    run.dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    KVPumpMessages();
+    EXPECT_TRUE(doc->m_points.empty());
+    EXPECT_EQ((std::vector<float>{doc->m_fMinX, doc->m_fMinY, doc->m_fMaxX, doc->m_fMaxY}),
+              (std::vector<float>(extent, extent + 4)));
+
+    // A new raster opened while the table shows points empties it as well.
+    doc->m_points = {{10, 10, 1, 2}};
+    run.view->OnEditPoints();
+    CEditPointsDlg* again = run.view->EditPointsDialog();
+    ASSERT_NE(again, nullptr);
+    ASSERT_EQ(again->List().GetItemCount(), 1);
+    ASSERT_TRUE(doc->LoadRaster(run.path));
+    EXPECT_EQ(again->List().GetItemCount(), 0);
+    again->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    KVPumpMessages();
+    EXPECT_TRUE(doc->m_points.empty());
+}
+
 TEST(EditPoints, DeletingTheLastOfThreeThenTheOnlyPoint)
 {
     PointsOpen run;

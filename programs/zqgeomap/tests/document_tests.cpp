@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -250,11 +251,15 @@ TEST_F(Document, ImageModifyResizesThroughTheResampling)
     doc.m_nImageWidth = 0;
     doc.m_nImageHeight = 0;
     const CxImage* before = doc.m_pImage.get();
+    // The registered points survive the refusal.
+    const std::vector<RegisteredPoint> points = {{1, 2, 100, 200}, {7, 3, 700, 300}, {4, 6, 400, 600}};
+    doc.m_points = points;
     kvtest::Responder responder;
     responder.Expect(kWrongParametersMessage, IDOK);
     doc.ModifyImage();
     EXPECT_EQ(doc.m_pImage.get(), before);
     EXPECT_EQ(pixelsOf(*doc.m_pImage), out);
+    EXPECT_EQ(doc.m_points, points);
 }
 
 TEST_F(Document, SaveAsGeoMapWithoutAnExtentWritesNothing)
@@ -266,6 +271,76 @@ TEST_F(Document, SaveAsGeoMapWithoutAnExtentWritesNothing)
     EXPECT_FALSE(doc.SaveGeoMap());
     EXPECT_TRUE(responder.Done());
     EXPECT_EQ(filesIn(folder), (std::set<std::string>{"plain.png"}));
+}
+
+TEST_F(Document, ANewImageIsGeoreferencedOnlyOnceItsOwnFileIsWritten)
+{
+    // A resampled raster has no file yet: Save As GeoMap refuses rather than write side files that would place
+    // the scan it was made from. A raster save that fails (the file size limit here, as on a full disk) says so,
+    // keeps the scan's name, and Save As GeoMap goes on refusing. A failed side file makes Save As GeoMap fail.
+    const std::string folder = TestPath("unsaved");
+    const std::string scan = patternRaster(folder + "/scan.png", 60, 40);
+    ASSERT_TRUE(doc.LoadRaster(scan));
+    doc.m_points = {{0, 0, 500000, 6000040}, {60, 0, 500120, 6000040}, {0, 40, 500000, 5999960}};
+    doc.ComputeRegistration();
+    doc.Resample();
+    ASSERT_EQ(doc.m_nImageWidth, 60);
+    {
+        kvtest::Responder responder;
+        responder.ExpectContaining("The new image has not been saved yet.", IDOK);
+        EXPECT_FALSE(doc.SaveGeoMap());
+        EXPECT_TRUE(responder.Done());
+    }
+    EXPECT_EQ(filesIn(folder), (std::set<std::string>{"scan.png"}));
+
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int code = 0;
+        signal(SIGXFSZ, SIG_IGN);
+        // Only the soft limit moves: it can be raised again.
+        rlimit limit;
+        getrlimit(RLIMIT_FSIZE, &limit);
+        const rlim_t hard = limit.rlim_max;
+        limit = {200, hard};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        const std::string out = folder + "/north.png";
+        {
+            kvtest::Responder responder;
+            responder.ExpectContaining("The raster could not be saved as " + out + ":\n", IDOK);
+            if (doc.SaveRaster(out, CXIMAGE_FORMAT_PNG)) code = 2;
+            if (!responder.Done()) code = 3;
+        }
+        if (doc.m_strImageFile != scan || doc.GetTitle() != scan) code = 4;
+        {
+            kvtest::Responder responder;
+            responder.ExpectContaining("The new image has not been saved yet.", IDOK);
+            if (doc.SaveGeoMap()) code = 5;
+            if (!responder.Done()) code = 6;
+        }
+        if (filesIn(folder) != std::set<std::string>{"scan.png"}) code = 7;
+        // Written with room for it, then its world file without room: the failure is reported.
+        limit = {hard, hard};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        if (!doc.SaveRaster(out, CXIMAGE_FORMAT_PNG) || doc.GetTitle() != out) code = 8;
+        limit = {10, hard};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        {
+            kvtest::Responder responder;
+            expectFormats(responder, false, true, false);
+            responder.ExpectContaining("north.pgw", IDOK);
+            if (doc.SaveGeoMap()) code = 9;
+            if (!responder.Done()) code = 10;
+        }
+        if (::testing::Test::HasFailure() && code == 0) code = 11;
+        _exit(code);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(filesIn(folder), (std::set<std::string>{"scan.png", "north.png"}));
 }
 
 TEST_F(Document, SavesRefuseSizesTheFormatCannotHold)

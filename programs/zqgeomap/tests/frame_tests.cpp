@@ -293,7 +293,8 @@ TEST(Frame, SaveAsRasterByTheExtension)
         ASSERT_TRUE(back.IsValid()) << back.GetLastError();
         EXPECT_EQ(back.GetWidth(), 24u);
         EXPECT_EQ(run.Doc()->m_strImageFile, c.written);
-        EXPECT_EQ(run.Frame()->GetWindowText(), "ZQGeoMap : [" + c.written + "]");
+        // The title names the raster saved, once.
+        EXPECT_EQ(run.Frame()->GetWindowText(), "ZQGeoMap - " + c.written);
     }
     // Metafiles are refused with a message and nothing is written.
     for (const char* ext : {"wmf", "emf"}) {
@@ -324,6 +325,24 @@ TEST(View, FitsTheWindowAndRefitsOnAResize)
         ASSERT_GT(client.Width(), 0);
         EXPECT_FLOAT_EQ(run.view->Zoom(), std::min(client.Width() / 400.0f, client.Height() / 300.0f)) << size.cx;
     }
+    // A window shrunk to nothing leaves no client area to fit: the zoom shown stays, and the fit
+    // comes back when the window has room again.
+    const float before = run.view->Zoom();
+    child->MoveWindow(0, 0, 0, 0);
+    KVPumpMessages();
+    CRect empty;
+    run.view->GetClientRect(&empty);
+    ASSERT_TRUE(empty.Width() <= 0 || empty.Height() <= 0);
+    EXPECT_FLOAT_EQ(run.view->Zoom(), before);
+    run.Frame()->SendMessage(WM_COMMAND, ID_FIT_WIDTH, 0);
+    KVPumpMessages();
+    EXPECT_FLOAT_EQ(run.view->Zoom(), before);
+    EXPECT_EQ(run.view->FitMode(), 15);
+    child->MoveWindow(0, 0, 500, 420);
+    KVPumpMessages();
+    CRect back;
+    run.view->GetClientRect(&back);
+    EXPECT_FLOAT_EQ(run.view->Zoom(), back.Width() / 400.0f);
     // A zoom of its own is kept through a resize.
     run.view->SetZoom(2.0f);
     child->MoveWindow(0, 0, 480, 400);
@@ -472,15 +491,24 @@ TEST(View, TheSizeBoxesFollowTheOneTypedAndTheZoomIsShown)
         const char* typed;
         const char* otherBefore;
         const char* otherAfter;
+        const char* refusal = nullptr;
     };
     // The other box gets trunc(its side x typed / typed side); the typed box keeps its text; the raster's own
-    // size leaves the other box alone; a text that is no number counts as 0.
+    // size leaves the other box alone; a text that is no number counts as 0. A side below 0 or beyond the limit,
+    // typed or following from the one typed, is refused with a message and the other box stays.
     const Case cases[] = {
-        {ID_WIDTH_VALUE, "200", "1", "150"},    {ID_WIDTH_VALUE, "399", "1", "299"},
-        {ID_WIDTH_VALUE, "200abc", "1", "150"}, {ID_WIDTH_VALUE, "400", "77", "77"},
-        {ID_WIDTH_VALUE, "0", "1", "0"},        {ID_WIDTH_VALUE, "x", "1", "0"},
-        {ID_HEIGHT_VALUE, "30", "1", "40"},     {ID_HEIGHT_VALUE, "300", "77", "77"},
-        {ID_HEIGHT_VALUE, "-3", "1", "-4"},
+        {ID_WIDTH_VALUE, "200", "1", "150"},
+        {ID_WIDTH_VALUE, "399", "1", "299"},
+        {ID_WIDTH_VALUE, "200abc", "1", "150"},
+        {ID_WIDTH_VALUE, "400", "77", "77"},
+        {ID_WIDTH_VALUE, "0", "1", "0"},
+        {ID_WIDTH_VALUE, "x", "1", "0"},
+        {ID_HEIGHT_VALUE, "30", "1", "40"},
+        {ID_HEIGHT_VALUE, "300", "77", "77"},
+        {ID_HEIGHT_VALUE, "-3", "1", "1", "An image height of -3 pixels is beyond the limit of 0 to 100000"},
+        {ID_WIDTH_VALUE, "99999999999999", "1", "1", "An image width of 2147483647 pixels is beyond"},
+        {ID_HEIGHT_VALUE, "90000", "1", "1", "An image width of 120000 pixels is beyond"},
+        {ID_WIDTH_VALUE, "100000", "1", "75000"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.typed));
@@ -489,7 +517,10 @@ TEST(View, TheSizeBoxesFollowTheOneTypedAndTheZoomIsShown)
         CEdit* other = byWidth ? height : width;
         other->SetWindowText(c.otherBefore);
         typed->SetWindowText(c.typed);
+        kvtest::Responder responder;
+        if (c.refusal) responder.ExpectContaining(c.refusal, IDOK);
         run.view->SendMessage(UM_IMAGE_SIZE_EDITED, 0, byWidth ? 1 : 2);
+        EXPECT_TRUE(responder.Done());
         EXPECT_EQ(other->GetWindowText(), c.otherAfter);
         EXPECT_EQ(typed->GetWindowText(), c.typed);
         // Both boxes stay usable, whatever was typed.

@@ -363,6 +363,83 @@ TEST(Burns, LinesAgainstGoldenPictures)
     }
 }
 
+TEST(Burns, ALongLineBurntTileByTileIsTheLineDrawnWhole)
+{
+    // Lines over several tiles (dotted, dashed, wide, leaving the raster) burn the line drawn at once over its
+    // whole box; the masks stay the size of a tile.
+    struct Case {
+        int x1, y1, x2, y2, style, width;
+    };
+    const Case cases[] = {
+        {5, 7, 1290, 1090, 1, 1},     {5, 7, 1290, 1090, 3, 1},     {1290, 40, 3, 1000, 2, 3},
+        {-300, 600, 1700, 580, 1, 5}, {700, -200, 650, 1500, 4, 2}, {20, 1050, 1250, 1049, 1, 1},
+    };
+    const int W = 1300, H = 1100;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.x1) + "," + std::to_string(c.y1) + " to " + std::to_string(c.x2) + "," +
+                     std::to_string(c.y2));
+        CxImage burnt;
+        ASSERT_TRUE(burnt.Create(W, H, 24));
+        CZQGeoMapView::BurnLine(burnt, c.x1, c.y1, c.x2, c.y2, c.style, c.width, RGB(255, 0, 0));
+        // The same segment drawn once over its whole box.
+        const int w = std::max(std::abs(c.x2 - c.x1), 2), h = std::max(std::abs(c.y2 - c.y1), 2);
+        const int left = std::min(c.x1, c.x2), top = std::max(c.y1, c.y2) - (h - 1);
+        CBitmap whole;
+        ASSERT_TRUE(whole.CreateCompatibleBitmap(nullptr, w, h));
+        {
+            CDC dc;
+            dc.CreateCompatibleDC(nullptr);
+            CBitmap* old = dc.SelectObject(&whole);
+            dc.FillSolidRect(0, 0, w, h, RGB(0, 0, 0));
+            CPen pen(CZQGeoMapView::PenStyleFromIndex(c.style), c.width, RGB(255, 255, 255));
+            CPen* oldPen = dc.SelectObject(&pen);
+            dc.SetBkColor(RGB(0, 0, 0));
+            dc.SetBkMode(OPAQUE);
+            const bool right = c.x1 < c.x2, down = c.y1 < c.y2;
+            dc.MoveTo(right ? 1 : w - 1, down ? 1 : h - 1);
+            dc.LineTo(right ? w - 1 : 1, down ? h - 1 : 1);
+            dc.SelectObject(oldPen);
+            dc.SelectObject(old);
+        }
+        std::vector<std::uint8_t> bits(std::size_t(w) * h * 4);
+        whole.GetBitmapBits(DWORD(bits.size()), bits.data());
+        auto inWhole = [&](int x, int y) {
+            const int mx = x - left, my = y - top;
+            return mx >= 0 && mx < w && my >= 0 && my < h && bits[(std::size_t(my) * w + mx) * 4] != 0;
+        };
+        auto near = [](auto&& lit, int x, int y) {
+            for (int v = -1; v <= 1; ++v)
+                for (int u = -1; u <= 1; ++u)
+                    if (lit(x + u, y + v)) return true;
+            return false;
+        };
+        auto burntAt = [&](int x, int y) {
+            if (x < 0 || y < 0 || x >= W || y >= H) return false;
+            const RGBQUAD q = burnt.GetPixelColor(x, y, false);
+            return q.rgbRed == 255 && q.rgbGreen == 0;
+        };
+        // The line clipped at a tile's edge may enter it a pixel aside: every pixel burnt lies within a pixel of
+        // the whole line and nearly every pixel of the whole line (on the raster) within a pixel of one burnt, and
+        // as many are burnt.
+        long lit = 0, expectedLit = 0, astray = 0, missing = 0;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                if (burntAt(x, y)) {
+                    ++lit;
+                    astray += !near(inWhole, x, y);
+                }
+                if (inWhole(x, y)) {
+                    ++expectedLit;
+                    missing += !near(burntAt, x, y);
+                }
+            }
+        EXPECT_GT(lit, 400);
+        EXPECT_EQ(astray, 0);
+        EXPECT_LE(missing, expectedLit / 100);  // a dot where a tile's edge cuts it
+        EXPECT_LE(std::abs(lit - expectedLit), expectedLit / 50) << lit << " burnt, " << expectedLit << " whole";
+    }
+}
+
 TEST(Burns, SymbolsAgainstGoldenPictures)
 {
     struct Case {

@@ -11,13 +11,17 @@
 #include <string>
 #include <vector>
 
+#include "AnnotationDlg.h"
+#include "DrawStyleDlg.h"
 #include "EditPointsDlg.h"
 #include "RegisterPointDlg.h"
 #include "ShiftCoordDlg.h"
+#include "ZQGeoMapApp.h"
 #include "kv/projection/map_proj.h"
 #include "kv/testing/responder.h"
 #include "kv/testing/run_program.h"
 #include "kv/testing/temp_dir.h"
+#include "kv/testing/text_fit.h"
 #include "kv/testing/ui_driver.h"
 #include "map_run.h"
 
@@ -495,4 +499,73 @@ TEST(Sequence, ARasterFromGdalRegisteredByThreePicksAndResampled)
     EXPECT_EQ(v->m_tool, ToolNone);
     EXPECT_EQ(v->FitMode(), 14);
     EXPECT_NE(run.Doc()->m_nImageWidth, 120);
+
+    // Saved with its TAB file, which names the projection the points were registered in: GDAL reads from it UTM
+    // zone 17 north on WGS 84, which projects as pyproj's does.
+    const std::string out = folder + "/north.tif";
+    ASSERT_TRUE(run.Doc()->SaveRaster(out, CXIMAGE_FORMAT_TIF));
+    {
+        kvtest::Responder responder;
+        responder.ExpectModal("dialog", 7003, [](void* object) -> std::intptr_t {
+            auto* d = static_cast<CDialog*>(object);
+            d->CheckDlgButton(7002, FALSE);
+            d->CheckDlgButton(7003, FALSE);
+            d->CheckDlgButton(7004, TRUE);
+            return IDOK;
+        });
+        responder.ExpectContaining("MapInfo TAB file : ", IDOK);
+        EXPECT_TRUE(run.Doc()->SaveGeoMap());
+        EXPECT_TRUE(responder.Done());
+    }
+    const kvtest::ProgramResult gdal = kvtest::RunProgram(
+        {KV_PYTHON, std::string(KV_ZQGEOMAP_TEST_DIR) + "/../../../imaging/tests/tab_peer.py", folder + "/north.TAB",
+         "utm", "17", "0", "6378137", "298.257223563"});
+    EXPECT_EQ(gdal.exitCode, 0) << gdal.output;
+}
+
+TEST(MapViewerDialogs, TextsFitWithTheirFirstValuesAndTheAboutBoxShowsTheIcon)
+{
+    // A map of UTM coordinates with three points: each dialog as it opens over it shows its texts whole.
+    Picked run(400, 300);
+    ASSERT_NE(run.dlg, nullptr);
+    CZQGeoMapDoc* doc = run.Doc();
+    doc->m_fMinX = 452000.5f;
+    doc->m_fMaxX = 462000.25f;
+    doc->m_fMinY = 5412000.5f;
+    doc->m_fMaxY = 5419500.75f;
+    doc->m_points = {{10, 20, 452100.125, 5419300.5},
+                     {390, 25, 461900.75, 5419250.25},
+                     {200, 290, 457000.5, 5412100.125}};
+    std::string report = kvtest::TextMisfitReport(run.dlg, "Register Point");
+    run.view->SendMessage(WM_COMMAND, ID_EDIT_POINTS, 0);
+    KVPumpMessages();
+    ASSERT_NE(run.view->EditPointsDialog(), nullptr);
+    report += kvtest::TextMisfitReport(run.view->EditPointsDialog(), "Edit registered points");
+    kvtest::Responder responder;
+    responder.ExpectDialog<CDrawStyleDlg>(IDD_DRAW_STYLE, [&](CDrawStyleDlg& d) -> std::intptr_t {
+        report += kvtest::TextMisfitReport(&d, "Draw Style");
+        return IDCANCEL;
+    });
+    run.view->SendMessage(WM_COMMAND, ID_DRAW_OPTION, 0);
+    responder.ExpectDialog<CAnnotationDlg>(IDD_ANNOTATION, [&](CAnnotationDlg& d) -> std::intptr_t {
+        report += kvtest::TextMisfitReport(&d, "Annotations");
+        return IDCANCEL;
+    });
+    run.view->SendMessage(WM_COMMAND, ID_ANNOTATION, 0);
+    responder.ExpectDialog<CShiftCoordDlg>(IDD_SHIFT_COORDINATES, [&](CShiftCoordDlg& d) -> std::intptr_t {
+        report += kvtest::TextMisfitReport(&d, "Shift Coordinates");
+        return IDCANCEL;
+    });
+    run.view->SendMessage(WM_COMMAND, ID_SHIFT_COORDINATES, 0);
+    bool icon = false;
+    responder.ExpectDialog<CZQGeoMapAboutDlg>(IDD_ABOUTBOX, [&](CZQGeoMapAboutDlg& d) -> std::intptr_t {
+        report += kvtest::TextMisfitReport(&d, "About ZQGeoMap");
+        icon = d.m_picture.GetIcon() != nullptr;
+        return IDOK;
+    });
+    run.Frame()->SendMessage(WM_COMMAND, ID_ABOUT, 0);
+    KVPumpMessages();
+    EXPECT_TRUE(responder.Done());
+    EXPECT_TRUE(icon) << "the About box shows the program's icon";
+    EXPECT_EQ(report, "");
 }

@@ -8,6 +8,12 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+
 #include "RegisterPointDlg.h"
 #include "kv/testing/responder.h"
 #include "kv/testing/run_program.h"
@@ -567,4 +573,79 @@ TEST(Print, ThePageShowsTheWindowsPartWithTheBurntOverlays)
     CPrintInfo empty;
     empty.m_printer.pdfPath = kvtest::TestPath("print/empty.pdf");
     EXPECT_TRUE(v->PrintTo(empty));
+}
+
+namespace {
+// The address space this process holds now, in bytes.
+rlim_t addressSpaceNow()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmSize:", 0) == 0) return rlim_t(std::stoull(line.substr(7))) * 1024;
+    return 0;
+}
+}  // namespace
+
+TEST(Print, APageOfABigRasterCopiesOnlyItsOwnPart)
+{
+    // A raster of 256 MB, a red square drawn near its corner: the page prints that corner with the square burnt
+    // in, with far less room left than a copy of the whole raster would take.
+    Opened run(300, 200);
+    ASSERT_NE(run.view, nullptr);
+    sizeWindow(run, 300, 250);
+    CZQGeoMapView* v = run.view;
+    CZQGeoMapDoc* doc = run.Doc();
+    ASSERT_TRUE(doc->m_pImage->Create(8000, 8000, 24));
+    v->SetZoom(1.0f);
+    v->ScrollToPosition(CPoint(0, 0));
+    auto o = std::make_unique<CDrawObject>();
+    o->kind = CDrawObject::Point;
+    o->symbol = 5;
+    o->colour = RGB(255, 0, 0);
+    o->x1 = 40;
+    o->y1 = 40;
+    o->x2 = 80;
+    o->y2 = 80;
+    v->m_objects.push_back(std::move(o));
+    CPrintInfo info;
+    info.m_printer.pdfPath = kvtest::TestPath("print/big.pdf");
+    info.m_printer.dpi = 72;
+    std::filesystem::create_directories(std::filesystem::path(info.m_printer.pdfPath).parent_path());
+    std::filesystem::remove(info.m_printer.pdfPath);
+
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        rlimit limit;
+        getrlimit(RLIMIT_AS, &limit);
+        limit.rlim_cur = addressSpaceNow() + (rlim_t(150) << 20);
+        setrlimit(RLIMIT_AS, &limit);
+        _exit(v->PrintTo(info) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+    const std::string stem = kvtest::TestPath("print/big");
+    const auto r = kvtest::RunProgram({"pdftoppm", "-r", "72", "-png", "-singlefile", info.m_printer.pdfPath, stem});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    CxImage page(stem + ".png", CXIMAGE_FORMAT_PNG);
+    ASSERT_TRUE(page.IsValid());
+    // The scale the child printed at: the page over the window's client area.
+    CDC printer;
+    ASSERT_TRUE(printer.CreatePrinterDC(info.m_printer));
+    CRect client;
+    v->GetClientRect(&client);
+    const double s = std::min(double(printer.GetDeviceCaps(HORZRES)) / client.Width(),
+                              double(printer.GetDeviceCaps(VERTRES)) / client.Height());
+    const int edge = int(std::lround(info.m_printer.marginMm / 25.4 * 72));
+    auto colourAt = [&](double column, double row) {
+        const RGBQUAD q = page.GetPixelColor(long((column + 0.5) * s) + edge, long((row + 0.5) * s) + edge, false);
+        return RGB(q.rgbRed, q.rgbGreen, q.rgbBlue);
+    };
+    const COLORREF square = colourAt(60, 60), raster = colourAt(150, 150);
+    EXPECT_GT(GetRValue(square), 200) << std::hex << square;
+    EXPECT_LT(GetGValue(square) + GetBValue(square), 60) << std::hex << square;
+    EXPECT_LT(GetRValue(raster) + GetGValue(raster) + GetBValue(raster), 40) << std::hex << raster;
 }

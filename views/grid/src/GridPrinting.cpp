@@ -290,6 +290,12 @@ MapInfo CKVGridView::ViewGeoreference()
     info.y1 = DeviceToWorldY(0);
     info.scale = 1.0;
     info.rasterFile.clear();
+    // The side files state the map's UTM zone when the coordinate settings know it (transverse Mercator only).
+    if (m_pDoc && m_pDoc->m_nProjection == 0) {
+        info.projection.zone = m_pDoc->m_nZone;
+        info.projection.south = m_pDoc->m_nHemisphere == 1;
+        info.projection.ellipsoid = m_pDoc->m_nEllipsoid;
+    }
     return info;
 }
 

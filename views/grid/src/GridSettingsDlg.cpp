@@ -131,7 +131,7 @@ void CGridSettingsDlg::writeAll()
     m_bWriting = false;
 }
 
-void CGridSettingsDlg::RefillFromGeometry()
+void CGridSettingsDlg::readGeometry()
 {
     if (m_pGeometry) {
         m_pGeometry->GetLocalGridBounds(m_dUMin, m_dUMax, m_dVMin, m_dVMax);
@@ -143,6 +143,11 @@ void CGridSettingsDlg::RefillFromGeometry()
         m_dU = m_pGeometry->GetDeltaX();
         m_dV = m_pGeometry->GetDeltaY();
     }
+}
+
+void CGridSettingsDlg::RefillFromGeometry()
+{
+    readGeometry();
     writeAll();
 }
 
@@ -162,7 +167,12 @@ void CGridSettingsDlg::enableIterations()
 
 BOOL CGridSettingsDlg::OnInitDialog()
 {
+    // The fields are filled from the grid object before the first exchange writes them: the node-count fields
+    // apply what is written into them, and a count written before the geometry was read would replace its own.
+    readGeometry();
+    m_bWriting = true;
     CDialog::OnInitDialog();
+    m_bWriting = false;
     m_bBlank = m_pGridding->m_bBlank;
     m_bRemoveDuplicates = m_pGridding->m_bRemoveDuplicates;
     m_dLineSpacing = m_pGridding->m_lineSpacing;

@@ -53,6 +53,8 @@ private:
     // Every control into the members; false (the standard message shown) when a field does not read.
     bool readAll();
     void writeAll();
+    // The geometry members from the geometry, no control written.
+    void readGeometry();
     void enableBlanking();
     void enableIterations();
     // A node count typed into its own field: applied when it is a whole number of at least 2.

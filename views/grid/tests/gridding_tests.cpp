@@ -504,12 +504,14 @@ TEST(GridSettings, BadFieldsAreRefusedAndChangeNothing)
             if (c.id == IDC_GS_UMIN) d.OnKillFocusU();
             if (c.id == IDC_GS_NU) d.OnKillFocusNU();
             EXPECT_TRUE(run.responder.Done());
-            EXPECT_EQ(g.m_pGeometry->GetDeltaX(), dx);
-            // A count below 2 is raised to 2 when the field is left.
+            // A count below 2 is raised to 2 when the field is left, and dU follows it.
             if (c.id == IDC_GS_NU && !c.message) {
                 EXPECT_EQ(g.m_pGeometry->GetNU(), 2);
+                EXPECT_GT(g.m_pGeometry->GetDeltaX(), dx);
                 g.m_pGeometry->SetNU(nU);
+                EXPECT_DOUBLE_EQ(g.m_pGeometry->GetDeltaX(), dx);
             } else {
+                EXPECT_EQ(g.m_pGeometry->GetDeltaX(), dx);
                 EXPECT_EQ(g.m_pGeometry->GetNU(), nU);
             }
             d.SetDlgItemText(c.id, before);

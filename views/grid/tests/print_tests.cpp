@@ -60,6 +60,26 @@ int widestDarkRun(const QImage& image)
     return best;
 }
 
+// Save View As into folder/view.png with one side file: the raster type (7002) with georeference (7006), the file,
+// the formats (7003) with only the check box sideFile (7003 world file, 7004 TAB) on, then its report.
+void saveWithSideFile(MapRun& run, const std::string& folder, int sideFile, const char* report)
+{
+    std::filesystem::create_directories(folder);
+    run.responder.ExpectModal("dialog", 7002, [](void* o) -> std::intptr_t {
+        kvtest::ClickItem(static_cast<CDialog*>(o), 7006);
+        return IDOK;
+    });
+    run.responder.ExpectSaveFile(folder + "/view.png");
+    run.responder.ExpectModal("dialog", 7003, [sideFile](void* o) -> std::intptr_t {
+        auto* d = static_cast<CDialog*>(o);
+        for (int box : {7002, 7003, 7004}) d->CheckDlgButton(box, box == sideFile ? 1 : 0);
+        return IDOK;
+    });
+    run.responder.ExpectContaining(report, IDOK);
+    run.view->SendMessage(WM_COMMAND, ID_GRID_SAVE_VIEW, 0);
+    EXPECT_TRUE(run.responder.Done());
+}
+
 }  // namespace
 
 TEST(Printing, APageAtOneToTenThousandMeasuresTrueAndPopplerReadsItsTexts)
@@ -287,25 +307,9 @@ TEST(SaveViewAs, TheGeoreferenceIsTheWindowsAndGdalReadsTheWorldFile)
     EXPECT_DOUBLE_EQ(info.y1, v.DeviceToWorldY(0));
     v.m_rcDevice = device;
     const MapInfo shown = v.ViewGeoreference();
-    // Saved with a world file: the raster type (7002) with georeference (7006), the file, the formats (7003)
-    // with the world file (7003) alone.
+    // Saved with a world file.
     const std::string folder = kvtest::TestPath("saveview");
-    std::filesystem::create_directories(folder);
-    run->responder.ExpectModal("dialog", 7002, [](void* o) -> std::intptr_t {
-        kvtest::ClickItem(static_cast<CDialog*>(o), 7006);
-        return IDOK;
-    });
-    run->responder.ExpectSaveFile(folder + "/view.png");
-    run->responder.ExpectModal("dialog", 7003, [](void* o) -> std::intptr_t {
-        auto* d = static_cast<CDialog*>(o);
-        d->CheckDlgButton(7002, 0);
-        d->CheckDlgButton(7003, 1);
-        d->CheckDlgButton(7004, 0);
-        return IDOK;
-    });
-    run->responder.ExpectContaining("Arcview world File", IDOK);
-    v.SendMessage(WM_COMMAND, ID_GRID_SAVE_VIEW, 0);
-    EXPECT_TRUE(run->responder.Done());
+    saveWithSideFile(*run, folder, 7003, "Arcview world File");
     const QImage picture(QString::fromStdString(folder + "/view.png"));
     ASSERT_FALSE(picture.isNull());
     const auto gdal = kvtest::RunProgram({"gdalinfo", folder + "/view.png"});
@@ -318,6 +322,41 @@ TEST(SaveViewAs, TheGeoreferenceIsTheWindowsAndGdalReadsTheWorldFile)
     // The world file names the corner pixel's centre: GDAL's origin lies half a pixel further out.
     EXPECT_NEAR(ox, shown.x0 - A / 2, 1e-5);
     run->session->changed = FALSE;
+}
+
+// The TAB file saved with the view states the map's UTM zone, hemisphere and ellipsoid when the coordinate
+// settings know them, and plain metres when they do not.
+TEST(SaveViewAs, TheTabFileStatesTheMapsProjectionOrNone)
+{
+    struct Case {
+        const char* name;
+        int zone, hemisphere, ellipsoid, projection;
+        const char* coordSys;
+    };
+    const Case cases[] = {
+        {"zone 33 north, WGS 84", 33, 0, 22, 0,
+         "CoordSys Earth Projection 8,104,\"m\",15.0000000000,0.0000000000,"
+         "0.9996,500000,0\n"},
+        {"zone 19 south, International", 19, 1, 16, 0,
+         "CoordSys Earth Projection 8,999,4,0,0,0,\"m\","
+         "-69.0000000000,0.0000000000,0.9996,500000,10000000\n"},
+        {"not known", 0, -1, -1, 0, "CoordSys NonEarth Units \"m\""},
+        {"polar stereographic", 33, 0, 22, 1, "CoordSys NonEarth Units \"m\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto run = metreMap("savetab");
+        ASSERT_NE(run->view, nullptr);
+        run->doc->m_nZone = c.zone;
+        run->doc->m_nHemisphere = c.hemisphere;
+        run->doc->m_nEllipsoid = c.ellipsoid;
+        run->doc->m_nProjection = c.projection;
+        const std::string folder = kvtest::TestPath("savetab" + std::to_string(&c - cases));
+        saveWithSideFile(*run, folder, 7004, "MapInfo TAB file");
+        const std::string tab = kvtest::ReadBytes(folder + "/view.TAB");
+        EXPECT_NE(tab.find(c.coordSys), std::string::npos) << tab;
+        run->session->changed = FALSE;
+    }
 }
 
 TEST(Printing, TheMeshStaysOnTheMapOnPaper)

@@ -1,0 +1,130 @@
+// The first grid a user meets: the geometry the Grid Settings dialog opens on after a change of data, a zoom and a
+// grid made, and the dialog's own fields equal to what its Default button gives.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "GridSettingsDlg.h"
+#include "grid_test_util.h"
+#include "kv/gridding/grid_layout.h"
+
+using namespace kvgridtest;
+
+namespace {
+
+// Five lines along X, 100 m apart, of 81 locations 25 m apart (2 km by 400 m), at UTM coordinates.
+std::vector<std::vector<Location>> gravityLayout()
+{
+    std::vector<std::vector<Location>> out;
+    for (int l = 0; l < 5; ++l) {
+        std::vector<Location> line;
+        for (int k = 0; k < 81; ++k) {
+            const double x = 452000 + 25.0 * k, y = 5412000 + 100.0 * l;
+            line.push_back({x, y, 980837.8 - 0.004 * k + 0.01 * l});
+        }
+        out.push_back(line);
+    }
+    return out;
+}
+
+struct Shown {
+    double dU = 0, dV = 0;
+    int nU = 0, nV = 0;
+    bool operator==(const Shown&) const = default;
+};
+
+Shown shown(const CGridSettingsDlg& d)
+{
+    return {d.m_dU, d.m_dV, d.m_nU, d.m_nV};
+}
+
+Shown fieldsOf(CGridSettingsDlg& d)
+{
+    Shown s;
+    s.dU = std::stod(d.GetDlgItemText(IDC_GS_DU));
+    s.dV = std::stod(d.GetDlgItemText(IDC_GS_DV));
+    s.nU = std::stoi(d.GetDlgItemText(IDC_GS_NU));
+    s.nV = std::stoi(d.GetDlgItemText(IDC_GS_NV));
+    return s;
+}
+
+}  // namespace
+
+// The 2 km by 400 m survey: 25 m between locations and 100 m between lines give cells of 12.5 by 50 m, 161 by 9
+// nodes, in the fields the dialog opens with and again after Default; a grid made with counts the user typed is
+// what the dialog opens on next time.
+TEST(FirstGrid, TheDialogOpensOnTheAutomaticCellsAndNextTimeOnTheGridMade)
+{
+    MapRun run(surveyFile("first.kvt", gravityLayout()));
+    ASSERT_NE(run.view, nullptr);
+    CKVGridding& g = *run.doc->m_pGridding;
+    const Shown automatic{12.5, 50, 161, 9};
+    run.responder.ExpectDialog<CGridSettingsDlg>(IDD_GRID_SETTINGS, [&](CGridSettingsDlg& d) {
+        EXPECT_EQ(shown(d), automatic);
+        EXPECT_EQ(fieldsOf(d), automatic);
+        d.OnDefault();
+        EXPECT_EQ(fieldsOf(d), automatic);
+        typeInto(d, IDC_GS_NU, "401");
+        return IDOK;
+    });
+    run.view->OnInterpolate();
+    ASSERT_TRUE(g.m_bHasGrid);
+    EXPECT_EQ(g.GetNU(), 401);
+    EXPECT_EQ(g.GetNV(), 9);
+    EXPECT_FLOAT_EQ(g.GetDeltaU(), 5.0f);
+    run.responder.ExpectDialog<CGridSettingsDlg>(IDD_GRID_SETTINGS, [&](CGridSettingsDlg& d) {
+        EXPECT_EQ(fieldsOf(d), (Shown{5, 50, 401, 9}));
+        return IDCANCEL;
+    });
+    run.view->OnInterpolate();
+    EXPECT_EQ(g.m_pGeometry->GetNU(), 401);
+}
+
+// What UpdateDefaults leaves for the dialog after each thing that can happen between two grids.
+TEST(FirstGrid, UpdateDefaultsAfterADataChangeAZoomAndAGridMade)
+{
+    struct Case {
+        const char* name;
+        std::function<void(CKVGridDoc&)> happen;
+        Shown want;  // counts 0: not compared (the zoom's extent decides them)
+    };
+    const std::vector<Case> cases = {
+        {"nothing after the grid was made", [](CKVGridDoc&) {}, {5, 25, 401, 17}},
+        {"the data changed", [](CKVGridDoc& d) { d.m_pGridding->m_bDataChanged = TRUE; }, {12.5, 50, 161, 9}},
+        {"a zoom to the west half",
+         [](CKVGridDoc& d) {
+             d.m_dAxisX0 = 451990;
+             d.m_dAxisX1 = 453010;
+             d.m_dAxisY0 = 5411990;
+             d.m_dAxisY1 = 5412410;
+             d.SetClipToFrame(TRUE);
+         },
+         {5, 25, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MapRun run(surveyFile("defaults.kvt", gravityLayout()));
+        ASSERT_NE(run.view, nullptr);
+        CKVGridDoc& doc = *run.doc;
+        CKVGridding& g = *doc.m_pGridding;
+        run.responder.ExpectDialog<CGridSettingsDlg>(IDD_GRID_SETTINGS, [&](CGridSettingsDlg& d) {
+            d.SetDlgItemText(IDC_GS_DU, "5");
+            d.OnKillFocusDU();
+            d.SetDlgItemText(IDC_GS_DV, "25");
+            d.OnKillFocusDV();
+            return IDOK;
+        });
+        run.view->OnInterpolate();
+        ASSERT_EQ(g.GetNU(), 401);
+        ASSERT_EQ(g.GetNV(), 17);
+        c.happen(doc);
+        ASSERT_TRUE(doc.UpdateGriddingDefaults());
+        const Shown now{g.m_pGeometry->GetDeltaX(), g.m_pGeometry->GetDeltaY(), g.m_pGeometry->GetNU(),
+                        g.m_pGeometry->GetNV()};
+        EXPECT_DOUBLE_EQ(now.dU, c.want.dU);
+        EXPECT_DOUBLE_EQ(now.dV, c.want.dV);
+        if (c.want.nU) EXPECT_EQ(now.nU, c.want.nU);
+        if (c.want.nV) EXPECT_EQ(now.nV, c.want.nV);
+        if (!c.want.nU) EXPECT_LT(now.nU, 401);
+    }
+}
