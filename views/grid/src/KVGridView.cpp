@@ -26,6 +26,7 @@
 #include "kv/ui/image.h"
 #include "kv/ui/msgmap.h"
 #include "kv/ui/view_host.h"
+#include "kv/uikit/BusyWork.h"
 #include "kv/user_messages.h"
 
 using namespace kvgrid;
@@ -991,22 +992,33 @@ LRESULT CKVGridView::OnText(WPARAM, LPARAM lParam)
         afterWindowChange(TRUE);
         return 0;
     case GridText::Progress:
-        if (CStatusBar* bar = statusBar()) setPane(bar, 0, "Interpolating...");
         m_nProgress = position;
+        showProgress("Interpolating...");
         return 0;
     case GridText::Start:
-    case GridText::Other:
-        if (CStatusBar* bar = statusBar()) setPane(bar, 0, "Interpolating...");
-        return 0;
+    case GridText::Other: showProgress("Interpolating..."); return 0;
     }
     return 0;
 }
 
 LRESULT CKVGridView::OnBlankingProgress(WPARAM, LPARAM lParam)
 {
-    if (CStatusBar* bar = statusBar()) setPane(bar, 0, "Analyzing data...");
     if (lParam) m_nProgress = std::atoi(reinterpret_cast<const char*>(lParam));
+    showProgress("Analyzing data...");
     return 0;
+}
+
+void CKVGridView::showProgress(const char* message)
+{
+    if (!m_pProgress) {
+        if (CStatusBar* bar = statusBar()) setPane(bar, 0, message);
+        return;
+    }
+    if (m_strProgressText != message) {
+        m_strProgressText = message;
+        m_pProgress->SetText(message);
+    }
+    m_pProgress->SetPos(m_nProgress);
 }
 
 LRESULT CKVGridView::OnModelessClose(WPARAM, LPARAM)
@@ -1571,7 +1583,19 @@ void CKVGridView::OnInterpolate()
     CGridSettingsDlg dialog(m_pDoc->m_pGridding);
     if (dialog.DoModal() != IDOK) return;
     m_bShowGrid = FALSE;
-    if (m_pDoc->Interpolate(GetSafeHwnd())) m_bShowGrid = TRUE;
+    Invalidate(FALSE);
+    {
+        // The map shows without its grid and the dialog is gone before the work starts; the status bar shows
+        // its progress while it runs, and input given meanwhile is dropped.
+        CBusyWork busy;
+        m_nProgress = 0;
+        m_strProgressText.clear();
+        m_pProgress = std::make_unique<kvgridhost::Progress>("", 100, 100, FALSE, 0);
+        m_pProgress->SetRange(0, 100, 1);
+        if (m_pDoc->Interpolate(GetSafeHwnd())) m_bShowGrid = TRUE;
+        m_pProgress->Clear();
+        m_pProgress.reset();
+    }
     if (m_bShowGrid) m_pDoc->ComputeNodeClasses(m_pDoc->m_dValueMin, m_pDoc->m_dValueMax, m_pDoc->m_nClassMode);
     if (m_bShowGrid) m_pContour->ComputeLevels();
     BuildMapBitmap();
