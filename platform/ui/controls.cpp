@@ -24,6 +24,7 @@
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -89,12 +90,23 @@ void TabChanged(QTabWidget* tab, int now)
 
 // Keeps the tab bar clear of a window's caption-icon button that sits over its right end (the pin of a modeless
 // dialog): the bar ends, with its scroll arrows, left of the button.
+// The room the tab widget keeps right of its bar (it lays out by the corner widget's size hint).
+class TabCornerRoom : public QWidget {
+public:
+    explicit TabCornerRoom(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
+    QSize sizeHint() const override { return {width, 2}; }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+    int width = 0;
+};
+
 class TabCornerKeeper : public QObject {
 public:
     explicit TabCornerKeeper(QTabWidget* tab) : QObject(tab), m_tab(tab) { }
     bool eventFilter(QObject*, QEvent* e) override
     {
-        if (e->type() == QEvent::Show || e->type() == QEvent::Resize || e->type() == QEvent::Move) keepClear();
+        // Checked once the event is handled: the window places its button on its own show and resize.
+        if (e->type() == QEvent::Show || e->type() == QEvent::Resize)
+            QTimer::singleShot(0, this, [this] { keepClear(); });
         return false;
     }
 
@@ -110,20 +122,16 @@ private:
             const QRect button(pin->mapTo(window, QPoint(0, 0)), pin->size());
             if (band.intersects(button)) overlap = band.right() - button.left() + 3;
         }
-        QWidget* corner = m_tab->cornerWidget(Qt::TopRightCorner);
-        if (overlap <= 0) {
-            if (corner) corner->setFixedWidth(0);
-            return;
-        }
-        if (!corner) {
-            corner = new QWidget(m_tab);
-            corner->setAttribute(Qt::WA_TransparentForMouseEvents);
-            m_tab->setCornerWidget(corner, Qt::TopRightCorner);
-        }
-        if (corner->width() != overlap || corner->minimumHeight() < 1) {
-            corner->setFixedSize(overlap, 1);
-            corner->show();
-        }
+        auto* corner = dynamic_cast<TabCornerRoom*>(m_tab->cornerWidget(Qt::TopRightCorner));
+        const int now = corner ? corner->width : 0;
+        overlap = std::max(overlap, 0);
+        if (overlap == now) return;
+        if (!corner) corner = new TabCornerRoom(m_tab);
+        corner->width = overlap;
+        corner->setFixedSize(overlap, 2);
+        // Set again: the tab widget lays its bar out anew when its corner widget is set.
+        m_tab->setCornerWidget(corner, Qt::TopRightCorner);
+        corner->show();
     }
     QTabWidget* m_tab;
 };
