@@ -1117,8 +1117,12 @@ void CKVGridView::OnSize(UINT type, int cx, int cy)
             const long long s = static_cast<long long>(v) * now / before;
             return static_cast<int>(std::clamp<long long>(s, INT_MIN, INT_MAX));
         };
-        if (m_bShowLegend)
+        if (m_bShowLegend) {
             m_pLegend->SetPosition(scaled(m_pLegend->m_x, cx, oldWidth), scaled(m_pLegend->m_y, cy, oldHeight));
+            // Its size follows the window too: a legend sized for a larger window would be cut at the bottom.
+            if (cx > 0 && cy > 0 && oldWidth > 0 && oldHeight > 0 && (cx != oldWidth || cy != oldHeight))
+                m_pLegend->m_bReset = TRUE;
+        }
         auto keepPlace = [&](int& x, int& y) {
             x = scaled(x, cx, oldWidth);
             y = scaled(y, cy, oldHeight);

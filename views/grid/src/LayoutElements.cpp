@@ -157,6 +157,7 @@ void CLegendElement::Draw(CDC* dc)
     PixelsPerMillimetre(dc->GetDeviceCaps(HORZSIZE), dc->GetDeviceCaps(VERTSIZE), dc->GetDeviceCaps(HORZRES),
                         dc->GetDeviceCaps(VERTRES), &ppmX, &ppmY);
     RECT R;
+    const bool sized = !printing && m_bReset;
     if (printing) {
         R = printerRect(dc, m_pView, m_rect, m_x, m_y);
     } else {
@@ -261,6 +262,13 @@ void CLegendElement::Draw(CDC* dc)
     dc->SetTextColor(oldText);
     dc->SelectObject(oldFont);
     if (!printing && !m_bDirect) {
+        // A legend sized anew (shown, or its window resized) stays inside the window: its place moves left or up
+        // by what would be cut.
+        if (sized) {
+            const SIZE s = clientSize(m_pView);
+            m_x = std::max(0, std::min<int>(m_x, s.cx - (R.right - R.left) - 1));
+            m_y = std::max(0, std::min<int>(m_y, s.cy - (R.bottom - R.top) - 1));
+        }
         m_rect = R;
         m_tracker.m_rect = offset(R, m_x, m_y);
     }
