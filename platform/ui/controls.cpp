@@ -54,6 +54,16 @@ LRESULT notifyHdr(QWidget* w, NMHDR& hdr, int code)
     return c ? c->KVNotifyParent(hdr, code) : 0;
 }
 
+// A read-only edit looks as Windows draws one: on the dialog's face colour, not the white of a field that takes
+// typing.
+void LookReadOnly(QWidget* edit, bool readOnly)
+{
+    QPalette p = edit->palette();
+    const QPalette standard = QApplication::palette(edit);
+    p.setColor(QPalette::Base, readOnly ? standard.color(QPalette::Window) : standard.color(QPalette::Base));
+    edit->setPalette(p);
+}
+
 // The tab shown when the owner was last told; the tab control's own changes (SetCurSel, items added or removed)
 // keep it, so that a change the user makes is told from the tab the user leaves.
 void rememberTab(QTabWidget* tab)
@@ -349,6 +359,7 @@ QWidget* MakeControlWidget(KVCtl kind, const std::string& text, DWORD style, QWi
             auto* e = new QPlainTextEdit(parent);
             e->setPlainText(t);
             e->setReadOnly(style & ES_READONLY);
+            LookReadOnly(e, style & ES_READONLY);
             e->setLineWrapMode(style & (WS_HSCROLL | ES_AUTOHSCROLL) ? QPlainTextEdit::NoWrap
                                                                      : QPlainTextEdit::WidgetWidth);
             e->setTabChangesFocus(true);
@@ -357,6 +368,7 @@ QWidget* MakeControlWidget(KVCtl kind, const std::string& text, DWORD style, QWi
         } else {
             auto* e = new QLineEdit(t, parent);
             e->setReadOnly(style & ES_READONLY);
+            LookReadOnly(e, style & ES_READONLY);
             if (style & ES_PASSWORD) e->setEchoMode(QLineEdit::Password);
             if (style & ES_NUMBER) e->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), e));
             if (style & ES_CENTER)
@@ -728,6 +740,7 @@ void CEdit::SetReadOnly(BOOL readOnly)
         e->setReadOnly(readOnly);
     else if (auto* p = as<QPlainTextEdit>(this))
         p->setReadOnly(readOnly);
+    if (QWidget* w = Widget()) kvui::LookReadOnly(w, readOnly);
     m_style = readOnly ? (m_style | ES_READONLY) : (m_style & ~ES_READONLY);
 }
 
