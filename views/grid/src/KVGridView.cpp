@@ -947,10 +947,7 @@ void CKVGridView::UpdateStatusLocation(int line, int record)
     std::snprintf(text, sizeof text, "Y:%.2f", m_pDoc->GetY(line, record));
     setPane(bar, 3, text);
     m_pDoc->GetDataDecimals(m_nDataDigits);
-    const int digits = std::clamp(m_nDataDigits, 0, 20);
-    char value[96];
-    std::snprintf(value, sizeof value, m_bDataExp ? " %.*e " : " %.*f ", digits, m_pDoc->GetValue(line, record));
-    std::string v = value;
+    std::string v = FormatLabelValue(m_pDoc->GetValue(line, record), m_bDataExp, std::clamp(m_nDataDigits, 0, 20));
     v.erase(0, v.find_first_not_of(' '));
     v.erase(v.find_last_not_of(' ') + 1);
     setPane(bar, 4, "Data:" + v);
