@@ -41,6 +41,8 @@ CKVGridView::SavedLayout CKVGridView::saveLayout() const
     SavedLayout s;
     s.device = m_rcDevice;
     s.client = m_rcClient;
+    s.scaleX = m_dScaleX;
+    s.scaleY = m_dScaleY;
     s.mark = m_ptMark;
     s.legend = {m_pLegend->m_x, m_pLegend->m_y};
     s.scaleBar = {m_pScaleBar->m_x, m_pScaleBar->m_y};
@@ -53,6 +55,10 @@ void CKVGridView::restoreLayout(const SavedLayout& s)
 {
     m_rcDevice = s.device;
     m_rcClient = s.client;
+    // The window's own pixels per millimetre: the printer's would size what is drawn next (an export, a layer)
+    // for the page until a relayout.
+    m_dScaleX = s.scaleX;
+    m_dScaleY = s.scaleY;
     m_ptMark = s.mark;
     if (m_bShowLegend) m_pLegend->SetPosition(s.legend.x, s.legend.y);
     if (m_bDrawScale) m_pScaleBar->m_x = s.scaleBar.x, m_pScaleBar->m_y = s.scaleBar.y;

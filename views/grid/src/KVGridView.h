@@ -302,8 +302,11 @@ private:
     void afterWindowChange(BOOL full);
     void selectLocation(int line, int record);
     // What a printed page changes and puts back.
+    // What drawing a page changes: the map's rectangles, the pixels per millimetre (which size symbols, the mark
+    // and the margins), the elements' places.
     struct SavedLayout {
         RECT device, client;
+        double scaleX, scaleY;
         POINT mark, legend, scaleBar, text, arrow;
     };
     SavedLayout saveLayout() const;

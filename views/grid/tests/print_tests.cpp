@@ -191,8 +191,8 @@ TEST(Printing, LayersWithoutAGridSayItAfterThePageAndSwitchOff)
     // The page without the two switches.
     RecordingContext plain(true);
     v.OnDraw(&plain.dc);
-    // The page's scale stays with the view until the window paints again.
-    EXPECT_GT(v.m_dScaleX, scaleX);
+    // The page's scale does not stay with the view: what is drawn next is drawn for the window.
+    EXPECT_EQ(v.m_dScaleX, scaleX);
     run->Paint();
     EXPECT_EQ(v.m_dScaleX, scaleX);
     v.m_bShowGrid = v.m_bShowContours = TRUE;
@@ -249,6 +249,46 @@ TEST(Printing, ThePreviewShowsOneInkedPageAndTheWindowKeepsItsElements)
     EXPECT_TRUE(run->responder.Done());
     EXPECT_EQ(v.m_pNorthArrow->m_x, 321);
     EXPECT_TRUE(v.m_bDrawingToDC);
+    run->session->changed = FALSE;
+}
+
+// What a print preview changes to draw its page at the printer's resolution (the scales that size symbols, the
+// mark and the margins) is put back: the view exported after a preview is the view exported without one, pixel for
+// pixel.
+TEST(Printing, SaveViewAsAfterAPreviewIsSaveViewAsWithoutOne)
+{
+    auto run = metreMap("afterpreview");
+    ASSERT_NE(run->view, nullptr);
+    CKVGridView& v = *run->view;
+    v.m_bShowCurLocation = TRUE;
+    v.OnShowLegend();
+    run->Paint();
+    const auto exported = [&] {
+        CDC memory;
+        memory.CreateCompatibleDC(nullptr);
+        CBitmap bitmap;
+        bitmap.CreateCompatibleBitmap(&memory, 800, 600);
+        CBitmap* old = memory.SelectObject(&bitmap);
+        v.SendMessage(UM_DRAW_TO_DC, reinterpret_cast<WPARAM>(&memory), 0);
+        memory.SelectObject(old);
+        std::vector<COLORREF> pixels;
+        for (int y = 0; y < bitmap.GetSize().cy; ++y)
+            for (int x = 0; x < bitmap.GetSize().cx; ++x) pixels.push_back(bitmap.GetPixel(x, y));
+        return pixels;
+    };
+    const std::vector<COLORREF> before = exported();
+    const double scaleX = v.m_dScaleX, scaleY = v.m_dScaleY;
+    run->responder.ExpectModal("preview", 0, [](void*) -> std::intptr_t { return IDOK; });
+    v.SendMessage(WM_COMMAND, ID_FILE_PRINT_PREVIEW, 0);
+    EXPECT_TRUE(run->responder.Done());
+    EXPECT_EQ(v.m_dScaleX, scaleX);
+    EXPECT_EQ(v.m_dScaleY, scaleY);
+    const std::vector<COLORREF> after = exported();
+    ASSERT_EQ(after.size(), before.size());
+    long differ = 0;
+    for (std::size_t i = 0; i < before.size(); ++i) differ += before[i] != after[i];
+    EXPECT_EQ(differ, 0);
+    EXPECT_GT(std::count(before.begin(), before.end(), RGB(255, 255, 255)), 1000) << "a picture was drawn";
     run->session->changed = FALSE;
 }
 
