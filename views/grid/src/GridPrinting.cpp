@@ -138,6 +138,16 @@ void CKVGridView::DrawMapDirect(CDC* dc, std::vector<std::string>* prompts)
         in.x1 = m_pDoc->m_dAxisX1;
         in.y0 = m_pDoc->m_dAxisY0;
         in.y1 = m_pDoc->m_dAxisY1;
+        // A map the window draws without its true proportions keeps the window's proportions on paper: filling
+        // the page would draw a wide survey as a tall column on a portrait page.
+        const int windowW = m_rcDevice.right - m_rcDevice.left, windowH = m_rcDevice.top - m_rcDevice.bottom;
+        if (!m_bProportional && m_fScaleFactor == 0 && windowW > 0 && windowH > 0) {
+            in.proportional = TRUE;
+            in.x0 = 0;
+            in.x1 = windowW;
+            in.y0 = 0;
+            in.y1 = windowH;
+        }
         MapLayout previous;
         const MapLayout out = ComputeMapLayout(in, previous);
         m_rcClient = out.client;

@@ -148,7 +148,7 @@ TEST(Printing, APageAtOneToTenThousandMeasuresTrueAndPopplerReadsItsTexts)
     run->session->changed = FALSE;
 }
 
-TEST(Printing, TheLegendsShareOfThePageEndsTheMapArea)
+TEST(Printing, TheLegendsShareOfThePageEndsTheMapAreaAndTheMapKeepsTheWindowsProportions)
 {
     auto run = metreMap("legendshare");
     ASSERT_NE(run->view, nullptr);
@@ -156,6 +156,8 @@ TEST(Printing, TheLegendsShareOfThePageEndsTheMapArea)
     struct Case {
         BOOL legend, vertical;
     } cases[] = {{TRUE, TRUE}, {TRUE, FALSE}, {FALSE, TRUE}};
+    const double window = double(v.m_rcDevice.right - v.m_rcDevice.left) /
+                          double(v.m_rcDevice.top - v.m_rcDevice.bottom);
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.legend) + std::to_string(c.vertical));
         v.m_bShowLegend = c.legend;
@@ -173,10 +175,15 @@ TEST(Printing, TheLegendsShareOfThePageEndsTheMapArea)
                                     &sy);
         const int w = c.legend && c.vertical ? static_cast<int>(4960 * double(0.85f)) : 4960;
         const int h = c.legend && !c.vertical ? static_cast<int>(7016 * double(0.8f)) : 7016;
+        // Within the share and its margins the map keeps the window's proportions, from its lower-left corner.
         EXPECT_EQ(frame.args[0], static_cast<int>(5 * sx));
-        EXPECT_EQ(frame.args[2], w - static_cast<int>(5 * sx));
-        EXPECT_EQ(frame.args[1], static_cast<int>(5 * sy));
+        EXPECT_LE(frame.args[2], w - static_cast<int>(5 * sx));
+        EXPECT_GE(frame.args[1], static_cast<int>(5 * sy));
         EXPECT_EQ(frame.args[3], h - static_cast<int>(5 * sy));
+        EXPECT_TRUE(frame.args[2] == w - static_cast<int>(5 * sx) || frame.args[1] == static_cast<int>(5 * sy))
+            << "one side fills the share";
+        const double paper = double(frame.args[2] - frame.args[0]) / (frame.args[3] - frame.args[1]);
+        EXPECT_NEAR(paper / window, 1.0, 0.02);
     }
     run->session->changed = FALSE;
 }
