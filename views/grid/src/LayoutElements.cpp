@@ -265,9 +265,14 @@ void CLegendElement::Draw(CDC* dc)
         // A legend sized anew (shown, or its window resized) stays inside the window: its place moves left or up
         // by what would be cut.
         if (sized) {
+            // Never onto the map, though: a legend wider than its room is cut at the window's edge rather than
+            // laid over the map.
             const SIZE s = clientSize(m_pView);
+            const RECT map = m_pView ? m_pView->m_rcDevice : RECT{0, 0, 0, 0};  // left, yBottom, right, yTop
             m_x = std::max(0, std::min<int>(m_x, s.cx - (R.right - R.left) - 1));
             m_y = std::max(0, std::min<int>(m_y, s.cy - (R.bottom - R.top) - 1));
+            if (m_bVertical && m_pView && m_pView->m_bShowLegend) m_x = std::max<int>(m_x, map.right + 1);
+            if (!m_bVertical && m_pView && m_pView->m_bShowLegend) m_y = std::max<int>(m_y, map.top + 1);
         }
         m_rect = R;
         m_tracker.m_rect = offset(R, m_x, m_y);
