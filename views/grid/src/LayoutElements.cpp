@@ -202,6 +202,12 @@ void CLegendElement::Draw(CDC* dc)
     if (m_bVertical) {
         int bw = m_bReset ? static_cast<int>(11 * ppmX)
                           : (m_bShowWeight ? (R.right - R.left) - 4 * g - C - V : (R.right - R.left) - 3 * g - V);
+        if (sized && m_pView && m_pView->m_bShowLegend) {
+            // A legend sized anew fits between the map and the window's edge: its swatches narrow rather than
+            // its labels being cut.
+            const int room = clientSize(m_pView).cx - (m_pView->m_rcDevice.right + 1) - 1;
+            bw = std::min(bw, room - (C + 4 * g + V));
+        }
         bw = std::max(bw, 1);
         const int bh = std::max((R.bottom - R.top - T) / 48, 1);
         m_rcBox = {0, 0, bw, bh};

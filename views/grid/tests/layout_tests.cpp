@@ -450,6 +450,7 @@ TEST(LayoutElements, TheLegendStaysInItsRoomBesideOrBelowTheMap)
         {"beside, 800 x 600", 800, 600, true, 0, 0, false},
         {"beside, wide and low", 1200, 300, true, 0, 0, false},
         {"beside, narrow and tall", 620, 700, true, 0, 0, false},
+        {"beside, a small window: narrower swatches", 420, 300, true, 0, 0, false},
         {"beside, placed again while shown", 800, 600, true, 0, 0, true},
         {"beside, the window tiled smaller", 1000, 700, true, 600, 350, false},
         {"below, 800 x 600", 800, 600, false, 0, 0, false},
