@@ -7,7 +7,9 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -52,10 +54,44 @@ public:
         layout->addWidget(m_scroll, 1);
         m_alive = frame->KVAdoptedAlive();
         show();
+        m_scroll->viewport()->installEventFilter(this);
+    }
+
+protected:
+    // Unzoomed, the pages shown fit the window whole: a new size of the pages' area shows them anew.
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() == QEvent::Resize && m_scroll && watched == m_scroll->viewport() && previewing() && m_zoom == 0 &&
+            count() > 0) {
+            const QSize now = m_scroll->viewport()->size();
+            if (now != m_fittedTo) {
+                m_fittedTo = now;
+                QTimer::singleShot(0, this, [this] {
+                    if (previewing() && m_zoom == 0) show();
+                });
+            }
+        }
+        return QWidget::eventFilter(watched, e);
     }
 
 private:
+    // A resize that arrives after the preview ended finds its pages gone.
+    bool previewing() const
+    {
+        return m_alive && *m_alive && m_frame->KVInPreview() && m_frame->KVPreviewPages() == &m_preview;
+    }
     int count() const { return static_cast<int>(m_preview.pages.size()); }
+    // The scale at which `shown` pages side by side fit the scroll area whole (never above their own size); their
+    // own size while the area has none yet.
+    double fitScale(int shown) const
+    {
+        if (shown <= 0 || count() == 0) return 1.0;
+        const QImage& image = kvui::ImageOf(*m_preview.pages[static_cast<std::size_t>(m_first)]);
+        const QSize room = m_scroll->viewport()->size() - QSize(24 * shown, 24);
+        if (image.isNull() || room.width() < 50 || room.height() < 50) return 1.0;
+        return std::min({1.0, static_cast<double>(room.width()) / (shown * image.width()),
+                         static_cast<double>(room.height()) / image.height()});
+    }
     void turn(int by)
     {
         m_first = std::clamp(m_first + by, 0, std::max(count() - 1, 0));
@@ -81,8 +117,8 @@ private:
     {
         auto* strip = new QWidget;
         auto* pagesRow = new QHBoxLayout(strip);
-        const double scale = m_zoom == 0 ? 1.0 : m_zoom == 1 ? 1.6 : 2.5;
         const int last = std::min(count(), m_first + (m_twoPages ? 2 : 1));
+        const double scale = fitScale(last - m_first) * (m_zoom == 0 ? 1.0 : m_zoom == 1 ? 1.6 : 2.5);
         for (int i = m_first; i < last; ++i) {
             const QImage& image = kvui::ImageOf(*m_preview.pages[static_cast<std::size_t>(i)]);
             auto* l = new QLabel(strip);
@@ -114,6 +150,7 @@ private:
     QPushButton *m_printButton = nullptr, *m_next = nullptr, *m_prev = nullptr, *m_two = nullptr, *m_zoomIn = nullptr,
                 *m_zoomOut = nullptr;
     int m_first = 0, m_zoom = 0;
+    QSize m_fittedTo;
     bool m_twoPages = false;
 };
 

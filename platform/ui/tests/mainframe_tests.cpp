@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 
 #include <stdexcept>
@@ -813,6 +814,17 @@ TEST(PrintPreview, TheCommandsTurnTwoUpZoomAndClose)
         EXPECT_EQ(counter(), "Page 1 of 3");
         EXPECT_FALSE(buttonNamed("Prev Page")->isEnabled());
         EXPECT_TRUE(buttonNamed("Print...")->isEnabled());
+        // Unzoomed, the page shows whole in the frame's page area.
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        const QList<QScrollArea*> areas = pages->findChildren<QScrollArea*>();
+        EXPECT_EQ(areas.size(), 1);
+        if (areas.isEmpty()) return IDOK;
+        const QSize room = areas[0]->viewport()->size();
+        for (QLabel* l : pages->findChildren<QLabel*>(QStringLiteral("kvpreviewpage"))) {
+            if (!l->isVisibleTo(pages)) continue;
+            EXPECT_LE(l->pixmap().height(), room.height()) << "the page is cut at the bottom";
+            EXPECT_LE(l->pixmap().width(), room.width()) << "the page is cut at the right";
+        }
         const std::vector<int> one = shown();
         EXPECT_EQ(one.size(), 1u);
         if (one.empty()) return IDOK;
