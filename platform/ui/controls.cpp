@@ -24,6 +24,7 @@
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -51,6 +52,16 @@ LRESULT notifyHdr(QWidget* w, NMHDR& hdr, int code)
 {
     CWnd* c = CWnd::FromWidget(w);
     return c ? c->KVNotifyParent(hdr, code) : 0;
+}
+
+// A read-only edit looks as Windows draws one: on the dialog's face colour, not the white of a field that takes
+// typing.
+void LookReadOnly(QWidget* edit, bool readOnly)
+{
+    QPalette p = edit->palette();
+    const QPalette standard = QApplication::palette(edit);
+    p.setColor(QPalette::Base, readOnly ? standard.color(QPalette::Window) : standard.color(QPalette::Base));
+    edit->setPalette(p);
 }
 
 // The tab shown when the owner was last told; the tab control's own changes (SetCurSel, items added or removed)
@@ -89,12 +100,23 @@ void TabChanged(QTabWidget* tab, int now)
 
 // Keeps the tab bar clear of a window's caption-icon button that sits over its right end (the pin of a modeless
 // dialog): the bar ends, with its scroll arrows, left of the button.
+// The room the tab widget keeps right of its bar (it lays out by the corner widget's size hint).
+class TabCornerRoom : public QWidget {
+public:
+    explicit TabCornerRoom(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
+    QSize sizeHint() const override { return {width, 2}; }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+    int width = 0;
+};
+
 class TabCornerKeeper : public QObject {
 public:
     explicit TabCornerKeeper(QTabWidget* tab) : QObject(tab), m_tab(tab) { }
     bool eventFilter(QObject*, QEvent* e) override
     {
-        if (e->type() == QEvent::Show || e->type() == QEvent::Resize || e->type() == QEvent::Move) keepClear();
+        // Checked once the event is handled: the window places its button on its own show and resize.
+        if (e->type() == QEvent::Show || e->type() == QEvent::Resize)
+            QTimer::singleShot(0, this, [this] { keepClear(); });
         return false;
     }
 
@@ -110,20 +132,16 @@ private:
             const QRect button(pin->mapTo(window, QPoint(0, 0)), pin->size());
             if (band.intersects(button)) overlap = band.right() - button.left() + 3;
         }
-        QWidget* corner = m_tab->cornerWidget(Qt::TopRightCorner);
-        if (overlap <= 0) {
-            if (corner) corner->setFixedWidth(0);
-            return;
-        }
-        if (!corner) {
-            corner = new QWidget(m_tab);
-            corner->setAttribute(Qt::WA_TransparentForMouseEvents);
-            m_tab->setCornerWidget(corner, Qt::TopRightCorner);
-        }
-        if (corner->width() != overlap || corner->minimumHeight() < 1) {
-            corner->setFixedSize(overlap, 1);
-            corner->show();
-        }
+        auto* corner = dynamic_cast<TabCornerRoom*>(m_tab->cornerWidget(Qt::TopRightCorner));
+        const int now = corner ? corner->width : 0;
+        overlap = std::max(overlap, 0);
+        if (overlap == now) return;
+        if (!corner) corner = new TabCornerRoom(m_tab);
+        corner->width = overlap;
+        corner->setFixedSize(overlap, 2);
+        // Set again: the tab widget lays its bar out anew when its corner widget is set.
+        m_tab->setCornerWidget(corner, Qt::TopRightCorner);
+        corner->show();
     }
     QTabWidget* m_tab;
 };
@@ -341,6 +359,7 @@ QWidget* MakeControlWidget(KVCtl kind, const std::string& text, DWORD style, QWi
             auto* e = new QPlainTextEdit(parent);
             e->setPlainText(t);
             e->setReadOnly(style & ES_READONLY);
+            LookReadOnly(e, style & ES_READONLY);
             e->setLineWrapMode(style & (WS_HSCROLL | ES_AUTOHSCROLL) ? QPlainTextEdit::NoWrap
                                                                      : QPlainTextEdit::WidgetWidth);
             e->setTabChangesFocus(true);
@@ -349,6 +368,7 @@ QWidget* MakeControlWidget(KVCtl kind, const std::string& text, DWORD style, QWi
         } else {
             auto* e = new QLineEdit(t, parent);
             e->setReadOnly(style & ES_READONLY);
+            LookReadOnly(e, style & ES_READONLY);
             if (style & ES_PASSWORD) e->setEchoMode(QLineEdit::Password);
             if (style & ES_NUMBER) e->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), e));
             if (style & ES_CENTER)
@@ -720,6 +740,7 @@ void CEdit::SetReadOnly(BOOL readOnly)
         e->setReadOnly(readOnly);
     else if (auto* p = as<QPlainTextEdit>(this))
         p->setReadOnly(readOnly);
+    if (QWidget* w = Widget()) kvui::LookReadOnly(w, readOnly);
     m_style = readOnly ? (m_style | ES_READONLY) : (m_style & ~ES_READONLY);
 }
 

@@ -50,6 +50,15 @@ CStatusBar* findStatusBar(CWnd* wnd)
     }
     return nullptr;
 }
+// The status bar with its panes painted at once, as the native bar paints a pane's new text: the work that
+// changes it gives the event loop no turn.
+void paintNow(CStatusBar* bar)
+{
+    if (QWidget* w = bar->Widget(); w && w->isVisible())
+        w->repaint();
+    else
+        bar->UpdateWindow();
+}
 }  // namespace
 
 CStatusBar* CProgressBar::GetStatusBar()
@@ -134,18 +143,25 @@ void CProgressBar::showBar()
     }
 }
 
+// A native progress control paints its new position at once: the work that moves it gives the event loop no turn.
 int CProgressBar::SetPos(int pos)
 {
     if (!hasControl()) return 0;
+    const bool hidden = !IsWindowVisible();
     showBar();
-    return CProgressCtrl::SetPos(pos);
+    const int old = CProgressCtrl::SetPos(pos);
+    if (hidden || GetPos() != old) UpdateWindow();
+    return old;
 }
 
 int CProgressBar::OffsetPos(int delta)
 {
     if (!hasControl()) return 0;
+    const bool hidden = !IsWindowVisible();
     showBar();
-    return CProgressCtrl::OffsetPos(delta);
+    const int old = CProgressCtrl::OffsetPos(delta);
+    if (hidden || GetPos() != old) UpdateWindow();
+    return old;
 }
 
 int CProgressBar::SetStep(int step)
@@ -159,7 +175,9 @@ int CProgressBar::StepIt()
 {
     if (!hasControl()) return 0;
     showBar();
-    return CProgressCtrl::StepIt();
+    const int old = CProgressCtrl::StepIt();
+    UpdateWindow();
+    return old;
 }
 
 void CProgressBar::Clear()
@@ -169,7 +187,7 @@ void CProgressBar::Clear()
     const std::string text = m_pane != 0 ? m_savedText : KVLoadString(AFX_IDS_IDLEMESSAGE);
     if (CStatusBar* bar = GetStatusBar()) {
         bar->SetPaneText(m_pane, text, TRUE);
-        bar->UpdateWindow();
+        paintNow(bar);
     }
 }
 
@@ -192,7 +210,7 @@ BOOL CProgressBar::Resize()
     if (!bar) return FALSE;
     if (IsWindowVisible()) {
         bar->SetPaneText(m_pane, m_message, TRUE);
-        bar->UpdateWindow();
+        paintNow(bar);
     }
     const QFontMetrics metrics(bar->Widget()->font());
     const int messageWidth = metrics.horizontalAdvance(QString::fromUtf8(m_message.c_str()));

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 
 #include <stdexcept>
@@ -776,6 +779,75 @@ TEST(PrintPreview, ShowsInTheMainFrameAndACloseEndsOnlyThePreview)
     EXPECT_TRUE(p.main->toolbar.IsWindowVisible());
     EXPECT_EQ(p.surveys->Documents().size(), 1u);
     EXPECT_NE(p.main->GetActiveView(), nullptr);
+}
+
+// The preview has the framework's commands over its pages, each clicked as a user does.
+TEST(PrintPreview, TheCommandsTurnTwoUpZoomAndClose)
+{
+    Program p;
+    ASSERT_NE(p.app.OpenDocumentFile("/surveys/a.kvt"), nullptr);
+    kvtest::Responder responder;
+    responder.ExpectModal("preview", 0, [&](void*) -> std::intptr_t {
+        QWidget* pages = qobject_cast<QMainWindow*>(p.main->Widget())->centralWidget();
+        const auto buttonNamed = [&](const QString& text) -> QPushButton* {
+            for (QPushButton* b : pages->findChildren<QPushButton*>())
+                if (b->text().remove('&') == text) return b;
+            ADD_FAILURE() << "no " << text.toStdString();
+            return nullptr;
+        };
+        const auto shown = [&] {
+            std::vector<int> widths;
+            for (QLabel* l : pages->findChildren<QLabel*>(QStringLiteral("kvpreviewpage")))
+                if (l->isVisibleTo(pages)) widths.push_back(l->pixmap().width());
+            return widths;
+        };
+        const auto counter = [&] {
+            for (QLabel* l : pages->findChildren<QLabel*>())
+                if (l->text().startsWith("Page")) return l->text().toStdString();
+            return std::string();
+        };
+        const auto click = [&](const QString& text) {
+            if (QPushButton* b = buttonNamed(text)) QTest::mouseClick(b, Qt::LeftButton);
+        };
+        for (const char* c : {"Print...", "Next Page", "Prev Page", "Two Page", "Zoom In", "Zoom Out", "Close"})
+            EXPECT_NE(buttonNamed(c), nullptr);
+        EXPECT_EQ(counter(), "Page 1 of 3");
+        EXPECT_FALSE(buttonNamed("Prev Page")->isEnabled());
+        EXPECT_TRUE(buttonNamed("Print...")->isEnabled());
+        // Unzoomed, the page shows whole in the frame's page area.
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        const QList<QScrollArea*> areas = pages->findChildren<QScrollArea*>();
+        EXPECT_EQ(areas.size(), 1);
+        if (areas.isEmpty()) return IDOK;
+        const QSize room = areas[0]->viewport()->size();
+        for (QLabel* l : pages->findChildren<QLabel*>(QStringLiteral("kvpreviewpage"))) {
+            if (!l->isVisibleTo(pages)) continue;
+            EXPECT_LE(l->pixmap().height(), room.height()) << "the page is cut at the bottom";
+            EXPECT_LE(l->pixmap().width(), room.width()) << "the page is cut at the right";
+        }
+        const std::vector<int> one = shown();
+        EXPECT_EQ(one.size(), 1u);
+        if (one.empty()) return IDOK;
+        click("Next Page");
+        EXPECT_EQ(counter(), "Page 2 of 3");
+        click("Two Page");
+        EXPECT_EQ(shown().size(), 2u);
+        EXPECT_NE(buttonNamed("One Page"), nullptr);
+        EXPECT_FALSE(buttonNamed("Next Page")->isEnabled()) << "pages 2 and 3 show";
+        click("Prev Page");
+        EXPECT_EQ(counter(), "Page 1 of 3");
+        click("Zoom In");
+        EXPECT_GT(shown().front(), one.front());
+        click("Zoom Out");
+        EXPECT_EQ(shown().front(), one.front());
+        EXPECT_FALSE(buttonNamed("Zoom Out")->isEnabled());
+        click("Close");
+        EXPECT_FALSE(p.main->KVInPreview());
+        return IDOK;
+    });
+    p.main->SendMessage(WM_COMMAND, ID_FILE_PRINT_PREVIEW);
+    EXPECT_TRUE(responder.Done());
+    EXPECT_FALSE(p.main->KVInPreview());
 }
 
 TEST(PageSetup, A4AndLetterKeepTheirSizesAndMarginsInBothUnits)

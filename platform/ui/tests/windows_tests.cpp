@@ -258,6 +258,29 @@ TEST(Windows, AClickOnTheTabBarTellsTheTabLeftThenTheTabShown)
     EXPECT_EQ(sheet.shown(), (std::vector<int>{3}));
 }
 
+// A read-only edit shows on the dialog's face colour, as Windows draws one, and white again once it takes typing.
+TEST(Windows, AReadOnlyEditLooksReadOnly)
+{
+    CWnd parent;
+    ASSERT_TRUE(parent.Create(nullptr, "parent", WS_OVERLAPPEDWINDOW, CRect(0, 0, 300, 100), nullptr, 0));
+    parent.ShowWindow(SW_SHOW);
+    CEdit shown, typed;
+    ASSERT_TRUE(shown.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | ES_READONLY, CRect(10, 10, 110, 30), &parent, 40));
+    ASSERT_TRUE(typed.Create(WS_CHILD | WS_VISIBLE | WS_BORDER, CRect(120, 10, 220, 30), &parent, 41));
+    shown.SetWindowText("33");
+    typed.SetWindowText("33");
+    const auto inside = [](CWnd& w) {
+        return w.Widget()->grab().toImage().pixel(w.Widget()->width() - 6, 10);
+    };
+    const QRgb face = parent.Widget()->palette().color(QPalette::Window).rgb();
+    EXPECT_EQ(inside(shown), face);
+    EXPECT_NE(inside(typed), face);
+    shown.SetReadOnly(FALSE);
+    EXPECT_EQ(inside(shown), inside(typed));
+    typed.SetReadOnly(TRUE);
+    EXPECT_EQ(inside(typed), face);
+}
+
 TEST(Windows, ToolbarsHostControlsAndSplittersHoldViews)
 {
     auto* frame = new ToolFrame;

@@ -50,7 +50,7 @@ TEST(PreviewOnX11, ThePagesTakeTheFrameUntilItsCloseBox)
     auto* window = qobject_cast<QMainWindow*>(frame->Widget());
     QWidget* content = window->centralWidget();
 
-    int pages = -1;
+    int pages = -1, shown = 0;
     bool sawPreview = false;
     QTimer watch;
     int ticks = 0;
@@ -58,8 +58,11 @@ TEST(PreviewOnX11, ThePagesTakeTheFrameUntilItsCloseBox)
         if (frame->KVInPreview() && !sawPreview) {
             sawPreview = true;
             pages = 0;
-            for (QLabel* l : window->centralWidget()->findChildren<QLabel*>())
-                if (!l->pixmap().isNull()) ++pages;
+            // One page shows at a time (Next Page, Two Page show the others); the counter tells them all.
+            for (QLabel* l : window->centralWidget()->findChildren<QLabel*>()) {
+                if (!l->pixmap().isNull()) ++shown;
+                if (l->text() == "Page 1 of 3") pages = 3;
+            }
             frame->PostMessage(WM_CLOSE);  // the close box while the pages show
         }
         if (++ticks > 500) frame->KVEndPreview();  // ten seconds: give up
@@ -71,6 +74,7 @@ TEST(PreviewOnX11, ThePagesTakeTheFrameUntilItsCloseBox)
 
     EXPECT_TRUE(sawPreview);
     EXPECT_EQ(pages, 3);
+    EXPECT_EQ(shown, 1);
     EXPECT_FALSE(frame->KVInPreview());
     ASSERT_EQ(app.m_pMainWnd, frame);  // the frame stays, and its files
     EXPECT_EQ(window->centralWidget(), content);

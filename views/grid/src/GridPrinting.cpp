@@ -41,6 +41,8 @@ CKVGridView::SavedLayout CKVGridView::saveLayout() const
     SavedLayout s;
     s.device = m_rcDevice;
     s.client = m_rcClient;
+    s.scaleX = m_dScaleX;
+    s.scaleY = m_dScaleY;
     s.mark = m_ptMark;
     s.legend = {m_pLegend->m_x, m_pLegend->m_y};
     s.scaleBar = {m_pScaleBar->m_x, m_pScaleBar->m_y};
@@ -53,6 +55,10 @@ void CKVGridView::restoreLayout(const SavedLayout& s)
 {
     m_rcDevice = s.device;
     m_rcClient = s.client;
+    // The window's own pixels per millimetre: the printer's would size what is drawn next (an export, a layer)
+    // for the page until a relayout.
+    m_dScaleX = s.scaleX;
+    m_dScaleY = s.scaleY;
     m_ptMark = s.mark;
     if (m_bShowLegend) m_pLegend->SetPosition(s.legend.x, s.legend.y);
     if (m_bDrawScale) m_pScaleBar->m_x = s.scaleBar.x, m_pScaleBar->m_y = s.scaleBar.y;
@@ -132,6 +138,16 @@ void CKVGridView::DrawMapDirect(CDC* dc, std::vector<std::string>* prompts)
         in.x1 = m_pDoc->m_dAxisX1;
         in.y0 = m_pDoc->m_dAxisY0;
         in.y1 = m_pDoc->m_dAxisY1;
+        // A map the window draws without its true proportions keeps the window's proportions on paper: filling
+        // the page would draw a wide survey as a tall column on a portrait page.
+        const int windowW = m_rcDevice.right - m_rcDevice.left, windowH = m_rcDevice.top - m_rcDevice.bottom;
+        if (!m_bProportional && m_fScaleFactor == 0 && windowW > 0 && windowH > 0) {
+            in.proportional = TRUE;
+            in.x0 = 0;
+            in.x1 = windowW;
+            in.y0 = 0;
+            in.y1 = windowH;
+        }
         MapLayout previous;
         const MapLayout out = ComputeMapLayout(in, previous);
         m_rcClient = out.client;

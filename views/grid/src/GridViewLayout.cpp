@@ -19,7 +19,17 @@ RECT inflated(const RECT& r, int dx, int dy)
 void CKVGridView::PlaceLegend()
 {
     if (m_bShowLegend && m_pLegend) {
-        const int w = m_rcClient.right - m_rcClient.left, h = m_rcClient.bottom - m_rcClient.top;
+        // The map's rectangle as it is without the legend's room (the whole area within the margins): once the
+        // room is kept, the map's rectangle ends before it, and a place taken from that would lie on the map.
+        int w = m_rcClient.right - m_rcClient.left, h = m_rcClient.bottom - m_rcClient.top;
+        if (m_rcArea.right > m_rcArea.left && m_rcArea.bottom > m_rcArea.top) {
+            w = m_rcArea.right - m_rcArea.left - static_cast<int>(m_nMapMargin[1] * m_dScaleX) -
+                static_cast<int>(m_nMapMargin[2] * m_dScaleX);
+            h = m_rcArea.bottom - m_rcArea.top - static_cast<int>(m_nMapMargin[3] * m_dScaleY) -
+                static_cast<int>(m_nMapMargin[0] * m_dScaleY);
+        }
+        // Placed anew, it is sized anew to the window at its next drawing (which keeps it inside the window).
+        m_pLegend->m_bReset = TRUE;
         if (m_bLegendVertical)
             m_pLegend->SetPosition(static_cast<int>(0.9 * w), 30);
         else

@@ -586,7 +586,11 @@ BOOL CKVGridDoc::HasTextChannel() const
 
 void CKVGridDoc::GetDataDecimals(int& decimals) const
 {
-    if (m_pSession) decimals = m_pSession->GetChannelNumDecPlaces(m_pSession->GetCurrentChannel());
+    // The decimals of the channel the map shows: the session's current channel may have moved on (a tool that
+    // adds channels makes one of them current) while the map still shows its own.
+    if (!m_pSession) return;
+    const int channel = m_nDataChannel >= 0 ? m_nDataChannel : m_pSession->GetCurrentChannel();
+    decimals = m_pSession->GetChannelNumDecPlaces(channel);
 }
 
 int CKVGridDoc::GetLabelDecimals() const

@@ -26,6 +26,7 @@
 #include "kv/ui/image.h"
 #include "kv/ui/msgmap.h"
 #include "kv/ui/view_host.h"
+#include "kv/uikit/BusyWork.h"
 #include "kv/user_messages.h"
 
 using namespace kvgrid;
@@ -943,10 +944,7 @@ void CKVGridView::UpdateStatusLocation(int line, int record)
     std::snprintf(text, sizeof text, "Y:%.2f", m_pDoc->GetY(line, record));
     setPane(bar, 3, text);
     m_pDoc->GetDataDecimals(m_nDataDigits);
-    const int digits = std::clamp(m_nDataDigits, 0, 20);
-    char value[96];
-    std::snprintf(value, sizeof value, m_bDataExp ? " %.*e " : " %.*f ", digits, m_pDoc->GetValue(line, record));
-    std::string v = value;
+    std::string v = FormatLabelValue(m_pDoc->GetValue(line, record), m_bDataExp, std::clamp(m_nDataDigits, 0, 20));
     v.erase(0, v.find_first_not_of(' '));
     v.erase(v.find_last_not_of(' ') + 1);
     setPane(bar, 4, "Data:" + v);
@@ -988,22 +986,33 @@ LRESULT CKVGridView::OnText(WPARAM, LPARAM lParam)
         afterWindowChange(TRUE);
         return 0;
     case GridText::Progress:
-        if (CStatusBar* bar = statusBar()) setPane(bar, 0, "Interpolating...");
         m_nProgress = position;
+        showProgress("Interpolating...");
         return 0;
     case GridText::Start:
-    case GridText::Other:
-        if (CStatusBar* bar = statusBar()) setPane(bar, 0, "Interpolating...");
-        return 0;
+    case GridText::Other: showProgress("Interpolating..."); return 0;
     }
     return 0;
 }
 
 LRESULT CKVGridView::OnBlankingProgress(WPARAM, LPARAM lParam)
 {
-    if (CStatusBar* bar = statusBar()) setPane(bar, 0, "Analyzing data...");
     if (lParam) m_nProgress = std::atoi(reinterpret_cast<const char*>(lParam));
+    showProgress("Analyzing data...");
     return 0;
+}
+
+void CKVGridView::showProgress(const char* message)
+{
+    if (!m_pProgress) {
+        if (CStatusBar* bar = statusBar()) setPane(bar, 0, message);
+        return;
+    }
+    if (m_strProgressText != message) {
+        m_strProgressText = message;
+        m_pProgress->SetText(message);
+    }
+    m_pProgress->SetPos(m_nProgress);
 }
 
 LRESULT CKVGridView::OnModelessClose(WPARAM, LPARAM)
@@ -1098,8 +1107,12 @@ void CKVGridView::OnSize(UINT type, int cx, int cy)
             const long long s = static_cast<long long>(v) * now / before;
             return static_cast<int>(std::clamp<long long>(s, INT_MIN, INT_MAX));
         };
-        if (m_bShowLegend)
+        if (m_bShowLegend) {
             m_pLegend->SetPosition(scaled(m_pLegend->m_x, cx, oldWidth), scaled(m_pLegend->m_y, cy, oldHeight));
+            // Its size follows the window too: a legend sized for a larger window would be cut at the bottom.
+            if (cx > 0 && cy > 0 && oldWidth > 0 && oldHeight > 0 && (cx != oldWidth || cy != oldHeight))
+                m_pLegend->m_bReset = TRUE;
+        }
         auto keepPlace = [&](int& x, int& y) {
             x = scaled(x, cx, oldWidth);
             y = scaled(y, cy, oldHeight);
@@ -1569,7 +1582,19 @@ void CKVGridView::OnInterpolate()
     CGridSettingsDlg dialog(m_pDoc->m_pGridding);
     if (dialog.DoModal() != IDOK) return;
     m_bShowGrid = FALSE;
-    if (m_pDoc->Interpolate(GetSafeHwnd())) m_bShowGrid = TRUE;
+    Invalidate(FALSE);
+    {
+        // The map shows without its grid and the dialog is gone before the work starts; the status bar shows
+        // its progress while it runs, and input given meanwhile is dropped.
+        CBusyWork busy;
+        m_nProgress = 0;
+        m_strProgressText.clear();
+        m_pProgress = std::make_unique<kvgridhost::Progress>("", 100, 100, FALSE, 0);
+        m_pProgress->SetRange(0, 100, 1);
+        if (m_pDoc->Interpolate(GetSafeHwnd())) m_bShowGrid = TRUE;
+        m_pProgress->Clear();
+        m_pProgress.reset();
+    }
     if (m_bShowGrid) m_pDoc->ComputeNodeClasses(m_pDoc->m_dValueMin, m_pDoc->m_dValueMax, m_pDoc->m_nClassMode);
     if (m_bShowGrid) m_pContour->ComputeLevels();
     BuildMapBitmap();

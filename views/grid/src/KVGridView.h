@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "GridAxes.h"
+#include "GridHost.h"
 #include "GridMapping.h"
 #include "LayoutElements.h"
 #include "PageLayout.h"
@@ -149,6 +150,9 @@ public:
     // ---- handlers
     LRESULT OnText(WPARAM, LPARAM);
     LRESULT OnBlankingProgress(WPARAM, LPARAM);
+    // The progress message and m_nProgress on the interpolation's status-bar progress (the pane text alone
+    // outside an interpolation).
+    void showProgress(const char* message);
     LRESULT OnModelessClose(WPARAM, LPARAM);
     LRESULT OnSessionEnd(WPARAM, LPARAM);
     LRESULT OnShowCurrentColumn(WPARAM, LPARAM);
@@ -279,8 +283,11 @@ public:
     BOOL m_bGeometryDirty = TRUE;
     // The scale bar's map scale factor (10000 / N), 0 without a fixed scale.
     float m_fScaleFactor = 0;
-    // The last progress position a library reported.
+    // The last progress position a library reported, and the status-bar progress of an interpolation (null
+    // outside one).
     int m_nProgress = 0;
+    std::unique_ptr<kvgridhost::Progress> m_pProgress;
+    std::string m_strProgressText;
     // The Tools dialog (made by the first Tools command) and what only its pages edit: the titles around the map
     // (margins bottom, left, right, top; texts, fonts and colours left, right, bottom, top) and the list indices.
     std::unique_ptr<CGridToolsDlg> m_pToolsDlg;
@@ -301,8 +308,11 @@ private:
     void afterWindowChange(BOOL full);
     void selectLocation(int line, int record);
     // What a printed page changes and puts back.
+    // What drawing a page changes: the map's rectangles, the pixels per millimetre (which size symbols, the mark
+    // and the margins), the elements' places.
     struct SavedLayout {
         RECT device, client;
+        double scaleX, scaleY;
         POINT mark, legend, scaleBar, text, arrow;
     };
     SavedLayout saveLayout() const;

@@ -161,6 +161,7 @@ void CLegendElement::Draw(CDC* dc)
     PixelsPerMillimetre(dc->GetDeviceCaps(HORZSIZE), dc->GetDeviceCaps(VERTSIZE), dc->GetDeviceCaps(HORZRES),
                         dc->GetDeviceCaps(VERTRES), &ppmX, &ppmY);
     RECT R;
+    const bool sized = !printing && m_bReset;
     if (printing) {
         R = printerRect(dc, m_pView, m_rect, m_x, m_y);
     } else {
@@ -205,6 +206,12 @@ void CLegendElement::Draw(CDC* dc)
     if (m_bVertical) {
         int bw = m_bReset ? static_cast<int>(11 * ppmX)
                           : (m_bShowWeight ? (R.right - R.left) - 4 * g - C - V : (R.right - R.left) - 3 * g - V);
+        if (sized && m_pView && m_pView->m_bShowLegend) {
+            // A legend sized anew fits between the map and the window's edge: its swatches narrow rather than
+            // its labels being cut.
+            const int room = clientSize(m_pView).cx - (m_pView->m_rcDevice.right + 1) - 1;
+            bw = std::min(bw, room - (C + 4 * g + V));
+        }
         bw = std::max(bw, 1);
         const int bh = std::max((R.bottom - R.top - T) / 48, 1);
         m_rcBox = {0, 0, bw, bh};
@@ -265,6 +272,18 @@ void CLegendElement::Draw(CDC* dc)
     dc->SetTextColor(oldText);
     dc->SelectObject(oldFont);
     if (!printing && !m_bDirect) {
+        // A legend sized anew (shown, or its window resized) stays inside the window: its place moves left or up
+        // by what would be cut.
+        if (sized) {
+            // Never onto the map, though: a legend wider than its room is cut at the window's edge rather than
+            // laid over the map.
+            const SIZE s = clientSize(m_pView);
+            const RECT map = m_pView ? m_pView->m_rcDevice : RECT{0, 0, 0, 0};  // left, yBottom, right, yTop
+            m_x = std::max(0, std::min<int>(m_x, s.cx - (R.right - R.left) - 1));
+            m_y = std::max(0, std::min<int>(m_y, s.cy - (R.bottom - R.top) - 1));
+            if (m_bVertical && m_pView && m_pView->m_bShowLegend) m_x = std::max<int>(m_x, map.right + 1);
+            if (!m_bVertical && m_pView && m_pView->m_bShowLegend) m_y = std::max<int>(m_y, map.top + 1);
+        }
         m_rect = R;
         m_tracker.m_rect = offset(R, m_x, m_y);
     }

@@ -1,12 +1,22 @@
 // The first grid a user meets: the geometry the Grid Settings dialog opens on after a change of data, a zoom and a
-// grid made, and the dialog's own fields equal to what its Default button gives.
+// grid made, the dialog's own fields equal to what its Default button gives, and what the window shows while the
+// grid is computed.
+#include <QApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QProgressBar>
+
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "GridSettingsDlg.h"
 #include "grid_test_util.h"
+#include "kv/core/FileSession.h"
 #include "kv/gridding/grid_layout.h"
+#include "kv/ui/app.h"
 
 using namespace kvgridtest;
 
@@ -127,4 +137,97 @@ TEST(FirstGrid, UpdateDefaultsAfterADataChangeAZoomAndAGridMade)
         if (c.want.nV) EXPECT_EQ(now.nV, c.want.nV);
         if (!c.want.nU) EXPECT_LT(now.nU, 401);
     }
+}
+
+namespace {
+// What was painted while the grid was computed: the progress bar's positions and the pane texts; and a click
+// given (posted as the display would queue it) at the first position painted.
+class PaintLog : public QObject {
+public:
+    std::vector<int> positions;
+    std::vector<std::string> texts;
+    std::function<void()> atFirstPosition;
+    std::function<bool()> running;
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() != QEvent::Paint || !running()) return false;
+        if (auto* bar = qobject_cast<QProgressBar*>(o); bar && bar->isVisible()) {
+            // The interpolation's bar: the one painted while the pane says so.
+            if (texts.empty() || texts.back() != "Interpolating...") return false;
+            if (positions.empty() || positions.back() != bar->value()) positions.push_back(bar->value());
+            if (positions.size() == 1 && atFirstPosition) atFirstPosition();
+        } else if (auto* label = qobject_cast<QLabel*>(o); label && label->text().endsWith("...")) {
+            const std::string t = label->text().toStdString();
+            if (texts.empty() || texts.back() != t) texts.push_back(t);
+        }
+        return false;
+    }
+};
+}  // namespace
+
+// Minimum curvature on a few thousand points: the bar in the first pane paints its advancing position as the
+// library reports it (no event loop runs meanwhile), the pane says "Interpolating..." and "Ready" at the end, the
+// wait cursor shows, and a click given during the run is dropped rather than moving the current location after.
+TEST(FirstGrid, TheStatusBarShowsTheRunAndInputDuringItIsDropped)
+{
+    std::vector<std::vector<Location>> lines;
+    for (int l = 0; l < 40; ++l) {
+        std::vector<Location> line;
+        for (int k = 0; k < 100; ++k) line.push_back({452000 + 20.0 * k, 5412000 + 50.0 * l, std::sin(k * 0.1) + l});
+        lines.push_back(line);
+    }
+    MapRun run(surveyFile("progress.kvt", lines));
+    ASSERT_NE(run.view, nullptr);
+    CKVGridView& v = *run.view;
+    AfxGetMainWnd()->MoveWindow(CRect(0, 0, 900, 600), TRUE);
+    AfxGetMainWnd()->ShowWindow(SW_SHOW);
+    KVPumpMessages();
+    CKVGridding& g = *run.doc->m_pGridding;
+    g.m_nMethod = 5;
+    const long before = run.session->GetCurrentLocation();
+    const int beforeLine = run.session->GetCurrentProfile();
+    // The click goes to a station far from the current one.
+    const POINT far = {v.WorldToDeviceX(452000 + 20.0 * 90), v.WorldToDeviceY(5412000 + 50.0 * 30)};
+    PaintLog log;
+    log.running = [&] {
+        return v.m_pProgress != nullptr;
+    };
+    bool waiting = false;
+    log.atFirstPosition = [&] {
+        waiting = KVCurrentCursor() == IDC_WAIT;
+        QWidget* w = v.Widget();
+        for (QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+            QCoreApplication::postEvent(
+                w, new QMouseEvent(t, QPointF(far.x, far.y), w->mapToGlobal(QPointF(far.x, far.y)), Qt::LeftButton,
+                                   t == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier));
+    };
+    qApp->installEventFilter(&log);
+    run.responder.ExpectDialog<CGridSettingsDlg>(IDD_GRID_SETTINGS, [](CGridSettingsDlg&) { return IDOK; });
+    v.OnInterpolate();
+    qApp->removeEventFilter(&log);
+    KVPumpMessages();
+    ASSERT_TRUE(g.m_bHasGrid);
+    ASSERT_GE(log.positions.size(), 3u) << "the bar painted too few positions";
+    // The library may report more than one pass; within them the bar advances.
+    int advances = 0;
+    for (std::size_t i = 1; i < log.positions.size(); ++i) advances += log.positions[i] > log.positions[i - 1];
+    EXPECT_GE(advances, 50);
+    EXPECT_NE(std::find(log.texts.begin(), log.texts.end(), "Interpolating..."), log.texts.end());
+    EXPECT_TRUE(waiting) << "the wait cursor";
+    CStatusBar* bar = KVGetViewHost()->GetStatusBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->GetPaneText(0), "Ready");
+    EXPECT_EQ(v.m_pProgress, nullptr);
+    EXPECT_EQ(run.session->GetCurrentLocation(), before);
+    EXPECT_EQ(run.session->GetCurrentProfile(), beforeLine);
+    // The same click outside a run does move it (the click itself is sound).
+    QWidget* w = v.Widget();
+    for (QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+        QCoreApplication::postEvent(w, new QMouseEvent(t, QPointF(far.x, far.y), w->mapToGlobal(QPointF(far.x, far.y)),
+                                                       Qt::LeftButton,
+                                                       t == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                                       Qt::NoModifier));
+    KVPumpMessages();
+    EXPECT_EQ(run.session->GetCurrentProfile(), 30);
+    EXPECT_EQ(run.session->GetCurrentLocation(), 90);
 }

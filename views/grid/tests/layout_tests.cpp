@@ -439,3 +439,62 @@ TEST(Titles, ShownOverTheWindowsMapOnlyWithDrawTitles)
     const int with = inkBelow();
     EXPECT_GT(with, without + 50) << without;
 }
+
+// The legend drawn in the window lies wholly in the room the layout keeps for it: right of the map frame (or below
+// it), inside the window, whatever the window's shape, also when the window is resized after the legend was
+// shown and when it is placed again while shown.
+TEST(LayoutElements, TheLegendStaysInItsRoomBesideOrBelowTheMap)
+{
+    struct Case {
+        const char* name;
+        int w, h;
+        bool vertical;
+        int resizeW, resizeH;  // 0: not resized
+        bool placeAgain;
+    };
+    const Case cases[] = {
+        {"beside, 800 x 600", 800, 600, true, 0, 0, false},
+        {"beside, wide and low", 1200, 300, true, 0, 0, false},
+        {"beside, narrow and tall", 620, 700, true, 0, 0, false},
+        {"beside, a small window: narrower swatches", 420, 300, true, 0, 0, false},
+        {"beside, placed again while shown", 800, 600, true, 0, 0, true},
+        {"beside, the window tiled smaller", 1000, 700, true, 600, 350, false},
+        {"below, 800 x 600", 800, 600, false, 0, 0, false},
+        {"below, placed again while shown", 800, 600, false, 0, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MapRun run(surveyFile("room.kvt", threeLines()), c.w, c.h);
+        ASSERT_NE(run.view, nullptr);
+        CKVGridView& v = *run.view;
+        v.MoveWindow(CRect(0, 0, c.w, c.h), TRUE);
+        run.Pump();
+        v.m_bLegendVertical = c.vertical ? TRUE : FALSE;
+        v.m_pLegend->m_bVertical = v.m_bLegendVertical;
+        v.OnShowLegend();
+        run.Paint();
+        if (c.placeAgain) {
+            v.PlaceLegend();
+            run.Paint();
+        }
+        if (c.resizeW) {
+            v.MoveWindow(CRect(0, 0, c.resizeW, c.resizeH), TRUE);
+            run.Pump();
+            run.client = {0, 0, c.resizeW, c.resizeH};
+            run.Paint();
+        }
+        const RECT legend = v.m_pLegend->m_tracker.m_rect;
+        // The map frame: left, yBottom (top), right, yTop (bottom).
+        const RECT frame = v.m_rcDevice;
+        EXPECT_GT(legend.right - legend.left, 10);
+        if (c.vertical)
+            EXPECT_GE(legend.left, frame.right) << "the legend reaches into the map";
+        else
+            EXPECT_GE(legend.top, frame.top) << "the legend reaches into the map";
+        EXPECT_GE(legend.left, 0);
+        EXPECT_GE(legend.top, 0);
+        EXPECT_LE(legend.right, run.client.right) << "cut at the right";
+        EXPECT_LE(legend.bottom, run.client.bottom) << "cut at the bottom";
+        run.session->changed = FALSE;
+    }
+}

@@ -1025,3 +1025,22 @@ TEST(GridView, ATextDataChannelPaintsWithoutFault)
     view->SendMessage(UM_SHOW_CURRENT_COLUMN);
     view->PaintInto(&canvas.dc, RECT{0, 0, 200, 150});
 }
+
+// The status bar's "Data:" pane shows the map's channel with that channel's decimals, also once another channel
+// became the session's current one (a tool that adds channels makes one of them current).
+TEST(GridView, TheDataPaneKeepsTheMapsChannelsDecimals)
+{
+    MapRun run(surveyFile("decimals.kvt", threeLines()));
+    ASSERT_NE(run.view, nullptr);
+    run.session->SetChannelNumDecPlaces(2, 3);
+    run.session->SetChannelNumDecPlaces(0, 0);
+    CStatusBar* bar = KVGetViewHost()->GetStatusBar();
+    ASSERT_NE(bar, nullptr);
+    for (int current : {2, 0}) {
+        SCOPED_TRACE(current);
+        run.session->SetCurrentChannel(current);
+        run.view->UpdateStatusLocation(1, 1);
+        EXPECT_EQ(bar->GetPaneText(4), "Data:5.000");
+    }
+    run.session->changed = FALSE;
+}

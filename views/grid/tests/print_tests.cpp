@@ -148,7 +148,7 @@ TEST(Printing, APageAtOneToTenThousandMeasuresTrueAndPopplerReadsItsTexts)
     run->session->changed = FALSE;
 }
 
-TEST(Printing, TheLegendsShareOfThePageEndsTheMapArea)
+TEST(Printing, TheLegendsShareOfThePageEndsTheMapAreaAndTheMapKeepsTheWindowsProportions)
 {
     auto run = metreMap("legendshare");
     ASSERT_NE(run->view, nullptr);
@@ -156,6 +156,8 @@ TEST(Printing, TheLegendsShareOfThePageEndsTheMapArea)
     struct Case {
         BOOL legend, vertical;
     } cases[] = {{TRUE, TRUE}, {TRUE, FALSE}, {FALSE, TRUE}};
+    const double window = double(v.m_rcDevice.right - v.m_rcDevice.left) /
+                          double(v.m_rcDevice.top - v.m_rcDevice.bottom);
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.legend) + std::to_string(c.vertical));
         v.m_bShowLegend = c.legend;
@@ -173,10 +175,15 @@ TEST(Printing, TheLegendsShareOfThePageEndsTheMapArea)
                                     &sy);
         const int w = c.legend && c.vertical ? static_cast<int>(4960 * double(0.85f)) : 4960;
         const int h = c.legend && !c.vertical ? static_cast<int>(7016 * double(0.8f)) : 7016;
+        // Within the share and its margins the map keeps the window's proportions, from its lower-left corner.
         EXPECT_EQ(frame.args[0], static_cast<int>(5 * sx));
-        EXPECT_EQ(frame.args[2], w - static_cast<int>(5 * sx));
-        EXPECT_EQ(frame.args[1], static_cast<int>(5 * sy));
+        EXPECT_LE(frame.args[2], w - static_cast<int>(5 * sx));
+        EXPECT_GE(frame.args[1], static_cast<int>(5 * sy));
         EXPECT_EQ(frame.args[3], h - static_cast<int>(5 * sy));
+        EXPECT_TRUE(frame.args[2] == w - static_cast<int>(5 * sx) || frame.args[1] == static_cast<int>(5 * sy))
+            << "one side fills the share";
+        const double paper = double(frame.args[2] - frame.args[0]) / (frame.args[3] - frame.args[1]);
+        EXPECT_NEAR(paper / window, 1.0, 0.02);
     }
     run->session->changed = FALSE;
 }
@@ -191,8 +198,8 @@ TEST(Printing, LayersWithoutAGridSayItAfterThePageAndSwitchOff)
     // The page without the two switches.
     RecordingContext plain(true);
     v.OnDraw(&plain.dc);
-    // The page's scale stays with the view until the window paints again.
-    EXPECT_GT(v.m_dScaleX, scaleX);
+    // The page's scale does not stay with the view: what is drawn next is drawn for the window.
+    EXPECT_EQ(v.m_dScaleX, scaleX);
     run->Paint();
     EXPECT_EQ(v.m_dScaleX, scaleX);
     v.m_bShowGrid = v.m_bShowContours = TRUE;
@@ -249,6 +256,46 @@ TEST(Printing, ThePreviewShowsOneInkedPageAndTheWindowKeepsItsElements)
     EXPECT_TRUE(run->responder.Done());
     EXPECT_EQ(v.m_pNorthArrow->m_x, 321);
     EXPECT_TRUE(v.m_bDrawingToDC);
+    run->session->changed = FALSE;
+}
+
+// What a print preview changes to draw its page at the printer's resolution (the scales that size symbols, the
+// mark and the margins) is put back: the view exported after a preview is the view exported without one, pixel for
+// pixel.
+TEST(Printing, SaveViewAsAfterAPreviewIsSaveViewAsWithoutOne)
+{
+    auto run = metreMap("afterpreview");
+    ASSERT_NE(run->view, nullptr);
+    CKVGridView& v = *run->view;
+    v.m_bShowCurLocation = TRUE;
+    v.OnShowLegend();
+    run->Paint();
+    const auto exported = [&] {
+        CDC memory;
+        memory.CreateCompatibleDC(nullptr);
+        CBitmap bitmap;
+        bitmap.CreateCompatibleBitmap(&memory, 800, 600);
+        CBitmap* old = memory.SelectObject(&bitmap);
+        v.SendMessage(UM_DRAW_TO_DC, reinterpret_cast<WPARAM>(&memory), 0);
+        memory.SelectObject(old);
+        std::vector<COLORREF> pixels;
+        for (int y = 0; y < bitmap.GetSize().cy; ++y)
+            for (int x = 0; x < bitmap.GetSize().cx; ++x) pixels.push_back(bitmap.GetPixel(x, y));
+        return pixels;
+    };
+    const std::vector<COLORREF> before = exported();
+    const double scaleX = v.m_dScaleX, scaleY = v.m_dScaleY;
+    run->responder.ExpectModal("preview", 0, [](void*) -> std::intptr_t { return IDOK; });
+    v.SendMessage(WM_COMMAND, ID_FILE_PRINT_PREVIEW, 0);
+    EXPECT_TRUE(run->responder.Done());
+    EXPECT_EQ(v.m_dScaleX, scaleX);
+    EXPECT_EQ(v.m_dScaleY, scaleY);
+    const std::vector<COLORREF> after = exported();
+    ASSERT_EQ(after.size(), before.size());
+    long differ = 0;
+    for (std::size_t i = 0; i < before.size(); ++i) differ += before[i] != after[i];
+    EXPECT_EQ(differ, 0);
+    EXPECT_GT(std::count(before.begin(), before.end(), RGB(255, 255, 255)), 1000) << "a picture was drawn";
     run->session->changed = FALSE;
 }
 

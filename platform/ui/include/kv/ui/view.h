@@ -1,5 +1,6 @@
 #pragma once
 // Views: windows that show a document and draw it through OnDraw on screen, in print preview and on paper.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,6 +45,8 @@ struct KV_EXPORT CPrintInfo {
 struct KVPrintPreview {
     std::vector<std::unique_ptr<CBitmap>> pages;
     int dpi = 0;  // the printer's resolution the pages were laid out with
+    // The preview's Print... command: the view's print command, run once the preview has ended.
+    std::function<void()> print;
 };
 
 class KV_EXPORT CView : public CWnd {
