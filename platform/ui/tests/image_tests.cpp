@@ -348,8 +348,11 @@ TEST(Images, AHugeFileOrHeaderIsRefusedBeforeItIsRead)
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+#if !defined(__SANITIZE_ADDRESS__)
+            // The address sanitizer's shadow memory does not fit such a limit; there the message alone is checked.
             rlimit limit{rlim_t(2) << 30, rlim_t(2) << 30};
             setrlimit(RLIMIT_AS, &limit);
+#endif
             CxImage image(c.path, c.type);
             const std::string error = image.GetLastError();
             _exit(!image.IsValid() && error.find(c.why) != std::string::npos && error.find(c.path) != std::string::npos
