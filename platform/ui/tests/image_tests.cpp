@@ -348,8 +348,8 @@ TEST(Images, AHugeFileOrHeaderIsRefusedBeforeItIsRead)
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-#if !defined(__SANITIZE_ADDRESS__)
-            // The address sanitizer's shadow memory does not fit such a limit; there the message alone is checked.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+            // The sanitizers' shadow memory does not fit such a limit; there the message alone is checked.
             rlimit limit{rlim_t(2) << 30, rlim_t(2) << 30};
             setrlimit(RLIMIT_AS, &limit);
 #endif
