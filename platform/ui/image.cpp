@@ -297,6 +297,19 @@ bool adopt(QImage img, CxImage::Pixels& px, WORD& bpp, bool& alpha)
     return true;
 }
 
+// The pixel size a Windows BMP header (of 40 bytes or more) states; invalid for anything else.
+QSize bmpStatedSize(const QByteArray& head)
+{
+    if (head.size() < 26 || head[0] != 'B' || head[1] != 'M') return {};
+    std::uint32_t infoSize;
+    std::int32_t width, height;
+    std::memcpy(&infoSize, head.constData() + 14, 4);
+    std::memcpy(&width, head.constData() + 18, 4);
+    std::memcpy(&height, head.constData() + 22, 4);
+    if (infoSize < 40 || width <= 0 || height == 0 || height == std::numeric_limits<std::int32_t>::min()) return {};
+    return QSize(width, std::abs(height));
+}
+
 // Qt's BMP reader fills the rows a short file lacks; an uncompressed BMP must hold all its rows.
 bool bmpIsWhole(const QByteArray& bytes)
 {
@@ -421,6 +434,9 @@ bool fitsBeforeReading(QFile& file, DWORD imageType, std::string& why)
         size = header.size();
         file.seek(0);
     }
+    // Qt's BMP reader gives no size for a header beyond its own limits; such a header still states it.
+    if (!size.isValid() && (imageType == CXIMAGE_FORMAT_BMP || imageType == CXIMAGE_FORMAT_UNKNOWN))
+        size = bmpStatedSize(file.peek(26));
     qint64 needed = fileSize;
     if (size.isValid()) {
         const qint64 pixels = qint64(size.width()) * size.height();

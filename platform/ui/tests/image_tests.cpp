@@ -339,8 +339,8 @@ TEST(Images, AHugeFileOrHeaderIsRefusedBeforeItIsRead)
     const Case cases[] = {
         {sparse, CXIMAGE_FORMAT_BMP, "bytes is larger than an image of at most"},
         {sparse, CXIMAGE_FORMAT_UNKNOWN, "bytes is larger than an image of at most"},
-        {claimed, CXIMAGE_FORMAT_BMP, ""},
-        {claimed, CXIMAGE_FORMAT_UNKNOWN, ""},
+        {claimed, CXIMAGE_FORMAT_BMP, "its header states 30000 x 30000 pixels"},
+        {claimed, CXIMAGE_FORMAT_UNKNOWN, "its header states 30000 x 30000 pixels"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path + " as format " + std::to_string(c.type));
