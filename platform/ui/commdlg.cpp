@@ -516,9 +516,10 @@ bool KVShowQtFileDialog(KVFileDialogRequest& r)
                 name->selectAll();
             };
             QTimer::singleShot(0, name, select);
-            // Later only while the user has neither typed nor gone to another control.
+            // Later only while the user has neither typed nor gone to another control. The listing may come in
+            // before the window is active (a busy machine): the field is then the window's focus still to come.
             auto again = [name, select](const QString&) {
-                if (name->hasFocus()) select();
+                if (name->window()->focusWidget() == name) select();
             };
             if (auto* fs = d.findChild<QFileSystemModel*>())
                 QObject::connect(fs, &QFileSystemModel::directoryLoaded, name, again);
