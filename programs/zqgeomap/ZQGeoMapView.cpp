@@ -141,6 +141,25 @@ void layMask(CxImage& image, CBitmap& mask, int w, int h, int left, int bottom, 
         }
     }
 }
+
+// Draws white into a black mask of w x h pixels (draw gets its memory DC and leaves it with the objects it was
+// given) and lays the mask on the raster as layMask does; false when the mask cannot be made.
+template <class Draw>
+bool burnMask(CxImage& image, int w, int h, int left, int bottom, COLORREF colour, Draw draw)
+{
+    CBitmap mask;
+    if (!mask.CreateCompatibleBitmap(nullptr, w, h)) return false;
+    {
+        CDC dc;
+        dc.CreateCompatibleDC(nullptr);
+        CBitmap* old = dc.SelectObject(&mask);
+        dc.FillSolidRect(0, 0, w, h, RGB(0, 0, 0));
+        draw(dc);
+        dc.SelectObject(old);
+    }
+    layMask(image, mask, w, h, left, bottom, colour);
+    return true;
+}
 }  // namespace
 
 int CZQGeoMapView::PenStyleFromIndex(int index)
@@ -187,13 +206,7 @@ void CZQGeoMapView::BurnLine(CxImage& image, int x1, int y1, int x2, int y2, int
             // Tiles the segment does not come near are left out.
             const double cx = tx + tw / 2.0 - from.x, cy = ty + th / 2.0 - from.y;
             if (length > 0 && std::fabs(cx * dy - cy * dx) / length > std::hypot(tw, th) / 2 + reach) continue;
-            CBitmap mask;
-            if (!mask.CreateCompatibleBitmap(nullptr, tw, th)) return;
-            {
-                CDC dc;
-                dc.CreateCompatibleDC(nullptr);
-                CBitmap* old = dc.SelectObject(&mask);
-                dc.FillSolidRect(0, 0, tw, th, RGB(0, 0, 0));
+            const bool made = burnMask(image, tw, th, int(left + tx), int(top + ty + th - 1), colour, [&](CDC& dc) {
                 CPen pen;
                 CPen* oldPen = pen.CreatePen(PenStyleFromIndex(style), width, RGB(255, 255, 255))
                                    ? dc.SelectObject(&pen)
@@ -203,9 +216,8 @@ void CZQGeoMapView::BurnLine(CxImage& image, int x1, int y1, int x2, int y2, int
                 dc.MoveTo(int(from.x - tx), int(from.y - ty));
                 dc.LineTo(int(to.x - tx), int(to.y - ty));
                 dc.SelectObject(oldPen);
-                dc.SelectObject(old);
-            }
-            layMask(image, mask, tw, th, int(left + tx), int(top + ty + th - 1), colour);
+            });
+            if (!made) return;
         }
 }
 
@@ -213,13 +225,7 @@ void CZQGeoMapView::BurnSymbol(CxImage& image, int x1, int y1, int x2, int y2, i
 {
     const int w = std::abs(x2 - x1), h = std::abs(y2 - y1);
     if (w <= 0 || h <= 0) return;
-    CBitmap mask;
-    if (!mask.CreateCompatibleBitmap(nullptr, w, h)) return;
-    {
-        CDC dc;
-        dc.CreateCompatibleDC(nullptr);
-        CBitmap* old = dc.SelectObject(&mask);
-        dc.FillSolidRect(0, 0, w, h, RGB(0, 0, 0));
+    burnMask(image, w, h, std::min(x1, x2), std::max(y1, y2), colour, [&](CDC& dc) {
         CPen pen(PS_SOLID, 1, RGB(255, 255, 255));
         CBrush brush;
         brush.CreateSolidBrush(RGB(255, 255, 255));
@@ -261,9 +267,7 @@ void CZQGeoMapView::BurnSymbol(CxImage& image, int x1, int y1, int x2, int y2, i
         }
         dc.SelectObject(oldBrush);
         dc.SelectObject(oldPen);
-        dc.SelectObject(old);
-    }
-    layMask(image, mask, w, h, std::min(x1, x2), std::max(y1, y2), colour);
+    });
 }
 
 UINT CZQGeoMapView::SymbolBitmapOf(int shape)
