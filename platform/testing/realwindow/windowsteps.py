@@ -216,7 +216,12 @@ def box(accessible):
 
 def click(accessible):
     x, y, w, h = box(accessible)
-    subprocess.run(["xdotool", "mousemove", "--sync", str(x + w // 2), str(y + h // 2), "click", "1"], check=True)
+    x, y = x + w // 2, y + h // 2
+    # A move with --sync to where the pointer already is waits for a motion that never comes (about 15 s).
+    at = subprocess.run(["xdotool", "getmouselocation"], capture_output=True, text=True).stdout.split()
+    if at[:2] != ["x:%d" % x, "y:%d" % y]:
+        subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y)], check=True)
+    subprocess.run(["xdotool", "click", "1"], check=True)
 
 
 def text(accessible):

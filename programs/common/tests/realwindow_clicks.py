@@ -111,7 +111,11 @@ def button(root, name, timeout=10):
 
 
 def click_at(x, y):
-    subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y), "click", "1"], check=True)
+    # A move with --sync to where the pointer already is waits for a motion that never comes (about 15 s).
+    at = subprocess.run(["xdotool", "getmouselocation"], capture_output=True, text=True).stdout.split()
+    if at[:2] != ["x:%d" % x, "y:%d" % y]:
+        subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y)], check=True)
+    subprocess.run(["xdotool", "click", "1"], check=True)
 
 
 def click(a):
