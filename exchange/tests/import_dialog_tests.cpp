@@ -308,6 +308,10 @@ TEST(AsciiImportDialog, AFileOfOneLineWithoutABreakShowsCutInThePreview)
 #if defined(__SANITIZE_ADDRESS__)
     // The address checker keeps freed blocks (the grown buffers) resident in its quarantine and adds its shadow.
     constexpr long times = 6;
+#elif defined(__SANITIZE_THREAD__)
+    // The thread checker's shadow keeps about four more bytes resident for each byte the program touches: the peak
+    // is some five times the plain build's (about 10.4 times the file here, 2.2 times in the plain build).
+    constexpr long times = 12;
 #else
     constexpr long times = 4;
 #endif

@@ -1,6 +1,7 @@
 """The steps a check-window driver takes in the program as a user does, through the accessibility bus and xdotool:
-keys, menus opened by keys, windows and dialogs found by their title, buttons and list items clicked with the
-mouse at their place, and grabs of a window or of a part of the screen.
+keys, menus opened by keys, windows and dialogs found by their title, the control beside a label, buttons and list
+items clicked with the mouse at their place, files chosen through a browse button's file dialog, and grabs of a
+window or of a part of the screen.
 
 A driver puts this folder on its path and imports it:
 
@@ -229,6 +230,20 @@ def text(accessible):
     return t.getText(0, t.characterCount)
 
 
+def beside(root, label, role):
+    """The showing control of that role on the line of the label (its text without surrounding blanks), the nearest
+    to the right of the label's middle."""
+    labels = [a for a in showing(root, pyatspi.ROLE_LABEL) if a.name.strip() == label]
+    if not labels:
+        fail('no label "%s" among %s' % (label, texts_of(root)))
+    lx, ly, lw, lh = box(labels[0])
+    found = [c for c in showing(root, role)
+             if box(c)[0] >= lx + lw / 2 and box(c)[1] <= ly + lh / 2 <= box(c)[1] + box(c)[3]]
+    if not found:
+        fail('nothing beside "%s"' % label)
+    return min(found, key=lambda c: box(c)[0])
+
+
 def button(root, name, timeout=20):
     deadline = time.time() + timeout
     while time.time() < deadline:
@@ -324,3 +339,29 @@ def wait_closed_accessible(accessible, timeout):
         if time.time() > deadline:
             return False
         time.sleep(0.2)
+
+
+def choose_file(browse, path, step):
+    """Clicks a browse button, types the path into the file dialog that opens and takes it with Return."""
+    before = shown_windows()
+    click(browse)
+    deadline = time.time() + 20
+    new = set()
+    while not new and time.time() < deadline:
+        time.sleep(0.2)
+        new = shown_windows() - before
+    if not new:
+        fail("%s: no file dialog" % step)
+    wid = sorted(new)[0]
+    subprocess.run(["xdotool", "windowactivate", "--sync", wid], capture_output=True)
+    time.sleep(0.5)
+    key("ctrl+a")
+    subprocess.run(["xdotool", "type", "--delay", "10", path], check=True)
+    # A completion list that shows takes the first Return.
+    for _ in range(3):
+        time.sleep(0.5)
+        key("Return")
+        time.sleep(0.5)
+        if wid not in shown_windows():
+            return
+    fail("%s: the file dialog did not take %s" % (step, path))

@@ -10,6 +10,7 @@
 
 #include "StackDataView.h"
 #include "ToolFiles.h"
+#include "ValueConvert.h"
 #include "kv/lineops/LineOps.h"
 #include "kv/sys/copy.h"
 #include "kv/ui/app.h"
@@ -139,7 +140,19 @@ void CDataStackingDlg::DoDataExchange(CDataExchange* dx)
     DDX_Text(dx, IDC_DS_LINES, m_lines);
     DDX_Text(dx, IDC_DS_CURSOR, m_cursorText);
     DDX_Text(dx, IDC_DS_START_POINT, m_startPoint);
-    DDX_Text(dx, IDC_DS_START_FIDUCIAL, m_startFiducial);
+    // The start fiducial is only shown: its field is read-only.
+    if (!dx->m_bSaveAndValidate) showStartFiducial();
+}
+
+// A fiducial channel without a first value (a text channel, a missing reading) leaves the field empty.
+void CDataStackingDlg::showStartFiducial()
+{
+    if (kvlineops::IsMissing(m_startFiducial)) {
+        SetDlgItemText(IDC_DS_START_FIDUCIAL, "");
+        return;
+    }
+    CDataExchange dx(this, FALSE);
+    DDX_Text(&dx, IDC_DS_START_FIDUCIAL, m_startFiducial);
 }
 
 BOOL CDataStackingDlg::OnInitDialog()
@@ -214,9 +227,15 @@ bool CDataStackingDlg::loadPanes(CComboBox& combo, int isY, bool input)
     const int sel = combo.GetCurSel();
     if (sel < 0 || !m_input.IsFileOpen()) return false;
     const int channel = static_cast<int>(combo.GetItemData(sel));
-    if (isY && m_input.GetChannelDataType(channel) == DT_TEXT) return false;
+    const bool text = m_input.GetChannelDataType(channel) == DT_TEXT;
+    if (isY && text) return false;
     const int line = selectedLine();
     auto put = [&](CKVFileUtil& file, int pane) {
+        // A text channel gives no fiducial: the panes have no positions to plot at.
+        if (text) {
+            if (CStackPlotPane* p = m_view->GetPane(pane)) p->SetX(nullptr);
+            return;
+        }
         long count = 0;
         double* raw = nullptr;
         file.FillDblArrTotalChanData(channel, count, raw, 0, line);
@@ -238,7 +257,7 @@ void CDataStackingDlg::loadFiducial(bool input)
     // Only these two: what the user typed elsewhere stays.
     CDataExchange dx(this, FALSE);
     DDX_Text(&dx, IDC_DS_START_POINT, m_startPoint);
-    DDX_Text(&dx, IDC_DS_START_FIDUCIAL, m_startFiducial);
+    showStartFiducial();
 }
 
 void CDataStackingDlg::loadDisplayChannel(bool input)

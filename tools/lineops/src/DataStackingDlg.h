@@ -73,6 +73,7 @@ private:
     int selectedLine() const;
     bool loadPanes(CComboBox& combo, int isY, bool input);
     void loadFiducial(bool input = true);
+    void showStartFiducial();
     void loadDisplayChannel(bool input = true);
     void fillSegments();
     void showSegment();

@@ -83,6 +83,7 @@ void CStackPlotPane::SetX(const double* values)
 {
     if (!values || m_count <= 0) {
         m_x.reset();
+        m_xMin = m_xMax = 0;
         return;
     }
     if (!m_x) m_x = std::make_unique_for_overwrite<double[]>(static_cast<std::size_t>(m_count));

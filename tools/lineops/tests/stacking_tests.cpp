@@ -394,6 +394,49 @@ TEST(DataStacking, StackNeedsWholePositiveNumbersAndAnInput)
     EXPECT_FALSE(Exists(input.path + "~"));
 }
 
+// The start fiducial is the fiducial channel's first value; a text channel or a missing first reading has none:
+// the field stays empty, and a text channel leaves the plot without positions (none of the last numeric one's).
+TEST(DataStacking, TheStartFiducialIsTheFirstValueOfTheFiducialChannel)
+{
+    kvtest::SurveyFixture f;
+    f.lines = {{"A", 4}};
+    f.channels = {kvtest::Text("Station", 4, {"S1", "S2", "S3", "S4"}), Num("FID", 1, {1000.5, 1001, 1001.5, 1002}),
+                  Num("Late", 0, {M, 7, 8, 9}), Num("V", 1, {3, 4, 5, 6})};
+    Input input(f);
+    const struct {
+        const char* fiducial;
+        const char* shown;
+        double firstX;
+    } cases[] = {
+        {"FID", "1000.5", 1000.5},
+        {"Station", "", M},
+        {"Late", "", M},
+        {"FID", "1000.5", 1000.5},
+    };
+    std::string result;
+    RunStacking(
+        input.path, result,
+        [&](CDataStackingDlg& d) -> std::intptr_t {
+            // The first channel, a text channel, is the fiducial when the dialog opens.
+            EXPECT_EQ(d.m_fiducial.GetLBText(d.m_fiducial.GetCurSel()), "Station");
+            EXPECT_EQ(d.GetDlgItemText(IDC_DS_START_FIDUCIAL), "");
+            EXPECT_EQ(d.m_view->GetPane(0)->GetX(0), M);
+            for (const auto& c : cases) {
+                SCOPED_TRACE(c.fiducial);
+                Select(d.m_fiducial, c.fiducial);
+                EXPECT_EQ(d.GetDlgItemText(IDC_DS_START_FIDUCIAL), c.shown);
+                EXPECT_EQ(d.m_view->GetPane(0)->GetX(0), c.firstX);
+                EXPECT_EQ(d.GetDlgItemText(IDC_DS_START_POINT), "0");
+            }
+            // Reading the fields back (the Stack button does) takes no number from the empty field.
+            Select(d.m_fiducial, "Station");
+            EXPECT_TRUE(StackWith(d, "2", "2", false));
+            EXPECT_EQ(d.GetDlgItemText(IDC_DS_START_FIDUCIAL), "");
+            return IDCANCEL;
+        },
+        IDNO);
+}
+
 TEST(DataStacking, BadInputIsRefusedAndNothingIsWritten)
 {
     kvtest::SurveyFixture cut = Lines({{"A", 13}}, Ramp(13));
