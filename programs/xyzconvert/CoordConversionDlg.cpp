@@ -23,8 +23,7 @@ constexpr const char* kLambertMissingText =
     "Please set the value of Projection.\nThen click the Convert button again.\nThank you.";
 }  // namespace
 
-BEGIN_MESSAGE_MAP(CCoordConversionDlg, CDialog)
-ON_WM_DRAWITEM()
+BEGIN_MESSAGE_MAP(CCoordConversionDlg, CXyzToolDlg)
 ON_NOTIFY(LVN_COLUMNCLICK, IDC_CONV_DATA, &CCoordConversionDlg::OnColumnClick)
 ON_COMMAND(ID_POPUP_LATITUDE, &CCoordConversionDlg::OnLatitude)
 ON_COMMAND(ID_POPUP_LONGITUDE, &CCoordConversionDlg::OnLongitude)
@@ -44,7 +43,7 @@ ON_BN_CLICKED(IDC_CONV_SAVE, &CCoordConversionDlg::OnBrowseAndSave)
 END_MESSAGE_MAP()
 
 CCoordConversionDlg::CCoordConversionDlg(CXyzConvertDlg* main)
-    : CDialog(IDD, main), m_main(main), m_headerIndex(main->HeaderIndex())
+    : CXyzToolDlg(IDD, main, IDC_CONV_SAVE), m_headerIndex(main->HeaderIndex())
 {
 }
 
@@ -55,7 +54,7 @@ std::string CCoordConversionDlg::ZoneStatus() const
 
 void CCoordConversionDlg::DoDataExchange(CDataExchange* dx)
 {
-    CDialog::DoDataExchange(dx);
+    CXyzToolDlg::DoDataExchange(dx);
     DDX_Control(dx, IDC_CONV_DATA, m_dataList);
     DDX_Control(dx, IDC_CONV_TARGET, m_targetProjection);
     DDX_Control(dx, IDC_CONV_SOURCE, m_sourceProjection);
@@ -64,29 +63,16 @@ void CCoordConversionDlg::DoDataExchange(CDataExchange* dx)
     DDX_Control(dx, IDC_CONV_EAST_WEST, m_eastWestCombo);
     DDX_Control(dx, IDC_CONV_NORTH_SOUTH, m_northSouthCombo);
     DDX_Control(dx, IDC_CONV_ELLIPSOID, m_ellipsoidCombo);
-    DDX_Control(dx, IDCANCEL, m_exitButton);
-    DDX_Control(dx, IDC_CONV_SAVE, m_saveButton);
     DDX_Control(dx, IDC_CONV_CONVERT, m_convertButton);
     DDX_Radio(dx, IDC_CONV_ADD, m_addOrReplace);
     DDX_Check(dx, IDC_CONV_POLAR, m_polar);
     DDX_Radio(dx, IDC_CONV_DIRECTION0, m_direction);
 }
 
-void CCoordConversionDlg::OnDrawItem(int id, DRAWITEMSTRUCT* item)
-{
-    (void)id;
-    if (!CIconTipButton::ReflectDrawItem(this, item)) Default();
-}
-
 BOOL CCoordConversionDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    XyzRegisterPictures();
-    m_hIcon = LoadIcon(nullptr, IDI_COORDINATES_TRANSFORMATION);
-    SetIcon(m_hIcon, TRUE);
-    SetIcon(m_hIcon, FALSE);
-    SetUpToolButton(m_saveButton, IDI_SAVE, "Save the result");
-    SetUpToolButton(m_exitButton, IDI_EXIT, "Exit");
+    SetUpTool(IDI_COORDINATES_TRANSFORMATION);
     SetUpToolButton(m_convertButton, IDI_COORDINATES_TRANSFORMATION, "Conert to UTM coordinates", 20);
     m_saveButton.EnableWindow(FALSE);
     m_convertButton.EnableWindow(FALSE);

@@ -15,8 +15,7 @@ constexpr const char* kLineTooLongText = "Line is too long, will be split";
 constexpr const char* kLinesTooLongText = "Lines with locations number more than 32000 will be split";
 }  // namespace
 
-BEGIN_MESSAGE_MAP(CFileCutterDlg, CDialog)
-ON_WM_DRAWITEM()
+BEGIN_MESSAGE_MAP(CFileCutterDlg, CXyzToolDlg)
 ON_BN_CLICKED(IDC_MOVE_ONE, &CFileCutterDlg::OnMoveOne)
 ON_BN_CLICKED(IDC_MOVE_ALL, &CFileCutterDlg::OnMoveAll)
 ON_BN_CLICKED(IDC_BACK_ONE, &CFileCutterDlg::OnBackOne)
@@ -25,7 +24,8 @@ ON_BN_CLICKED(IDC_BROWSE_SAVE, &CFileCutterDlg::OnBrowseAndSave)
 ON_NOTIFY(LVN_COLUMNCLICK, IDC_COLUMNS_LIST, &CFileCutterDlg::OnColumnClick)
 END_MESSAGE_MAP()
 
-CFileCutterDlg::CFileCutterDlg(CXyzConvertDlg* main) : CDialog(IDD, main), m_main(main), m_reader(&main->Reader())
+CFileCutterDlg::CFileCutterDlg(CXyzConvertDlg* main)
+    : CXyzToolDlg(IDD, main, IDC_BROWSE_SAVE), m_reader(&main->Reader())
 {
     m_columnSelected.assign(static_cast<std::size_t>(std::max<std::int64_t>(main->ColumnCount(), 0)), true);
 }
@@ -36,9 +36,7 @@ CFileCutterDlg::~CFileCutterDlg()
 
 void CFileCutterDlg::DoDataExchange(CDataExchange* dx)
 {
-    CDialog::DoDataExchange(dx);
-    DDX_Control(dx, IDCANCEL, m_exitButton);
-    DDX_Control(dx, IDC_BROWSE_SAVE, m_saveButton);
+    CXyzToolDlg::DoDataExchange(dx);
     DDX_Control(dx, IDC_BACK_ALL, m_backAll);
     DDX_Control(dx, IDC_BACK_ONE, m_backOne);
     DDX_Control(dx, IDC_MOVE_ALL, m_moveAll);
@@ -48,26 +46,15 @@ void CFileCutterDlg::DoDataExchange(CDataExchange* dx)
     DDX_Control(dx, IDC_COLUMNS_LIST, m_columnsList);
 }
 
-void CFileCutterDlg::OnDrawItem(int id, DRAWITEMSTRUCT* item)
-{
-    (void)id;
-    if (!CIconTipButton::ReflectDrawItem(this, item)) Default();
-}
-
 BOOL CFileCutterDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    XyzRegisterPictures();
-    m_hIcon = LoadIcon(nullptr, IDI_FILE_CUTTER);
-    SetIcon(m_hIcon, TRUE);
-    SetIcon(m_hIcon, FALSE);
+    SetUpTool(IDI_FILE_CUTTER);
 
     scanLines();
 
     // The preview with a check box on each column's heading.
     CopyPreview(*m_main, m_columnsList, &m_headingImages, m_columnSelected);
-    SetUpToolButton(m_saveButton, IDI_SAVE, "Save the result");
-    SetUpToolButton(m_exitButton, IDI_EXIT, "Exit");
     enableSave();
     return TRUE;
 }

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "FileCutter.h"
-#include "IconTipButton.h"
 #include "LoadingDlg.h"
+#include "XyzToolDlg.h"
 #include "kv/ui/controls.h"
 #include "kv/ui/dialog.h"
 #include "kv/ui/gdi.h"
@@ -16,7 +16,7 @@
 
 class CXyzConvertDlg;
 
-class CFileCutterDlg : public CDialog {
+class CFileCutterDlg : public CXyzToolDlg {
     DECLARE_MESSAGE_MAP()
 public:
     enum { IDD = 103 };
@@ -31,7 +31,6 @@ public:
     bool SplitWarningShown() const { return m_splitWarningShown; }
     const std::string& OutputName() const { return m_outputName; }
 
-    CIconTipButton m_exitButton, m_saveButton;
     CButton m_backAll, m_backOne, m_moveAll, m_moveOne;
     CListCtrl m_selectedList, m_availableList, m_columnsList;
 
@@ -42,9 +41,6 @@ public:
     void OnBrowseAndSave();
     void OnColumnClick(NMHDR* header, LRESULT* result);
 
-protected:
-    void OnDrawItem(int id, DRAWITEMSTRUCT* item);
-
 private:
     void scanLines();
     void refillLists();
@@ -52,7 +48,6 @@ private:
     void enableSave();
     bool writeCut();
 
-    CXyzConvertDlg* m_main;
     CXyzTextReader* m_reader;
     std::vector<bool> m_columnSelected;
     std::vector<xyz::CutterLine> m_lines;
@@ -60,5 +55,4 @@ private:
     bool m_splitWarningShown = false;
     std::string m_outputName;
     CImageList m_headingImages;
-    HICON m_hIcon = nullptr;
 };

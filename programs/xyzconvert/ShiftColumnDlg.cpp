@@ -17,8 +17,7 @@ namespace {
 constexpr int kColumnCell = 0, kShiftCell = 1, kAccuracyCell = 2, kExampleCell = 3;
 }
 
-BEGIN_MESSAGE_MAP(CShiftColumnDlg, CDialog)
-ON_WM_DRAWITEM()
+BEGIN_MESSAGE_MAP(CShiftColumnDlg, CXyzToolDlg)
 ON_BN_CLICKED(IDC_SHIFT_SAVE, &CShiftColumnDlg::OnBrowseAndSave)
 ON_NOTIFY(LVN_COLUMNCLICK, IDC_SHIFT_COLUMNS, &CShiftColumnDlg::OnColumnClick)
 ON_REGISTERED_MESSAGE(WM_XLISTCTRL_EDIT_CHANGED, &CShiftColumnDlg::OnEditChanged)
@@ -26,33 +25,22 @@ ON_REGISTERED_MESSAGE(WM_XLISTCTRL_COMBO_SELECTION, &CShiftColumnDlg::OnComboSel
 ON_REGISTERED_MESSAGE(WM_XLISTCTRL_CHECKBOX_CLICKED, &CShiftColumnDlg::OnCheckboxClicked)
 END_MESSAGE_MAP()
 
-CShiftColumnDlg::CShiftColumnDlg(CXyzConvertDlg* main) : CDialog(IDD, main), m_main(main)
+CShiftColumnDlg::CShiftColumnDlg(CXyzConvertDlg* main) : CXyzToolDlg(IDD, main, IDC_SHIFT_SAVE)
 {
     m_columnSelected.assign(static_cast<std::size_t>(std::max<std::int64_t>(main->ColumnCount(), 0)), false);
 }
 
 void CShiftColumnDlg::DoDataExchange(CDataExchange* dx)
 {
-    CDialog::DoDataExchange(dx);
+    CXyzToolDlg::DoDataExchange(dx);
     DDX_Control(dx, IDC_SHIFT_SETTINGS, m_settingsList);
-    DDX_Control(dx, IDCANCEL, m_exitButton);
-    DDX_Control(dx, IDC_SHIFT_SAVE, m_saveButton);
     DDX_Control(dx, IDC_SHIFT_COLUMNS, m_columnsList);
-}
-
-void CShiftColumnDlg::OnDrawItem(int id, DRAWITEMSTRUCT* item)
-{
-    (void)id;
-    if (!CIconTipButton::ReflectDrawItem(this, item)) Default();
 }
 
 BOOL CShiftColumnDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    XyzRegisterPictures();
-    m_hIcon = LoadIcon(nullptr, IDI_COORDINATE_ACCURACY);
-    SetIcon(m_hIcon, TRUE);
-    SetIcon(m_hIcon, FALSE);
+    SetUpTool(IDI_COORDINATE_ACCURACY);
     CopyPreview(*m_main, m_columnsList, &m_headingImages, m_columnSelected);
 
     RECT r;
@@ -63,8 +51,6 @@ BOOL CShiftColumnDlg::OnInitDialog()
         m_settingsList.InsertColumn(at++, heading, LVCFMT_CENTER, width);
     m_settingsList.SetExtendedStyle(LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
 
-    SetUpToolButton(m_saveButton, IDI_SAVE, "Save the result");
-    SetUpToolButton(m_exitButton, IDI_EXIT, "Exit");
     m_saveButton.EnableWindow(FALSE);
     return TRUE;
 }
