@@ -10,6 +10,24 @@
 #include "kv/prompt.h"
 #include "kv/ui/app.h"
 #include "kv/ui/messages.h"
+#include "kv/ui/resource.h"
+
+namespace {
+const KVDialogResource interpolationDialog(KVDialogTemplate{
+    int(IDD_COLUMN_INTERPOLATION),
+    "Column Interpolation",
+    418,
+    150,
+    "MS Sans Serif",
+    8,
+    DS_MODALFRAME | DS_CENTER | WS_SYSMENU,
+    {
+        {-1, KVCtl::Static, "Select the columns which you want to interpolate:", 7, 7, 300, 8, SS_LEFT},
+        {IDC_INTERP_COLUMNS, KVCtl::ListView, "", 7, 17, 316, 126, LVS_REPORT | LVS_SINGLESEL | WS_BORDER | WS_TABSTOP},
+        {IDC_INTERP_SAVE, KVCtl::PushButton, "Browse and SAVE", 331, 17, 80, 30, BS_OWNERDRAW | WS_TABSTOP},
+        {IDCANCEL, KVCtl::PushButton, "Exit", 331, 53, 80, 30, BS_OWNERDRAW | WS_TABSTOP},
+    }});
+}  // namespace
 
 BEGIN_MESSAGE_MAP(CColumnInterpolationDlg, CXyzToolDlg)
 ON_BN_CLICKED(IDC_INTERP_SAVE, &CColumnInterpolationDlg::OnBrowseAndSave)

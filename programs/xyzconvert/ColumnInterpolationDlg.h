@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ColumnInterpolation.h"
+#include "XyzConvertIds.h"
 #include "XyzToolDlg.h"
 #include "kv/ui/dialog.h"
 #include "kv/ui/gdi.h"
@@ -16,7 +17,7 @@ class CXyzConvertDlg;
 class CColumnInterpolationDlg : public CXyzToolDlg {
     DECLARE_MESSAGE_MAP()
 public:
-    enum { IDD = 132 };
+    enum { IDD = IDD_COLUMN_INTERPOLATION };
     explicit CColumnInterpolationDlg(CXyzConvertDlg* main);
 
     void DoDataExchange(CDataExchange* dx) override;

@@ -5,10 +5,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "LambertDefinitionsDlg.h"
 #include "LoadingDlg.h"
-#include "ProjectionDlgs.h"
 #include "SaveFlow.h"
 #include "ToolSetup.h"
+#include "UtmDefinitionsDlg.h"
 #include "XyzConvertDlg.h"
 #include "XyzConvertIds.h"
 #include "kv/projection/map_proj.h"
@@ -16,8 +17,54 @@
 #include "kv/ui/app.h"
 #include "kv/ui/menu.h"
 #include "kv/ui/messages.h"
+#include "kv/ui/resource.h"
 
 namespace {
+constexpr DWORD kList = CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP;
+
+const KVDialogResource conversionDialog(KVDialogTemplate{
+    int(IDD_COORD_CONVERSION),
+    "Latitude/Longitude to UTM convertion",
+    420,
+    270,
+    "MS Sans Serif",
+    8,
+    DS_MODALFRAME | DS_CENTER | WS_SYSMENU,
+    {
+        {IDC_CONV_DATA, KVCtl::ListView, "", 7, 7, 406, 100, LVS_REPORT | LVS_SINGLESEL | WS_BORDER | WS_TABSTOP},
+        {IDC_CONV_DIRECTION0, KVCtl::RadioButton, "Lat/Lon                             -->", 7, 116, 110, 10,
+         BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP},
+        {IDC_CONV_DIRECTION1, KVCtl::RadioButton, "", 7, 132, 12, 10, BS_AUTORADIOBUTTON},
+        {IDC_CONV_TARGET, KVCtl::ComboBox, "", 120, 114, 110, 60, kList | WS_GROUP},
+        {IDC_CONV_SOURCE, KVCtl::ComboBox, "", 21, 130, 104, 60, kList},
+        {-1, KVCtl::Static, "-->        Lat/Lon", 128, 132, 102, 8, SS_LEFT},
+        {IDC_CONV_SET_PROJECTION, KVCtl::PushButton, "Set Projection", 240, 114, 70, 14, WS_TABSTOP},
+        {IDC_CONV_ZONE_STATUS, KVCtl::Static, "", 240, 134, 110, 8, SS_LEFT},
+        {IDC_CONV_FIRST_LABEL, KVCtl::Static, "Longitude", 7, 152, 50, 8, SS_LEFT},
+        {IDC_CONV_FIRST, KVCtl::ComboBox, "", 60, 150, 110, 100, kList},
+        {IDC_CONV_EAST_WEST, KVCtl::ComboBox, "", 176, 150, 54, 60, kList},
+        {IDC_CONV_SECOND_LABEL, KVCtl::Static, "Latitude", 7, 170, 50, 8, SS_LEFT},
+        {IDC_CONV_SECOND, KVCtl::ComboBox, "", 60, 168, 110, 100, kList},
+        {IDC_CONV_NORTH_SOUTH, KVCtl::ComboBox, "", 176, 168, 54, 60, kList},
+        {-1, KVCtl::GroupBox, "", 7, 186, 130, 38, 0},
+        {IDC_CONV_ADD, KVCtl::RadioButton, "Add Column", 13, 194, 100, 10, BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP},
+        {IDC_CONV_REPLACE, KVCtl::RadioButton, "Replace Column", 13, 208, 100, 10, BS_AUTORADIOBUTTON},
+        {-1, KVCtl::Static, "Ellipsoid Datum:", 145, 192, 60, 8, SS_LEFT | WS_GROUP},
+        {IDC_CONV_ELLIPSOID, KVCtl::ComboBox, "", 207, 190, 90, 120, kList},
+        {IDC_CONV_POLAR, KVCtl::CheckBox, "Polar Projection:", 145, 210, 80, 10,
+         BS_AUTOCHECKBOX | BS_LEFTTEXT | WS_TABSTOP},
+        {IDC_CONV_CONVERT, KVCtl::PushButton, "Convert", 7, 232, 130, 30, BS_OWNERDRAW | WS_TABSTOP},
+        {IDC_CONV_SAVE, KVCtl::PushButton, "Browse and SAVE", 319, 114, 94, 30, BS_OWNERDRAW | WS_TABSTOP},
+        {IDCANCEL, KVCtl::PushButton, "Exit", 319, 150, 94, 30, BS_OWNERDRAW | WS_TABSTOP},
+    }});
+
+const KVMenuResource conversionPopup(
+    KVMenuTemplate{int(IDR_CONV_POPUP),
+                   {
+                       {"PopUp", 0, {{"Latitude", ID_POPUP_LATITUDE}, {"Longitude", ID_POPUP_LONGITUDE}}},
+                       {"PopUpXY", 0, {{"X", ID_POPUP_X}, {"Y", ID_POPUP_Y}}},
+                   }});
+
 const char* const kProjections[] = {"UTM", "Lambert Conformal Conic"};
 constexpr const char* kLambertMissingText =
     "Please set the value of Projection.\nThen click the Convert button again.\nThank you.";

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "CoordConversion.h"
+#include "XyzConvertIds.h"
 #include "XyzToolDlg.h"
 #include "kv/ui/controls.h"
 #include "kv/ui/dialog.h"
@@ -17,7 +18,7 @@ class CXyzConvertDlg;
 class CCoordConversionDlg : public CXyzToolDlg {
     DECLARE_MESSAGE_MAP()
 public:
-    enum { IDD = 140 };
+    enum { IDD = IDD_COORD_CONVERSION };
     explicit CCoordConversionDlg(CXyzConvertDlg* main);
 
     void DoDataExchange(CDataExchange* dx) override;

@@ -9,8 +9,44 @@
 #include "kv/prompt.h"
 #include "kv/ui/app.h"
 #include "kv/ui/messages.h"
+#include "kv/ui/resource.h"
 
 namespace {
+constexpr DWORD kReadOnlyEdit = WS_BORDER | ES_READONLY | ES_AUTOHSCROLL;
+
+const KVDialogResource cutterDialog(KVDialogTemplate{
+    int(IDD_FILE_CUTTER),
+    "FileCutter",
+    448,
+    252,
+    "MS Sans Serif",
+    8,
+    DS_MODALFRAME | DS_CENTER | WS_SYSMENU,
+    {
+        {-1, KVCtl::Static, "Available Lines:", 7, 7, 100, 8, SS_LEFT},
+        {IDC_AVAILABLE_LIST, KVCtl::ListView, "", 7, 17, 150, 108,
+         LVS_REPORT | LVS_SHOWSELALWAYS | WS_BORDER | WS_TABSTOP},
+        {IDC_MOVE_ONE, KVCtl::PushButton, ">", 165, 30, 30, 14, WS_TABSTOP},
+        {IDC_MOVE_ALL, KVCtl::PushButton, ">>", 165, 50, 30, 14, WS_TABSTOP},
+        {IDC_BACK_ONE, KVCtl::PushButton, "<", 165, 78, 30, 14, WS_TABSTOP},
+        {IDC_BACK_ALL, KVCtl::PushButton, "<<", 165, 98, 30, 14, WS_TABSTOP},
+        {-1, KVCtl::Static, "Selected Lines:", 203, 7, 100, 8, SS_LEFT},
+        {IDC_SELECTED_LIST, KVCtl::ListView, "", 203, 17, 150, 108,
+         LVS_REPORT | LVS_SHOWSELALWAYS | WS_BORDER | WS_TABSTOP},
+        {-1, KVCtl::Static, "Total Number of Lines:", 7, 133, 100, 8, SS_LEFT},
+        {IDC_TOTAL_LINES, KVCtl::Edit, "", 110, 131, 47, 12, kReadOnlyEdit},
+        {-1, KVCtl::Static, "Total Number of Locations:", 7, 148, 100, 8, SS_LEFT},
+        {IDC_TOTAL_LOCATIONS, KVCtl::Edit, "", 110, 146, 47, 12, kReadOnlyEdit},
+        {-1, KVCtl::Static, "Number of Selected Lines:", 203, 133, 100, 8, SS_LEFT},
+        {IDC_SELECTED_LINES, KVCtl::Edit, "", 306, 131, 47, 12, kReadOnlyEdit},
+        {-1, KVCtl::Static, "Number of Selected Locations:", 203, 148, 102, 8, SS_LEFT},
+        {IDC_SELECTED_LOCATIONS, KVCtl::Edit, "", 306, 146, 47, 12, kReadOnlyEdit},
+        {-1, KVCtl::Static, "Columns:", 7, 164, 100, 8, SS_LEFT},
+        {IDC_COLUMNS_LIST, KVCtl::ListView, "", 7, 174, 346, 71, LVS_REPORT | LVS_SINGLESEL | WS_BORDER | WS_TABSTOP},
+        {IDC_BROWSE_SAVE, KVCtl::PushButton, "Browse and SAVE", 361, 17, 80, 30, BS_OWNERDRAW | WS_TABSTOP},
+        {IDCANCEL, KVCtl::PushButton, "Exit", 361, 53, 80, 30, BS_OWNERDRAW | WS_TABSTOP},
+    }});
+
 constexpr const char* kLineTooLongText = "Line is too long, will be split";
 constexpr const char* kLinesTooLongText = "Lines with locations number more than 32000 will be split";
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "FileCutter.h"
 #include "LoadingDlg.h"
+#include "XyzConvertIds.h"
 #include "XyzToolDlg.h"
 #include "kv/ui/controls.h"
 #include "kv/ui/dialog.h"
@@ -19,7 +20,7 @@ class CXyzConvertDlg;
 class CFileCutterDlg : public CXyzToolDlg {
     DECLARE_MESSAGE_MAP()
 public:
-    enum { IDD = 103 };
+    enum { IDD = IDD_FILE_CUTTER };
     explicit CFileCutterDlg(CXyzConvertDlg* main);
     ~CFileCutterDlg() override;
 

@@ -12,10 +12,27 @@
 #include "kv/prompt.h"
 #include "kv/ui/app.h"
 #include "kv/ui/messages.h"
+#include "kv/ui/resource.h"
 
 namespace {
+const KVDialogResource shiftDialog(KVDialogTemplate{
+    int(IDD_SHIFT_COLUMN),
+    "Shift Column Data",
+    418,
+    220,
+    "MS Sans Serif",
+    8,
+    DS_MODALFRAME | DS_CENTER | WS_SYSMENU,
+    {
+        {-1, KVCtl::Static, "Select Column to Shift Data", 7, 7, 300, 8, SS_LEFT},
+        {IDC_SHIFT_COLUMNS, KVCtl::ListView, "", 7, 17, 316, 100, LVS_REPORT | LVS_SINGLESEL | WS_BORDER | WS_TABSTOP},
+        {IDC_SHIFT_SETTINGS, KVCtl::ListView, "", 7, 123, 316, 90, LVS_REPORT | LVS_SINGLESEL | WS_BORDER | WS_TABSTOP},
+        {IDC_SHIFT_SAVE, KVCtl::PushButton, "Browse and SAVE", 331, 17, 80, 30, BS_OWNERDRAW | WS_TABSTOP},
+        {IDCANCEL, KVCtl::PushButton, "Exit", 331, 53, 80, 30, BS_OWNERDRAW | WS_TABSTOP},
+    }});
+
 constexpr int kColumnCell = 0, kShiftCell = 1, kAccuracyCell = 2, kExampleCell = 3;
-}
+}  // namespace
 
 BEGIN_MESSAGE_MAP(CShiftColumnDlg, CXyzToolDlg)
 ON_BN_CLICKED(IDC_SHIFT_SAVE, &CShiftColumnDlg::OnBrowseAndSave)

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ShiftColumn.h"
+#include "XyzConvertIds.h"
 #include "XyzToolDlg.h"
 #include "kv/ui/dialog.h"
 #include "kv/ui/gdi.h"
@@ -16,7 +17,7 @@ class CXyzConvertDlg;
 class CShiftColumnDlg : public CXyzToolDlg {
     DECLARE_MESSAGE_MAP()
 public:
-    enum { IDD = 136 };
+    enum { IDD = IDD_SHIFT_COLUMN };
     static constexpr COLORREF kExampleBackground = RGB(0, 255, 255);
     explicit CShiftColumnDlg(CXyzConvertDlg* main);
 

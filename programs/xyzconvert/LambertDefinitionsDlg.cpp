@@ -1,70 +1,41 @@
-#include "ProjectionDlgs.h"
+#include "LambertDefinitionsDlg.h"
 
+#include "kv/ui/resource.h"
 #include <cmath>
 
-#include "XyzConvertIds.h"
-#include "kv/projection/map_proj.h"
-#include "kv/prompt.h"
+namespace {
+constexpr DWORD kNumberEdit = WS_BORDER | ES_AUTOHSCROLL | WS_TABSTOP;
+constexpr DWORD kList = CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP;
 
-BEGIN_MESSAGE_MAP(CUtmDefinitionsDlg, CDialog)
-ON_EN_CHANGE(IDC_UTM_ZONE, &CUtmDefinitionsDlg::OnZoneChanged)
-ON_EN_CHANGE(IDC_UTM_MERIDIAN, &CUtmDefinitionsDlg::OnMeridianChanged)
-END_MESSAGE_MAP()
-
-CUtmDefinitionsDlg::CUtmDefinitionsDlg(CWnd* parent, int zone, int centralMeridian)
-    : CDialog(IDD, parent), m_centralMeridian(centralMeridian), m_zone(zone)
-{
-}
-
-void CUtmDefinitionsDlg::DoDataExchange(CDataExchange* dx)
-{
-    CDialog::DoDataExchange(dx);
-    DDX_Text(dx, IDC_UTM_MERIDIAN, m_centralMeridian);
-    DDX_Text(dx, IDC_UTM_ZONE, m_zone);
-}
-
-BOOL CUtmDefinitionsDlg::OnInitDialog()
-{
-    m_showing = true;
-    CDialog::OnInitDialog();
-    m_showing = false;
-    return TRUE;
-}
-
-void CUtmDefinitionsDlg::show()
-{
-    m_showing = true;
-    UpdateData(FALSE);
-    m_showing = false;
-}
-
-void CUtmDefinitionsDlg::OnZoneChanged()
-{
-    if (m_showing) return;
-    const int before = m_zone;
-    if (!UpdateData(TRUE)) return;
-    if (m_zone >= 1 && m_zone <= 60) {
-        Export_ZoneToCM(m_zone, &m_centralMeridian);
-    } else {
-        AfxMessageBox("Zone number is incorrect");
-        m_zone = before;
-    }
-    show();
-}
-
-void CUtmDefinitionsDlg::OnMeridianChanged()
-{
-    if (m_showing) return;
-    const int before = m_centralMeridian;
-    if (!UpdateData(TRUE)) return;
-    if (m_centralMeridian >= 1 && m_centralMeridian <= 360) {
-        Export_CMToZone(&m_zone, m_centralMeridian);
-    } else {
-        AfxMessageBox("Central Meridian is incorrect");
-        m_centralMeridian = before;
-    }
-    show();
-}
+const KVDialogResource
+    lambertDialog(KVDialogTemplate{int(IDD_LAMBERT_DEFINITIONS),
+                                   "Lambert Conformal Conic System Definitions",
+                                   250,
+                                   140,
+                                   "MS Sans Serif",
+                                   8,
+                                   DS_MODALFRAME | DS_CENTER | WS_SYSMENU,
+                                   {
+                                       {-1, KVCtl::Static, "Latitude of False Origin", 7, 9, 100, 8, SS_LEFT},
+                                       {IDC_LAMBERT_ORIGIN_LAT, KVCtl::Edit, "", 110, 7, 70, 12, kNumberEdit},
+                                       {IDC_LAMBERT_ORIGIN_LAT_SIDE, KVCtl::ComboBox, "", 186, 7, 56, 60, kList},
+                                       {-1, KVCtl::Static, "Longitude of False Origin", 7, 27, 100, 8, SS_LEFT},
+                                       {IDC_LAMBERT_ORIGIN_LON, KVCtl::Edit, "", 110, 25, 70, 12, kNumberEdit},
+                                       {IDC_LAMBERT_ORIGIN_LON_SIDE, KVCtl::ComboBox, "", 186, 25, 56, 60, kList},
+                                       {-1, KVCtl::Static, "Southern Parallel", 7, 45, 100, 8, SS_LEFT},
+                                       {IDC_LAMBERT_SOUTHERN, KVCtl::Edit, "", 110, 43, 70, 12, kNumberEdit},
+                                       {IDC_LAMBERT_SOUTHERN_SIDE, KVCtl::ComboBox, "", 186, 43, 56, 60, kList},
+                                       {-1, KVCtl::Static, "Northern Parallel", 7, 63, 100, 8, SS_LEFT},
+                                       {IDC_LAMBERT_NORTHERN, KVCtl::Edit, "", 110, 61, 70, 12, kNumberEdit},
+                                       {IDC_LAMBERT_NORTHERN_SIDE, KVCtl::ComboBox, "", 186, 61, 56, 60, kList},
+                                       {-1, KVCtl::Static, "False Northing (m)", 7, 81, 100, 8, SS_LEFT},
+                                       {IDC_LAMBERT_FALSE_NORTHING, KVCtl::Edit, "", 110, 79, 70, 12, kNumberEdit},
+                                       {-1, KVCtl::Static, "False Easting (m)", 7, 99, 100, 8, SS_LEFT},
+                                       {IDC_LAMBERT_FALSE_EASTING, KVCtl::Edit, "", 110, 97, 70, 12, kNumberEdit},
+                                       {IDOK, KVCtl::PushButton, "OK", 136, 119, 50, 14, WS_TABSTOP | BS_DEFPUSHBUTTON},
+                                       {IDCANCEL, KVCtl::PushButton, "Cancel", 192, 119, 50, 14, WS_TABSTOP},
+                                   }});
+}  // namespace
 
 BEGIN_MESSAGE_MAP(CLambertDefinitionsDlg, CDialog)
 END_MESSAGE_MAP()
