@@ -197,12 +197,8 @@ std::string CCoordConversionDlg::lastRowText(const CComboBox& combo) const
 
 void CCoordConversionDlg::readHemispheres()
 {
-    auto shows = [](const CComboBox& combo, const char* text) {
-        const int at = combo.GetCurSel();
-        return at >= 0 && combo.GetLBText(at) == text;
-    };
-    m_eastWest = shows(m_eastWestCombo, "West") ? -1 : 1;
-    m_south = shows(m_northSouthCombo, "South") ? 1 : 0;
+    m_eastWest = ComboShows(m_eastWestCombo, "West") ? -1 : 1;
+    m_south = ComboShows(m_northSouthCombo, "South") ? 1 : 0;
 }
 
 void CCoordConversionDlg::showLastHemisphere()
@@ -286,37 +282,32 @@ void CCoordConversionDlg::OnNorthSouthChanged()
 
 void CCoordConversionDlg::OnDirection0()
 {
-    UpdateData(TRUE);
-    m_direction = 0;
-    m_targetProjection.EnableWindow(TRUE);
-    m_sourceProjection.EnableWindow(FALSE);
-    // The projection is the one the enabled list shows.
-    m_projection = std::max(m_targetProjection.GetCurSel(), 0);
-    SetDlgItemText(IDC_CONV_FIRST_LABEL, "Longitude");
-    SetDlgItemText(IDC_CONV_SECOND_LABEL, "Latitude");
-    setProjectionState();
-    autoSelectColumns();
-    setConvertState();
-    m_eastWestCombo.EnableWindow(TRUE);
-    m_northSouthCombo.EnableWindow(TRUE);
+    setDirection(0);
 }
 
 void CCoordConversionDlg::OnDirection1()
 {
+    setDirection(1);
+}
+
+void CCoordConversionDlg::setDirection(int direction)
+{
     UpdateData(TRUE);
-    m_direction = 1;
-    m_targetProjection.EnableWindow(FALSE);
-    m_sourceProjection.EnableWindow(TRUE);
-    m_projection = std::max(m_sourceProjection.GetCurSel(), 0);
-    SetDlgItemText(IDC_CONV_FIRST_LABEL, "X-coord");
-    SetDlgItemText(IDC_CONV_SECOND_LABEL, "Y-coord");
+    m_direction = direction;
+    const bool fromLatLon = direction == 0;
+    m_targetProjection.EnableWindow(fromLatLon);
+    m_sourceProjection.EnableWindow(!fromLatLon);
+    // The projection is the one the enabled list shows.
+    m_projection = std::max((fromLatLon ? m_targetProjection : m_sourceProjection).GetCurSel(), 0);
+    SetDlgItemText(IDC_CONV_FIRST_LABEL, fromLatLon ? "Longitude" : "X-coord");
+    SetDlgItemText(IDC_CONV_SECOND_LABEL, fromLatLon ? "Latitude" : "Y-coord");
     setProjectionState();
     autoSelectColumns();
     setConvertState();
     // Northings carry no sign: the hemisphere of the projected coordinates is the user's to say.
-    m_eastWestCombo.EnableWindow(FALSE);
+    m_eastWestCombo.EnableWindow(fromLatLon);
     m_northSouthCombo.EnableWindow(TRUE);
-    showLastHemisphere();
+    if (!fromLatLon) showLastHemisphere();
 }
 
 void CCoordConversionDlg::OnTargetProjectionChanged()

@@ -62,6 +62,8 @@ public:
     void OnBrowseAndSave();
 
 private:
+    // 0: longitude and latitude to the projection; 1: the projection to longitude and latitude.
+    void setDirection(int direction);
     void autoSelectColumns();
     void showLastHemisphere();
     void updateEastWest();

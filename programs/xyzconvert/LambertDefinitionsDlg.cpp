@@ -1,7 +1,9 @@
 #include "LambertDefinitionsDlg.h"
 
-#include "kv/ui/resource.h"
 #include <cmath>
+
+#include "ToolSetup.h"
+#include "kv/ui/resource.h"
 
 namespace {
 constexpr DWORD kNumberEdit = WS_BORDER | ES_AUTOHSCROLL | WS_TABSTOP;
@@ -90,15 +92,11 @@ BOOL CLambertDefinitionsDlg::OnInitDialog()
 void CLambertDefinitionsDlg::OnOK()
 {
     if (!UpdateData(TRUE)) return;
-    auto shows = [](const CComboBox& combo, const char* text) {
-        const int at = combo.GetCurSel();
-        return at >= 0 && combo.GetLBText(at) == text;
-    };
     xyz::LambertParameters p;
-    p.originLatitude = shows(m_originLatitudeSide, "South") ? -m_originLatitude : m_originLatitude;
-    p.originLongitude = shows(m_originLongitudeSide, "West") ? -m_originLongitude : m_originLongitude;
-    p.parallel2 = shows(m_southernSide, "South") ? -m_southernParallel : m_southernParallel;
-    p.parallel1 = shows(m_northernSide, "South") ? -m_northernParallel : m_northernParallel;
+    p.originLatitude = ComboShows(m_originLatitudeSide, "South") ? -m_originLatitude : m_originLatitude;
+    p.originLongitude = ComboShows(m_originLongitudeSide, "West") ? -m_originLongitude : m_originLongitude;
+    p.parallel2 = ComboShows(m_southernSide, "South") ? -m_southernParallel : m_southernParallel;
+    p.parallel1 = ComboShows(m_northernSide, "South") ? -m_northernParallel : m_northernParallel;
     p.falseNorthing = m_falseNorthing;
     p.falseEasting = m_falseEasting;
     m_parameters = p;
