@@ -482,23 +482,10 @@ void CCoordConversionDlg::OnBrowseAndSave()
 
 bool CCoordConversionDlg::writeConversion()
 {
-    xyz::XyzOutput output;
-    if (!OpenOutputAndInput(*m_main, m_outputName, output)) return false;
-    CLoadingDlg progress(this);
-    progress.Create(this);
-    progress.SetTitle("Save File");
-    progress.SetRange(0, 100);
-    progress.SetPos(short(0));
-    const xyz::ConversionResult result = xyz::WriteConversion(m_main->Reader(), output, Settings(),
-                                                              m_main->LabelLineNumber(),
-                                                              [&](int value) { progress.SetPos(short(value)); });
-    progress.DestroyWindow();
-    m_main->Reader().Close();
-    if (!result.written) {
-        ReportWriteFailure(*m_main, result.readFailed, output);
-        return false;
-    }
-    AfxMessageBox("Done!");
-    EndDialog(IDOK);
-    return true;
+    return WriteOutput(
+        m_outputName,
+        [&](xyz::XyzOutput& output, const std::function<void(int)>& progress) {
+            return xyz::WriteConversion(m_main->Reader(), output, Settings(), m_main->LabelLineNumber(), progress);
+        },
+        [&] { m_main->Reader().Close(); });
 }

@@ -240,23 +240,11 @@ void CFileCutterDlg::OnBrowseAndSave()
 
 bool CFileCutterDlg::writeCut()
 {
-    xyz::XyzOutput output;
-    if (!OpenOutputAndInput(*m_main, m_outputName, output)) return false;
-    CLoadingDlg progress(this);
-    progress.Create(this);
-    progress.SetTitle("Save File");
-    progress.SetRange(0, 100);
-    progress.SetPos(short(0));
-    const xyz::CutResult result = xyz::WriteCut(*m_reader, output, m_lines,
-                                                xyz::CutSettings{m_columnSelected, m_main->LabelLineNumber()},
-                                                [&](int value) { progress.SetPos(short(value)); });
-    progress.DestroyWindow();
-    refillLists();
-    if (!result.written) {
-        ReportWriteFailure(*m_main, result.readFailed, output);
-        return false;
-    }
-    AfxMessageBox("Done!");
-    EndDialog(IDOK);
-    return true;
+    return WriteOutput(
+        m_outputName,
+        [&](xyz::XyzOutput& output, const std::function<void(int)>& progress) {
+            return xyz::WriteCut(*m_reader, output, m_lines,
+                                 xyz::CutSettings{m_columnSelected, m_main->LabelLineNumber()}, progress);
+        },
+        [&] { refillLists(); });
 }

@@ -179,22 +179,10 @@ void CShiftColumnDlg::OnBrowseAndSave()
 
 bool CShiftColumnDlg::writeShift()
 {
-    xyz::XyzOutput output;
-    if (!OpenOutputAndInput(*m_main, m_outputName, output)) return false;
-    CLoadingDlg progress(this);
-    progress.Create(this);
-    progress.SetTitle("Save File");
-    progress.SetRange(0, 100);
-    progress.SetPos(short(0));
-    const xyz::ShiftResult result = xyz::WriteShift(m_main->Reader(), output, m_settings, m_main->ColumnCount(),
-                                                    [&](int value) { progress.SetPos(short(value)); });
-    progress.DestroyWindow();
-    m_main->Reader().Close();
-    if (!result.written) {
-        ReportWriteFailure(*m_main, result.readFailed, output);
-        return false;
-    }
-    AfxMessageBox("Done!");
-    EndDialog(IDOK);
-    return true;
+    return WriteOutput(
+        m_outputName,
+        [&](xyz::XyzOutput& output, const std::function<void(int)>& progress) {
+            return xyz::WriteShift(m_main->Reader(), output, m_settings, m_main->ColumnCount(), progress);
+        },
+        [&] { m_main->Reader().Close(); });
 }

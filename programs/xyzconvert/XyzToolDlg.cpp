@@ -1,8 +1,10 @@
 #include "XyzToolDlg.h"
 
+#include "LoadingDlg.h"
 #include "ToolSetup.h"
 #include "XyzConvertDlg.h"
 #include "XyzConvertIds.h"
+#include "kv/prompt.h"
 #include "kv/ui/app.h"
 #include "kv/ui/messages.h"
 
@@ -36,4 +38,25 @@ void CXyzToolDlg::OnDrawItem(int id, DRAWITEMSTRUCT* item)
 {
     (void)id;
     if (!CIconTipButton::ReflectDrawItem(this, item)) Default();
+}
+
+bool CXyzToolDlg::WriteOutput(const std::string& outputName, const Pass& pass, const std::function<void()>& afterPass)
+{
+    xyz::XyzOutput output;
+    if (!OpenOutputAndInput(*m_main, outputName, output)) return false;
+    CLoadingDlg progress(this);
+    progress.Create(this);
+    progress.SetTitle("Save File");
+    progress.SetRange(0, 100);
+    progress.SetPos(short(0));
+    const xyz::PassOutcome result = pass(output, [&](int value) { progress.SetPos(short(value)); });
+    progress.DestroyWindow();
+    afterPass();
+    if (!result.written) {
+        ReportWriteFailure(*m_main, result.readFailed, output);
+        return false;
+    }
+    AfxMessageBox("Done!");
+    EndDialog(IDOK);
+    return true;
 }
