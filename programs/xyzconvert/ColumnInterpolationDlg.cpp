@@ -10,43 +10,47 @@
 #include "kv/prompt.h"
 #include "kv/ui/app.h"
 #include "kv/ui/messages.h"
+#include "kv/ui/resource.h"
 
-BEGIN_MESSAGE_MAP(CColumnInterpolationDlg, CDialog)
-ON_WM_DRAWITEM()
+namespace {
+const KVDialogResource interpolationDialog(KVDialogTemplate{
+    int(IDD_COLUMN_INTERPOLATION),
+    "Column Interpolation",
+    418,
+    150,
+    "MS Sans Serif",
+    8,
+    DS_MODALFRAME | DS_CENTER | WS_SYSMENU,
+    {
+        {-1, KVCtl::Static, "Select the columns which you want to interpolate:", 7, 7, 300, 8, SS_LEFT},
+        {IDC_INTERP_COLUMNS, KVCtl::ListView, "", 7, 17, 316, 126, LVS_REPORT | LVS_SINGLESEL | WS_BORDER | WS_TABSTOP},
+        {IDC_INTERP_SAVE, KVCtl::PushButton, "Browse and SAVE", 331, 17, 80, 30, BS_OWNERDRAW | WS_TABSTOP},
+        {IDCANCEL, KVCtl::PushButton, "Exit", 331, 53, 80, 30, BS_OWNERDRAW | WS_TABSTOP},
+    }});
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CColumnInterpolationDlg, CXyzToolDlg)
 ON_BN_CLICKED(IDC_INTERP_SAVE, &CColumnInterpolationDlg::OnBrowseAndSave)
 ON_NOTIFY(LVN_COLUMNCLICK, IDC_INTERP_COLUMNS, &CColumnInterpolationDlg::OnColumnClick)
 END_MESSAGE_MAP()
 
-CColumnInterpolationDlg::CColumnInterpolationDlg(CXyzConvertDlg* main) : CDialog(IDD, main), m_main(main)
+CColumnInterpolationDlg::CColumnInterpolationDlg(CXyzConvertDlg* main) : CXyzToolDlg(IDD, main, IDC_INTERP_SAVE)
 {
     m_columnSelected.assign(static_cast<std::size_t>(std::max<std::int64_t>(main->ColumnCount(), 0)), false);
 }
 
 void CColumnInterpolationDlg::DoDataExchange(CDataExchange* dx)
 {
-    CDialog::DoDataExchange(dx);
-    DDX_Control(dx, IDCANCEL, m_exitButton);
-    DDX_Control(dx, IDC_INTERP_SAVE, m_saveButton);
+    CXyzToolDlg::DoDataExchange(dx);
     DDX_Control(dx, IDC_INTERP_COLUMNS, m_columnsList);
-}
-
-void CColumnInterpolationDlg::OnDrawItem(int id, DRAWITEMSTRUCT* item)
-{
-    (void)id;
-    if (!CIconTipButton::ReflectDrawItem(this, item)) Default();
 }
 
 BOOL CColumnInterpolationDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    XyzRegisterPictures();
-    m_hIcon = LoadIcon(nullptr, IDI_COLUMN_INTERPOLATION);
-    SetIcon(m_hIcon, TRUE);
-    SetIcon(m_hIcon, FALSE);
+    SetUpTool(IDI_COLUMN_INTERPOLATION);
     CopyPreview(*m_main, m_columnsList, &m_headingImages, m_columnSelected);
     m_anySelected = std::any_of(m_columnSelected.begin(), m_columnSelected.end(), [](bool s) { return s; });
-    SetUpToolButton(m_saveButton, IDI_SAVE, "Save the result");
-    SetUpToolButton(m_exitButton, IDI_EXIT, "Exit");
     m_saveButton.EnableWindow(m_anySelected);
     return TRUE;
 }

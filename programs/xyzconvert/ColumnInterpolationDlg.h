@@ -6,17 +6,18 @@
 #include <vector>
 
 #include "ColumnInterpolation.h"
-#include "IconTipButton.h"
+#include "XyzConvertIds.h"
+#include "XyzToolDlg.h"
 #include "kv/ui/dialog.h"
 #include "kv/ui/gdi.h"
 #include "kv/ui/listctrl.h"
 
 class CXyzConvertDlg;
 
-class CColumnInterpolationDlg : public CDialog {
+class CColumnInterpolationDlg : public CXyzToolDlg {
     DECLARE_MESSAGE_MAP()
 public:
-    enum { IDD = 132 };
+    enum { IDD = IDD_COLUMN_INTERPOLATION };
     explicit CColumnInterpolationDlg(CXyzConvertDlg* main);
 
     void DoDataExchange(CDataExchange* dx) override;
@@ -27,23 +28,17 @@ public:
     // The folder in which the private work folder is made (empty: the system's temporary folder).
     void SetWorkParent(const std::string& folder) { m_workParent = folder; }
 
-    CIconTipButton m_saveButton, m_exitButton;
     CListCtrl m_columnsList;
 
     void OnColumnClick(NMHDR* header, LRESULT* result);
     void OnBrowseAndSave();
 
-protected:
-    void OnDrawItem(int id, DRAWITEMSTRUCT* item);
-
 private:
     bool interpolate();
 
-    CXyzConvertDlg* m_main;
     std::vector<bool> m_columnSelected;
     bool m_anySelected = false;
     std::string m_outputName;
     std::string m_workParent;
     CImageList m_headingImages;
-    HICON m_hIcon = nullptr;
 };

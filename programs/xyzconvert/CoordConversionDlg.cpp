@@ -5,10 +5,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "LambertDefinitionsDlg.h"
 #include "LoadingDlg.h"
-#include "ProjectionDlgs.h"
 #include "SaveFlow.h"
 #include "ToolSetup.h"
+#include "UtmDefinitionsDlg.h"
 #include "XyzConvertDlg.h"
 #include "XyzConvertIds.h"
 #include "kv/projection/map_proj.h"
@@ -16,15 +17,60 @@
 #include "kv/ui/app.h"
 #include "kv/ui/menu.h"
 #include "kv/ui/messages.h"
+#include "kv/ui/resource.h"
 
 namespace {
+constexpr DWORD kList = CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP;
+
+const KVDialogResource conversionDialog(KVDialogTemplate{
+    int(IDD_COORD_CONVERSION),
+    "Latitude/Longitude to UTM convertion",
+    420,
+    270,
+    "MS Sans Serif",
+    8,
+    DS_MODALFRAME | DS_CENTER | WS_SYSMENU,
+    {
+        {IDC_CONV_DATA, KVCtl::ListView, "", 7, 7, 406, 100, LVS_REPORT | LVS_SINGLESEL | WS_BORDER | WS_TABSTOP},
+        {IDC_CONV_DIRECTION0, KVCtl::RadioButton, "Lat/Lon                             -->", 7, 116, 110, 10,
+         BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP},
+        {IDC_CONV_DIRECTION1, KVCtl::RadioButton, "", 7, 132, 12, 10, BS_AUTORADIOBUTTON},
+        {IDC_CONV_TARGET, KVCtl::ComboBox, "", 120, 114, 110, 60, kList | WS_GROUP},
+        {IDC_CONV_SOURCE, KVCtl::ComboBox, "", 21, 130, 104, 60, kList},
+        {-1, KVCtl::Static, "-->        Lat/Lon", 128, 132, 102, 8, SS_LEFT},
+        {IDC_CONV_SET_PROJECTION, KVCtl::PushButton, "Set Projection", 240, 114, 70, 14, WS_TABSTOP},
+        {IDC_CONV_ZONE_STATUS, KVCtl::Static, "", 240, 134, 110, 8, SS_LEFT},
+        {IDC_CONV_FIRST_LABEL, KVCtl::Static, "Longitude", 7, 152, 50, 8, SS_LEFT},
+        {IDC_CONV_FIRST, KVCtl::ComboBox, "", 60, 150, 110, 100, kList},
+        {IDC_CONV_EAST_WEST, KVCtl::ComboBox, "", 176, 150, 54, 60, kList},
+        {IDC_CONV_SECOND_LABEL, KVCtl::Static, "Latitude", 7, 170, 50, 8, SS_LEFT},
+        {IDC_CONV_SECOND, KVCtl::ComboBox, "", 60, 168, 110, 100, kList},
+        {IDC_CONV_NORTH_SOUTH, KVCtl::ComboBox, "", 176, 168, 54, 60, kList},
+        {-1, KVCtl::GroupBox, "", 7, 186, 130, 38, 0},
+        {IDC_CONV_ADD, KVCtl::RadioButton, "Add Column", 13, 194, 100, 10, BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP},
+        {IDC_CONV_REPLACE, KVCtl::RadioButton, "Replace Column", 13, 208, 100, 10, BS_AUTORADIOBUTTON},
+        {-1, KVCtl::Static, "Ellipsoid Datum:", 145, 192, 60, 8, SS_LEFT | WS_GROUP},
+        {IDC_CONV_ELLIPSOID, KVCtl::ComboBox, "", 207, 190, 90, 120, kList},
+        {IDC_CONV_POLAR, KVCtl::CheckBox, "Polar Projection:", 145, 210, 80, 10,
+         BS_AUTOCHECKBOX | BS_LEFTTEXT | WS_TABSTOP},
+        {IDC_CONV_CONVERT, KVCtl::PushButton, "Convert", 7, 232, 130, 30, BS_OWNERDRAW | WS_TABSTOP},
+        {IDC_CONV_SAVE, KVCtl::PushButton, "Browse and SAVE", 319, 114, 94, 30, BS_OWNERDRAW | WS_TABSTOP},
+        {IDCANCEL, KVCtl::PushButton, "Exit", 319, 150, 94, 30, BS_OWNERDRAW | WS_TABSTOP},
+    }});
+
+const KVMenuResource conversionPopup(
+    KVMenuTemplate{int(IDR_CONV_POPUP),
+                   {
+                       {"PopUp", 0, {{"Latitude", ID_POPUP_LATITUDE}, {"Longitude", ID_POPUP_LONGITUDE}}},
+                       {"PopUpXY", 0, {{"X", ID_POPUP_X}, {"Y", ID_POPUP_Y}}},
+                   }});
+
 const char* const kProjections[] = {"UTM", "Lambert Conformal Conic"};
 constexpr const char* kLambertMissingText =
     "Please set the value of Projection.\nThen click the Convert button again.\nThank you.";
 }  // namespace
 
-BEGIN_MESSAGE_MAP(CCoordConversionDlg, CDialog)
-ON_WM_DRAWITEM()
+BEGIN_MESSAGE_MAP(CCoordConversionDlg, CXyzToolDlg)
 ON_NOTIFY(LVN_COLUMNCLICK, IDC_CONV_DATA, &CCoordConversionDlg::OnColumnClick)
 ON_COMMAND(ID_POPUP_LATITUDE, &CCoordConversionDlg::OnLatitude)
 ON_COMMAND(ID_POPUP_LONGITUDE, &CCoordConversionDlg::OnLongitude)
@@ -44,7 +90,7 @@ ON_BN_CLICKED(IDC_CONV_SAVE, &CCoordConversionDlg::OnBrowseAndSave)
 END_MESSAGE_MAP()
 
 CCoordConversionDlg::CCoordConversionDlg(CXyzConvertDlg* main)
-    : CDialog(IDD, main), m_main(main), m_headerIndex(main->HeaderIndex())
+    : CXyzToolDlg(IDD, main, IDC_CONV_SAVE), m_headerIndex(main->HeaderIndex())
 {
 }
 
@@ -55,7 +101,7 @@ std::string CCoordConversionDlg::ZoneStatus() const
 
 void CCoordConversionDlg::DoDataExchange(CDataExchange* dx)
 {
-    CDialog::DoDataExchange(dx);
+    CXyzToolDlg::DoDataExchange(dx);
     DDX_Control(dx, IDC_CONV_DATA, m_dataList);
     DDX_Control(dx, IDC_CONV_TARGET, m_targetProjection);
     DDX_Control(dx, IDC_CONV_SOURCE, m_sourceProjection);
@@ -64,29 +110,16 @@ void CCoordConversionDlg::DoDataExchange(CDataExchange* dx)
     DDX_Control(dx, IDC_CONV_EAST_WEST, m_eastWestCombo);
     DDX_Control(dx, IDC_CONV_NORTH_SOUTH, m_northSouthCombo);
     DDX_Control(dx, IDC_CONV_ELLIPSOID, m_ellipsoidCombo);
-    DDX_Control(dx, IDCANCEL, m_exitButton);
-    DDX_Control(dx, IDC_CONV_SAVE, m_saveButton);
     DDX_Control(dx, IDC_CONV_CONVERT, m_convertButton);
     DDX_Radio(dx, IDC_CONV_ADD, m_addOrReplace);
     DDX_Check(dx, IDC_CONV_POLAR, m_polar);
     DDX_Radio(dx, IDC_CONV_DIRECTION0, m_direction);
 }
 
-void CCoordConversionDlg::OnDrawItem(int id, DRAWITEMSTRUCT* item)
-{
-    (void)id;
-    if (!CIconTipButton::ReflectDrawItem(this, item)) Default();
-}
-
 BOOL CCoordConversionDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    XyzRegisterPictures();
-    m_hIcon = LoadIcon(nullptr, IDI_COORDINATES_TRANSFORMATION);
-    SetIcon(m_hIcon, TRUE);
-    SetIcon(m_hIcon, FALSE);
-    SetUpToolButton(m_saveButton, IDI_SAVE, "Save the result");
-    SetUpToolButton(m_exitButton, IDI_EXIT, "Exit");
+    SetUpTool(IDI_COORDINATES_TRANSFORMATION);
     SetUpToolButton(m_convertButton, IDI_COORDINATES_TRANSFORMATION, "Conert to UTM coordinates", 20);
     m_saveButton.EnableWindow(FALSE);
     m_convertButton.EnableWindow(FALSE);
@@ -164,12 +197,8 @@ std::string CCoordConversionDlg::lastRowText(const CComboBox& combo) const
 
 void CCoordConversionDlg::readHemispheres()
 {
-    auto shows = [](const CComboBox& combo, const char* text) {
-        const int at = combo.GetCurSel();
-        return at >= 0 && combo.GetLBText(at) == text;
-    };
-    m_eastWest = shows(m_eastWestCombo, "West") ? -1 : 1;
-    m_south = shows(m_northSouthCombo, "South") ? 1 : 0;
+    m_eastWest = ComboShows(m_eastWestCombo, "West") ? -1 : 1;
+    m_south = ComboShows(m_northSouthCombo, "South") ? 1 : 0;
 }
 
 void CCoordConversionDlg::showLastHemisphere()
@@ -253,37 +282,32 @@ void CCoordConversionDlg::OnNorthSouthChanged()
 
 void CCoordConversionDlg::OnDirection0()
 {
-    UpdateData(TRUE);
-    m_direction = 0;
-    m_targetProjection.EnableWindow(TRUE);
-    m_sourceProjection.EnableWindow(FALSE);
-    // The projection is the one the enabled list shows.
-    m_projection = std::max(m_targetProjection.GetCurSel(), 0);
-    SetDlgItemText(IDC_CONV_FIRST_LABEL, "Longitude");
-    SetDlgItemText(IDC_CONV_SECOND_LABEL, "Latitude");
-    setProjectionState();
-    autoSelectColumns();
-    setConvertState();
-    m_eastWestCombo.EnableWindow(TRUE);
-    m_northSouthCombo.EnableWindow(TRUE);
+    setDirection(0);
 }
 
 void CCoordConversionDlg::OnDirection1()
 {
+    setDirection(1);
+}
+
+void CCoordConversionDlg::setDirection(int direction)
+{
     UpdateData(TRUE);
-    m_direction = 1;
-    m_targetProjection.EnableWindow(FALSE);
-    m_sourceProjection.EnableWindow(TRUE);
-    m_projection = std::max(m_sourceProjection.GetCurSel(), 0);
-    SetDlgItemText(IDC_CONV_FIRST_LABEL, "X-coord");
-    SetDlgItemText(IDC_CONV_SECOND_LABEL, "Y-coord");
+    m_direction = direction;
+    const bool fromLatLon = direction == 0;
+    m_targetProjection.EnableWindow(fromLatLon);
+    m_sourceProjection.EnableWindow(!fromLatLon);
+    // The projection is the one the enabled list shows.
+    m_projection = std::max((fromLatLon ? m_targetProjection : m_sourceProjection).GetCurSel(), 0);
+    SetDlgItemText(IDC_CONV_FIRST_LABEL, fromLatLon ? "Longitude" : "X-coord");
+    SetDlgItemText(IDC_CONV_SECOND_LABEL, fromLatLon ? "Latitude" : "Y-coord");
     setProjectionState();
     autoSelectColumns();
     setConvertState();
     // Northings carry no sign: the hemisphere of the projected coordinates is the user's to say.
-    m_eastWestCombo.EnableWindow(FALSE);
+    m_eastWestCombo.EnableWindow(fromLatLon);
     m_northSouthCombo.EnableWindow(TRUE);
-    showLastHemisphere();
+    if (!fromLatLon) showLastHemisphere();
 }
 
 void CCoordConversionDlg::OnTargetProjectionChanged()
@@ -458,23 +482,10 @@ void CCoordConversionDlg::OnBrowseAndSave()
 
 bool CCoordConversionDlg::writeConversion()
 {
-    xyz::XyzOutput output;
-    if (!OpenOutputAndInput(*m_main, m_outputName, output)) return false;
-    CLoadingDlg progress(this);
-    progress.Create(this);
-    progress.SetTitle("Save File");
-    progress.SetRange(0, 100);
-    progress.SetPos(short(0));
-    const xyz::ConversionResult result = xyz::WriteConversion(m_main->Reader(), output, Settings(),
-                                                              m_main->LabelLineNumber(),
-                                                              [&](int value) { progress.SetPos(short(value)); });
-    progress.DestroyWindow();
-    m_main->Reader().Close();
-    if (!result.written) {
-        ReportWriteFailure(*m_main, result.readFailed, output);
-        return false;
-    }
-    AfxMessageBox("Done!");
-    EndDialog(IDOK);
-    return true;
+    return WriteOutput(
+        m_outputName,
+        [&](xyz::XyzOutput& output, const std::function<void(int)>& progress) {
+            return xyz::WriteConversion(m_main->Reader(), output, Settings(), m_main->LabelLineNumber(), progress);
+        },
+        [&] { m_main->Reader().Close(); });
 }

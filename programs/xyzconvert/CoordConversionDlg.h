@@ -7,17 +7,18 @@
 #include <vector>
 
 #include "CoordConversion.h"
-#include "IconTipButton.h"
+#include "XyzConvertIds.h"
+#include "XyzToolDlg.h"
 #include "kv/ui/controls.h"
 #include "kv/ui/dialog.h"
 #include "kv/ui/listctrl.h"
 
 class CXyzConvertDlg;
 
-class CCoordConversionDlg : public CDialog {
+class CCoordConversionDlg : public CXyzToolDlg {
     DECLARE_MESSAGE_MAP()
 public:
-    enum { IDD = 140 };
+    enum { IDD = IDD_COORD_CONVERSION };
     explicit CCoordConversionDlg(CXyzConvertDlg* main);
 
     void DoDataExchange(CDataExchange* dx) override;
@@ -41,7 +42,7 @@ public:
     CListCtrl m_dataList;
     CComboBox m_targetProjection, m_sourceProjection, m_firstCombo, m_secondCombo, m_eastWestCombo, m_northSouthCombo,
         m_ellipsoidCombo;
-    CIconTipButton m_exitButton, m_saveButton, m_convertButton;
+    CIconTipButton m_convertButton;
 
     void OnColumnClick(NMHDR* header, LRESULT* result);
     void OnLatitude();
@@ -60,10 +61,9 @@ public:
     void OnConvert();
     void OnBrowseAndSave();
 
-protected:
-    void OnDrawItem(int id, DRAWITEMSTRUCT* item);
-
 private:
+    // 0: longitude and latitude to the projection; 1: the projection to longitude and latitude.
+    void setDirection(int direction);
     void autoSelectColumns();
     void showLastHemisphere();
     void updateEastWest();
@@ -76,8 +76,6 @@ private:
     std::string lastRowText(const CComboBox& combo) const;
     bool writeConversion();
 
-    CXyzConvertDlg* m_main;
     int m_headerIndex = -1;
     std::string m_outputName;
-    HICON m_hIcon = nullptr;
 };

@@ -9,14 +9,49 @@
 #include "kv/prompt.h"
 #include "kv/ui/app.h"
 #include "kv/ui/messages.h"
+#include "kv/ui/resource.h"
 
 namespace {
+constexpr DWORD kReadOnlyEdit = WS_BORDER | ES_READONLY | ES_AUTOHSCROLL;
+
+const KVDialogResource cutterDialog(KVDialogTemplate{
+    int(IDD_FILE_CUTTER),
+    "FileCutter",
+    448,
+    252,
+    "MS Sans Serif",
+    8,
+    DS_MODALFRAME | DS_CENTER | WS_SYSMENU,
+    {
+        {-1, KVCtl::Static, "Available Lines:", 7, 7, 100, 8, SS_LEFT},
+        {IDC_AVAILABLE_LIST, KVCtl::ListView, "", 7, 17, 150, 108,
+         LVS_REPORT | LVS_SHOWSELALWAYS | WS_BORDER | WS_TABSTOP},
+        {IDC_MOVE_ONE, KVCtl::PushButton, ">", 165, 30, 30, 14, WS_TABSTOP},
+        {IDC_MOVE_ALL, KVCtl::PushButton, ">>", 165, 50, 30, 14, WS_TABSTOP},
+        {IDC_BACK_ONE, KVCtl::PushButton, "<", 165, 78, 30, 14, WS_TABSTOP},
+        {IDC_BACK_ALL, KVCtl::PushButton, "<<", 165, 98, 30, 14, WS_TABSTOP},
+        {-1, KVCtl::Static, "Selected Lines:", 203, 7, 100, 8, SS_LEFT},
+        {IDC_SELECTED_LIST, KVCtl::ListView, "", 203, 17, 150, 108,
+         LVS_REPORT | LVS_SHOWSELALWAYS | WS_BORDER | WS_TABSTOP},
+        {-1, KVCtl::Static, "Total Number of Lines:", 7, 133, 100, 8, SS_LEFT},
+        {IDC_TOTAL_LINES, KVCtl::Edit, "", 110, 131, 47, 12, kReadOnlyEdit},
+        {-1, KVCtl::Static, "Total Number of Locations:", 7, 148, 100, 8, SS_LEFT},
+        {IDC_TOTAL_LOCATIONS, KVCtl::Edit, "", 110, 146, 47, 12, kReadOnlyEdit},
+        {-1, KVCtl::Static, "Number of Selected Lines:", 203, 133, 100, 8, SS_LEFT},
+        {IDC_SELECTED_LINES, KVCtl::Edit, "", 306, 131, 47, 12, kReadOnlyEdit},
+        {-1, KVCtl::Static, "Number of Selected Locations:", 203, 148, 102, 8, SS_LEFT},
+        {IDC_SELECTED_LOCATIONS, KVCtl::Edit, "", 306, 146, 47, 12, kReadOnlyEdit},
+        {-1, KVCtl::Static, "Columns:", 7, 164, 100, 8, SS_LEFT},
+        {IDC_COLUMNS_LIST, KVCtl::ListView, "", 7, 174, 346, 71, LVS_REPORT | LVS_SINGLESEL | WS_BORDER | WS_TABSTOP},
+        {IDC_BROWSE_SAVE, KVCtl::PushButton, "Browse and SAVE", 361, 17, 80, 30, BS_OWNERDRAW | WS_TABSTOP},
+        {IDCANCEL, KVCtl::PushButton, "Exit", 361, 53, 80, 30, BS_OWNERDRAW | WS_TABSTOP},
+    }});
+
 constexpr const char* kLineTooLongText = "Line is too long, will be split";
 constexpr const char* kLinesTooLongText = "Lines with locations number more than 32000 will be split";
 }  // namespace
 
-BEGIN_MESSAGE_MAP(CFileCutterDlg, CDialog)
-ON_WM_DRAWITEM()
+BEGIN_MESSAGE_MAP(CFileCutterDlg, CXyzToolDlg)
 ON_BN_CLICKED(IDC_MOVE_ONE, &CFileCutterDlg::OnMoveOne)
 ON_BN_CLICKED(IDC_MOVE_ALL, &CFileCutterDlg::OnMoveAll)
 ON_BN_CLICKED(IDC_BACK_ONE, &CFileCutterDlg::OnBackOne)
@@ -25,7 +60,8 @@ ON_BN_CLICKED(IDC_BROWSE_SAVE, &CFileCutterDlg::OnBrowseAndSave)
 ON_NOTIFY(LVN_COLUMNCLICK, IDC_COLUMNS_LIST, &CFileCutterDlg::OnColumnClick)
 END_MESSAGE_MAP()
 
-CFileCutterDlg::CFileCutterDlg(CXyzConvertDlg* main) : CDialog(IDD, main), m_main(main), m_reader(&main->Reader())
+CFileCutterDlg::CFileCutterDlg(CXyzConvertDlg* main)
+    : CXyzToolDlg(IDD, main, IDC_BROWSE_SAVE), m_reader(&main->Reader())
 {
     m_columnSelected.assign(static_cast<std::size_t>(std::max<std::int64_t>(main->ColumnCount(), 0)), true);
 }
@@ -36,9 +72,7 @@ CFileCutterDlg::~CFileCutterDlg()
 
 void CFileCutterDlg::DoDataExchange(CDataExchange* dx)
 {
-    CDialog::DoDataExchange(dx);
-    DDX_Control(dx, IDCANCEL, m_exitButton);
-    DDX_Control(dx, IDC_BROWSE_SAVE, m_saveButton);
+    CXyzToolDlg::DoDataExchange(dx);
     DDX_Control(dx, IDC_BACK_ALL, m_backAll);
     DDX_Control(dx, IDC_BACK_ONE, m_backOne);
     DDX_Control(dx, IDC_MOVE_ALL, m_moveAll);
@@ -48,26 +82,15 @@ void CFileCutterDlg::DoDataExchange(CDataExchange* dx)
     DDX_Control(dx, IDC_COLUMNS_LIST, m_columnsList);
 }
 
-void CFileCutterDlg::OnDrawItem(int id, DRAWITEMSTRUCT* item)
-{
-    (void)id;
-    if (!CIconTipButton::ReflectDrawItem(this, item)) Default();
-}
-
 BOOL CFileCutterDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    XyzRegisterPictures();
-    m_hIcon = LoadIcon(nullptr, IDI_FILE_CUTTER);
-    SetIcon(m_hIcon, TRUE);
-    SetIcon(m_hIcon, FALSE);
+    SetUpTool(IDI_FILE_CUTTER);
 
     scanLines();
 
     // The preview with a check box on each column's heading.
     CopyPreview(*m_main, m_columnsList, &m_headingImages, m_columnSelected);
-    SetUpToolButton(m_saveButton, IDI_SAVE, "Save the result");
-    SetUpToolButton(m_exitButton, IDI_EXIT, "Exit");
     enableSave();
     return TRUE;
 }
@@ -217,23 +240,11 @@ void CFileCutterDlg::OnBrowseAndSave()
 
 bool CFileCutterDlg::writeCut()
 {
-    xyz::XyzOutput output;
-    if (!OpenOutputAndInput(*m_main, m_outputName, output)) return false;
-    CLoadingDlg progress(this);
-    progress.Create(this);
-    progress.SetTitle("Save File");
-    progress.SetRange(0, 100);
-    progress.SetPos(short(0));
-    const xyz::CutResult result = xyz::WriteCut(*m_reader, output, m_lines,
-                                                xyz::CutSettings{m_columnSelected, m_main->LabelLineNumber()},
-                                                [&](int value) { progress.SetPos(short(value)); });
-    progress.DestroyWindow();
-    refillLists();
-    if (!result.written) {
-        ReportWriteFailure(*m_main, result.readFailed, output);
-        return false;
-    }
-    AfxMessageBox("Done!");
-    EndDialog(IDOK);
-    return true;
+    return WriteOutput(
+        m_outputName,
+        [&](xyz::XyzOutput& output, const std::function<void(int)>& progress) {
+            return xyz::WriteCut(*m_reader, output, m_lines,
+                                 xyz::CutSettings{m_columnSelected, m_main->LabelLineNumber()}, progress);
+        },
+        [&] { refillLists(); });
 }

@@ -7,8 +7,9 @@
 #include <vector>
 
 #include "FileCutter.h"
-#include "IconTipButton.h"
 #include "LoadingDlg.h"
+#include "XyzConvertIds.h"
+#include "XyzToolDlg.h"
 #include "kv/ui/controls.h"
 #include "kv/ui/dialog.h"
 #include "kv/ui/gdi.h"
@@ -16,10 +17,10 @@
 
 class CXyzConvertDlg;
 
-class CFileCutterDlg : public CDialog {
+class CFileCutterDlg : public CXyzToolDlg {
     DECLARE_MESSAGE_MAP()
 public:
-    enum { IDD = 103 };
+    enum { IDD = IDD_FILE_CUTTER };
     explicit CFileCutterDlg(CXyzConvertDlg* main);
     ~CFileCutterDlg() override;
 
@@ -31,7 +32,6 @@ public:
     bool SplitWarningShown() const { return m_splitWarningShown; }
     const std::string& OutputName() const { return m_outputName; }
 
-    CIconTipButton m_exitButton, m_saveButton;
     CButton m_backAll, m_backOne, m_moveAll, m_moveOne;
     CListCtrl m_selectedList, m_availableList, m_columnsList;
 
@@ -42,9 +42,6 @@ public:
     void OnBrowseAndSave();
     void OnColumnClick(NMHDR* header, LRESULT* result);
 
-protected:
-    void OnDrawItem(int id, DRAWITEMSTRUCT* item);
-
 private:
     void scanLines();
     void refillLists();
@@ -52,7 +49,6 @@ private:
     void enableSave();
     bool writeCut();
 
-    CXyzConvertDlg* m_main;
     CXyzTextReader* m_reader;
     std::vector<bool> m_columnSelected;
     std::vector<xyz::CutterLine> m_lines;
@@ -60,5 +56,4 @@ private:
     bool m_splitWarningShown = false;
     std::string m_outputName;
     CImageList m_headingImages;
-    HICON m_hIcon = nullptr;
 };

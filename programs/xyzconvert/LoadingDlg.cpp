@@ -3,6 +3,23 @@
 #include <cmath>
 
 #include "XyzConvertIds.h"
+#include "kv/ui/resource.h"
+
+namespace {
+const KVDialogResource
+    loadingDialog(KVDialogTemplate{int(IDD_LOADING),
+                                   "Loading...",
+                                   160,
+                                   40,
+                                   "MS Sans Serif",
+                                   8,
+                                   DS_MODALFRAME | DS_CENTER,
+                                   {
+                                       {IDC_LOADING_BAR, KVCtl::Progress, "", 7, 7, 146, 10, 0},
+                                       {IDC_LOADING_NUMBER, KVCtl::Static, "0", 60, 24, 24, 8, SS_RIGHT},
+                                       {-1, KVCtl::Static, "%", 86, 24, 10, 8, SS_LEFT},
+                                   }});
+}  // namespace
 
 CLoadingDlg::CLoadingDlg(CWnd* parent) : CDialog(IDD, parent)
 {

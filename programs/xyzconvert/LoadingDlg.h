@@ -3,12 +3,13 @@
 // The bar and the number are repainted only when the value shown changes.
 #include <string>
 
+#include "XyzConvertIds.h"
 #include "kv/ui/controls.h"
 #include "kv/ui/dialog.h"
 
 class CLoadingDlg : public CDialog {
 public:
-    enum { IDD = 5118 };
+    enum { IDD = IDD_LOADING };
     static constexpr int kUpperLimit = 32000;
     explicit CLoadingDlg(CWnd* parent = nullptr);
     // Made and shown, centred on the parent.

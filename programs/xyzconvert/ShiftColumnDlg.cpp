@@ -12,13 +12,29 @@
 #include "kv/prompt.h"
 #include "kv/ui/app.h"
 #include "kv/ui/messages.h"
+#include "kv/ui/resource.h"
 
 namespace {
-constexpr int kColumnCell = 0, kShiftCell = 1, kAccuracyCell = 2, kExampleCell = 3;
-}
+const KVDialogResource shiftDialog(KVDialogTemplate{
+    int(IDD_SHIFT_COLUMN),
+    "Shift Column Data",
+    418,
+    220,
+    "MS Sans Serif",
+    8,
+    DS_MODALFRAME | DS_CENTER | WS_SYSMENU,
+    {
+        {-1, KVCtl::Static, "Select Column to Shift Data", 7, 7, 300, 8, SS_LEFT},
+        {IDC_SHIFT_COLUMNS, KVCtl::ListView, "", 7, 17, 316, 100, LVS_REPORT | LVS_SINGLESEL | WS_BORDER | WS_TABSTOP},
+        {IDC_SHIFT_SETTINGS, KVCtl::ListView, "", 7, 123, 316, 90, LVS_REPORT | LVS_SINGLESEL | WS_BORDER | WS_TABSTOP},
+        {IDC_SHIFT_SAVE, KVCtl::PushButton, "Browse and SAVE", 331, 17, 80, 30, BS_OWNERDRAW | WS_TABSTOP},
+        {IDCANCEL, KVCtl::PushButton, "Exit", 331, 53, 80, 30, BS_OWNERDRAW | WS_TABSTOP},
+    }});
 
-BEGIN_MESSAGE_MAP(CShiftColumnDlg, CDialog)
-ON_WM_DRAWITEM()
+constexpr int kColumnCell = 0, kShiftCell = 1, kAccuracyCell = 2, kExampleCell = 3;
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CShiftColumnDlg, CXyzToolDlg)
 ON_BN_CLICKED(IDC_SHIFT_SAVE, &CShiftColumnDlg::OnBrowseAndSave)
 ON_NOTIFY(LVN_COLUMNCLICK, IDC_SHIFT_COLUMNS, &CShiftColumnDlg::OnColumnClick)
 ON_REGISTERED_MESSAGE(WM_XLISTCTRL_EDIT_CHANGED, &CShiftColumnDlg::OnEditChanged)
@@ -26,33 +42,22 @@ ON_REGISTERED_MESSAGE(WM_XLISTCTRL_COMBO_SELECTION, &CShiftColumnDlg::OnComboSel
 ON_REGISTERED_MESSAGE(WM_XLISTCTRL_CHECKBOX_CLICKED, &CShiftColumnDlg::OnCheckboxClicked)
 END_MESSAGE_MAP()
 
-CShiftColumnDlg::CShiftColumnDlg(CXyzConvertDlg* main) : CDialog(IDD, main), m_main(main)
+CShiftColumnDlg::CShiftColumnDlg(CXyzConvertDlg* main) : CXyzToolDlg(IDD, main, IDC_SHIFT_SAVE)
 {
     m_columnSelected.assign(static_cast<std::size_t>(std::max<std::int64_t>(main->ColumnCount(), 0)), false);
 }
 
 void CShiftColumnDlg::DoDataExchange(CDataExchange* dx)
 {
-    CDialog::DoDataExchange(dx);
+    CXyzToolDlg::DoDataExchange(dx);
     DDX_Control(dx, IDC_SHIFT_SETTINGS, m_settingsList);
-    DDX_Control(dx, IDCANCEL, m_exitButton);
-    DDX_Control(dx, IDC_SHIFT_SAVE, m_saveButton);
     DDX_Control(dx, IDC_SHIFT_COLUMNS, m_columnsList);
-}
-
-void CShiftColumnDlg::OnDrawItem(int id, DRAWITEMSTRUCT* item)
-{
-    (void)id;
-    if (!CIconTipButton::ReflectDrawItem(this, item)) Default();
 }
 
 BOOL CShiftColumnDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    XyzRegisterPictures();
-    m_hIcon = LoadIcon(nullptr, IDI_COORDINATE_ACCURACY);
-    SetIcon(m_hIcon, TRUE);
-    SetIcon(m_hIcon, FALSE);
+    SetUpTool(IDI_COORDINATE_ACCURACY);
     CopyPreview(*m_main, m_columnsList, &m_headingImages, m_columnSelected);
 
     RECT r;
@@ -63,8 +68,6 @@ BOOL CShiftColumnDlg::OnInitDialog()
         m_settingsList.InsertColumn(at++, heading, LVCFMT_CENTER, width);
     m_settingsList.SetExtendedStyle(LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
 
-    SetUpToolButton(m_saveButton, IDI_SAVE, "Save the result");
-    SetUpToolButton(m_exitButton, IDI_EXIT, "Exit");
     m_saveButton.EnableWindow(FALSE);
     return TRUE;
 }
@@ -176,22 +179,10 @@ void CShiftColumnDlg::OnBrowseAndSave()
 
 bool CShiftColumnDlg::writeShift()
 {
-    xyz::XyzOutput output;
-    if (!OpenOutputAndInput(*m_main, m_outputName, output)) return false;
-    CLoadingDlg progress(this);
-    progress.Create(this);
-    progress.SetTitle("Save File");
-    progress.SetRange(0, 100);
-    progress.SetPos(short(0));
-    const xyz::ShiftResult result = xyz::WriteShift(m_main->Reader(), output, m_settings, m_main->ColumnCount(),
-                                                    [&](int value) { progress.SetPos(short(value)); });
-    progress.DestroyWindow();
-    m_main->Reader().Close();
-    if (!result.written) {
-        ReportWriteFailure(*m_main, result.readFailed, output);
-        return false;
-    }
-    AfxMessageBox("Done!");
-    EndDialog(IDOK);
-    return true;
+    return WriteOutput(
+        m_outputName,
+        [&](xyz::XyzOutput& output, const std::function<void(int)>& progress) {
+            return xyz::WriteShift(m_main->Reader(), output, m_settings, m_main->ColumnCount(), progress);
+        },
+        [&] { m_main->Reader().Close(); });
 }

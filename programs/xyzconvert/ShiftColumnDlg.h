@@ -5,18 +5,19 @@
 #include <string>
 #include <vector>
 
-#include "IconTipButton.h"
 #include "ShiftColumn.h"
+#include "XyzConvertIds.h"
+#include "XyzToolDlg.h"
 #include "kv/ui/dialog.h"
 #include "kv/ui/gdi.h"
 #include "kv/ui/listctrl.h"
 
 class CXyzConvertDlg;
 
-class CShiftColumnDlg : public CDialog {
+class CShiftColumnDlg : public CXyzToolDlg {
     DECLARE_MESSAGE_MAP()
 public:
-    enum { IDD = 136 };
+    enum { IDD = IDD_SHIFT_COLUMN };
     static constexpr COLORREF kExampleBackground = RGB(0, 255, 255);
     explicit CShiftColumnDlg(CXyzConvertDlg* main);
 
@@ -28,14 +29,12 @@ public:
     // The proposed shift of a column from its first value in the preview.
     double DefaultShift(int column, int accuracy) const;
 
-    CIconTipButton m_saveButton, m_exitButton;
     CListCtrl m_settingsList, m_columnsList;
 
     void OnColumnClick(NMHDR* header, LRESULT* result);
     void OnBrowseAndSave();
 
 protected:
-    void OnDrawItem(int id, DRAWITEMSTRUCT* item);
     LRESULT OnEditChanged(WPARAM row, LPARAM column);
     LRESULT OnComboSelection(WPARAM row, LPARAM column);
     LRESULT OnCheckboxClicked(WPARAM row, LPARAM column);
@@ -47,11 +46,9 @@ private:
     std::string firstValue(int column) const;
     bool writeShift();
 
-    CXyzConvertDlg* m_main;
     std::vector<bool> m_columnSelected;
     std::vector<xyz::ShiftSetting> m_settings;
     bool m_anySelected = false;
     std::string m_outputName;
     CImageList m_headingImages;
-    HICON m_hIcon = nullptr;
 };

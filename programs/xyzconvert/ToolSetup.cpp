@@ -40,6 +40,12 @@ void SetUpToolButton(CIconTipButton& button, UINT icon, const char* tip, int fon
     }
 }
 
+bool ComboShows(const CComboBox& combo, const char* text)
+{
+    const int at = combo.GetCurSel();
+    return at >= 0 && combo.GetLBText(at) == text;
+}
+
 void SetHeadingChecks(CListCtrl& list, const std::vector<bool>& selected)
 {
     CHeaderCtrl* header = list.GetHeaderCtrl();

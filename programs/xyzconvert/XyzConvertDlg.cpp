@@ -17,6 +17,44 @@
 #include "kv/ui/help.h"
 #include "kv/ui/menu.h"
 #include "kv/ui/messages.h"
+#include "kv/ui/resource.h"
+
+namespace {
+constexpr DWORD kReadOnlyEdit = WS_BORDER | ES_READONLY | ES_AUTOHSCROLL;
+
+const KVDialogResource mainDialog(KVDialogTemplate{
+    int(IDD_XYZCONVERT_DIALOG),
+    "XyzConvert",
+    400,
+    262,
+    "MS Sans Serif",
+    8,
+    DS_MODALFRAME | DS_CENTER | WS_SYSMENU,
+    {
+        {-1, KVCtl::Static, "Input File Name:", 7, 7, 100, 8, SS_LEFT},
+        {IDC_INPUT_FILE, KVCtl::Edit, "", 7, 17, 330, 13, kReadOnlyEdit | WS_TABSTOP},
+        {IDC_BROWSE, KVCtl::PushButton, "Browse", 343, 16, 50, 14, WS_TABSTOP},
+        {-1, KVCtl::Static, "Header:", 7, 35, 100, 8, SS_LEFT},
+        {IDC_HEADER_LIST, KVCtl::ListBox, "", 7, 45, 386, 52,
+         LBS_NOTIFY | WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | WS_BORDER},
+        {-1, KVCtl::Static, "Data:", 7, 101, 100, 8, SS_LEFT},
+        {IDC_DATA_LIST, KVCtl::ListView, "", 7, 111, 386, 90, LVS_REPORT | LVS_SINGLESEL | WS_BORDER | WS_TABSTOP},
+        {-1, KVCtl::GroupBox, "Load Labels From:", 7, 205, 92, 50, 0},
+        {IDC_LABELS_FILE, KVCtl::PushButton, "File", 13, 222, 38, 14, WS_TABSTOP},
+        {IDC_LABELS_HEADER, KVCtl::PushButton, "Header", 55, 222, 38, 14, WS_TABSTOP},
+        {-1, KVCtl::GroupBox, "Utilities:", 104, 205, 232, 50, 0},
+        {IDC_FILE_CUTTER, KVCtl::PushButton, "File Cutter", 110, 215, 108, 18, BS_OWNERDRAW | WS_TABSTOP},
+        {IDC_COLUMN_INTERPOLATION, KVCtl::PushButton, "Column Interpolation", 222, 215, 108, 18,
+         BS_OWNERDRAW | WS_TABSTOP},
+        {IDC_COORDINATE_ACCURACY, KVCtl::PushButton, "Coordinate &Accuracy", 110, 235, 108, 18,
+         BS_OWNERDRAW | WS_TABSTOP},
+        {IDC_COORDINATES_TRANSFORMATION, KVCtl::PushButton, "Coordinates Transformation", 222, 235, 108, 18,
+         BS_OWNERDRAW | WS_TABSTOP},
+        {IDOK, KVCtl::PushButton, "OK", 343, 205, 50, 14, WS_TABSTOP | BS_DEFPUSHBUTTON},
+        {IDCANCEL, KVCtl::PushButton, "Cancel", 343, 223, 50, 14, WS_TABSTOP},
+        {int(ID_HELP), KVCtl::PushButton, "&Help", 343, 241, 50, 14, WS_TABSTOP},
+    }});
+}  // namespace
 
 BEGIN_MESSAGE_MAP(CXyzConvertDlg, CDialog)
 ON_WM_SYSCOMMAND()

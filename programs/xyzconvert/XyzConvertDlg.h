@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "IconTipButton.h"
+#include "XyzConvertIds.h"
 #include "XyzTextReader.h"
 #include "kv/ui/controls.h"
 #include "kv/ui/dialog.h"
@@ -17,7 +18,7 @@ class CXyzConvertDlgAutoProxy;
 class CXyzConvertDlg : public CDialog {
     DECLARE_MESSAGE_MAP()
 public:
-    enum { IDD = 102 };
+    enum { IDD = IDD_XYZCONVERT_DIALOG };
     static constexpr int kMaxLines = 20;
     // The most columns a file may have (each is a column of every list).
     static constexpr int kMaxColumns = 1000;

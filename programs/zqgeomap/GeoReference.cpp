@@ -53,6 +53,10 @@ void SolveFullPivot3(const double a[3][3], double b[3])
 }
 
 namespace {
+// The extremes' margin: a point becomes the minimum when it lies below the one so far plus this, the maximum
+// when it lies above the one so far plus this.
+constexpr double kExtremeSlack = 0.001;
+
 void fitOne(const std::vector<RegisteredPoint>& points, bool forY, double out[3])
 {
     double a[3][3] = {};
@@ -175,19 +179,19 @@ PointExtent EstimateExtent(const std::vector<RegisteredPoint>& points, int width
     std::size_t ixmin = 0, ixmax = 0, iymin = 0, iymax = 0;
     for (std::size_t i = 0; i < points.size(); ++i) {
         const RegisteredPoint& p = points[i];
-        if (p.X < xmin + 0.001) {
+        if (p.X < xmin + kExtremeSlack) {
             xmin = float(p.X);
             ixmin = i;
         }
-        if (p.X > xmax + 0.001) {
+        if (p.X > xmax + kExtremeSlack) {
             xmax = float(p.X);
             ixmax = i;
         }
-        if (p.Y < ymin + 0.001) {
+        if (p.Y < ymin + kExtremeSlack) {
             ymin = float(p.Y);
             iymin = i;
         }
-        if (p.Y > ymax + 0.001) {
+        if (p.Y > ymax + kExtremeSlack) {
             ymax = float(p.Y);
             iymax = i;
         }

@@ -8,13 +8,13 @@
 #include "DrawStyleDlg.h"
 #include "EditPointsDlg.h"
 #include "MainFrm.h"
-#include "OffscreenDC.h"
 #include "RegisterPointDlg.h"
 #include "ZQGeoMapDoc.h"
 #include "ZQGeoMapIds.h"
 #include "kv/imaging/zqimage.h"
 #include "kv/prompt.h"
 #include "kv/ui/frame.h"
+#include "kv/uikit/OffscreenDC.h"
 
 BEGIN_MESSAGE_MAP(CZQGeoMapView, CScrollView)
 ON_WM_SIZE()

@@ -21,10 +21,11 @@ const char* const kNames[kFilterCount] = {"Low pass filter",    "High pass filte
 double convert(DataType type, float f, double d, int i, std::int32_t l)
 {
     switch (type) {
-    case DT_FLOAT:
-        return !std::isfinite(f) || std::fabs(static_cast<double>(f) - static_cast<double>(1e30f)) < 0.0001 ? kMissing
-                                                                                                            : f;
-    case DT_DOUBLE: return !std::isfinite(d) || std::fabs(d - kMissing) < 0.0001 ? kMissing : d;
+    case DT_FLOAT: {
+        const double v = f;
+        return !std::isfinite(f) || std::fabs(v - double(kv::kMissingFloat)) < kv::kMissingTolerance ? kMissing : v;
+    }
+    case DT_DOUBLE: return !std::isfinite(d) || std::fabs(d - kMissing) < kv::kMissingTolerance ? kMissing : d;
     case DT_INT:
     case DT_LONG: return l == 2147483647 ? kMissing : static_cast<double>(l);
     case DT_SHORT: return i == 32767 ? kMissing : static_cast<double>(i);

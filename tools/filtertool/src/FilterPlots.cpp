@@ -39,7 +39,8 @@ std::string CellText(DataType type, float f, double d, int i, std::int32_t l, co
 {
     switch (type) {
     // A float channel's missing value is 1e30 as a float.
-    case DT_FLOAT: return std::fabs(double(f) - double(1e30f)) < 1e-4 ? "*" : format("%f", f);
+    case DT_FLOAT:
+        return std::fabs(double(f) - double(kv::kMissingFloat)) < kv::kMissingTolerance ? "*" : format("%f", f);
     case DT_DOUBLE: return IsMissing(d) ? "*" : format("%f", d);
     case DT_INT:
     case DT_LONG: return std::to_string(l);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kv/core/KVFileUtil.h"
+#include "kv/missing.h"
 #include "kv/sys/types.h"
 
 namespace kvfilter {
@@ -21,7 +22,7 @@ std::string CellText(DataType type, float f, double d, int i, std::int32_t l, co
 // A value is missing when it lies within 1e-4 of 1e30.
 inline bool IsMissing(double v)
 {
-    return v - 1e30 < 1e-4 && 1e30 - v < 1e-4;
+    return v - kv::kMissing < kv::kMissingTolerance && kv::kMissing - v < kv::kMissingTolerance;
 }
 
 // The rows a profile plot shows (0-based, inclusive; none when first > last).

@@ -22,7 +22,7 @@ using kv::kMissing;
 // Missing: within 1e-4 of 1e30, or no finite number at all.
 inline bool IsMissing(double v)
 {
-    return !std::isfinite(v) || std::fabs(v - kMissing) <= 1e-4;
+    return !std::isfinite(v) || std::fabs(v - kMissing) <= kv::kMissingTolerance;
 }
 // A value the tools compute with: finite and below 1e29 in size (so neither missing nor a stand-in for it).
 inline bool IsUsable(double v)

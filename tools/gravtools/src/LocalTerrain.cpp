@@ -11,6 +11,8 @@
 
 namespace kvgrav {
 namespace {
+// Numeric identifiers within this of each other are one identifier.
+constexpr double kIdTolerance = 1e-5;
 
 // Collects the groups in the order of their first point.
 class Groups {
@@ -41,11 +43,11 @@ std::vector<StationPointGroup> MatchNumericIds(const std::vector<double>& statio
     for (long p = 0; p < static_cast<long>(pointIds.size()); ++p) {
         const double v = pointIds[p];
         if (!IsUsable(v)) continue;
-        auto it = std::lower_bound(order.begin(), order.end(), v - 1e-5,
+        auto it = std::lower_bound(order.begin(), order.end(), v - kIdTolerance,
                                    [&](long k, double key) { return stationIds[k] < key; });
         std::vector<long> found;
-        for (; it != order.end() && stationIds[*it] <= v + 1e-5; ++it)
-            if (std::fabs(stationIds[*it] - v) <= 1e-5) found.push_back(*it);
+        for (; it != order.end() && stationIds[*it] <= v + kIdTolerance; ++it)
+            if (std::fabs(stationIds[*it] - v) <= kIdTolerance) found.push_back(*it);
         std::sort(found.begin(), found.end());
         for (long s : found) groups.Add(s, p);
     }

@@ -11,7 +11,7 @@ namespace kvmag {
 using kv::kMissing;
 inline bool IsMissing(double v)
 {
-    return !(v < 1e30 - 1e-4 && v > -1e30);
+    return !(v < kMissing - kv::kMissingTolerance && v > -kMissing);
 }
 
 // The channel helpers of all the processing plug-ins, under this namespace's names.

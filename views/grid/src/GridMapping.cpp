@@ -9,6 +9,9 @@ namespace kvgrid {
 
 namespace {
 
+// A paper size no larger than this in magnitude is no paper: the scale is 1.
+constexpr double kNoPaper = 1e-8;
+
 int clampDevice(double v)
 {
     if (std::isnan(v)) return 0;
@@ -70,8 +73,8 @@ MapLayout ComputeMapLayout(const MapLayoutInput& in, const MapLayout& previous)
         const double sizeY = in.hasPrinter ? 10.0 * in.printerVertSize : 2970.0;
         out.paperWidth = static_cast<int>(std::lround(sizeX + 2 * offX));
         out.paperHeight = static_cast<int>(std::lround(sizeY + 2 * offY));
-        const double sx = std::abs(out.paperWidth) > 1e-8 ? double(clientW) / out.paperWidth : 1.0;
-        const double sy = std::abs(out.paperHeight) > 1e-8 ? double(clientH) / out.paperHeight : 1.0;
+        const double sx = std::abs(out.paperWidth) > kNoPaper ? double(clientW) / out.paperWidth : 1.0;
+        const double sy = std::abs(out.paperHeight) > kNoPaper ? double(clientH) / out.paperHeight : 1.0;
         const double s = sx <= sy ? sx : sy;
         out.paperScale = s;
         out.client = {clampDevice(std::trunc(offX * s)), clampDevice(std::trunc(offY * s)),

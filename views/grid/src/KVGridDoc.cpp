@@ -22,9 +22,12 @@ static KVClassRegistration kvRegisterGridDoc("KVGrid.CKVGridDoc",
 
 namespace {
 
+// How far outside the value range a value still counts when a range is clipped.
+constexpr double kClipMargin = 1e-11;
+
 bool nearMissing(double v)
 {
-    return std::fabs(v - 1e30) <= 0.0001;
+    return std::fabs(v - kv::kMissing) <= kv::kMissingTolerance;
 }
 
 // Minimum and maximum of the entries that are not missing; (1e30, -1e30) when there is none.
@@ -256,7 +259,7 @@ void CKVGridDoc::ClipValueRange()
 {
     std::vector<double> in;
     in.reserve(static_cast<std::size_t>(GetTotalLocationCount()));
-    const double lo = m_dValueMin - 1e-11, hi = m_dValueMax + 1e-11;
+    const double lo = m_dValueMin - kClipMargin, hi = m_dValueMax + kClipMargin;
     constexpr double kSingleMissing = static_cast<double>(kv::kMissingFloat);
     forUsedLocations([&](int line, int loc) {
         const double v = GetValue(line, loc);
@@ -269,7 +272,7 @@ void CKVGridDoc::ClipNodeValueRange(double& min, double& max) const
 {
     std::vector<double> in;
     in.reserve(static_cast<std::size_t>(m_nNodeCount));
-    const double lo = min - 1e-11, hi = max + 1e-11;
+    const double lo = min - kClipMargin, hi = max + kClipMargin;
     constexpr double kSingleMissing = static_cast<double>(kv::kMissingFloat);
     for (long k = 0; k < m_nNodeCount; ++k) {
         const double v = m_pNodeZ[k];

@@ -6,6 +6,7 @@
 
 #include "kv/core/FileSession.h"
 #include "kv/core/PlotterAppData.h"
+#include "kv/missing.h"
 #include "kv/ui/doc.h"
 #include "kv/ui/gdi.h"
 
@@ -17,7 +18,7 @@ constexpr long SegmentPointLimit = 10000;
 // Whether a stored value counts as missing for the plot.
 inline bool IsPlotMissing(double v)
 {
-    return v - 1e30 <= 1e-4 && v - 1e30 >= -1e-4;
+    return v - kv::kMissing <= kv::kMissingTolerance && v - kv::kMissing >= -kv::kMissingTolerance;
 }
 
 class CKVPlotterDoc : public CDocument {

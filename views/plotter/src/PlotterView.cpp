@@ -177,7 +177,7 @@ long CKVPlotterView::NearestCurveLocation(int curve, CPoint point, double* dista
         const long n = m_doc->GetPointCount();
         for (long i = 0; i < n; ++i) {
             if (m_doc->IsLocationDeleted(i)) continue;
-            if (std::fabs(xs[i] - 1e30) <= 1e-4 || std::fabs(ys[i] - 1e30) <= 1e-4) continue;
+            if (IsPlotMissing(xs[i]) || IsPlotMissing(ys[i])) continue;
             const double px = pixel((xs[i] - m_doc->m_xDisplayMin) * kx) + m_left;
             const double py = DrawnY(curve, ys[i], ky, ymin);
             const double d = std::sqrt((px - point.x) * (px - point.x) + (py - point.y) * (py - point.y));
@@ -314,7 +314,7 @@ void CKVPlotterView::drawCurves(CDC* dc)
         for (long i = from; i < to; ++i) {
             if (m_doc->IsLocationDeleted(i)) continue;
             const double x = xs[i], y = ys[i];
-            if (std::fabs(x - 1e30) <= 1e-4 || std::fabs(y - 1e30) <= 1e-4 || std::fabs(y) >= 1e30) continue;
+            if (IsPlotMissing(x) || IsPlotMissing(y) || std::fabs(y) >= 1e30) continue;
             const int px = pixel((x - xmin) * kx) + m_left;
             int py = DrawnY(c, y, ky, ymin);
             if (clip) {
@@ -446,7 +446,7 @@ bool CKVPlotterView::visibleRange(int c, long start, long end, double& mn, doubl
     for (long i = start; i <= end; ++i) {
         if (m_doc->IsLocationDeleted(i)) continue;
         const double y = ys[i];
-        if (std::fabs(y - 1e30) <= 1e-4 || std::fabs(y) >= 1e30) continue;
+        if (IsPlotMissing(y) || std::fabs(y) >= 1e30) continue;
         mn = std::min(mn, y);
         mx = std::max(mx, y);
     }

@@ -435,7 +435,7 @@ void CTrendRemovalDlg::removeTrend(int processed, int output)
             const bool inRows = m_allRows || (m_rowsFrom - 1 <= i && i <= m_rowsTo - 1);
             if (inRows && std::fabs(x - 1e30) > 1e-6 && std::fabs(y[i] - 1e30) > 1e-6)
                 o[i] = y[i] - m_slope * (x - m_x1);
-            else if (std::fabs(o[i] - 1e30) <= 1e-4)
+            else if (IsPlotMissing(o[i]))
                 o[i] = y[i];
         }
         m_session->WriteProfChanDataToFile(o.get(), n, output, line, 0);

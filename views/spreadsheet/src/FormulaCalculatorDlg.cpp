@@ -154,7 +154,7 @@ std::string printed(const char* pattern, double value)
 
 bool nearMissing(double v)
 {
-    return std::fabs(v - kMissing) < 0.0001;
+    return std::fabs(v - kMissing) < kv::kMissingTolerance;
 }
 
 // The stored value of a result for a target type, by the rule its six-decimal text would have met: a float

@@ -12,6 +12,7 @@
 #include "kv/core/SessionChannels.h"
 #include "kv/core/UAC.h"
 #include "kv/lineops/LineOps.h"
+#include "kv/missing.h"
 #include "kv/prompt.h"
 #include "kv/spreadsheet/KVSpreadSheetView.h"
 #include "kv/sys/library.h"
@@ -33,7 +34,7 @@ std::string format(const char* pattern, double value)
 
 bool nearMissing(double value)
 {
-    return std::fabs(value - 1e30) < 1e-4;
+    return std::fabs(value - kv::kMissing) < kv::kMissingTolerance;
 }
 
 // "%.<precision>g" of a value, as printf writes it.

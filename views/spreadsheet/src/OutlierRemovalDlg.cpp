@@ -48,7 +48,7 @@ const KVDialogResource outlierDialog(
 
 bool isMissing(double v)
 {
-    return std::fabs(v - kMissing) < 0.0001;
+    return std::fabs(v - kMissing) < kv::kMissingTolerance;
 }
 
 // The number at the start of a text; false when it does not start with one.

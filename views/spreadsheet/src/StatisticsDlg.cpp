@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "kv/core/helpers.h"
+#include "kv/missing.h"
 #include "kv/ui/resource.h"
 #include "pictures.h"
 
@@ -96,7 +97,7 @@ void CStatisticsDlg::DoDataExchange(CDataExchange* dx)
 
 std::string CStatisticsDlg::Format(double value, DataType type)
 {
-    if (std::fabs(value - 1e30) < 0.0001) return "*";
+    if (std::fabs(value - kv::kMissing) < kv::kMissingTolerance) return "*";
     switch (type) {
     case DT_FLOAT:
     case DT_DOUBLE: return printed(std::fabs(value) > 1e-6 ? "%f" : "%e", value);

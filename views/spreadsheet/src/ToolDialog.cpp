@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "kv/ui/app.h"
-#include "kv/ui/msgmap.h"
 #include "kv/ui/system.h"
 #include "kv/user_messages.h"
 
@@ -31,94 +30,16 @@ HICON drawnIcon(COLORREF colour)
 
 }  // namespace
 
-BEGIN_MESSAGE_MAP(CToolDialog, CDialog)
-ON_WM_CLOSE()
-ON_WM_ACTIVATE()
-ON_WM_SYSCOMMAND()
-END_MESSAGE_MAP()
-
 CToolDialog::CToolDialog(UINT templateId, UINT pinnedIconId, UINT unpinnedIconId, CWnd* owner)
-    : CDialog(templateId, nullptr), m_templateId(templateId), m_owner(owner)
+    : CFloatingDialog(templateId, pinnedIconId, unpinnedIconId, owner, UM_DIALOG_CLOSED, false)
 {
-    m_pinnedIcon = LoadIcon(nullptr, pinnedIconId);
-    m_unpinnedIcon = LoadIcon(nullptr, unpinnedIconId);
-    if (!m_pinnedIcon) m_ownIcons[0] = (m_pinnedIcon = drawnIcon(RGB(200, 0, 0))) != nullptr;
-    if (!m_unpinnedIcon) m_ownIcons[1] = (m_unpinnedIcon = drawnIcon(RGB(0, 0, 200))) != nullptr;
+    if (!m_hIconPinned) m_ownIcons[0] = (m_hIconPinned = drawnIcon(RGB(200, 0, 0))) != nullptr;
+    if (!m_hIconUnpinned) m_ownIcons[1] = (m_hIconUnpinned = drawnIcon(RGB(0, 0, 200))) != nullptr;
 }
 
 CToolDialog::~CToolDialog()
 {
     Destroy();
-    if (m_ownIcons[0]) DestroyIcon(m_pinnedIcon);
-    if (m_ownIcons[1]) DestroyIcon(m_unpinnedIcon);
-}
-
-void CToolDialog::setCaptionIcon()
-{
-    HICON icon = m_pinned ? m_pinnedIcon : m_unpinnedIcon;
-    SetIcon(icon, TRUE);
-    SetIcon(icon, FALSE);
-}
-
-BOOL CToolDialog::Show(BOOL pinned)
-{
-    if (!GetSafeHwnd() && !Create(m_templateId, nullptr)) return FALSE;
-    m_pinned = pinned;
-    setCaptionIcon();
-    return TRUE;
-}
-
-BOOL CToolDialog::Destroy()
-{
-    if (GetSafeHwnd()) return DestroyWindow();
-    return TRUE;
-}
-
-BOOL CToolDialog::OnInitDialog()
-{
-    CDialog::OnInitDialog();
-    setCaptionIcon();
-    return TRUE;
-}
-
-void CToolDialog::OnOK()
-{
-    if (!m_owner) {
-        CDialog::OnOK();
-        return;
-    }
-    UpdateData(TRUE);
-    m_owner->PostMessage(UM_DIALOG_CLOSED, 1, 0);
-}
-
-void CToolDialog::OnCancel()
-{
-    if (!m_owner) {
-        CDialog::OnCancel();
-        return;
-    }
-    m_owner->PostMessage(UM_DIALOG_CLOSED, 2, 0);
-}
-
-void CToolDialog::OnClose()
-{
-    OnCancel();
-}
-
-void CToolDialog::OnActivate(UINT state, CWnd*, BOOL)
-{
-    if (state != WA_INACTIVE || m_pinned || !m_owner) return;
-    UpdateData(TRUE);
-    m_owner->PostMessage(UM_DIALOG_CLOSED, 2, 0);
-}
-
-void CToolDialog::OnSysCommand(UINT id, LPARAM lParam)
-{
-    const UINT command = id & 0xFFF0;
-    if (command == SC_MOUSEMENU || command == SC_DEFAULT) {
-        m_pinned = !m_pinned;
-        setCaptionIcon();
-        return;
-    }
-    CDialog::OnSysCommand(id, lParam);
+    if (m_ownIcons[0]) DestroyIcon(m_hIconPinned);
+    if (m_ownIcons[1]) DestroyIcon(m_hIconUnpinned);
 }
