@@ -31,7 +31,6 @@ ON_UPDATE_COMMAND_UI(2771, &CMainFrame::OnUpdateShowSpreadsheet)
 ON_UPDATE_COMMAND_UI(2773, &CMainFrame::OnUpdateShowPlotter)
 ON_UPDATE_COMMAND_UI(2774, &CMainFrame::OnUpdateShowGrid)
 ON_CBN_SELCHANGE(ID_LINE_COMBO, &CMainFrame::OnLineComboChange)
-KV_PROCESSING_COMMAND_ENTRIES
 END_MESSAGE_MAP()
 
 namespace {
@@ -42,6 +41,7 @@ const UINT kIndicators[] = {ID_SEPARATOR, 61446, 61447, 61448, 61449, 61450};
 CMainFrame::CMainFrame()
 {
     m_bAutoDelete = true;
+    SetProcessingTools(KVBuiltInProcessingTools());
 }
 
 CMainFrame::~CMainFrame()

@@ -2,6 +2,7 @@
 // The main window: a multiple-document frame with the main toolbar and its line selector, the status bar with
 // its information panes and the progress bar, and the menus for no document and for open documents.
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -22,12 +23,17 @@ constexpr UINT ID_LINE_COMBO = 2775;
 constexpr UINT IDR_DOCMENU = 129;
 constexpr UINT IDR_MENU_IMAGES = 139;
 
+struct KVProcessingTool;
+
 // The frame's accelerator table (128).
 const std::vector<ACCEL>& KVMainFrameAccelerators();
 
 class CMainFrame : public CMDIFrameWnd {
-    DECLARE_MESSAGE_MAP()
 public:
+    static const KVMessageMap* GetThisMessageMap();
+    // The commands of the frame's table of tools, then the class's own map.
+    const KVMessageMap* GetMessageMap() const override { return &m_toolCommands; }
+
     CMainFrame();
     // Frees the gravity library, the processing submenus, the progress bar, the menus, bars and font.
     ~CMainFrame() override;
@@ -71,7 +77,13 @@ public:
     void InsertProcessingMenu(CMenu& menu);
     // Appends the entry of an item code to popup (code 0: a separator; a code without an entry: nothing).
     void AppendProcessingItem(CMenu& popup, int code);
-    // A tool command of the table of tools (ProcessingMenu.h): the library bound, the entry called as its row
+    // The table of tools the frame binds, lists and runs (the built-in one from the start): each row's command and
+    // its update rule go to the two handlers below, and a Processing popup already built is built again. The rows
+    // stay the caller's and must outlive their use.
+    void SetProcessingTools(std::span<const KVProcessingTool> tools);
+    // The frame's row of a command; null for a command that is no tool.
+    const KVProcessingTool* ProcessingToolOf(UINT command) const;
+    // A tool command of the frame's table of tools (ProcessingMenu.h): the library bound, the entry called as its row
     // says, the views refreshed after it.
     void OnProcessingTool(UINT command);
     // The item enabled as the tool's row says.
@@ -140,4 +152,6 @@ public:
 private:
     void loadMenuImages(CMenu& menu, const std::vector<UINT>& toolbars);
     std::vector<std::unique_ptr<CBitmap>> m_menuImages;
+    std::span<const KVProcessingTool> m_processingTools;
+    KVMessageMap m_toolCommands{&CMainFrame::GetThisMessageMap, {}};
 };

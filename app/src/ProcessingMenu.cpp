@@ -4,6 +4,7 @@
 // stays with the frame. A library or entry that is missing is told in a message box and the command ends.
 #include "ProcessingMenu.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -230,12 +231,20 @@ void CMainFrame::BuildProcessingMenu()
         m_processingSubmenus.push_back(std::move(menu));
         return m_processingSubmenus.back().get();
     };
+    // The rows of the frame's table that name the group, after its own items.
+    auto appendRows = [this](CMenu& popup, int group) {
+        for (const KVProcessingTool& tool : m_processingTools)
+            if (tool.group == group && tool.text) popup.AppendMenu(MF_STRING, tool.command, tool.text);
+    };
+    auto hasRows = [this](int group) {
+        return std::any_of(m_processingTools.begin(), m_processingTools.end(),
+                           [group](const KVProcessingTool& tool) { return tool.group == group && tool.text; });
+    };
     for (int index = 0; index < app->GetProcessingGroupCount(); ++index) {
         const int id = app->GetProcessingGroupId(index);
-        if (id == 2) {
-            AppendProcessingItem(m_processingMenu, 14);
-        } else if (id == 3) {
-            AppendProcessingItem(m_processingMenu, 13);
+        if (id == 2 || id == 3) {
+            AppendProcessingItem(m_processingMenu, id == 2 ? 14 : 13);
+            appendRows(m_processingMenu, id);
         } else if (id == 0) {
             CMenu* gravity = keep(std::make_unique<CMenu>());
             gravity->CreatePopupMenu();
@@ -244,12 +253,14 @@ void CMainFrame::BuildProcessingMenu()
             for (int code : {4, 7, 6, 8, 5}) AppendProcessingItem(*corrections, code);
             gravity->InsertMenu(0, MF_BYPOSITION | MF_POPUP, reinterpret_cast<UINT_PTR>(corrections), "Corrections");
             AppendProcessingItem(*gravity, 12);
+            appendRows(*gravity, id);
             m_processingMenu.AppendMenu(MF_POPUP, reinterpret_cast<UINT_PTR>(gravity), app->GetProcessingGroupTitle(0));
-        } else if (const int count = app->GetProcessingGroupItemCount(id); count > 0) {
+        } else if (const int count = app->GetProcessingGroupItemCount(id); count > 0 || hasRows(id)) {
             CMenu* popup = keep(std::make_unique<CMenu>());
             popup->CreatePopupMenu();
             for (int item = 0; item < count; ++item)
                 AppendProcessingItem(*popup, app->GetProcessingGroupItem(index, item));
+            appendRows(*popup, id);
             m_processingMenu.AppendMenu(MF_POPUP, reinterpret_cast<UINT_PTR>(popup), app->GetProcessingGroupTitle(id));
         }
     }
@@ -279,6 +290,14 @@ const KVProcessingTool kTools[] = {
     KV_PROCESSING_TOOLS(KV_PROCESSING_TOOL_ROW)
 #undef KV_PROCESSING_TOOL_ROW
 };
+
+// The row of a command in a table of tools; null when it has none.
+const KVProcessingTool* toolOf(std::span<const KVProcessingTool> tools, UINT command)
+{
+    for (const KVProcessingTool& tool : tools)
+        if (tool.command == command) return &tool;
+    return nullptr;
+}
 
 // The tool's entry as the function type its call takes.
 template <class Proc>
@@ -367,16 +386,37 @@ void runTool(CMainFrame& frame, const KVProcessingTool& tool, FARPROC proc)
 
 }  // namespace
 
+std::span<const KVProcessingTool> KVBuiltInProcessingTools()
+{
+    return kTools;
+}
+
 const KVProcessingTool* KVProcessingToolOf(UINT command)
 {
-    for (const KVProcessingTool& tool : kTools)
-        if (tool.command == command) return &tool;
-    return nullptr;
+    return toolOf(kTools, command);
+}
+
+void CMainFrame::SetProcessingTools(std::span<const KVProcessingTool> tools)
+{
+    m_processingTools = tools;
+    using ThisClass = CMainFrame;
+    m_toolCommands.entries.clear();
+    for (const KVProcessingTool& tool : tools)
+        m_toolCommands.entries.insert(m_toolCommands.entries.end(),
+                                      {ON_COMMAND_RANGE(tool.command, tool.command, &CMainFrame::OnProcessingTool)
+                                           ON_UPDATE_COMMAND_UI_RANGE(tool.command, tool.command,
+                                                                      &CMainFrame::OnUpdateProcessingTool)});
+    if (m_processingMenu.IsValid()) BuildProcessingMenu();
+}
+
+const KVProcessingTool* CMainFrame::ProcessingToolOf(UINT command) const
+{
+    return toolOf(m_processingTools, command);
 }
 
 void CMainFrame::OnProcessingTool(UINT command)
 {
-    const KVProcessingTool* tool = KVProcessingToolOf(command);
+    const KVProcessingTool* tool = ProcessingToolOf(command);
     if (!tool) return;
     if (std::string(tool->library) == kGravTools) {
         // Loaded at the first gravity command and kept with the frame.
@@ -398,7 +438,7 @@ void CMainFrame::OnProcessingTool(UINT command)
 
 void CMainFrame::OnUpdateProcessingTool(CCmdUI* ui)
 {
-    const KVProcessingTool* tool = KVProcessingToolOf(ui->m_nID);
+    const KVProcessingTool* tool = ProcessingToolOf(ui->m_nID);
     if (!tool) return;
     switch (tool->enabled) {
     case KVToolEnabled::Always: ui->Enable(TRUE); break;

@@ -1,6 +1,8 @@
 #pragma once
 // The Processing menu's entries and the frame's tool commands, which bind the tool libraries (line and file
 // operations, filters, gravity and magnetics tools) by file name when a command runs.
+#include <span>
+
 #include "kv/ui/msgmap.h"
 
 // The command of each tool.
@@ -42,7 +44,7 @@ enum class KVToolCall {
 // The tools of the Processing, Tools and File menus, one row each: the command, when its item is enabled, the
 // library it is loaded from for the command (GravTools.dll stays loaded with the frame), the entry looked up by
 // name, the message when the library does not load, the one when the entry is missing, and how it is called.
-// The rows make the frame's message-map entries and its table of tools.
+// The rows make the built-in table of tools, which a frame binds, lists and runs (CMainFrame::SetProcessingTools).
 #define KV_PROCESSING_TOOLS(X)                                                                                         \
     X(ID_TOOL_MERGE_FILES, Always, "LineOps.dll", "MergeFiles", "Unable to load dll with functions",                   \
       "Function MergeFiles not found", MergeFiles)                                                                     \
@@ -84,7 +86,9 @@ enum class KVToolCall {
     X(ID_TOOL_DERIVATIVES_FFT, WritableSession, "MagTools.dll", "DerivativesFFT",                                      \
       "Unable to load magnetic library module", "Function to Derivatives by FFT was not found", FftDerivatives)
 
-// A row of the table of tools.
+// A row of the table of tools. The built-in rows have their items in the Processing menu by the item codes of the
+// group table (or in the Tools and File menus); a row may instead name a group whose popup lists its text after
+// the group's own items.
 struct KVProcessingTool {
     UINT command;
     KVToolEnabled enabled;
@@ -93,12 +97,10 @@ struct KVProcessingTool {
     const char* libraryMissing;
     const char* entryMissing;
     KVToolCall call;
+    const char* text = nullptr;
+    int group = -1;
 };
-// The row of a command; null for a command that is no tool.
+// The program's table of tools, the one a frame starts with.
+std::span<const KVProcessingTool> KVBuiltInProcessingTools();
+// The row of a command in the built-in table; null for a command that is no tool.
 const KVProcessingTool* KVProcessingToolOf(UINT command);
-
-// The frame's message-map entries of the tools: each command and its update rule go to the table's runner.
-#define KV_PROCESSING_COMMAND_ENTRY(id, ...)                                                                           \
-    ON_COMMAND_RANGE(id, id, &CMainFrame::OnProcessingTool)                                                            \
-    ON_UPDATE_COMMAND_UI_RANGE(id, id, &CMainFrame::OnUpdateProcessingTool)
-#define KV_PROCESSING_COMMAND_ENTRIES KV_PROCESSING_TOOLS(KV_PROCESSING_COMMAND_ENTRY)

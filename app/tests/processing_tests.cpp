@@ -276,6 +276,59 @@ TEST(ProcessingMenu, EveryRowOfTheToolTableIsACommandOfTheFrameAndEveryMenuComma
     EXPECT_EQ(KVProcessingToolOf(2807), nullptr);  // the TM calculator is a command of its own
 }
 
+// A tool added as one row of the frame's table, in the stand-in of a library no built-in tool has: its item is in
+// the popup of the group it names, its command calls the entry and refreshes as the row says, and a missing entry
+// is told with the row's message. The built-in tools answer as before, and the built-in table takes the row away.
+TEST(ProcessingMenu, ARowAddedToTheFramesTableIsInTheMenuBindsAndRefreshes)
+{
+    std::vector<KVProcessingTool> rows(KVBuiltInProcessingTools().begin(), KVBuiltInProcessingTools().end());
+    rows.push_back({2900, KVToolEnabled::WritableSession, "SampleTool.dll", "SampleSessionTool",
+                    "Unable to load the sample tool", "The sample tool was not found", KVToolCall::SessionTool,
+                    "Sample Tool", 4});
+    rows.push_back({2901, KVToolEnabled::Always, "SampleTool.dll", "NoSuchEntry", "Unable to load the sample tool",
+                    "The other sample tool was not found", KVToolCall::SessionTool});
+    Tools t;
+    const std::string builtIn = kvapptest::DumpMenu(t.frame->m_processingMenu);
+    ASSERT_TRUE(builtIn.ends_with("Stack Utilities\n  Stack Data 2800\n  Bin Data 2811\n")) << builtIn;
+    EXPECT_FALSE(t.frame->OnCmdMsg(2900, KV_CN_PROBE, nullptr));
+
+    t.frame->SetProcessingTools(rows);
+    EXPECT_EQ(kvapptest::DumpMenu(t.frame->m_processingMenu), builtIn + "  Sample Tool 2900\n");
+    EXPECT_TRUE(t.frame->OnCmdMsg(2900, KV_CN_PROBE, nullptr));
+    EXPECT_FALSE(t.Enabled(2900));
+    EXPECT_TRUE(t.Enabled(2901));
+    CFileSession* s = t.Open();
+    ASSERT_NE(s, nullptr);
+    EXPECT_TRUE(t.Enabled(2900));
+
+    const std::string call = "SampleTool SampleSessionTool " + pointer(s) + " " + pointer(t.frame);
+    for (int result : {1, 0}) {
+        SCOPED_TRACE(result);
+        t.ClearLog();
+        setenv("KV_TOOL_RESULT", std::to_string(result).c_str(), 1);
+        t.Command(2900);
+        EXPECT_EQ(t.Events(), (std::vector<std::string>{"SampleTool load", call, "SampleTool unload"}));
+        EXPECT_EQ(t.views, result ? std::vector<std::string>{"ss:update"} : std::vector<std::string>{});
+    }
+    unsetenv("KV_TOOL_RESULT");
+    {
+        t.ClearLog();
+        kvtest::Responder r;
+        r.Expect("The other sample tool was not found", IDOK);
+        t.Command(2901);
+        EXPECT_TRUE(r.Done());
+        EXPECT_TRUE(t.Calls().empty());
+    }
+    t.ClearLog();
+    t.Command(2831);
+    EXPECT_EQ(t.Calls(), std::vector<std::string>{"MagTools MagCompensation " + pointer(s) + " " + pointer(t.frame)});
+
+    t.frame->SetProcessingTools(KVBuiltInProcessingTools());
+    EXPECT_EQ(kvapptest::DumpMenu(t.frame->m_processingMenu), builtIn);
+    EXPECT_FALSE(t.frame->OnCmdMsg(2900, KV_CN_PROBE, nullptr));
+    t.Close();
+}
+
 // ------------------------------------------------------------------------------------------------ the tools
 
 TEST(ToolCommands, SessionToolsGetTheActiveSessionAndRefreshTheViews)

@@ -1,5 +1,6 @@
 // A stand-in of one tool library for the tool commands' tests (KV_STANDIN_NAME says which: LineOps, FilterTool,
-// GravTools or MagTools). It writes one line per event to the file named by KV_TOOLS_LOG: "<library> load" and
+// GravTools or MagTools; or SampleTool, a library of no built-in tool, for a row a test adds to the frame's table). It
+// writes one line per event to the file named by KV_TOOLS_LOG: "<library> load" and
 // "<library> unload" when it is loaded and freed, and "<library> <entry> <arguments>" per call, pointers as %p.
 // Its answers come from the environment:
 //   KV_TOOL_RESULT     what every entry returns (1 when unset)
@@ -189,6 +190,14 @@ STANDIN_ENTRY int DerivativesFFT(CFileSession* session, CWnd* parent, int* nodes
     const int answer = result();
     if (const char* nodes = std::getenv("KV_TOOL_NODES"); nodes && answer) std::sscanf(nodes, "%d %d", nodesU, nodesV);
     return answer;
+}
+#endif
+
+#ifdef KV_STANDIN_SAMPLETOOL
+STANDIN_ENTRY int SampleSessionTool(CFileSession* session, CWnd* parent)
+{
+    record(sessionCall("SampleSessionTool", session, parent));
+    return result();
 }
 #endif
 
