@@ -86,10 +86,15 @@ void CKVGridDoc::SetTitle(const std::string& title)
     CDocument::SetTitle(m_pSession ? "Grid: " + m_pSession->GetFileName() : title);
 }
 
+void CKVGridDoc::OpenOn(CFileSession* session, const KVGridChannelPreset& preset)
+{
+    m_pSession = session;
+    m_preset = preset;
+}
+
 BOOL CKVGridDoc::OnNewDocument()
 {
     if (!CDocument::OnNewDocument()) return FALSE;
-    m_pSession = kvgridhost::ActiveSession();
     if (!m_pSession) return FALSE;
     m_pSession->SetGridDocument(this);
     m_pGridData = m_pSession->GetGridAppData();
@@ -404,8 +409,9 @@ BOOL CKVGridDoc::ChooseChannels()
 {
     if (!m_pSession) return FALSE;
     m_bChannelsSet = TRUE;
-    int data = -1, x = -1, y = -1;
-    kvgridhost::GetChannelPreset(data, x, y);
+    // The preset counts for the first choice only; a later one asks the user.
+    int data = m_preset.data, x = m_preset.x, y = m_preset.y;
+    m_preset = {};
     // A position counts when a channel that is not text is shown there.
     const auto listed = [this](int position) {
         const int channel = m_pSession->GetFileChanIndex(position);

@@ -352,7 +352,7 @@ TEST(ContourPage, InTheProgramFrameTheDialogMakesALabelledFilledContourMap)
         }
     PageRun run(false, lines);
     ASSERT_TRUE(run.created);
-    CWnd* main = run.app->m_pMainWnd;
+    CWnd* main = run.app.m_pMainWnd;
     ASSERT_TRUE(main && main->GetSafeHwnd());
     main->SetWindowPos(nullptr, 0, 0, 900, 700, SWP_NOZORDER);
     main->ShowWindow(SW_SHOW);

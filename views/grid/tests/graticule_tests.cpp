@@ -192,7 +192,7 @@ TEST(MapPicture, TheGriddedMapShowsAxesGraticuleLegendScaleBarNorthArrowAndText)
     CKVGridDoc& doc = *run->doc;
     CKVGridView& v = *run->view;
     // The program's frame on screen with the map's window filling it.
-    CWnd* main = run->app->m_pMainWnd;
+    CWnd* main = run->app.m_pMainWnd;
     ASSERT_TRUE(main && main->GetSafeHwnd());
     main->SetWindowPos(nullptr, 0, 0, 1100, 850, SWP_NOZORDER);
     main->ShowWindow(SW_SHOW);

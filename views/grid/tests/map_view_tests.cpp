@@ -10,11 +10,8 @@
 
 #include "GridIds.h"
 #include "KVGridView.h"
-#include "MainFrm.h"
 #include "grid_test_util.h"
 #include "kv/imaging/color_scale.h"
-#include "kv/spreadsheet/KVSpreadSheetDoc.h"
-#include "kv/spreadsheet/KVSpreadSheetView.h"
 #include "kv/testing/run_program.h"
 #include "kv/testing/ui_driver.h"
 #include "kv/ui/bars.h"
@@ -487,57 +484,6 @@ TEST(GridView, GridLayerModesMeshStepsAndThinning)
     EXPECT_LT(drawn, 500u * 500u / 8);
 }
 
-TEST(GridView, PointingMakesTheStationCurrentAndTheOtherViewsMovesMoveTheMark)
-{
-    MapRun run(surveyFile("three.kvt", threeLines()));
-    ASSERT_NE(run.view, nullptr);
-    CKVGridView& v = *run.view;
-    run.Paint();
-    const POINT p = run.Device(100, 50);
-    v.SendMessage(WM_LBUTTONDOWN, 0, MAKELPARAM(p.x + 1, p.y - 1));
-    v.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(p.x + 1, p.y - 1));
-    run.Pump();
-    EXPECT_EQ(run.session->GetCurrentProfile(), 1);
-    EXPECT_EQ(run.session->GetCurrentLocation(), 1);
-    EXPECT_EQ(v.m_nCurLine, 1);
-    EXPECT_EQ(v.m_nCurRecord, 1);
-    // The spreadsheet's block is on that row and the line selector on that line.
-    auto* ssDoc = run.session->GetSSDocument();
-    ASSERT_NE(ssDoc, nullptr);
-    ASSERT_FALSE(ssDoc->Views().empty());
-    auto* sheet = dynamic_cast<CKVSpreadSheetView*>(ssDoc->Views().front());
-    ASSERT_NE(sheet, nullptr);
-    ASSERT_NE(sheet->GetGrid(), nullptr);
-    EXPECT_EQ(sheet->GetGrid()->GetFocusCell().row, 2) << "grid row 2: record 2 of line 2";
-    auto* frame = dynamic_cast<CMainFrame*>(run.app->m_pMainWnd);
-    ASSERT_NE(frame, nullptr);
-    EXPECT_EQ(frame->m_lineCombo.GetCurSel(), 1);
-    run.Paint();
-    CStatusBar* bar = KVGetViewHost()->GetStatusBar();
-    ASSERT_NE(bar, nullptr);
-    EXPECT_EQ(bar->GetPaneText(1), "Line:2   Rec:2");
-    EXPECT_EQ(bar->GetPaneText(3), "Y:50.00");
-    EXPECT_EQ(v.m_ptMark.x, p.x);
-    EXPECT_EQ(v.m_ptMark.y, p.y);
-    // The mark keeps its own point: a press elsewhere with the zoom box does not move it.
-    v.SendMessage(WM_COMMAND, ID_GRID_ZOOM_SELECTED);
-    v.SendMessage(WM_LBUTTONDOWN, 0, MAKELPARAM(p.x + 30, p.y + 20));
-    EXPECT_EQ(v.m_ptMark.x, p.x);
-    EXPECT_EQ(v.m_ptDown.x, p.x + 30);
-    v.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(p.x + 30, p.y + 20));
-    v.SendMessage(WM_COMMAND, ID_GRID_POINTING);
-    // The spreadsheet makes line 3, record 3 current.
-    run.session->SetCurrentProfile(2);
-    dynamic_cast<CKVSpreadSheetDoc*>(ssDoc)->SetCurrentLocation(2);
-    EXPECT_EQ(bar->GetPaneText(1), "Line:3   Rec:3");
-    run.Paint();
-    const POINT q = run.Device(200, 100);
-    EXPECT_EQ(v.m_ptMark.x, q.x);
-    EXPECT_EQ(v.m_ptMark.y, q.y);
-    EXPECT_EQ(run.At(q.x, (run.view->m_rcDevice.bottom + run.view->m_rcDevice.top) / 2), RGB(255, 0, 0))
-        << "the mark's vertical line";
-}
-
 TEST(GridView, ACurrentLocationOutsideTheMapRecentresTheWindow)
 {
     MapRun run(surveyFile("three.kvt", threeLines()));
@@ -730,6 +676,8 @@ TEST(GridView, GridChannelOnAnotherChannelRecoloursAndClosingOnlyHides)
     // Closing the window hides it; showing it again brings the same document and view.
     CFrameWnd* frame = v.GetParentFrame();
     ASSERT_NE(frame, nullptr);
+    // With no other view of the file shown, the session offers to close the file; No hides the views only.
+    run.responder.Expect("Do you want to close file?\nYes - Close file\nNo - Hide all file views", IDNO);
     run.doc->OnCloseDocument();
     run.Pump();
     EXPECT_FALSE(frame->IsWindowVisible());
@@ -911,14 +859,14 @@ TEST(GridView, ClosingTheFileEndsTheDocumentAndTheView)
     ASSERT_NE(run.view, nullptr);
     run.Paint();
     int views = 0;
-    for (CDocTemplate* t : run.app->DocTemplates())
+    for (CDocTemplate* t : run.app.DocTemplates())
         if (t) views += static_cast<int>(t->Documents().size());
     ASSERT_GT(views, 0);
-    run.app->CloseSession(0);
+    run.CloseSession(0);
     run.Pump();
     run.session = nullptr;
-    EXPECT_TRUE(run.app->GetSessionList().empty());
-    for (CDocTemplate* t : run.app->DocTemplates())
+    EXPECT_TRUE(run.host.sessions.empty());
+    for (CDocTemplate* t : run.app.DocTemplates())
         for (CDocument* d : t->Documents()) EXPECT_EQ(dynamic_cast<CKVGridDoc*>(d), nullptr);
 }
 

@@ -998,7 +998,8 @@ TEST(LinesPage, ChangeChannelsDropsTheGridAndReadiesTheSession)
     run.WithGrid();
     run.view->m_bShowGrid = TRUE;
     run.tools->m_pageMesh.SetDrawMesh(TRUE);
-    // The channels come from the program's preset here: no dialog, the choice succeeds.
+    // The preset counted for the document's first choice only: the user is asked and keeps the channels.
+    run.responder.ExpectDialog<CSetChannelsDlg>(IDD_SET_CHANNELS, [](CSetChannelsDlg&) { return IDOK; });
     ToolsRun::Press(run.tools->m_pageLines, IDC_LP_CHANNELS);
     EXPECT_FALSE(run.view->m_bShowGrid);
     EXPECT_FALSE(run.tools->m_pageMesh.IsDlgButtonChecked(IDC_MP_DRAW_MESH));

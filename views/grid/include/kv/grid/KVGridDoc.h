@@ -9,6 +9,7 @@
 
 #include "kv/grid/ColorClasses.h"
 #include "kv/ui/doc.h"
+#include "kv/ui/view_host.h"
 
 class CFileSession;
 class CGridAppData;
@@ -34,6 +35,9 @@ public:
     // ---- the framework's operations
     virtual void Serialize() { }
     void SetTitle(const std::string& title) override;
+    // The session the document is opened on and the channels (display positions) its first choice takes: given
+    // by the library's opening (OpenKVGridDocument) before OnNewDocument.
+    void OpenOn(CFileSession* session, const KVGridChannelPreset& preset);
     BOOL OnNewDocument() override;
     // The grid window is only hidden; the document ends with its session (CloseDocument).
     void OnCloseDocument() override;
@@ -134,6 +138,8 @@ public:
     BOOL LoadGridDifference();
 
     CFileSession* m_pSession = nullptr;
+    // The channels of the first choice; none once it is made.
+    KVGridChannelPreset m_preset;
     CGridAppData* m_pGridData = nullptr;
     CKVGridding* m_pGridding = nullptr;
     CKVCoordinates* m_pCoordSystem = nullptr;
