@@ -86,18 +86,10 @@ END_MESSAGE_MAP()
 
 namespace {
 
+// The view's own texts: Times New Roman, 9 units, bold.
 LOGFONT defaultFont()
 {
-    LOGFONT f;
-    f.lfHeight = -9;
-    f.lfWeight = 700;
-    f.lfCharSet = 0;
-    f.lfOutPrecision = 4;
-    f.lfClipPrecision = 0x20;
-    f.lfQuality = 2;
-    f.lfPitchAndFamily = 0x26;
-    std::snprintf(f.lfFaceName, sizeof f.lfFaceName, "%s", "Times New Roman");
-    return f;
+    return MakeGridFont("Times New Roman", -9, 700);
 }
 
 CStatusBar* statusBar()
@@ -550,51 +542,26 @@ void CKVGridView::DrawDataLayer(CDC* dc)
             const POINT p{WorldToDeviceX(x), WorldToDeviceY(y)};
             if (p.x < left || p.x > right || p.y < yTop || p.y > yBottom) continue;
             if (dc->IsPrinting() && !IsInsidePrintArea(&p)) continue;
-            const bool labels = m_bShowLineLabels != FALSE;
-            switch (m_nLabelPlace) {
-            case 1:  // alternately at the start and at the end
-                if (!penDown) {
-                    dc->MoveTo(p);
-                    if (labels && counter == 0) DrawLineLabel(dc, first.x, first.y, last.x, last.y, name, TRUE, colour);
-                    penDown = true;
-                    ++counter;
-                } else if (m_bLinesBetweenPoints) {
-                    dc->LineTo(p);
-                }
-                if (isLast) {
-                    if (labels && counter == 3)
-                        DrawLineLabel(dc, first.x, first.y, last.x, last.y, name, FALSE, colour);
-                    if (++counter == 4) counter = 0;
-                }
-                break;
-            case 2:  // at the start
-                if (!penDown) {
-                    dc->MoveTo(p);
-                    if (labels && counter == 0) DrawLineLabel(dc, first.x, first.y, last.x, last.y, name, TRUE, colour);
-                    penDown = true;
-                } else if (m_bLinesBetweenPoints) {
-                    dc->LineTo(p);
-                }
-                break;
-            case 3:  // at the end
-                if (!penDown) {
-                    dc->MoveTo(p);
-                    penDown = true;
-                } else if (m_bLinesBetweenPoints) {
-                    dc->LineTo(p);
-                }
-                if (isLast && labels) DrawLineLabel(dc, first.x, first.y, last.x, last.y, name, FALSE, colour);
-                break;
-            default:  // at both ends
-                if (!penDown) {
-                    dc->MoveTo(p);
-                    if (labels) DrawLineLabel(dc, first.x, first.y, last.x, last.y, name, TRUE, colour);
-                    penDown = true;
-                } else if (m_bLinesBetweenPoints) {
-                    dc->LineTo(p);
-                }
-                if (isLast && labels) DrawLineLabel(dc, first.x, first.y, last.x, last.y, name, FALSE, colour);
-                break;
+            // The pen goes down at the line's first point shown and draws on to the next (when the points are
+            // joined). The labels (m_nLabelPlace): 1 at the start of one line and the end of the next, in turn;
+            // 2 at the start, 3 at the end, otherwise at both ends.
+            const bool labels = m_bShowLineLabels != FALSE, alternate = m_nLabelPlace == 1;
+            const bool starts = !penDown;
+            if (starts) {
+                dc->MoveTo(p);
+                penDown = true;
+            } else if (m_bLinesBetweenPoints) {
+                dc->LineTo(p);
+            }
+            if (starts) {
+                if (labels && m_nLabelPlace != 3 && counter == 0)
+                    DrawLineLabel(dc, first.x, first.y, last.x, last.y, name, TRUE, colour);
+                if (alternate) ++counter;
+            }
+            if (isLast) {
+                if (labels && m_nLabelPlace != 2 && (!alternate || counter == 3))
+                    DrawLineLabel(dc, first.x, first.y, last.x, last.y, name, FALSE, colour);
+                if (alternate && ++counter == 4) counter = 0;
             }
             if (m_bShowSymbols) {
                 const double v = doc->GetValue(line, j);
@@ -1070,11 +1037,7 @@ LRESULT CKVGridView::OnRefreshCurLoc(WPARAM, LPARAM)
         p.y > m_rcClient.bottom) {
         const double wx = DeviceToWorldX(p.x), wy = DeviceToWorldY(p.y);
         const double hw = 0.5 * (doc->m_dAxisX1 - doc->m_dAxisX0), hh = 0.5 * (doc->m_dAxisY1 - doc->m_dAxisY0);
-        doc->SetXRange(wx - hw, wx + hw);
-        doc->SetYRange(wy - hh, wy + hh);
-        doc->ComputeAxisFrame();
-        doc->SetScaleIntervals(
-            doc->ScaleForTicks(static_cast<float>(doc->m_dXTickStep), static_cast<float>(doc->m_dYTickStep)));
+        SetMapWindow(wx - hw, wx + hw, wy - hh, wy + hh);
         afterWindowChange(TRUE);
         p = {WorldToDeviceX(x), WorldToDeviceY(y)};
     }
@@ -1193,32 +1156,24 @@ void CKVGridView::RefreshAxisDigits()
     if (m_pToolsDlg && m_pToolsDlg->m_pageAxes.GetSafeHwnd()) m_pToolsDlg->m_pageAxes.RefreshFromView();
 }
 
-void CKVGridView::ZoomInAt(int x, int y)
+void CKVGridView::SetMapWindow(double x0, double x1, double y0, double y1)
 {
     if (!m_pDoc) return;
-    double x0 = m_pDoc->m_dXMin, x1 = m_pDoc->m_dXMax, y0 = m_pDoc->m_dYMin, y1 = m_pDoc->m_dYMax;
-    ZoomWindow(x0, x1, y0, y1, DeviceToWorldX(x), DeviceToWorldY(y), true);
     m_pDoc->SetXRange(x0, x1);
     m_pDoc->SetYRange(y0, y1);
     m_pDoc->ComputeAxisFrame();
     RefreshAxisDigits();
     m_pDoc->SetScaleIntervals(
         m_pDoc->ScaleForTicks(static_cast<float>(m_pDoc->m_dXTickStep), static_cast<float>(m_pDoc->m_dYTickStep)));
-    if (GetSafeHwnd()) Invalidate(FALSE);
 }
 
-void CKVGridView::ZoomOutAt(int x, int y)
+void CKVGridView::ZoomAt(int x, int y, bool in)
 {
     if (!m_pDoc) return;
     double x0 = m_pDoc->m_dXMin, x1 = m_pDoc->m_dXMax, y0 = m_pDoc->m_dYMin, y1 = m_pDoc->m_dYMax;
-    ZoomWindow(x0, x1, y0, y1, DeviceToWorldX(x), DeviceToWorldY(y), false);
-    m_pDoc->SetXRange(x0, x1);
-    m_pDoc->SetYRange(y0, y1);
-    m_pDoc->ComputeAxisFrame();
-    RefreshAxisDigits();
-    m_pDoc->SetScaleIntervals(
-        m_pDoc->ScaleForTicks(static_cast<float>(m_pDoc->m_dXTickStep), static_cast<float>(m_pDoc->m_dYTickStep)));
-    if (GetSafeHwnd()) Invalidate(FALSE);
+    ZoomWindow(x0, x1, y0, y1, DeviceToWorldX(x), DeviceToWorldY(y), in);
+    SetMapWindow(x0, x1, y0, y1);
+    afterWindowChange(TRUE);
 }
 
 void CKVGridView::DrawRubberBand(CDC* dc, const RECT* r, int tool, BOOL xorMode)
@@ -1266,15 +1221,7 @@ void CKVGridView::OnLButtonDown(UINT, CPoint point)
         ::SetCursor(LoadCursor(nullptr, IDC_CROSS));
         break;
     case ToolZoomIn:
-        SetLayerDirty(LayerAll);
-        m_bStretchLayers = FALSE;
-        ZoomInAt(point.x, point.y);
-        break;
-    case ToolZoomOut:
-        SetLayerDirty(LayerAll);
-        m_bStretchLayers = FALSE;
-        ZoomOutAt(point.x, point.y);
-        break;
+    case ToolZoomOut: ZoomAt(point.x, point.y, m_nTool == ToolZoomIn); break;
     default: {
         if (m_bStretchLayers) {
             SetLayerDirty(LayerAll);
@@ -1349,12 +1296,8 @@ void CKVGridView::OnLButtonUp(UINT, CPoint point)
                 CClientDC dc(this);
                 DrawRubberBand(&dc, &m_rcRubber, m_nTool, TRUE);
             }
-            m_pDoc->SetXRange(DeviceToWorldX(m_ptDown.x), DeviceToWorldX(point.x));
-            m_pDoc->SetYRange(DeviceToWorldY(m_ptDown.y), DeviceToWorldY(point.y));
-            m_pDoc->ComputeAxisFrame();
-            RefreshAxisDigits();
-            m_pDoc->SetScaleIntervals(m_pDoc->ScaleForTicks(static_cast<float>(m_pDoc->m_dXTickStep),
-                                                            static_cast<float>(m_pDoc->m_dYTickStep)));
+            SetMapWindow(DeviceToWorldX(m_ptDown.x), DeviceToWorldX(point.x), DeviceToWorldY(m_ptDown.y),
+                         DeviceToWorldY(point.y));
             BuildMapBitmap();
             afterWindowChange(TRUE);
         }

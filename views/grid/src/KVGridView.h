@@ -131,8 +131,11 @@ public:
     static void DigitsForRange(double range, int* digits, BOOL* exponent);
     void ResetTool();
     void SetToolCursor();
-    void ZoomInAt(int x, int y);
-    void ZoomOutAt(int x, int y);
+    // The map window set to the ranges given (in any order): the frame and its ticks, the axes' digits (an open
+    // Axes page shows them) and the scale intervals.
+    void SetMapWindow(double x0, double x1, double y0, double y1);
+    // Zoom In or Zoom Out about the device point, then the whole map drawn again.
+    void ZoomAt(int x, int y, bool in);
     void SelectNextLocation();
     void SelectPreviousLocation();
     void RefreshAxisDigits();

@@ -10,18 +10,23 @@
 using kvgrid::PixelsPerMillimetre;
 #include "kv/grid/KVGridDoc.h"
 
-LOGFONT GetDefaultTextFont()
+LOGFONT MakeGridFont(const char* face, LONG height, LONG weight, BYTE outPrecision, BYTE clipPrecision, BYTE quality)
 {
     LOGFONT f;
-    f.lfHeight = -12;
-    f.lfWeight = 400;
+    f.lfHeight = height;
+    f.lfWeight = weight;
     f.lfCharSet = 0;
-    f.lfOutPrecision = 4;
-    f.lfClipPrecision = 0x20;
-    f.lfQuality = 2;
+    f.lfOutPrecision = outPrecision;
+    f.lfClipPrecision = clipPrecision;
+    f.lfQuality = quality;
     f.lfPitchAndFamily = 0x26;
-    std::snprintf(f.lfFaceName, sizeof f.lfFaceName, "%s", "Times New Roman");
+    std::snprintf(f.lfFaceName, sizeof f.lfFaceName, "%s", face);
     return f;
+}
+
+LOGFONT GetDefaultTextFont()
+{
+    return MakeGridFont("Times New Roman", -12, 400);
 }
 
 namespace {
@@ -108,17 +113,9 @@ void DrawMultilineText(CDC* dc, POINT anchor, SIZE step, const std::string& text
 
 // ------------------------------------------------------------------------------------------------ legend
 
-CLegendElement::CLegendElement(CKVGridView* view) : m_pView(view)
+CLegendElement::CLegendElement(CKVGridView* view) : m_pView(view), m_lf(MakeGridFont("Arial", -10, 400, 3, 2, 1))
 {
     m_tracker.m_nHandleSize = 5;
-    m_lf.lfHeight = -10;
-    m_lf.lfWeight = 400;
-    m_lf.lfCharSet = 0;
-    m_lf.lfOutPrecision = 3;
-    m_lf.lfClipPrecision = 2;
-    m_lf.lfQuality = 1;
-    m_lf.lfPitchAndFamily = 0x26;
-    std::snprintf(m_lf.lfFaceName, sizeof m_lf.lfFaceName, "%s", "Arial");
     // The view sets the orientation once its own members are made.
     m_bVertical = TRUE;
 }

@@ -407,6 +407,54 @@ TEST(GridView, LineLabelsSkipModeAndTheirDirection)
     }
 }
 
+TEST(GridView, EachLabelPlaceLabelsItsEndsAndTheLinesJoinTheirPointsOrNot)
+{
+    MapRun run(surveyFile("three.kvt", threeLines()));
+    ASSERT_NE(run.view, nullptr);
+    CKVGridView& v = *run.view;
+    run.Paint();
+    v.m_bShowLineLabels = TRUE;
+    v.m_bShowSymbols = FALSE;
+    // A label as (its text, the point it stands at): each line runs from x = 0 to x = 200 at y = 0, 50, 100.
+    const auto start = [&](int line) {
+        return std::make_pair("L" + std::to_string(line + 1) + " ->", run.Device(0, 50.0 * line));
+    };
+    const auto end = [&](int line) {
+        return std::make_pair("L" + std::to_string(line + 1) + " ->", run.Device(200, 50.0 * line));
+    };
+    using Label = std::pair<std::string, POINT>;
+    struct Case {
+        int place;
+        std::vector<Label> labels;
+    };
+    const Case cases[] = {
+        {0, {start(0), end(0), start(1), end(1), start(2), end(2)}},
+        {1, {start(0), end(1), start(2)}},
+        {2, {start(0), start(1), start(2)}},
+        {3, {end(0), end(1), end(2)}},
+    };
+    for (const Case& c : cases)
+        for (BOOL joined : {TRUE, FALSE}) {
+            SCOPED_TRACE(testing::Message() << "place " << c.place << (joined ? " joined" : " points only"));
+            v.m_nLabelPlace = c.place;
+            v.m_bLinesBetweenPoints = joined;
+            CDC rec;
+            rec.CreateRecording(400, 300, 96);
+            std::vector<KVDrawOp> ops;
+            rec.StartRecording(&ops);
+            v.DrawDataLayer(&rec);
+            std::vector<Label> drawn;
+            for (const KVDrawOp* t : opsOf(ops, "TextOut")) drawn.push_back({t->text, POINT{t->args[0], t->args[1]}});
+            ASSERT_EQ(drawn.size(), c.labels.size());
+            for (std::size_t i = 0; i < drawn.size(); ++i) {
+                EXPECT_EQ(drawn[i].first, c.labels[i].first) << i;
+                EXPECT_EQ(drawn[i].second.x, c.labels[i].second.x) << i;
+                EXPECT_EQ(drawn[i].second.y, c.labels[i].second.y) << i;
+            }
+            // Two strokes a line of three points when they are joined; none otherwise.
+            EXPECT_EQ(opsOf(ops, "LineTo").size(), joined ? 6u : 0u);
+        }
+}
 TEST(GridView, TheFortySecondLineTakesTheFirstColourOfTheCycleAgain)
 {
     std::vector<std::vector<Location>> lines;
