@@ -119,7 +119,8 @@ int main(int argc, char** argv)
         const std::string grid = folder + "/contour_bench_grid.raw", levels = folder + "/contour_bench_levels.txt";
         {
             std::ofstream out(grid, std::ios::binary);
-            out.write(reinterpret_cast<const char*>(doc.m_pNodeZ), std::streamsize(sizeof(double)) * n * n);
+            out.write(reinterpret_cast<const char*>(static_cast<const double*>(doc.m_pNodeZ)),
+                      std::streamsize(sizeof(double)) * n * n);
             std::ofstream l(levels);
             l.precision(17);
             for (double v : c.m_levels) l << v << '\n';

@@ -71,13 +71,6 @@ CKVGridDoc::~CKVGridDoc()
 {
     // A session that still names this document must not reach it any more.
     if (m_pSession && m_pSession->GetGridDocument() == this) m_pSession->SetGridDocument(nullptr);
-    FreeNodes();
-    delete[] m_pSavedNodeZ;
-    delete[] m_pClassBounds;
-    delete[] m_pClassCounts;
-    delete m_pGridding;
-    delete m_pCoordSystem;
-    delete m_pMapImage;
 }
 
 void CKVGridDoc::SetTitle(const std::string& title)
@@ -98,10 +91,8 @@ BOOL CKVGridDoc::OnNewDocument()
     if (!m_pSession) return FALSE;
     m_pSession->SetGridDocument(this);
     m_pGridData = m_pSession->GetGridAppData();
-    delete m_pGridding;
-    m_pGridding = new CKVGridding(this);
-    delete m_pCoordSystem;
-    m_pCoordSystem = new CKVCoordinates(this);
+    m_pGridding = std::make_unique<CKVGridding>(this);
+    m_pCoordSystem = std::make_unique<CKVCoordinates>(this);
     // Refused from here on, the document goes: the session is told first, so that it keeps no pointer to it.
     const auto refuse = [this] {
         m_pSession->SetGridDocument(nullptr);
@@ -362,8 +353,7 @@ void CKVGridDoc::ResetChannelData()
 {
     if (!m_pSession) return;
     kvgridhost::Progress progress("Loading...", 100, 6, FALSE, 0);
-    delete m_pGridding;
-    m_pGridding = new CKVGridding(this);
+    m_pGridding = std::make_unique<CKVGridding>(this);
     m_bHasGrid = FALSE;
     m_nDataChannel = m_pSession->GetCurrentChannel();
     m_pSession->SetGridAppChannels(m_nXChannel, m_nYChannel, m_nDataChannel);
@@ -450,10 +440,8 @@ BOOL CKVGridDoc::ChooseChannels()
 
 void CKVGridDoc::allocateClasses()
 {
-    delete[] m_pClassBounds;
-    delete[] m_pClassCounts;
-    m_pClassBounds = new double[kvgrid::kClassBounds]();
-    m_pClassCounts = new int[kvgrid::kClassBounds]();
+    m_pClassBounds.Make(kvgrid::kClassBounds);
+    m_pClassCounts.Make(kvgrid::kClassBounds);
 }
 
 void CKVGridDoc::ComputeDataClasses(double min, double max, int mode)
@@ -474,21 +462,20 @@ void CKVGridDoc::ComputeNodeClasses(double min, double max, int mode)
 
 // ------------------------------------------------------------------------------------------------ nodes
 
-void CKVGridDoc::SetNodes(double* x, double* y, double* z, long count)
+void CKVGridDoc::SetNodes(std::unique_ptr<double[]> x, std::unique_ptr<double[]> y, std::unique_ptr<double[]> z,
+                          long count)
 {
-    FreeNodes();
-    m_pNodeX = x;
-    m_pNodeY = y;
-    m_pNodeZ = z;
-    m_nNodeCount = x && y && z ? count : 0;
+    m_pNodeX.Reset(std::move(x));
+    m_pNodeY.Reset(std::move(y));
+    m_pNodeZ.Reset(std::move(z));
+    m_nNodeCount = m_pNodeX && m_pNodeY && m_pNodeZ ? count : 0;
 }
 
 void CKVGridDoc::FreeNodes()
 {
-    delete[] m_pNodeX;
-    delete[] m_pNodeY;
-    delete[] m_pNodeZ;
-    m_pNodeX = m_pNodeY = m_pNodeZ = nullptr;
+    m_pNodeX.Reset();
+    m_pNodeY.Reset();
+    m_pNodeZ.Reset();
     m_nNodeCount = 0;
 }
 
@@ -499,8 +486,9 @@ void CKVGridDoc::GetNodeExtent(double& xmin, double& xmax, double& ymin, double&
         xmin = xmax = ymin = ymax = 1e30;
         return;
     }
-    minMax(std::vector<double>(m_pNodeX, m_pNodeX + m_nNodeCount), xmin, xmax);
-    minMax(std::vector<double>(m_pNodeY, m_pNodeY + m_nNodeCount), ymin, ymax);
+    const double *x = m_pNodeX, *y = m_pNodeY;
+    minMax(std::vector<double>(x, x + m_nNodeCount), xmin, xmax);
+    minMax(std::vector<double>(y, y + m_nNodeCount), ymin, ymax);
 }
 
 void CKVGridDoc::GetNodeValueRange(double& min, double& max) const
@@ -638,12 +626,10 @@ BOOL CKVGridDoc::LoadMapImage(const std::string& path)
     auto image = std::make_unique<CxImage>(path, format);
     if (!image->IsValid()) {
         AfxMessageBox(image->GetLastError());
-        delete m_pMapImage;
-        m_pMapImage = nullptr;
+        m_pMapImage.reset();
         return FALSE;
     }
-    delete m_pMapImage;
-    m_pMapImage = image.release();
+    m_pMapImage = std::move(image);
     m_nMapImageWidth = static_cast<int>(m_pMapImage->GetWidth());
     m_nMapImageHeight = static_cast<int>(m_pMapImage->GetHeight());
     return TRUE;

@@ -1522,7 +1522,7 @@ void CKVGridView::OnInterpolate()
 {
     applyTool(ToolEvent::KeepClickZoom);
     if (!m_pDoc || !m_pDoc->m_pGridding || !m_pDoc->UpdateGriddingDefaults()) return;
-    CGridSettingsDlg dialog(m_pDoc->m_pGridding);
+    CGridSettingsDlg dialog(m_pDoc->m_pGridding.get());
     if (dialog.DoModal() != IDOK) return;
     m_bShowGrid = FALSE;
     Invalidate(FALSE);

@@ -180,8 +180,8 @@ void CLegendElement::Draw(CDC* dc)
 
     // Before the first classes there are no bounds or counts: the boxes are drawn without labels.
     CKVGridDoc* doc = m_pView ? m_pView->m_pDoc : nullptr;
-    const double* b = doc ? doc->m_pClassBounds : nullptr;
-    const int* c = doc ? doc->m_pClassCounts : nullptr;
+    const double* b = doc ? static_cast<const double*>(doc->m_pClassBounds) : nullptr;
+    const int* c = doc ? static_cast<const int*>(doc->m_pClassCounts) : nullptr;
     const std::vector<int> values = ValueLabelIndexes(m_nLabelStep, m_nFirstLabel);
     const std::vector<int> weights = WeightLabelIndexes(m_nLabelStep, m_nFirstLabel);
     m_nTextHeight = dc->GetTextExtent("1234567890.e+-").cy;

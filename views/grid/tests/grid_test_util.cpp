@@ -231,12 +231,12 @@ void Install(CKVGridDoc& doc, const NodeGrid& g)
 {
     const std::size_t n = g.x.size();
     auto copy = [n](const std::vector<double>& v) {
-        auto* p = new double[n];
-        std::copy(v.begin(), v.end(), p);
+        auto p = std::make_unique<double[]>(n);
+        std::copy(v.begin(), v.end(), p.get());
         return p;
     };
     doc.SetNodes(copy(g.x), copy(g.y), copy(g.z), static_cast<long>(n));
-    if (!doc.m_pGridding) doc.m_pGridding = new CKVGridding(&doc);
+    if (!doc.m_pGridding) doc.m_pGridding = std::make_unique<CKVGridding>(&doc);
     doc.m_pGridding->SetGridFromFile(g.uMin, g.uMax, g.vMin, g.vMax, g.nU, g.nV, g.xc, g.yc, g.angle, g.radius);
     doc.m_bHasGrid = TRUE;
 }

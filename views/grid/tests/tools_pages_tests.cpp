@@ -661,18 +661,18 @@ TEST(MapPage, ResultsOfTheReadAndTheMissingRaster)
     };
     load(good, 1);
     ASSERT_NE(doc.m_pMapImage, nullptr);
-    CxImage* shown = doc.m_pMapImage;
+    const CxImage* shown = doc.m_pMapImage.get();
 
     // 0: a georeference that does not read changes nothing but the last path.
     const std::string bad = kvtest::WriteTestFile("broken.TAB", "not a TAB file");
     load(bad, 1);
-    EXPECT_EQ(doc.m_pMapImage, shown);
+    EXPECT_EQ(doc.m_pMapImage.get(), shown);
     EXPECT_EQ(doc.m_fMapRight, 10.0f);
     EXPECT_EQ(CKVGridView::GetLastMapPath(), bad);
     // Apply after it: nothing was read, so the shown raster stays.
     run.responder.Expect("Couldn't find the image file : \n" + raster, IDOK);
     ToolsRun::Press(page, IDC_PAGE_APPLY);
-    EXPECT_EQ(doc.m_pMapImage, shown);
+    EXPECT_EQ(doc.m_pMapImage.get(), shown);
     EXPECT_EQ(doc.m_strMapGeoref, good);
 
     // 2: the raster named is missing: the message, "Draw Map" as it was; the next Load starts on the TAB filter.
@@ -681,12 +681,12 @@ TEST(MapPage, ResultsOfTheReadAndTheMissingRaster)
     run.view->m_bDrawMap = FALSE;
     load(missing, 3, ("Couldn't find the image file : \n" + later).c_str());
     EXPECT_FALSE(run.view->m_bDrawMap);
-    EXPECT_EQ(doc.m_pMapImage, shown);
+    EXPECT_EQ(doc.m_pMapImage.get(), shown);
     EXPECT_EQ(doc.m_fMapLeft, 0.0f);
     // Apply after it: only a raster that loads replaces the shown one; this one does not.
     run.responder.Expect("Couldn't find the image file : \n" + later, IDOK);
     ToolsRun::Press(page, IDC_PAGE_APPLY);
-    EXPECT_EQ(doc.m_pMapImage, shown);
+    EXPECT_EQ(doc.m_pMapImage.get(), shown);
     EXPECT_EQ(doc.m_fMapLeft, 0.0f);
     EXPECT_EQ(doc.m_strMapRaster, raster);
     EXPECT_FALSE(run.view->m_bDrawMap);
