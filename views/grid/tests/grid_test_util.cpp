@@ -200,6 +200,21 @@ COLORREF MapRun::Paint()
     return 0;
 }
 
+CSize recordedTextExtent(CDC& dc, const KVDrawOp& text)
+{
+    LOGFONT lf{};
+    lf.lfHeight = text.fontHeight;
+    lf.lfWeight = text.fontWeight;
+    lf.lfItalic = text.fontItalic ? 1 : 0;
+    std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "%s", text.fontFace.c_str());
+    CFont font;
+    font.CreateFontIndirect(&lf);
+    CFont* old = dc.SelectObject(&font);
+    const CSize e = dc.GetTextExtent(text.text);
+    dc.SelectObject(old);
+    return e;
+}
+
 std::vector<const KVDrawOp*> opsOf(const std::vector<KVDrawOp>& ops, const std::string& kind)
 {
     std::vector<const KVDrawOp*> out;

@@ -78,6 +78,8 @@ struct RecordingContext {
 
 // The operations of a recording context of this kind.
 std::vector<const KVDrawOp*> opsOf(const std::vector<KVDrawOp>& ops, const std::string& kind);
+// The extent of a recorded text unturned, measured in its own font (face, height, weight) on dc.
+CSize recordedTextExtent(CDC& dc, const KVDrawOp& text);
 
 // A survey of lines given as (x, y, value) per location; the channels are X, Y and V, file indices 0, 1, 2.
 struct Location {
