@@ -89,6 +89,9 @@ std::string surveyFile(const std::string& name, const std::vector<std::vector<Lo
 
 // Three lines of three locations across 0..200 x 0..100.
 std::vector<std::vector<Location>> threeLines();
+// Five lines along X, 100 m apart, of 81 locations 25 m apart (2 km by 400 m), at UTM coordinates of zone 32
+// north (as the gravity example lies).
+std::vector<std::vector<Location>> gravityLayout();
 
 // A program with the grid view open on a survey (X, Y, V by preset), its view sized w x h.
 struct MapRun : GridRun {

@@ -237,13 +237,7 @@ double narrowestGapShare(std::vector<RECT> boxes)
 // an X label.
 TEST(Printing, TheXAndLongitudeLabelsOnPaperKeepApartAsInTheWindow)
 {
-    std::vector<std::vector<Location>> lines;
-    for (int l = 0; l < 5; ++l) {
-        std::vector<Location> line;
-        for (int k = 0; k < 81; ++k) line.push_back({452000 + 25.0 * k, 5412000 + 100.0 * l, 980.8 - 0.004 * k});
-        lines.push_back(line);
-    }
-    MapRun run(surveyFile("labels.kvt", lines), 900, 500);
+    MapRun run(surveyFile("labels.kvt", gravityLayout()), 900, 500);
     ASSERT_NE(run.view, nullptr);
     CKVGridDoc& doc = *run.doc;
     CKVGridView& v = *run.view;
