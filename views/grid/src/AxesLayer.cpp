@@ -238,8 +238,12 @@ void CKVGridView::UpdateLabelMargins()
     if (!doc) return;
     CDC dc;
     dc.CreateCompatibleDC(nullptr);
-    PixelsPerMillimetre(dc.GetDeviceCaps(HORZSIZE), dc.GetDeviceCaps(VERTSIZE), dc.GetDeviceCaps(HORZRES),
-                        dc.GetDeviceCaps(VERTRES), &m_dScaleX, &m_dScaleY);
+    // The millimetres are the screen's: a memory context of no size of its own has none (its scale would be 1, and
+    // pixels would count as millimetres).
+    CDC screen;
+    screen.CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+    PixelsPerMillimetre(screen.GetDeviceCaps(HORZSIZE), screen.GetDeviceCaps(VERTSIZE), screen.GetDeviceCaps(HORZRES),
+                        screen.GetDeviceCaps(VERTRES), &m_dScaleX, &m_dScaleY);
     const auto measure = [&](const LOGFONT& lf, const std::string& text, UINT format) {
         CFont font;
         font.CreateFontIndirect(&lf);
@@ -363,7 +367,10 @@ void CKVGridView::DrawCoordinateGrid(CDC* dc)
         CFont* oldFont = dc->SelectObject(&font);
         const int h = m_bXLabelsOutside ? GetSampleTextHeight(m_lfXLabels, dc) + 1 : 0;
         const bool south = doc->m_nHemisphere == 1;
-        // A text's extent is as high as its font, whatever the text: measured once.
+        // A text's extent is as high as its font, whatever the text: measured once. A labelled end lies on the
+        // lower edge (the first, in the north) or the upper one (the last), within one step of the tracing: the
+        // label keeps its distance from the edge itself, so that on paper, where a step spans many pixels, it
+        // stays off the X labels inside the frame.
         const int cy = lonCount > 0 ? dc->GetTextExtent(doc->m_lonLines.front().label).cy : 0;
         for (std::size_t j = 0; j < lonCount; ++j) {
             const KVLatLonLine& M = doc->m_lonLines[j];
@@ -375,7 +382,7 @@ void CKVGridView::DrawCoordinateGrid(CDC* dc)
                     dc->TextOut(x1, top - 5, M.label);
                 } else {
                     dc->SetTextAlign(TA_CENTER | TA_TOP);
-                    dc->TextOut(x1, south ? y1 - static_cast<int>(1.5 * cy) - h : y1 + cy / 2 + h, M.label);
+                    dc->TextOut(x1, south ? top - static_cast<int>(1.5 * cy) - h : bottom + cy / 2 + h, M.label);
                 }
             }
             for (std::size_t i = 0; i < doc->m_latLines.size(); ++i) {
@@ -390,7 +397,7 @@ void CKVGridView::DrawCoordinateGrid(CDC* dc)
                     dc->TextOut(x2, bottom + 5, M.label);
                 } else {
                     dc->SetTextAlign(TA_CENTER | TA_TOP);
-                    dc->TextOut(x2, south ? y2 + cy / 2 + h : y2 - static_cast<int>(1.5 * cy) - h, M.label);
+                    dc->TextOut(x2, south ? bottom + cy / 2 + h : top - static_cast<int>(1.5 * cy) - h, M.label);
                 }
             }
         }

@@ -373,8 +373,9 @@ TEST(Axes, MarginsMakeRoomForTheLabels)
         v.m_bYLabelsVertical = r.yVertical;
         v.m_nXDigits = v.m_nYDigits = r.xDigits;
         v.UpdateLabelMargins();
+        // Millimetres of the screen: turned Y labels one text high need no more than the first 5.
         EXPECT_GT(v.m_nMapMargin[3], 5);
-        EXPECT_GT(v.m_nMapMargin[1], 5);
+        EXPECT_GE(v.m_nMapMargin[1], r.yVertical ? 5 : 6);
         EXPECT_EQ(v.m_nMapMargin[0], v.m_nMapMargin[3]);
         EXPECT_EQ(v.m_nMapMargin[1], v.m_nMapMargin[2]);
         v.SetLayerDirty(CKVGridView::LayerAll);
@@ -392,15 +393,7 @@ TEST(Axes, MarginsMakeRoomForTheLabels)
         for (const KVDrawOp& o : ops) {
             if (o.op != "TextOut") continue;
             ++labels;
-            LOGFONT lf = v.m_lfXLabels;
-            lf.lfHeight = o.fontHeight;
-            lf.lfEscapement = 0;
-            std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "%s", o.fontFace.c_str());
-            CFont font;
-            font.CreateFontIndirect(&lf);
-            CFont* old = rec.SelectObject(&font);
-            const CSize e = rec.GetTextExtent(o.text);
-            rec.SelectObject(old);
+            const CSize e = recordedTextExtent(rec, o);
             const int x = o.args[0], y = o.args[1];
             const UINT h = o.textAlign & (TA_CENTER | TA_RIGHT);
             RECT box;

@@ -257,6 +257,20 @@ std::string surveyFile(const std::string& name, const std::vector<std::vector<Lo
     return f.Write(kvtest::TestPath(name));
 }
 
+std::vector<std::vector<Location>> gravityLayout()
+{
+    std::vector<std::vector<Location>> out;
+    for (int l = 0; l < 5; ++l) {
+        std::vector<Location> line;
+        for (int k = 0; k < 81; ++k) {
+            const double x = 452000 + 25.0 * k, y = 5412000 + 100.0 * l;
+            line.push_back({x, y, 980837.8 - 0.004 * k + 0.01 * l});
+        }
+        out.push_back(line);
+    }
+    return out;
+}
+
 std::vector<std::vector<Location>> threeLines()
 {
     return {{{0, 0, 1}, {100, 0, 2}, {200, 0, 3}},
@@ -283,6 +297,21 @@ COLORREF MapRun::Paint()
     canvas = std::make_unique<Canvas>(client.right, client.bottom);
     view->PaintInto(&canvas->dc, client);
     return 0;
+}
+
+CSize recordedTextExtent(CDC& dc, const KVDrawOp& text)
+{
+    LOGFONT lf{};
+    lf.lfHeight = text.fontHeight;
+    lf.lfWeight = text.fontWeight;
+    lf.lfItalic = text.fontItalic ? 1 : 0;
+    std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "%s", text.fontFace.c_str());
+    CFont font;
+    font.CreateFontIndirect(&lf);
+    CFont* old = dc.SelectObject(&font);
+    const CSize e = dc.GetTextExtent(text.text);
+    dc.SelectObject(old);
+    return e;
 }
 
 std::vector<const KVDrawOp*> opsOf(const std::vector<KVDrawOp>& ops, const std::string& kind)

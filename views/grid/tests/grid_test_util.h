@@ -110,6 +110,8 @@ struct RecordingContext {
 
 // The operations of a recording context of this kind.
 std::vector<const KVDrawOp*> opsOf(const std::vector<KVDrawOp>& ops, const std::string& kind);
+// The extent of a recorded text unturned, measured in its own font (face, height, weight) on dc.
+CSize recordedTextExtent(CDC& dc, const KVDrawOp& text);
 
 // A survey of lines given as (x, y, value) per location; the channels are X, Y and V, file indices 0, 1, 2.
 struct Location {
@@ -119,6 +121,9 @@ std::string surveyFile(const std::string& name, const std::vector<std::vector<Lo
 
 // Three lines of three locations across 0..200 x 0..100.
 std::vector<std::vector<Location>> threeLines();
+// Five lines along X, 100 m apart, of 81 locations 25 m apart (2 km by 400 m), at UTM coordinates of zone 32
+// north (as the gravity example lies).
+std::vector<std::vector<Location>> gravityLayout();
 
 // A program with the grid view open on a survey (X, Y, V by preset), its view sized w x h.
 struct MapRun : GridRun {

@@ -1,7 +1,9 @@
 // The map on paper, in the print preview, in the image export's context and saved with its georeference: pages
 // printed to PDF and read back by poppler, a recording printer for the layout of a page, and the world file of
 // Save View As read by GDAL.
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -186,6 +188,108 @@ TEST(Printing, TheLegendsShareOfThePageEndsTheMapAreaAndTheMapKeepsTheWindowsPro
         EXPECT_NEAR(paper / window, 1.0, 0.02);
     }
     run->session->changed = FALSE;
+}
+
+namespace {
+
+// The boxes of the texts drawn with one of the given texts, measured in their own font on the context they were
+// drawn on, for horizontal texts aligned at their top.
+std::vector<RECT> textBoxes(CDC& dc, const std::vector<KVDrawOp>& ops, const std::set<std::string>& texts)
+{
+    std::vector<RECT> out;
+    for (const KVDrawOp& o : ops) {
+        if (o.op != "TextOut" || !texts.count(o.text)) continue;
+        const CSize e = recordedTextExtent(dc, o);
+        const UINT h = o.textAlign & (TA_CENTER | TA_RIGHT);
+        const int left = h == TA_CENTER ? o.args[0] - e.cx / 2 : h == TA_RIGHT ? o.args[0] - e.cx : o.args[0];
+        out.push_back({left, o.args[1], left + e.cx, o.args[1] + e.cy});
+    }
+    return out;
+}
+
+bool overlap(const RECT& a, const RECT& b)
+{
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+// The narrowest gap between neighbouring boxes of the lowest row, as a share of the distance between their
+// centres.
+double narrowestGapShare(std::vector<RECT> boxes)
+{
+    const int bottomRow = std::max_element(boxes.begin(), boxes.end(), [](const RECT& a, const RECT& b) {
+                              return a.top < b.top;
+                          })->top;
+    std::erase_if(boxes, [&](const RECT& r) { return r.top != bottomRow; });
+    std::sort(boxes.begin(), boxes.end(), [](const RECT& a, const RECT& b) { return a.left < b.left; });
+    double share = 1e9;
+    for (std::size_t i = 1; i < boxes.size(); ++i) {
+        const double spacing = (boxes[i].left + boxes[i].right - boxes[i - 1].left - boxes[i - 1].right) / 2.0;
+        share = std::min(share, (boxes[i].left - boxes[i - 1].right) / spacing);
+    }
+    return share;
+}
+
+}  // namespace
+
+// The X labels and the longitude labels of a 2 km wide UTM survey with its graticule, in the window and on the
+// page: on paper they keep apart as they do in the window (the margins that make room for the latitude labels
+// are millimetres of the screen, not its pixels, which squeezed the printed map), and no longitude label lies on
+// an X label.
+TEST(Printing, TheXAndLongitudeLabelsOnPaperKeepApartAsInTheWindow)
+{
+    MapRun run(surveyFile("labels.kvt", gravityLayout()), 900, 500);
+    ASSERT_NE(run.view, nullptr);
+    CKVGridDoc& doc = *run.doc;
+    CKVGridView& v = *run.view;
+    v.GetParentFrame()->SetWindowPos(nullptr, 0, 0, 900, 500, SWP_NOZORDER);
+    run.Pump();
+    // Zone 32 north: the graticule every half minute, labels and margins as the Axes page leaves them.
+    doc.m_nZone = 32;
+    doc.m_nEllipsoid = 22;
+    doc.m_nEastWest = 1;
+    doc.m_nHemisphere = 0;
+    doc.m_dLatStep = doc.m_dLonStep = 1.0 / 120;
+    doc.m_bShowLatLines = doc.m_bShowLonLines = TRUE;
+    doc.BuildLatLonLines();
+    ASSERT_GE(doc.m_lonLines.size(), 3u);
+    v.UpdateLabelMargins();
+    v.GetClientRect(&run.client);
+    v.SetLayerDirty(CKVGridView::LayerAll);
+    run.Paint();
+    std::set<std::string> xTexts, lonTexts;
+    for (int i = 1; i + 1 < doc.m_nXTicks; ++i)
+        xTexts.insert(FormatLabelValue(doc.m_dAxisX0 + i * doc.m_dXTickStep, v.m_bXExp, v.m_nXDigits));
+    for (const KVLatLonLine& lon : doc.m_lonLines) lonTexts.insert(lon.label);
+    ASSERT_GE(xTexts.size(), 5u);
+    CDC window;
+    window.CreateRecording(run.client.right, run.client.bottom, 96);
+    std::vector<KVDrawOp> shown;
+    window.StartRecording(&shown);
+    v.DrawAxes(&window);
+    v.DrawCoordinateGrid(&window);
+    RecordingContext page(true);
+    v.OnDraw(&page.dc);
+    struct Side {
+        const char* name;
+        CDC& dc;
+        const std::vector<KVDrawOp>& ops;
+    };
+    double shares[2] = {0, 0};
+    int s = 0;
+    for (const Side& side : {Side{"window", window, shown}, Side{"page", page.dc, page.list}}) {
+        SCOPED_TRACE(side.name);
+        const std::vector<RECT> x = textBoxes(side.dc, side.ops, xTexts), lon = textBoxes(side.dc, side.ops, lonTexts);
+        ASSERT_EQ(x.size(), 2 * xTexts.size()) << "top and bottom";
+        ASSERT_GE(lon.size(), 4u);
+        for (const RECT& a : x)
+            for (const RECT& b : lon) EXPECT_FALSE(overlap(a, b)) << a.left << " " << b.left;
+        shares[s++] = narrowestGapShare(x);
+    }
+    EXPECT_GT(shares[0], 0.2) << "the window's labels keep apart";
+    // The printer's fonts are a little larger for the map's size than the screen's (a printed point is 1/80 inch
+    // per font pixel): the gaps narrow somewhat, and no more.
+    EXPECT_GE(shares[1], 0.7 * shares[0]) << "window " << shares[0] << ", page " << shares[1];
+    run.session->changed = FALSE;
 }
 
 TEST(Printing, LayersWithoutAGridSayItAfterThePageAndSwitchOff)

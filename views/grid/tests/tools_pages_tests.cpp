@@ -12,6 +12,7 @@
 #include "GridIds.h"
 #include "GridToolsDlg.h"
 #include "KVGridView.h"
+#include "LatLonSettingsDlg.h"
 #include "LegendFormatDlg.h"
 #include "grid_test_util.h"
 #include "kv/testing/temp_dir.h"
@@ -1049,4 +1050,51 @@ TEST(LegendFormat, ADoubleClickOnTheShownLegendOpensIt)
                                                  [](CLegendFormatDlg&) -> std::intptr_t { return IDCANCEL; });
     v.OnLButtonDblClk(0, CPoint(310, 50));
     EXPECT_TRUE(run.responder.Done());
+}
+
+// A survey in UTM coordinates with no latitude or longitude channel: its zone typed in Lat/Lon Settings makes the
+// latitude and longitude switches available, and switched on they draw the graticule with its labels.
+TEST(AxesPage, AZoneTypedForASurveyOfMapCoordinatesOnlyBringsTheGraticule)
+{
+    // Set Channels said UTM.
+    ToolsRun run([](ToolsRun& r) { r.doc->m_nCoordMode = 0; }, gravityLayout());
+    ASSERT_NE(run.tools, nullptr);
+    CAxesPage& page = run.tools->m_pageAxes;
+    page.Availability();
+    EXPECT_FALSE(ToolsRun::Enabled(page, IDC_AP_LONGITUDE)) << "no zone yet";
+    EXPECT_TRUE(ToolsRun::Enabled(page, IDC_AP_LATLON));
+    run.responder.ExpectDialog<CLatLonSettingsDlg>(IDD_LATLON_SETTINGS, [](CLatLonSettingsDlg& d) -> std::intptr_t {
+        EXPECT_EQ(d.GetDlgItemText(IDC_LL_ZONE), "0");
+        EXPECT_EQ(Selected(d, IDC_LL_EAST_WEST), "W");
+        typeInto(d, IDC_LL_ZONE, "32");
+        EXPECT_EQ(Selected(d, IDC_LL_EAST_WEST), "E") << "zone 32 lies east";
+        typeInto(d, IDC_LL_LON_STEP, "0.005");
+        typeInto(d, IDC_LL_LAT_STEP, "0.001");
+        return IDOK;
+    });
+    ToolsRun::Press(page, IDC_AP_LATLON);
+    ASSERT_TRUE(run.responder.Done());
+    EXPECT_EQ(run.doc->m_nZone, 32);
+    ASSERT_TRUE(ToolsRun::Enabled(page, IDC_AP_LONGITUDE));
+    ASSERT_TRUE(ToolsRun::Enabled(page, IDC_AP_LATITUDE));
+    run.view->m_clrLatLonLines = RGB(0, 160, 0);
+    ToolsRun::Click(page, IDC_AP_LONGITUDE);
+    ToolsRun::Click(page, IDC_AP_LATITUDE);
+    ASSERT_GE(run.doc->m_lonLines.size(), 2u);
+    ASSERT_GE(run.doc->m_latLines.size(), 2u);
+    // 8°21' east and 48°51' north: where zone 32 puts the survey.
+    EXPECT_NE(run.doc->m_lonLines.front().label.find("  8\xB0"), std::string::npos)
+        << run.doc->m_lonLines.front().label;
+    EXPECT_NE(run.doc->m_latLines.front().label.find(" 48\xB0"), std::string::npos)
+        << run.doc->m_latLines.front().label;
+    // The window shows the lines.
+    run.view->SetLayerDirty(CKVGridView::LayerAll);
+    run.Paint();
+    int green = 0;
+    // (The map rectangle keeps its lower edge, the larger device y, in top.)
+    for (int y = run.view->m_rcDevice.bottom; y < run.view->m_rcDevice.top; ++y)
+        for (int x = run.view->m_rcDevice.left; x < run.view->m_rcDevice.right; ++x)
+            green += run.At(x, y) == RGB(0, 160, 0);
+    EXPECT_GT(green, 100);
+    run.session->changed = FALSE;
 }
