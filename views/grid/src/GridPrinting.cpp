@@ -186,7 +186,7 @@ void CKVGridView::DrawMapDirect(CDC* dc, std::vector<std::string>* prompts)
     dc->Rectangle(0, R.bottom, W, H);
     dc->SelectObject(oldPen);
     dc->SelectObject(oldBrush);
-    if (m_bShowLines) DrawDataLayer(dc);
+    if (m_lines.show) DrawDataLayer(dc);
     if (m_bShowCoordGrid) DrawAxes(dc);
     DrawCoordinateGrid(dc);
     if (m_bDrawTitles) DrawTitles(dc);
@@ -282,7 +282,7 @@ void CKVGridView::RenderWholeMap(CDC* dc, std::vector<std::string>* prompts)
     const bool contours = drawnWithGrid(m_bShowContours, hasGrid, prompts);
     ShowContourLines(m_bShowContours);
     if (contours) DrawContourLayer(dc);
-    if (m_bShowLines) DrawDataLayer(dc);
+    if (m_lines.show) DrawDataLayer(dc);
     if (m_bShowCoordGrid) DrawAxes(dc);
     DrawCoordinateGrid(dc);
     if (m_bDrawTitles) DrawTitles(dc);

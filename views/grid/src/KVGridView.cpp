@@ -470,7 +470,7 @@ void CKVGridView::PaintInto(CDC* target, const RECT& client)
     if (m_bShowContours) compose(LayerContours, true, false, SRCAND, false);
     if (m_bDrawGridLines) compose(LayerMesh, false, false, SRCAND, false);
     if (m_bShowCoordGrid) compose(LayerAxes, false, false, SRCAND, true);
-    if (m_bShowLines) compose(LayerData, true, true, SRCAND, false);
+    if (m_lines.show) compose(LayerData, true, true, SRCAND, false);
     if (m_bDrawMap && m_pDoc->m_pMapImage) compose(kRasterSlot, false, false, SRCAND, false);
     DrawCoordinateGrid(&buffer);
     DrawLayoutElements(&buffer, client);
@@ -517,12 +517,12 @@ void CKVGridView::DrawDataLayer(CDC* dc)
     int counter = 0;
     for (int line = 0; line < doc->GetLineCount(); ++line) {
         if (doc->IsLineDeleted(line)) continue;
-        COLORREF colour = m_clrLines;
-        if (m_bDifferentColors) {
+        COLORREF colour = m_lines.colour;
+        if (m_lines.differentColours) {
             if (colourIndex > 40) colourIndex = 0;
             colour = LineColours()[colourIndex++];
         }
-        CPen pen(PS_SOLID, m_nLineThickness, colour);
+        CPen pen(PS_SOLID, m_lines.thickness, colour);
         CPen* oldPen = dc->SelectObject(&pen);
         const int n = doc->GetLocationCount(line);
         const std::string name = doc->GetLineName(line);
@@ -543,32 +543,32 @@ void CKVGridView::DrawDataLayer(CDC* dc)
             if (p.x < left || p.x > right || p.y < yTop || p.y > yBottom) continue;
             if (dc->IsPrinting() && !IsInsidePrintArea(&p)) continue;
             // The pen goes down at the line's first point shown and draws on to the next (when the points are
-            // joined). The labels (m_nLabelPlace): 1 at the start of one line and the end of the next, in turn;
+            // joined). The labels (labelPlace): 1 at the start of one line and the end of the next, in turn;
             // 2 at the start, 3 at the end, otherwise at both ends.
-            const bool labels = m_bShowLineLabels != FALSE, alternate = m_nLabelPlace == 1;
+            const bool labels = m_lines.labels != FALSE, alternate = m_lines.labelPlace == 1;
             const bool starts = !penDown;
             if (starts) {
                 dc->MoveTo(p);
                 penDown = true;
-            } else if (m_bLinesBetweenPoints) {
+            } else if (m_lines.joined) {
                 dc->LineTo(p);
             }
             if (starts) {
-                if (labels && m_nLabelPlace != 3 && counter == 0)
+                if (labels && m_lines.labelPlace != 3 && counter == 0)
                     DrawLineLabel(dc, first.x, first.y, last.x, last.y, name, TRUE, colour);
                 if (alternate) ++counter;
             }
             if (isLast) {
-                if (labels && m_nLabelPlace != 2 && (!alternate || counter == 3))
+                if (labels && m_lines.labelPlace != 2 && (!alternate || counter == 3))
                     DrawLineLabel(dc, first.x, first.y, last.x, last.y, name, FALSE, colour);
                 if (alternate && ++counter == 4) counter = 0;
             }
-            if (m_bShowSymbols) {
+            if (m_lines.symbols) {
                 const double v = doc->GetValue(line, j);
                 if (v >= kFloat1e20 || std::isnan(v))
-                    DrawSymbol(dc, p.x, p.y, 1, 0x646464, FALSE, m_nSymbolSize);
+                    DrawSymbol(dc, p.x, p.y, 1, 0x646464, FALSE, m_lines.symbolSize);
                 else
-                    DrawSymbol(dc, p.x, p.y, m_nSymbolShape, ValueToColour(v), FALSE, m_nSymbolSize);
+                    DrawSymbol(dc, p.x, p.y, m_lines.symbolShape, ValueToColour(v), FALSE, m_lines.symbolSize);
             }
             dc->SetBkColor(RGB(255, 255, 255));
         }
@@ -579,14 +579,14 @@ void CKVGridView::DrawDataLayer(CDC* dc)
 void CKVGridView::DrawSymbol(CDC* dc, int x, int y, int shape, COLORREF colour, BOOL outlined, int sizeMm)
 {
     CBrush brush(colour);
-    CPen pen(PS_SOLID, outlined ? 2 : 1, outlined ? m_clrSymbolOutline : colour);
+    CPen pen(PS_SOLID, outlined ? 2 : 1, outlined ? m_lines.symbolOutline : colour);
     CBrush* oldBrush = dc->SelectObject(&brush);
     CPen* oldPen = dc->SelectObject(&pen);
     const int hx = static_cast<int>(sizeMm * m_dScaleX * 0.5), hy = static_cast<int>(sizeMm * m_dScaleY * 0.5);
     const int l = x - hx, t = y - hy, r = x + hx, b = y + hy;
     const int cx = (r - l) / 2 + l, cy = (b - t) / 2 + t;
     switch (shape) {
-    case 1: drawEllipse(dc, l, t, r, b, outlined ? m_clrSymbolOutline : colour, false); break;
+    case 1: drawEllipse(dc, l, t, r, b, outlined ? m_lines.symbolOutline : colour, false); break;
     case 2:
         dc->MoveTo(l, t);
         dc->LineTo(r, t);
@@ -605,7 +605,7 @@ void CKVGridView::DrawSymbol(CDC* dc, int x, int y, int shape, COLORREF colour, 
         break;
     case 4:
         drawEllipse(dc, l, t, r, b, colour, true);
-        if (outlined) drawEllipse(dc, l, t, r, b, m_clrSymbolOutline, false);
+        if (outlined) drawEllipse(dc, l, t, r, b, m_lines.symbolOutline, false);
         break;
     case 5:
         if (r > l && b > t) dc->FillSolidRect(l, t, r - l, b - t, colour);
@@ -653,7 +653,7 @@ void CKVGridView::DrawLineLabel(CDC* dc, int x0, int y0, int x1, int y1, const s
     CFont font;
     font.CreateFontIndirect(&lf);
     CFont* oldFont = dc->SelectObject(&font);
-    dc->SetTextColor(m_bDifferentColors ? lineColour : m_clrLineLabels);
+    dc->SetTextColor(m_lines.differentColours ? lineColour : m_lines.labelColour);
     dc->SetBkMode(TRANSPARENT);
     const CPoint at = dc->GetCurrentPosition();
     if (atStart) {
@@ -683,15 +683,15 @@ void CKVGridView::DrawCurrentLocation(int line, int location, CDC* dc)
     dc->LineTo(m_rcDevice.right, y);
     dc->MoveTo(x, m_rcDevice.top);
     dc->LineTo(x, m_rcDevice.bottom);
-    const int half = static_cast<int>((m_nSymbolSize + 4) * m_dScaleX * 0.5);
+    const int half = static_cast<int>((m_lines.symbolSize + 4) * m_dScaleX * 0.5);
     m_nMarkerHalf = half;
     dc->Rectangle(x - half, y - half, x + half, y + half);
     dc->SelectObject(oldPen);
     const double v = doc->GetValue(line, location);
     if (v < kFloat1e29)
-        DrawSymbol(dc, x, y, m_nSymbolShape, ValueToColour(v), FALSE, m_nSymbolSize + 2);
+        DrawSymbol(dc, x, y, m_lines.symbolShape, ValueToColour(v), FALSE, m_lines.symbolSize + 2);
     else
-        DrawSymbol(dc, x, y, 1, 0x646464, FALSE, m_nSymbolSize + 2);
+        DrawSymbol(dc, x, y, 1, 0x646464, FALSE, m_lines.symbolSize + 2);
 }
 
 // ------------------------------------------------------------------------------------------------ grid layers
@@ -1423,7 +1423,7 @@ void CKVGridView::OnToolbarDropDown(NMHDR* hdr, LRESULT* result)
         check(ID_GRID_MOVE, m_nTool == ToolMove);
         check(ID_GRID_DISTANCE, m_nTool == ToolDistance);
     } else {
-        check(ID_GRID_SHOW_LINES, m_bShowLines);
+        check(ID_GRID_SHOW_LINES, m_lines.show);
         check(ID_GRID_SHOW_COORD_GRID, m_bShowCoordGrid);
         check(ID_GRID_SHOW_GRID, m_bShowGrid);
         check(ID_GRID_SHOW_CONTOURS, m_bShowContours);
@@ -1467,7 +1467,7 @@ void CKVGridView::OnShowLayers()
 
 void CKVGridView::OnShowLines()
 {
-    m_bShowLines = !m_bShowLines;
+    m_lines.show = !m_lines.show;
     if (m_pToolsDlg) m_pToolsDlg->FollowView();
     repaint();
 }
@@ -1491,7 +1491,7 @@ void CKVGridView::OnShowInterpolatedGrid()
 
 void CKVGridView::OnShowSymbols()
 {
-    m_bShowSymbols = !m_bShowSymbols;
+    m_lines.symbols = !m_lines.symbols;
     if (m_pToolsDlg) m_pToolsDlg->FollowView();
     // The cached data layer holds the symbols: it is drawn again.
     SetLayerDirty(LayerData);
@@ -1500,7 +1500,7 @@ void CKVGridView::OnShowSymbols()
 
 void CKVGridView::OnShowLineLabels()
 {
-    m_bShowLineLabels = !m_bShowLineLabels;
+    m_lines.labels = !m_lines.labels;
     if (m_pToolsDlg) m_pToolsDlg->FollowView();
     SetLayerDirty(LayerData);
     repaint();

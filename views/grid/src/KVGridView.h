@@ -11,6 +11,7 @@
 #include "GridAxes.h"
 #include "GridHost.h"
 #include "GridMapping.h"
+#include "GridViewState.h"
 #include "LayoutElements.h"
 #include "PageLayout.h"
 #include "kv/ui/dc.h"
@@ -243,11 +244,9 @@ public:
     BOOL m_bXExp = FALSE, m_bYExp = FALSE, m_bDataExp = FALSE;
     int m_nXDigits = 0, m_nYDigits = 0, m_nDataDigits = 0;
     int m_nMeshSymbolSize = 2, m_nMeshSymbolShape = 4;
-    int m_nSymbolSize = 1, m_nSymbolShape = 5;
     int m_nMapMargin[4] = {5, 5, 5, 5};
     double m_dScaleX = 1.0, m_dScaleY = 1.0;
     HCURSOR m_hCursor = nullptr;
-    BOOL m_bDifferentColors = FALSE;
     BOOL m_bDrawMap = FALSE;
     BOOL m_bDrawGridLines = FALSE;
     int m_nSkipY = 1, m_nSkipX = 1;
@@ -259,20 +258,14 @@ public:
     BOOL m_bProportional = FALSE;
     int m_nMeshDrawMode = 1;
     std::vector<COLORREF> m_palette;
-    BOOL m_bShowLines = TRUE;
-    BOOL m_bShowSymbols = TRUE;
-    BOOL m_bLinesBetweenPoints = TRUE;
-    BOOL m_bShowLineLabels = FALSE;
     // The contour lines' switch; the contour object's m_bLines follows it (ShowContourLines sets both).
     BOOL m_bShowContours = FALSE;
     void ShowContourLines(BOOL on);
     BOOL m_bShowGrid = FALSE;
     BOOL m_bShowLegend = FALSE;
-    int m_nLineThickness = 1;
-    COLORREF m_clrSymbolOutline = 0x0000FF;
-    COLORREF m_clrLines = 0, m_clrLineLabels = 0;
+    // The survey lines, their symbols and labels (the labels' font beside them).
+    KVGridLineStyle m_lines;
     LOGFONT m_lfLineLabels;
-    int m_nLabelPlace = 0;
     COLORREF m_clrBackground = 0xFFFFFF;
     RECT m_rcLayerSource{};
     RECT m_rcLastClient{};
@@ -299,7 +292,6 @@ public:
     LOGFONT m_lfTitle[4];
     COLORREF m_clrTitle[4] = {0, 0, 0, 0};
     BOOL m_bDrawTitles = FALSE;
-    int m_nLineThicknessIndex = 0, m_nSymbolShapeIndex = 4, m_nSymbolSizeIndex = 0;
     int m_nMeshShapeIndex = 3, m_nMeshSizeIndex = 1, m_nGridLineThicknessIndex = 0;
 
 private:

@@ -38,7 +38,7 @@ TEST(GridView, OpenedFromTheGridRoadItShowsTheSymbolsInTheirClassColours)
     GetDefaultColorScale(&expected, 46, 0);
     EXPECT_EQ(run.view->m_palette, expected);
     run.view->m_bShowCurLocation = FALSE;
-    run.view->m_bLinesBetweenPoints = FALSE;
+    run.view->m_lines.joined = FALSE;
     // The symbols alone: the coordinate grid's lines would darken those on a tick.
     run.view->m_bShowCoordGrid = FALSE;
     // A window wider than the data, so that no symbol lies on the frame.
@@ -73,7 +73,7 @@ TEST(GridView, LayersAreAndedAndOnlyTheDirtyOnesAreRedrawn)
     v.m_clrGridLines = RGB(0, 0, 255);
     v.m_bShowGrid = TRUE;
     v.m_bDrawGridLines = TRUE;
-    v.m_bShowLines = FALSE;
+    v.m_lines.show = FALSE;
     v.m_bShowCurLocation = FALSE;
     v.SetLayerDirty(CKVGridView::LayerAll);
     run.Paint();
@@ -89,7 +89,7 @@ TEST(GridView, LayersAreAndedAndOnlyTheDirtyOnesAreRedrawn)
     EXPECT_EQ(run.At(onMesh.x, onMesh.y), RGB(0, 0, 255));
 
     // Redraws: nothing dirty, one layer, everything; 7 to 9 name nothing drawn.
-    v.m_bShowGrid = v.m_bShowContours = v.m_pContour->m_bFilled = v.m_bShowLegend = v.m_bShowLines = TRUE;
+    v.m_bShowGrid = v.m_bShowContours = v.m_pContour->m_bFilled = v.m_bShowLegend = v.m_lines.show = TRUE;
     v.m_bDrawMap = TRUE;
     QImage map(8, 8, QImage::Format_RGB32);
     map.fill(Qt::white);
@@ -233,8 +233,8 @@ TEST(GridView, CommandsMarkWhatTheyChangeAndTheColourDialogsTextRepaintsAll)
         v.SendMessage(WM_COMMAND, id);
         EXPECT_TRUE(v.IsLayerDirty(CKVGridView::LayerData)) << id;
     }
-    EXPECT_FALSE(v.m_bShowSymbols);
-    EXPECT_TRUE(v.m_bShowLineLabels);
+    EXPECT_FALSE(v.m_lines.symbols);
+    EXPECT_TRUE(v.m_lines.labels);
     run.Paint();
     // A null text is ignored.
     EXPECT_EQ(v.SendMessage(UM_TEXT, 0, 0), 0);
@@ -367,8 +367,8 @@ TEST(GridView, LineLabelsSkipModeAndTheirDirection)
     ASSERT_NE(run.view, nullptr);
     CKVGridView& v = *run.view;
     run.Paint();
-    v.m_bShowLineLabels = TRUE;
-    v.m_nLabelPlace = 1;
+    v.m_lines.labels = TRUE;
+    v.m_lines.labelPlace = 1;
     CDC rec;
     rec.CreateRecording(400, 300, 96);
     std::vector<KVDrawOp> ops;
@@ -413,8 +413,8 @@ TEST(GridView, EachLabelPlaceLabelsItsEndsAndTheLinesJoinTheirPointsOrNot)
     ASSERT_NE(run.view, nullptr);
     CKVGridView& v = *run.view;
     run.Paint();
-    v.m_bShowLineLabels = TRUE;
-    v.m_bShowSymbols = FALSE;
+    v.m_lines.labels = TRUE;
+    v.m_lines.symbols = FALSE;
     // A label as (its text, the point it stands at): each line runs from x = 0 to x = 200 at y = 0, 50, 100.
     const auto start = [&](int line) {
         return std::make_pair("L" + std::to_string(line + 1) + " ->", run.Device(0, 50.0 * line));
@@ -436,8 +436,8 @@ TEST(GridView, EachLabelPlaceLabelsItsEndsAndTheLinesJoinTheirPointsOrNot)
     for (const Case& c : cases)
         for (BOOL joined : {TRUE, FALSE}) {
             SCOPED_TRACE(testing::Message() << "place " << c.place << (joined ? " joined" : " points only"));
-            v.m_nLabelPlace = c.place;
-            v.m_bLinesBetweenPoints = joined;
+            v.m_lines.labelPlace = c.place;
+            v.m_lines.joined = joined;
             CDC rec;
             rec.CreateRecording(400, 300, 96);
             std::vector<KVDrawOp> ops;
@@ -463,7 +463,7 @@ TEST(GridView, TheFortySecondLineTakesTheFirstColourOfTheCycleAgain)
     ASSERT_NE(run.view, nullptr);
     CKVGridView& v = *run.view;
     run.Paint();
-    v.m_bDifferentColors = TRUE;
+    v.m_lines.differentColours = TRUE;
     CDC rec;
     rec.CreateRecording(400, 300, 96);
     std::vector<KVDrawOp> ops;
@@ -683,7 +683,7 @@ TEST(GridView, TheToolbarsDropDownsReachTheViewThroughTheFrame)
     bar->KVDropDown(bar->CommandToIndex(ID_GRID_SHOW_LAYERS));
     run.Pump();
     EXPECT_EQ(v.m_nTool, -1);
-    EXPECT_FALSE(v.m_bShowLines);
+    EXPECT_FALSE(v.m_lines.show);
     ASSERT_EQ(seen.size(), 7u);
     EXPECT_EQ(seen[0], (std::pair<UINT, bool>{ID_GRID_SHOW_LINES, true}));
     EXPECT_EQ(seen[1], (std::pair<UINT, bool>{ID_GRID_SHOW_COORD_GRID, true}));
@@ -772,7 +772,7 @@ TEST(GridView, EachCellTakesThePaletteEntryNumpyPicksForItsMean)
     std::fill(std::begin(v.m_nMapMargin), std::end(v.m_nMapMargin), 0);
     v.m_bShowGrid = TRUE;
     v.m_nMeshDrawMode = 1;
-    v.m_bShowLines = v.m_bShowCoordGrid = v.m_bShowCurLocation = FALSE;
+    v.m_lines.show = v.m_bShowCoordGrid = v.m_bShowCurLocation = FALSE;
     v.SetLayerDirty(CKVGridView::LayerAll);
     run.Paint();
     ASSERT_EQ(v.m_rcDevice.right - v.m_rcDevice.left, 400);
@@ -964,15 +964,15 @@ TEST(GridView, AfterAResizeTheRasterMapIsDrawnAgainAndNothingOfTheOldSizeShows)
     run.doc->m_fMapRight = 1000;
     run.doc->m_fMapTop = 1000;
     v.m_bDrawMap = TRUE;
-    v.m_bShowLines = FALSE;
+    v.m_lines.show = FALSE;
     v.m_bShowCurLocation = FALSE;
     v.m_bShowCoordGrid = FALSE;
     // The survey lines last drawn in a larger window than the next ones: the layers kept from then were drawn
     // at a map rectangle that lies partly outside the later windows.
-    v.m_bShowLines = TRUE;
+    v.m_lines.show = TRUE;
     run.client = RECT{0, 0, 900, 700};
     run.Paint();
-    v.m_bShowLines = FALSE;
+    v.m_lines.show = FALSE;
     run.client = RECT{0, 0, 300, 200};
     run.Paint();
     ASSERT_EQ(run.At(150, 100), RGB(0, 255, 0));

@@ -520,7 +520,7 @@ TEST(Printing, TheMeshStaysOnTheMapOnPaper)
     v.m_bDrawGridLines = TRUE;
     v.m_clrGridLines = RGB(0, 200, 0);
     v.m_nGridLineThickness = 12;
-    v.m_bShowLines = v.m_bShowCoordGrid = FALSE;
+    v.m_lines.show = v.m_bShowCoordGrid = FALSE;
     run->responder.ExpectModal("preview", 0, [&](void* object) -> std::intptr_t {
         auto* preview = static_cast<KVPrintPreview*>(object);
         if (preview->pages.empty()) return IDOK;

@@ -280,7 +280,7 @@ TEST(ToolsDialog, InTheProgramEveryPageAppliesAndEnterThenClosesTheDialog)
     const std::vector<Row> rows = {
         {"Lines",
          [](CGridToolsDlg& d) { ToolsRun::Click(d.m_pageLines, IDC_LP_DIFFERENT); },
-         [](CKVGridView& v) { return v.m_bDifferentColors == TRUE; },
+         [](CKVGridView& v) { return v.m_lines.differentColours == TRUE; },
          {kData}},
         {"Mesh",
          [](CGridToolsDlg& d) { d.m_pageMesh.SetDlgItemText(IDC_MP_MIN, "1.5"); },
@@ -348,7 +348,7 @@ Switches shownOnPages(CGridToolsDlg& t)
 
 Switches heldByView(CKVGridView& v)
 {
-    return {v.m_bShowLines != 0, v.m_bShowGrid != 0, v.m_bShowContours != 0, v.m_pContour->m_bFilled != 0,
+    return {v.m_lines.show != 0, v.m_bShowGrid != 0, v.m_bShowContours != 0, v.m_pContour->m_bFilled != 0,
             v.m_bShowLegend != 0};
 }
 
@@ -402,46 +402,46 @@ TEST(ToolsDialog, AToolbarSwitchStaysWhenAPageChangesSomethingElse)
     CKVGridView& v = *run.view;
     t.Show(TRUE);
     // Lines: off from the toolbar; the page shows them off, and what only drawn lines use is out of reach.
-    ASSERT_TRUE(v.m_bShowLines);
+    ASSERT_TRUE(v.m_lines.show);
     v.SendMessage(WM_COMMAND, ID_GRID_SHOW_LINES, 0);
-    ASSERT_FALSE(v.m_bShowLines);
+    ASSERT_FALSE(v.m_lines.show);
     EXPECT_FALSE(t.m_pageLines.IsDlgButtonChecked(IDC_LP_DRAW_LINES));
     for (int id : {IDC_LP_THICKNESS, IDC_LP_SYMBOLS, IDC_LP_SIZE})
         EXPECT_FALSE(ToolsRun::Enabled(t.m_pageLines, id)) << id << ": the enable rule follows the switch";
     // A change the page still offers keeps them off.
     ToolsRun::Click(t.m_pageLines, IDC_LP_PROPORTIONAL);
     EXPECT_TRUE(v.m_bProportional);
-    EXPECT_FALSE(v.m_bShowLines);
+    EXPECT_FALSE(v.m_lines.show);
     // Back on from the page; then the symbols off from the toolbar, and a new thickness and colour scheme on the
     // page keep them off.
     ToolsRun::Click(t.m_pageLines, IDC_LP_DRAW_LINES);
-    ASSERT_TRUE(v.m_bShowLines);
+    ASSERT_TRUE(v.m_lines.show);
     v.SendMessage(WM_COMMAND, ID_GRID_SHOW_SYMBOLS, 0);
-    ASSERT_FALSE(v.m_bShowSymbols);
+    ASSERT_FALSE(v.m_lines.symbols);
     EXPECT_FALSE(t.m_pageLines.IsDlgButtonChecked(IDC_LP_SYMBOLS));
     EXPECT_FALSE(ToolsRun::Enabled(t.m_pageLines, IDC_LP_SIZE));
     v.SendMessage(WM_COMMAND, ID_GRID_SHOW_LABELS, 0);
-    ASSERT_TRUE(v.m_bShowLineLabels);
+    ASSERT_TRUE(v.m_lines.labels);
     EXPECT_TRUE(t.m_pageLines.IsDlgButtonChecked(IDC_LP_LABELS));
     ASSERT_TRUE(ToolsRun::Enabled(t.m_pageLines, IDC_LP_THICKNESS));
     run.Clean();
     Choose(t.m_pageLines, IDC_LP_THICKNESS, "5");
-    EXPECT_EQ(v.m_nLineThickness, 5);
-    EXPECT_FALSE(v.m_bShowSymbols) << "a new thickness leaves the symbols off";
-    EXPECT_TRUE(v.m_bShowLineLabels) << "and the labels on";
+    EXPECT_EQ(v.m_lines.thickness, 5);
+    EXPECT_FALSE(v.m_lines.symbols) << "a new thickness leaves the symbols off";
+    EXPECT_TRUE(v.m_lines.labels) << "and the labels on";
     EXPECT_TRUE(run.Marked(kData));
     ToolsRun::Click(t.m_pageLines, IDC_LP_DIFFERENT);
-    EXPECT_TRUE(v.m_bDifferentColors);
-    EXPECT_FALSE(v.m_bShowSymbols);
+    EXPECT_TRUE(v.m_lines.differentColours);
+    EXPECT_FALSE(v.m_lines.symbols);
     ToolsRun::Click(t.m_pageLines, IDC_LP_END);
-    EXPECT_EQ(v.m_nLabelPlace, 3);
-    EXPECT_FALSE(v.m_bShowSymbols);
+    EXPECT_EQ(v.m_lines.labelPlace, 3);
+    EXPECT_FALSE(v.m_lines.symbols);
     // Lines off from the toolbar once more and on from the page: one click, lines back.
     v.SendMessage(WM_COMMAND, ID_GRID_SHOW_LINES, 0);
     ToolsRun::Click(t.m_pageLines, IDC_LP_DRAW_LINES);
-    EXPECT_TRUE(v.m_bShowLines);
-    EXPECT_EQ(v.m_nLineThickness, 5);
-    EXPECT_FALSE(v.m_bShowSymbols);
+    EXPECT_TRUE(v.m_lines.show);
+    EXPECT_EQ(v.m_lines.thickness, 5);
+    EXPECT_FALSE(v.m_lines.symbols);
 
     // Legend: shown from the page, hidden from the toolbar; the page's box shows it hidden, and ticking the box
     // shows it, unticking hides it (each click once).

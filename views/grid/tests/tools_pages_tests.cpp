@@ -41,43 +41,43 @@ TEST(LinesPage, EachControlSetsItsMemberAndMarksTheDataLayer)
     const std::vector<Row> rows = {
         {"Different Colors", [&] { ToolsRun::Click(page, IDC_LP_DIFFERENT); },
          [&] {
-             return v.m_bDifferentColors;
+             return v.m_lines.differentColours;
          }},
         {"Line Labels", [&] { ToolsRun::Click(page, IDC_LP_LABELS); },
          [&] {
-             return v.m_bShowLineLabels;
+             return v.m_lines.labels;
          }},
         {"Skip", [&] { ToolsRun::Click(page, IDC_LP_SKIP); },
          [&] {
-             return v.m_nLabelPlace == 1;
+             return v.m_lines.labelPlace == 1;
          }},
         {"End", [&] { ToolsRun::Click(page, IDC_LP_END); },
          [&] {
-             return v.m_nLabelPlace == 3;
+             return v.m_lines.labelPlace == 3;
          }},
         {"thickness 15", [&] { Choose(page, IDC_LP_THICKNESS, "15"); },
          [&] {
-             return v.m_nLineThickness == 15 && v.m_nLineThicknessIndex == 10;
+             return v.m_lines.thickness == 15 && v.m_lines.thicknessIndex == 10;
          }},
         {"shape Crest", [&] { Choose(page, IDC_LP_SHAPE, "Crest"); },
          [&] {
-             return v.m_nSymbolShape == 7 && v.m_nSymbolShapeIndex == 6;
+             return v.m_lines.symbolShape == 7 && v.m_lines.symbolShapeIndex == 6;
          }},
         {"size 20", [&] { Choose(page, IDC_LP_SIZE, "20"); },
          [&] {
-             return v.m_nSymbolSize == 20 && v.m_nSymbolSizeIndex == 11;
+             return v.m_lines.symbolSize == 20 && v.m_lines.symbolSizeIndex == 11;
          }},
         {"Data Symbols off", [&] { ToolsRun::Click(page, IDC_LP_SYMBOLS); },
          [&] {
-             return !v.m_bShowSymbols;
+             return !v.m_lines.symbols;
          }},
         {"Lines between data points off", [&] { ToolsRun::Click(page, IDC_LP_BETWEEN); },
          [&] {
-             return !v.m_bLinesBetweenPoints;
+             return !v.m_lines.joined;
          }},
         {"Draw Lines off", [&] { ToolsRun::Click(page, IDC_LP_DRAW_LINES); },
          [&] {
-             return !v.m_bShowLines;
+             return !v.m_lines.show;
          }},
     };
     for (const Row& row : rows) {
@@ -130,10 +130,10 @@ TEST(LinesPage, EnableRuleTruthTable)
         set(IDC_LP_SYMBOLS, s);
         set(IDC_LP_LABELS, lb);
         set(IDC_LP_DRAW_LINES, l);
-        ASSERT_EQ(v.m_bShowLines, l) << bits;
-        ASSERT_EQ(v.m_bLinesBetweenPoints, b) << bits;
-        ASSERT_EQ(v.m_bShowSymbols, s) << bits;
-        ASSERT_EQ(v.m_bShowLineLabels, lb) << bits;
+        ASSERT_EQ(v.m_lines.show, l) << bits;
+        ASSERT_EQ(v.m_lines.joined, b) << bits;
+        ASSERT_EQ(v.m_lines.symbols, s) << bits;
+        ASSERT_EQ(v.m_lines.labels, lb) << bits;
         for (int id : {IDC_LP_BETWEEN, IDC_LP_SYMBOLS, IDC_LP_LABELS})
             EXPECT_EQ(ToolsRun::Enabled(page, id), l) << bits;
         for (int id : {IDC_LP_THICKNESS, IDC_LP_COLOUR, IDC_LP_DIFFERENT})
@@ -944,7 +944,7 @@ TEST(ToolsPages, SwatchesRunTheColourDialogPinnedAndTheInterpolationGivesThePinB
         int layer;
     };
     const Row rows[] = {
-        {"line colour", &t.m_pageLines, IDC_LP_COLOUR, &run.view->m_clrLines, kData},
+        {"line colour", &t.m_pageLines, IDC_LP_COLOUR, &run.view->m_lines.colour, kData},
         {"Y axis colour", &t.m_pageAxes, IDC_AP_Y_COLOUR, &run.view->m_clrAxes[3], kAxes},
         {"X axis colour", &t.m_pageAxes, IDC_AP_X_COLOUR, &run.view->m_clrAxes[2], kAxes},
     };

@@ -1,0 +1,26 @@
+#pragma once
+// The grid view's settings, one struct a part of the map: the Tools pages edit them, the layers read them, and
+// the view holds one of each.
+#include "kv/ui/gdi.h"
+
+// The survey lines of the Lines page: the lines, their symbols at the locations and their labels.
+struct KVGridLineStyle {
+    BOOL show = TRUE;
+    // The locations' symbols, in the colour of their value's class.
+    BOOL symbols = TRUE;
+    // The locations joined by the line; otherwise the symbols alone.
+    BOOL joined = TRUE;
+    BOOL labels = FALSE;
+    // Each line in a colour of its own (LineColours) instead of colour.
+    BOOL differentColours = FALSE;
+    int thickness = 1;
+    COLORREF colour = 0, labelColour = 0;
+    // Where the labels go: 0 at both ends, 1 at the start of one line and the end of the next, in turn, 2 at the
+    // start, 3 at the end.
+    int labelPlace = 0;
+    // Millimetres and the shape number of DrawSymbol.
+    int symbolSize = 1, symbolShape = 5;
+    COLORREF symbolOutline = 0x0000FF;
+    // The entries the page's lists show.
+    int thicknessIndex = 0, symbolShapeIndex = 4, symbolSizeIndex = 0;
+};
