@@ -266,7 +266,7 @@ void CKVGridView::UpdateLabelMargins()
         // Turned labels outside: the larger of what the labels and the latitude/longitude labels need.
         tb = std::max(static_cast<int>(xs.cx / sx + 5), static_cast<int>(llw / sy + 3));
     }
-    m_nMapMargin[0] = m_nMapMargin[3] = tb;
+    m_margins.map[0] = m_margins.map[3] = tb;
     const CSize ys = measure(m_lfYLabels, FormatLabelValue(doc->m_dAxisY1 - doc->m_dYTickStep, m_bYExp, m_nYDigits),
                              DT_RIGHT);
     int lr = 5;
@@ -278,7 +278,7 @@ void CKVGridView::UpdateLabelMargins()
         lr = static_cast<int>(ys.cy / sy + 3);
         if (doc->m_bShowLatLines) lr = static_cast<int>(llh / sy + lr + 3);
     }
-    m_nMapMargin[1] = m_nMapMargin[2] = lr;
+    m_margins.map[1] = m_margins.map[2] = lr;
 }
 
 void CKVGridView::DrawCoordinateGrid(CDC* dc)

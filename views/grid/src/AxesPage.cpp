@@ -356,8 +356,8 @@ void CAxesPage::OnApply()
     m_bLoading = false;
     const int lr = TitleMarginPreset(m_bYVertical, m_bYOutside, doc->m_bShowLatLines, true);
     const int bt = TitleMarginPreset(m_bXVertical, m_bXOutside, doc->m_bShowLonLines, false);
-    v->m_nTitleMargin[1] = v->m_nTitleMargin[2] = lr;
-    v->m_nTitleMargin[0] = v->m_nTitleMargin[3] = bt;
+    v->m_margins.title[1] = v->m_margins.title[2] = lr;
+    v->m_margins.title[0] = v->m_margins.title[3] = bt;
     if (m_pToolsDlg) m_pToolsDlg->m_pageMargins.ReloadMargins();
     v->UpdateLabelMargins();
     readChecks();

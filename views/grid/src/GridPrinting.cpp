@@ -133,7 +133,7 @@ void CKVGridView::DrawMapDirect(CDC* dc, std::vector<std::string>* prompts)
         in.ready = TRUE;
         in.proportional = m_bProportional;
         in.scaleFactor = m_fScaleFactor;
-        std::copy(std::begin(m_nMapMargin), std::end(m_nMapMargin), in.margins);
+        std::copy(std::begin(m_margins.map), std::end(m_margins.map), in.margins);
         in.x0 = m_pDoc->m_dAxisX0;
         in.x1 = m_pDoc->m_dAxisX1;
         in.y0 = m_pDoc->m_dAxisY0;
@@ -189,7 +189,7 @@ void CKVGridView::DrawMapDirect(CDC* dc, std::vector<std::string>* prompts)
     if (m_lines.show) DrawDataLayer(dc);
     if (m_bShowCoordGrid) DrawAxes(dc);
     DrawCoordinateGrid(dc);
-    if (m_bDrawTitles) DrawTitles(dc);
+    if (m_margins.drawTitles) DrawTitles(dc);
     if (m_bDrawGridLines) {
         // The mesh stays on the map: over the margins it would cover the labels and titles.
         const int saved = dc->SaveDC();
@@ -215,10 +215,10 @@ void CKVGridView::drawMapBitmap(CDC* dc)
     // The window's drawing area as its last layout left it, in the window's pixels: the map rectangle grown by
     // the margins.
     if (!m_bmpMap.IsValid()) return;
-    const RECT D{m_rcClient.left - static_cast<int>(m_nMapMargin[1] * m_dScaleX),
-                 m_rcClient.top - static_cast<int>(m_nMapMargin[3] * m_dScaleY),
-                 m_rcClient.right + static_cast<int>(m_nMapMargin[2] * m_dScaleX),
-                 m_rcClient.bottom + static_cast<int>(m_nMapMargin[0] * m_dScaleY)};
+    const RECT D{m_rcClient.left - static_cast<int>(m_margins.map[1] * m_dScaleX),
+                 m_rcClient.top - static_cast<int>(m_margins.map[3] * m_dScaleY),
+                 m_rcClient.right + static_cast<int>(m_margins.map[2] * m_dScaleX),
+                 m_rcClient.bottom + static_cast<int>(m_margins.map[0] * m_dScaleY)};
     CDC source;
     source.CreateCompatibleDC(dc);
     CBitmap* old = source.SelectObject(&m_bmpMap);
@@ -285,7 +285,7 @@ void CKVGridView::RenderWholeMap(CDC* dc, std::vector<std::string>* prompts)
     if (m_lines.show) DrawDataLayer(dc);
     if (m_bShowCoordGrid) DrawAxes(dc);
     DrawCoordinateGrid(dc);
-    if (m_bDrawTitles) DrawTitles(dc);
+    if (m_margins.drawTitles) DrawTitles(dc);
     if (m_bDrawGridLines) DrawMeshLayer(dc);
     if (m_bShowLegend || m_bDrawScale || m_bDrawText || m_bDrawNorthArrow) {
         m_pScaleBar->m_fScaleFactor = m_fScaleFactor;

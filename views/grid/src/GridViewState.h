@@ -1,6 +1,8 @@
 #pragma once
 // The grid view's settings, one struct a part of the map: the Tools pages edit them, the layers read them, and
 // the view holds one of each.
+#include <string>
+
 #include "kv/ui/gdi.h"
 
 // The survey lines of the Lines page: the lines, their symbols at the locations and their labels.
@@ -23,4 +25,17 @@ struct KVGridLineStyle {
     COLORREF symbolOutline = 0x0000FF;
     // The entries the page's lists show.
     int thicknessIndex = 0, symbolShapeIndex = 4, symbolSizeIndex = 0;
+};
+
+// The room around the map and the titles in it (the Margins page).
+struct KVGridMargins {
+    // The map's margins in millimetres, bottom, left, right, top: made room for the axis labels.
+    int map[4] = {5, 5, 5, 5};
+    // The titles' margins in millimetres, bottom, left, right, top.
+    int title[4] = {5, 5, 5, 5};
+    // The titles left, right, bottom and top (those left and right drawn upright), their fonts and colours.
+    std::string text[4] = {" ", " ", " ", " "};
+    LOGFONT font[4];
+    COLORREF colour[4] = {0, 0, 0, 0};
+    BOOL drawTitles = FALSE;
 };

@@ -184,7 +184,7 @@ CKVGridView::CKVGridView()
 {
     m_lfLineLabels = defaultFont();
     m_lfXLabels = m_lfYLabels = m_lfLatLon = defaultFont();
-    for (LOGFONT& lf : m_lfTitle) lf = defaultFont();
+    for (LOGFONT& lf : m_margins.font) lf = defaultFont();
     m_pLegend->m_bVertical = m_bLegendVertical;
     m_pContour = std::make_unique<CContourMap>(this);
     SetScrollSizes(MM_TEXT, SIZE{0, 0});
@@ -323,7 +323,7 @@ void CKVGridView::RecalcMapLayout(CDC* windowDC, CDC* printerDC, const RECT* cli
     in.legendVertical = m_bLegendVertical;
     in.proportional = m_bProportional;
     in.scaleFactor = m_fScaleFactor;
-    std::copy(std::begin(m_nMapMargin), std::end(m_nMapMargin), in.margins);
+    std::copy(std::begin(m_margins.map), std::end(m_margins.map), in.margins);
     if (m_pDoc) {
         in.x0 = m_pDoc->m_dAxisX0;
         in.x1 = m_pDoc->m_dAxisX1;
@@ -474,7 +474,7 @@ void CKVGridView::PaintInto(CDC* target, const RECT& client)
     if (m_bDrawMap && m_pDoc->m_pMapImage) compose(kRasterSlot, false, false, SRCAND, false);
     DrawCoordinateGrid(&buffer);
     DrawLayoutElements(&buffer, client);
-    if (m_bDrawTitles) DrawTitles(&buffer);
+    if (m_margins.drawTitles) DrawTitles(&buffer);
     if (m_pDoc->m_bReady) {
         const int line = m_pDoc->UpdateCurrentLine(), record = m_pDoc->UpdateCurrentLocation();
         UpdateStatusLocation(line, record);

@@ -244,7 +244,6 @@ public:
     BOOL m_bXExp = FALSE, m_bYExp = FALSE, m_bDataExp = FALSE;
     int m_nXDigits = 0, m_nYDigits = 0, m_nDataDigits = 0;
     int m_nMeshSymbolSize = 2, m_nMeshSymbolShape = 4;
-    int m_nMapMargin[4] = {5, 5, 5, 5};
     double m_dScaleX = 1.0, m_dScaleY = 1.0;
     HCURSOR m_hCursor = nullptr;
     BOOL m_bDrawMap = FALSE;
@@ -284,14 +283,10 @@ public:
     int m_nProgress = 0;
     std::unique_ptr<kvgridhost::Progress> m_pProgress;
     std::string m_strProgressText;
-    // The Tools dialog (made by the first Tools command) and what only its pages edit: the titles around the map
-    // (margins bottom, left, right, top; texts, fonts and colours left, right, bottom, top) and the list indices.
+    // The Tools dialog (made by the first Tools command).
     std::unique_ptr<CGridToolsDlg> m_pToolsDlg;
-    int m_nTitleMargin[4] = {5, 5, 5, 5};
-    std::string m_strTitle[4] = {" ", " ", " ", " "};
-    LOGFONT m_lfTitle[4];
-    COLORREF m_clrTitle[4] = {0, 0, 0, 0};
-    BOOL m_bDrawTitles = FALSE;
+    // The map's margins and the titles around it.
+    KVGridMargins m_margins;
     int m_nMeshShapeIndex = 3, m_nMeshSizeIndex = 1, m_nGridLineThicknessIndex = 0;
 
 private:

@@ -27,7 +27,7 @@ struct ContourRun : MapRun {
     ContourRun() : MapRun(surveyFile("three.kvt", threeLines()), 400, 300)
     {
         if (!view) return;
-        std::fill(std::begin(view->m_nMapMargin), std::end(view->m_nMapMargin), 0);
+        std::fill(std::begin(view->m_margins.map), std::end(view->m_margins.map), 0);
         view->m_lines.show = view->m_bShowCoordGrid = view->m_bShowCurLocation = FALSE;
         doc->SetXRange(0, 400);
         doc->SetYRange(0, 300);

@@ -270,7 +270,7 @@ struct AxesRun {
     AxesRun() : run(surveyFile("axes.kvt", {{{0, 0, 1}, {1000, 0, 2}}, {{0, 1000, 3}, {1000, 1000, 4}}}), 400, 400)
     {
         if (!run.view) return;
-        std::fill(std::begin(run.view->m_nMapMargin), std::end(run.view->m_nMapMargin), 0);
+        std::fill(std::begin(run.view->m_margins.map), std::end(run.view->m_margins.map), 0);
         run.doc->SetXRange(0, 1000);
         run.doc->SetYRange(0, 1000);
         run.doc->ComputeAxisFrame();
@@ -357,8 +357,8 @@ TEST(Axes, MarginsMakeRoomForTheLabels)
     ASSERT_NE(a.run.view, nullptr);
     CKVGridView& v = *a.run.view;
     v.UpdateLabelMargins();
-    EXPECT_EQ(v.m_nMapMargin[0], 5);
-    EXPECT_EQ(v.m_nMapMargin[1], 5);
+    EXPECT_EQ(v.m_margins.map[0], 5);
+    EXPECT_EQ(v.m_margins.map[1], 5);
     // Outside labels, level and turned: laid out with the margins they ask for, every label drawn (the frame's
     // values too) lies whole inside the window, as measured in its own font.
     struct Row {
@@ -374,10 +374,10 @@ TEST(Axes, MarginsMakeRoomForTheLabels)
         v.m_nXDigits = v.m_nYDigits = r.xDigits;
         v.UpdateLabelMargins();
         // Millimetres of the screen: turned Y labels one text high need no more than the first 5.
-        EXPECT_GT(v.m_nMapMargin[3], 5);
-        EXPECT_GE(v.m_nMapMargin[1], r.yVertical ? 5 : 6);
-        EXPECT_EQ(v.m_nMapMargin[0], v.m_nMapMargin[3]);
-        EXPECT_EQ(v.m_nMapMargin[1], v.m_nMapMargin[2]);
+        EXPECT_GT(v.m_margins.map[3], 5);
+        EXPECT_GE(v.m_margins.map[1], r.yVertical ? 5 : 6);
+        EXPECT_EQ(v.m_margins.map[0], v.m_margins.map[3]);
+        EXPECT_EQ(v.m_margins.map[1], v.m_margins.map[2]);
         v.SetLayerDirty(CKVGridView::LayerAll);
         a.run.Paint();
         a.run.doc->m_dXTickStep = a.run.doc->m_dYTickStep = 250;

@@ -769,7 +769,7 @@ TEST(GridView, EachCellTakesThePaletteEntryNumpyPicksForItsMean)
     run.doc->SetXRange(0, (nU - 1) * 10);
     run.doc->SetYRange(0, (nV - 1) * 10);
     run.doc->ComputeAxisFrame();
-    std::fill(std::begin(v.m_nMapMargin), std::end(v.m_nMapMargin), 0);
+    std::fill(std::begin(v.m_margins.map), std::end(v.m_margins.map), 0);
     v.m_bShowGrid = TRUE;
     v.m_nMeshDrawMode = 1;
     v.m_lines.show = v.m_bShowCoordGrid = v.m_bShowCurLocation = FALSE;

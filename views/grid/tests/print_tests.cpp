@@ -99,11 +99,11 @@ TEST(Printing, APageAtOneToTenThousandMeasuresTrueAndPopplerReadsItsTexts)
     v.m_pScaleBar->m_y = window.bottom * 9 / 10;
     // Titles around the map, and labelled contours of a grid over the extent (values x / 10 + 0.7: the contours
     // are upright lines, so none adds to the frame's width on the page).
-    v.m_bDrawTitles = TRUE;
-    v.m_strTitle[0] = "Northing";
-    v.m_strTitle[1] = "Eastern";
-    v.m_strTitle[2] = "Easting";
-    v.m_strTitle[3] = "Block Seven";
+    v.m_margins.drawTitles = TRUE;
+    v.m_margins.text[0] = "Northing";
+    v.m_margins.text[1] = "Eastern";
+    v.m_margins.text[2] = "Easting";
+    v.m_margins.text[3] = "Block Seven";
     Install(*run->doc, MakeGrid(11, 7, 0, 0, 100, 100, 0, [](int i, int) { return i * 10.0 + 0.7; }));
     CContourMap& contours = *v.m_pContour;
     contours.m_levels = {25.3, 50.3, 75.3};
@@ -600,9 +600,9 @@ TEST(RasterMode, TheWholeMapPictureCarriesThePageLayoutAndPrintsWhereTheWindowDr
     const auto copies = opsOf(rec.list, "StretchBlt");
     ASSERT_EQ(copies.size(), 1u);
     const std::vector<int>& a = copies.front()->args;
-    EXPECT_EQ(a[0], v.m_rcClient.left - static_cast<int>(v.m_nMapMargin[1] * v.m_dScaleX));
-    EXPECT_EQ(a[1], v.m_rcClient.top - static_cast<int>(v.m_nMapMargin[3] * v.m_dScaleY));
-    EXPECT_EQ(a[0] + a[2], v.m_rcClient.right + static_cast<int>(v.m_nMapMargin[2] * v.m_dScaleX));
+    EXPECT_EQ(a[0], v.m_rcClient.left - static_cast<int>(v.m_margins.map[1] * v.m_dScaleX));
+    EXPECT_EQ(a[1], v.m_rcClient.top - static_cast<int>(v.m_margins.map[3] * v.m_dScaleY));
+    EXPECT_EQ(a[0] + a[2], v.m_rcClient.right + static_cast<int>(v.m_margins.map[2] * v.m_dScaleX));
     EXPECT_EQ(a[6], client.right);
     EXPECT_EQ(a[7], client.bottom);
     EXPECT_EQ(a[8], int(SRCCOPY));

@@ -307,7 +307,7 @@ TEST(ToolsDialog, InTheProgramEveryPageAppliesAndEnterThenClosesTheDialog)
         {"Axes", [](CGridToolsDlg& d) { d.m_pageAxes.SetDlgItemText(IDC_AP_X_STEP, "50"); },
          [](CKVGridView& v) { return v.m_pDoc->m_dXTickStep == 50; }, kAllSlots},
         {"Margins", [](CGridToolsDlg& d) { d.m_pageMargins.SetDlgItemText(IDC_MT_TOP, "30"); },
-         [](CKVGridView& v) { return v.m_nTitleMargin[3] == 30; }, kAllSlots},
+         [](CKVGridView& v) { return v.m_margins.title[3] == 30; }, kAllSlots},
         {"Map", [](CGridToolsDlg&) {}, [](CKVGridView&) { return true; }, {CKVGridView::kRasterSlot}},
         {"Legend", [](CGridToolsDlg& d) { d.m_pageLegend.SetDlgItemText(IDC_LG_SCALE, "2500"); },
          [](CKVGridView& v) { return v.m_fScaleFactor == 0.0f; }, kAllSlots},

@@ -442,8 +442,8 @@ TEST(AxesPage, OnlyApplyTakesTheFrameTheStepsAndThePlacement)
     EXPECT_EQ(run.view->m_nYDigits, 2);
     EXPECT_EQ(run.view->m_nXSubTicks, 4);
     // Y labels horizontal and inside with latitude lines: left and right title margins 15.
-    EXPECT_EQ(run.view->m_nTitleMargin[1], 15);
-    EXPECT_EQ(run.view->m_nTitleMargin[2], 15);
+    EXPECT_EQ(run.view->m_margins.title[1], 15);
+    EXPECT_EQ(run.view->m_margins.title[2], 15);
     EXPECT_EQ(run.tools->m_pageMargins.GetDlgItemText(IDC_MT_LEFT), "15") << "the Margins page reloads";
     EXPECT_TRUE(run.Marked(0) && run.Marked(kAxes) && run.Marked(kData)) << "a full redraw";
 }
@@ -534,7 +534,7 @@ TEST(MarginsPage, MarginsAndTitlesGoToTheirEntries)
     ToolsRun run;
     CMarginsPage& page = run.tools->m_pageMargins;
     ToolsRun::Click(page, IDC_MT_DRAW);
-    EXPECT_TRUE(run.view->m_bDrawTitles);
+    EXPECT_TRUE(run.view->m_margins.drawTitles);
     const std::pair<int, const char*> fields[] = {{IDC_MT_BOTTOM, "20"},        {IDC_MT_LEFT, "5"},
                                                   {IDC_MT_RIGHT, "5"},          {IDC_MT_TOP, "30"},
                                                   {IDC_MT_BOTTOM_TITLE, "Bot"}, {IDC_MT_LEFT_TITLE, "Lft"},
@@ -543,9 +543,9 @@ TEST(MarginsPage, MarginsAndTitlesGoToTheirEntries)
     run.Clean();
     ToolsRun::Press(page, IDC_PAGE_APPLY);
     const int margins[4] = {20, 5, 5, 30};
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(run.view->m_nTitleMargin[i], margins[i]) << i;
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(run.view->m_margins.title[i], margins[i]) << i;
     const char* titles[4] = {"Lft", "Rgt", "Bot", "Tp"};
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(run.view->m_strTitle[i], titles[i]) << i;
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(run.view->m_margins.text[i], titles[i]) << i;
     EXPECT_TRUE(run.Marked(0) && run.Marked(kData) && run.Marked(kAxes));
 
     // Each font button edits its title's font: left 0, right 1, bottom 2, top 3.
@@ -565,8 +565,8 @@ TEST(MarginsPage, MarginsAndTitlesGoToTheirEntries)
             },
             "font");
         ToolsRun::Press(page, id);
-        EXPECT_STREQ(run.view->m_lfTitle[entry].lfFaceName, ("Face" + std::to_string(entry)).c_str());
-        EXPECT_EQ(run.view->m_clrTitle[entry], RGB(entry, 1, 2));
+        EXPECT_STREQ(run.view->m_margins.font[entry].lfFaceName, ("Face" + std::to_string(entry)).c_str());
+        EXPECT_EQ(run.view->m_margins.colour[entry], RGB(entry, 1, 2));
         EXPECT_FALSE(run.tools->m_bPinned);
     }
 
@@ -575,7 +575,7 @@ TEST(MarginsPage, MarginsAndTitlesGoToTheirEntries)
         page.SetDlgItemText(IDC_MT_TOP, text);
         run.responder.ExpectContaining("Please enter an integer", IDOK);
         ToolsRun::Press(page, IDC_PAGE_APPLY);
-        EXPECT_EQ(run.view->m_nTitleMargin[3], 30) << text;
+        EXPECT_EQ(run.view->m_margins.title[3], 30) << text;
         EXPECT_TRUE(run.tools->GetSafeHwnd());
     }
     // Draw Titles off: the fields are disabled and the font buttons do nothing.
