@@ -187,7 +187,7 @@ void CKVGridView::DrawMapDirect(CDC* dc, std::vector<std::string>* prompts)
     dc->SelectObject(oldPen);
     dc->SelectObject(oldBrush);
     if (m_lines.show) DrawDataLayer(dc);
-    if (m_bShowCoordGrid) DrawAxes(dc);
+    if (m_axes.show) DrawAxes(dc);
     DrawCoordinateGrid(dc);
     if (m_margins.drawTitles) DrawTitles(dc);
     if (m_bDrawGridLines) {
@@ -283,7 +283,7 @@ void CKVGridView::RenderWholeMap(CDC* dc, std::vector<std::string>* prompts)
     ShowContourLines(m_bShowContours);
     if (contours) DrawContourLayer(dc);
     if (m_lines.show) DrawDataLayer(dc);
-    if (m_bShowCoordGrid) DrawAxes(dc);
+    if (m_axes.show) DrawAxes(dc);
     DrawCoordinateGrid(dc);
     if (m_margins.drawTitles) DrawTitles(dc);
     if (m_bDrawGridLines) DrawMeshLayer(dc);

@@ -39,3 +39,25 @@ struct KVGridMargins {
     COLORREF colour[4] = {0, 0, 0, 0};
     BOOL drawTitles = FALSE;
 };
+
+// The coordinate grid, its labels and the latitude/longitude labels (the Axes page and Lat/Lon Settings).
+struct KVGridAxes {
+    BOOL show = TRUE;
+    // The lines at the major and at the minor ticks of each axis, and the minor ticks between two major ones.
+    BOOL xMinorLines = FALSE, xMajorLines = TRUE, yMinorLines = FALSE, yMajorLines = TRUE;
+    int xSubTicks = 5, ySubTicks = 5;
+    // [2] the lines across X, [3] those across Y; [0] the text colour while they are drawn.
+    COLORREF colour[4] = {0x646464, 0x646464, 0x646464, 0x646464};
+    COLORREF xLabelColour = 0, yLabelColour = 0;
+    LOGFONT xLabelFont, yLabelFont;
+    // Which sides carry labels, and whether each axis' labels stand outside the frame or upright.
+    BOOL labelsTop = TRUE, labelsBottom = TRUE, labelsLeft = TRUE, labelsRight = TRUE;
+    BOOL xLabelsOutside = FALSE, yLabelsOutside = FALSE;
+    BOOL xLabelsVertical = FALSE, yLabelsVertical = FALSE;
+    // The labels' decimals and exponent form.
+    int xDigits = 0, yDigits = 0;
+    BOOL xExponent = FALSE, yExponent = FALSE;
+    // The latitude/longitude labels' font and colour and the lines' colour.
+    LOGFONT latLonFont;
+    COLORREF latLonColour = 0, latLonLineColour = 0x646464;
+};

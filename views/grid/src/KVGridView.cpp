@@ -183,7 +183,7 @@ CKVGridView::CKVGridView()
       m_pLayout(std::make_unique<CPageLayout>(this))
 {
     m_lfLineLabels = defaultFont();
-    m_lfXLabels = m_lfYLabels = m_lfLatLon = defaultFont();
+    m_axes.xLabelFont = m_axes.yLabelFont = m_axes.latLonFont = defaultFont();
     for (LOGFONT& lf : m_margins.font) lf = defaultFont();
     m_pLegend->m_bVertical = m_bLegendVertical;
     m_pContour = std::make_unique<CContourMap>(this);
@@ -219,8 +219,8 @@ void CKVGridView::OnInitialUpdate()
     progress.Step();
     m_clrFirst = m_palette.front();
     m_clrLast = m_palette.back();
-    DigitsForRange(m_pDoc->m_dXTickStep, &m_nXDigits, &m_bXExp);
-    DigitsForRange(m_pDoc->m_dYTickStep, &m_nYDigits, &m_bYExp);
+    DigitsForRange(m_pDoc->m_dXTickStep, &m_axes.xDigits, &m_axes.xExponent);
+    DigitsForRange(m_pDoc->m_dYTickStep, &m_axes.yDigits, &m_axes.yExponent);
     DigitsForRange(m_pDoc->m_dValueMax - m_pDoc->m_dValueMin, &m_nDataDigits, &m_bDataExp);
     m_pDoc->GetDataDecimals(m_nDataDigits);
     progress.Step();
@@ -469,7 +469,7 @@ void CKVGridView::PaintInto(CDC* target, const RECT& client)
     if (m_pContour->m_bFilled) compose(LayerFilledContours, true, false, SRCAND, false);
     if (m_bShowContours) compose(LayerContours, true, false, SRCAND, false);
     if (m_bDrawGridLines) compose(LayerMesh, false, false, SRCAND, false);
-    if (m_bShowCoordGrid) compose(LayerAxes, false, false, SRCAND, true);
+    if (m_axes.show) compose(LayerAxes, false, false, SRCAND, true);
     if (m_lines.show) compose(LayerData, true, true, SRCAND, false);
     if (m_bDrawMap && m_pDoc->m_pMapImage) compose(kRasterSlot, false, false, SRCAND, false);
     DrawCoordinateGrid(&buffer);
@@ -1145,13 +1145,13 @@ void CKVGridView::RefreshAxisDigits()
 {
     if (!m_pDoc) return;
     if (m_pDoc->m_dXTickStep < 1.0)
-        DigitsForRange(m_pDoc->m_dXTickStep, &m_nXDigits, &m_bXExp);
+        DigitsForRange(m_pDoc->m_dXTickStep, &m_axes.xDigits, &m_axes.xExponent);
     else
-        m_nXDigits = 0, m_bXExp = FALSE;
+        m_axes.xDigits = 0, m_axes.xExponent = FALSE;
     if (m_pDoc->m_dYTickStep < 1.0)
-        DigitsForRange(m_pDoc->m_dYTickStep, &m_nYDigits, &m_bYExp);
+        DigitsForRange(m_pDoc->m_dYTickStep, &m_axes.yDigits, &m_axes.yExponent);
     else
-        m_nYDigits = 0, m_bYExp = FALSE;
+        m_axes.yDigits = 0, m_axes.yExponent = FALSE;
     // An open Axes page shows the new frame, steps and decimals.
     if (m_pToolsDlg && m_pToolsDlg->m_pageAxes.GetSafeHwnd()) m_pToolsDlg->m_pageAxes.RefreshFromView();
 }
@@ -1424,7 +1424,7 @@ void CKVGridView::OnToolbarDropDown(NMHDR* hdr, LRESULT* result)
         check(ID_GRID_DISTANCE, m_nTool == ToolDistance);
     } else {
         check(ID_GRID_SHOW_LINES, m_lines.show);
-        check(ID_GRID_SHOW_COORD_GRID, m_bShowCoordGrid);
+        check(ID_GRID_SHOW_COORD_GRID, m_axes.show);
         check(ID_GRID_SHOW_GRID, m_bShowGrid);
         check(ID_GRID_SHOW_CONTOURS, m_bShowContours);
         check(ID_GRID_SHOW_LEGEND, m_bShowLegend);
@@ -1474,7 +1474,7 @@ void CKVGridView::OnShowLines()
 
 void CKVGridView::OnShowCoordGrid()
 {
-    m_bShowCoordGrid = !m_bShowCoordGrid;
+    m_axes.show = !m_axes.show;
     repaint();
 }
 
@@ -1661,8 +1661,8 @@ void CKVGridView::OnChangeChannels()
         applyTool(ToolEvent::EndAll);
         m_pDoc->UpdateAllViews(nullptr);
         BOOL exponent = FALSE;
-        DigitsForRange(m_pDoc->m_dXTickStep, &m_nXDigits, &exponent);
-        DigitsForRange(m_pDoc->m_dYTickStep, &m_nYDigits, &exponent);
+        DigitsForRange(m_pDoc->m_dXTickStep, &m_axes.xDigits, &exponent);
+        DigitsForRange(m_pDoc->m_dYTickStep, &m_axes.yDigits, &exponent);
         afterWindowChange(TRUE);
     }
     m_bInChangeChannels = FALSE;

@@ -230,19 +230,11 @@ public:
     RECT m_rcRubber{};
     int m_nCurLine = 0, m_nCurRecord = 0, m_nPrevLine = 0, m_nPrevRecord = 0;
     COLORREF m_clrFirst = 0, m_clrLast = 0;
-    BOOL m_bShowCoordGrid = TRUE;
-    BOOL m_bXMinorLines = FALSE, m_bXMajorLines = TRUE, m_bYMinorLines = FALSE, m_bYMajorLines = TRUE;
-    int m_nXSubTicks = 5, m_nYSubTicks = 5;
-    COLORREF m_clrAxes[4] = {0x646464, 0x646464, 0x646464, 0x646464};
-    COLORREF m_clrXLabels = 0, m_clrYLabels = 0;
-    LOGFONT m_lfXLabels, m_lfYLabels, m_lfLatLon;
-    COLORREF m_clrLatLon = 0, m_clrLatLonLines = 0x646464;
-    BOOL m_bLabelsTop = TRUE, m_bLabelsBottom = TRUE, m_bLabelsLeft = TRUE, m_bLabelsRight = TRUE;
-    BOOL m_bXLabelsOutside = FALSE, m_bYLabelsOutside = FALSE;
-    BOOL m_bXLabelsVertical = FALSE, m_bYLabelsVertical = FALSE;
+    // The coordinate grid, its labels and the latitude/longitude labels.
+    KVGridAxes m_axes;
     int m_nTool = kvgrid::ToolPointing;
-    BOOL m_bXExp = FALSE, m_bYExp = FALSE, m_bDataExp = FALSE;
-    int m_nXDigits = 0, m_nYDigits = 0, m_nDataDigits = 0;
+    BOOL m_bDataExp = FALSE;
+    int m_nDataDigits = 0;
     int m_nMeshSymbolSize = 2, m_nMeshSymbolShape = 4;
     double m_dScaleX = 1.0, m_dScaleY = 1.0;
     HCURSOR m_hCursor = nullptr;

@@ -122,7 +122,7 @@ BOOL CLatLonSettingsDlg::OnInitDialog()
     }
     m_dLonStep = m_pDoc->m_dLonStep;
     m_dLatStep = m_pDoc->m_dLatStep;
-    if (CKVGridView* v = view()) m_clrSwatch = v->m_clrLatLonLines;
+    if (CKVGridView* v = view()) m_clrSwatch = v->m_axes.latLonLineColour;
     if (CWnd* swatch = GetDlgItem(IDC_LL_SWATCH)) {
         CRect r;
         swatch->GetWindowRect(&r);
@@ -209,13 +209,13 @@ void CLatLonSettingsDlg::OnSwatchClicked()
     CColorDialog chooser(m_clrSwatch, 0, this);
     if (chooser.DoModal() != IDOK) return;
     m_clrSwatch = chooser.GetColor();
-    if (CKVGridView* v = view()) v->m_clrLatLonLines = m_clrSwatch;
+    if (CKVGridView* v = view()) v->m_axes.latLonLineColour = m_clrSwatch;
     Invalidate();
 }
 
 void CLatLonSettingsDlg::OnFontClicked()
 {
-    if (CKVGridView* v = view()) v->ChooseFontAndColor(&v->m_lfLatLon, &v->m_clrLatLon);
+    if (CKVGridView* v = view()) v->ChooseFontAndColor(&v->m_axes.latLonFont, &v->m_axes.latLonColour);
 }
 
 void CLatLonSettingsDlg::OnPaint()

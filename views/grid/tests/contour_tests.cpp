@@ -28,7 +28,7 @@ struct ContourRun : MapRun {
     {
         if (!view) return;
         std::fill(std::begin(view->m_margins.map), std::end(view->m_margins.map), 0);
-        view->m_lines.show = view->m_bShowCoordGrid = view->m_bShowCurLocation = FALSE;
+        view->m_lines.show = view->m_axes.show = view->m_bShowCurLocation = FALSE;
         doc->SetXRange(0, 400);
         doc->SetYRange(0, 300);
         doc->ComputeAxisFrame();

@@ -302,15 +302,15 @@ TEST(Axes, MinorAndMajorLinesAtTheTicksAndLabelsOnlyBetweenTheEdges)
     ASSERT_NE(a.run.view, nullptr);
     CKVGridView& v = *a.run.view;
     ASSERT_EQ(v.m_rcDevice.right - v.m_rcDevice.left, 400);
-    v.m_bYMajorLines = FALSE;
+    v.m_axes.yMajorLines = FALSE;
     struct Case {
         BOOL minor;
         int sub, lines;
     } cases[] = {{FALSE, 5, 4}, {TRUE, 5, 24}, {TRUE, 1, 8}, {TRUE, 0, 8}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.minor) + "/" + std::to_string(c.sub));
-        v.m_bXMinorLines = c.minor;
-        v.m_nXSubTicks = c.sub;
+        v.m_axes.xMinorLines = c.minor;
+        v.m_axes.xSubTicks = c.sub;
         const auto ops = a.Record();
         EXPECT_EQ(AxesRun::Count(ops, "LineTo"), c.lines);
         // Labels at 250, 500 and 750 on the top and the bottom; the frame edges carry none.
@@ -318,13 +318,13 @@ TEST(Axes, MinorAndMajorLinesAtTheTicksAndLabelsOnlyBetweenTheEdges)
     }
     // Two ticks or fewer: no labels.
     a.run.doc->m_nXTicks = 2;
-    v.m_bXMinorLines = FALSE;
+    v.m_axes.xMinorLines = FALSE;
     const auto ops = a.Record();
     EXPECT_EQ(AxesRun::Count(ops, "TextOut"), 0);
     // Outside labels add the frame's own values beside the first and the last label.
     a.run.doc->m_nXTicks = 5;
-    v.m_bXLabelsOutside = TRUE;
-    v.m_bLabelsTop = FALSE;
+    v.m_axes.xLabelsOutside = TRUE;
+    v.m_axes.labelsTop = FALSE;
     EXPECT_EQ(AxesRun::Count(a.Record(), "TextOut"), 5);
 }
 
@@ -333,9 +333,9 @@ TEST(Axes, DottedMinorLinesLeaveWhatLiesUnderTheirGaps)
     AxesRun a;
     ASSERT_NE(a.run.view, nullptr);
     CKVGridView& v = *a.run.view;
-    v.m_bXMinorLines = TRUE;
-    v.m_bXMajorLines = v.m_bYMajorLines = FALSE;
-    v.m_clrAxes[2] = RGB(0, 0, 0);
+    v.m_axes.xMinorLines = TRUE;
+    v.m_axes.xMajorLines = v.m_axes.yMajorLines = FALSE;
+    v.m_axes.colour[2] = RGB(0, 0, 0);
     MapRun::Canvas canvas(400, 400);
     canvas.dc.FillSolidRect(0, 0, 400, 400, RGB(255, 0, 0));
     v.DrawAxes(&canvas.dc);
@@ -368,10 +368,10 @@ TEST(Axes, MarginsMakeRoomForTheLabels)
     const Row rows[] = {{FALSE, FALSE, 0}, {FALSE, FALSE, 7}, {TRUE, FALSE, 7}, {FALSE, TRUE, 3}, {TRUE, TRUE, 0}};
     for (const Row& r : rows) {
         SCOPED_TRACE(testing::Message() << r.xVertical << r.yVertical << " " << r.xDigits);
-        v.m_bXLabelsOutside = v.m_bYLabelsOutside = TRUE;
-        v.m_bXLabelsVertical = r.xVertical;
-        v.m_bYLabelsVertical = r.yVertical;
-        v.m_nXDigits = v.m_nYDigits = r.xDigits;
+        v.m_axes.xLabelsOutside = v.m_axes.yLabelsOutside = TRUE;
+        v.m_axes.xLabelsVertical = r.xVertical;
+        v.m_axes.yLabelsVertical = r.yVertical;
+        v.m_axes.xDigits = v.m_axes.yDigits = r.xDigits;
         v.UpdateLabelMargins();
         // Millimetres of the screen: turned Y labels one text high need no more than the first 5.
         EXPECT_GT(v.m_margins.map[3], 5);
@@ -613,8 +613,8 @@ TEST(LatLonSettings, TheFontButtonAndTheSwatchSetTheLabelFontAndTheLineColour)
     ASSERT_NE(run->view, nullptr);
     CKVGridDoc& doc = *run->doc;
     CKVGridView& v = *run->view;
-    v.m_clrLatLonLines = RGB(0, 160, 0);
-    const LOGFONT labels = v.m_lfLatLon;
+    v.m_axes.latLonLineColour = RGB(0, 160, 0);
+    const LOGFONT labels = v.m_axes.latLonFont;
     const std::string shot = kvtest::ArtefactPath("latlon-settings.png");
     run->responder.ExpectDialog<CLatLonSettingsDlg>(IDD_LATLON_SETTINGS, [&](CLatLonSettingsDlg& d) {
         EXPECT_EQ(d.m_clrSwatch, RGB(0, 160, 0)) << "the view's line colour";
@@ -622,7 +622,7 @@ TEST(LatLonSettings, TheFontButtonAndTheSwatchSetTheLabelFontAndTheLineColour)
         kvtest::ClickItem(&d, IDC_LL_FONT);
         kvtest::ClickItem(&d, IDC_LL_FONT);
         kvtest::ClickItem(&d, IDC_LL_SWATCH);
-        EXPECT_EQ(v.m_clrLatLonLines, RGB(0, 160, 0));
+        EXPECT_EQ(v.m_axes.latLonLineColour, RGB(0, 160, 0));
         kvtest::ClickItem(&d, IDC_LL_SWATCH);
         EXPECT_EQ(d.m_clrSwatch, RGB(200, 30, 40));
         EXPECT_TRUE(kvtest::RenderToPng(&d, shot));
@@ -658,11 +658,11 @@ TEST(LatLonSettings, TheFontButtonAndTheSwatchSetTheLabelFontAndTheLineColour)
         "color");
     doc.EditLatLonSettings();
     EXPECT_TRUE(run->responder.Done());
-    EXPECT_STREQ(v.m_lfLatLon.lfFaceName, "Courier New");
-    EXPECT_EQ(v.m_lfLatLon.lfHeight, -15);
-    EXPECT_EQ(v.m_clrLatLon, RGB(0, 0, 200));
+    EXPECT_STREQ(v.m_axes.latLonFont.lfFaceName, "Courier New");
+    EXPECT_EQ(v.m_axes.latLonFont.lfHeight, -15);
+    EXPECT_EQ(v.m_axes.latLonColour, RGB(0, 0, 200));
     // Cancel keeps what was written at once: the line colour too.
-    EXPECT_EQ(v.m_clrLatLonLines, RGB(200, 30, 40));
+    EXPECT_EQ(v.m_axes.latLonLineColour, RGB(200, 30, 40));
     // The swatch shows the colour inside a sunken edge.
     const QImage image(QString::fromStdString(shot));
     ASSERT_FALSE(image.isNull());

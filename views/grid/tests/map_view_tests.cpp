@@ -40,7 +40,7 @@ TEST(GridView, OpenedFromTheGridRoadItShowsTheSymbolsInTheirClassColours)
     run.view->m_bShowCurLocation = FALSE;
     run.view->m_lines.joined = FALSE;
     // The symbols alone: the coordinate grid's lines would darken those on a tick.
-    run.view->m_bShowCoordGrid = FALSE;
+    run.view->m_axes.show = FALSE;
     // A window wider than the data, so that no symbol lies on the frame.
     run.doc->SetXRange(-50, 250);
     run.doc->SetYRange(-50, 150);
@@ -141,7 +141,7 @@ TEST(GridView, AResizeStretchesTheCachedLayersUntilTheNextCommand)
     v.SendMessage(WM_COMMAND, ID_GRID_SHOW_COORD_GRID);
     EXPECT_FALSE(v.m_bStretchLayers);
     EXPECT_TRUE(v.IsLayerDirty(CKVGridView::LayerData));
-    EXPECT_FALSE(v.m_bShowCoordGrid);
+    EXPECT_FALSE(v.m_axes.show);
 }
 
 TEST(GridView, AResizeKeepsTheShownLayoutElementsInTheirRelativePlaces)
@@ -772,7 +772,7 @@ TEST(GridView, EachCellTakesThePaletteEntryNumpyPicksForItsMean)
     std::fill(std::begin(v.m_margins.map), std::end(v.m_margins.map), 0);
     v.m_bShowGrid = TRUE;
     v.m_nMeshDrawMode = 1;
-    v.m_lines.show = v.m_bShowCoordGrid = v.m_bShowCurLocation = FALSE;
+    v.m_lines.show = v.m_axes.show = v.m_bShowCurLocation = FALSE;
     v.SetLayerDirty(CKVGridView::LayerAll);
     run.Paint();
     ASSERT_EQ(v.m_rcDevice.right - v.m_rcDevice.left, 400);
@@ -966,7 +966,7 @@ TEST(GridView, AfterAResizeTheRasterMapIsDrawnAgainAndNothingOfTheOldSizeShows)
     v.m_bDrawMap = TRUE;
     v.m_lines.show = FALSE;
     v.m_bShowCurLocation = FALSE;
-    v.m_bShowCoordGrid = FALSE;
+    v.m_axes.show = FALSE;
     // The survey lines last drawn in a larger window than the next ones: the layers kept from then were drawn
     // at a map rectangle that lies partly outside the later windows.
     v.m_lines.show = TRUE;

@@ -258,7 +258,7 @@ TEST(Printing, TheXAndLongitudeLabelsOnPaperKeepApartAsInTheWindow)
     run.Paint();
     std::set<std::string> xTexts, lonTexts;
     for (int i = 1; i + 1 < doc.m_nXTicks; ++i)
-        xTexts.insert(FormatLabelValue(doc.m_dAxisX0 + i * doc.m_dXTickStep, v.m_bXExp, v.m_nXDigits));
+        xTexts.insert(FormatLabelValue(doc.m_dAxisX0 + i * doc.m_dXTickStep, v.m_axes.xExponent, v.m_axes.xDigits));
     for (const KVLatLonLine& lon : doc.m_lonLines) lonTexts.insert(lon.label);
     ASSERT_GE(xTexts.size(), 5u);
     CDC window;
@@ -520,7 +520,7 @@ TEST(Printing, TheMeshStaysOnTheMapOnPaper)
     v.m_bDrawGridLines = TRUE;
     v.m_clrGridLines = RGB(0, 200, 0);
     v.m_nGridLineThickness = 12;
-    v.m_lines.show = v.m_bShowCoordGrid = FALSE;
+    v.m_lines.show = v.m_axes.show = FALSE;
     run->responder.ExpectModal("preview", 0, [&](void* object) -> std::intptr_t {
         auto* preview = static_cast<KVPrintPreview*>(object);
         if (preview->pages.empty()) return IDOK;

@@ -438,9 +438,9 @@ TEST(AxesPage, OnlyApplyTakesTheFrameTheStepsAndThePlacement)
     EXPECT_EQ(doc.m_dYMax, 100);
     EXPECT_EQ(page.GetDlgItemText(IDC_AP_X_DIGITS), "0") << "typed decimals are replaced";
     EXPECT_EQ(page.GetDlgItemText(IDC_AP_Y_DIGITS), "2");
-    EXPECT_EQ(run.view->m_nXDigits, 0);
-    EXPECT_EQ(run.view->m_nYDigits, 2);
-    EXPECT_EQ(run.view->m_nXSubTicks, 4);
+    EXPECT_EQ(run.view->m_axes.xDigits, 0);
+    EXPECT_EQ(run.view->m_axes.yDigits, 2);
+    EXPECT_EQ(run.view->m_axes.xSubTicks, 4);
     // Y labels horizontal and inside with latitude lines: left and right title margins 15.
     EXPECT_EQ(run.view->m_margins.title[1], 15);
     EXPECT_EQ(run.view->m_margins.title[2], 15);
@@ -454,7 +454,7 @@ TEST(AxesPage, AStepThatDoesNotFitOrAFieldPastItsLimitsAppliesNothing)
     CAxesPage& page = run.tools->m_pageAxes;
     CKVGridDoc& doc = *run.doc;
     const double x0 = doc.m_dAxisX0, x1 = doc.m_dAxisX1, step = doc.m_dXTickStep;
-    const int ticks = doc.m_nXTicks, sub = run.view->m_nXSubTicks;
+    const int ticks = doc.m_nXTicks, sub = run.view->m_axes.xSubTicks;
     struct Row {
         int id;
         const char* text;
@@ -487,7 +487,7 @@ TEST(AxesPage, AStepThatDoesNotFitOrAFieldPastItsLimitsAppliesNothing)
         EXPECT_EQ(doc.m_dAxisX1, x1) << r.text;
         EXPECT_EQ(doc.m_dXTickStep, step) << r.text;
         EXPECT_EQ(doc.m_nXTicks, ticks) << r.text;
-        EXPECT_EQ(run.view->m_nXSubTicks, sub) << r.text;
+        EXPECT_EQ(run.view->m_axes.xSubTicks, sub) << r.text;
         EXPECT_TRUE(run.tools->GetSafeHwnd()) << r.text;
     }
 }
@@ -498,17 +498,17 @@ TEST(AxesPage, LineChecksApplyAtOnceAndLatitudeLinesNeedAKnownZone)
     CAxesPage& page = run.tools->m_pageAxes;
     run.Clean();
     ToolsRun::Click(page, IDC_AP_X_MINOR);
-    EXPECT_TRUE(run.view->m_bXMinorLines);
+    EXPECT_TRUE(run.view->m_axes.xMinorLines);
     EXPECT_EQ(run.MarkedLayers(), std::vector<int>{kAxes});
     run.Clean();
     ToolsRun::Click(page, IDC_AP_TOP);
-    EXPECT_FALSE(run.view->m_bLabelsTop);
+    EXPECT_FALSE(run.view->m_axes.labelsTop);
     EXPECT_EQ(run.MarkedLayers(), std::vector<int>{kAxes});
     // Without the coordinate grid nothing is marked.
-    run.view->m_bShowCoordGrid = FALSE;
+    run.view->m_axes.show = FALSE;
     run.Clean();
     ToolsRun::Click(page, IDC_AP_Y_MAJOR);
-    EXPECT_FALSE(run.view->m_bYMajorLines);
+    EXPECT_FALSE(run.view->m_axes.yMajorLines);
     EXPECT_TRUE(run.MarkedLayers().empty());
     // Not UTM: the latitude/longitude switches are cleared and disabled.
     EXPECT_EQ(run.doc->m_nCoordMode, 2);
@@ -945,8 +945,8 @@ TEST(ToolsPages, SwatchesRunTheColourDialogPinnedAndTheInterpolationGivesThePinB
     };
     const Row rows[] = {
         {"line colour", &t.m_pageLines, IDC_LP_COLOUR, &run.view->m_lines.colour, kData},
-        {"Y axis colour", &t.m_pageAxes, IDC_AP_Y_COLOUR, &run.view->m_clrAxes[3], kAxes},
-        {"X axis colour", &t.m_pageAxes, IDC_AP_X_COLOUR, &run.view->m_clrAxes[2], kAxes},
+        {"Y axis colour", &t.m_pageAxes, IDC_AP_Y_COLOUR, &run.view->m_axes.colour[3], kAxes},
+        {"X axis colour", &t.m_pageAxes, IDC_AP_X_COLOUR, &run.view->m_axes.colour[2], kAxes},
     };
     for (const Row& r : rows) {
         const COLORREF before = *r.colour;
@@ -1077,7 +1077,7 @@ TEST(AxesPage, AZoneTypedForASurveyOfMapCoordinatesOnlyBringsTheGraticule)
     EXPECT_EQ(run.doc->m_nZone, 32);
     ASSERT_TRUE(ToolsRun::Enabled(page, IDC_AP_LONGITUDE));
     ASSERT_TRUE(ToolsRun::Enabled(page, IDC_AP_LATITUDE));
-    run.view->m_clrLatLonLines = RGB(0, 160, 0);
+    run.view->m_axes.latLonLineColour = RGB(0, 160, 0);
     ToolsRun::Click(page, IDC_AP_LONGITUDE);
     ToolsRun::Click(page, IDC_AP_LATITUDE);
     ASSERT_GE(run.doc->m_lonLines.size(), 2u);
