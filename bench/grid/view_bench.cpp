@@ -91,7 +91,7 @@ int main(int argc, char** argv)
             view.m_pDoc = &doc;
             GetDefaultColorScale(&view.m_palette, 46, 0);
             view.m_rcDevice = {0, kH, kW, 0};
-            view.m_nMeshDrawMode = 1;
+            view.m_mesh.drawMode = 1;
             Layer direct, polygons;
             const auto draw = [&](Layer& layer, BOOL way) {
                 layer.dc.FillSolidRect(0, 0, kW, kH, RGB(255, 255, 255));

@@ -190,7 +190,7 @@ void CKVGridView::DrawMapDirect(CDC* dc, std::vector<std::string>* prompts)
     if (m_axes.show) DrawAxes(dc);
     DrawCoordinateGrid(dc);
     if (m_margins.drawTitles) DrawTitles(dc);
-    if (m_bDrawGridLines) {
+    if (m_mesh.lines) {
         // The mesh stays on the map: over the margins it would cover the labels and titles.
         const int saved = dc->SaveDC();
         dc->IntersectClipRect(&R);
@@ -286,7 +286,7 @@ void CKVGridView::RenderWholeMap(CDC* dc, std::vector<std::string>* prompts)
     if (m_axes.show) DrawAxes(dc);
     DrawCoordinateGrid(dc);
     if (m_margins.drawTitles) DrawTitles(dc);
-    if (m_bDrawGridLines) DrawMeshLayer(dc);
+    if (m_mesh.lines) DrawMeshLayer(dc);
     if (m_bShowLegend || m_bDrawScale || m_bDrawText || m_bDrawNorthArrow) {
         m_pScaleBar->m_fScaleFactor = m_fScaleFactor;
         m_pLayout->DrawPage(dc);

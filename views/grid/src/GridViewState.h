@@ -61,3 +61,19 @@ struct KVGridAxes {
     LOGFONT latLonFont;
     COLORREF latLonColour = 0, latLonLineColour = 0x646464;
 };
+
+// The interpolated grid on the map and the mesh over it (the Mesh and Mesh Grid pages).
+struct KVGridMesh {
+    // How the grid layer shows the nodes: 0 a symbol at each node, 1 the cells filled, 2 the cells drawn from
+    // their corner nodes (the page's Symbol, Cell and Vertex).
+    int drawMode = 1;
+    // The node symbols: millimetres and the shape number of DrawSymbol.
+    int symbolSize = 2, symbolShape = 4;
+    // The mesh lines: every skipX-th and skipY-th node line, their thickness and colour.
+    BOOL lines = FALSE;
+    int skipX = 1, skipY = 1;
+    int lineThickness = 1;
+    COLORREF lineColour = 0x646464;
+    // The entries the pages' lists show.
+    int shapeIndex = 3, sizeIndex = 1, lineThicknessIndex = 0;
+};

@@ -468,7 +468,7 @@ void CKVGridView::PaintInto(CDC* target, const RECT& client)
     // The bands go under the lines.
     if (m_pContour->m_bFilled) compose(LayerFilledContours, true, false, SRCAND, false);
     if (m_bShowContours) compose(LayerContours, true, false, SRCAND, false);
-    if (m_bDrawGridLines) compose(LayerMesh, false, false, SRCAND, false);
+    if (m_mesh.lines) compose(LayerMesh, false, false, SRCAND, false);
     if (m_axes.show) compose(LayerAxes, false, false, SRCAND, true);
     if (m_lines.show) compose(LayerData, true, true, SRCAND, false);
     if (m_bDrawMap && m_pDoc->m_pMapImage) compose(kRasterSlot, false, false, SRCAND, false);
@@ -719,7 +719,7 @@ void CKVGridView::DrawGridLayer(CDC* dc)
     const auto P = [&](long k) {
         return POINT{WorldToDeviceX(X[k]), WorldToDeviceY(Y[k])};
     };
-    if (m_nMeshDrawMode == 1) {
+    if (m_mesh.drawMode == 1) {
         if (nU < 2 || nV < 2) return;
         if (m_bDirectCells && drawCellsDirect(dc, nU, nV)) return;
         for (long j = 0; j + 1 < nV; ++j)
@@ -732,7 +732,7 @@ void CKVGridView::DrawGridLayer(CDC* dc)
             }
         return;
     }
-    if (m_nMeshDrawMode == 2 && (nU < 2 || nV < 2)) return;
+    if (m_mesh.drawMode == 2 && (nU < 2 || nV < 2)) return;
     double d1x = 0, d1y = 0, d2x = 0, d2y = 0;
     if (nU >= 2 && nV >= 2) {
         const POINT p0 = P(0), p1 = P(1), pu = P(nU), pu1 = P(nU + 1);
@@ -754,8 +754,8 @@ void CKVGridView::DrawGridLayer(CDC* dc)
             continue;
         }
         if (!(Z[k] < kFloat1e20)) continue;
-        if (m_nMeshDrawMode == 0) {
-            DrawSymbol(dc, p.x, p.y, m_nMeshSymbolShape, ValueToColour(Z[k]), FALSE, m_nMeshSymbolSize);
+        if (m_mesh.drawMode == 0) {
+            DrawSymbol(dc, p.x, p.y, m_mesh.symbolShape, ValueToColour(Z[k]), FALSE, m_mesh.symbolSize);
         } else {
             const POINT cell[4] = {{p.x + h1x, p.y + h1y},
                                    {p.x - h2x, p.y + h2y},
@@ -872,13 +872,13 @@ void CKVGridView::DrawMeshLayer(CDC* dc)
     if (!doc || !doc->m_pGridding || !doc->m_pNodeX || !doc->m_pNodeY) return;
     const long nU = doc->m_pGridding->GetNU(), nV = doc->m_pGridding->GetNV();
     if (nU < 1 || nV < 1 || nU * nV > doc->GetNodeCount()) return;
-    CPen pen(PS_SOLID, m_nGridLineThickness, m_clrGridLines);
+    CPen pen(PS_SOLID, m_mesh.lineThickness, m_mesh.lineColour);
     CPen* oldPen = dc->SelectObject(&pen);
     const auto P = [&](long k) {
         return POINT{WorldToDeviceX(doc->m_pNodeX[k]), WorldToDeviceY(doc->m_pNodeY[k])};
     };
     // Steps below 1 would never end: they count as 1.
-    const long s = std::max(m_nSkipY, 1), c = std::max(m_nSkipX, 1);
+    const long s = std::max(m_mesh.skipY, 1), c = std::max(m_mesh.skipX, 1);
     for (long j = 0; j <= nV - 1; j += s) {
         dc->MoveTo(P(j * nU));
         dc->LineTo(P(j * nU + nU - 1));

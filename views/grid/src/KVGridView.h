@@ -235,25 +235,21 @@ public:
     int m_nTool = kvgrid::ToolPointing;
     BOOL m_bDataExp = FALSE;
     int m_nDataDigits = 0;
-    int m_nMeshSymbolSize = 2, m_nMeshSymbolShape = 4;
     double m_dScaleX = 1.0, m_dScaleY = 1.0;
     HCURSOR m_hCursor = nullptr;
     BOOL m_bDrawMap = FALSE;
-    BOOL m_bDrawGridLines = FALSE;
-    int m_nSkipY = 1, m_nSkipX = 1;
-    int m_nGridLineThickness = 1;
-    COLORREF m_clrGridLines = 0x646464;
     BOOL m_bZoomOut = FALSE, m_bZoomIn = FALSE;
     BOOL m_bPrintLayout = FALSE;
     BOOL m_bDrawScale = FALSE, m_bDrawText = FALSE, m_bDrawNorthArrow = FALSE;
     BOOL m_bProportional = FALSE;
-    int m_nMeshDrawMode = 1;
     std::vector<COLORREF> m_palette;
     // The contour lines' switch; the contour object's m_bLines follows it (ShowContourLines sets both).
     BOOL m_bShowContours = FALSE;
     void ShowContourLines(BOOL on);
     BOOL m_bShowGrid = FALSE;
     BOOL m_bShowLegend = FALSE;
+    // The grid layer's nodes and the mesh lines over them.
+    KVGridMesh m_mesh;
     // The survey lines, their symbols and labels (the labels' font beside them).
     KVGridLineStyle m_lines;
     LOGFONT m_lfLineLabels;
@@ -279,7 +275,6 @@ public:
     std::unique_ptr<CGridToolsDlg> m_pToolsDlg;
     // The map's margins and the titles around it.
     KVGridMargins m_margins;
-    int m_nMeshShapeIndex = 3, m_nMeshSizeIndex = 1, m_nGridLineThicknessIndex = 0;
 
 private:
     kvgrid::AxisFrameRect axisFrame() const;

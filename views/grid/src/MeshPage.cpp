@@ -90,12 +90,12 @@ BOOL CMeshPage::OnInitDialog()
     if (!m_pView) return TRUE;
     m_bLoading = true;
     CheckDlgButton(IDC_MP_DRAW_MESH, m_pView->m_bShowGrid ? 1 : 0);
-    CheckRadioButton(IDC_MP_SYMBOL, IDC_MP_VERTEX, IDC_MP_SYMBOL + std::clamp(m_pView->m_nMeshDrawMode, 0, 2));
+    CheckRadioButton(IDC_MP_SYMBOL, IDC_MP_VERTEX, IDC_MP_SYMBOL + std::clamp(m_pView->m_mesh.drawMode, 0, 2));
     const bool weight = m_pDoc && m_pDoc->m_nClassMode == 1;
     CheckDlgButton(IDC_MP_EQUAL_RANGE, weight ? 0 : 1);
     CheckDlgButton(IDC_MP_EQUAL_WEIGHT, weight ? 1 : 0);
-    if (auto* box = dynamic_cast<CComboBox*>(GetDlgItem(IDC_MP_SHAPE))) box->SetCurSel(m_pView->m_nMeshShapeIndex);
-    if (auto* box = dynamic_cast<CComboBox*>(GetDlgItem(IDC_MP_SIZE))) box->SetCurSel(m_pView->m_nMeshSizeIndex);
+    if (auto* box = dynamic_cast<CComboBox*>(GetDlgItem(IDC_MP_SHAPE))) box->SetCurSel(m_pView->m_mesh.shapeIndex);
+    if (auto* box = dynamic_cast<CComboBox*>(GetDlgItem(IDC_MP_SIZE))) box->SetCurSel(m_pView->m_mesh.sizeIndex);
     for (int id : {IDC_MP_MIN_SLIDER, IDC_MP_MAX_SLIDER})
         if (auto* s = dynamic_cast<CSliderCtrl*>(GetDlgItem(id))) {
             s->SetRange(0, 100);
@@ -186,7 +186,7 @@ void CMeshPage::OnDrawMesh()
 void CMeshPage::OnDrawMode()
 {
     if (m_bLoading || !m_pView) return;
-    m_pView->m_nMeshDrawMode = drawMode();
+    m_pView->m_mesh.drawMode = drawMode();
     EnableControls();
     ApplyPage();
 }
@@ -204,8 +204,8 @@ void CMeshPage::OnShape()
 {
     if (m_bLoading || !m_pView) return;
     auto* box = dynamic_cast<CComboBox*>(GetDlgItem(IDC_MP_SHAPE));
-    m_pView->m_nMeshShapeIndex = box ? box->GetCurSel() : -1;
-    m_pView->m_nMeshSymbolShape = ShapeCode(m_pView->m_nMeshShapeIndex);
+    m_pView->m_mesh.shapeIndex = box ? box->GetCurSel() : -1;
+    m_pView->m_mesh.symbolShape = ShapeCode(m_pView->m_mesh.shapeIndex);
     ApplyPage();
 }
 
@@ -213,9 +213,9 @@ void CMeshPage::OnSize()
 {
     if (m_bLoading || !m_pView) return;
     auto* box = dynamic_cast<CComboBox*>(GetDlgItem(IDC_MP_SIZE));
-    m_pView->m_nMeshSizeIndex = box ? box->GetCurSel() : -1;
-    if (m_pView->m_nMeshSizeIndex >= 0)
-        m_pView->m_nMeshSymbolSize = static_cast<int>(std::trunc(std::atof(ListEntry(IDC_MP_SIZE).c_str())));
+    m_pView->m_mesh.sizeIndex = box ? box->GetCurSel() : -1;
+    if (m_pView->m_mesh.sizeIndex >= 0)
+        m_pView->m_mesh.symbolSize = static_cast<int>(std::trunc(std::atof(ListEntry(IDC_MP_SIZE).c_str())));
     ApplyPage();
 }
 

@@ -47,7 +47,7 @@ struct PageRun : ToolsRun {
         view->SetLayerDirty(CKVGridView::LayerAll);
         view->m_bShowGrid = view->m_bShowContours = view->m_bShowLegend = TRUE;
         view->m_pContour->m_bFilled = TRUE;
-        view->m_bDrawGridLines = TRUE;
+        view->m_mesh.lines = TRUE;
         ToolsRun::Clean();
     }
     std::vector<int> Dirty() const

@@ -70,9 +70,9 @@ TEST(GridView, LayersAreAndedAndOnlyTheDirtyOnesAreRedrawn)
     // A 4 x 4 grid over the survey, all its cells red; the mesh lines blue.
     Install(*run.doc, MakeGrid(4, 4, 0, 0, 200.0 / 3, 100.0 / 3, 0, [](int i, int j) { return 1.0 + i + j; }));
     std::fill(v.m_palette.begin(), v.m_palette.end(), RGB(255, 0, 0));
-    v.m_clrGridLines = RGB(0, 0, 255);
+    v.m_mesh.lineColour = RGB(0, 0, 255);
     v.m_bShowGrid = TRUE;
-    v.m_bDrawGridLines = TRUE;
+    v.m_mesh.lines = TRUE;
     v.m_lines.show = FALSE;
     v.m_bShowCurLocation = FALSE;
     v.SetLayerDirty(CKVGridView::LayerAll);
@@ -487,7 +487,7 @@ TEST(GridView, GridLayerModesMeshStepsAndThinning)
     rec.StartRecording(&ops);
     const auto polygons = [&](int mode) {
         ops.clear();
-        v.m_nMeshDrawMode = mode;
+        v.m_mesh.drawMode = mode;
         v.DrawGridLayer(&rec);
         return opsOf(ops, "Polygon");
     };
@@ -502,8 +502,8 @@ TEST(GridView, GridLayerModesMeshStepsAndThinning)
     };
     for (const Row& r : {Row{1, 1, 10}, Row{2, 1, 8}, Row{2, 2, 6}, Row{0, -3, 10}}) {
         ops.clear();
-        v.m_nSkipY = r.skipY;
-        v.m_nSkipX = r.skipX;
+        v.m_mesh.skipY = r.skipY;
+        v.m_mesh.skipX = r.skipX;
         v.DrawMeshLayer(&rec);
         EXPECT_EQ(opsOf(ops, "LineTo").size(), r.segments) << r.skipY << "," << r.skipX;
     }
@@ -651,8 +651,8 @@ TEST(GridView, BadInputPaintsWithoutFault)
         }
         // A 1 x N grid and a mesh step of 0.
         Install(*run.doc, MakeGrid(1, 5, 0, 0, 1, 1, 0, [](int, int) { return 1.0; }));
-        run.view->m_bShowGrid = run.view->m_bDrawGridLines = TRUE;
-        run.view->m_nSkipX = run.view->m_nSkipY = 0;
+        run.view->m_bShowGrid = run.view->m_mesh.lines = TRUE;
+        run.view->m_mesh.skipX = run.view->m_mesh.skipY = 0;
         run.client = {0, 0, 60, 40};
         run.view->SetLayerDirty(CKVGridView::LayerAll);
         run.Paint();
@@ -771,7 +771,7 @@ TEST(GridView, EachCellTakesThePaletteEntryNumpyPicksForItsMean)
     run.doc->ComputeAxisFrame();
     std::fill(std::begin(v.m_margins.map), std::end(v.m_margins.map), 0);
     v.m_bShowGrid = TRUE;
-    v.m_nMeshDrawMode = 1;
+    v.m_mesh.drawMode = 1;
     v.m_lines.show = v.m_axes.show = v.m_bShowCurLocation = FALSE;
     v.SetLayerDirty(CKVGridView::LayerAll);
     run.Paint();
@@ -810,7 +810,7 @@ TEST(GridView, SmallCellsWrittenDirectlyAreThePolygonPathsPixels)
         MapRun::Canvas canvas(400, 300);
         canvas.dc.FillSolidRect(0, 0, 400, 300, RGB(255, 255, 255));
         v.m_bDirectCells = direct;
-        v.m_nMeshDrawMode = 1;
+        v.m_mesh.drawMode = 1;
         v.DrawGridLayer(&canvas.dc);
         canvas.dc.SelectObject(static_cast<CBitmap*>(nullptr));
         std::vector<DWORD> px(400 * 300);

@@ -297,7 +297,7 @@ TEST(Printing, LayersWithoutAGridSayItAfterThePageAndSwitchOff)
     auto run = metreMap("nogrid");
     ASSERT_NE(run->view, nullptr);
     CKVGridView& v = *run->view;
-    v.m_bDrawGridLines = TRUE;
+    v.m_mesh.lines = TRUE;
     const double scaleX = v.m_dScaleX;
     // The page without the two switches.
     RecordingContext plain(true);
@@ -517,9 +517,9 @@ TEST(Printing, TheMeshStaysOnTheMapOnPaper)
     CKVGridView& v = *run->view;
     // Nodes from -500 to 1500 by -300 to 900: the mesh reaches far past the 0..1000 by 0..600 frame.
     Install(*run->doc, MakeGrid(21, 13, -500, -300, 100, 100, 0, [](int i, int j) { return double(i + j); }));
-    v.m_bDrawGridLines = TRUE;
-    v.m_clrGridLines = RGB(0, 200, 0);
-    v.m_nGridLineThickness = 12;
+    v.m_mesh.lines = TRUE;
+    v.m_mesh.lineColour = RGB(0, 200, 0);
+    v.m_mesh.lineThickness = 12;
     v.m_lines.show = v.m_axes.show = FALSE;
     run->responder.ExpectModal("preview", 0, [&](void* object) -> std::intptr_t {
         auto* preview = static_cast<KVPrintPreview*>(object);

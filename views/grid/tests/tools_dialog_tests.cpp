@@ -288,7 +288,7 @@ TEST(ToolsDialog, InTheProgramEveryPageAppliesAndEnterThenClosesTheDialog)
          {kData, kGrid}},
         {"Mesh Grid",
          [](CGridToolsDlg& d) { d.m_pageMeshGrid.SetDlgItemText(IDC_MG_SKIP_X, "3"); },
-         [](CKVGridView& v) { return v.m_nSkipX == 3; },
+         [](CKVGridView& v) { return v.m_mesh.skipX == 3; },
          {kMesh}},
         {"Contour",
          [](CGridToolsDlg& d) {

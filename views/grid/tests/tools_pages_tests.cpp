@@ -254,11 +254,11 @@ TEST(MeshPage, DrawMeshNeedsAGridAndSwitchesTheFilledContoursOff)
     EXPECT_TRUE(run.Marked(kData));
     // The draw modes and the class modes.
     ToolsRun::Click(page, IDC_MP_VERTEX);
-    EXPECT_EQ(run.view->m_nMeshDrawMode, 2);
+    EXPECT_EQ(run.view->m_mesh.drawMode, 2);
     ToolsRun::Click(page, IDC_MP_EQUAL_WEIGHT);
     EXPECT_EQ(run.doc->m_nClassMode, 1);
     Choose(page, IDC_MP_SHAPE, "Filled Romb");
-    EXPECT_EQ(run.view->m_nMeshSymbolShape, 6);
+    EXPECT_EQ(run.view->m_mesh.symbolShape, 6);
 }
 
 TEST(MeshPage, EnableRuleTruthTable)
@@ -277,7 +277,7 @@ TEST(MeshPage, EnableRuleTruthTable)
             ToolsRun::Click(page, IDC_MP_SYMBOL + mode);
             drawMesh(d);
             ASSERT_EQ(run.view->m_bShowGrid, d) << d << mode;
-            ASSERT_EQ(run.view->m_nMeshDrawMode, mode) << d << mode;
+            ASSERT_EQ(run.view->m_mesh.drawMode, mode) << d << mode;
             for (int id : {IDC_MP_SYMBOL, IDC_MP_CELL, IDC_MP_VERTEX, IDC_MP_EQUAL_RANGE, IDC_MP_EQUAL_WEIGHT})
                 EXPECT_EQ(ToolsRun::Enabled(page, id), d == 1) << d << mode << " " << id;
             for (int id : {IDC_MP_SHAPE, IDC_MP_SIZE})
@@ -294,32 +294,32 @@ TEST(MeshGridPage, GridLinesNeedAGridAndSkipCountsStayWithinTheirLimits)
     run.responder.Expect("Interpolate Data first or Load Grid", IDOK);
     ToolsRun::Click(page, IDC_MG_DRAW);
     EXPECT_FALSE(page.IsDlgButtonChecked(IDC_MG_DRAW));
-    EXPECT_FALSE(run.view->m_bDrawGridLines);
+    EXPECT_FALSE(run.view->m_mesh.lines);
     EXPECT_FALSE(ToolsRun::Enabled(page, IDC_MG_SKIP_X));
     run.responder.Expect("No interpolated or loaded grid to save", IDOK);
     ToolsRun::Press(page, IDC_MG_SAVE);
 
     run.WithGrid();
     ToolsRun::Click(page, IDC_MG_DRAW);
-    EXPECT_TRUE(run.view->m_bDrawGridLines);
+    EXPECT_TRUE(run.view->m_mesh.lines);
     for (int id : {IDC_MG_THICKNESS, IDC_MG_COLOUR, IDC_MG_SKIP_Y, IDC_MG_SKIP_X})
         EXPECT_TRUE(ToolsRun::Enabled(page, id));
     for (const char* text : {"0", "1000", "abc", "", "2.5", "-3"}) {
         page.SetDlgItemText(IDC_MG_SKIP_X, text);
-        EXPECT_EQ(run.view->m_nSkipX, 1) << text;
+        EXPECT_EQ(run.view->m_mesh.skipX, 1) << text;
     }
     run.Clean();
     page.SetDlgItemText(IDC_MG_SKIP_X, "7");
-    EXPECT_EQ(run.view->m_nSkipX, 7);
+    EXPECT_EQ(run.view->m_mesh.skipX, 7);
     EXPECT_TRUE(run.Marked(kMesh));
     // Apply with a count past the limits: the range message, the dialog stays, nothing changes.
     page.SetDlgItemText(IDC_MG_SKIP_Y, "1000");
     run.responder.Expect("Please enter an integer between 1 and 999.", IDOK);
     ToolsRun::Press(page, IDC_PAGE_APPLY);
-    EXPECT_EQ(run.view->m_nSkipY, 1);
+    EXPECT_EQ(run.view->m_mesh.skipY, 1);
     EXPECT_TRUE(run.tools->GetSafeHwnd());
     Choose(page, IDC_MG_THICKNESS, "3");
-    EXPECT_EQ(run.view->m_nGridLineThickness, 3);
+    EXPECT_EQ(run.view->m_mesh.lineThickness, 3);
 }
 
 TEST(MeshGridPage, LoadOneGivesTheDifferenceOfTwoGridFiles)
