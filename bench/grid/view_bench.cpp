@@ -174,8 +174,8 @@ int main(int argc, char** argv)
         view->m_pContour->m_bFilled = TRUE;
         view->m_pContour->m_bLabels = TRUE;
         view->m_pContour->ComputeLevels();
-        const BOOL legend = view->m_bShowLegend;
-        view->m_bShowLegend = TRUE;
+        const BOOL legend = view->m_legend.show;
+        view->m_legend.show = TRUE;
         const int before = view->RedrawCount();
         const double full = gridbench::MedianSeconds(
             [&] {
@@ -191,7 +191,7 @@ int main(int argc, char** argv)
             n, full, (view->RedrawCount() - before) / 5.0, load[0]);
         view->m_bShowContours = view->m_pContour->m_bLines = FALSE;
         view->m_pContour->m_bFilled = view->m_pContour->m_bLabels = FALSE;
-        view->m_bShowLegend = legend;
+        view->m_legend.show = legend;
     }
     if (CWnd* main = program->m_pMainWnd; main && main->GetSafeHwnd()) {
         session->changed = FALSE;

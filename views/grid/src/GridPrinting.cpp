@@ -60,10 +60,10 @@ void CKVGridView::restoreLayout(const SavedLayout& s)
     m_dScaleX = s.scaleX;
     m_dScaleY = s.scaleY;
     m_ptMark = s.mark;
-    if (m_bShowLegend) m_pLegend->SetPosition(s.legend.x, s.legend.y);
-    if (m_bDrawScale) m_pScaleBar->m_x = s.scaleBar.x, m_pScaleBar->m_y = s.scaleBar.y;
-    if (m_bDrawText) m_pText->m_x = s.text.x, m_pText->m_y = s.text.y;
-    if (m_bDrawNorthArrow) m_pNorthArrow->m_x = s.arrow.x, m_pNorthArrow->m_y = s.arrow.y;
+    if (m_legend.show) m_pLegend->SetPosition(s.legend.x, s.legend.y);
+    if (m_legend.drawScale) m_pScaleBar->m_x = s.scaleBar.x, m_pScaleBar->m_y = s.scaleBar.y;
+    if (m_legend.drawText) m_pText->m_x = s.text.x, m_pText->m_y = s.text.y;
+    if (m_legend.drawNorthArrow) m_pNorthArrow->m_x = s.arrow.x, m_pNorthArrow->m_y = s.arrow.y;
 }
 
 void CKVGridView::OnDraw(CDC* dc)
@@ -94,7 +94,7 @@ void CKVGridView::OnDraw(CDC* dc)
 
 LRESULT CKVGridView::OnDrawToDC(WPARAM wParam, LPARAM)
 {
-    if (m_bShowLegend) m_pLegend->m_bDirect = TRUE;
+    if (m_legend.show) m_pLegend->m_bDirect = TRUE;
     OnDraw(reinterpret_cast<CDC*>(wParam));
     m_pLegend->m_bDirect = FALSE;
     return 0;
@@ -120,9 +120,9 @@ void CKVGridView::DrawMapDirect(CDC* dc, std::vector<std::string>* prompts)
         H = dc->GetDeviceCaps(VERTRES);
         // The legend's share of the page, in single precision as the window's layout takes it.
         RECT area{0, 0, W, H};
-        if (m_bShowLegend && m_bLegendVertical)
+        if (m_legend.show && m_legend.vertical)
             area.right = static_cast<int>(W * static_cast<double>(0.85f));
-        else if (m_bShowLegend)
+        else if (m_legend.show)
             area.bottom = static_cast<int>(H * static_cast<double>(0.8f));
         MapLayoutInput in;
         in.client = area;
@@ -132,7 +132,7 @@ void CKVGridView::DrawMapDirect(CDC* dc, std::vector<std::string>* prompts)
         in.vertRes = H;
         in.ready = TRUE;
         in.proportional = m_bProportional;
-        in.scaleFactor = m_fScaleFactor;
+        in.scaleFactor = m_legend.scaleFactor;
         std::copy(std::begin(m_margins.map), std::end(m_margins.map), in.margins);
         in.x0 = m_pDoc->m_dAxisX0;
         in.x1 = m_pDoc->m_dAxisX1;
@@ -141,7 +141,7 @@ void CKVGridView::DrawMapDirect(CDC* dc, std::vector<std::string>* prompts)
         // A map the window draws without its true proportions keeps the window's proportions on paper: filling
         // the page would draw a wide survey as a tall column on a portrait page.
         const int windowW = m_rcDevice.right - m_rcDevice.left, windowH = m_rcDevice.top - m_rcDevice.bottom;
-        if (!m_bProportional && m_fScaleFactor == 0 && windowW > 0 && windowH > 0) {
+        if (!m_bProportional && m_legend.scaleFactor == 0 && windowW > 0 && windowH > 0) {
             in.proportional = TRUE;
             in.x0 = 0;
             in.x1 = windowW;
@@ -197,13 +197,13 @@ void CKVGridView::DrawMapDirect(CDC* dc, std::vector<std::string>* prompts)
         DrawMeshLayer(dc);
         dc->RestoreDC(saved);
     }
-    if (m_bShowLegend) m_pLegend->Draw(dc);
-    if (m_bDrawScale) {
-        m_pScaleBar->m_fScaleFactor = m_fScaleFactor;
+    if (m_legend.show) m_pLegend->Draw(dc);
+    if (m_legend.drawScale) {
+        m_pScaleBar->m_fScaleFactor = m_legend.scaleFactor;
         m_pScaleBar->Draw(dc);
     }
-    if (m_bDrawText) m_pText->Draw(dc);
-    if (m_bDrawNorthArrow) m_pNorthArrow->Draw(dc);
+    if (m_legend.drawText) m_pText->Draw(dc);
+    if (m_legend.drawNorthArrow) m_pNorthArrow->Draw(dc);
     if (m_pDoc->m_bReady) {
         const int line = m_pDoc->UpdateCurrentLine(), record = m_pDoc->UpdateCurrentLocation();
         if (m_bShowCurLocation) DrawCurrentLocation(line, record, dc);
@@ -258,16 +258,16 @@ BOOL CKVGridView::BuildMapBitmap()
 
 void CKVGridView::RenderWholeMap(CDC* dc, std::vector<std::string>* prompts)
 {
-    if (!m_pDoc || (!m_bPrintLayout && !m_pDoc->m_bReady)) return;
+    if (!m_pDoc || (!m_legend.printLayout && !m_pDoc->m_bReady)) return;
     RECT client;
     GetClientRect(&client);
     // The layout of the window without the legend's share: the page layout has no legend. On paper the default
     // printer's page, drawn whether the document is ready or not.
-    const BOOL legend = m_bShowLegend;
-    m_bShowLegend = FALSE;
+    const BOOL legend = m_legend.show;
+    m_legend.show = FALSE;
     RecalcMapLayout(dc, nullptr, &client);
-    m_bShowLegend = legend;
-    if (m_bPrintLayout) dc->Rectangle(&m_rcPaper);
+    m_legend.show = legend;
+    if (m_legend.printLayout) dc->Rectangle(&m_rcPaper);
     dc->Rectangle(&m_rcArea);
     const RECT R{m_rcDevice.left, m_rcDevice.bottom, m_rcDevice.right, m_rcDevice.top};
     if (m_pDoc->m_bShowLonLines || m_pDoc->m_bShowLatLines) {
@@ -287,8 +287,8 @@ void CKVGridView::RenderWholeMap(CDC* dc, std::vector<std::string>* prompts)
     DrawCoordinateGrid(dc);
     if (m_margins.drawTitles) DrawTitles(dc);
     if (m_mesh.lines) DrawMeshLayer(dc);
-    if (m_bShowLegend || m_bDrawScale || m_bDrawText || m_bDrawNorthArrow) {
-        m_pScaleBar->m_fScaleFactor = m_fScaleFactor;
+    if (m_legend.show || m_legend.drawScale || m_legend.drawText || m_legend.drawNorthArrow) {
+        m_pScaleBar->m_fScaleFactor = m_legend.scaleFactor;
         m_pLayout->DrawPage(dc);
     }
 }

@@ -98,7 +98,7 @@ void CGridToolsDlg::FollowView()
     m_pageMesh.SetDrawMesh(m_pView->m_bShowGrid);
     m_pageContour.SetDrawLines(m_pView->m_bShowContours);
     if (m_pView->m_pContour) m_pageContour.SetFill(m_pView->m_pContour->m_bFilled);
-    m_pageLegend.SetDrawLegend(m_pView->m_bShowLegend);
+    m_pageLegend.SetDrawLegend(m_pView->m_legend.show);
 }
 
 void CGridToolsDlg::addTips(CWnd* page)

@@ -18,7 +18,7 @@ RECT inflated(const RECT& r, int dx, int dy)
 
 void CKVGridView::PlaceLegend()
 {
-    if (m_bShowLegend && m_pLegend) {
+    if (m_legend.show && m_pLegend) {
         // The map's rectangle as it is without the legend's room (the whole area within the margins): once the
         // room is kept, the map's rectangle ends before it, and a place taken from that would lie on the map.
         int w = m_rcClient.right - m_rcClient.left, h = m_rcClient.bottom - m_rcClient.top;
@@ -30,7 +30,7 @@ void CKVGridView::PlaceLegend()
         }
         // Placed anew, it is sized anew to the window at its next drawing (which keeps it inside the window).
         m_pLegend->m_bReset = TRUE;
-        if (m_bLegendVertical)
+        if (m_legend.vertical)
             m_pLegend->SetPosition(static_cast<int>(0.9 * w), 30);
         else
             m_pLegend->SetPosition(static_cast<int>(0.25 * w), static_cast<int>(0.85 * h));
@@ -78,7 +78,7 @@ bool CKVGridView::pressElements(CPoint point)
         tracked = true;
         return tracker.Track(this, point, FALSE) != FALSE;
     };
-    if (m_bShowLegend && m_pLegend) {
+    if (m_legend.show && m_pLegend) {
         CLegendElement& legend = *m_pLegend;
         const RECT old = inflated(legend.m_tracker.m_rect, legend.m_tracker.m_nHandleSize,
                                   legend.m_tracker.m_nHandleSize);
@@ -114,27 +114,27 @@ bool CKVGridView::pressElements(CPoint point)
         InvalidateRect(&old, FALSE);
         InvalidateRect(&now, FALSE);
     };
-    if (m_bDrawNorthArrow && m_pNorthArrow) {
+    if (m_legend.drawNorthArrow && m_pNorthArrow) {
         CNorthArrowElement& arrow = *m_pNorthArrow;
         const BOOL hit = arrow.HitTest(point.x, point.y);
         drag(arrow.m_tracker, arrow.m_x, arrow.m_y, 30, 30);
         if (hit) return tracked;
     }
-    if (m_bDrawScale && m_pScaleBar) {
+    if (m_legend.drawScale && m_pScaleBar) {
         CScaleBarElement& bar = *m_pScaleBar;
         const BOOL hit = bar.HitTest(point.x, point.y);
         drag(bar.m_tracker, bar.m_x, bar.m_y, bar.m_nExtraWidth, bar.m_nExtraHeight);
         if (hit) return tracked;
     }
-    if (m_bDrawText && m_pText) drag(m_pText->m_tracker, m_pText->m_x, m_pText->m_y, 5, 5);
+    if (m_legend.drawText && m_pText) drag(m_pText->m_tracker, m_pText->m_x, m_pText->m_y, 5, 5);
     return tracked;
 }
 
 bool CKVGridView::elementCursor(UINT hitTest)
 {
-    if (m_bShowLegend && m_pLegend && m_pLegend->m_tracker.SetCursor(this, hitTest)) return true;
-    if (m_bDrawNorthArrow && m_pNorthArrow && m_pNorthArrow->m_tracker.SetCursor(this, hitTest)) return true;
-    if (m_bDrawScale && m_pScaleBar && m_pScaleBar->m_tracker.SetCursor(this, hitTest)) return true;
-    if (m_bDrawText && m_pText && m_pText->m_tracker.SetCursor(this, hitTest)) return true;
+    if (m_legend.show && m_pLegend && m_pLegend->m_tracker.SetCursor(this, hitTest)) return true;
+    if (m_legend.drawNorthArrow && m_pNorthArrow && m_pNorthArrow->m_tracker.SetCursor(this, hitTest)) return true;
+    if (m_legend.drawScale && m_pScaleBar && m_pScaleBar->m_tracker.SetCursor(this, hitTest)) return true;
+    if (m_legend.drawText && m_pText && m_pText->m_tracker.SetCursor(this, hitTest)) return true;
     return false;
 }

@@ -77,3 +77,16 @@ struct KVGridMesh {
     // The entries the pages' lists show.
     int shapeIndex = 3, sizeIndex = 1, lineThicknessIndex = 0;
 };
+
+// The legend and the other elements laid out over the map (the Legend page).
+struct KVGridLegend {
+    BOOL show = FALSE;
+    // The colour bar upright beside the map, or across below it.
+    BOOL vertical = TRUE;
+    // The scale bar, the free text and the north arrow.
+    BOOL drawScale = FALSE, drawText = FALSE, drawNorthArrow = FALSE;
+    // The page layout's fixed places instead of the elements' own on a printed page or a saved picture.
+    BOOL printLayout = FALSE;
+    // The scale bar's map scale factor (10000 / N), 0 without a fixed scale.
+    float scaleFactor = 0;
+};

@@ -185,7 +185,7 @@ CKVGridView::CKVGridView()
     m_lfLineLabels = defaultFont();
     m_axes.xLabelFont = m_axes.yLabelFont = m_axes.latLonFont = defaultFont();
     for (LOGFONT& lf : m_margins.font) lf = defaultFont();
-    m_pLegend->m_bVertical = m_bLegendVertical;
+    m_pLegend->m_bVertical = m_legend.vertical;
     m_pContour = std::make_unique<CContourMap>(this);
     SetScrollSizes(MM_TEXT, SIZE{0, 0});
     SetLayerDirty(LayerAll);
@@ -306,10 +306,10 @@ void CKVGridView::RecalcMapLayout(CDC* windowDC, CDC* printerDC, const RECT* cli
         in.horzRes = windowDC->GetDeviceCaps(HORZRES);
         in.vertRes = windowDC->GetDeviceCaps(VERTRES);
     }
-    in.printLayout = m_bPrintLayout;
+    in.printLayout = m_legend.printLayout;
     CDC ownPrinter;
-    if (m_bPrintLayout && !printerDC && ownPrinter.CreatePrinterDC(KVDefaultPrinter())) printerDC = &ownPrinter;
-    if (m_bPrintLayout && printerDC) {
+    if (m_legend.printLayout && !printerDC && ownPrinter.CreatePrinterDC(KVDefaultPrinter())) printerDC = &ownPrinter;
+    if (m_legend.printLayout && printerDC) {
         in.hasPrinter = TRUE;
         in.printerHorzSize = printerDC->GetDeviceCaps(HORZSIZE);
         in.printerVertSize = printerDC->GetDeviceCaps(VERTSIZE);
@@ -319,10 +319,10 @@ void CKVGridView::RecalcMapLayout(CDC* windowDC, CDC* printerDC, const RECT* cli
         in.printerDpiY = printerDC->GetDeviceCaps(LOGPIXELSY);
     }
     in.ready = m_pDoc && m_pDoc->m_bReady;
-    in.showLegend = m_bShowLegend;
-    in.legendVertical = m_bLegendVertical;
+    in.showLegend = m_legend.show;
+    in.legendVertical = m_legend.vertical;
     in.proportional = m_bProportional;
-    in.scaleFactor = m_fScaleFactor;
+    in.scaleFactor = m_legend.scaleFactor;
     std::copy(std::begin(m_margins.map), std::end(m_margins.map), in.margins);
     if (m_pDoc) {
         in.x0 = m_pDoc->m_dAxisX0;
@@ -1070,7 +1070,7 @@ void CKVGridView::OnSize(UINT type, int cx, int cy)
             const long long s = static_cast<long long>(v) * now / before;
             return static_cast<int>(std::clamp<long long>(s, INT_MIN, INT_MAX));
         };
-        if (m_bShowLegend) {
+        if (m_legend.show) {
             m_pLegend->SetPosition(scaled(m_pLegend->m_x, cx, oldWidth), scaled(m_pLegend->m_y, cy, oldHeight));
             // Its size follows the window too: a legend sized for a larger window would be cut at the bottom.
             if (cx > 0 && cy > 0 && oldWidth > 0 && oldHeight > 0 && (cx != oldWidth || cy != oldHeight))
@@ -1080,9 +1080,9 @@ void CKVGridView::OnSize(UINT type, int cx, int cy)
             x = scaled(x, cx, oldWidth);
             y = scaled(y, cy, oldHeight);
         };
-        if (m_bDrawScale) keepPlace(m_pScaleBar->m_x, m_pScaleBar->m_y);
-        if (m_bDrawText) keepPlace(m_pText->m_x, m_pText->m_y);
-        if (m_bDrawNorthArrow) keepPlace(m_pNorthArrow->m_x, m_pNorthArrow->m_y);
+        if (m_legend.drawScale) keepPlace(m_pScaleBar->m_x, m_pScaleBar->m_y);
+        if (m_legend.drawText) keepPlace(m_pText->m_x, m_pText->m_y);
+        if (m_legend.drawNorthArrow) keepPlace(m_pNorthArrow->m_x, m_pNorthArrow->m_y);
     }
     for (int layer : {0, 2, 5, 6}) SetLayerDirty(layer);
     // The raster map does not stretch either: drawn again at the new size, not copied from the old one.
@@ -1345,7 +1345,7 @@ void CKVGridView::OnLButtonDblClk(UINT, CPoint point)
     }
     UpdateStatusLocation(line, record);
     // Then, on the legend, its format.
-    if (m_bShowLegend && m_pLegend && m_pLegend->HitTest(point.x, point.y)) {
+    if (m_legend.show && m_pLegend && m_pLegend->HitTest(point.x, point.y)) {
         CLegendFormatDlg dialog(this);
         dialog.DoModal();
     }
@@ -1427,7 +1427,7 @@ void CKVGridView::OnToolbarDropDown(NMHDR* hdr, LRESULT* result)
         check(ID_GRID_SHOW_COORD_GRID, m_axes.show);
         check(ID_GRID_SHOW_GRID, m_bShowGrid);
         check(ID_GRID_SHOW_CONTOURS, m_bShowContours);
-        check(ID_GRID_SHOW_LEGEND, m_bShowLegend);
+        check(ID_GRID_SHOW_LEGEND, m_legend.show);
         check(ID_GRID_SHOW_FILLED, m_pContour->m_bFilled);
     }
     applyTool(ToolEvent::DropDown);
@@ -1615,9 +1615,9 @@ void CKVGridView::GetPaperSize(int* width, int* height)
 
 void CKVGridView::OnShowLegend()
 {
-    m_bShowLegend = !m_bShowLegend;
+    m_legend.show = !m_legend.show;
     if (m_pToolsDlg) m_pToolsDlg->FollowView();
-    if (m_bShowLegend) PlaceLegend();
+    if (m_legend.show) PlaceLegend();
     afterWindowChange(TRUE);
 }
 

@@ -239,15 +239,14 @@ public:
     HCURSOR m_hCursor = nullptr;
     BOOL m_bDrawMap = FALSE;
     BOOL m_bZoomOut = FALSE, m_bZoomIn = FALSE;
-    BOOL m_bPrintLayout = FALSE;
-    BOOL m_bDrawScale = FALSE, m_bDrawText = FALSE, m_bDrawNorthArrow = FALSE;
     BOOL m_bProportional = FALSE;
     std::vector<COLORREF> m_palette;
     // The contour lines' switch; the contour object's m_bLines follows it (ShowContourLines sets both).
     BOOL m_bShowContours = FALSE;
     void ShowContourLines(BOOL on);
     BOOL m_bShowGrid = FALSE;
-    BOOL m_bShowLegend = FALSE;
+    // The legend, the scale bar, the text and the north arrow.
+    KVGridLegend m_legend;
     // The grid layer's nodes and the mesh lines over them.
     KVGridMesh m_mesh;
     // The survey lines, their symbols and labels (the labels' font beside them).
@@ -260,12 +259,9 @@ public:
     int m_nMarkerHalf = 0;
     BOOL m_bStretchLayers = TRUE;
     BOOL m_bShowCurLocation = TRUE;
-    BOOL m_bLegendVertical = TRUE;
     BOOL m_bInChangeChannels = FALSE;
     BOOL m_bDrawingToDC = FALSE;
     BOOL m_bGeometryDirty = TRUE;
-    // The scale bar's map scale factor (10000 / N), 0 without a fixed scale.
-    float m_fScaleFactor = 0;
     // The last progress position a library reported, and the status-bar progress of an interpolation (null
     // outside one).
     int m_nProgress = 0;

@@ -203,7 +203,7 @@ void CLegendElement::Draw(CDC* dc)
     if (m_bVertical) {
         int bw = m_bReset ? static_cast<int>(11 * ppmX)
                           : (m_bShowWeight ? (R.right - R.left) - 4 * g - C - V : (R.right - R.left) - 3 * g - V);
-        if (sized && m_pView && m_pView->m_bShowLegend) {
+        if (sized && m_pView && m_pView->m_legend.show) {
             // A legend sized anew fits between the map and the window's edge: its swatches narrow rather than
             // its labels being cut.
             const int room = clientSize(m_pView).cx - (m_pView->m_rcDevice.right + 1) - 1;
@@ -278,8 +278,8 @@ void CLegendElement::Draw(CDC* dc)
             const RECT map = m_pView ? m_pView->m_rcDevice : RECT{0, 0, 0, 0};  // left, yBottom, right, yTop
             m_x = std::max(0, std::min<int>(m_x, s.cx - (R.right - R.left) - 1));
             m_y = std::max(0, std::min<int>(m_y, s.cy - (R.bottom - R.top) - 1));
-            if (m_bVertical && m_pView && m_pView->m_bShowLegend) m_x = std::max<int>(m_x, map.right + 1);
-            if (!m_bVertical && m_pView && m_pView->m_bShowLegend) m_y = std::max<int>(m_y, map.top + 1);
+            if (m_bVertical && m_pView && m_pView->m_legend.show) m_x = std::max<int>(m_x, map.right + 1);
+            if (!m_bVertical && m_pView && m_pView->m_legend.show) m_y = std::max<int>(m_y, map.top + 1);
         }
         m_rect = R;
         m_tracker.m_rect = offset(R, m_x, m_y);
@@ -482,7 +482,7 @@ void CTextElement::Draw(CDC* dc)
 
 void CKVGridView::DrawLayoutElements(CDC* dc, const RECT& client)
 {
-    if (m_bShowLegend && m_pLegend) {
+    if (m_legend.show && m_pLegend) {
         if (m_bDrawingToDC) {
             // Into a foreign context the legend draws at its own place, leaving its screen extent alone.
             m_pLegend->m_bDirect = TRUE;
@@ -500,10 +500,10 @@ void CKVGridView::DrawLayoutElements(CDC* dc, const RECT& client)
             if (m_pLegend->IsSelected()) m_pLegend->m_tracker.Draw(dc);
         }
     }
-    if (m_bDrawScale && m_pScaleBar) {
-        m_pScaleBar->m_fScaleFactor = m_fScaleFactor;
+    if (m_legend.drawScale && m_pScaleBar) {
+        m_pScaleBar->m_fScaleFactor = m_legend.scaleFactor;
         m_pScaleBar->Draw(dc);
     }
-    if (m_bDrawText && m_pText) m_pText->Draw(dc);
-    if (m_bDrawNorthArrow && m_pNorthArrow) m_pNorthArrow->Draw(dc);
+    if (m_legend.drawText && m_pText) m_pText->Draw(dc);
+    if (m_legend.drawNorthArrow && m_pNorthArrow) m_pNorthArrow->Draw(dc);
 }

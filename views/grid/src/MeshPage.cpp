@@ -196,7 +196,7 @@ void CMeshPage::OnClassMode()
     if (m_bLoading || !m_pDoc) return;
     m_pDoc->m_nClassMode = IsDlgButtonChecked(IDC_MP_EQUAL_WEIGHT) ? 1 : 0;
     recomputeClasses();
-    if (m_pView->m_bShowLegend) m_pView->SetLayerDirty(CKVGridView::LayerLegend);
+    if (m_pView->m_legend.show) m_pView->SetLayerDirty(CKVGridView::LayerLegend);
     ApplyPage();
 }
 
@@ -229,7 +229,7 @@ void CMeshPage::edited(int id, bool isMax)
     if (isMax ? v < m_pDoc->m_dValueMin : v > m_pDoc->m_dValueMax) return;
     (isMax ? m_pDoc->m_dValueMax : m_pDoc->m_dValueMin) = v;
     recomputeClasses();
-    if (m_pView->m_bShowLegend) m_pView->SetLayerDirty(CKVGridView::LayerLegend);
+    if (m_pView->m_legend.show) m_pView->SetLayerDirty(CKVGridView::LayerLegend);
     ApplyPage();
 }
 
@@ -260,7 +260,7 @@ void CMeshPage::OnHScroll(UINT, UINT, CWnd* bar)
     }
     // The edit takes the value and applies it as a typed one would.
     showValue(isMax ? IDC_MP_MAX : IDC_MP_MIN, v);
-    if (m_pView->m_bShowLegend) m_pView->SetLayerDirty(CKVGridView::LayerLegend);
+    if (m_pView->m_legend.show) m_pView->SetLayerDirty(CKVGridView::LayerLegend);
 }
 
 void CMeshPage::OnApply()

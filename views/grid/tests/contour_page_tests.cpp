@@ -45,7 +45,7 @@ struct PageRun : ToolsRun {
     void Clean()
     {
         view->SetLayerDirty(CKVGridView::LayerAll);
-        view->m_bShowGrid = view->m_bShowContours = view->m_bShowLegend = TRUE;
+        view->m_bShowGrid = view->m_bShowContours = view->m_legend.show = TRUE;
         view->m_pContour->m_bFilled = TRUE;
         view->m_mesh.lines = TRUE;
         ToolsRun::Clean();

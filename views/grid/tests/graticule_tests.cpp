@@ -213,12 +213,12 @@ TEST(MapPicture, TheGriddedMapShowsAxesGraticuleLegendScaleBarNorthArrowAndText)
     doc.m_dLatStep = doc.m_dLonStep = 0.01;
     doc.m_bShowLatLines = doc.m_bShowLonLines = TRUE;
     doc.BuildLatLonLines();
-    v.m_bDrawScale = v.m_bDrawNorthArrow = v.m_bDrawText = TRUE;
-    v.m_fScaleFactor = 0.2f;
+    v.m_legend.drawScale = v.m_legend.drawNorthArrow = v.m_legend.drawText = TRUE;
+    v.m_legend.scaleFactor = 0.2f;
     v.m_pText->m_strText = "Gravity\nsurvey";
     v.m_pText->m_clrText = RGB(0, 0, 255);
     v.SendMessage(WM_COMMAND, ID_GRID_SHOW_LEGEND, 0);
-    ASSERT_TRUE(v.m_bShowLegend);
+    ASSERT_TRUE(v.m_legend.show);
     run->Pump();
     v.GetClientRect(&run->client);
     v.SetLayerDirty(CKVGridView::LayerAll);

@@ -165,7 +165,7 @@ TEST(LayoutElements, OnAPrinterPlacesScaleFromTheWindowToThePageAndFontsTakePrin
         EXPECT_EQ(title->fontHeight, -90);
     }
     // The legend on a printer: from its scaled place, its window extent and tracker left alone.
-    v.m_bShowLegend = TRUE;
+    v.m_legend.show = TRUE;
     v.Invalidate(FALSE);
     run->Paint();
     CLegendElement& legend = *v.m_pLegend;
@@ -195,8 +195,8 @@ TEST(LayoutElements, TheMouseDragsTheArrowScaleBarAndTextAndSelectsMovesAndSizes
     CKVGridView& v = *run->view;
     CKVGridDoc& doc = *run->doc;
     ASSERT_TRUE(doc.m_bReady);
-    v.m_bDrawNorthArrow = v.m_bDrawScale = v.m_bDrawText = TRUE;
-    v.m_fScaleFactor = 0.2f;
+    v.m_legend.drawNorthArrow = v.m_legend.drawScale = v.m_legend.drawText = TRUE;
+    v.m_legend.scaleFactor = 0.2f;
     v.m_pText->m_strText = "Text";
     v.m_pText->m_x = 500;
     v.m_pText->m_y = 400;
@@ -319,10 +319,10 @@ TEST(LayoutElements, TheLegendIsPlacedBesideOrBelowTheMapAndStaysWhereItIsWhenHi
     EXPECT_FALSE(v.m_bStretchLayers);
     legend.SetPosition(7, 9);
     v.OnShowLegend();
-    EXPECT_FALSE(v.m_bShowLegend);
+    EXPECT_FALSE(v.m_legend.show);
     v.PlaceLegend();
     EXPECT_EQ(legend.m_x, 7) << "a hidden legend is not moved";
-    v.m_bLegendVertical = FALSE;
+    v.m_legend.vertical = FALSE;
     v.OnShowLegend();
     EXPECT_EQ(legend.m_x, static_cast<int>(0.25 * w));
     EXPECT_EQ(legend.m_y, static_cast<int>(0.85 * h));
@@ -469,8 +469,8 @@ TEST(LayoutElements, TheLegendStaysInItsRoomBesideOrBelowTheMap)
         CKVGridView& v = *run.view;
         v.MoveWindow(CRect(0, 0, c.w, c.h), TRUE);
         run.Pump();
-        v.m_bLegendVertical = c.vertical ? TRUE : FALSE;
-        v.m_pLegend->m_bVertical = v.m_bLegendVertical;
+        v.m_legend.vertical = c.vertical ? TRUE : FALSE;
+        v.m_pLegend->m_bVertical = v.m_legend.vertical;
         v.OnShowLegend();
         run.Paint();
         if (c.placeAgain) {

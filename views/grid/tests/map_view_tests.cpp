@@ -89,7 +89,7 @@ TEST(GridView, LayersAreAndedAndOnlyTheDirtyOnesAreRedrawn)
     EXPECT_EQ(run.At(onMesh.x, onMesh.y), RGB(0, 0, 255));
 
     // Redraws: nothing dirty, one layer, everything; 7 to 9 name nothing drawn.
-    v.m_bShowGrid = v.m_bShowContours = v.m_pContour->m_bFilled = v.m_bShowLegend = v.m_lines.show = TRUE;
+    v.m_bShowGrid = v.m_bShowContours = v.m_pContour->m_bFilled = v.m_legend.show = v.m_lines.show = TRUE;
     v.m_bDrawMap = TRUE;
     QImage map(8, 8, QImage::Format_RGB32);
     map.fill(Qt::white);
@@ -157,8 +157,8 @@ TEST(GridView, AResizeKeepsTheShownLayoutElementsInTheirRelativePlaces)
                       Place{v.m_pText->m_x, v.m_pText->m_y}, Place{v.m_pNorthArrow->m_x, v.m_pNorthArrow->m_y}};
     };
     const auto show = [](CKVGridView& v, bool legend, bool others) {
-        v.m_bShowLegend = legend;
-        v.m_bDrawScale = v.m_bDrawText = v.m_bDrawNorthArrow = others;
+        v.m_legend.show = legend;
+        v.m_legend.drawScale = v.m_legend.drawText = v.m_legend.drawNorthArrow = others;
     };
     const auto text = [](const Places& p) {
         std::string s;
@@ -937,14 +937,14 @@ TEST(GridView, TheLayoutReadsTheCapsOfTheWindowAndOfTheDefaultPrinter)
     a4.pdfPath = kvtest::TestPath("unused.pdf");
     CDC printer;
     ASSERT_TRUE(printer.CreatePrinterDC(a4));
-    v.m_bPrintLayout = TRUE;
+    v.m_legend.printLayout = TRUE;
     v.RecalcMapLayout(&screen, &printer, &client);
     EXPECT_NEAR(v.m_nPaperWidth, 2100, 5);
     EXPECT_NEAR(v.m_nPaperHeight, 2970, 5);
     EXPECT_NEAR(v.m_dPaperScale, 800.0 / v.m_nPaperHeight, 1e-12);
     EXPECT_NEAR(v.m_rcClient.left, 63.5 * v.m_dPaperScale + 50, 1.0);
     // 1:10000 on paper: ten paper units a millimetre.
-    v.m_fScaleFactor = 1.0f;
+    v.m_legend.scaleFactor = 1.0f;
     v.RecalcMapLayout(&screen, &printer, &client);
     EXPECT_NEAR(v.m_dScaleX, 10 * v.m_dPaperScale, 1e-12);
 }

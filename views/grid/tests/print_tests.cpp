@@ -89,8 +89,8 @@ TEST(Printing, APageAtOneToTenThousandMeasuresTrueAndPopplerReadsItsTexts)
     auto run = metreMap("print");
     ASSERT_NE(run->view, nullptr);
     CKVGridView& v = *run->view;
-    v.m_fScaleFactor = 1.0f;
-    v.m_bDrawScale = TRUE;
+    v.m_legend.scaleFactor = 1.0f;
+    v.m_legend.drawScale = TRUE;
     v.m_bShowCurLocation = FALSE;
     // The scale bar below the map: its place on the page follows its place in the window.
     RECT window;
@@ -162,8 +162,8 @@ TEST(Printing, TheLegendsShareOfThePageEndsTheMapAreaAndTheMapKeepsTheWindowsPro
                           double(v.m_rcDevice.top - v.m_rcDevice.bottom);
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.legend) + std::to_string(c.vertical));
-        v.m_bShowLegend = c.legend;
-        v.m_bLegendVertical = c.vertical;
+        v.m_legend.show = c.legend;
+        v.m_legend.vertical = c.vertical;
         RecordingContext rec(true);
         v.OnDraw(&rec.dc);
         const auto rectangles = opsOf(rec.list, "Rectangle");
@@ -339,7 +339,7 @@ TEST(Printing, ThePreviewShowsOneInkedPageAndTheWindowKeepsItsElements)
     auto run = metreMap("preview");
     ASSERT_NE(run->view, nullptr);
     CKVGridView& v = *run->view;
-    v.m_bDrawNorthArrow = TRUE;
+    v.m_legend.drawNorthArrow = TRUE;
     v.m_pNorthArrow->m_x = 321;
     // One page, with the survey's symbols in their class colours on it.
     run->responder.ExpectModal("preview", 0, [&](void* object) -> std::intptr_t {
@@ -561,11 +561,11 @@ TEST(RasterMode, TheWholeMapPictureCarriesThePageLayoutAndPrintsWhereTheWindowDr
     EXPECT_FALSE(v.m_bmpMap.IsValid());
     doc.m_bRasterMode = TRUE;
     v.OnShowLegend();
-    v.m_bDrawNorthArrow = TRUE;
+    v.m_legend.drawNorthArrow = TRUE;
     v.m_pLayout->m_slots[CPageLayout::kArrowSlot].visible = TRUE;
     v.m_pLayout->m_slots[CPageLayout::kScaleSlot].visible = TRUE;
-    v.m_bDrawScale = TRUE;
-    v.m_fScaleFactor = 0.2f;
+    v.m_legend.drawScale = TRUE;
+    v.m_legend.scaleFactor = 0.2f;
     ASSERT_TRUE(v.BuildMapBitmap());
     RECT client;
     v.GetClientRect(&client);

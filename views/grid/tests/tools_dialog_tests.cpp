@@ -310,7 +310,7 @@ TEST(ToolsDialog, InTheProgramEveryPageAppliesAndEnterThenClosesTheDialog)
          [](CKVGridView& v) { return v.m_margins.title[3] == 30; }, kAllSlots},
         {"Map", [](CGridToolsDlg&) {}, [](CKVGridView&) { return true; }, {CKVGridView::kRasterSlot}},
         {"Legend", [](CGridToolsDlg& d) { d.m_pageLegend.SetDlgItemText(IDC_LG_SCALE, "2500"); },
-         [](CKVGridView& v) { return v.m_fScaleFactor == 0.0f; }, kAllSlots},
+         [](CKVGridView& v) { return v.m_legend.scaleFactor == 0.0f; }, kAllSlots},
     };
     CToolsPage* pages[] = {&t.m_pageLines, &t.m_pageMesh,    &t.m_pageMeshGrid, &t.m_pageContour,
                            &t.m_pageAxes,  &t.m_pageMargins, &t.m_pageMap,      &t.m_pageLegend};
@@ -349,7 +349,7 @@ Switches shownOnPages(CGridToolsDlg& t)
 Switches heldByView(CKVGridView& v)
 {
     return {v.m_lines.show != 0, v.m_bShowGrid != 0, v.m_bShowContours != 0, v.m_pContour->m_bFilled != 0,
-            v.m_bShowLegend != 0};
+            v.m_legend.show != 0};
 }
 
 std::ostream& operator<<(std::ostream& os, const Switches& s)
@@ -446,24 +446,24 @@ TEST(ToolsDialog, AToolbarSwitchStaysWhenAPageChangesSomethingElse)
     // Legend: shown from the page, hidden from the toolbar; the page's box shows it hidden, and ticking the box
     // shows it, unticking hides it (each click once).
     ToolsRun::Click(t.m_pageLegend, IDC_LG_DRAW_LEGEND);
-    ASSERT_TRUE(v.m_bShowLegend);
+    ASSERT_TRUE(v.m_legend.show);
     v.SendMessage(WM_COMMAND, ID_GRID_SHOW_LEGEND, 0);
-    ASSERT_FALSE(v.m_bShowLegend);
+    ASSERT_FALSE(v.m_legend.show);
     EXPECT_FALSE(t.m_pageLegend.IsDlgButtonChecked(IDC_LG_DRAW_LEGEND));
     EXPECT_FALSE(ToolsRun::Enabled(t.m_pageLegend, IDC_LG_UNITS));
     ToolsRun::Click(t.m_pageLegend, IDC_LG_DRAW_LEGEND);
-    EXPECT_TRUE(v.m_bShowLegend);
+    EXPECT_TRUE(v.m_legend.show);
     ToolsRun::Click(t.m_pageLegend, IDC_LG_DRAW_LEGEND);
-    EXPECT_FALSE(v.m_bShowLegend) << "unticking the box hides the legend";
+    EXPECT_FALSE(v.m_legend.show) << "unticking the box hides the legend";
     EXPECT_FALSE(t.m_pageLegend.IsDlgButtonChecked(IDC_LG_DRAW_LEGEND));
     // A box that shows the other state than the view (as a stale page did) asks the view for the box's state.
     t.m_pageLegend.CheckDlgButton(IDC_LG_DRAW_LEGEND, 1);
-    v.m_bShowLegend = TRUE;
+    v.m_legend.show = TRUE;
     ToolsRun::Click(t.m_pageLegend, IDC_LG_DRAW_LEGEND);
-    EXPECT_FALSE(v.m_bShowLegend);
+    EXPECT_FALSE(v.m_legend.show);
     t.m_pageLegend.CheckDlgButton(IDC_LG_DRAW_LEGEND, 1);
     ToolsRun::Click(t.m_pageLegend, IDC_LG_DRAW_LEGEND);
-    EXPECT_FALSE(v.m_bShowLegend) << "unticked: hidden, whatever the box showed before";
+    EXPECT_FALSE(v.m_legend.show) << "unticked: hidden, whatever the box showed before";
     EXPECT_FALSE(t.m_pageLegend.IsDlgButtonChecked(IDC_LG_DRAW_LEGEND));
 }
 

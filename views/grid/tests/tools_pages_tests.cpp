@@ -748,30 +748,30 @@ TEST(LegendPage, TheScaleIsTakenOnLeavingTheFieldAndABadOneIsRefused)
     page.SetDlgItemText(IDC_LG_SCALE, "5000");
     run.Clean();
     ToolsRun::Click(page, IDC_LG_DRAW_SCALE);
-    EXPECT_TRUE(v.m_bDrawScale);
-    EXPECT_EQ(v.m_fScaleFactor, 2.0f);
+    EXPECT_TRUE(v.m_legend.drawScale);
+    EXPECT_EQ(v.m_legend.scaleFactor, 2.0f);
     EXPECT_EQ(v.m_pScaleBar->m_fScaleFactor, 2.0f);
     EXPECT_TRUE(run.Marked(0) && run.Marked(kData));
     EXPECT_TRUE(ToolsRun::Enabled(page, IDC_LG_SCALE));
     for (const char* text : {"abc", "0", "-5", ""}) {
         run.responder.Expect("The scale must be a number above 0.", IDOK);
         leave(text);
-        EXPECT_EQ(v.m_fScaleFactor, 2.0f) << text;
+        EXPECT_EQ(v.m_legend.scaleFactor, 2.0f) << text;
         EXPECT_TRUE(run.tools->GetSafeHwnd());
     }
     leave("20000");
-    EXPECT_EQ(v.m_fScaleFactor, 0.5f);
+    EXPECT_EQ(v.m_legend.scaleFactor, 0.5f);
     // Unchecked: the factor becomes 0.
     ToolsRun::Click(page, IDC_LG_DRAW_SCALE);
-    EXPECT_FALSE(v.m_bDrawScale);
-    EXPECT_EQ(v.m_fScaleFactor, 0.0f);
+    EXPECT_FALSE(v.m_legend.drawScale);
+    EXPECT_EQ(v.m_legend.scaleFactor, 0.0f);
     // Checking it again with a bad text keeps the check and the factor as they were.
     page.SetDlgItemText(IDC_LG_SCALE, "abc");
     run.responder.Expect("The scale must be a number above 0.", IDOK);
     ToolsRun::Click(page, IDC_LG_DRAW_SCALE);
     EXPECT_FALSE(page.IsDlgButtonChecked(IDC_LG_DRAW_SCALE));
-    EXPECT_FALSE(v.m_bDrawScale);
-    EXPECT_EQ(v.m_fScaleFactor, 0.0f);
+    EXPECT_FALSE(v.m_legend.drawScale);
+    EXPECT_EQ(v.m_legend.scaleFactor, 0.0f);
 }
 
 TEST(LegendPage, TheChecksFlipTheirSlotsOfThePageLayout)
@@ -782,15 +782,15 @@ TEST(LegendPage, TheChecksFlipTheirSlotsOfThePageLayout)
     page.SetDlgItemText(IDC_LG_SCALE, "5000");
     struct Row {
         int check, slot;
-        BOOL CKVGridView::*shown;
+        BOOL KVGridLegend::*shown;
     };
-    const Row rows[] = {{IDC_LG_DRAW_SCALE, CPageLayout::kScaleSlot, &CKVGridView::m_bDrawScale},
-                        {IDC_LG_DRAW_TEXT, CPageLayout::kTextSlot, &CKVGridView::m_bDrawText},
-                        {IDC_LG_NORTH, CPageLayout::kArrowSlot, &CKVGridView::m_bDrawNorthArrow}};
+    const Row rows[] = {{IDC_LG_DRAW_SCALE, CPageLayout::kScaleSlot, &KVGridLegend::drawScale},
+                        {IDC_LG_DRAW_TEXT, CPageLayout::kTextSlot, &KVGridLegend::drawText},
+                        {IDC_LG_NORTH, CPageLayout::kArrowSlot, &KVGridLegend::drawNorthArrow}};
     for (const Row& r : rows) {
         for (int click = 1; click <= 2; ++click) {
             ToolsRun::Click(page, r.check);
-            EXPECT_EQ(run.view->*r.shown, click == 1) << r.check << " click " << click;
+            EXPECT_EQ(run.view->m_legend.*r.shown, click == 1) << r.check << " click " << click;
             EXPECT_EQ(layout.m_slots[r.slot].visible, click == 1) << r.check << " click " << click;
         }
         for (int s = 0; s < CPageLayout::kSlots; ++s) EXPECT_FALSE(layout.m_slots[s].visible) << r.check << " " << s;
@@ -798,7 +798,7 @@ TEST(LegendPage, TheChecksFlipTheirSlotsOfThePageLayout)
     // Each click flips its slot, whatever the slot was: a slot shown already is hidden by a check that comes on.
     layout.m_slots[CPageLayout::kTextSlot].visible = TRUE;
     ToolsRun::Click(page, IDC_LG_DRAW_TEXT);
-    EXPECT_TRUE(run.view->m_bDrawText);
+    EXPECT_TRUE(run.view->m_legend.drawText);
     EXPECT_FALSE(layout.m_slots[CPageLayout::kTextSlot].visible);
     // "Draw Scale" places the slots again: the scale bar's slot (100, 100, 30 x 50).
     for (RECT& r : layout.m_rcSlots) r = {};
@@ -823,16 +823,16 @@ TEST(LegendPage, LegendControlsMarkTheLegendAndTheOrientationWaitsForTheLegend)
     ToolsRun run;
     CLegendPage& page = run.tools->m_pageLegend;
     CKVGridView& v = *run.view;
-    ASSERT_FALSE(v.m_bShowLegend);
+    ASSERT_FALSE(v.m_legend.show);
     EXPECT_FALSE(ToolsRun::Enabled(page, IDC_LG_UNITS));
     // Horizontal while the legend is hidden changes nothing.
     ToolsRun::Click(page, IDC_LG_HORIZONTAL);
-    EXPECT_TRUE(v.m_bLegendVertical);
+    EXPECT_TRUE(v.m_legend.vertical);
     EXPECT_TRUE(v.m_pLegend->m_bVertical);
     // Draw Legend takes the orientation shown, then shows the legend.
     ToolsRun::Click(page, IDC_LG_DRAW_LEGEND);
-    EXPECT_TRUE(v.m_bShowLegend);
-    EXPECT_FALSE(v.m_bLegendVertical);
+    EXPECT_TRUE(v.m_legend.show);
+    EXPECT_FALSE(v.m_legend.vertical);
     EXPECT_FALSE(v.m_pLegend->m_bVertical);
     EXPECT_TRUE(ToolsRun::Enabled(page, IDC_LG_UNITS));
     run.Clean();
@@ -850,14 +850,14 @@ TEST(LegendPage, LegendControlsMarkTheLegendAndTheOrientationWaitsForTheLegend)
     ToolsRun::Click(page, IDC_LG_WEIGHT);
     EXPECT_FALSE(v.m_pLegend->m_bShowWeight);
     ToolsRun::Click(page, IDC_LG_DRAW_TEXT);
-    EXPECT_TRUE(v.m_bDrawText);
+    EXPECT_TRUE(v.m_legend.drawText);
     page.SetDlgItemText(IDC_LG_TEXT, "Survey 12");
     EXPECT_EQ(v.m_pText->m_strText, "Survey 12");
     ToolsRun::Click(page, IDC_LG_NORTH);
-    EXPECT_TRUE(v.m_bDrawNorthArrow);
+    EXPECT_TRUE(v.m_legend.drawNorthArrow);
     run.Clean();
     ToolsRun::Click(page, IDC_LG_PRINT_LAYOUT);
-    EXPECT_TRUE(v.m_bPrintLayout);
+    EXPECT_TRUE(v.m_legend.printLayout);
     EXPECT_TRUE(run.Marked(0) && run.Marked(kData));
     // Past the decimals' limits on Enter: the range message, nothing changes.
     page.SetDlgItemText(IDC_LG_DECIMALS, "11");
@@ -874,7 +874,7 @@ TEST(LegendFormat, OkTakesTheFiveValuesAndMarksTheLegendOnlyWhenOneChanged)
     legend.m_nLabelStep = 2;
     legend.m_nFirstLabel = 0;
     // Unchanged: only a repaint (the legend shown, so that its layer is drawn and clean).
-    v.m_bShowLegend = TRUE;
+    v.m_legend.show = TRUE;
     run.responder.ExpectDialog<CLegendFormatDlg>(IDD_LEGEND_FORMAT, [](CLegendFormatDlg& d) -> std::intptr_t {
         EXPECT_EQ(d.GetDlgItemText(IDC_LF_FIRST), "1");
         EXPECT_EQ(d.GetDlgItemText(IDC_LF_FREQUENCY), "2");
@@ -884,7 +884,7 @@ TEST(LegendFormat, OkTakesTheFiveValuesAndMarksTheLegendOnlyWhenOneChanged)
     ASSERT_FALSE(v.IsLayerDirty(kLegend));
     CLegendFormatDlg(&v).DoModal();
     EXPECT_FALSE(v.IsLayerDirty(kLegend));
-    v.m_bShowLegend = FALSE;
+    v.m_legend.show = FALSE;
     // Past the limits (a frequency below 1 never ends, a first label outside 1..46 reads outside the bounds).
     struct Row {
         int id;
@@ -922,7 +922,7 @@ TEST(LegendFormat, OkTakesTheFiveValuesAndMarksTheLegendOnlyWhenOneChanged)
     EXPECT_EQ(legend.m_nLabelStep, 5);
     EXPECT_EQ(legend.m_nDecimals, 3);
     EXPECT_TRUE(legend.m_bExponent);
-    EXPECT_TRUE(v.m_bShowLegend);
+    EXPECT_TRUE(v.m_legend.show);
     EXPECT_TRUE(v.IsLayerDirty(kLegend));
 }
 
@@ -1043,9 +1043,9 @@ TEST(LegendFormat, ADoubleClickOnTheShownLegendOpensIt)
     v.m_pLegend->SetPosition(300, 20);
     v.m_pLegend->SetBounds(0, 0, 60, 200);
     // Hidden, the legend takes no clicks.
-    v.m_bShowLegend = FALSE;
+    v.m_legend.show = FALSE;
     v.OnLButtonDblClk(0, CPoint(310, 50));
-    v.m_bShowLegend = TRUE;
+    v.m_legend.show = TRUE;
     run.responder.ExpectDialog<CLegendFormatDlg>(IDD_LEGEND_FORMAT,
                                                  [](CLegendFormatDlg&) -> std::intptr_t { return IDCANCEL; });
     v.OnLButtonDblClk(0, CPoint(310, 50));
