@@ -131,7 +131,7 @@ void CKVGridView::DrawMapDirect(CDC* dc, std::vector<std::string>* prompts)
         in.horzRes = W;
         in.vertRes = H;
         in.ready = TRUE;
-        in.proportional = m_bProportional;
+        in.proportional = m_map.proportional;
         in.scaleFactor = m_legend.scaleFactor;
         std::copy(std::begin(m_margins.map), std::end(m_margins.map), in.margins);
         in.x0 = m_pDoc->m_dAxisX0;
@@ -141,7 +141,7 @@ void CKVGridView::DrawMapDirect(CDC* dc, std::vector<std::string>* prompts)
         // A map the window draws without its true proportions keeps the window's proportions on paper: filling
         // the page would draw a wide survey as a tall column on a portrait page.
         const int windowW = m_rcDevice.right - m_rcDevice.left, windowH = m_rcDevice.top - m_rcDevice.bottom;
-        if (!m_bProportional && m_legend.scaleFactor == 0 && windowW > 0 && windowH > 0) {
+        if (!m_map.proportional && m_legend.scaleFactor == 0 && windowW > 0 && windowH > 0) {
             in.proportional = TRUE;
             in.x0 = 0;
             in.x1 = windowW;
@@ -168,7 +168,7 @@ void CKVGridView::DrawMapDirect(CDC* dc, std::vector<std::string>* prompts)
     dc->Rectangle(&R);
     dc->SelectObject(oldPen);
     dc->SelectObject(oldBrush);
-    if (m_bDrawMap) DrawMapImage(dc);
+    if (m_map.drawImage) DrawMapImage(dc);
     const bool hasGrid = m_pDoc->m_bHasGrid && m_pDoc->GetNodeCount() > 0;
     if (drawnWithGrid(m_bShowGrid, hasGrid, prompts)) DrawGridLayer(dc);
     // Bands before lines, as the window shows them.
@@ -275,7 +275,7 @@ void CKVGridView::RenderWholeMap(CDC* dc, std::vector<std::string>* prompts)
         dc->Rectangle(R.left - gx, R.top - gy, R.right + gx, R.bottom + gy);
     }
     dc->Rectangle(&R);
-    if (m_bDrawMap) DrawMapImage(dc);
+    if (m_map.drawImage) DrawMapImage(dc);
     const bool hasGrid = m_pDoc->m_bHasGrid && m_pDoc->GetNodeCount() > 0;
     if (drawnWithGrid(m_bShowGrid, hasGrid, prompts)) DrawGridLayer(dc);
     // The contours, with the filled bands when they are switched on too.

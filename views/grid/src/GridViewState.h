@@ -90,3 +90,12 @@ struct KVGridLegend {
     // The scale bar's map scale factor (10000 / N), 0 without a fixed scale.
     float scaleFactor = 0;
 };
+
+// The map's own appearance: its raster map image, its proportions and the background.
+struct KVGridMapStyle {
+    // The georeferenced raster map image under the layers (the Map page).
+    BOOL drawImage = FALSE;
+    // One unit of X as long on the map as one unit of Y (the Lines page).
+    BOOL proportional = FALSE;
+    COLORREF background = 0xFFFFFF;
+};

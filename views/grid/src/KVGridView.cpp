@@ -321,7 +321,7 @@ void CKVGridView::RecalcMapLayout(CDC* windowDC, CDC* printerDC, const RECT* cli
     in.ready = m_pDoc && m_pDoc->m_bReady;
     in.showLegend = m_legend.show;
     in.legendVertical = m_legend.vertical;
-    in.proportional = m_bProportional;
+    in.proportional = m_map.proportional;
     in.scaleFactor = m_legend.scaleFactor;
     std::copy(std::begin(m_margins.map), std::end(m_margins.map), in.margins);
     if (m_pDoc) {
@@ -369,7 +369,7 @@ void CKVGridView::redrawLayer(int slot, const RECT& client)
     dc.CreateCompatibleDC(nullptr);
     bitmap.CreateCompatibleBitmap(&dc, w, h);
     CBitmap* old = dc.SelectObject(&bitmap);
-    dc.FillSolidRect(0, 0, w, h, m_clrBackground);
+    dc.FillSolidRect(0, 0, w, h, m_map.background);
     dc.KVBeginBatch();
     switch (slot) {
     case LayerData: DrawDataLayer(&dc); break;
@@ -380,7 +380,7 @@ void CKVGridView::redrawLayer(int slot, const RECT& client)
         if (m_pLegend) m_pLegend->Draw(&dc);
         break;
     case kRasterSlot:
-        if (m_bDrawMap) DrawMapImage(&dc);
+        if (m_map.drawImage) DrawMapImage(&dc);
         break;
     case LayerContours:
     case LayerFilledContours: DrawContourLayerOnly(&dc, slot); break;
@@ -471,7 +471,7 @@ void CKVGridView::PaintInto(CDC* target, const RECT& client)
     if (m_mesh.lines) compose(LayerMesh, false, false, SRCAND, false);
     if (m_axes.show) compose(LayerAxes, false, false, SRCAND, true);
     if (m_lines.show) compose(LayerData, true, true, SRCAND, false);
-    if (m_bDrawMap && m_pDoc->m_pMapImage) compose(kRasterSlot, false, false, SRCAND, false);
+    if (m_map.drawImage && m_pDoc->m_pMapImage) compose(kRasterSlot, false, false, SRCAND, false);
     DrawCoordinateGrid(&buffer);
     DrawLayoutElements(&buffer, client);
     if (m_margins.drawTitles) DrawTitles(&buffer);

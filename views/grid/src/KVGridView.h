@@ -237,14 +237,14 @@ public:
     int m_nDataDigits = 0;
     double m_dScaleX = 1.0, m_dScaleY = 1.0;
     HCURSOR m_hCursor = nullptr;
-    BOOL m_bDrawMap = FALSE;
     BOOL m_bZoomOut = FALSE, m_bZoomIn = FALSE;
-    BOOL m_bProportional = FALSE;
     std::vector<COLORREF> m_palette;
     // The contour lines' switch; the contour object's m_bLines follows it (ShowContourLines sets both).
     BOOL m_bShowContours = FALSE;
     void ShowContourLines(BOOL on);
     BOOL m_bShowGrid = FALSE;
+    // The raster map image, the proportions and the background.
+    KVGridMapStyle m_map;
     // The legend, the scale bar, the text and the north arrow.
     KVGridLegend m_legend;
     // The grid layer's nodes and the mesh lines over them.
@@ -252,7 +252,6 @@ public:
     // The survey lines, their symbols and labels (the labels' font beside them).
     KVGridLineStyle m_lines;
     LOGFONT m_lfLineLabels;
-    COLORREF m_clrBackground = 0xFFFFFF;
     RECT m_rcLayerSource{};
     RECT m_rcLastClient{};
     // Half the size of the current-location mark as last drawn.

@@ -88,7 +88,7 @@ void CLinesPage::FollowView()
     m_nSize = v->m_lines.symbolSizeIndex;
     m_bLabels = v->m_lines.labels;
     m_nLabelPlace = v->m_lines.labelPlace;
-    m_bProportional = v->m_bProportional;
+    m_bProportional = v->m_map.proportional;
     ShowData();
     EnableControls();
 }
@@ -200,7 +200,7 @@ void CLinesPage::OnSize()
 void CLinesPage::OnProportional()
 {
     if (!read()) return;
-    m_pView->m_bProportional = m_bProportional;
+    m_pView->m_map.proportional = m_bProportional;
     m_pView->SetLayerDirty(CKVGridView::LayerAll);
     ApplyPage();
 }

@@ -90,7 +90,7 @@ TEST(GridView, LayersAreAndedAndOnlyTheDirtyOnesAreRedrawn)
 
     // Redraws: nothing dirty, one layer, everything; 7 to 9 name nothing drawn.
     v.m_bShowGrid = v.m_bShowContours = v.m_pContour->m_bFilled = v.m_legend.show = v.m_lines.show = TRUE;
-    v.m_bDrawMap = TRUE;
+    v.m_map.drawImage = TRUE;
     QImage map(8, 8, QImage::Format_RGB32);
     map.fill(Qt::white);
     const std::string png = kvtest::TestPath("map.png");
@@ -963,7 +963,7 @@ TEST(GridView, AfterAResizeTheRasterMapIsDrawnAgainAndNothingOfTheOldSizeShows)
     run.doc->m_fMapBottom = -1000;
     run.doc->m_fMapRight = 1000;
     run.doc->m_fMapTop = 1000;
-    v.m_bDrawMap = TRUE;
+    v.m_map.drawImage = TRUE;
     v.m_lines.show = FALSE;
     v.m_bShowCurLocation = FALSE;
     v.m_axes.show = FALSE;

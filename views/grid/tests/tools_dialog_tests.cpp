@@ -410,7 +410,7 @@ TEST(ToolsDialog, AToolbarSwitchStaysWhenAPageChangesSomethingElse)
         EXPECT_FALSE(ToolsRun::Enabled(t.m_pageLines, id)) << id << ": the enable rule follows the switch";
     // A change the page still offers keeps them off.
     ToolsRun::Click(t.m_pageLines, IDC_LP_PROPORTIONAL);
-    EXPECT_TRUE(v.m_bProportional);
+    EXPECT_TRUE(v.m_map.proportional);
     EXPECT_FALSE(v.m_lines.show);
     // Back on from the page; then the symbols off from the toolbar, and a new thickness and colour scheme on the
     // page keep them off.

@@ -88,7 +88,7 @@ TEST(LinesPage, EachControlSetsItsMemberAndMarksTheDataLayer)
     }
     run.Clean();
     ToolsRun::Click(page, IDC_LP_PROPORTIONAL);
-    EXPECT_TRUE(v.m_bProportional);
+    EXPECT_TRUE(v.m_map.proportional);
     EXPECT_EQ(run.MarkedLayers(), run.Expected({0, 1, 2, 3, 4, 5, 6, 11, kRaster})) << "Proportional View redraws all";
 }
 
@@ -627,7 +627,7 @@ TEST(MapPage, LoadReadsTheGeoreferenceAndTheRasterItNames)
     EXPECT_EQ(doc.m_dMapScale, 2.5);
     ASSERT_NE(doc.m_pMapImage, nullptr);
     EXPECT_EQ(doc.m_pMapImage->GetWidth(), 8u);
-    EXPECT_TRUE(run.view->m_bDrawMap);
+    EXPECT_TRUE(run.view->m_map.drawImage);
     EXPECT_TRUE(page.IsDlgButtonChecked(IDC_MAP_DRAW));
     EXPECT_EQ(doc.m_strMapRaster, raster);
     EXPECT_EQ(doc.m_strMapGeoref, map);
@@ -640,7 +640,7 @@ TEST(MapPage, LoadReadsTheGeoreferenceAndTheRasterItNames)
     // "Draw Map" off and on again: the raster layer each time.
     run.Clean();
     ToolsRun::Click(page, IDC_MAP_DRAW);
-    EXPECT_FALSE(run.view->m_bDrawMap);
+    EXPECT_FALSE(run.view->m_map.drawImage);
     EXPECT_EQ(run.MarkedLayers(), std::vector<int>{kRaster});
 }
 
@@ -679,9 +679,9 @@ TEST(MapPage, ResultsOfTheReadAndTheMissingRaster)
     // 2: the raster named is missing: the message, "Draw Map" as it was; the next Load starts on the TAB filter.
     const std::string later = kvtest::TestPath("later.png");
     const std::string missing = kvtest::WriteTestFile("missing.map", "17; 500;500;600;600;1.0;" + later);
-    run.view->m_bDrawMap = FALSE;
+    run.view->m_map.drawImage = FALSE;
     load(missing, 3, ("Couldn't find the image file : \n" + later).c_str());
-    EXPECT_FALSE(run.view->m_bDrawMap);
+    EXPECT_FALSE(run.view->m_map.drawImage);
     EXPECT_EQ(doc.m_pMapImage.get(), shown);
     EXPECT_EQ(doc.m_fMapLeft, 0.0f);
     // Apply after it: only a raster that loads replaces the shown one; this one does not.
@@ -690,14 +690,14 @@ TEST(MapPage, ResultsOfTheReadAndTheMissingRaster)
     EXPECT_EQ(doc.m_pMapImage.get(), shown);
     EXPECT_EQ(doc.m_fMapLeft, 0.0f);
     EXPECT_EQ(doc.m_strMapRaster, raster);
-    EXPECT_FALSE(run.view->m_bDrawMap);
+    EXPECT_FALSE(run.view->m_map.drawImage);
     // Once the raster is there, Apply takes it at the extent the Load read.
     writePng("later.png");
     ToolsRun::Press(page, IDC_PAGE_APPLY);
     ASSERT_NE(doc.m_pMapImage, nullptr);
     EXPECT_EQ(doc.m_fMapLeft, 500.0f);
     EXPECT_EQ(doc.m_fMapTop, 600.0f);
-    EXPECT_TRUE(run.view->m_bDrawMap);
+    EXPECT_TRUE(run.view->m_map.drawImage);
     EXPECT_EQ(doc.m_strMapGeoref, missing);
 
     // -1: no file chosen, and the reader's own choice cancelled.
