@@ -354,7 +354,7 @@ void CKVGridDoc::ResetChannelData()
     if (!m_pSession) return;
     kvgridhost::Progress progress("Loading...", 100, 6, FALSE, 0);
     m_pGridding = std::make_unique<CKVGridding>(this);
-    m_bHasGrid = FALSE;
+    DropGrid();
     m_nDataChannel = m_pSession->GetCurrentChannel();
     m_pSession->SetGridAppChannels(m_nXChannel, m_nYChannel, m_nDataChannel);
     if (HasTextChannel()) return;
@@ -432,8 +432,14 @@ BOOL CKVGridDoc::ChooseChannels()
     ComputeDataClasses(m_dValueMin, m_dValueMax, m_nClassMode);
     progress.Step();
     ComputeAxisFrame();
-    m_bHasGrid = FALSE;
+    DropGrid();
     return TRUE;
+}
+
+void CKVGridDoc::DropGrid()
+{
+    m_bHasGrid = FALSE;
+    UpdateAllViews(nullptr, kHintGridDropped);
 }
 
 // ------------------------------------------------------------------------------------------------ classes

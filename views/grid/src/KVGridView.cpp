@@ -237,6 +237,7 @@ void CKVGridView::OnInitialUpdate()
     }
     m_bStretchLayers = FALSE;
     SetLayerDirty(LayerAll);
+    ShowStatus();
     if (CViewHost* host = KVGetViewHost())
         if (CFrameWnd* frame = GetParentFrame()) host->TakePlacement(KVViewKind::Grid, *frame);
 }
@@ -245,8 +246,10 @@ void CKVGridView::OnActivateView(BOOL activate, CView* activateView, CView* deac
 {
     CKVGridDoc* doc = GetGridDocument();
     if (!doc || !doc->m_bChannelsSet) return;
-    if (activate)
+    if (activate) {
         if (CViewHost* host = KVGetViewHost()) host->ViewActivated(KVViewKind::Grid);
+        ShowStatus();
+    }
     CScrollView::OnActivateView(activate, activateView, deactiveView);
 }
 
@@ -440,7 +443,7 @@ void CKVGridView::PaintInto(CDC* target, const RECT& client)
     const int rw = R.right - R.left, rh = R.bottom - R.top;
     CDC layerDC;
     layerDC.CreateCompatibleDC(target);
-    const bool hasGrid = m_pDoc->m_bHasGrid && m_pDoc->GetNodeCount() > 0;
+    const bool hasGrid = HasGrid();
     const auto compose = [&](int slot, bool stretchable, bool inside, DWORD rop, bool wholeClient) {
         if (IsLayerDirty(slot) || !m_layers[static_cast<std::size_t>(slot)].IsValid()) redrawLayer(slot, client);
         CBitmap* old = layerDC.SelectObject(&m_layers[static_cast<std::size_t>(slot)]);
@@ -461,13 +464,11 @@ void CKVGridView::PaintInto(CDC* target, const RECT& client)
     // The base layer is rebuilt at every relayout, so it always matches the map rectangle: it is copied, never
     // scaled from the rectangle the other layers were last drawn at (which can lie outside its bitmap).
     compose(LayerGeometry, false, true, SRCCOPY, false);
-    if (m_bShowGrid && !hasGrid) m_bShowGrid = FALSE;
-    if (m_bShowContours && !hasGrid) ShowContourLines(FALSE);
-    if (m_pContour->m_bFilled && !hasGrid) m_pContour->m_bFilled = FALSE;
-    if (m_bShowGrid) compose(LayerGrid, true, false, SRCAND, false);
+    // The layers of a grid show only while there is one (their switches go off where the grid goes, never here).
+    if (m_bShowGrid && hasGrid) compose(LayerGrid, true, false, SRCAND, false);
     // The bands go under the lines.
-    if (m_pContour->m_bFilled) compose(LayerFilledContours, true, false, SRCAND, false);
-    if (m_bShowContours) compose(LayerContours, true, false, SRCAND, false);
+    if (m_pContour->m_bFilled && hasGrid) compose(LayerFilledContours, true, false, SRCAND, false);
+    if (m_bShowContours && hasGrid) compose(LayerContours, true, false, SRCAND, false);
     if (m_mesh.lines) compose(LayerMesh, false, false, SRCAND, false);
     if (m_axes.show) compose(LayerAxes, false, false, SRCAND, true);
     if (m_lines.show) compose(LayerData, true, true, SRCAND, false);
@@ -477,7 +478,6 @@ void CKVGridView::PaintInto(CDC* target, const RECT& client)
     if (m_margins.drawTitles) DrawTitles(&buffer);
     if (m_pDoc->m_bReady) {
         const int line = m_pDoc->UpdateCurrentLine(), record = m_pDoc->UpdateCurrentLocation();
-        UpdateStatusLocation(line, record);
         if (m_bShowCurLocation) DrawCurrentLocation(line, record, &buffer);
         if (m_nTool == ToolDistance) {
             buffer.SelectObject(&black);
@@ -917,6 +917,12 @@ void CKVGridView::UpdateStatusLocation(int line, int record)
     setPane(bar, 4, "Data:" + v);
 }
 
+void CKVGridView::ShowStatus()
+{
+    if (m_initialised && m_pDoc && m_pDoc->m_bReady)
+        UpdateStatusLocation(m_pDoc->UpdateCurrentLine(), m_pDoc->UpdateCurrentLocation());
+}
+
 void CKVGridView::ShowDistance(double d)
 {
     char text[64];
@@ -1005,6 +1011,7 @@ LRESULT CKVGridView::OnShowCurrentColumn(WPARAM, LPARAM)
     m_pDoc->ResetChannelData();
     m_pDoc->GetDataDecimals(m_nDataDigits);
     applyTool(ToolEvent::EndAll);
+    ShowStatus();
     afterWindowChange(TRUE);
     return 0;
 }
@@ -1018,6 +1025,7 @@ LRESULT CKVGridView::OnRefreshChannelData(WPARAM wParam, LPARAM lParam)
     DecodeRefreshChannel(wParam, lParam, &code, &recompute);
     m_pDoc->ReloadChannelData(code, recompute);
     m_pDoc->GetDataDecimals(m_nDataDigits);
+    ShowStatus();
     m_bStretchLayers = FALSE;
     SetLayerDirty(LayerData);
     if (GetSafeHwnd()) Invalidate(FALSE);
@@ -1485,6 +1493,7 @@ void CKVGridView::OnShowInterpolatedGrid()
         m_pContour->m_bFilled = FALSE;
         SetLayerDirty(LayerGrid);
     }
+    DropGridLayers();
     if (m_pToolsDlg) m_pToolsDlg->FollowView();
     repaint();
 }
@@ -1511,9 +1520,30 @@ void CKVGridView::ShowContourLines(BOOL on)
     m_bShowContours = m_pContour->m_bLines = on;
 }
 
+bool CKVGridView::HasGrid() const
+{
+    return m_pDoc && m_pDoc->m_bHasGrid && m_pDoc->GetNodeCount() > 0;
+}
+
+void CKVGridView::DropGridLayers()
+{
+    if (HasGrid()) return;
+    m_bShowGrid = FALSE;
+    if (m_bShowContours) ShowContourLines(FALSE);
+    m_pContour->m_bFilled = FALSE;
+}
+
+void CKVGridView::OnUpdate(CView* sender, LPARAM hint, CObject* hintObject)
+{
+    if (hint == CKVGridDoc::kHintGridDropped && m_pDoc) DropGridLayers();
+    ShowStatus();
+    CScrollView::OnUpdate(sender, hint, hintObject);
+}
+
 void CKVGridView::OnShowContourLines()
 {
     ShowContourLines(!m_bShowContours);
+    DropGridLayers();
     if (m_pToolsDlg) m_pToolsDlg->FollowView();
     repaint();
 }
@@ -1678,6 +1708,7 @@ void CKVGridView::OnShowFilledContour()
 {
     m_pContour->m_bFilled = !m_pContour->m_bFilled;
     if (m_pContour->m_bFilled) m_bShowGrid = FALSE;
+    DropGridLayers();
     if (m_pToolsDlg) m_pToolsDlg->FollowView();
     repaint();
 }

@@ -49,6 +49,8 @@ public:
     // ---- the framework's overrides
     void OnInitialUpdate() override;
     void OnActivateView(BOOL activate, CView* activateView, CView* deactiveView) override;
+    // The document's news; a grid dropped takes the grid layers off first (DropGridLayers).
+    void OnUpdate(CView* sender, LPARAM hint, CObject* hintObject) override;
     // A printed page (laid out anew on the page) or the picture of another context (drawn off screen and copied
     // once); the window paints in OnPaint.
     void OnDraw(CDC* dc) override;
@@ -128,6 +130,9 @@ public:
 
     // ---- status, tools, commands
     void UpdateStatusLocation(int line, int record);
+    // The session's current location in the status bar, once the view is made and its document ready: at the
+    // first update, on activation, and when the location, the channels or their data change (never in a paint).
+    void ShowStatus();
     void ShowDistance(double d);
     static void DigitsForRange(double range, int* digits, BOOL* exponent);
     void ResetTool();
@@ -243,6 +248,11 @@ public:
     BOOL m_bShowContours = FALSE;
     void ShowContourLines(BOOL on);
     BOOL m_bShowGrid = FALSE;
+    // Whether the document holds a grid with nodes: what the grid, contour and filled contour layers need.
+    bool HasGrid() const;
+    // Without a grid the grid, the contour lines and the filled contours are switched off (a switch turned on
+    // without one, or a grid lost); with one nothing changes.
+    void DropGridLayers();
     // The raster map image, the proportions and the background.
     KVGridMapStyle m_map;
     // The legend, the scale bar, the text and the north arrow.

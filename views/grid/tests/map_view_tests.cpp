@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <set>
 
 #include "GridIds.h"
@@ -62,6 +63,39 @@ TEST(GridView, OpenedFromTheGridRoadItShowsTheSymbolsInTheirClassColours)
     EXPECT_EQ(bar->GetPaneText(2), "X:0.00");
 }
 
+TEST(GridView, APaintLeavesTheStatusBarToTheViewsThatWroteItAndTheGridWritesItsOwnWhenItHasNews)
+{
+    MapRun run(surveyFile("three.kvt", threeLines()));
+    ASSERT_NE(run.view, nullptr);
+    CKVGridView& v = *run.view;
+    CStatusBar* bar = KVGetViewHost()->GetStatusBar();
+    ASSERT_NE(bar, nullptr);
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        const char* pane1;
+    };
+    const Case cases[] = {
+        {"a paint", [&] { run.Paint(); }, "Line:7   Rec:7"},
+        {"activated", [&] { v.OnActivateView(TRUE, &v, nullptr); }, "Line:1   Rec:1"},
+        {"its data reloaded", [&] { v.SendMessage(UM_REFRESH_CHANNEL_DATA, 0, 0); }, "Line:1   Rec:1"},
+        {"another location current",
+         [&] {
+             run.session->SetCurrentProfile(2);
+             run.session->SetCurrentLocation(1);
+             v.SendMessage(UM_REFRESH_CUR_LOC);
+         },
+         "Line:3   Rec:2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // What another view wrote last.
+        bar->SetPaneText(1, "Line:7   Rec:7");
+        c.act();
+        EXPECT_EQ(bar->GetPaneText(1), c.pane1);
+    }
+}
+
 TEST(GridView, LayersAreAndedAndOnlyTheDirtyOnesAreRedrawn)
 {
     MapRun run(surveyFile("three.kvt", threeLines()));
@@ -108,11 +142,23 @@ TEST(GridView, LayersAreAndedAndOnlyTheDirtyOnesAreRedrawn)
         run.Paint();
         EXPECT_EQ(v.RedrawCount() - before, r.redraws) << r.layer;
     }
-    // A grid layer asked for without a grid switches itself off.
+    // A paint flips no switch: the grid layers switched on over a document whose grid is gone are not drawn
+    // (the cells' red is gone, the mesh lines stay over white) and stay switched on.
+    v.m_legend.show = v.m_pContour->m_bFilled = v.m_bShowContours = FALSE;
+    v.m_map.drawImage = FALSE;
     run.doc->m_bHasGrid = FALSE;
+    v.SetLayerDirty(CKVGridView::LayerAll);
     run.Paint();
+    EXPECT_EQ(run.At(inCell.x, inCell.y), RGB(255, 255, 255));
+    EXPECT_EQ(run.At(onMesh.x, onMesh.y), RGB(0, 0, 255));
+    EXPECT_TRUE(v.m_bShowGrid);
+    // Where the document drops its grid (a new data channel or new channels) the view takes them off at once.
+    v.m_bShowContours = v.m_pContour->m_bFilled = TRUE;
+    run.doc->DropGrid();
     EXPECT_FALSE(v.m_bShowGrid);
     EXPECT_FALSE(v.m_bShowContours);
+    EXPECT_FALSE(v.m_pContour->m_bLines);
+    EXPECT_FALSE(v.m_pContour->m_bFilled);
 }
 
 TEST(GridView, AResizeStretchesTheCachedLayersUntilTheNextCommand)

@@ -395,6 +395,32 @@ TEST(ToolsDialog, EveryToolbarSwitchShowsOnTheOpenPagesWhicheverPageIsShownPinne
             }
 }
 
+TEST(ToolsDialog, WithoutAGridTheGridLayersStayOffAndTheChannelsChangedTakeThemOff)
+{
+    ToolsRun run;
+    CGridToolsDlg& t = *run.tools;
+    CKVGridView& v = *run.view;
+    t.Show(TRUE);
+    // No grid yet: a toolbar click on a grid layer leaves it off, on the view and on the open pages alike.
+    for (UINT id : {ID_GRID_SHOW_GRID, ID_GRID_SHOW_CONTOURS, ID_GRID_SHOW_FILLED}) {
+        SCOPED_TRACE(id);
+        v.SendMessage(WM_COMMAND, id, 0);
+        const Switches held = heldByView(v);
+        EXPECT_FALSE(held.grid || held.contours || held.filled) << held;
+        EXPECT_EQ(shownOnPages(t), held);
+    }
+    // With a grid they go on; new channels drop the grid and take them off before anything is painted.
+    run.WithGrid();
+    for (UINT id : {ID_GRID_SHOW_CONTOURS, ID_GRID_SHOW_FILLED}) v.SendMessage(WM_COMMAND, id, 0);
+    ASSERT_TRUE(v.m_bShowContours && v.m_pContour->m_bFilled);
+    run.responder.ExpectDialog<CSetChannelsDlg>(IDD_SET_CHANNELS, [](CSetChannelsDlg&) { return IDOK; });
+    ASSERT_TRUE(run.doc->ChooseChannels());
+    EXPECT_FALSE(run.doc->m_bHasGrid);
+    const Switches held = heldByView(v);
+    EXPECT_FALSE(held.grid || held.contours || held.filled) << held;
+    EXPECT_FALSE(v.m_pContour->m_bLines);
+}
+
 TEST(ToolsDialog, AToolbarSwitchStaysWhenAPageChangesSomethingElse)
 {
     ToolsRun run;

@@ -175,6 +175,11 @@ public:
     KVGridArray<double> m_pClassBounds;
     KVGridArray<int> m_pClassCounts;
     BOOL m_bHasGrid = FALSE;
+    // The hint of UpdateAllViews when the document has lost its grid (DropGrid).
+    static constexpr LPARAM kHintGridDropped = 1;
+    // The document holds no grid any more: its views are told (kHintGridDropped) and take off what only a grid
+    // shows.
+    void DropGrid();
     int m_nCoordMode = 2;
     int m_nZone = 0;
     int m_nEllipsoid = -1;
