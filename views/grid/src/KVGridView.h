@@ -207,7 +207,8 @@ public:
     void OnUpdateZoomOut(CCmdUI* ui);
     void OnUpdateChangeChannels(CCmdUI* ui);
 
-    // ---- the view's state (plain members, as the settings pages edit them)
+    // ---- the view's state: the settings of each part of the map in a struct of its own (GridViewState.h), which
+    // the Tools pages edit and the layers read, the layer switches, and what the view keeps while it works
     CKVGridDoc* m_pDoc = nullptr;
     std::unique_ptr<CMenu> m_pPopupMenu;
     // The layout elements over the map; the flags below say which are shown.
