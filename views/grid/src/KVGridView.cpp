@@ -231,10 +231,7 @@ void CKVGridView::OnInitialUpdate()
     m_pPopupMenu = std::make_unique<CMenu>();
     progress.Step();
     m_initialised = true;
-    {
-        CClientDC dc(this);
-        RecalcMapLayout(&dc);
-    }
+    // Laid out by the first paint, at the size the frame is shown at.
     m_bStretchLayers = FALSE;
     SetLayerDirty(LayerAll);
     ShowStatus();
@@ -298,6 +295,7 @@ double CKVGridView::DeviceToWorldY(int y) const
 
 void CKVGridView::RecalcMapLayout(CDC* windowDC, CDC* printerDC, const RECT* client)
 {
+    ++m_nLayouts;
     MapLayoutInput in;
     if (client)
         in.client = *client;

@@ -81,8 +81,9 @@ public:
     void RecalcMapLayout(CDC* windowDC, CDC* printerDC = nullptr, const RECT* client = nullptr);
     // Composes the layers into dc (the client area at the origin), redrawing the dirty ones first.
     void PaintInto(CDC* dc, const RECT& client);
-    // The number of layer redraws since the view was made.
+    // The number of layer redraws and of layouts since the view was made.
     int RedrawCount() const { return m_nRedraws; }
+    int LayoutCount() const { return m_nLayouts; }
     void DrawDataLayer(CDC* dc);
     void DrawGridLayer(CDC* dc);
     void DrawMeshLayer(CDC* dc);
@@ -313,5 +314,6 @@ private:
     std::array<BOOL, kLayerSlots> m_layerDirty{};
     UINT m_nButtonImage = 0;
     int m_nRedraws = 0;
+    int m_nLayouts = 0;
     bool m_initialised = false;
 };

@@ -26,6 +26,37 @@ std::unique_ptr<MapRun> layoutMap(const std::string& name)
 
 }  // namespace
 
+TEST(MapLayout, TheWindowIsLaidOutOnceForItsFirstPictureAndAgainOnlyWhenItsSizeChanges)
+{
+    GridRun run(surveyFile("layout-once.kvt", threeLines()), 2);
+    CKVGridDoc* doc = run.StartGridWithPreset(2, 0, 1);
+    ASSERT_TRUE(doc && !doc->Views().empty());
+    auto* v = dynamic_cast<CKVGridView*>(doc->Views().front());
+    ASSERT_NE(v, nullptr);
+    const auto paintWindow = [&] {
+        v->Invalidate(FALSE);
+        run.Pump();
+    };
+    // Opened, shown and sized by its frame, then painted: one layout, for the size it shows at.
+    paintWindow();
+    EXPECT_EQ(v->LayoutCount(), 1);
+    RECT client;
+    v->GetClientRect(&client);
+    const RECT& d = v->m_rcDevice;  // left, yBottom, right, yTop
+    EXPECT_TRUE(d.left > 0 && d.right < client.right && d.bottom > 0 && d.top < client.bottom)
+        << d.left << " " << d.top << " " << d.right << " " << d.bottom;
+    // Nothing changed: none; a new size: one more.
+    paintWindow();
+    EXPECT_EQ(v->LayoutCount(), 1);
+    CFrameWnd* frame = v->GetParentFrame();
+    RECT outer;
+    frame->GetWindowRect(&outer);
+    frame->SetWindowPos(nullptr, 0, 0, outer.right - outer.left - 60, outer.bottom - outer.top - 40,
+                        SWP_NOZORDER | SWP_NOMOVE);
+    paintWindow();
+    EXPECT_EQ(v->LayoutCount(), 2);
+}
+
 TEST(PageLayout, SlotsTheirRectanglesAndOnlyTheVisibleOnesDrawn)
 {
     auto run = layoutMap("page");
