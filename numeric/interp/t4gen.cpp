@@ -1,6 +1,8 @@
 // TILE4 construction: incremental insertion of points (walk to the nearest accepted point, then carve the new
 // tile out of its neighbours' tiles) and the build of a whole store.
+#include <algorithm>
 #include <new>
+#include <vector>
 
 #include "t4cycle.h"
 #include "tile4.h"
@@ -148,31 +150,63 @@ int Tile4Add(Store& s, float X, float Y, int& NEW, WalkHint* hint)
         float QX, QY;
         Tile4Reference(s, C, X, Y, QX, QY);
         if (C > 0) {
-            int old = s.block(C);
-            const int n = s.heap(old + 1);
-            if (s.LFREE + n + 5 > S) {
+            if (s.LFREE + 5 > S) {
                 Tile4Collect(s);
                 ++s.NGCOL;
-                if (s.LFREE + n + 5 > S) return kHeapFull;
-                old = s.block(C);
+                if (s.LFREE + 5 > S) return kHeapFull;
             }
-            s.heap(old) = 0;
-            if (s.LDEAD != 0 && old < s.LDEAD) s.LDEAD = old;
-            const int B = s.LFREE;
-            s.heap(B) = C;
-            s.heap(B + 2) = NEW;
-            s.LFREE = B + 3;
-            const HeapCycle c{s, old};
+            int old = s.block(C);
+            const int n = s.heap(old + 1);
             Crossing k;
-            if ((st = CrossTile<true>(s, c, PREV, TIE, X, Y, QX, QY, choice, tie, k)) != kOk) return st;
-            if (!k.tieStop) s.heap(s.LFREE++) = choice;
-            for (int e = k.stopIdx, count = 0;; e = c.next(e)) {
-                if (++count > n) return kCheckEndlessInsertScan;
-                s.heap(s.LFREE++) = c.code(e);
-                if (e == k.stopPos) break;
+            if ((st = CrossTile<true>(s, HeapCycle{s, old}, PREV, TIE, X, Y, QX, QY, choice, tie, k)) != kOk) return st;
+            // C's new list: NEW, the next neighbour (unless it tied), then the entries from stopIdx to stopPos.
+            const int kept = (k.stopPos - k.stopIdx + n) % n + 1;
+            const int m = (k.tieStop ? 1 : 2) + kept;
+            if (m == n || m + 2 <= n) {
+                // It fits the old block: written over it, the rest of the block left as a dead one.
+                int local[64];
+                std::vector<int> wide;
+                int* list = local;
+                if (m > 64) {
+                    wide.resize(std::size_t(m));
+                    list = wide.data();
+                }
+                int w = 0;
+                list[w++] = NEW;
+                if (!k.tieStop) list[w++] = choice;
+                for (int e = k.stopIdx;; e = e == n ? 1 : e + 1) {
+                    list[w++] = s.heap(old + 1 + e);
+                    if (e == k.stopPos) break;
+                }
+                std::copy(list, list + m, &s.heap(old + 2));
+                s.heap(old + 1) = m;
+                if (m < n) {
+                    const int rest = old + 2 + m;
+                    s.heap(rest) = 0;
+                    s.heap(rest + 1) = n - m - 2;
+                    if (s.LDEAD != 0 && rest < s.LDEAD) s.LDEAD = rest;
+                }
+            } else {
+                if (s.LFREE + n + 5 > S) {
+                    Tile4Collect(s);
+                    ++s.NGCOL;
+                    if (s.LFREE + n + 5 > S) return kHeapFull;
+                    old = s.block(C);
+                }
+                s.heap(old) = 0;
+                if (s.LDEAD != 0 && old < s.LDEAD) s.LDEAD = old;
+                const int B = s.LFREE;
+                s.heap(B) = C;
+                s.heap(B + 1) = m;
+                s.heap(B + 2) = NEW;
+                s.LFREE = B + 3;
+                if (!k.tieStop) s.heap(s.LFREE++) = choice;
+                for (int e = k.stopIdx;; e = e == n ? 1 : e + 1) {
+                    s.heap(s.LFREE++) = s.heap(old + 1 + e);
+                    if (e == k.stopPos) break;
+                }
+                s.lpt(C) = B;
             }
-            s.heap(B + 1) = s.LFREE - B - 2;
-            s.lpt(C) = B;
         } else {
             // A side's list: the same new list (NEW, the next neighbour, then the entries kept), spliced in place.
             if (s.LFREE + 5 > S) {
