@@ -178,7 +178,7 @@ int Tile4Add(Store& s, float X, float Y, int& NEW, WalkHint* hint)
                     list[w++] = s.heap(old + 1 + e);
                     if (e == k.stopPos) break;
                 }
-                std::copy(list, list + m, &s.heap(old + 2));
+                for (int i = 0; i < m; ++i) s.heap(old + 2 + i) = list[i];
                 s.heap(old + 1) = m;
                 if (m < n) {
                     const int rest = old + 2 + m;

@@ -1,6 +1,7 @@
 // TILE4 store management: the window, the empty point set, point location and heap compaction.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "tile4.h"
 
@@ -339,15 +340,16 @@ void Tile4Collect(Store& s)
     int to = first;
     int from = first;
     while (from < s.LFREE) {
-        const int owner = s.heap(from);
-        const int span = s.heap(from + 1) + 2;
-        if (owner != 0) {
-            if (to != from)
-                for (int k = 0; k < span; ++k) s.heap(to + k) = s.heap(from + k);
-            s.lpt(owner) = to;
-            to += span;
+        if (s.heap(from) == 0) {
+            from += s.heap(from + 1) + 2;
+            continue;
         }
-        from += span;
+        // A run of live blocks moves down as one.
+        const int run = from;
+        for (; from < s.LFREE && s.heap(from) != 0; from += s.heap(from + 1) + 2)
+            s.lpt(s.heap(from)) = to + (from - run);
+        if (to != run) std::memmove(&s.heap(to), &s.heap(run), std::size_t(from - run) * sizeof(int));
+        to += from - run;
     }
     s.LFREE = to;
 }
