@@ -17,6 +17,8 @@ struct KVGridLineStyle {
     BOOL differentColours = FALSE;
     int thickness = 1;
     COLORREF colour = 0, labelColour = 0;
+    // The labels' font (the contour labels start from it too).
+    LOGFONT labelFont;
     // Where the labels go: 0 at both ends, 1 at the start of one line and the end of the next, in turn, 2 at the
     // start, 3 at the end.
     int labelPlace = 0;

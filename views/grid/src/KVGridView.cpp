@@ -182,7 +182,7 @@ CKVGridView::CKVGridView()
       m_pText(std::make_unique<CTextElement>(this)),
       m_pLayout(std::make_unique<CPageLayout>(this))
 {
-    m_lfLineLabels = defaultFont();
+    m_lines.labelFont = defaultFont();
     m_axes.xLabelFont = m_axes.yLabelFont = m_axes.latLonFont = defaultFont();
     for (LOGFONT& lf : m_margins.font) lf = defaultFont();
     m_pLegend->m_bVertical = m_legend.vertical;
@@ -645,7 +645,7 @@ void CKVGridView::DrawLineLabel(CDC* dc, int x0, int y0, int x1, int y1, const s
     const double angle = std::abs(dx) >= 10 ? std::atan(double(y1 - y0) / dx) : -1.5708;
     const bool forward = dx > 10 || (std::abs(dx) < 10 && y1 <= y0);
     const std::string text = name + (forward ? " ->" : " <-");
-    LOGFONT lf = m_lfLineLabels;
+    LOGFONT lf = m_lines.labelFont;
     lf = FontForContext(dc, lf);
     lf.lfEscapement = 10 * static_cast<int>(angle * -57.29577950560105);
     CFont font;

@@ -261,9 +261,8 @@ public:
     KVGridLegend m_legend;
     // The grid layer's nodes and the mesh lines over them.
     KVGridMesh m_mesh;
-    // The survey lines, their symbols and labels (the labels' font beside them).
+    // The survey lines, their symbols and labels.
     KVGridLineStyle m_lines;
-    LOGFONT m_lfLineLabels;
     RECT m_rcLayerSource{};
     RECT m_rcLastClient{};
     // Half the size of the current-location mark as last drawn.

@@ -208,7 +208,7 @@ void CLinesPage::OnProportional()
 void CLinesPage::OnFont()
 {
     if (!m_pView || !m_bLabels) return;
-    if (ChooseFont(m_pView->m_lfLineLabels, m_pView->m_lines.labelColour)) ApplyPage();
+    if (ChooseFont(m_pView->m_lines.labelFont, m_pView->m_lines.labelColour)) ApplyPage();
 }
 
 void CLinesPage::OnChangeChannels()
