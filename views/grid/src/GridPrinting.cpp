@@ -170,11 +170,11 @@ void CKVGridView::DrawMapDirect(CDC* dc, std::vector<std::string>* prompts)
     dc->SelectObject(oldBrush);
     if (m_map.drawImage) DrawMapImage(dc);
     const bool hasGrid = m_pDoc->m_bHasGrid && m_pDoc->GetNodeCount() > 0;
-    if (drawnWithGrid(m_bShowGrid, hasGrid, prompts)) DrawGridLayer(dc);
+    if (drawnWithGrid(m_show.grid, hasGrid, prompts)) DrawGridLayer(dc);
     // Bands before lines, as the window shows them.
     if (drawnWithGrid(m_pContour->m_bFilled, hasGrid, prompts)) DrawContourLayerOnly(dc, LayerFilledContours);
-    const bool lines = drawnWithGrid(m_bShowContours, hasGrid, prompts);
-    ShowContourLines(m_bShowContours);
+    const bool lines = drawnWithGrid(m_show.contours, hasGrid, prompts);
+    ShowContourLines(m_show.contours);
     if (lines) DrawContourLayerOnly(dc, LayerContours);
     // Everything outside the map is covered, so that image, grid and contours end at its edges.
     CPen none(PS_NULL, 0, RGB(0, 0, 0));
@@ -206,7 +206,7 @@ void CKVGridView::DrawMapDirect(CDC* dc, std::vector<std::string>* prompts)
     if (m_legend.drawNorthArrow) m_pNorthArrow->Draw(dc);
     if (m_pDoc->m_bReady) {
         const int line = m_pDoc->UpdateCurrentLine(), record = m_pDoc->UpdateCurrentLocation();
-        if (m_bShowCurLocation) DrawCurrentLocation(line, record, dc);
+        if (m_show.currentLocation) DrawCurrentLocation(line, record, dc);
     }
 }
 
@@ -277,10 +277,10 @@ void CKVGridView::RenderWholeMap(CDC* dc, std::vector<std::string>* prompts)
     dc->Rectangle(&R);
     if (m_map.drawImage) DrawMapImage(dc);
     const bool hasGrid = m_pDoc->m_bHasGrid && m_pDoc->GetNodeCount() > 0;
-    if (drawnWithGrid(m_bShowGrid, hasGrid, prompts)) DrawGridLayer(dc);
+    if (drawnWithGrid(m_show.grid, hasGrid, prompts)) DrawGridLayer(dc);
     // The contours, with the filled bands when they are switched on too.
-    const bool contours = drawnWithGrid(m_bShowContours, hasGrid, prompts);
-    ShowContourLines(m_bShowContours);
+    const bool contours = drawnWithGrid(m_show.contours, hasGrid, prompts);
+    ShowContourLines(m_show.contours);
     if (contours) DrawContourLayer(dc);
     if (m_lines.show) DrawDataLayer(dc);
     if (m_axes.show) DrawAxes(dc);

@@ -5,6 +5,14 @@
 
 #include "kv/ui/gdi.h"
 
+// The switches of the layers that have no settings of their own here: the grid layer, the contour lines (the
+// contour object's m_bLines follows it) and the current-location mark.
+struct KVGridLayerSwitches {
+    BOOL grid = FALSE;
+    BOOL contours = FALSE;
+    BOOL currentLocation = TRUE;
+};
+
 // The survey lines of the Lines page: the lines, their symbols at the locations and their labels.
 struct KVGridLineStyle {
     BOOL show = TRUE;

@@ -463,10 +463,10 @@ void CKVGridView::PaintInto(CDC* target, const RECT& client)
     // scaled from the rectangle the other layers were last drawn at (which can lie outside its bitmap).
     compose(LayerGeometry, false, true, SRCCOPY, false);
     // The layers of a grid show only while there is one (their switches go off where the grid goes, never here).
-    if (m_bShowGrid && hasGrid) compose(LayerGrid, true, false, SRCAND, false);
+    if (m_show.grid && hasGrid) compose(LayerGrid, true, false, SRCAND, false);
     // The bands go under the lines.
     if (m_pContour->m_bFilled && hasGrid) compose(LayerFilledContours, true, false, SRCAND, false);
-    if (m_bShowContours && hasGrid) compose(LayerContours, true, false, SRCAND, false);
+    if (m_show.contours && hasGrid) compose(LayerContours, true, false, SRCAND, false);
     if (m_mesh.lines) compose(LayerMesh, false, false, SRCAND, false);
     if (m_axes.show) compose(LayerAxes, false, false, SRCAND, true);
     if (m_lines.show) compose(LayerData, true, true, SRCAND, false);
@@ -476,7 +476,7 @@ void CKVGridView::PaintInto(CDC* target, const RECT& client)
     if (m_margins.drawTitles) DrawTitles(&buffer);
     if (m_pDoc->m_bReady) {
         const int line = m_pDoc->UpdateCurrentLine(), record = m_pDoc->UpdateCurrentLocation();
-        if (m_bShowCurLocation) DrawCurrentLocation(line, record, &buffer);
+        if (m_show.currentLocation) DrawCurrentLocation(line, record, &buffer);
         if (m_nTool == ToolDistance) {
             buffer.SelectObject(&black);
             buffer.Ellipse(m_ptDown.x - 2, m_ptDown.y - 2, m_ptDown.x + 2, m_ptDown.y + 2);
@@ -1003,7 +1003,7 @@ LRESULT CKVGridView::OnSessionEnd(WPARAM, LPARAM)
 LRESULT CKVGridView::OnShowCurrentColumn(WPARAM, LPARAM)
 {
     if (!m_pDoc) return 0;
-    m_bShowGrid = FALSE;
+    m_show.grid = FALSE;
     ShowContourLines(FALSE);
     m_pContour->m_bFilled = FALSE;
     m_pDoc->ResetChannelData();
@@ -1431,8 +1431,8 @@ void CKVGridView::OnToolbarDropDown(NMHDR* hdr, LRESULT* result)
     } else {
         check(ID_GRID_SHOW_LINES, m_lines.show);
         check(ID_GRID_SHOW_COORD_GRID, m_axes.show);
-        check(ID_GRID_SHOW_GRID, m_bShowGrid);
-        check(ID_GRID_SHOW_CONTOURS, m_bShowContours);
+        check(ID_GRID_SHOW_GRID, m_show.grid);
+        check(ID_GRID_SHOW_CONTOURS, m_show.contours);
         check(ID_GRID_SHOW_LEGEND, m_legend.show);
         check(ID_GRID_SHOW_FILLED, m_pContour->m_bFilled);
     }
@@ -1486,8 +1486,8 @@ void CKVGridView::OnShowCoordGrid()
 
 void CKVGridView::OnShowInterpolatedGrid()
 {
-    m_bShowGrid = !m_bShowGrid;
-    if (m_bShowGrid) {
+    m_show.grid = !m_show.grid;
+    if (m_show.grid) {
         m_pContour->m_bFilled = FALSE;
         SetLayerDirty(LayerGrid);
     }
@@ -1515,7 +1515,7 @@ void CKVGridView::OnShowLineLabels()
 
 void CKVGridView::ShowContourLines(BOOL on)
 {
-    m_bShowContours = m_pContour->m_bLines = on;
+    m_show.contours = m_pContour->m_bLines = on;
 }
 
 bool CKVGridView::HasGrid() const
@@ -1526,8 +1526,8 @@ bool CKVGridView::HasGrid() const
 void CKVGridView::DropGridLayers()
 {
     if (HasGrid()) return;
-    m_bShowGrid = FALSE;
-    if (m_bShowContours) ShowContourLines(FALSE);
+    m_show.grid = FALSE;
+    if (m_show.contours) ShowContourLines(FALSE);
     m_pContour->m_bFilled = FALSE;
 }
 
@@ -1540,7 +1540,7 @@ void CKVGridView::OnUpdate(CView* sender, LPARAM hint, CObject* hintObject)
 
 void CKVGridView::OnShowContourLines()
 {
-    ShowContourLines(!m_bShowContours);
+    ShowContourLines(!m_show.contours);
     DropGridLayers();
     if (m_pToolsDlg) m_pToolsDlg->FollowView();
     repaint();
@@ -1552,7 +1552,7 @@ void CKVGridView::OnInterpolate()
     if (!m_pDoc || !m_pDoc->m_pGridding || !m_pDoc->UpdateGriddingDefaults()) return;
     CGridSettingsDlg dialog(m_pDoc->m_pGridding.get());
     if (dialog.DoModal() != IDOK) return;
-    m_bShowGrid = FALSE;
+    m_show.grid = FALSE;
     Invalidate(FALSE);
     {
         // The map shows without its grid and the dialog is gone before the work starts; the status bar shows
@@ -1562,17 +1562,17 @@ void CKVGridView::OnInterpolate()
         m_strProgressText.clear();
         m_pProgress = std::make_unique<kvgridhost::Progress>("", 100, 100, FALSE, 0);
         m_pProgress->SetRange(0, 100, 1);
-        if (m_pDoc->Interpolate(GetSafeHwnd())) m_bShowGrid = TRUE;
+        if (m_pDoc->Interpolate(GetSafeHwnd())) m_show.grid = TRUE;
         m_pProgress->Clear();
         m_pProgress.reset();
     }
-    if (m_bShowGrid) m_pDoc->ComputeNodeClasses(m_pDoc->m_dValueMin, m_pDoc->m_dValueMax, m_pDoc->m_nClassMode);
-    if (m_bShowGrid) m_pContour->ComputeLevels();
+    if (m_show.grid) m_pDoc->ComputeNodeClasses(m_pDoc->m_dValueMin, m_pDoc->m_dValueMax, m_pDoc->m_nClassMode);
+    if (m_show.grid) m_pContour->ComputeLevels();
     BuildMapBitmap();
     // A Tools dialog kept open (pinned) shows the new range on its Mesh page and the new levels on its Contour
     // page (whose Apply would otherwise put back the levels it showed before).
     if (m_pToolsDlg && m_pToolsDlg->m_pageMesh.GetSafeHwnd()) m_pToolsDlg->m_pageMesh.ReloadRange(TRUE);
-    if (m_bShowGrid && m_pToolsDlg && m_pToolsDlg->m_pageContour.GetSafeHwnd())
+    if (m_show.grid && m_pToolsDlg && m_pToolsDlg->m_pageContour.GetSafeHwnd())
         m_pToolsDlg->m_pageContour.FillLevelList();
     afterWindowChange(TRUE);
 }
@@ -1705,7 +1705,7 @@ void CKVGridView::OnColourScale()
 void CKVGridView::OnShowFilledContour()
 {
     m_pContour->m_bFilled = !m_pContour->m_bFilled;
-    if (m_pContour->m_bFilled) m_bShowGrid = FALSE;
+    if (m_pContour->m_bFilled) m_show.grid = FALSE;
     DropGridLayers();
     if (m_pToolsDlg) m_pToolsDlg->FollowView();
     repaint();
@@ -1713,7 +1713,7 @@ void CKVGridView::OnShowFilledContour()
 
 void CKVGridView::OnShowCurrentLocation()
 {
-    m_bShowCurLocation = !m_bShowCurLocation;
+    m_show.currentLocation = !m_show.currentLocation;
     if (GetSafeHwnd()) Invalidate(FALSE);
 }
 

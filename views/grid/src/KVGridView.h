@@ -246,10 +246,10 @@ public:
     HCURSOR m_hCursor = nullptr;
     BOOL m_bZoomOut = FALSE, m_bZoomIn = FALSE;
     std::vector<COLORREF> m_palette;
-    // The contour lines' switch; the contour object's m_bLines follows it (ShowContourLines sets both).
-    BOOL m_bShowContours = FALSE;
+    // The grid layer's, the contour lines' and the current-location mark's switches.
+    KVGridLayerSwitches m_show;
+    // The contour lines' switch and the contour object's m_bLines, both.
     void ShowContourLines(BOOL on);
-    BOOL m_bShowGrid = FALSE;
     // Whether the document holds a grid with nodes: what the grid, contour and filled contour layers need.
     bool HasGrid() const;
     // Without a grid the grid, the contour lines and the filled contours are switched off (a switch turned on
@@ -268,7 +268,6 @@ public:
     // Half the size of the current-location mark as last drawn.
     int m_nMarkerHalf = 0;
     BOOL m_bStretchLayers = TRUE;
-    BOOL m_bShowCurLocation = TRUE;
     BOOL m_bInChangeChannels = FALSE;
     BOOL m_bDrawingToDC = FALSE;
     BOOL m_bGeometryDirty = TRUE;

@@ -217,7 +217,7 @@ void CLinesPage::OnChangeChannels()
     CModelessDlg::SubDialog pin(m_pToolsDlg);
     const bool chosen = m_pDoc->ChooseChannels();
     if (chosen) {
-        m_pView->m_bShowGrid = FALSE;
+        m_pView->m_show.grid = FALSE;
         if (m_pToolsDlg) m_pToolsDlg->m_pageMesh.SetDrawMesh(FALSE);
         ApplyPage();
     }

@@ -138,7 +138,7 @@ void CMeshGridPage::OnOK()
 
 void CMeshGridPage::gridShown()
 {
-    m_pView->m_bShowGrid = TRUE;
+    m_pView->m_show.grid = TRUE;
     if (m_pToolsDlg) m_pToolsDlg->m_pageMesh.SetDrawMesh(TRUE);
 }
 
@@ -150,7 +150,7 @@ void CMeshGridPage::OnInterpolate()
         m_pView->OnInterpolate();
     }
     if (m_pToolsDlg) {
-        m_pToolsDlg->m_pageMesh.SetDrawMesh(m_pView->m_bShowGrid);
+        m_pToolsDlg->m_pageMesh.SetDrawMesh(m_pView->m_show.grid);
         m_pToolsDlg->m_pageMesh.ReloadRange(TRUE);
     }
     EnableControls();

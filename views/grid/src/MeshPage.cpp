@@ -89,7 +89,7 @@ BOOL CMeshPage::OnInitDialog()
     CToolsPage::OnInitDialog();
     if (!m_pView) return TRUE;
     m_bLoading = true;
-    CheckDlgButton(IDC_MP_DRAW_MESH, m_pView->m_bShowGrid ? 1 : 0);
+    CheckDlgButton(IDC_MP_DRAW_MESH, m_pView->m_show.grid ? 1 : 0);
     CheckRadioButton(IDC_MP_SYMBOL, IDC_MP_VERTEX, IDC_MP_SYMBOL + std::clamp(m_pView->m_mesh.drawMode, 0, 2));
     const bool weight = m_pDoc && m_pDoc->m_nClassMode == 1;
     CheckDlgButton(IDC_MP_EQUAL_RANGE, weight ? 0 : 1);
@@ -156,7 +156,7 @@ void CMeshPage::SetDrawMesh(BOOL on)
 void CMeshPage::recomputeClasses()
 {
     if (!m_pDoc || !m_pView) return;
-    if (m_pView->m_bShowGrid)
+    if (m_pView->m_show.grid)
         m_pDoc->ComputeNodeClasses(m_pDoc->m_dValueMin, m_pDoc->m_dValueMax, m_pDoc->m_nClassMode);
     else
         m_pDoc->ComputeDataClasses(m_pDoc->m_dValueMin, m_pDoc->m_dValueMax, m_pDoc->m_nClassMode);
@@ -172,7 +172,7 @@ void CMeshPage::OnDrawMesh()
         Message("Interpolate Data first or Load Grid");
         return;
     }
-    m_pView->m_bShowGrid = on;
+    m_pView->m_show.grid = on;
     if (on && m_pView->m_pContour->m_bFilled) {
         // The cells take the bands' place.
         m_pView->m_pContour->m_bFilled = FALSE;
@@ -287,7 +287,7 @@ void CMeshPage::OnInterpolate()
         CModelessDlg::SubDialog pin(m_pToolsDlg);
         m_pView->OnInterpolate();
     }
-    SetDrawMesh(m_pView->m_bShowGrid);
+    SetDrawMesh(m_pView->m_show.grid);
     ReloadRange(TRUE);
 }
 

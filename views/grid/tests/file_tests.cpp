@@ -741,7 +741,7 @@ TEST(GridFiles, GridsAtTheEdgesOfWhatIsReadAreDrawn)
         kvtest::WriteBytes(path("edge.grd"), c.bytes);
         ASSERT_TRUE(run.doc->ReadGeosoftFile(path("edge.grd").c_str()));
         run.doc->m_bHasGrid = TRUE;
-        run.view->m_bShowGrid = TRUE;
+        run.view->m_show.grid = TRUE;
         run.view->SetLayerDirty(CKVGridView::LayerAll);
         run.Paint();
         // Framed on the grid's nodes, as an interpolation frames its grid.

@@ -207,7 +207,7 @@ TEST(MapPicture, TheGriddedMapShowsAxesGraticuleLegendScaleBarNorthArrowAndText)
     v.SendMessage(WM_COMMAND, ID_GRID_INTERPOLATE, 0);
     ASSERT_TRUE(run->responder.Done());
     ASSERT_TRUE(doc.m_bHasGrid);
-    ASSERT_TRUE(v.m_bShowGrid);
+    ASSERT_TRUE(v.m_show.grid);
     EXPECT_EQ(doc.GetNodeCount(), 60 * 40);
     doc.SetLatLonChannels(3, 4);
     doc.m_dLatStep = doc.m_dLonStep = 0.01;

@@ -438,7 +438,7 @@ TEST(GridSettings, TheDialogShapesThePendingGridAndInterpolateStoresTheOptions)
     EXPECT_EQ(g.m_nMaxIterations, 77);
     EXPECT_TRUE(g.m_bHasGrid);
     EXPECT_EQ(g.GetNU(), 20);
-    EXPECT_TRUE(run.view->m_bShowGrid);
+    EXPECT_TRUE(run.view->m_show.grid);
 }
 
 TEST(GridSettings, CancelPutsTheCurrentGridBackWithItsExactCentre)

@@ -38,7 +38,7 @@ TEST(GridView, OpenedFromTheGridRoadItShowsTheSymbolsInTheirClassColours)
     std::vector<COLORREF> expected;
     GetDefaultColorScale(&expected, 46, 0);
     EXPECT_EQ(run.view->m_palette, expected);
-    run.view->m_bShowCurLocation = FALSE;
+    run.view->m_show.currentLocation = FALSE;
     run.view->m_lines.joined = FALSE;
     // The symbols alone: the coordinate grid's lines would darken those on a tick.
     run.view->m_axes.show = FALSE;
@@ -105,10 +105,10 @@ TEST(GridView, LayersAreAndedAndOnlyTheDirtyOnesAreRedrawn)
     Install(*run.doc, MakeGrid(4, 4, 0, 0, 200.0 / 3, 100.0 / 3, 0, [](int i, int j) { return 1.0 + i + j; }));
     std::fill(v.m_palette.begin(), v.m_palette.end(), RGB(255, 0, 0));
     v.m_mesh.lineColour = RGB(0, 0, 255);
-    v.m_bShowGrid = TRUE;
+    v.m_show.grid = TRUE;
     v.m_mesh.lines = TRUE;
     v.m_lines.show = FALSE;
-    v.m_bShowCurLocation = FALSE;
+    v.m_show.currentLocation = FALSE;
     v.SetLayerDirty(CKVGridView::LayerAll);
     run.Paint();
     const POINT inCell = run.Device(200.0 / 6, 100.0 / 6), onMesh = run.Device(200.0 / 3, 100.0 / 6);
@@ -116,14 +116,14 @@ TEST(GridView, LayersAreAndedAndOnlyTheDirtyOnesAreRedrawn)
     EXPECT_EQ(run.At(onMesh.x, onMesh.y), RGB(0, 0, 0)) << "blue AND red";
     const RECT& d = v.m_rcDevice;
     EXPECT_EQ(run.At(d.right + 2, (d.top + d.bottom) / 2), RGB(255, 255, 255));
-    v.m_bShowGrid = FALSE;
+    v.m_show.grid = FALSE;
     v.SetLayerDirty(CKVGridView::LayerAll);
     run.Paint();
     EXPECT_EQ(run.At(inCell.x, inCell.y), RGB(255, 255, 255)) << "white keeps the lower layers";
     EXPECT_EQ(run.At(onMesh.x, onMesh.y), RGB(0, 0, 255));
 
     // Redraws: nothing dirty, one layer, everything; 7 to 9 name nothing drawn.
-    v.m_bShowGrid = v.m_bShowContours = v.m_pContour->m_bFilled = v.m_legend.show = v.m_lines.show = TRUE;
+    v.m_show.grid = v.m_show.contours = v.m_pContour->m_bFilled = v.m_legend.show = v.m_lines.show = TRUE;
     v.m_map.drawImage = TRUE;
     QImage map(8, 8, QImage::Format_RGB32);
     map.fill(Qt::white);
@@ -144,19 +144,19 @@ TEST(GridView, LayersAreAndedAndOnlyTheDirtyOnesAreRedrawn)
     }
     // A paint flips no switch: the grid layers switched on over a document whose grid is gone are not drawn
     // (the cells' red is gone, the mesh lines stay over white) and stay switched on.
-    v.m_legend.show = v.m_pContour->m_bFilled = v.m_bShowContours = FALSE;
+    v.m_legend.show = v.m_pContour->m_bFilled = v.m_show.contours = FALSE;
     v.m_map.drawImage = FALSE;
     run.doc->m_bHasGrid = FALSE;
     v.SetLayerDirty(CKVGridView::LayerAll);
     run.Paint();
     EXPECT_EQ(run.At(inCell.x, inCell.y), RGB(255, 255, 255));
     EXPECT_EQ(run.At(onMesh.x, onMesh.y), RGB(0, 0, 255));
-    EXPECT_TRUE(v.m_bShowGrid);
+    EXPECT_TRUE(v.m_show.grid);
     // Where the document drops its grid (a new data channel or new channels) the view takes them off at once.
-    v.m_bShowContours = v.m_pContour->m_bFilled = TRUE;
+    v.m_show.contours = v.m_pContour->m_bFilled = TRUE;
     run.doc->DropGrid();
-    EXPECT_FALSE(v.m_bShowGrid);
-    EXPECT_FALSE(v.m_bShowContours);
+    EXPECT_FALSE(v.m_show.grid);
+    EXPECT_FALSE(v.m_show.contours);
     EXPECT_FALSE(v.m_pContour->m_bLines);
     EXPECT_FALSE(v.m_pContour->m_bFilled);
 }
@@ -697,7 +697,7 @@ TEST(GridView, BadInputPaintsWithoutFault)
         }
         // A 1 x N grid and a mesh step of 0.
         Install(*run.doc, MakeGrid(1, 5, 0, 0, 1, 1, 0, [](int, int) { return 1.0; }));
-        run.view->m_bShowGrid = run.view->m_mesh.lines = TRUE;
+        run.view->m_show.grid = run.view->m_mesh.lines = TRUE;
         run.view->m_mesh.skipX = run.view->m_mesh.skipY = 0;
         run.client = {0, 0, 60, 40};
         run.view->SetLayerDirty(CKVGridView::LayerAll);
@@ -816,9 +816,9 @@ TEST(GridView, EachCellTakesThePaletteEntryNumpyPicksForItsMean)
     run.doc->SetYRange(0, (nV - 1) * 10);
     run.doc->ComputeAxisFrame();
     std::fill(std::begin(v.m_margins.map), std::end(v.m_margins.map), 0);
-    v.m_bShowGrid = TRUE;
+    v.m_show.grid = TRUE;
     v.m_mesh.drawMode = 1;
-    v.m_lines.show = v.m_axes.show = v.m_bShowCurLocation = FALSE;
+    v.m_lines.show = v.m_axes.show = v.m_show.currentLocation = FALSE;
     v.SetLayerDirty(CKVGridView::LayerAll);
     run.Paint();
     ASSERT_EQ(v.m_rcDevice.right - v.m_rcDevice.left, 400);
@@ -1011,7 +1011,7 @@ TEST(GridView, AfterAResizeTheRasterMapIsDrawnAgainAndNothingOfTheOldSizeShows)
     run.doc->m_fMapTop = 1000;
     v.m_map.drawImage = TRUE;
     v.m_lines.show = FALSE;
-    v.m_bShowCurLocation = FALSE;
+    v.m_show.currentLocation = FALSE;
     v.m_axes.show = FALSE;
     // The survey lines last drawn in a larger window than the next ones: the layers kept from then were drawn
     // at a map rectangle that lies partly outside the later windows.

@@ -91,7 +91,7 @@ TEST(Printing, APageAtOneToTenThousandMeasuresTrueAndPopplerReadsItsTexts)
     CKVGridView& v = *run->view;
     v.m_legend.scaleFactor = 1.0f;
     v.m_legend.drawScale = TRUE;
-    v.m_bShowCurLocation = FALSE;
+    v.m_show.currentLocation = FALSE;
     // The scale bar below the map: its place on the page follows its place in the window.
     RECT window;
     v.GetClientRect(&window);
@@ -110,7 +110,7 @@ TEST(Printing, APageAtOneToTenThousandMeasuresTrueAndPopplerReadsItsTexts)
     contours.m_nDecimals = 1;
     contours.m_bLabels = TRUE;
     contours.m_nLabelDensity = 100;
-    v.m_bShowContours = contours.m_bLines = TRUE;
+    v.m_show.contours = contours.m_bLines = TRUE;
     const RECT device = v.m_rcDevice, client = v.m_rcClient;
     CPrintInfo info;
     info.m_printer.pdfPath = kvtest::TestPath("print/map.pdf");
@@ -306,7 +306,7 @@ TEST(Printing, LayersWithoutAGridSayItAfterThePageAndSwitchOff)
     EXPECT_EQ(v.m_dScaleX, scaleX);
     run->Paint();
     EXPECT_EQ(v.m_dScaleX, scaleX);
-    v.m_bShowGrid = v.m_bShowContours = TRUE;
+    v.m_show.grid = v.m_show.contours = TRUE;
     RecordingContext rec(true);
     // The window paints while a message is up, as it does under a real message box: the page must be whole
     // by then, drawn at the printer's scale throughout.
@@ -319,8 +319,8 @@ TEST(Printing, LayersWithoutAGridSayItAfterThePageAndSwitchOff)
     run->responder.Expect("Interpolate data first or Load Grid", IDOK, shown);
     v.OnDraw(&rec.dc);
     EXPECT_TRUE(run->responder.Done());
-    EXPECT_FALSE(v.m_bShowGrid);
-    EXPECT_FALSE(v.m_bShowContours);
+    EXPECT_FALSE(v.m_show.grid);
+    EXPECT_FALSE(v.m_show.contours);
     EXPECT_EQ(drawnAtMessage, (std::vector<std::size_t>{rec.list.size(), rec.list.size()}));
     EXPECT_TRUE(rec.list == plain.list);
     // The survey lines are on the page all the same.
@@ -371,7 +371,7 @@ TEST(Printing, SaveViewAsAfterAPreviewIsSaveViewAsWithoutOne)
     auto run = metreMap("afterpreview");
     ASSERT_NE(run->view, nullptr);
     CKVGridView& v = *run->view;
-    v.m_bShowCurLocation = TRUE;
+    v.m_show.currentLocation = TRUE;
     v.OnShowLegend();
     run->Paint();
     const auto exported = [&] {

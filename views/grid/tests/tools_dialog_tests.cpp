@@ -268,7 +268,7 @@ TEST(ToolsDialog, InTheProgramEveryPageAppliesAndEnterThenClosesTheDialog)
     ASSERT_TRUE(t.GetSafeHwnd());
     // With a grid shown, so that its layer is drawn (and cleaned) too.
     run.WithGrid();
-    run.view->m_bShowGrid = TRUE;
+    run.view->m_show.grid = TRUE;
     run.view->m_pContour->ComputeLevels();
     // Each page takes a changed value on Enter (its OK), which applies it and then closes the dialog.
     struct Row {
@@ -348,7 +348,7 @@ Switches shownOnPages(CGridToolsDlg& t)
 
 Switches heldByView(CKVGridView& v)
 {
-    return {v.m_lines.show != 0, v.m_bShowGrid != 0, v.m_bShowContours != 0, v.m_pContour->m_bFilled != 0,
+    return {v.m_lines.show != 0, v.m_show.grid != 0, v.m_show.contours != 0, v.m_pContour->m_bFilled != 0,
             v.m_legend.show != 0};
 }
 
@@ -412,7 +412,7 @@ TEST(ToolsDialog, WithoutAGridTheGridLayersStayOffAndTheChannelsChangedTakeThemO
     // With a grid they go on; new channels drop the grid and take them off before anything is painted.
     run.WithGrid();
     for (UINT id : {ID_GRID_SHOW_CONTOURS, ID_GRID_SHOW_FILLED}) v.SendMessage(WM_COMMAND, id, 0);
-    ASSERT_TRUE(v.m_bShowContours && v.m_pContour->m_bFilled);
+    ASSERT_TRUE(v.m_show.contours && v.m_pContour->m_bFilled);
     run.responder.ExpectDialog<CSetChannelsDlg>(IDD_SET_CHANNELS, [](CSetChannelsDlg&) { return IDOK; });
     ASSERT_TRUE(run.doc->ChooseChannels());
     EXPECT_FALSE(run.doc->m_bHasGrid);

@@ -237,7 +237,7 @@ TEST(MeshPage, DrawMeshNeedsAGridAndSwitchesTheFilledContoursOff)
     run.responder.Expect("Interpolate Data first or Load Grid", IDOK);
     ToolsRun::Click(page, IDC_MP_DRAW_MESH);
     EXPECT_FALSE(page.IsDlgButtonChecked(IDC_MP_DRAW_MESH));
-    EXPECT_FALSE(run.view->m_bShowGrid);
+    EXPECT_FALSE(run.view->m_show.grid);
     EXPECT_FALSE(run.tools->m_bPinned) << "the pin is back after the message";
 
     run.WithGrid();
@@ -246,7 +246,7 @@ TEST(MeshPage, DrawMeshNeedsAGridAndSwitchesTheFilledContoursOff)
     ASSERT_TRUE(run.tools->m_pageContour.IsDlgButtonChecked(IDC_CONTOUR_FILL));
     run.Clean();
     ToolsRun::Click(page, IDC_MP_DRAW_MESH);
-    EXPECT_TRUE(run.view->m_bShowGrid);
+    EXPECT_TRUE(run.view->m_show.grid);
     EXPECT_FALSE(run.view->m_pContour->m_bFilled);
     EXPECT_FALSE(run.tools->m_pageContour.IsDlgButtonChecked(IDC_CONTOUR_FILL)) << "the Contour page says so too";
     EXPECT_TRUE(run.view->IsLayerDirty(kFilled));
@@ -276,7 +276,7 @@ TEST(MeshPage, EnableRuleTruthTable)
             drawMesh(1);
             ToolsRun::Click(page, IDC_MP_SYMBOL + mode);
             drawMesh(d);
-            ASSERT_EQ(run.view->m_bShowGrid, d) << d << mode;
+            ASSERT_EQ(run.view->m_show.grid, d) << d << mode;
             ASSERT_EQ(run.view->m_mesh.drawMode, mode) << d << mode;
             for (int id : {IDC_MP_SYMBOL, IDC_MP_CELL, IDC_MP_VERTEX, IDC_MP_EQUAL_RANGE, IDC_MP_EQUAL_WEIGHT})
                 EXPECT_EQ(ToolsRun::Enabled(page, id), d == 1) << d << mode << " " << id;
@@ -347,7 +347,7 @@ TEST(MeshGridPage, LoadOneGivesTheDifferenceOfTwoGridFiles)
         const int i = k % 3, j = k / 3;
         EXPECT_DOUBLE_EQ(run.doc->m_pNodeZ[k], (100.0 + 3 * i + j) - (10.0 * i + j)) << k;
     }
-    EXPECT_TRUE(run.view->m_bShowGrid);
+    EXPECT_TRUE(run.view->m_show.grid);
     EXPECT_TRUE(run.tools->m_pageMesh.IsDlgButtonChecked(IDC_MP_DRAW_MESH));
     // Differences 100 - 7 i: the full range and the display range follow the nodes.
     EXPECT_EQ(run.doc->m_dDataMin, 86);
@@ -997,12 +997,12 @@ TEST(LinesPage, ChangeChannelsDropsTheGridAndReadiesTheSession)
 {
     ToolsRun run;
     run.WithGrid();
-    run.view->m_bShowGrid = TRUE;
+    run.view->m_show.grid = TRUE;
     run.tools->m_pageMesh.SetDrawMesh(TRUE);
     // The preset counted for the document's first choice only: the user is asked and keeps the channels.
     run.responder.ExpectDialog<CSetChannelsDlg>(IDD_SET_CHANNELS, [](CSetChannelsDlg&) { return IDOK; });
     ToolsRun::Press(run.tools->m_pageLines, IDC_LP_CHANNELS);
-    EXPECT_FALSE(run.view->m_bShowGrid);
+    EXPECT_FALSE(run.view->m_show.grid);
     EXPECT_FALSE(run.tools->m_pageMesh.IsDlgButtonChecked(IDC_MP_DRAW_MESH));
     EXPECT_FALSE(run.tools->m_bPinned);
     EXPECT_TRUE(run.tools->GetSafeHwnd());
