@@ -102,8 +102,8 @@ int main(int argc, char** argv)
         install(doc, n);
         CKVGridView view;
         view.m_pDoc = &doc;
-        GetDefaultColorScale(&view.m_palette, 46, 0);
-        view.m_palette.resize(46, RGB(255, 255, 255));
+        GetDefaultColorScale(&view.m_palette.colours, 46, 0);
+        view.m_palette.colours.resize(46, RGB(255, 255, 255));
         view.m_rcDevice = {0, n - 1, n - 1, 0};
         CContourMap& c = *view.m_pContour;
         c.m_nLevels = 45;

@@ -89,7 +89,7 @@ int main(int argc, char** argv)
             install(doc, n, angle);
             CKVGridView view;
             view.m_pDoc = &doc;
-            GetDefaultColorScale(&view.m_palette, 46, 0);
+            GetDefaultColorScale(&view.m_palette.colours, 46, 0);
             view.m_rcDevice = {0, kH, kW, 0};
             view.m_mesh.drawMode = 1;
             Layer direct, polygons;

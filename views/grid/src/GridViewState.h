@@ -2,8 +2,17 @@
 // The grid view's settings, one struct a part of the map: the Tools pages edit them, the layers read them, and
 // the view holds one of each.
 #include <string>
+#include <vector>
 
 #include "kv/ui/gdi.h"
+
+// The colour scale of the values' classes (46 colours once the view is made) and its end colours: the Mesh
+// page's swatches show them, and they follow the scale's first and last colour when the view is made and when a
+// colour scale is applied.
+struct KVGridPalette {
+    std::vector<COLORREF> colours;
+    COLORREF first = 0, last = 0;
+};
 
 // The switches of the layers that have no settings of their own here: the grid layer, the contour lines (the
 // contour object's m_bLines follows it) and the current-location mark.

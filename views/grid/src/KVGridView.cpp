@@ -214,11 +214,11 @@ void CKVGridView::OnInitialUpdate()
     progress.Step();
     m_pDoc = doc;
     m_pDoc->SetTitle("Grid: " + m_pDoc->GetSession()->GetFileName());
-    GetDefaultColorScale(&m_palette, 46, 0);
-    m_palette.resize(46, RGB(255, 255, 255));
+    GetDefaultColorScale(&m_palette.colours, 46, 0);
+    m_palette.colours.resize(46, RGB(255, 255, 255));
     progress.Step();
-    m_clrFirst = m_palette.front();
-    m_clrLast = m_palette.back();
+    m_palette.first = m_palette.colours.front();
+    m_palette.last = m_palette.colours.back();
     DigitsForRange(m_pDoc->m_dXTickStep, &m_axes.xDigits, &m_axes.xExponent);
     DigitsForRange(m_pDoc->m_dYTickStep, &m_axes.yDigits, &m_axes.yExponent);
     DigitsForRange(m_pDoc->m_dValueMax - m_pDoc->m_dValueMin, &m_nDataDigits, &m_bDataExp);
@@ -357,8 +357,8 @@ void CKVGridView::RecalcMapLayout(CDC* windowDC, CDC* printerDC, const RECT* cli
 
 COLORREF CKVGridView::ValueToColour(double v) const
 {
-    if (!m_pDoc || !m_pDoc->m_pClassBounds || m_palette.size() < kClassBounds) return RGB(0, 0, 0);
-    return ClassColour(v, m_pDoc->m_pClassBounds, m_palette.data(), m_pDoc->m_dValueMin, m_pDoc->m_dValueMax);
+    if (!m_pDoc || !m_pDoc->m_pClassBounds || m_palette.colours.size() < kClassBounds) return RGB(0, 0, 0);
+    return ClassColour(v, m_pDoc->m_pClassBounds, m_palette.colours.data(), m_pDoc->m_dValueMin, m_pDoc->m_dValueMax);
 }
 
 void CKVGridView::redrawLayer(int slot, const RECT& client)
@@ -950,9 +950,9 @@ LRESULT CKVGridView::OnText(WPARAM, LPARAM lParam)
     switch (DecodeGridText(reinterpret_cast<const char*>(lParam), &position)) {
     case GridText::Ignored: return 0;
     case GridText::ColorScaleApply:
-        if (m_palette.size() >= 46) {
-            m_clrFirst = m_palette[0];
-            m_clrLast = m_palette[45];
+        if (m_palette.colours.size() >= 46) {
+            m_palette.first = m_palette.colours[0];
+            m_palette.last = m_palette.colours[45];
         }
         afterWindowChange(TRUE);
         return 0;
@@ -1699,7 +1699,7 @@ void CKVGridView::OnChangeChannels()
 void CKVGridView::OnColourScale()
 {
     applyTool(ToolEvent::KeepClickZoom);
-    GetColorScaleDlgModal(GetSafeHwnd(), &m_palette, 46, 1, 0, 0);
+    GetColorScaleDlgModal(GetSafeHwnd(), &m_palette.colours, 46, 1, 0, 0);
 }
 
 void CKVGridView::OnShowFilledContour()

@@ -236,7 +236,6 @@ public:
     POINT m_ptMark{0, 0};
     RECT m_rcRubber{};
     int m_nCurLine = 0, m_nCurRecord = 0, m_nPrevLine = 0, m_nPrevRecord = 0;
-    COLORREF m_clrFirst = 0, m_clrLast = 0;
     // The coordinate grid, its labels and the latitude/longitude labels.
     KVGridAxes m_axes;
     int m_nTool = kvgrid::ToolPointing;
@@ -245,7 +244,8 @@ public:
     double m_dScaleX = 1.0, m_dScaleY = 1.0;
     HCURSOR m_hCursor = nullptr;
     BOOL m_bZoomOut = FALSE, m_bZoomIn = FALSE;
-    std::vector<COLORREF> m_palette;
+    // The values' class colours and the scale's end colours.
+    KVGridPalette m_palette;
     // The grid layer's, the contour lines' and the current-location mark's switches.
     KVGridLayerSwitches m_show;
     // The contour lines' switch and the contour object's m_bLines, both.

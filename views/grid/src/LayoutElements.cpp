@@ -194,7 +194,7 @@ void CLegendElement::Draw(CDC* dc)
     if (c)
         for (int i : weights) m_nWeightWidth = std::max<int>(m_nWeightWidth, dc->GetTextExtent(weightText(c[i])).cx);
     const int T = m_nTextHeight, V = m_nValueWidth, C = m_nWeightWidth, g = m_nGap;
-    const std::vector<COLORREF>* palette = m_pView ? &m_pView->m_palette : nullptr;
+    const std::vector<COLORREF>* palette = m_pView ? &m_pView->m_palette.colours : nullptr;
     const auto classColour = [&](int i) {
         // Class i is coloured on the map by palette entry i + 1; the legend shows the same.
         return palette && static_cast<int>(palette->size()) > i + 1 ? (*palette)[static_cast<std::size_t>(i + 1)]

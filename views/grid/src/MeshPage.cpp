@@ -103,8 +103,8 @@ BOOL CMeshPage::OnInitDialog()
         }
     m_bLoading = false;
     ReloadRange(TRUE);
-    AddSwatch(IDC_MP_MIN_SWATCH, &m_pView->m_clrFirst);
-    AddSwatch(IDC_MP_MAX_SWATCH, &m_pView->m_clrLast);
+    AddSwatch(IDC_MP_MIN_SWATCH, &m_pView->m_palette.first);
+    AddSwatch(IDC_MP_MAX_SWATCH, &m_pView->m_palette.last);
     EnableControls();
     return TRUE;
 }
@@ -296,7 +296,7 @@ BOOL CMeshPage::OnSwatchClick(int)
     if (!m_pView) return FALSE;
     {
         CModelessDlg::SubDialog pin(m_pToolsDlg);
-        GetColorScaleDlgModal(m_pView->GetSafeHwnd(), &m_pView->m_palette, 46, 1, 0, 0);
+        GetColorScaleDlgModal(m_pView->GetSafeHwnd(), &m_pView->m_palette.colours, 46, 1, 0, 0);
     }
     for (int id : {IDC_MP_MIN_SWATCH, IDC_MP_MAX_SWATCH})
         if (CWnd* w = GetDlgItem(id)) w->Invalidate();

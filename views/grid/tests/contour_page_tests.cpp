@@ -391,7 +391,8 @@ TEST(ContourPage, InTheProgramFrameTheDialogMakesALabelledFilledContourMap)
             for (int x = d.left + 2; x < d.right - 2; ++x) {
                 const QRgb px = frame.pixel(origin.x() + x, origin.y() + y);
                 const COLORREF colour = RGB(qRed(px), qGreen(px), qBlue(px));
-                if (std::find(v.m_palette.begin(), v.m_palette.end(), colour) != v.m_palette.end())
+                if (std::find(v.m_palette.colours.begin(), v.m_palette.colours.end(), colour) !=
+                    v.m_palette.colours.end())
                     bands.insert(colour);
                 dark += qGray(px) < 60;
             }

@@ -254,7 +254,8 @@ TEST(MapPicture, TheGriddedMapShowsAxesGraticuleLegendScaleBarNorthArrowAndText)
     int cells = 0;
     for (int y = v.m_rcDevice.bottom; y < v.m_rcDevice.top; y += 4)
         for (int x = v.m_rcDevice.left; x < v.m_rcDevice.right; x += 4)
-            cells += std::find(v.m_palette.begin(), v.m_palette.end(), run->At(x, y)) != v.m_palette.end();
+            cells += std::find(v.m_palette.colours.begin(), v.m_palette.colours.end(), run->At(x, y)) !=
+                     v.m_palette.colours.end();
     EXPECT_GT(cells, 200);
     const std::string artefact = kvtest::ArtefactPath("grid-map-layout.png");
     v.Invalidate(FALSE);

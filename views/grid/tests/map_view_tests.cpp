@@ -34,10 +34,10 @@ TEST(GridView, OpenedFromTheGridRoadItShowsTheSymbolsInTheirClassColours)
     ASSERT_NE(run.view, nullptr);
     EXPECT_EQ(run.doc->GetTitle(), "Grid: " + run.session->GetFileName());
     EXPECT_EQ(run.view->m_pDoc, run.doc);
-    ASSERT_EQ(run.view->m_palette.size(), 46u);
+    ASSERT_EQ(run.view->m_palette.colours.size(), 46u);
     std::vector<COLORREF> expected;
     GetDefaultColorScale(&expected, 46, 0);
-    EXPECT_EQ(run.view->m_palette, expected);
+    EXPECT_EQ(run.view->m_palette.colours, expected);
     run.view->m_show.currentLocation = FALSE;
     run.view->m_lines.joined = FALSE;
     // The symbols alone: the coordinate grid's lines would darken those on a tick.
@@ -103,7 +103,7 @@ TEST(GridView, LayersAreAndedAndOnlyTheDirtyOnesAreRedrawn)
     CKVGridView& v = *run.view;
     // A 4 x 4 grid over the survey, all its cells red; the mesh lines blue.
     Install(*run.doc, MakeGrid(4, 4, 0, 0, 200.0 / 3, 100.0 / 3, 0, [](int i, int j) { return 1.0 + i + j; }));
-    std::fill(v.m_palette.begin(), v.m_palette.end(), RGB(255, 0, 0));
+    std::fill(v.m_palette.colours.begin(), v.m_palette.colours.end(), RGB(255, 0, 0));
     v.m_mesh.lineColour = RGB(0, 0, 255);
     v.m_show.grid = TRUE;
     v.m_mesh.lines = TRUE;
@@ -287,12 +287,12 @@ TEST(GridView, CommandsMarkWhatTheyChangeAndTheColourDialogsTextRepaintsAll)
     EXPECT_FALSE(v.IsLayerDirty(CKVGridView::LayerData));
     // "ColorScale Apply" after a resize: all layers, no stretching.
     v.SendMessage(WM_SIZE, 0, MAKELPARAM(500, 400));
-    v.m_palette[0] = RGB(1, 2, 3);
+    v.m_palette.colours[0] = RGB(1, 2, 3);
     v.SendMessage(UM_TEXT, 0, reinterpret_cast<LPARAM>("ColorScale Apply"));
     EXPECT_FALSE(v.m_bStretchLayers);
     EXPECT_TRUE(v.IsLayerDirty(CKVGridView::LayerData));
     EXPECT_TRUE(v.IsLayerDirty(CKVGridView::LayerGrid));
-    EXPECT_EQ(v.m_clrFirst, RGB(1, 2, 3));
+    EXPECT_EQ(v.m_palette.first, RGB(1, 2, 3));
     // The interpolation's progress.
     v.SendMessage(UM_TEXT, 0, reinterpret_cast<LPARAM>("Gridding % 45"));
     EXPECT_EQ(v.m_nProgress, 45);
@@ -831,7 +831,7 @@ TEST(GridView, EachCellTakesThePaletteEntryNumpyPicksForItsMean)
         out << nU << ' ' << nV << '\n';
         for (int k = 0; k < 46; ++k) out << run.doc->m_pClassBounds[k] << ' ';
         out << '\n';
-        for (int k = 0; k < 46; ++k) out << v.m_palette[k] << ' ';
+        for (int k = 0; k < 46; ++k) out << v.m_palette.colours[k] << ' ';
         out << '\n';
         for (int k = 0; k < nU * nV; ++k) out << run.doc->m_pNodeZ[k] << ' ';
         out << '\n';
@@ -918,8 +918,8 @@ TEST(GridView, TheColourDialogsApplyRepaintsTheMap)
     EXPECT_TRUE(shown);
     EXPECT_EQ(v.m_nTool, -1) << "ColorScale ends the move tool";
     EXPECT_FALSE(v.m_bStretchLayers) << "the applied colours redraw every layer";
-    EXPECT_EQ(v.m_clrFirst, v.m_palette.front());
-    EXPECT_EQ(v.m_clrLast, v.m_palette.back());
+    EXPECT_EQ(v.m_palette.first, v.m_palette.colours.front());
+    EXPECT_EQ(v.m_palette.last, v.m_palette.colours.back());
 }
 
 TEST(GridView, TheDistanceToolShowsTheWorldDistanceAndEnds)

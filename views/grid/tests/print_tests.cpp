@@ -351,7 +351,8 @@ TEST(Printing, ThePreviewShowsOneInkedPageAndTheWindowKeepsItsElements)
         for (int y = 0; y < page.GetSize().cy; ++y)
             for (int x = 0; x < page.GetSize().cx; ++x) {
                 const COLORREF c = page.GetPixel(x, y);
-                if (std::find(v.m_palette.begin(), v.m_palette.end(), c) != v.m_palette.end()) classes.insert(c);
+                if (std::find(v.m_palette.colours.begin(), v.m_palette.colours.end(), c) != v.m_palette.colours.end())
+                    classes.insert(c);
             }
         EXPECT_GE(classes.size(), 10u);
         return IDOK;
