@@ -14,6 +14,13 @@ struct KVGridPalette {
     COLORREF first = 0, last = 0;
 };
 
+// The data value in the status bar: its decimals (those of the channel the map shows) and whether in exponent
+// form.
+struct KVGridValueFormat {
+    int digits = 0;
+    BOOL exponent = FALSE;
+};
+
 // The switches of the layers that have no settings of their own here: the grid layer, the contour lines (the
 // contour object's m_bLines follows it) and the current-location mark.
 struct KVGridLayerSwitches {

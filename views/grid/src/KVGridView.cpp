@@ -221,8 +221,8 @@ void CKVGridView::OnInitialUpdate()
     m_palette.last = m_palette.colours.back();
     DigitsForRange(m_pDoc->m_dXTickStep, &m_axes.xDigits, &m_axes.xExponent);
     DigitsForRange(m_pDoc->m_dYTickStep, &m_axes.yDigits, &m_axes.yExponent);
-    DigitsForRange(m_pDoc->m_dValueMax - m_pDoc->m_dValueMin, &m_nDataDigits, &m_bDataExp);
-    m_pDoc->GetDataDecimals(m_nDataDigits);
+    DigitsForRange(m_pDoc->m_dValueMax - m_pDoc->m_dValueMin, &m_value.digits, &m_value.exponent);
+    m_pDoc->GetDataDecimals(m_value.digits);
     progress.Step();
     m_pContour->ComputeLevels();
     progress.Step();
@@ -908,8 +908,9 @@ void CKVGridView::UpdateStatusLocation(int line, int record)
     setPane(bar, 2, text);
     std::snprintf(text, sizeof text, "Y:%.2f", m_pDoc->GetY(line, record));
     setPane(bar, 3, text);
-    m_pDoc->GetDataDecimals(m_nDataDigits);
-    std::string v = FormatLabelValue(m_pDoc->GetValue(line, record), m_bDataExp, std::clamp(m_nDataDigits, 0, 20));
+    m_pDoc->GetDataDecimals(m_value.digits);
+    std::string v = FormatLabelValue(m_pDoc->GetValue(line, record), m_value.exponent,
+                                     std::clamp(m_value.digits, 0, 20));
     v.erase(0, v.find_first_not_of(' '));
     v.erase(v.find_last_not_of(' ') + 1);
     setPane(bar, 4, "Data:" + v);
@@ -1007,7 +1008,7 @@ LRESULT CKVGridView::OnShowCurrentColumn(WPARAM, LPARAM)
     ShowContourLines(FALSE);
     m_pContour->m_bFilled = FALSE;
     m_pDoc->ResetChannelData();
-    m_pDoc->GetDataDecimals(m_nDataDigits);
+    m_pDoc->GetDataDecimals(m_value.digits);
     applyTool(ToolEvent::EndAll);
     ShowStatus();
     afterWindowChange(TRUE);
@@ -1022,7 +1023,7 @@ LRESULT CKVGridView::OnRefreshChannelData(WPARAM wParam, LPARAM lParam)
     BOOL recompute = FALSE;
     DecodeRefreshChannel(wParam, lParam, &code, &recompute);
     m_pDoc->ReloadChannelData(code, recompute);
-    m_pDoc->GetDataDecimals(m_nDataDigits);
+    m_pDoc->GetDataDecimals(m_value.digits);
     ShowStatus();
     m_bStretchLayers = FALSE;
     SetLayerDirty(LayerData);

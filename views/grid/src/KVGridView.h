@@ -239,8 +239,8 @@ public:
     // The coordinate grid, its labels and the latitude/longitude labels.
     KVGridAxes m_axes;
     int m_nTool = kvgrid::ToolPointing;
-    BOOL m_bDataExp = FALSE;
-    int m_nDataDigits = 0;
+    // The data value's digits in the status bar.
+    KVGridValueFormat m_value;
     double m_dScaleX = 1.0, m_dScaleY = 1.0;
     HCURSOR m_hCursor = nullptr;
     BOOL m_bZoomOut = FALSE, m_bZoomIn = FALSE;
