@@ -208,11 +208,40 @@ public:
     void OnUpdateZoomOut(CCmdUI* ui);
     void OnUpdateChangeChannels(CCmdUI* ui);
 
-    // ---- the view's state: the settings of each part of the map in a struct of its own (GridViewState.h), which
-    // the Tools pages edit and the layers read, the layer switches, and what the view keeps while it works
+    // ---- the view's settings: those of each part of the map in a struct of its own (GridViewState.h), which the
+    // Tools pages edit and the layers read
+
+    // The survey lines, their symbols and labels.
+    KVGridLineStyle m_lines;
+    // The map's margins and the titles around it.
+    KVGridMargins m_margins;
+    // The coordinate grid, its labels and the latitude/longitude labels.
+    KVGridAxes m_axes;
+    // The grid layer's nodes and the mesh lines over them.
+    KVGridMesh m_mesh;
+    // The legend, the scale bar, the text and the north arrow.
+    KVGridLegend m_legend;
+    // The raster map image, the proportions and the background.
+    KVGridMapStyle m_map;
+    // The values' class colours and the scale's end colours.
+    KVGridPalette m_palette;
+    // The data value's digits in the status bar.
+    KVGridValueFormat m_value;
+    // The grid layer's, the contour lines' and the current-location mark's switches.
+    KVGridLayerSwitches m_show;
+    // The contour lines' switch and the contour object's m_bLines, both.
+    void ShowContourLines(BOOL on);
+    // Whether the document holds a grid with nodes: what the grid, contour and filled contour layers need.
+    bool HasGrid() const;
+    // Without a grid the grid, the contour lines and the filled contours are switched off (a switch turned on
+    // without one, or a grid lost); with one nothing changes.
+    void DropGridLayers();
+
+    // ---- what the view keeps while it works: the document, the layers' images, the layout elements, the
+    // rectangles and scales of the layout, the mouse points, the current location, the tool, the progress
     CKVGridDoc* m_pDoc = nullptr;
     std::unique_ptr<CMenu> m_pPopupMenu;
-    // The layout elements over the map; the flags below say which are shown.
+    // The layout elements over the map; m_legend says which are shown.
     std::unique_ptr<CLegendElement> m_pLegend;
     std::unique_ptr<CNorthArrowElement> m_pNorthArrow;
     std::unique_ptr<CScaleBarElement> m_pScaleBar;
@@ -236,33 +265,10 @@ public:
     POINT m_ptMark{0, 0};
     RECT m_rcRubber{};
     int m_nCurLine = 0, m_nCurRecord = 0, m_nPrevLine = 0, m_nPrevRecord = 0;
-    // The coordinate grid, its labels and the latitude/longitude labels.
-    KVGridAxes m_axes;
     int m_nTool = kvgrid::ToolPointing;
-    // The data value's digits in the status bar.
-    KVGridValueFormat m_value;
     double m_dScaleX = 1.0, m_dScaleY = 1.0;
     HCURSOR m_hCursor = nullptr;
     BOOL m_bZoomOut = FALSE, m_bZoomIn = FALSE;
-    // The values' class colours and the scale's end colours.
-    KVGridPalette m_palette;
-    // The grid layer's, the contour lines' and the current-location mark's switches.
-    KVGridLayerSwitches m_show;
-    // The contour lines' switch and the contour object's m_bLines, both.
-    void ShowContourLines(BOOL on);
-    // Whether the document holds a grid with nodes: what the grid, contour and filled contour layers need.
-    bool HasGrid() const;
-    // Without a grid the grid, the contour lines and the filled contours are switched off (a switch turned on
-    // without one, or a grid lost); with one nothing changes.
-    void DropGridLayers();
-    // The raster map image, the proportions and the background.
-    KVGridMapStyle m_map;
-    // The legend, the scale bar, the text and the north arrow.
-    KVGridLegend m_legend;
-    // The grid layer's nodes and the mesh lines over them.
-    KVGridMesh m_mesh;
-    // The survey lines, their symbols and labels.
-    KVGridLineStyle m_lines;
     RECT m_rcLayerSource{};
     RECT m_rcLastClient{};
     // Half the size of the current-location mark as last drawn.
@@ -278,8 +284,6 @@ public:
     std::string m_strProgressText;
     // The Tools dialog (made by the first Tools command).
     std::unique_ptr<CGridToolsDlg> m_pToolsDlg;
-    // The map's margins and the titles around it.
-    KVGridMargins m_margins;
 
 private:
     kvgrid::AxisFrameRect axisFrame() const;
