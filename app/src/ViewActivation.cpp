@@ -111,8 +111,10 @@ void CMainFrame::OnShowGrid()
     if (!session) return;
     CDocument* document = nullptr;
     if (!session->IfGridCreated()) {
-        CDocTemplate* t = FindTemplate("KVGrid");
-        document = t ? t->OpenDocumentFile({}, TRUE) : nullptr;
+#ifdef KV_HAVE_GRID
+        // The document starts on this session and the channels a reopen kept.
+        document = OpenKVGridDocument(session, KavrelApp()->GridChannelPreset());
+#endif
     } else {
         document = session->GetGridDocument();
         session->GridCurrentColumn();

@@ -114,8 +114,9 @@ inline void InstallSquareGrid(CKVGridDoc& doc, int n, double uMax, double vMax, 
             const std::size_t k = std::size_t(j) * std::size_t(n) + std::size_t(i);
             node(i, j, x[k], y[k], z[k]);
         }
-    doc.SetNodes(x, y, z, static_cast<long>(count));
-    if (!doc.m_pGridding) doc.m_pGridding = new CKVGridding(&doc);
+    doc.SetNodes(std::unique_ptr<double[]>(x), std::unique_ptr<double[]>(y), std::unique_ptr<double[]>(z),
+                 static_cast<long>(count));
+    if (!doc.m_pGridding) doc.m_pGridding = std::make_unique<CKVGridding>(&doc);
     doc.m_pGridding->SetGridFromFile(0, uMax, 0, vMax, n, n, 0, 0, angle, 0);
     doc.m_bHasGrid = TRUE;
     double zmin = 0, zmax = 0;

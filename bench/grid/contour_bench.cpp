@@ -102,8 +102,8 @@ int main(int argc, char** argv)
         install(doc, n);
         CKVGridView view;
         view.m_pDoc = &doc;
-        GetDefaultColorScale(&view.m_palette, 46, 0);
-        view.m_palette.resize(46, RGB(255, 255, 255));
+        GetDefaultColorScale(&view.m_palette.colours, 46, 0);
+        view.m_palette.colours.resize(46, RGB(255, 255, 255));
         view.m_rcDevice = {0, n - 1, n - 1, 0};
         CContourMap& c = *view.m_pContour;
         c.m_nLevels = 45;
@@ -119,7 +119,8 @@ int main(int argc, char** argv)
         const std::string grid = folder + "/contour_bench_grid.raw", levels = folder + "/contour_bench_levels.txt";
         {
             std::ofstream out(grid, std::ios::binary);
-            out.write(reinterpret_cast<const char*>(doc.m_pNodeZ), std::streamsize(sizeof(double)) * n * n);
+            out.write(reinterpret_cast<const char*>(static_cast<const double*>(doc.m_pNodeZ)),
+                      std::streamsize(sizeof(double)) * n * n);
             std::ofstream l(levels);
             l.precision(17);
             for (double v : c.m_levels) l << v << '\n';

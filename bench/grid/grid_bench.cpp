@@ -79,8 +79,8 @@ int main(int argc, char** argv)
             y[k] = static_cast<double>(k / n);
             z[k] = std::sin(k * 0.001) * 1000.0;
         }
-        doc.SetNodes(x, y, z, count);
-        doc.m_pGridding = new CKVGridding(&doc);
+        doc.SetNodes(std::unique_ptr<double[]>(x), std::unique_ptr<double[]>(y), std::unique_ptr<double[]>(z), count);
+        doc.m_pGridding = std::make_unique<CKVGridding>(&doc);
         doc.m_pGridding->SetGridFromFile(0, n - 1, 0, n - 1, n, n, 0, 0, 0, 0);
         doc.m_bHasGrid = TRUE;
         doc.m_dValueMin = -1000;

@@ -1,5 +1,9 @@
 // Gridding a survey beside the bare library calls it makes, in one run:
 //   build/bin/kv_bench_grid_gridding [folder for the files]
+// or long north-south lines with the grid's own defaults (those the Grid Settings' Default button gives):
+//   build/bin/kv_bench_grid_gridding folder lines [locations, default 1000000] [runs, default 3]
+// 100 lines of stations 1 m apart, 50 m between the lines, at survey coordinates: the default geometry is printed
+// and the grid object's Interpolate timed (median of the runs, with the load average before and after).
 // 10^5 locations on 200 lines at survey coordinates, natural neighbour with the fast blanking, onto 250^2 and
 // 1000^2 nodes: the grid object's Interpolate (collecting the locations, the reference point, the blanking, the
 // interpolation, the node positions) beside the bare blanking and interpolation calls on arrays made beforehand;
@@ -10,6 +14,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -32,12 +37,60 @@
 #include "kv/ui/view.h"
 
 namespace {
-
+int LongLines(const std::string& folder, long locations, int runs)
+{
+    const double x0 = 355622.0, y0 = 6120377.0;
+    const long perLine = std::max(2L, locations / 100);
+    kvtest::SurveyFixture f;
+    std::vector<double> xs, ys, vs;
+    for (int l = 0; l < 100; ++l) {
+        f.lines.push_back({"L" + std::to_string(l + 1), int(perLine)});
+        for (long k = 0; k < perLine; ++k) {
+            const double x = x0 + 50.0 * l, y = y0 + double(k);
+            xs.push_back(x);
+            ys.push_back(y);
+            vs.push_back(100 * std::sin((x - x0) / 700) * std::cos((y - y0) / 500) + 0.01 * (y - y0));
+        }
+    }
+    f.channels = {kvtest::Numeric("X", xs), kvtest::Numeric("Y", ys), kvtest::Numeric("V", vs)};
+    const std::string survey = f.Write(folder + "/kv-bench-long-lines.kvt");
+    std::unique_ptr<CKavrelApp> program;
+    CKVGridView* gridView = gridbench::OpenGridView(program, survey, 2, true);
+    if (!gridView) return 1;
+    CKVGridDoc* doc = gridView->m_pDoc;
+    CKVGridding& g = *doc->m_pGridding;
+    g.m_bDataChanged = TRUE;
+    doc->UpdateGriddingDefaults();
+    OutputGrid record{};
+    g.m_pGeometry->GetGridInOutputStruct(&record, 1);
+    std::printf("%zu locations on 100 north-south lines; defaults: method %d, blanking %d (fast %d, radius %.2f), "
+                "grid %d x %d, cells %.3f x %.3f, angle %.1f\n",
+                xs.size(), g.m_nMethod, int(g.m_bBlank), int(g.m_bFastBlanking), g.m_radius, record.nU, record.nV,
+                g.m_pGeometry->GetDeltaX(), g.m_pGeometry->GetDeltaY(), record.angle);
+    const HWND view = gridView->GetSafeHwnd();
+    std::vector<double> times;
+    const double loadBefore = gridbench::LoadAverage();
+    for (int r = 0; r < runs; ++r) {
+        const auto t0 = std::chrono::steady_clock::now();
+        g.Interpolate(view);
+        times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        std::printf("  Interpolate %.3f s\n", times.back());
+        std::fflush(stdout);
+    }
+    std::sort(times.begin(), times.end());
+    std::printf("median %.3f s, load %.1f-%.1f\n", times[times.size() / 2], loadBefore, gridbench::LoadAverage());
+    program->GetSessionList().front()->changed = FALSE;
+    return 0;
+}
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     const std::string folder = argc > 1 ? argv[1] : "/tmp";
+    if (argc > 2 && std::string(argv[2]) == "lines")
+        return LongLines(folder, argc > 3 ? std::atol(argv[3]) : 1000000,
+                         argc > 4 ? std::max(1, std::atoi(argv[4])) : 3);
     const double x0 = 6350622.0, y0 = 5120377.0;
     std::mt19937 random(3);
     std::uniform_real_distribution<double> jitter(-3, 3);

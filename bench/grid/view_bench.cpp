@@ -89,9 +89,9 @@ int main(int argc, char** argv)
             install(doc, n, angle);
             CKVGridView view;
             view.m_pDoc = &doc;
-            GetDefaultColorScale(&view.m_palette, 46, 0);
+            GetDefaultColorScale(&view.m_palette.colours, 46, 0);
             view.m_rcDevice = {0, kH, kW, 0};
-            view.m_nMeshDrawMode = 1;
+            view.m_mesh.drawMode = 1;
             Layer direct, polygons;
             const auto draw = [&](Layer& layer, BOOL way) {
                 layer.dc.FillSolidRect(0, 0, kW, kH, RGB(255, 255, 255));
@@ -141,7 +141,7 @@ int main(int argc, char** argv)
     const RECT client{0, 0, kW, kH};
     for (int n : {201, 2001}) {
         install(*doc, n, 0);
-        view->m_bShowGrid = TRUE;
+        view->m_show.grid = TRUE;
         view->m_bStretchLayers = FALSE;
         view->SetLayerDirty(CKVGridView::LayerAll);
         Layer window;
@@ -170,12 +170,12 @@ int main(int argc, char** argv)
                     n, ours, view->RedrawCount() - redraws, bare, ours / bare);
 
         // A full redraw: every layer on and marked before each paint (what a resize or a new grid costs).
-        view->m_bShowContours = view->m_pContour->m_bLines = TRUE;
+        view->m_show.contours = view->m_pContour->m_bLines = TRUE;
         view->m_pContour->m_bFilled = TRUE;
         view->m_pContour->m_bLabels = TRUE;
         view->m_pContour->ComputeLevels();
-        const BOOL legend = view->m_bShowLegend;
-        view->m_bShowLegend = TRUE;
+        const BOOL legend = view->m_legend.show;
+        view->m_legend.show = TRUE;
         const int before = view->RedrawCount();
         const double full = gridbench::MedianSeconds(
             [&] {
@@ -189,9 +189,9 @@ int main(int argc, char** argv)
             "%d^2, full redraw with every layer marked (grid, filled contours, contour lines and labels, legend, axes, "
             "data): %.4f s (%.1f layers redrawn a paint), load %.1f\n",
             n, full, (view->RedrawCount() - before) / 5.0, load[0]);
-        view->m_bShowContours = view->m_pContour->m_bLines = FALSE;
+        view->m_show.contours = view->m_pContour->m_bLines = FALSE;
         view->m_pContour->m_bFilled = view->m_pContour->m_bLabels = FALSE;
-        view->m_bShowLegend = legend;
+        view->m_legend.show = legend;
     }
     if (CWnd* main = program->m_pMainWnd; main && main->GetSafeHwnd()) {
         session->changed = FALSE;

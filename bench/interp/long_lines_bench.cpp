@@ -1,11 +1,13 @@
-// Natural-neighbour gridding of two survey shapes at 10^5, 10^6 and 3 x 10^6 locations, to show how the time grows
-// with the input:
-// - long lines: 100 straight lines of stations 1 m apart, 50 m between the lines (collinear, evenly spaced points:
-//   the shape whose gridding grew as about n^1.5);
+// Natural-neighbour gridding of three survey shapes at 10^5, 10^6 and 3 x 10^6 locations, to show how the time
+// grows with the input:
+// - long lines east-west: 100 straight lines of stations 1 m apart along x, 50 m between the lines; the gridding
+//   sorts the points by x, so the stations go in across the lines, a hundred at a time;
+// - long lines north-south: the same lines along y; sorted by x, every line goes in whole after the one before
+//   (collinear, evenly spaced points: the shape whose gridding grew as about n^1.5 to n^2);
 // - a survey: 200 lines 25 m apart, stations 5 m apart along each, a little jitter across.
 // Each onto the grid the grid layout proposes for the lines (its own cell size and node counts, printed), median
-// of the runs, with the load average.
-//   interp_long_lines_bench [sizes, default 100000,1000000,3000000] [runs, default 3]
+// of the runs, with the load average at the start and the end of each size.
+//   interp_long_lines_bench [sizes, default 100000,1000000,3000000] [runs, default 3] [shapes, default ew,ns,survey]
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -26,14 +28,17 @@ struct Survey {
     std::vector<long> lineStarts;
 };
 
-Survey longLines(long n)
+Survey longLines(long n, bool northSouth)
 {
     Survey s;
     const long perLine = n / 100;
     for (int l = 0; l < 100; ++l)
         for (long k = 0; k < perLine; ++k) {
             if (k == 0) s.lineStarts.push_back(long(s.x.size()));
-            s.x.push_back(float(k)), s.y.push_back(float(50 * l));
+            if (northSouth)
+                s.x.push_back(float(50 * l)), s.y.push_back(float(k));
+            else
+                s.x.push_back(float(k)), s.y.push_back(float(50 * l));
             s.v.push_back(float(kvbench::Field(double(k), 50.0 * l, double(perLine))));
         }
     s.z.assign(s.x.size(), 0.0f);
@@ -106,30 +111,51 @@ int main(int argc, char** argv)
         for (std::string s; std::getline(in, s, ',');) sizes.push_back(std::atol(s.c_str()));
     }
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
-    std::printf("%10s %14s %14s\n", "locations", "long lines s", "survey s");
-    double previous[2] = {0, 0};
+    struct Shape {
+        const char* name;
+        Survey (*make)(long);
+    };
+    const std::vector<Shape> all = {{"ew",
+                                     [](long n) {
+                                         return longLines(n, false);
+                                     }},
+                                    {"ns",
+                                     [](long n) {
+                                         return longLines(n, true);
+                                     }},
+                                    {"survey", survey}};
+    std::vector<Shape> shapes;
+    {
+        std::stringstream in(argc > 3 ? argv[3] : "ew,ns,survey");
+        for (std::string s; std::getline(in, s, ',');)
+            for (const Shape& sh : all)
+                if (s == sh.name) shapes.push_back(sh);
+    }
+    std::printf("shapes: ew = long lines east-west, ns = long lines north-south, survey = 200 lines\n");
+    std::vector<double> previous(shapes.size(), 0.0);
     long previousN = 0;
     for (long n : sizes) {
-        double t[2];
-        for (int shape = 0; shape < 2; ++shape) {
-            std::vector<double> times;
-            const Survey s = shape == 0 ? longLines(n) : survey(n);
-            const OutputGrid g = proposed(s);
-            if (shape == 0)
-                std::printf("%10ld   grid %d x %d", n, g.nU, g.nV);
-            else
-                std::printf(" and %d x %d\n", g.nU, g.nV);
-            for (int r = 0; r < runs; ++r) times.push_back(grid(s, g));
-            t[shape] = median(times);
-        }
-        double load[1] = {0};
+        double load[2] = {0, 0};
         getloadavg(load, 1);
-        std::printf("%10ld %14.3f %14.3f", n, t[0], t[1]);
-        if (previousN)
-            std::printf("   growth exponents %.2f %.2f", std::log(t[0] / previous[0]) / std::log(double(n) / previousN),
-                        std::log(t[1] / previous[1]) / std::log(double(n) / previousN));
-        std::printf("   load %.1f\n", load[0]);
-        previous[0] = t[0], previous[1] = t[1], previousN = n;
+        std::printf("%10ld locations, load %.1f\n", n, load[0]);
+        for (std::size_t k = 0; k < shapes.size(); ++k) {
+            const Survey s = shapes[k].make(n);
+            const OutputGrid g = proposed(s);
+            std::vector<double> times;
+            for (int r = 0; r < runs; ++r) times.push_back(grid(s, g));
+            const double t = median(times);
+            std::printf("  %-7s grid %5d x %5d  median %8.3f s  (", shapes[k].name, g.nU, g.nV, t);
+            for (std::size_t r = 0; r < times.size(); ++r) std::printf("%s%.3f", r ? " " : "", times[r]);
+            std::printf(")");
+            if (previousN)
+                std::printf("  growth exponent %.2f", std::log(t / previous[k]) / std::log(double(n) / previousN));
+            std::printf("\n");
+            std::fflush(stdout);
+            previous[k] = t;
+        }
+        getloadavg(load + 1, 1);
+        std::printf("%10s load at the end %.1f\n", "", load[1]);
+        previousN = n;
     }
     return 0;
 }

@@ -1,5 +1,10 @@
 // TILE4 construction: incremental insertion of points (walk to the nearest accepted point, then carve the new
 // tile out of its neighbours' tiles) and the build of a whole store.
+#include <algorithm>
+#include <new>
+#include <vector>
+
+#include "t4cycle.h"
 #include "tile4.h"
 
 namespace tile4 {
@@ -107,19 +112,12 @@ int Tile4Add(Store& s, float X, float Y, int& NEW, WalkHint* hint)
             m = ((m - 1) % NB + NB) % NB + 1;
             return s.heap(2 + m);
         };
-        auto sideBlock = [&](int m) {
-            const int code = side(m);
-            s.heap(A) = code;
-            s.heap(A + 1) = 3;
-            s.heap(A + 2) = side(m - 1);
-            s.heap(A + 3) = NEW;
-            s.heap(A + 4) = side(m + 1);
-            s.lcn(-code) = A;
-            A += 5;
-        };
-        sideBlock(1);
-        if (NB > 1) sideBlock(NB);
-        for (int m = 2; m <= NB - 1; ++m) sideBlock(m);
+        for (int m = 1; m <= NB; ++m) {
+            const int j = -side(m);
+            s.SIDES.InsertAfter(j, 0, side(m - 1));
+            s.SIDES.InsertAfter(j, 0, NEW);
+            s.SIDES.InsertAfter(j, 0, side(m + 1));
+        }
         s.LFREE = A;
         s.NSTART = NEW;
         if (hint) hint->Note(X, Y, NEW);
@@ -151,76 +149,81 @@ int Tile4Add(Store& s, float X, float Y, int& NEW, WalkHint* hint)
         if (C == 0) return kCheckNoFirstNeighbour;
         float QX, QY;
         Tile4Reference(s, C, X, Y, QX, QY);
-        int old = s.block(C);
-        const int n = s.heap(old + 1);
-        if (s.LFREE + n + 5 > S) {
-            Tile4Collect(s);
-            ++s.NGCOL;
-            if (s.LFREE + n + 5 > S) return kHeapFull;
-            old = s.block(C);
-        }
-        s.heap(old) = 0;
-        const int B = s.LFREE;
-        s.heap(B) = C;
-        s.heap(B + 2) = NEW;
-        s.LFREE = B + 3;
-
-        auto entry = [&](int idx) {
-            return s.heap(old + 1 + idx);
-        };  // idx 1..n
-        int p = 0;
-        for (int k = 1; k <= n; ++k)
-            if (entry(k) == PREV) {
-                p = k;
-                break;
+        if (C > 0) {
+            if (s.LFREE + 5 > S) {
+                Tile4Collect(s);
+                ++s.NGCOL;
+                if (s.LFREE + 5 > S) return kHeapFull;
             }
-        if (p == 0) return kCheckPrevMissing;
-        const int stopPos = TIE ? (p == 1 ? n : p - 1) : p;
-
-        choice = 0;
-        tie = false;
-        float cv = 0.0f;
-        int idx = p, stopIdx = 0;
-        bool tieStop = false;
-        for (int steps = 0;; ++steps) {
-            if (steps > 2 * n) return kCheckEndlessInsertScan;
-            idx = idx == n ? 1 : idx + 1;
-            const int e = entry(idx);
-            float V;
-            int sense;
-            if ((st = Tile4Bisect(s, X, Y, QX, QY, e, V, sense)) != kOk) return st;
-            if (choice == 0) {
-                if (sense == 1) choice = e, cv = V;
-                continue;
-            }
-            if (sense <= 0) {
-                stopIdx = idx;
-                break;
-            }
-            const float diff = cv - V;
-            if (diff > 0.0f) {
-                choice = e, cv = V;
-            } else if (diff == 0.0f) {
-                tie = true;
-                tieStop = true;
-                stopIdx = idx;
-                break;
+            int old = s.block(C);
+            const int n = s.heap(old + 1);
+            Crossing k;
+            if ((st = CrossTile<true>(s, HeapCycle{s, old}, PREV, TIE, X, Y, QX, QY, choice, tie, k)) != kOk) return st;
+            // C's new list: NEW, the next neighbour (unless it tied), then the entries from stopIdx to stopPos.
+            const int kept = (k.stopPos - k.stopIdx + n) % n + 1;
+            const int m = (k.tieStop ? 1 : 2) + kept;
+            if (m == n || m + 2 <= n) {
+                // It fits the old block: written over it, the rest of the block left as a dead one.
+                int local[64];
+                std::vector<int> wide;
+                int* list = local;
+                if (m > 64) {
+                    wide.resize(std::size_t(m));
+                    list = wide.data();
+                }
+                int w = 0;
+                list[w++] = NEW;
+                if (!k.tieStop) list[w++] = choice;
+                for (int e = k.stopIdx;; e = e == n ? 1 : e + 1) {
+                    list[w++] = s.heap(old + 1 + e);
+                    if (e == k.stopPos) break;
+                }
+                for (int i = 0; i < m; ++i) s.heap(old + 2 + i) = list[i];
+                s.heap(old + 1) = m;
+                if (m < n) {
+                    const int rest = old + 2 + m;
+                    s.heap(rest) = 0;
+                    s.heap(rest + 1) = n - m - 2;
+                    if (s.LDEAD != 0 && rest < s.LDEAD) s.LDEAD = rest;
+                }
             } else {
-                stopIdx = idx;
-                break;
+                if (s.LFREE + n + 5 > S) {
+                    Tile4Collect(s);
+                    ++s.NGCOL;
+                    if (s.LFREE + n + 5 > S) return kHeapFull;
+                    old = s.block(C);
+                }
+                s.heap(old) = 0;
+                if (s.LDEAD != 0 && old < s.LDEAD) s.LDEAD = old;
+                const int B = s.LFREE;
+                s.heap(B) = C;
+                s.heap(B + 1) = m;
+                s.heap(B + 2) = NEW;
+                s.LFREE = B + 3;
+                if (!k.tieStop) s.heap(s.LFREE++) = choice;
+                for (int e = k.stopIdx;; e = e == n ? 1 : e + 1) {
+                    s.heap(s.LFREE++) = s.heap(old + 1 + e);
+                    if (e == k.stopPos) break;
+                }
+                s.lpt(C) = B;
             }
+        } else {
+            // A side's list: the same new list (NEW, the next neighbour, then the entries kept), spliced in place.
+            if (s.LFREE + 5 > S) {
+                Tile4Collect(s);
+                ++s.NGCOL;
+                if (s.LFREE + 5 > S) return kHeapFull;
+            }
+            SideLists& L = s.SIDES;
+            const int side = -C;
+            Crossing k;
+            if ((st = CrossTile<true>(s, SideCycle{L, side}, PREV, TIE, X, Y, QX, QY, choice, tie, k)) != kOk)
+                return st;
+            L.RemoveBetween(side, k.stopPos, k.stopIdx);
+            const int e = L.InsertAfter(side, k.stopPos, NEW);
+            if (!k.tieStop) L.InsertAfter(side, e, choice);
+            L.SetFirst(side, e);
         }
-        if (!tieStop) s.heap(s.LFREE++) = choice;
-        for (int k = stopIdx, count = 0;; k = k == n ? 1 : k + 1) {
-            if (++count > n) return kCheckEndlessInsertScan;
-            s.heap(s.LFREE++) = entry(k);
-            if (k == stopPos) break;
-        }
-        s.heap(B + 1) = s.LFREE - B - 2;
-        if (C > 0)
-            s.lpt(C) = B;
-        else
-            s.lcn(-C) = B;
         s.heap(S) = C;
         --S;
         if (C == N0) break;
@@ -253,9 +256,9 @@ int Tile4Restart(const Store& s, float& XC, float& YC, int& NEAR)
     return st == kCoincident ? kOk : st;
 }
 
-int Tile4Build(Store& s, WalkHint* hint)
+namespace {
+int Build(Store& s, WalkHint* hint)
 {
-    if (s.NCN < 1 || s.NPT < 1 || s.LTOP < 1) return kCheckBuildArgs;
     int st = Tile4Window(s);
     if (st != kOk) return st;
     const bool follow = s.NSTART < 0;
@@ -293,6 +296,17 @@ int Tile4Build(Store& s, WalkHint* hint)
     }
     Tile4Collect(s);
     return W;
+}
+}  // namespace
+
+int Tile4Build(Store& s, WalkHint* hint)
+{
+    if (s.NCN < 1 || s.NPT < 1 || s.LTOP < 1) return kCheckBuildArgs;
+    try {
+        return Build(s, hint);
+    } catch (const std::bad_alloc&) {
+        return kAllocationFailed;  // the sides' lists could not grow
+    }
 }
 
 }  // namespace tile4

@@ -1,6 +1,7 @@
 // TILE4 store management: the window, the empty point set, point location and heap compaction.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "tile4.h"
 
@@ -174,6 +175,94 @@ int Tile4Window(Store& s)
     }
 }
 
+void SideLists::Reset(int sides)
+{
+    pool_.assign(1, Entry{});
+    free_.clear();
+    sides_.assign(std::size_t(sides) + 1, Side{});
+}
+
+int SideLists::Find(int side, int code) const
+{
+    const Side& c = sides_[std::size_t(side)];
+    const auto it = c.where.find(code);
+    if (it == c.where.end()) return 0;
+    if (it->second.count == 1) return it->second.entry;
+    for (int e = c.first, k = 0; k < c.size; e = Next(e), ++k)
+        if (Code(e) == code) return e;
+    return 0;
+}
+
+int SideLists::InsertAfter(int side, int e, int code)
+{
+    Side& c = sides_[std::size_t(side)];
+    int n;
+    if (!free_.empty()) {
+        n = free_.back();
+        free_.pop_back();
+    } else {
+        n = int(pool_.size());
+        pool_.emplace_back();
+    }
+    Entry& x = pool_[std::size_t(n)];
+    x.code = code;
+    if (c.size == 0) {
+        x.next = x.prev = n;
+        c.first = n;
+    } else {
+        const int after = e ? e : Prev(c.first);
+        x.prev = after;
+        x.next = Next(after);
+        pool_[std::size_t(x.next)].prev = n;
+        pool_[std::size_t(after)].next = n;
+    }
+    ++c.size;
+    Place& p = c.where[code];
+    if (p.count++ == 0) p.entry = n;
+    return n;
+}
+
+void SideLists::RemoveBetween(int side, int from, int to)
+{
+    Side& c = sides_[std::size_t(side)];
+    for (int e = Next(from); e != to;) {
+        const int next = Next(e);
+        const int code = Code(e);
+        pool_[std::size_t(Prev(e))].next = next;
+        pool_[std::size_t(next)].prev = Prev(e);
+        if (c.first == e) c.first = next;
+        --c.size;
+        free_.push_back(e);
+        const auto it = c.where.find(code);
+        if (--it->second.count == 0) {
+            c.where.erase(it);
+        } else if (it->second.entry == e) {
+            // A code listed twice (only degenerate windows do that): the index points at another of its entries.
+            for (int f = next;; f = Next(f))
+                if (Code(f) == code) {
+                    it->second.entry = f;
+                    break;
+                }
+        }
+        e = next;
+    }
+}
+
+std::vector<int> SideLists::List(int side) const
+{
+    std::vector<int> l;
+    const Side& c = sides_[std::size_t(side)];
+    for (int e = c.first, k = 0; k < c.size; e = Next(e), ++k) l.push_back(Code(e));
+    return l;
+}
+
+std::vector<int> Tile4List(const Store& s, int c)
+{
+    if (c < 0) return s.SIDES.List(-c);
+    const int a = s.lpt(c);
+    return std::vector<int>(&s.heap(a + 2), &s.heap(a + 2) + s.heap(a + 1));
+}
+
 void Tile4Clear(Store& s)
 {
     for (int i = 1; i <= s.NPT; ++i) s.lpt(i) = -(i + 1);
@@ -182,6 +271,8 @@ void Tile4Clear(Store& s)
     s.NACPT = 0;
     s.LFREE = s.LBASE;
     s.NGCOL = 0;
+    s.LDEAD = kNoneDead;
+    s.SIDES.Reset(s.NCN);
 }
 
 int Tile4Inside(const Store& s, float X, float Y, int& JNEAR, float& DMAX)
@@ -239,58 +330,26 @@ int Tile4Nearest(const Store& s, int start, float eps, float X, float Y, int& NE
     return DSQ <= limit ? kCoincident : kOk;
 }
 
-int Tile4Bisect(const Store& s, float X, float Y, float X0, float Y0, int K, float& V, int& SENSE)
-{
-    float D;
-    if (K < 0) {
-        const int j = -K;
-        const float a = s.cn(1, j), b = s.cn(2, j), c = s.cn(3, j);
-        const float dy = Y0 - Y, dx = X0 - X;
-        D = dy * a - dx * b;
-        const float sx = X0 + X, sy = Y0 + Y;
-        const float t1 = -sx * a;
-        const float t2 = t1 - sy * b;
-        V = t2 - 2.0f * c;
-    } else if (K > 0) {
-        const float xk = s.pt(1, K), yk = s.pt(2, K);
-        const float ex = xk - X, ey = yk - Y;
-        const float fx = X0 - X, fy = Y0 - Y;
-        D = ex * fy - ey * fx;
-        const float gx = xk - X0, gy = yk - Y0;
-        V = ex * gx + ey * gy;
-    } else {
-        return kCheckZeroCode;
-    }
-    if (D > 0.0f) {
-        SENSE = 1;
-    } else if (D < 0.0f) {
-        SENSE = -1;
-    } else {
-        SENSE = 0;
-        return kOk;
-    }
-    V = V / D;
-    return kOk;
-}
-
 void Tile4Collect(Store& s)
 {
     if (s.LFREE == s.LBASE) return;
-    int to = s.LBASE;
-    int from = s.LBASE;
+    // Blocks below the first one freed are all live: they would stay where they are.
+    const int first = s.LDEAD >= s.LBASE ? s.LDEAD : s.LBASE;
+    s.LDEAD = kNoneDead;
+    if (first >= s.LFREE) return;
+    int to = first;
+    int from = first;
     while (from < s.LFREE) {
-        const int owner = s.heap(from);
-        const int span = s.heap(from + 1) + 2;
-        if (owner != 0) {
-            if (to != from)
-                for (int k = 0; k < span; ++k) s.heap(to + k) = s.heap(from + k);
-            if (owner > 0)
-                s.lpt(owner) = to;
-            else
-                s.lcn(-owner) = to;
-            to += span;
+        if (s.heap(from) == 0) {
+            from += s.heap(from + 1) + 2;
+            continue;
         }
-        from += span;
+        // A run of live blocks moves down as one.
+        const int run = from;
+        for (; from < s.LFREE && s.heap(from) != 0; from += s.heap(from + 1) + 2)
+            s.lpt(s.heap(from)) = to + (from - run);
+        if (to != run) std::memmove(&s.heap(to), &s.heap(run), std::size_t(from - run) * sizeof(int));
+        to += from - run;
     }
     s.LFREE = to;
 }

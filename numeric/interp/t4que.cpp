@@ -1,4 +1,5 @@
 // TILE4 queries: the natural neighbours that a point would have if it were inserted.
+#include "t4cycle.h"
 #include "tile4.h"
 
 namespace tile4 {
@@ -55,36 +56,10 @@ int Tile4Probe(Store& s, int start, float X, float Y, int& NEAR, ProbeSpace* spa
         if (C == 0) return kCheckProbeNoChoice;
         float QX, QY;
         Tile4Reference(s, C, X, Y, QX, QY);
-        const int A = s.block(C);
-        const int n = s.heap(A + 1);
-        int p = 0;
-        for (int k = 1; k <= n; ++k)
-            if (s.heap(A + 1 + k) == PREV) {
-                p = k;
-                break;
-            }
-        if (p == 0) return kCheckProbePrevMissing;
-
-        choice = 0;
-        float cv = 0.0f;
-        int idx = p;
-        for (int steps = 0;; ++steps) {
-            if (steps > 2 * n) return kCheckEndlessProbeScan;
-            idx = idx == n ? 1 : idx + 1;
-            const int e = s.heap(A + 1 + idx);
-            float V;
-            int sense;
-            if ((st = Tile4Bisect(s, X, Y, QX, QY, e, V, sense)) != kOk) return st;
-            if (choice == 0) {
-                if (sense == 1) choice = e, cv = V;
-                continue;
-            }
-            if (sense <= 0) break;
-            if (V < cv)
-                choice = e, cv = V;
-            else
-                break;
-        }
+        Crossing k;  // a probe changes no list: only the next neighbour is wanted
+        st = C > 0 ? CrossTile<false>(s, HeapCycle{s, s.block(C)}, PREV, false, X, Y, QX, QY, choice, tie, k)
+                   : CrossTile<false>(s, SideCycle{s.SIDES, -C}, PREV, false, X, Y, QX, QY, choice, tie, k);
+        if (st != kOk) return st;
         cell(S) = C;
         --S;
         if (C == N0) break;

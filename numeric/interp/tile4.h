@@ -4,8 +4,10 @@
 // (the accessors below take 1-based indices).
 //
 // Neighbour codes: k > 0 is point k, k < 0 is window side (constraint) -k, 0 is never a neighbour.
-// A contiguity block at heap address A: HEAP(A) = owner (I, -J, or 0 when dead), HEAP(A+1) = n, then n codes.
+// A point's contiguity block at heap address A: HEAP(A) = owner (I, or 0 when dead), HEAP(A+1) = n, then n codes.
+// The sides' lists are kept apart (SideLists).
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 namespace tile4 {
@@ -23,7 +25,7 @@ enum : int {
     kBadStart = 8,
     kNotAccepted = 9,
     kTooManyNeighbours = 10,
-    kAllocationFailed = 11,  // the driver could not allocate its work arrays
+    kAllocationFailed = 11,  // the driver could not allocate its work arrays, or the build its sides' lists
     kGridTooSmall = 12,  // fewer than two nodes along an axis: no cell size
     // Internal consistency checks: valid input never produces them.
     kCheckWalkLength = 706,
@@ -45,11 +47,52 @@ enum : int {
     kCheckGradientCount = 770,
 };
 
+// The contiguity lists of the window's sides. A side borders every tile that reaches it (a whole survey line that
+// runs along the window's edge), so its list can be as long as a line. Each is kept as a linked cycle with an index
+// from code to entry: finding an entry, stepping on and replacing a run of entries cost only the entries touched,
+// where a list on the heap is searched and copied whole at every change. The cycle's order and first entry are
+// those the list would have on the heap. Entries are numbered from 1; 0 is no entry.
+class SideLists {
+public:
+    void Reset(int sides);
+    int Size(int side) const { return sides_[std::size_t(side)].size; }
+    int First(int side) const { return sides_[std::size_t(side)].first; }
+    int Next(int e) const { return pool_[std::size_t(e)].next; }
+    int Prev(int e) const { return pool_[std::size_t(e)].prev; }
+    int Code(int e) const { return pool_[std::size_t(e)].code; }
+    // The entry of code, the first one from the first entry on when it occurs more than once; 0 when absent.
+    int Find(int side, int code) const;
+    // A new entry for code after entry e (at the end of the cycle when e is 0); the first entry of an empty cycle.
+    int InsertAfter(int side, int e, int code);
+    // Removes the entries after entry `from` up to, not including, entry `to`.
+    void RemoveBetween(int side, int from, int to);
+    void SetFirst(int side, int e) { sides_[std::size_t(side)].first = e; }
+    std::vector<int> List(int side) const;
+
+private:
+    struct Entry {
+        int code = 0, next = 0, prev = 0;
+    };
+    struct Place {
+        int entry = 0, count = 0;
+    };
+    struct Side {
+        int first = 0, size = 0;
+        std::unordered_map<int, Place> where;
+    };
+    std::vector<Entry> pool_;
+    std::vector<int> free_;
+    std::vector<Side> sides_;
+};
+
+// Store::LDEAD when no block was freed since the last compaction.
+constexpr int kNoneDead = 0x7fffffff;
+
 // The store: the window constraints, the points and the heap of contiguity blocks.
 struct Store {
     float* CN = nullptr;  // 3 x NCN: CN(1,J) x + CN(2,J) y + CN(3,J) <= 0
     int NCN = 0;
-    int* LCN = nullptr;  // NCN: block address of a boundary side, <= 0 for a redundant constraint
+    int* LCN = nullptr;  // NCN: > 0 for a boundary side (its list is in SIDES), <= 0 for a redundant constraint
     float* PT = nullptr;  // 2 x NPT
     int NPT = 0;
     int* LPT = nullptr;  // NPT: block address of an accepted point, -(next free location) otherwise
@@ -63,14 +106,18 @@ struct Store {
     float EPSW = 0.0f;
     float EPS = 0.0f;
     int NGCOL = 0;
+    // The lowest address of a block freed since the last compaction (blocks below it are live and stay in place);
+    // 0 when not known, which makes the compaction look from LBASE.
+    int LDEAD = 0;
+    SideLists SIDES;
 
     float& cn(int k, int j) const { return CN[(j - 1) * 3 + (k - 1)]; }
     float& pt(int k, int i) const { return PT[(i - 1) * 2 + (k - 1)]; }
     int& heap(int a) const { return HEAP[a - 1]; }
     int& lpt(int i) const { return LPT[i - 1]; }
     int& lcn(int j) const { return LCN[j - 1]; }
-    // Block address of the owner of neighbour code c.
-    int block(int c) const { return c > 0 ? lpt(c) : lcn(-c); }
+    // Block address of accepted point c.
+    int block(int c) const { return lpt(c); }
     int nb() const { return heap(2); }
 };
 
@@ -95,7 +142,6 @@ int Tile4Window(Store& s);
 void Tile4Clear(Store& s);
 int Tile4Inside(const Store& s, float X, float Y, int& JNEAR, float& DMAX);
 int Tile4Nearest(const Store& s, int start, float eps, float X, float Y, int& NEAR, float& DSQ);
-int Tile4Bisect(const Store& s, float X, float Y, float X0, float Y0, int K, float& V, int& SENSE);
 int Tile4Add(Store& s, float X, float Y, int& NEW, WalkHint* hint = nullptr);
 // The reference point of neighbour C for a new point (X, Y): point C, or the mirror image of (X, Y) in side -C.
 void Tile4Reference(const Store& s, int C, float X, float Y, float& QX, float& QY);
@@ -104,6 +150,8 @@ void Tile4Reference(const Store& s, int C, float X, float Y, float& QX, float& Q
 int Tile4FirstNeighbour(const Store& s, float X, float Y, int N0, int& choice, bool& tie);
 int Tile4Restart(const Store& s, float& XC, float& YC, int& NEAR);
 void Tile4Collect(Store& s);
+// The contiguity list of neighbour code c (an accepted point or a boundary side), from its first entry.
+std::vector<int> Tile4List(const Store& s, int c);
 int Tile4Build(Store& s, WalkHint* hint = nullptr);
 
 // Where a probe writes its result and stack. By default it uses the store's free space (HEAP from LFREE on, and may
@@ -183,5 +231,42 @@ int Tile4Grid(float* PT, const float* VAL, int N, float* GRAD, int MODE, float X
 // The number of threads the grid loops use: KV_NUMERIC_THREADS when set (1 = the calling thread only), otherwise
 // one per processor this process may run on.
 int WorkerThreads();
+
+// The bisector test of the walks: for neighbour K (a point, or a side through the mirror image of (X, Y)) and the
+// reference point (X0, Y0), V the crossing value the walks compare and SENSE its orientation (0: parallel, V left
+// unset). Inline, since the insertion and probe walks call it at every step.
+inline int Tile4Bisect(const Store& s, float X, float Y, float X0, float Y0, int K, float& V, int& SENSE)
+{
+    float D;
+    if (K < 0) {
+        const int j = -K;
+        const float a = s.cn(1, j), b = s.cn(2, j), c = s.cn(3, j);
+        const float dy = Y0 - Y, dx = X0 - X;
+        D = dy * a - dx * b;
+        const float sx = X0 + X, sy = Y0 + Y;
+        const float t1 = -sx * a;
+        const float t2 = t1 - sy * b;
+        V = t2 - 2.0f * c;
+    } else if (K > 0) {
+        const float xk = s.pt(1, K), yk = s.pt(2, K);
+        const float ex = xk - X, ey = yk - Y;
+        const float fx = X0 - X, fy = Y0 - Y;
+        D = ex * fy - ey * fx;
+        const float gx = xk - X0, gy = yk - Y0;
+        V = ex * gx + ey * gy;
+    } else {
+        return kCheckZeroCode;
+    }
+    if (D > 0.0f) {
+        SENSE = 1;
+    } else if (D < 0.0f) {
+        SENSE = -1;
+    } else {
+        SENSE = 0;
+        return kOk;
+    }
+    V = V / D;
+    return kOk;
+}
 
 }  // namespace tile4

@@ -744,6 +744,17 @@ void CDocTemplate::InitialUpdateFrame(CFrameWnd* frame, CDocument* doc, BOOL mak
 
 CDocument* CMultiDocTemplate::OpenDocumentFile(const std::string& path, BOOL makeVisible)
 {
+    return open(path, {}, makeVisible);
+}
+
+CDocument* CMultiDocTemplate::OpenNewDocument(const std::function<void(CDocument&)>& prepare, BOOL makeVisible)
+{
+    return open({}, prepare, makeVisible);
+}
+
+CDocument* CMultiDocTemplate::open(const std::string& path, const std::function<void(CDocument&)>& prepare,
+                                   BOOL makeVisible)
+{
     CDocument* doc = CreateNewDocument();
     if (!doc) return nullptr;
     CFrameWnd* frame = CreateNewFrame(doc, nullptr);
@@ -752,6 +763,7 @@ CDocument* CMultiDocTemplate::OpenDocumentFile(const std::string& path, BOOL mak
         delete doc;
         return nullptr;
     }
+    if (prepare) prepare(*doc);
     const bool ok = path.empty() ? doc->OnNewDocument() : doc->OnOpenDocument(path);
     if (!ok) {
         frame->DestroyWindow();  // the document goes with its last view

@@ -1,7 +1,9 @@
 // The exported entry points of ScatterFit: gridding through the front end, the status channel, cleaning.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <random>
 #include <string>
@@ -310,4 +312,60 @@ TEST(ScatterFitClean, MergesAndDrops)
     EXPECT_EQ(c.result, -1);
     EXPECT_EQ(c.count, -1);
     EXPECT_EQ(Clean({}, {}, {}, {}).result, -1);
+}
+
+namespace {
+std::uint64_t Fingerprint(const std::vector<float>& f)
+{
+    std::uint64_t h = 1469598103934665603ULL;
+    const auto* p = reinterpret_cast<const unsigned char*>(f.data());
+    for (std::size_t k = 0; k < f.size() * sizeof(float); ++k) h = (h ^ p[k]) * 1099511628211ULL;
+    return h;
+}
+}  // namespace
+
+// Natural-neighbour grids through the cleaning entry point are fixed to the bit: long north-south lines at survey
+// coordinates (every line inserted after the one before), and a scattered survey on a turned grid, both with
+// repeated stations (merged into their mean) and blank or NaN values (left out). The fingerprints are those of the
+// long-standing implementation.
+TEST(ScatterFitGrid, NaturalNeighbourGridsKeepEveryBit)
+{
+    struct Case {
+        const char* name;
+        std::vector<float> x, y, v;
+        OutputGrid g;
+        std::uint64_t grid;
+    };
+    std::mt19937 rng(12);
+    std::uniform_real_distribution<float> d(0.0f, 600.0f);
+    Case lines{"north-south lines", {}, {}, {}, {-130, 130, -300, 300, 500130, 7200300, 0.0f, 53, 121}, {}};
+    for (int l = 0; l < 6; ++l)
+        for (int k = 0; k < 600; ++k) {
+            lines.x.push_back(500000.0f + 52.0f * l), lines.y.push_back(7200000.0f + float(k));
+            lines.v.push_back(std::sin(0.01f * k) * 30.0f + 3.0f * l);
+        }
+    Case scatter{"scattered survey", {}, {}, {}, {-250, 250, -250, 250, 300, 300, 30.0f, 41, 41}, {}};
+    for (int k = 0; k < 2500; ++k) {
+        scatter.x.push_back(d(rng)), scatter.y.push_back(d(rng));
+        scatter.v.push_back(std::cos(0.02f * scatter.x.back()) * 10.0f + 0.01f * scatter.y.back());
+    }
+    for (Case* c : {&lines, &scatter}) {
+        // Repeated stations with other values, and stations whose values are blank or not numbers.
+        for (std::size_t k = 7; k < c->x.size(); k += 97) {
+            c->x.push_back(c->x[k]), c->y.push_back(c->y[k]), c->v.push_back(c->v[k] + 1.5f);
+            c->v[k + 3] = k % 2 ? 1e30f : std::nanf("");
+        }
+    }
+    lines.grid = 0xf1db9626dafa0560ULL, scatter.grid = 0xbf69c6279663cbabULL;
+    for (Case* c : {&lines, &scatter}) {
+        std::vector<float> z(c->x.size(), 0.0f), out(std::size_t(c->g.nU) * std::size_t(c->g.nV), 1e30f);
+        float level = 0.0f;
+        int status = -1;
+        Interp_2D_3D_no_grad_remove(int(c->x.size()), c->x.data(), c->y.data(), z.data(), c->v.data(), 1, &c->g, &level,
+                                    out.data(), &status, nullptr);
+        EXPECT_EQ(status, 0) << c->name;
+        EXPECT_EQ(std::count_if(out.begin(), out.end(), [](float f) { return std::fabs(f) < 1e3f; }), long(out.size()))
+            << c->name;
+        EXPECT_EQ(Fingerprint(out), c->grid) << c->name << ": 0x" << std::hex << Fingerprint(out);
+    }
 }

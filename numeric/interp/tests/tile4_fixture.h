@@ -39,11 +39,7 @@ struct OwnedStore {
         s.EPS = eps;
     }
     int Build(tile4::WalkHint* hint = nullptr) { return tile4::Tile4Build(s, hint); }
-    std::vector<int> List(int code) const
-    {
-        const int a = s.block(code);
-        return std::vector<int>(&s.heap(a + 2), &s.heap(a + 2) + s.heap(a + 1));
-    }
+    std::vector<int> List(int code) const { return tile4::Tile4List(s, code); }
     int boxStatus = 0;
 };
 
@@ -61,35 +57,38 @@ inline bool SameCycle(const std::vector<int>& a, const std::vector<int>& b)
     return Canonical(a) == Canonical(b);
 }
 
-// Every accepted point and every boundary side has one live block, at its LPT/LCN address; relations are symmetric;
-// no list holds a code twice or a zero.
+// Every accepted point has one live block, at its LPT address; every boundary side has a list; relations are
+// symmetric; no list holds a code twice or a zero.
 inline ::testing::AssertionResult StoreIsSound(const tile4::Store& s)
 {
-    std::map<int, int> live;  // owner -> address
+    std::map<int, std::vector<int>> live;  // owner -> list
+    std::map<int, int> at;  // point -> block address
     for (int a = s.LBASE; a < s.LFREE; a += s.heap(a + 1) + 2) {
         const int owner = s.heap(a);
         if (owner == 0) continue;
-        if (live.count(owner)) return ::testing::AssertionFailure() << "two live blocks for " << owner;
-        live[owner] = a;
+        if (owner < 0 || live.count(owner)) return ::testing::AssertionFailure() << "bad live block for " << owner;
+        live[owner] = std::vector<int>(&s.heap(a + 2), &s.heap(a + 2) + s.heap(a + 1));
+        at[owner] = a;
     }
     int accepted = 0;
     for (int i = 1; i <= s.NPT; ++i) {
         if (s.lpt(i) <= 0) continue;
         ++accepted;
-        if (!live.count(i) || live[i] != s.lpt(i)) return ::testing::AssertionFailure() << "point " << i;
+        if (!at.count(i) || at[i] != s.lpt(i)) return ::testing::AssertionFailure() << "point " << i;
     }
     if (accepted != s.NACPT) return ::testing::AssertionFailure() << "NACPT " << s.NACPT << " vs " << accepted;
-    for (const auto& [owner, a] : live) {
+    if (accepted > 0)
+        for (int j = 1; j <= s.NCN; ++j)
+            if (s.lcn(j) > 0) live[-j] = tile4::Tile4List(s, -j);
+    for (const auto& [owner, list] : live) {
         std::set<int> seen;
-        for (int k = 0; k < s.heap(a + 1); ++k) {
-            const int c = s.heap(a + 2 + k);
+        for (const int c : list) {
             if (c == 0 || !seen.insert(c).second)
                 return ::testing::AssertionFailure() << "list of " << owner << " holds " << c << " badly";
             if (!live.count(c)) return ::testing::AssertionFailure() << owner << " lists dead " << c;
-            const int b = live[c];
-            bool back = false;
-            for (int m = 0; m < s.heap(b + 1); ++m) back = back || s.heap(b + 2 + m) == owner;
-            if (!back) return ::testing::AssertionFailure() << c << " does not list " << owner;
+            const std::vector<int>& back = live[c];
+            if (std::find(back.begin(), back.end(), owner) == back.end())
+                return ::testing::AssertionFailure() << c << " does not list " << owner;
         }
     }
     return ::testing::AssertionSuccess();

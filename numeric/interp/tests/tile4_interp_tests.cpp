@@ -1,7 +1,9 @@
 // Natural-neighbour coordinates and interpolants at a point, gradient estimates, the grid loop and the grid driver.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <random>
 
@@ -354,4 +356,92 @@ TEST(Tile4GridLoop, ParallelColumnsGiveTheSingleThreadResult)
     EXPECT_EQ(0, std::memcmp(variedOne.z.data(), variedMany.z.data(), variedOne.z.size() * sizeof(float)));
     EXPECT_EQ(0, std::memcmp(variedOne.zy.data(), variedMany.zy.data(), variedOne.zy.size() * sizeof(float)));
     EXPECT_EQ(variedMany.z.back(), float(variedMany.z.size() - 1));
+}
+
+namespace {
+// FNV-1a over the bytes of a float array: a fingerprint of every bit of a grid.
+std::uint64_t Fingerprint(const void* data, std::size_t bytes, std::uint64_t h = 1469598103934665603ULL)
+{
+    const auto* p = static_cast<const unsigned char*>(data);
+    for (std::size_t k = 0; k < bytes; ++k) h = (h ^ p[k]) * 1099511628211ULL;
+    return h;
+}
+
+// Long straight lines of stations 1 apart, `gap` apart, along y (north-south) or x: the points of a line are
+// inserted one after the other, so that each new tile borders most of the line before and the window's sides.
+std::vector<float> StraightLines(int lines, int stations, float gap, bool northSouth)
+{
+    std::vector<float> xy;
+    for (int l = 0; l < lines; ++l)
+        for (int k = 0; k < stations; ++k) {
+            const float across = gap * float(l), along = float(k);
+            xy.push_back(northSouth ? across : along), xy.push_back(northSouth ? along : across);
+        }
+    return xy;
+}
+
+float Field(float x, float y)
+{
+    return std::sin(0.013f * x) * 40.0f + std::cos(0.021f * y) * 25.0f + 0.002f * x * y;
+}
+}  // namespace
+
+// The tessellation and the gridded values are fixed to the bit: long lines both ways, a scattered set, with the
+// data gradients estimated or not, on one thread and several. The fingerprints are those of the long-standing
+// implementation; any change in a list's order or start, or in the order of a float sum, changes them.
+TEST(Tile4Grid, LongLinesAndScatteredDataKeepEveryBit)
+{
+    struct Case {
+        const char* name;
+        std::vector<float> xy;
+        int mode, threads;
+        std::uint64_t lists, grid;
+    };
+    auto scattered = RandomPoints(3000, 0, 400, 41);
+    std::vector<Case> cases = {
+        {"north-south lines", StraightLines(6, 500, 40.0f, true), 0, 1, 0xebdeb77f3da4960bULL, 0xfbc869a060caf825ULL},
+        {"north-south lines, gradients", StraightLines(6, 500, 40.0f, true), 1, 4, 0xebdeb77f3da4960bULL,
+         0x6fd86e01c04645d9ULL},
+        {"east-west lines", StraightLines(6, 500, 40.0f, false), 0, 3, 0x194a603c1a433737ULL, 0x11bf229e282940c8ULL},
+        {"scattered", scattered, 1, 1, 0xc1ea4ddc87b5fc49ULL, 0x47ec71115dbfde83ULL},
+        {"scattered, threads", scattered, 0, 4, 0xc1ea4ddc87b5fc49ULL, 0x18f1ac3104795e7dULL},
+    };
+    for (Case& c : cases) {
+        const int n = int(c.xy.size() / 2);
+        float xmin = 1e30f, xmax = -1e30f, ymin = 1e30f, ymax = -1e30f;
+        for (int i = 0; i < n; ++i) {
+            xmin = std::min(xmin, c.xy[2 * i]), xmax = std::max(xmax, c.xy[2 * i]);
+            ymin = std::min(ymin, c.xy[2 * i + 1]), ymax = std::max(ymax, c.xy[2 * i + 1]);
+        }
+        // The driver's window: the data's box widened, and a grid of cells over the data.
+        const float wx0 = xmin - 7.5f, wx1 = xmax * 1.01f + 3.0f, wy0 = ymin - 7.5f, wy1 = ymax * 1.01f + 3.0f;
+        const int nu = 57, nv = 73;
+        std::vector<float> val(static_cast<std::size_t>(n)), grad(2 * static_cast<std::size_t>(n));
+        std::vector<float> z(static_cast<std::size_t>(nu * nv), 1e30f);
+        for (int i = 0; i < n; ++i) val[std::size_t(i)] = Field(c.xy[2 * i], c.xy[2 * i + 1]);
+        const int st = Tile4Grid(c.xy.data(), val.data(), n, grad.data(), c.mode, wx0, wx1, wy0, wy1, xmin - 5.0f,
+                                 xmax + 2.5f, ymin - 5.0f, ymax + 2.5f, nu, nv, z.data(), nullptr, nullptr, c.threads);
+        EXPECT_EQ(st, kOk) << c.name;
+        EXPECT_EQ(std::count_if(z.begin(), z.end(), [](float f) { return std::fabs(f) < 1e3f; }), long(z.size()))
+            << c.name;
+        std::uint64_t g = Fingerprint(z.data(), z.size() * sizeof(float));
+        if (c.mode == 1) g = Fingerprint(grad.data(), grad.size() * sizeof(float), g);
+
+        // Every list as the build leaves it, in its own order from its own first entry.
+        WalkHint hint;
+        hint.Setup(wx0, wx1, wy0, wy1, n);
+        OwnedStore o(wx0, wx1, wy0, wy1, c.xy, 10 * n);
+        ASSERT_EQ(o.Build(&hint), kOk) << c.name;
+        EXPECT_TRUE(t4test::StoreIsSound(o.s)) << c.name;
+        std::uint64_t l = Fingerprint(nullptr, 0);
+        for (int code = -4; code <= n; ++code) {
+            if (code == 0) continue;
+            const std::vector<int> list = o.List(code);
+            const int count = int(list.size());
+            l = Fingerprint(&count, sizeof count, l);
+            l = Fingerprint(list.data(), list.size() * sizeof(int), l);
+        }
+        EXPECT_EQ(l, c.lists) << c.name << ": lists 0x" << std::hex << l;
+        EXPECT_EQ(g, c.grid) << c.name << ": grid 0x" << std::hex << g;
+    }
 }

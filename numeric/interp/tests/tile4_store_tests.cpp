@@ -185,8 +185,11 @@ TEST(Tile4Build, SmallHeapOverflowsCleanly)
 {
     std::vector<float> xy;
     for (int k = 0; k < 10; ++k) xy.push_back(1.0f + k * 0.7f), xy.push_back(1.0f + (k * 37 % 10) * 0.8f);
-    OwnedStore o(0, 10, 0, 10, xy, 10 * 10);
+    // Room for the first points' lists but not for all: the build stops part way with the status.
+    OwnedStore o(0, 10, 0, 10, xy, 6 * 10);
     EXPECT_EQ(o.Build(), kHeapFull);
+    EXPECT_GT(o.s.NACPT, 1);
+    EXPECT_LT(o.s.NACPT, 10);
 }
 
 TEST(Tile4Build, OverflowingArithmeticEndsWithAStatus)
@@ -284,4 +287,63 @@ TEST(Tile4Probe, ProbeThenAddGiveTheSameList)
     EXPECT_EQ(added, 201);
     EXPECT_EQ(o.List(201), probed);
     EXPECT_TRUE(StoreIsSound(o.s));
+}
+
+// A side of the window borders every tile of a line that runs along it. Inserting a line after the one before
+// rewrites the side's list at every point; that must cost the entries it changes, not the list's length: the heap's
+// compactions (which run when the rewritten lists fill it) stay as few for long lines as for short ones.
+TEST(Tile4Build, LongLinesAlongTheWindowFillTheHeapNoFasterThanShortOnes)
+{
+    auto compactions = [](int stations) {
+        std::vector<float> xy;
+        for (int l = 0; l < 4; ++l)
+            for (int k = 0; k < stations; ++k) xy.push_back(4.0f * l), xy.push_back(float(k));
+        const int n = int(xy.size() / 2);
+        OwnedStore o(-2, 14, -2, float(stations) + 1, xy, 10 * n);
+        EXPECT_EQ(o.Build(), kOk);
+        EXPECT_EQ(o.s.NACPT, n);
+        return o.s.NGCOL;
+    };
+    const int shortLines = compactions(500), longLines = compactions(4000);
+    EXPECT_LE(longLines, 2 * shortLines + 2) << shortLines << " " << longLines;
+}
+
+// The sides' lists: a cycle with an index from code to entry.
+TEST(Tile4SideLists, FindStepSpliceAndCodesListedTwice)
+{
+    SideLists l;
+    l.Reset(2);
+    for (int c : {5, 7, -2, 9}) l.InsertAfter(1, 0, c);
+    EXPECT_EQ(l.List(1), (std::vector<int>{5, 7, -2, 9}));
+    const int seven = l.Find(1, 7);
+    ASSERT_NE(seven, 0);
+    EXPECT_EQ(l.Code(l.Next(seven)), -2);
+    EXPECT_EQ(l.Code(l.Prev(l.First(1))), 9);
+    EXPECT_EQ(l.Find(1, 4), 0);
+    EXPECT_EQ(l.Find(2, 7), 0);
+
+    // A new entry after 7 made the first: the cycle reads from it.
+    const int eleven = l.InsertAfter(1, seven, 11);
+    l.SetFirst(1, eleven);
+    EXPECT_EQ(l.List(1), (std::vector<int>{11, -2, 9, 5, 7}));
+    // Removing the entries after 9 up to 11 (5 and 7), and all but one.
+    l.RemoveBetween(1, l.Find(1, 9), eleven);
+    EXPECT_EQ(l.List(1), (std::vector<int>{11, -2, 9}));
+    EXPECT_EQ(l.Find(1, 5), 0);
+    l.RemoveBetween(1, eleven, eleven);
+    EXPECT_EQ(l.List(1), (std::vector<int>{11}));
+    EXPECT_EQ(l.Size(1), 1);
+
+    // A code listed twice is found where the cycle meets it first, and still after one of its entries goes.
+    for (int c : {3, 8, 3}) l.InsertAfter(1, 0, c);
+    EXPECT_EQ(l.List(1), (std::vector<int>{11, 3, 8, 3}));
+    const int first3 = l.Find(1, 3);
+    EXPECT_EQ(l.Code(l.Next(first3)), 8);
+    l.RemoveBetween(1, eleven, l.Next(first3));
+    EXPECT_EQ(l.List(1), (std::vector<int>{11, 8, 3}));
+    const int last3 = l.Find(1, 3);
+    ASSERT_NE(last3, 0);
+    EXPECT_EQ(l.Code(l.Prev(last3)), 8);
+    l.SetFirst(1, last3);
+    EXPECT_EQ(l.List(1), (std::vector<int>{3, 11, 8}));
 }

@@ -56,6 +56,13 @@ public:
         g_log.push_back("open " + KVFileNameOf(path));
         return path.find("bad") == std::string::npos;
     }
+    // A new document started on what its opener handed it (survey), refused without one.
+    BOOL OnNewDocument() override
+    {
+        g_log.push_back("new on " + (survey.empty() ? std::string("nothing") : survey));
+        return !survey.empty() && CDocument::OnNewDocument();
+    }
+    std::string survey;
     void OnB() { g_log.push_back("doc B"); }
     void OnA() { g_log.push_back("doc A"); }
 };
@@ -238,6 +245,35 @@ TEST(Frames, TemplatesMakeDocumentsFramesAndViewsAndCommandsRouteThroughThem)
     EXPECT_EQ(SurveyDoc::alive, 1);
     EXPECT_EQ(p.main->Children().size(), 1u);
     EXPECT_EQ(p.main->GetActiveDocument(), b);
+}
+
+TEST(Frames, ANewDocumentIsHandedWhatItIsOpenedOnBeforeItStartsAndARefusalLeavesNoFrame)
+{
+    Program p;
+    for (const char* survey : {"a.kvt", ""}) {
+        SCOPED_TRACE(survey);
+        g_log.clear();
+        std::size_t viewsWhenPrepared = 0;
+        CDocument* doc = p.docs->OpenNewDocument([&](CDocument& made) {
+            viewsWhenPrepared = made.Views().size();
+            g_log.push_back("prepared");
+            dynamic_cast<SurveyDoc&>(made).survey = survey;
+        });
+        // Its frame and view are made first, then it is handed what it starts on, then it starts.
+        EXPECT_EQ(viewsWhenPrepared, 1u);
+        EXPECT_EQ(g_log,
+                  (std::vector<std::string>{"prepared", std::string("new on ") + (*survey ? survey : "nothing")}));
+        KVPumpMessages();
+        if (*survey) {
+            ASSERT_NE(doc, nullptr);
+            EXPECT_EQ(p.docs->Documents().size(), 1u);
+            EXPECT_EQ(p.main->Children().size(), 1u);
+        } else {
+            EXPECT_EQ(doc, nullptr);
+            EXPECT_EQ(p.docs->Documents().size(), 1u) << "the refused one is gone, the first stays";
+            EXPECT_EQ(p.main->Children().size(), 1u);
+        }
+    }
 }
 
 TEST(Frames, ClassRegistrationsEndWithTheirObjects)

@@ -121,18 +121,18 @@ BOOL CAxesPage::OnInitDialog()
     CToolsPage::OnInitDialog();
     if (!m_pView || !m_pDoc) return TRUE;
     CKVGridView* v = m_pView;
-    m_bTop = v->m_bLabelsTop;
-    m_bBottom = v->m_bLabelsBottom;
-    m_bLeft = v->m_bLabelsLeft;
-    m_bRight = v->m_bLabelsRight;
-    m_clrX = v->m_clrAxes[2];
-    m_clrY = v->m_clrAxes[3];
-    m_bXOutside = v->m_bXLabelsOutside;
-    m_bYOutside = v->m_bYLabelsOutside;
-    m_bXVertical = v->m_bXLabelsVertical;
-    m_bYVertical = v->m_bYLabelsVertical;
-    m_nXSubTicks = v->m_nXSubTicks - 1;
-    m_nYSubTicks = v->m_nYSubTicks - 1;
+    m_bTop = v->m_axes.labelsTop;
+    m_bBottom = v->m_axes.labelsBottom;
+    m_bLeft = v->m_axes.labelsLeft;
+    m_bRight = v->m_axes.labelsRight;
+    m_clrX = v->m_axes.colour[2];
+    m_clrY = v->m_axes.colour[3];
+    m_bXOutside = v->m_axes.xLabelsOutside;
+    m_bYOutside = v->m_axes.yLabelsOutside;
+    m_bXVertical = v->m_axes.xLabelsVertical;
+    m_bYVertical = v->m_axes.yLabelsVertical;
+    m_nXSubTicks = v->m_axes.xSubTicks - 1;
+    m_nYSubTicks = v->m_axes.ySubTicks - 1;
     RefreshFromView();
     m_nXDigits = digitsFor(m_pDoc->m_dXTickStep);
     m_nYDigits = digitsFor(m_pDoc->m_dYTickStep);
@@ -147,12 +147,12 @@ void CAxesPage::RefreshFromView()
 {
     if (!m_pView || !m_pDoc) return;
     CKVGridView* v = m_pView;
-    m_bXMajor = v->m_bXMajorLines;
-    m_bXMinor = v->m_bXMinorLines;
-    m_bYMajor = v->m_bYMajorLines;
-    m_bYMinor = v->m_bYMinorLines;
-    m_nXDigits = v->m_nXDigits;
-    m_nYDigits = v->m_nYDigits;
+    m_bXMajor = v->m_axes.xMajorLines;
+    m_bXMinor = v->m_axes.xMinorLines;
+    m_bYMajor = v->m_axes.yMajorLines;
+    m_bYMinor = v->m_axes.yMinorLines;
+    m_nXDigits = v->m_axes.xDigits;
+    m_nYDigits = v->m_axes.yDigits;
     m_dXStart = m_pDoc->m_dAxisX0;
     m_dXEnd = m_pDoc->m_dAxisX1;
     m_dXStep = m_pDoc->m_dXTickStep;
@@ -226,9 +226,9 @@ void CAxesPage::Availability()
 void CAxesPage::axesApply()
 {
     if (!m_pView) return;
-    m_pView->m_clrAxes[2] = m_clrX;
-    m_pView->m_clrAxes[3] = m_clrY;
-    if (!m_pView->m_bShowCoordGrid) return;
+    m_pView->m_axes.colour[2] = m_clrX;
+    m_pView->m_axes.colour[3] = m_clrY;
+    if (!m_pView->m_axes.show) return;
     m_pView->SetLayerDirty(m_bFullRedraw ? CKVGridView::LayerAll : CKVGridView::LayerAxes);
     m_bFullRedraw = FALSE;
     m_pView->RepaintRule();
@@ -237,14 +237,14 @@ void CAxesPage::axesApply()
 void CAxesPage::readChecks()
 {
     CKVGridView* v = m_pView;
-    v->m_bXMajorLines = IsDlgButtonChecked(IDC_AP_X_MAJOR) ? TRUE : FALSE;
-    v->m_bXMinorLines = IsDlgButtonChecked(IDC_AP_X_MINOR) ? TRUE : FALSE;
-    v->m_bYMajorLines = IsDlgButtonChecked(IDC_AP_Y_MAJOR) ? TRUE : FALSE;
-    v->m_bYMinorLines = IsDlgButtonChecked(IDC_AP_Y_MINOR) ? TRUE : FALSE;
-    v->m_bLabelsTop = IsDlgButtonChecked(IDC_AP_TOP) ? TRUE : FALSE;
-    v->m_bLabelsBottom = IsDlgButtonChecked(IDC_AP_BOTTOM) ? TRUE : FALSE;
-    v->m_bLabelsLeft = IsDlgButtonChecked(IDC_AP_LEFT) ? TRUE : FALSE;
-    v->m_bLabelsRight = IsDlgButtonChecked(IDC_AP_RIGHT) ? TRUE : FALSE;
+    v->m_axes.xMajorLines = IsDlgButtonChecked(IDC_AP_X_MAJOR) ? TRUE : FALSE;
+    v->m_axes.xMinorLines = IsDlgButtonChecked(IDC_AP_X_MINOR) ? TRUE : FALSE;
+    v->m_axes.yMajorLines = IsDlgButtonChecked(IDC_AP_Y_MAJOR) ? TRUE : FALSE;
+    v->m_axes.yMinorLines = IsDlgButtonChecked(IDC_AP_Y_MINOR) ? TRUE : FALSE;
+    v->m_axes.labelsTop = IsDlgButtonChecked(IDC_AP_TOP) ? TRUE : FALSE;
+    v->m_axes.labelsBottom = IsDlgButtonChecked(IDC_AP_BOTTOM) ? TRUE : FALSE;
+    v->m_axes.labelsLeft = IsDlgButtonChecked(IDC_AP_LEFT) ? TRUE : FALSE;
+    v->m_axes.labelsRight = IsDlgButtonChecked(IDC_AP_RIGHT) ? TRUE : FALSE;
 }
 
 void CAxesPage::OnLineCheck()
@@ -265,19 +265,19 @@ void CAxesPage::OnMinorCheck()
 {
     if (m_bLoading || !m_pView) return;
     readChecks();
-    m_pView->m_nXSubTicks = subTicks(IDC_AP_X_SUBTICKS, m_pView->m_nXSubTicks);
-    m_pView->m_nYSubTicks = subTicks(IDC_AP_Y_SUBTICKS, m_pView->m_nYSubTicks);
+    m_pView->m_axes.xSubTicks = subTicks(IDC_AP_X_SUBTICKS, m_pView->m_axes.xSubTicks);
+    m_pView->m_axes.ySubTicks = subTicks(IDC_AP_Y_SUBTICKS, m_pView->m_axes.ySubTicks);
     axesApply();
 }
 
 void CAxesPage::OnXFont()
 {
-    if (m_pView) ChooseFont(m_pView->m_lfXLabels, m_pView->m_clrXLabels);
+    if (m_pView) ChooseFont(m_pView->m_axes.xLabelFont, m_pView->m_axes.xLabelColour);
 }
 
 void CAxesPage::OnYFont()
 {
-    if (m_pView) ChooseFont(m_pView->m_lfYLabels, m_pView->m_clrYLabels);
+    if (m_pView) ChooseFont(m_pView->m_axes.yLabelFont, m_pView->m_axes.yLabelColour);
 }
 
 void CAxesPage::OnLongitude()
@@ -340,24 +340,24 @@ void CAxesPage::OnApply()
     doc->m_dXTickStep = m_dXStep;
     doc->m_nYTicks = yTicks;
     doc->m_dYTickStep = m_dYStep;
-    v->m_bXLabelsOutside = m_bXOutside;
-    v->m_bYLabelsOutside = m_bYOutside;
-    v->m_bXLabelsVertical = m_bXVertical;
-    v->m_bYLabelsVertical = m_bYVertical;
-    v->m_nXSubTicks = m_nXSubTicks + 1;
-    v->m_nYSubTicks = m_nYSubTicks + 1;
+    v->m_axes.xLabelsOutside = m_bXOutside;
+    v->m_axes.yLabelsOutside = m_bYOutside;
+    v->m_axes.xLabelsVertical = m_bXVertical;
+    v->m_axes.yLabelsVertical = m_bYVertical;
+    v->m_axes.xSubTicks = m_nXSubTicks + 1;
+    v->m_axes.ySubTicks = m_nYSubTicks + 1;
     m_nXDigits = digitsFor(m_dXStep);
     m_nYDigits = digitsFor(m_dYStep);
-    v->m_nXDigits = m_nXDigits;
-    v->m_nYDigits = m_nYDigits;
+    v->m_axes.xDigits = m_nXDigits;
+    v->m_axes.yDigits = m_nYDigits;
     m_bLoading = true;
     SetDlgItemInt(IDC_AP_X_DIGITS, static_cast<UINT>(m_nXDigits));
     SetDlgItemInt(IDC_AP_Y_DIGITS, static_cast<UINT>(m_nYDigits));
     m_bLoading = false;
     const int lr = TitleMarginPreset(m_bYVertical, m_bYOutside, doc->m_bShowLatLines, true);
     const int bt = TitleMarginPreset(m_bXVertical, m_bXOutside, doc->m_bShowLonLines, false);
-    v->m_nTitleMargin[1] = v->m_nTitleMargin[2] = lr;
-    v->m_nTitleMargin[0] = v->m_nTitleMargin[3] = bt;
+    v->m_margins.title[1] = v->m_margins.title[2] = lr;
+    v->m_margins.title[0] = v->m_margins.title[3] = bt;
     if (m_pToolsDlg) m_pToolsDlg->m_pageMargins.ReloadMargins();
     v->UpdateLabelMargins();
     readChecks();

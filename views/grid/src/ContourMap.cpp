@@ -267,7 +267,7 @@ struct CContourMap::DirectFill {
 
 CContourMap::CContourMap(CKVGridView* owner) : m_pOwner(owner)
 {
-    if (owner) m_lfLabels = owner->m_lfLineLabels;
+    if (owner) m_lfLabels = owner->m_lines.labelFont;
 }
 
 CContourMap::~CContourMap() = default;

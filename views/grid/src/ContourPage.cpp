@@ -110,7 +110,7 @@ bool CContourPage::hasGrid() const
 
 void CContourPage::newClasses()
 {
-    if (!m_pView->m_bShowGrid) return;
+    if (!m_pView->m_show.grid) return;
     m_pDoc->ComputeNodeClasses(m_pDoc->m_dValueMin, m_pDoc->m_dValueMax, m_pDoc->m_nClassMode);
     // The cells and the legend show the new classes.
     m_pView->SetLayerDirty(CKVGridView::LayerGrid);
@@ -120,7 +120,7 @@ void CContourPage::newClasses()
 void CContourPage::meshPageShows()
 {
     if (!m_pToolsDlg) return;
-    m_pToolsDlg->m_pageMesh.SetDrawMesh(m_pView->m_bShowGrid);
+    m_pToolsDlg->m_pageMesh.SetDrawMesh(m_pView->m_show.grid);
     m_pToolsDlg->m_pageMesh.ReloadRange(FALSE);
 }
 
@@ -144,7 +144,7 @@ BOOL CContourPage::OnInitDialog()
     ContourPageBase::OnInitDialog();
     if (!m_pView || !m_pView->m_pContour) return TRUE;
     const CContourMap& c = contours();
-    m_bDrawLines = m_pView->m_bShowContours;
+    m_bDrawLines = m_pView->m_show.contours;
     m_bFill = c.m_bFilled;
     m_nLabelFormat = c.m_bExpLabels ? 1 : 0;
     m_nDecimals = c.m_nDecimals;
@@ -234,7 +234,7 @@ void CContourPage::OnFill()
     contours().m_bFilled = IsDlgButtonChecked(IDC_CONTOUR_FILL) ? TRUE : FALSE;
     if (contours().m_bFilled) {
         // The bands take the cells' place.
-        m_pView->m_bShowGrid = FALSE;
+        m_pView->m_show.grid = FALSE;
         meshPageShows();
     }
     ApplyPage();
@@ -352,7 +352,7 @@ void CContourPage::OnInterpolate()
         m_pView->OnInterpolate();
     }
     if (!hasGrid()) return;
-    m_pView->m_bShowGrid = TRUE;
+    m_pView->m_show.grid = TRUE;
     contours().ComputeLevels();
     FillLevelList();
     newClasses();

@@ -134,8 +134,8 @@ BOOL CKVGridDoc::ReadTGQFile(const char* path)
     }
     for (long k = 0; k < count; ++k)
         if (!std::isfinite(z[k])) z[k] = kvgrid::kBlank;
-    SetNodes(ox.release(), oy.release(), oz.release(), count);
-    if (!m_pGridding) m_pGridding = new CKVGridding(this);
+    SetNodes(std::move(ox), std::move(oy), std::move(oz), count);
+    if (!m_pGridding) m_pGridding = std::make_unique<CKVGridding>(this);
     m_pGridding->SetGridFromFile(uMin, uMax, vMin, vMax, nU, nV, xCenter, yCenter, angle, radius);
     return TRUE;
 }
@@ -176,9 +176,9 @@ BOOL CKVGridDoc::ReadGeosoftFile(const char* path)
         return FALSE;
     }
     const long count = static_cast<long>(read.count);
-    SetNodes(read.x.release(), read.y.release(), read.z.release(), count);
+    SetNodes(std::move(read.x), std::move(read.y), std::move(read.z), count);
     const kvgrid::GridDescription g = kvgrid::GeosoftDescription(read.header);
-    if (!m_pGridding) m_pGridding = new CKVGridding(this);
+    if (!m_pGridding) m_pGridding = std::make_unique<CKVGridding>(this);
     m_pGridding->SetGridFromFile(g.uMin, g.uMax, g.vMin, g.vMax, g.nU, g.nV, g.xCenter, g.yCenter, g.angle, g.radius);
     return TRUE;
 }
@@ -193,7 +193,7 @@ bool wholeGrid(const CKVGridding* g, long count, const double* x)
 
 BOOL CKVGridDoc::WriteTGQFile(const char* path)
 {
-    if (!wholeGrid(m_pGridding, m_nNodeCount, m_pNodeX)) return FALSE;
+    if (!wholeGrid(m_pGridding.get(), m_nNodeCount, m_pNodeX)) return FALSE;
     kvgrid::GridDescription g;
     g.nU = m_pGridding->GetNU();
     g.nV = m_pGridding->GetNV();
@@ -229,7 +229,7 @@ BOOL CKVGridDoc::WriteTGQFile(const char* path)
 
 BOOL CKVGridDoc::WriteGeosoftFile(const char* path)
 {
-    if (!wholeGrid(m_pGridding, m_nNodeCount, m_pNodeX)) return FALSE;
+    if (!wholeGrid(m_pGridding.get(), m_nNodeCount, m_pNodeX)) return FALSE;
     kvgrid::GeosoftHeader h;
     h.es = 4;
     h.sf = 2;
@@ -272,7 +272,7 @@ BOOL CKVGridDoc::WriteGeosoftFile(const char* path)
 
 BOOL CKVGridDoc::WriteSurferFile(const char* path)
 {
-    if (!wholeGrid(m_pGridding, m_nNodeCount, m_pNodeX)) return FALSE;
+    if (!wholeGrid(m_pGridding.get(), m_nNodeCount, m_pNodeX)) return FALSE;
     // The format has no rotation: a rotated grid would come out as a wrong box.
     if (m_pGridding->GetAngle(TRUE) != 0) {
         AfxMessageBox("A rotated grid cannot be saved as a Surfer text file.");
@@ -302,13 +302,12 @@ BOOL CKVGridDoc::WriteSurferFile(const char* path)
 
 void CKVGridDoc::SaveNodeCopy()
 {
-    delete[] m_pSavedNodeZ;
-    m_pSavedNodeZ = nullptr;
+    m_pSavedNodeZ.Reset();
     m_nSavedNodeCount = 0;
     m_nSavedNU = m_nSavedNV = 0;
     // Without node values of its own the document keeps no copy: an older one would be subtracted.
     if (!m_pNodeZ || m_nNodeCount == 0 || !m_pGridding) return;
-    m_pSavedNodeZ = new double[static_cast<std::size_t>(m_nNodeCount)];
+    m_pSavedNodeZ.Make(static_cast<std::size_t>(m_nNodeCount));
     std::memcpy(m_pSavedNodeZ, m_pNodeZ, static_cast<std::size_t>(m_nNodeCount) * sizeof(double));
     m_nSavedNodeCount = static_cast<int>(m_nNodeCount);
     m_nSavedNU = m_pGridding->GetNU();

@@ -1,26 +1,10 @@
 #include "GridHost.h"
 
-#include "kv/ui/view_host.h"
 #include "kv/ui/wnd.h"
 #include "kv/uikit/ProgressBar.h"
 #include "kv/user_messages.h"
 
 namespace kvgridhost {
-
-CFileSession* ActiveSession()
-{
-    CViewHost* host = KVGetViewHost();
-    return host ? host->GetActiveSession() : nullptr;
-}
-
-void GetChannelPreset(int& data, int& x, int& y)
-{
-    CViewHost* host = KVGetViewHost();
-    const KVGridChannelPreset preset = host ? host->GetGridChannelPreset() : KVGridChannelPreset{};
-    data = preset.data;
-    x = preset.x;
-    y = preset.y;
-}
 
 CWnd* MainWindow()
 {

@@ -1,21 +1,16 @@
 #pragma once
-// What the grid document and its gridding ask of the program: the active session, the grid channel preset, the
-// main window and the status-bar progress control. The view itself asks the view host (kv/ui/view_host.h) for the
-// reopen state, its saved placement and its toolbar.
+// What the grid document and its gridding ask of the program: the main window and the status-bar progress
+// control. The document is handed its session and channel preset when it is opened (OpenKVGridDocument); the view
+// itself asks the view host (kv/ui/view_host.h) for the reopen state, its saved placement and its toolbar.
 #include <memory>
 
 #include "kv/sys/types.h"
 
-class CFileSession;
 class CProgressBar;
 class CWnd;
 
 namespace kvgridhost {
 
-// The session the program has active; null when none is.
-CFileSession* ActiveSession();
-// The channels (display positions) the next grid document starts with, each -1 when not preset.
-void GetChannelPreset(int& data, int& x, int& y);
 // The program's main window; null when there is none.
 CWnd* MainWindow();
 // UM_VIEW_COMMAND with the text to the main window.

@@ -60,10 +60,10 @@ void CKVGridView::restoreLayout(const SavedLayout& s)
     m_dScaleX = s.scaleX;
     m_dScaleY = s.scaleY;
     m_ptMark = s.mark;
-    if (m_bShowLegend) m_pLegend->SetPosition(s.legend.x, s.legend.y);
-    if (m_bDrawScale) m_pScaleBar->m_x = s.scaleBar.x, m_pScaleBar->m_y = s.scaleBar.y;
-    if (m_bDrawText) m_pText->m_x = s.text.x, m_pText->m_y = s.text.y;
-    if (m_bDrawNorthArrow) m_pNorthArrow->m_x = s.arrow.x, m_pNorthArrow->m_y = s.arrow.y;
+    if (m_legend.show) m_pLegend->SetPosition(s.legend.x, s.legend.y);
+    if (m_legend.drawScale) m_pScaleBar->m_x = s.scaleBar.x, m_pScaleBar->m_y = s.scaleBar.y;
+    if (m_legend.drawText) m_pText->m_x = s.text.x, m_pText->m_y = s.text.y;
+    if (m_legend.drawNorthArrow) m_pNorthArrow->m_x = s.arrow.x, m_pNorthArrow->m_y = s.arrow.y;
 }
 
 void CKVGridView::OnDraw(CDC* dc)
@@ -94,7 +94,7 @@ void CKVGridView::OnDraw(CDC* dc)
 
 LRESULT CKVGridView::OnDrawToDC(WPARAM wParam, LPARAM)
 {
-    if (m_bShowLegend) m_pLegend->m_bDirect = TRUE;
+    if (m_legend.show) m_pLegend->m_bDirect = TRUE;
     OnDraw(reinterpret_cast<CDC*>(wParam));
     m_pLegend->m_bDirect = FALSE;
     return 0;
@@ -120,9 +120,9 @@ void CKVGridView::DrawMapDirect(CDC* dc, std::vector<std::string>* prompts)
         H = dc->GetDeviceCaps(VERTRES);
         // The legend's share of the page, in single precision as the window's layout takes it.
         RECT area{0, 0, W, H};
-        if (m_bShowLegend && m_bLegendVertical)
+        if (m_legend.show && m_legend.vertical)
             area.right = static_cast<int>(W * static_cast<double>(0.85f));
-        else if (m_bShowLegend)
+        else if (m_legend.show)
             area.bottom = static_cast<int>(H * static_cast<double>(0.8f));
         MapLayoutInput in;
         in.client = area;
@@ -131,9 +131,9 @@ void CKVGridView::DrawMapDirect(CDC* dc, std::vector<std::string>* prompts)
         in.horzRes = W;
         in.vertRes = H;
         in.ready = TRUE;
-        in.proportional = m_bProportional;
-        in.scaleFactor = m_fScaleFactor;
-        std::copy(std::begin(m_nMapMargin), std::end(m_nMapMargin), in.margins);
+        in.proportional = m_map.proportional;
+        in.scaleFactor = m_legend.scaleFactor;
+        std::copy(std::begin(m_margins.map), std::end(m_margins.map), in.margins);
         in.x0 = m_pDoc->m_dAxisX0;
         in.x1 = m_pDoc->m_dAxisX1;
         in.y0 = m_pDoc->m_dAxisY0;
@@ -141,7 +141,7 @@ void CKVGridView::DrawMapDirect(CDC* dc, std::vector<std::string>* prompts)
         // A map the window draws without its true proportions keeps the window's proportions on paper: filling
         // the page would draw a wide survey as a tall column on a portrait page.
         const int windowW = m_rcDevice.right - m_rcDevice.left, windowH = m_rcDevice.top - m_rcDevice.bottom;
-        if (!m_bProportional && m_fScaleFactor == 0 && windowW > 0 && windowH > 0) {
+        if (!m_map.proportional && m_legend.scaleFactor == 0 && windowW > 0 && windowH > 0) {
             in.proportional = TRUE;
             in.x0 = 0;
             in.x1 = windowW;
@@ -168,13 +168,13 @@ void CKVGridView::DrawMapDirect(CDC* dc, std::vector<std::string>* prompts)
     dc->Rectangle(&R);
     dc->SelectObject(oldPen);
     dc->SelectObject(oldBrush);
-    if (m_bDrawMap) DrawMapImage(dc);
+    if (m_map.drawImage) DrawMapImage(dc);
     const bool hasGrid = m_pDoc->m_bHasGrid && m_pDoc->GetNodeCount() > 0;
-    if (drawnWithGrid(m_bShowGrid, hasGrid, prompts)) DrawGridLayer(dc);
+    if (drawnWithGrid(m_show.grid, hasGrid, prompts)) DrawGridLayer(dc);
     // Bands before lines, as the window shows them.
     if (drawnWithGrid(m_pContour->m_bFilled, hasGrid, prompts)) DrawContourLayerOnly(dc, LayerFilledContours);
-    const bool lines = drawnWithGrid(m_bShowContours, hasGrid, prompts);
-    ShowContourLines(m_bShowContours);
+    const bool lines = drawnWithGrid(m_show.contours, hasGrid, prompts);
+    ShowContourLines(m_show.contours);
     if (lines) DrawContourLayerOnly(dc, LayerContours);
     // Everything outside the map is covered, so that image, grid and contours end at its edges.
     CPen none(PS_NULL, 0, RGB(0, 0, 0));
@@ -186,27 +186,27 @@ void CKVGridView::DrawMapDirect(CDC* dc, std::vector<std::string>* prompts)
     dc->Rectangle(0, R.bottom, W, H);
     dc->SelectObject(oldPen);
     dc->SelectObject(oldBrush);
-    if (m_bShowLines) DrawDataLayer(dc);
-    if (m_bShowCoordGrid) DrawAxes(dc);
+    if (m_lines.show) DrawDataLayer(dc);
+    if (m_axes.show) DrawAxes(dc);
     DrawCoordinateGrid(dc);
-    if (m_bDrawTitles) DrawTitles(dc);
-    if (m_bDrawGridLines) {
+    if (m_margins.drawTitles) DrawTitles(dc);
+    if (m_mesh.lines) {
         // The mesh stays on the map: over the margins it would cover the labels and titles.
         const int saved = dc->SaveDC();
         dc->IntersectClipRect(&R);
         DrawMeshLayer(dc);
         dc->RestoreDC(saved);
     }
-    if (m_bShowLegend) m_pLegend->Draw(dc);
-    if (m_bDrawScale) {
-        m_pScaleBar->m_fScaleFactor = m_fScaleFactor;
+    if (m_legend.show) m_pLegend->Draw(dc);
+    if (m_legend.drawScale) {
+        m_pScaleBar->m_fScaleFactor = m_legend.scaleFactor;
         m_pScaleBar->Draw(dc);
     }
-    if (m_bDrawText) m_pText->Draw(dc);
-    if (m_bDrawNorthArrow) m_pNorthArrow->Draw(dc);
+    if (m_legend.drawText) m_pText->Draw(dc);
+    if (m_legend.drawNorthArrow) m_pNorthArrow->Draw(dc);
     if (m_pDoc->m_bReady) {
         const int line = m_pDoc->UpdateCurrentLine(), record = m_pDoc->UpdateCurrentLocation();
-        if (m_bShowCurLocation) DrawCurrentLocation(line, record, dc);
+        if (m_show.currentLocation) DrawCurrentLocation(line, record, dc);
     }
 }
 
@@ -215,10 +215,10 @@ void CKVGridView::drawMapBitmap(CDC* dc)
     // The window's drawing area as its last layout left it, in the window's pixels: the map rectangle grown by
     // the margins.
     if (!m_bmpMap.IsValid()) return;
-    const RECT D{m_rcClient.left - static_cast<int>(m_nMapMargin[1] * m_dScaleX),
-                 m_rcClient.top - static_cast<int>(m_nMapMargin[3] * m_dScaleY),
-                 m_rcClient.right + static_cast<int>(m_nMapMargin[2] * m_dScaleX),
-                 m_rcClient.bottom + static_cast<int>(m_nMapMargin[0] * m_dScaleY)};
+    const RECT D{m_rcClient.left - static_cast<int>(m_margins.map[1] * m_dScaleX),
+                 m_rcClient.top - static_cast<int>(m_margins.map[3] * m_dScaleY),
+                 m_rcClient.right + static_cast<int>(m_margins.map[2] * m_dScaleX),
+                 m_rcClient.bottom + static_cast<int>(m_margins.map[0] * m_dScaleY)};
     CDC source;
     source.CreateCompatibleDC(dc);
     CBitmap* old = source.SelectObject(&m_bmpMap);
@@ -258,16 +258,16 @@ BOOL CKVGridView::BuildMapBitmap()
 
 void CKVGridView::RenderWholeMap(CDC* dc, std::vector<std::string>* prompts)
 {
-    if (!m_pDoc || (!m_bPrintLayout && !m_pDoc->m_bReady)) return;
+    if (!m_pDoc || (!m_legend.printLayout && !m_pDoc->m_bReady)) return;
     RECT client;
     GetClientRect(&client);
     // The layout of the window without the legend's share: the page layout has no legend. On paper the default
     // printer's page, drawn whether the document is ready or not.
-    const BOOL legend = m_bShowLegend;
-    m_bShowLegend = FALSE;
+    const BOOL legend = m_legend.show;
+    m_legend.show = FALSE;
     RecalcMapLayout(dc, nullptr, &client);
-    m_bShowLegend = legend;
-    if (m_bPrintLayout) dc->Rectangle(&m_rcPaper);
+    m_legend.show = legend;
+    if (m_legend.printLayout) dc->Rectangle(&m_rcPaper);
     dc->Rectangle(&m_rcArea);
     const RECT R{m_rcDevice.left, m_rcDevice.bottom, m_rcDevice.right, m_rcDevice.top};
     if (m_pDoc->m_bShowLonLines || m_pDoc->m_bShowLatLines) {
@@ -275,20 +275,20 @@ void CKVGridView::RenderWholeMap(CDC* dc, std::vector<std::string>* prompts)
         dc->Rectangle(R.left - gx, R.top - gy, R.right + gx, R.bottom + gy);
     }
     dc->Rectangle(&R);
-    if (m_bDrawMap) DrawMapImage(dc);
+    if (m_map.drawImage) DrawMapImage(dc);
     const bool hasGrid = m_pDoc->m_bHasGrid && m_pDoc->GetNodeCount() > 0;
-    if (drawnWithGrid(m_bShowGrid, hasGrid, prompts)) DrawGridLayer(dc);
+    if (drawnWithGrid(m_show.grid, hasGrid, prompts)) DrawGridLayer(dc);
     // The contours, with the filled bands when they are switched on too.
-    const bool contours = drawnWithGrid(m_bShowContours, hasGrid, prompts);
-    ShowContourLines(m_bShowContours);
+    const bool contours = drawnWithGrid(m_show.contours, hasGrid, prompts);
+    ShowContourLines(m_show.contours);
     if (contours) DrawContourLayer(dc);
-    if (m_bShowLines) DrawDataLayer(dc);
-    if (m_bShowCoordGrid) DrawAxes(dc);
+    if (m_lines.show) DrawDataLayer(dc);
+    if (m_axes.show) DrawAxes(dc);
     DrawCoordinateGrid(dc);
-    if (m_bDrawTitles) DrawTitles(dc);
-    if (m_bDrawGridLines) DrawMeshLayer(dc);
-    if (m_bShowLegend || m_bDrawScale || m_bDrawText || m_bDrawNorthArrow) {
-        m_pScaleBar->m_fScaleFactor = m_fScaleFactor;
+    if (m_margins.drawTitles) DrawTitles(dc);
+    if (m_mesh.lines) DrawMeshLayer(dc);
+    if (m_legend.show || m_legend.drawScale || m_legend.drawText || m_legend.drawNorthArrow) {
+        m_pScaleBar->m_fScaleFactor = m_legend.scaleFactor;
         m_pLayout->DrawPage(dc);
     }
 }

@@ -91,7 +91,7 @@ ON_BN_CLICKED(IDC_GS_DEFAULT, &CGridSettingsDlg::OnDefault)
 END_MESSAGE_MAP()
 
 CGridSettingsDlg::CGridSettingsDlg(CKVGridding* gridding, CWnd* parent)
-    : CDialog(IDD_GRID_SETTINGS, parent), m_pGridding(gridding), m_pGeometry(gridding->m_pGeometry)
+    : CDialog(IDD_GRID_SETTINGS, parent), m_pGridding(gridding), m_pGeometry(gridding->m_pGeometry.get())
 {
 }
 
@@ -324,7 +324,7 @@ void CGridSettingsDlg::OnDefault()
     if (!readAll()) return;
     m_pGridding->m_bDataChanged = TRUE;
     m_pGridding->UpdateDefaults();
-    m_pGeometry = m_pGridding->m_pGeometry;
+    m_pGeometry = m_pGridding->m_pGeometry.get();
     RefillFromGeometry();
 }
 

@@ -95,10 +95,10 @@ void CGridToolsDlg::FollowView()
 {
     if (!m_pView || !GetSafeHwnd()) return;
     m_pageLines.FollowView();
-    m_pageMesh.SetDrawMesh(m_pView->m_bShowGrid);
-    m_pageContour.SetDrawLines(m_pView->m_bShowContours);
+    m_pageMesh.SetDrawMesh(m_pView->m_show.grid);
+    m_pageContour.SetDrawLines(m_pView->m_show.contours);
     if (m_pView->m_pContour) m_pageContour.SetFill(m_pView->m_pContour->m_bFilled);
-    m_pageLegend.SetDrawLegend(m_pView->m_bShowLegend);
+    m_pageLegend.SetDrawLegend(m_pView->m_legend.show);
 }
 
 void CGridToolsDlg::addTips(CWnd* page)

@@ -120,20 +120,37 @@ struct Resources {
 };
 const Resources resources;
 
+// The library keeps its template: one per application object, the one of an application gone replaced.
+std::unique_ptr<CMultiDocTemplate> docTemplate;
+
+// The template while the application lists it.
+CMultiDocTemplate* listedTemplate()
+{
+    CWinApp* app = AfxGetApp();
+    if (!app || !docTemplate) return nullptr;
+    const auto& listed = app->DocTemplates();
+    return std::find(listed.begin(), listed.end(), docTemplate.get()) != listed.end() ? docTemplate.get() : nullptr;
+}
+
 }  // namespace
 
 void InitKVGrid()
 {
     CWinApp* app = AfxGetApp();
-    if (!app) return;
-    // The library keeps its template: one per application object, the one of an application gone replaced.
-    static std::unique_ptr<CMultiDocTemplate> docTemplate;
-    const auto& listed = app->DocTemplates();
-    if (docTemplate && std::find(listed.begin(), listed.end(), docTemplate.get()) != listed.end()) return;
+    if (!app || listedTemplate()) return;
     docTemplate = std::make_unique<CMultiDocTemplate>(IDR_KVGRID, "KVGrid.CKVGridDoc", "KVGrid.CMDIChildWnd",
                                                       "KVGrid.CKVGridView");
     if (CWnd* main = app->m_pMainWnd) docTemplate->m_mainFrame = dynamic_cast<CMDIFrameWnd*>(main);
     app->AddDocTemplate(docTemplate.get());
+}
+
+CDocument* OpenKVGridDocument(CFileSession* session, const KVGridChannelPreset& preset)
+{
+    CMultiDocTemplate* t = listedTemplate();
+    if (!t || !session) return nullptr;
+    return t->OpenNewDocument([&](CDocument& document) {
+        if (auto* grid = dynamic_cast<CKVGridDoc*>(&document)) grid->OpenOn(session, preset);
+    });
 }
 
 void LoadKVGridTool(CToolBar* bar)

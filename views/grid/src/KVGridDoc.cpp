@@ -74,13 +74,6 @@ CKVGridDoc::~CKVGridDoc()
 {
     // A session that still names this document must not reach it any more.
     if (m_pSession && m_pSession->GetGridDocument() == this) m_pSession->SetGridDocument(nullptr);
-    FreeNodes();
-    delete[] m_pSavedNodeZ;
-    delete[] m_pClassBounds;
-    delete[] m_pClassCounts;
-    delete m_pGridding;
-    delete m_pCoordSystem;
-    delete m_pMapImage;
 }
 
 void CKVGridDoc::SetTitle(const std::string& title)
@@ -89,17 +82,20 @@ void CKVGridDoc::SetTitle(const std::string& title)
     CDocument::SetTitle(m_pSession ? "Grid: " + m_pSession->GetFileName() : title);
 }
 
+void CKVGridDoc::OpenOn(CFileSession* session, const KVGridChannelPreset& preset)
+{
+    m_pSession = session;
+    m_preset = preset;
+}
+
 BOOL CKVGridDoc::OnNewDocument()
 {
     if (!CDocument::OnNewDocument()) return FALSE;
-    m_pSession = kvgridhost::ActiveSession();
     if (!m_pSession) return FALSE;
     m_pSession->SetGridDocument(this);
     m_pGridData = m_pSession->GetGridAppData();
-    delete m_pGridding;
-    m_pGridding = new CKVGridding(this);
-    delete m_pCoordSystem;
-    m_pCoordSystem = new CKVCoordinates(this);
+    m_pGridding = std::make_unique<CKVGridding>(this);
+    m_pCoordSystem = std::make_unique<CKVCoordinates>(this);
     // Refused from here on, the document goes: the session is told first, so that it keeps no pointer to it.
     const auto refuse = [this] {
         m_pSession->SetGridDocument(nullptr);
@@ -360,9 +356,8 @@ void CKVGridDoc::ResetChannelData()
 {
     if (!m_pSession) return;
     kvgridhost::Progress progress("Loading...", 100, 6, FALSE, 0);
-    delete m_pGridding;
-    m_pGridding = new CKVGridding(this);
-    m_bHasGrid = FALSE;
+    m_pGridding = std::make_unique<CKVGridding>(this);
+    DropGrid();
     m_nDataChannel = m_pSession->GetCurrentChannel();
     m_pSession->SetGridAppChannels(m_nXChannel, m_nYChannel, m_nDataChannel);
     if (HasTextChannel()) return;
@@ -407,8 +402,9 @@ BOOL CKVGridDoc::ChooseChannels()
 {
     if (!m_pSession) return FALSE;
     m_bChannelsSet = TRUE;
-    int data = -1, x = -1, y = -1;
-    kvgridhost::GetChannelPreset(data, x, y);
+    // The preset counts for the first choice only; a later one asks the user.
+    int data = m_preset.data, x = m_preset.x, y = m_preset.y;
+    m_preset = {};
     // A position counts when a channel that is not text is shown there.
     const auto listed = [this](int position) {
         const int channel = m_pSession->GetFileChanIndex(position);
@@ -439,18 +435,22 @@ BOOL CKVGridDoc::ChooseChannels()
     ComputeDataClasses(m_dValueMin, m_dValueMax, m_nClassMode);
     progress.Step();
     ComputeAxisFrame();
-    m_bHasGrid = FALSE;
+    DropGrid();
     return TRUE;
+}
+
+void CKVGridDoc::DropGrid()
+{
+    m_bHasGrid = FALSE;
+    UpdateAllViews(nullptr, kHintGridDropped);
 }
 
 // ------------------------------------------------------------------------------------------------ classes
 
 void CKVGridDoc::allocateClasses()
 {
-    delete[] m_pClassBounds;
-    delete[] m_pClassCounts;
-    m_pClassBounds = new double[kvgrid::kClassBounds]();
-    m_pClassCounts = new int[kvgrid::kClassBounds]();
+    m_pClassBounds.Make(kvgrid::kClassBounds);
+    m_pClassCounts.Make(kvgrid::kClassBounds);
 }
 
 void CKVGridDoc::ComputeDataClasses(double min, double max, int mode)
@@ -471,21 +471,20 @@ void CKVGridDoc::ComputeNodeClasses(double min, double max, int mode)
 
 // ------------------------------------------------------------------------------------------------ nodes
 
-void CKVGridDoc::SetNodes(double* x, double* y, double* z, long count)
+void CKVGridDoc::SetNodes(std::unique_ptr<double[]> x, std::unique_ptr<double[]> y, std::unique_ptr<double[]> z,
+                          long count)
 {
-    FreeNodes();
-    m_pNodeX = x;
-    m_pNodeY = y;
-    m_pNodeZ = z;
-    m_nNodeCount = x && y && z ? count : 0;
+    m_pNodeX.Reset(std::move(x));
+    m_pNodeY.Reset(std::move(y));
+    m_pNodeZ.Reset(std::move(z));
+    m_nNodeCount = m_pNodeX && m_pNodeY && m_pNodeZ ? count : 0;
 }
 
 void CKVGridDoc::FreeNodes()
 {
-    delete[] m_pNodeX;
-    delete[] m_pNodeY;
-    delete[] m_pNodeZ;
-    m_pNodeX = m_pNodeY = m_pNodeZ = nullptr;
+    m_pNodeX.Reset();
+    m_pNodeY.Reset();
+    m_pNodeZ.Reset();
     m_nNodeCount = 0;
 }
 
@@ -496,8 +495,9 @@ void CKVGridDoc::GetNodeExtent(double& xmin, double& xmax, double& ymin, double&
         xmin = xmax = ymin = ymax = 1e30;
         return;
     }
-    minMax(std::vector<double>(m_pNodeX, m_pNodeX + m_nNodeCount), xmin, xmax);
-    minMax(std::vector<double>(m_pNodeY, m_pNodeY + m_nNodeCount), ymin, ymax);
+    const double *x = m_pNodeX, *y = m_pNodeY;
+    minMax(std::vector<double>(x, x + m_nNodeCount), xmin, xmax);
+    minMax(std::vector<double>(y, y + m_nNodeCount), ymin, ymax);
 }
 
 void CKVGridDoc::GetNodeValueRange(double& min, double& max) const
@@ -635,12 +635,10 @@ BOOL CKVGridDoc::LoadMapImage(const std::string& path)
     auto image = std::make_unique<CxImage>(path, format);
     if (!image->IsValid()) {
         AfxMessageBox(image->GetLastError());
-        delete m_pMapImage;
-        m_pMapImage = nullptr;
+        m_pMapImage.reset();
         return FALSE;
     }
-    delete m_pMapImage;
-    m_pMapImage = image.release();
+    m_pMapImage = std::move(image);
     m_nMapImageWidth = static_cast<int>(m_pMapImage->GetWidth());
     m_nMapImageHeight = static_cast<int>(m_pMapImage->GetHeight());
     return TRUE;

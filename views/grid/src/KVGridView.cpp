@@ -86,18 +86,10 @@ END_MESSAGE_MAP()
 
 namespace {
 
+// The view's own texts: Times New Roman, 9 units, bold.
 LOGFONT defaultFont()
 {
-    LOGFONT f;
-    f.lfHeight = -9;
-    f.lfWeight = 700;
-    f.lfCharSet = 0;
-    f.lfOutPrecision = 4;
-    f.lfClipPrecision = 0x20;
-    f.lfQuality = 2;
-    f.lfPitchAndFamily = 0x26;
-    std::snprintf(f.lfFaceName, sizeof f.lfFaceName, "%s", "Times New Roman");
-    return f;
+    return MakeGridFont("Times New Roman", -9, 700);
 }
 
 CStatusBar* statusBar()
@@ -190,10 +182,10 @@ CKVGridView::CKVGridView()
       m_pText(std::make_unique<CTextElement>(this)),
       m_pLayout(std::make_unique<CPageLayout>(this))
 {
-    m_lfLineLabels = defaultFont();
-    m_lfXLabels = m_lfYLabels = m_lfLatLon = defaultFont();
-    for (LOGFONT& lf : m_lfTitle) lf = defaultFont();
-    m_pLegend->m_bVertical = m_bLegendVertical;
+    m_lines.labelFont = defaultFont();
+    m_axes.xLabelFont = m_axes.yLabelFont = m_axes.latLonFont = defaultFont();
+    for (LOGFONT& lf : m_margins.font) lf = defaultFont();
+    m_pLegend->m_bVertical = m_legend.vertical;
     m_pContour = std::make_unique<CContourMap>(this);
     SetScrollSizes(MM_TEXT, SIZE{0, 0});
     SetLayerDirty(LayerAll);
@@ -222,15 +214,15 @@ void CKVGridView::OnInitialUpdate()
     progress.Step();
     m_pDoc = doc;
     m_pDoc->SetTitle("Grid: " + m_pDoc->GetSession()->GetFileName());
-    GetDefaultColorScale(&m_palette, 46, 0);
-    m_palette.resize(46, RGB(255, 255, 255));
+    GetDefaultColorScale(&m_palette.colours, 46, 0);
+    m_palette.colours.resize(46, RGB(255, 255, 255));
     progress.Step();
-    m_clrFirst = m_palette.front();
-    m_clrLast = m_palette.back();
-    DigitsForRange(m_pDoc->m_dXTickStep, &m_nXDigits, &m_bXExp);
-    DigitsForRange(m_pDoc->m_dYTickStep, &m_nYDigits, &m_bYExp);
-    DigitsForRange(m_pDoc->m_dValueMax - m_pDoc->m_dValueMin, &m_nDataDigits, &m_bDataExp);
-    m_pDoc->GetDataDecimals(m_nDataDigits);
+    m_palette.first = m_palette.colours.front();
+    m_palette.last = m_palette.colours.back();
+    DigitsForRange(m_pDoc->m_dXTickStep, &m_axes.xDigits, &m_axes.xExponent);
+    DigitsForRange(m_pDoc->m_dYTickStep, &m_axes.yDigits, &m_axes.yExponent);
+    DigitsForRange(m_pDoc->m_dValueMax - m_pDoc->m_dValueMin, &m_value.digits, &m_value.exponent);
+    m_pDoc->GetDataDecimals(m_value.digits);
     progress.Step();
     m_pContour->ComputeLevels();
     progress.Step();
@@ -239,12 +231,10 @@ void CKVGridView::OnInitialUpdate()
     m_pPopupMenu = std::make_unique<CMenu>();
     progress.Step();
     m_initialised = true;
-    {
-        CClientDC dc(this);
-        RecalcMapLayout(&dc);
-    }
+    // Laid out by the first paint, at the size the frame is shown at.
     m_bStretchLayers = FALSE;
     SetLayerDirty(LayerAll);
+    ShowStatus();
     if (CViewHost* host = KVGetViewHost())
         if (CFrameWnd* frame = GetParentFrame()) host->TakePlacement(KVViewKind::Grid, *frame);
 }
@@ -253,8 +243,10 @@ void CKVGridView::OnActivateView(BOOL activate, CView* activateView, CView* deac
 {
     CKVGridDoc* doc = GetGridDocument();
     if (!doc || !doc->m_bChannelsSet) return;
-    if (activate)
+    if (activate) {
         if (CViewHost* host = KVGetViewHost()) host->ViewActivated(KVViewKind::Grid);
+        ShowStatus();
+    }
     CScrollView::OnActivateView(activate, activateView, deactiveView);
 }
 
@@ -303,6 +295,7 @@ double CKVGridView::DeviceToWorldY(int y) const
 
 void CKVGridView::RecalcMapLayout(CDC* windowDC, CDC* printerDC, const RECT* client)
 {
+    ++m_nLayouts;
     MapLayoutInput in;
     if (client)
         in.client = *client;
@@ -314,10 +307,10 @@ void CKVGridView::RecalcMapLayout(CDC* windowDC, CDC* printerDC, const RECT* cli
         in.horzRes = windowDC->GetDeviceCaps(HORZRES);
         in.vertRes = windowDC->GetDeviceCaps(VERTRES);
     }
-    in.printLayout = m_bPrintLayout;
+    in.printLayout = m_legend.printLayout;
     CDC ownPrinter;
-    if (m_bPrintLayout && !printerDC && ownPrinter.CreatePrinterDC(KVDefaultPrinter())) printerDC = &ownPrinter;
-    if (m_bPrintLayout && printerDC) {
+    if (m_legend.printLayout && !printerDC && ownPrinter.CreatePrinterDC(KVDefaultPrinter())) printerDC = &ownPrinter;
+    if (m_legend.printLayout && printerDC) {
         in.hasPrinter = TRUE;
         in.printerHorzSize = printerDC->GetDeviceCaps(HORZSIZE);
         in.printerVertSize = printerDC->GetDeviceCaps(VERTSIZE);
@@ -327,11 +320,11 @@ void CKVGridView::RecalcMapLayout(CDC* windowDC, CDC* printerDC, const RECT* cli
         in.printerDpiY = printerDC->GetDeviceCaps(LOGPIXELSY);
     }
     in.ready = m_pDoc && m_pDoc->m_bReady;
-    in.showLegend = m_bShowLegend;
-    in.legendVertical = m_bLegendVertical;
-    in.proportional = m_bProportional;
-    in.scaleFactor = m_fScaleFactor;
-    std::copy(std::begin(m_nMapMargin), std::end(m_nMapMargin), in.margins);
+    in.showLegend = m_legend.show;
+    in.legendVertical = m_legend.vertical;
+    in.proportional = m_map.proportional;
+    in.scaleFactor = m_legend.scaleFactor;
+    std::copy(std::begin(m_margins.map), std::end(m_margins.map), in.margins);
     if (m_pDoc) {
         in.x0 = m_pDoc->m_dAxisX0;
         in.x1 = m_pDoc->m_dAxisX1;
@@ -364,8 +357,8 @@ void CKVGridView::RecalcMapLayout(CDC* windowDC, CDC* printerDC, const RECT* cli
 
 COLORREF CKVGridView::ValueToColour(double v) const
 {
-    if (!m_pDoc || !m_pDoc->m_pClassBounds || m_palette.size() < kClassBounds) return RGB(0, 0, 0);
-    return ClassColour(v, m_pDoc->m_pClassBounds, m_palette.data(), m_pDoc->m_dValueMin, m_pDoc->m_dValueMax);
+    if (!m_pDoc || !m_pDoc->m_pClassBounds || m_palette.colours.size() < kClassBounds) return RGB(0, 0, 0);
+    return ClassColour(v, m_pDoc->m_pClassBounds, m_palette.colours.data(), m_pDoc->m_dValueMin, m_pDoc->m_dValueMax);
 }
 
 void CKVGridView::redrawLayer(int slot, const RECT& client)
@@ -377,7 +370,7 @@ void CKVGridView::redrawLayer(int slot, const RECT& client)
     dc.CreateCompatibleDC(nullptr);
     bitmap.CreateCompatibleBitmap(&dc, w, h);
     CBitmap* old = dc.SelectObject(&bitmap);
-    dc.FillSolidRect(0, 0, w, h, m_clrBackground);
+    dc.FillSolidRect(0, 0, w, h, m_map.background);
     dc.KVBeginBatch();
     switch (slot) {
     case LayerData: DrawDataLayer(&dc); break;
@@ -388,7 +381,7 @@ void CKVGridView::redrawLayer(int slot, const RECT& client)
         if (m_pLegend) m_pLegend->Draw(&dc);
         break;
     case kRasterSlot:
-        if (m_bDrawMap) DrawMapImage(&dc);
+        if (m_map.drawImage) DrawMapImage(&dc);
         break;
     case LayerContours:
     case LayerFilledContours: DrawContourLayerOnly(&dc, slot); break;
@@ -448,7 +441,7 @@ void CKVGridView::PaintInto(CDC* target, const RECT& client)
     const int rw = R.right - R.left, rh = R.bottom - R.top;
     CDC layerDC;
     layerDC.CreateCompatibleDC(target);
-    const bool hasGrid = m_pDoc->m_bHasGrid && m_pDoc->GetNodeCount() > 0;
+    const bool hasGrid = HasGrid();
     const auto compose = [&](int slot, bool stretchable, bool inside, DWORD rop, bool wholeClient) {
         if (IsLayerDirty(slot) || !m_layers[static_cast<std::size_t>(slot)].IsValid()) redrawLayer(slot, client);
         CBitmap* old = layerDC.SelectObject(&m_layers[static_cast<std::size_t>(slot)]);
@@ -469,24 +462,21 @@ void CKVGridView::PaintInto(CDC* target, const RECT& client)
     // The base layer is rebuilt at every relayout, so it always matches the map rectangle: it is copied, never
     // scaled from the rectangle the other layers were last drawn at (which can lie outside its bitmap).
     compose(LayerGeometry, false, true, SRCCOPY, false);
-    if (m_bShowGrid && !hasGrid) m_bShowGrid = FALSE;
-    if (m_bShowContours && !hasGrid) ShowContourLines(FALSE);
-    if (m_pContour->m_bFilled && !hasGrid) m_pContour->m_bFilled = FALSE;
-    if (m_bShowGrid) compose(LayerGrid, true, false, SRCAND, false);
+    // The layers of a grid show only while there is one (their switches go off where the grid goes, never here).
+    if (m_show.grid && hasGrid) compose(LayerGrid, true, false, SRCAND, false);
     // The bands go under the lines.
-    if (m_pContour->m_bFilled) compose(LayerFilledContours, true, false, SRCAND, false);
-    if (m_bShowContours) compose(LayerContours, true, false, SRCAND, false);
-    if (m_bDrawGridLines) compose(LayerMesh, false, false, SRCAND, false);
-    if (m_bShowCoordGrid) compose(LayerAxes, false, false, SRCAND, true);
-    if (m_bShowLines) compose(LayerData, true, true, SRCAND, false);
-    if (m_bDrawMap && m_pDoc->m_pMapImage) compose(kRasterSlot, false, false, SRCAND, false);
+    if (m_pContour->m_bFilled && hasGrid) compose(LayerFilledContours, true, false, SRCAND, false);
+    if (m_show.contours && hasGrid) compose(LayerContours, true, false, SRCAND, false);
+    if (m_mesh.lines) compose(LayerMesh, false, false, SRCAND, false);
+    if (m_axes.show) compose(LayerAxes, false, false, SRCAND, true);
+    if (m_lines.show) compose(LayerData, true, true, SRCAND, false);
+    if (m_map.drawImage && m_pDoc->m_pMapImage) compose(kRasterSlot, false, false, SRCAND, false);
     DrawCoordinateGrid(&buffer);
     DrawLayoutElements(&buffer, client);
-    if (m_bDrawTitles) DrawTitles(&buffer);
+    if (m_margins.drawTitles) DrawTitles(&buffer);
     if (m_pDoc->m_bReady) {
         const int line = m_pDoc->UpdateCurrentLine(), record = m_pDoc->UpdateCurrentLocation();
-        UpdateStatusLocation(line, record);
-        if (m_bShowCurLocation) DrawCurrentLocation(line, record, &buffer);
+        if (m_show.currentLocation) DrawCurrentLocation(line, record, &buffer);
         if (m_nTool == ToolDistance) {
             buffer.SelectObject(&black);
             buffer.Ellipse(m_ptDown.x - 2, m_ptDown.y - 2, m_ptDown.x + 2, m_ptDown.y + 2);
@@ -525,12 +515,12 @@ void CKVGridView::DrawDataLayer(CDC* dc)
     int counter = 0;
     for (int line = 0; line < doc->GetLineCount(); ++line) {
         if (doc->IsLineDeleted(line)) continue;
-        COLORREF colour = m_clrLines;
-        if (m_bDifferentColors) {
+        COLORREF colour = m_lines.colour;
+        if (m_lines.differentColours) {
             if (colourIndex > 40) colourIndex = 0;
             colour = LineColours()[colourIndex++];
         }
-        CPen pen(PS_SOLID, m_nLineThickness, colour);
+        CPen pen(PS_SOLID, m_lines.thickness, colour);
         CPen* oldPen = dc->SelectObject(&pen);
         const int n = doc->GetLocationCount(line);
         const std::string name = doc->GetLineName(line);
@@ -550,58 +540,33 @@ void CKVGridView::DrawDataLayer(CDC* dc)
             const POINT p{WorldToDeviceX(x), WorldToDeviceY(y)};
             if (p.x < left || p.x > right || p.y < yTop || p.y > yBottom) continue;
             if (dc->IsPrinting() && !IsInsidePrintArea(&p)) continue;
-            const bool labels = m_bShowLineLabels != FALSE;
-            switch (m_nLabelPlace) {
-            case 1:  // alternately at the start and at the end
-                if (!penDown) {
-                    dc->MoveTo(p);
-                    if (labels && counter == 0) DrawLineLabel(dc, first.x, first.y, last.x, last.y, name, TRUE, colour);
-                    penDown = true;
-                    ++counter;
-                } else if (m_bLinesBetweenPoints) {
-                    dc->LineTo(p);
-                }
-                if (isLast) {
-                    if (labels && counter == 3)
-                        DrawLineLabel(dc, first.x, first.y, last.x, last.y, name, FALSE, colour);
-                    if (++counter == 4) counter = 0;
-                }
-                break;
-            case 2:  // at the start
-                if (!penDown) {
-                    dc->MoveTo(p);
-                    if (labels && counter == 0) DrawLineLabel(dc, first.x, first.y, last.x, last.y, name, TRUE, colour);
-                    penDown = true;
-                } else if (m_bLinesBetweenPoints) {
-                    dc->LineTo(p);
-                }
-                break;
-            case 3:  // at the end
-                if (!penDown) {
-                    dc->MoveTo(p);
-                    penDown = true;
-                } else if (m_bLinesBetweenPoints) {
-                    dc->LineTo(p);
-                }
-                if (isLast && labels) DrawLineLabel(dc, first.x, first.y, last.x, last.y, name, FALSE, colour);
-                break;
-            default:  // at both ends
-                if (!penDown) {
-                    dc->MoveTo(p);
-                    if (labels) DrawLineLabel(dc, first.x, first.y, last.x, last.y, name, TRUE, colour);
-                    penDown = true;
-                } else if (m_bLinesBetweenPoints) {
-                    dc->LineTo(p);
-                }
-                if (isLast && labels) DrawLineLabel(dc, first.x, first.y, last.x, last.y, name, FALSE, colour);
-                break;
+            // The pen goes down at the line's first point shown and draws on to the next (when the points are
+            // joined). The labels (labelPlace): 1 at the start of one line and the end of the next, in turn;
+            // 2 at the start, 3 at the end, otherwise at both ends.
+            const bool labels = m_lines.labels != FALSE, alternate = m_lines.labelPlace == 1;
+            const bool starts = !penDown;
+            if (starts) {
+                dc->MoveTo(p);
+                penDown = true;
+            } else if (m_lines.joined) {
+                dc->LineTo(p);
             }
-            if (m_bShowSymbols) {
+            if (starts) {
+                if (labels && m_lines.labelPlace != 3 && counter == 0)
+                    DrawLineLabel(dc, first.x, first.y, last.x, last.y, name, TRUE, colour);
+                if (alternate) ++counter;
+            }
+            if (isLast) {
+                if (labels && m_lines.labelPlace != 2 && (!alternate || counter == 3))
+                    DrawLineLabel(dc, first.x, first.y, last.x, last.y, name, FALSE, colour);
+                if (alternate && ++counter == 4) counter = 0;
+            }
+            if (m_lines.symbols) {
                 const double v = doc->GetValue(line, j);
                 if (v >= kFloat1e20 || std::isnan(v))
-                    DrawSymbol(dc, p.x, p.y, 1, 0x646464, FALSE, m_nSymbolSize);
+                    DrawSymbol(dc, p.x, p.y, 1, 0x646464, FALSE, m_lines.symbolSize);
                 else
-                    DrawSymbol(dc, p.x, p.y, m_nSymbolShape, ValueToColour(v), FALSE, m_nSymbolSize);
+                    DrawSymbol(dc, p.x, p.y, m_lines.symbolShape, ValueToColour(v), FALSE, m_lines.symbolSize);
             }
             dc->SetBkColor(RGB(255, 255, 255));
         }
@@ -612,14 +577,14 @@ void CKVGridView::DrawDataLayer(CDC* dc)
 void CKVGridView::DrawSymbol(CDC* dc, int x, int y, int shape, COLORREF colour, BOOL outlined, int sizeMm)
 {
     CBrush brush(colour);
-    CPen pen(PS_SOLID, outlined ? 2 : 1, outlined ? m_clrSymbolOutline : colour);
+    CPen pen(PS_SOLID, outlined ? 2 : 1, outlined ? m_lines.symbolOutline : colour);
     CBrush* oldBrush = dc->SelectObject(&brush);
     CPen* oldPen = dc->SelectObject(&pen);
     const int hx = static_cast<int>(sizeMm * m_dScaleX * 0.5), hy = static_cast<int>(sizeMm * m_dScaleY * 0.5);
     const int l = x - hx, t = y - hy, r = x + hx, b = y + hy;
     const int cx = (r - l) / 2 + l, cy = (b - t) / 2 + t;
     switch (shape) {
-    case 1: drawEllipse(dc, l, t, r, b, outlined ? m_clrSymbolOutline : colour, false); break;
+    case 1: drawEllipse(dc, l, t, r, b, outlined ? m_lines.symbolOutline : colour, false); break;
     case 2:
         dc->MoveTo(l, t);
         dc->LineTo(r, t);
@@ -638,7 +603,7 @@ void CKVGridView::DrawSymbol(CDC* dc, int x, int y, int shape, COLORREF colour, 
         break;
     case 4:
         drawEllipse(dc, l, t, r, b, colour, true);
-        if (outlined) drawEllipse(dc, l, t, r, b, m_clrSymbolOutline, false);
+        if (outlined) drawEllipse(dc, l, t, r, b, m_lines.symbolOutline, false);
         break;
     case 5:
         if (r > l && b > t) dc->FillSolidRect(l, t, r - l, b - t, colour);
@@ -680,13 +645,13 @@ void CKVGridView::DrawLineLabel(CDC* dc, int x0, int y0, int x1, int y1, const s
     const double angle = std::abs(dx) >= 10 ? std::atan(double(y1 - y0) / dx) : -1.5708;
     const bool forward = dx > 10 || (std::abs(dx) < 10 && y1 <= y0);
     const std::string text = name + (forward ? " ->" : " <-");
-    LOGFONT lf = m_lfLineLabels;
+    LOGFONT lf = m_lines.labelFont;
     lf = FontForContext(dc, lf);
     lf.lfEscapement = 10 * static_cast<int>(angle * -57.29577950560105);
     CFont font;
     font.CreateFontIndirect(&lf);
     CFont* oldFont = dc->SelectObject(&font);
-    dc->SetTextColor(m_bDifferentColors ? lineColour : m_clrLineLabels);
+    dc->SetTextColor(m_lines.differentColours ? lineColour : m_lines.labelColour);
     dc->SetBkMode(TRANSPARENT);
     const CPoint at = dc->GetCurrentPosition();
     if (atStart) {
@@ -716,15 +681,15 @@ void CKVGridView::DrawCurrentLocation(int line, int location, CDC* dc)
     dc->LineTo(m_rcDevice.right, y);
     dc->MoveTo(x, m_rcDevice.top);
     dc->LineTo(x, m_rcDevice.bottom);
-    const int half = static_cast<int>((m_nSymbolSize + 4) * m_dScaleX * 0.5);
+    const int half = static_cast<int>((m_lines.symbolSize + 4) * m_dScaleX * 0.5);
     m_nMarkerHalf = half;
     dc->Rectangle(x - half, y - half, x + half, y + half);
     dc->SelectObject(oldPen);
     const double v = doc->GetValue(line, location);
     if (v < kFloat1e29)
-        DrawSymbol(dc, x, y, m_nSymbolShape, ValueToColour(v), FALSE, m_nSymbolSize + 2);
+        DrawSymbol(dc, x, y, m_lines.symbolShape, ValueToColour(v), FALSE, m_lines.symbolSize + 2);
     else
-        DrawSymbol(dc, x, y, 1, 0x646464, FALSE, m_nSymbolSize + 2);
+        DrawSymbol(dc, x, y, 1, 0x646464, FALSE, m_lines.symbolSize + 2);
 }
 
 // ------------------------------------------------------------------------------------------------ grid layers
@@ -752,7 +717,7 @@ void CKVGridView::DrawGridLayer(CDC* dc)
     const auto P = [&](long k) {
         return POINT{WorldToDeviceX(X[k]), WorldToDeviceY(Y[k])};
     };
-    if (m_nMeshDrawMode == 1) {
+    if (m_mesh.drawMode == 1) {
         if (nU < 2 || nV < 2) return;
         if (m_bDirectCells && drawCellsDirect(dc, nU, nV)) return;
         for (long j = 0; j + 1 < nV; ++j)
@@ -765,7 +730,7 @@ void CKVGridView::DrawGridLayer(CDC* dc)
             }
         return;
     }
-    if (m_nMeshDrawMode == 2 && (nU < 2 || nV < 2)) return;
+    if (m_mesh.drawMode == 2 && (nU < 2 || nV < 2)) return;
     double d1x = 0, d1y = 0, d2x = 0, d2y = 0;
     if (nU >= 2 && nV >= 2) {
         const POINT p0 = P(0), p1 = P(1), pu = P(nU), pu1 = P(nU + 1);
@@ -787,8 +752,8 @@ void CKVGridView::DrawGridLayer(CDC* dc)
             continue;
         }
         if (!(Z[k] < kFloat1e20)) continue;
-        if (m_nMeshDrawMode == 0) {
-            DrawSymbol(dc, p.x, p.y, m_nMeshSymbolShape, ValueToColour(Z[k]), FALSE, m_nMeshSymbolSize);
+        if (m_mesh.drawMode == 0) {
+            DrawSymbol(dc, p.x, p.y, m_mesh.symbolShape, ValueToColour(Z[k]), FALSE, m_mesh.symbolSize);
         } else {
             const POINT cell[4] = {{p.x + h1x, p.y + h1y},
                                    {p.x - h2x, p.y + h2y},
@@ -905,13 +870,13 @@ void CKVGridView::DrawMeshLayer(CDC* dc)
     if (!doc || !doc->m_pGridding || !doc->m_pNodeX || !doc->m_pNodeY) return;
     const long nU = doc->m_pGridding->GetNU(), nV = doc->m_pGridding->GetNV();
     if (nU < 1 || nV < 1 || nU * nV > doc->GetNodeCount()) return;
-    CPen pen(PS_SOLID, m_nGridLineThickness, m_clrGridLines);
+    CPen pen(PS_SOLID, m_mesh.lineThickness, m_mesh.lineColour);
     CPen* oldPen = dc->SelectObject(&pen);
     const auto P = [&](long k) {
         return POINT{WorldToDeviceX(doc->m_pNodeX[k]), WorldToDeviceY(doc->m_pNodeY[k])};
     };
     // Steps below 1 would never end: they count as 1.
-    const long s = std::max(m_nSkipY, 1), c = std::max(m_nSkipX, 1);
+    const long s = std::max(m_mesh.skipY, 1), c = std::max(m_mesh.skipX, 1);
     for (long j = 0; j <= nV - 1; j += s) {
         dc->MoveTo(P(j * nU));
         dc->LineTo(P(j * nU + nU - 1));
@@ -943,11 +908,18 @@ void CKVGridView::UpdateStatusLocation(int line, int record)
     setPane(bar, 2, text);
     std::snprintf(text, sizeof text, "Y:%.2f", m_pDoc->GetY(line, record));
     setPane(bar, 3, text);
-    m_pDoc->GetDataDecimals(m_nDataDigits);
-    std::string v = FormatLabelValue(m_pDoc->GetValue(line, record), m_bDataExp, std::clamp(m_nDataDigits, 0, 20));
+    m_pDoc->GetDataDecimals(m_value.digits);
+    std::string v = FormatLabelValue(m_pDoc->GetValue(line, record), m_value.exponent,
+                                     std::clamp(m_value.digits, 0, 20));
     v.erase(0, v.find_first_not_of(' '));
     v.erase(v.find_last_not_of(' ') + 1);
     setPane(bar, 4, "Data:" + v);
+}
+
+void CKVGridView::ShowStatus()
+{
+    if (m_initialised && m_pDoc && m_pDoc->m_bReady)
+        UpdateStatusLocation(m_pDoc->UpdateCurrentLine(), m_pDoc->UpdateCurrentLocation());
 }
 
 void CKVGridView::ShowDistance(double d)
@@ -979,9 +951,9 @@ LRESULT CKVGridView::OnText(WPARAM, LPARAM lParam)
     switch (DecodeGridText(reinterpret_cast<const char*>(lParam), &position)) {
     case GridText::Ignored: return 0;
     case GridText::ColorScaleApply:
-        if (m_palette.size() >= 46) {
-            m_clrFirst = m_palette[0];
-            m_clrLast = m_palette[45];
+        if (m_palette.colours.size() >= 46) {
+            m_palette.first = m_palette.colours[0];
+            m_palette.last = m_palette.colours[45];
         }
         afterWindowChange(TRUE);
         return 0;
@@ -1032,12 +1004,13 @@ LRESULT CKVGridView::OnSessionEnd(WPARAM, LPARAM)
 LRESULT CKVGridView::OnShowCurrentColumn(WPARAM, LPARAM)
 {
     if (!m_pDoc) return 0;
-    m_bShowGrid = FALSE;
+    m_show.grid = FALSE;
     ShowContourLines(FALSE);
     m_pContour->m_bFilled = FALSE;
     m_pDoc->ResetChannelData();
-    m_pDoc->GetDataDecimals(m_nDataDigits);
+    m_pDoc->GetDataDecimals(m_value.digits);
     applyTool(ToolEvent::EndAll);
+    ShowStatus();
     afterWindowChange(TRUE);
     return 0;
 }
@@ -1050,7 +1023,8 @@ LRESULT CKVGridView::OnRefreshChannelData(WPARAM wParam, LPARAM lParam)
     BOOL recompute = FALSE;
     DecodeRefreshChannel(wParam, lParam, &code, &recompute);
     m_pDoc->ReloadChannelData(code, recompute);
-    m_pDoc->GetDataDecimals(m_nDataDigits);
+    m_pDoc->GetDataDecimals(m_value.digits);
+    ShowStatus();
     m_bStretchLayers = FALSE;
     SetLayerDirty(LayerData);
     if (GetSafeHwnd()) Invalidate(FALSE);
@@ -1070,11 +1044,7 @@ LRESULT CKVGridView::OnRefreshCurLoc(WPARAM, LPARAM)
         p.y > m_rcClient.bottom) {
         const double wx = DeviceToWorldX(p.x), wy = DeviceToWorldY(p.y);
         const double hw = 0.5 * (doc->m_dAxisX1 - doc->m_dAxisX0), hh = 0.5 * (doc->m_dAxisY1 - doc->m_dAxisY0);
-        doc->SetXRange(wx - hw, wx + hw);
-        doc->SetYRange(wy - hh, wy + hh);
-        doc->ComputeAxisFrame();
-        doc->SetScaleIntervals(
-            doc->ScaleForTicks(static_cast<float>(doc->m_dXTickStep), static_cast<float>(doc->m_dYTickStep)));
+        SetMapWindow(wx - hw, wx + hw, wy - hh, wy + hh);
         afterWindowChange(TRUE);
         p = {WorldToDeviceX(x), WorldToDeviceY(y)};
     }
@@ -1107,7 +1077,7 @@ void CKVGridView::OnSize(UINT type, int cx, int cy)
             const long long s = static_cast<long long>(v) * now / before;
             return static_cast<int>(std::clamp<long long>(s, INT_MIN, INT_MAX));
         };
-        if (m_bShowLegend) {
+        if (m_legend.show) {
             m_pLegend->SetPosition(scaled(m_pLegend->m_x, cx, oldWidth), scaled(m_pLegend->m_y, cy, oldHeight));
             // Its size follows the window too: a legend sized for a larger window would be cut at the bottom.
             if (cx > 0 && cy > 0 && oldWidth > 0 && oldHeight > 0 && (cx != oldWidth || cy != oldHeight))
@@ -1117,9 +1087,9 @@ void CKVGridView::OnSize(UINT type, int cx, int cy)
             x = scaled(x, cx, oldWidth);
             y = scaled(y, cy, oldHeight);
         };
-        if (m_bDrawScale) keepPlace(m_pScaleBar->m_x, m_pScaleBar->m_y);
-        if (m_bDrawText) keepPlace(m_pText->m_x, m_pText->m_y);
-        if (m_bDrawNorthArrow) keepPlace(m_pNorthArrow->m_x, m_pNorthArrow->m_y);
+        if (m_legend.drawScale) keepPlace(m_pScaleBar->m_x, m_pScaleBar->m_y);
+        if (m_legend.drawText) keepPlace(m_pText->m_x, m_pText->m_y);
+        if (m_legend.drawNorthArrow) keepPlace(m_pNorthArrow->m_x, m_pNorthArrow->m_y);
     }
     for (int layer : {0, 2, 5, 6}) SetLayerDirty(layer);
     // The raster map does not stretch either: drawn again at the new size, not copied from the old one.
@@ -1182,43 +1152,35 @@ void CKVGridView::RefreshAxisDigits()
 {
     if (!m_pDoc) return;
     if (m_pDoc->m_dXTickStep < 1.0)
-        DigitsForRange(m_pDoc->m_dXTickStep, &m_nXDigits, &m_bXExp);
+        DigitsForRange(m_pDoc->m_dXTickStep, &m_axes.xDigits, &m_axes.xExponent);
     else
-        m_nXDigits = 0, m_bXExp = FALSE;
+        m_axes.xDigits = 0, m_axes.xExponent = FALSE;
     if (m_pDoc->m_dYTickStep < 1.0)
-        DigitsForRange(m_pDoc->m_dYTickStep, &m_nYDigits, &m_bYExp);
+        DigitsForRange(m_pDoc->m_dYTickStep, &m_axes.yDigits, &m_axes.yExponent);
     else
-        m_nYDigits = 0, m_bYExp = FALSE;
+        m_axes.yDigits = 0, m_axes.yExponent = FALSE;
     // An open Axes page shows the new frame, steps and decimals.
     if (m_pToolsDlg && m_pToolsDlg->m_pageAxes.GetSafeHwnd()) m_pToolsDlg->m_pageAxes.RefreshFromView();
 }
 
-void CKVGridView::ZoomInAt(int x, int y)
+void CKVGridView::SetMapWindow(double x0, double x1, double y0, double y1)
 {
     if (!m_pDoc) return;
-    double x0 = m_pDoc->m_dXMin, x1 = m_pDoc->m_dXMax, y0 = m_pDoc->m_dYMin, y1 = m_pDoc->m_dYMax;
-    ZoomWindow(x0, x1, y0, y1, DeviceToWorldX(x), DeviceToWorldY(y), true);
     m_pDoc->SetXRange(x0, x1);
     m_pDoc->SetYRange(y0, y1);
     m_pDoc->ComputeAxisFrame();
     RefreshAxisDigits();
     m_pDoc->SetScaleIntervals(
         m_pDoc->ScaleForTicks(static_cast<float>(m_pDoc->m_dXTickStep), static_cast<float>(m_pDoc->m_dYTickStep)));
-    if (GetSafeHwnd()) Invalidate(FALSE);
 }
 
-void CKVGridView::ZoomOutAt(int x, int y)
+void CKVGridView::ZoomAt(int x, int y, bool in)
 {
     if (!m_pDoc) return;
     double x0 = m_pDoc->m_dXMin, x1 = m_pDoc->m_dXMax, y0 = m_pDoc->m_dYMin, y1 = m_pDoc->m_dYMax;
-    ZoomWindow(x0, x1, y0, y1, DeviceToWorldX(x), DeviceToWorldY(y), false);
-    m_pDoc->SetXRange(x0, x1);
-    m_pDoc->SetYRange(y0, y1);
-    m_pDoc->ComputeAxisFrame();
-    RefreshAxisDigits();
-    m_pDoc->SetScaleIntervals(
-        m_pDoc->ScaleForTicks(static_cast<float>(m_pDoc->m_dXTickStep), static_cast<float>(m_pDoc->m_dYTickStep)));
-    if (GetSafeHwnd()) Invalidate(FALSE);
+    ZoomWindow(x0, x1, y0, y1, DeviceToWorldX(x), DeviceToWorldY(y), in);
+    SetMapWindow(x0, x1, y0, y1);
+    afterWindowChange(TRUE);
 }
 
 void CKVGridView::DrawRubberBand(CDC* dc, const RECT* r, int tool, BOOL xorMode)
@@ -1266,15 +1228,7 @@ void CKVGridView::OnLButtonDown(UINT, CPoint point)
         ::SetCursor(LoadCursor(nullptr, IDC_CROSS));
         break;
     case ToolZoomIn:
-        SetLayerDirty(LayerAll);
-        m_bStretchLayers = FALSE;
-        ZoomInAt(point.x, point.y);
-        break;
-    case ToolZoomOut:
-        SetLayerDirty(LayerAll);
-        m_bStretchLayers = FALSE;
-        ZoomOutAt(point.x, point.y);
-        break;
+    case ToolZoomOut: ZoomAt(point.x, point.y, m_nTool == ToolZoomIn); break;
     default: {
         if (m_bStretchLayers) {
             SetLayerDirty(LayerAll);
@@ -1349,12 +1303,8 @@ void CKVGridView::OnLButtonUp(UINT, CPoint point)
                 CClientDC dc(this);
                 DrawRubberBand(&dc, &m_rcRubber, m_nTool, TRUE);
             }
-            m_pDoc->SetXRange(DeviceToWorldX(m_ptDown.x), DeviceToWorldX(point.x));
-            m_pDoc->SetYRange(DeviceToWorldY(m_ptDown.y), DeviceToWorldY(point.y));
-            m_pDoc->ComputeAxisFrame();
-            RefreshAxisDigits();
-            m_pDoc->SetScaleIntervals(m_pDoc->ScaleForTicks(static_cast<float>(m_pDoc->m_dXTickStep),
-                                                            static_cast<float>(m_pDoc->m_dYTickStep)));
+            SetMapWindow(DeviceToWorldX(m_ptDown.x), DeviceToWorldX(point.x), DeviceToWorldY(m_ptDown.y),
+                         DeviceToWorldY(point.y));
             BuildMapBitmap();
             afterWindowChange(TRUE);
         }
@@ -1402,7 +1352,7 @@ void CKVGridView::OnLButtonDblClk(UINT, CPoint point)
     }
     UpdateStatusLocation(line, record);
     // Then, on the legend, its format.
-    if (m_bShowLegend && m_pLegend && m_pLegend->HitTest(point.x, point.y)) {
+    if (m_legend.show && m_pLegend && m_pLegend->HitTest(point.x, point.y)) {
         CLegendFormatDlg dialog(this);
         dialog.DoModal();
     }
@@ -1480,11 +1430,11 @@ void CKVGridView::OnToolbarDropDown(NMHDR* hdr, LRESULT* result)
         check(ID_GRID_MOVE, m_nTool == ToolMove);
         check(ID_GRID_DISTANCE, m_nTool == ToolDistance);
     } else {
-        check(ID_GRID_SHOW_LINES, m_bShowLines);
-        check(ID_GRID_SHOW_COORD_GRID, m_bShowCoordGrid);
-        check(ID_GRID_SHOW_GRID, m_bShowGrid);
-        check(ID_GRID_SHOW_CONTOURS, m_bShowContours);
-        check(ID_GRID_SHOW_LEGEND, m_bShowLegend);
+        check(ID_GRID_SHOW_LINES, m_lines.show);
+        check(ID_GRID_SHOW_COORD_GRID, m_axes.show);
+        check(ID_GRID_SHOW_GRID, m_show.grid);
+        check(ID_GRID_SHOW_CONTOURS, m_show.contours);
+        check(ID_GRID_SHOW_LEGEND, m_legend.show);
         check(ID_GRID_SHOW_FILLED, m_pContour->m_bFilled);
     }
     applyTool(ToolEvent::DropDown);
@@ -1524,31 +1474,32 @@ void CKVGridView::OnShowLayers()
 
 void CKVGridView::OnShowLines()
 {
-    m_bShowLines = !m_bShowLines;
+    m_lines.show = !m_lines.show;
     if (m_pToolsDlg) m_pToolsDlg->FollowView();
     repaint();
 }
 
 void CKVGridView::OnShowCoordGrid()
 {
-    m_bShowCoordGrid = !m_bShowCoordGrid;
+    m_axes.show = !m_axes.show;
     repaint();
 }
 
 void CKVGridView::OnShowInterpolatedGrid()
 {
-    m_bShowGrid = !m_bShowGrid;
-    if (m_bShowGrid) {
+    m_show.grid = !m_show.grid;
+    if (m_show.grid) {
         m_pContour->m_bFilled = FALSE;
         SetLayerDirty(LayerGrid);
     }
+    DropGridLayers();
     if (m_pToolsDlg) m_pToolsDlg->FollowView();
     repaint();
 }
 
 void CKVGridView::OnShowSymbols()
 {
-    m_bShowSymbols = !m_bShowSymbols;
+    m_lines.symbols = !m_lines.symbols;
     if (m_pToolsDlg) m_pToolsDlg->FollowView();
     // The cached data layer holds the symbols: it is drawn again.
     SetLayerDirty(LayerData);
@@ -1557,7 +1508,7 @@ void CKVGridView::OnShowSymbols()
 
 void CKVGridView::OnShowLineLabels()
 {
-    m_bShowLineLabels = !m_bShowLineLabels;
+    m_lines.labels = !m_lines.labels;
     if (m_pToolsDlg) m_pToolsDlg->FollowView();
     SetLayerDirty(LayerData);
     repaint();
@@ -1565,12 +1516,33 @@ void CKVGridView::OnShowLineLabels()
 
 void CKVGridView::ShowContourLines(BOOL on)
 {
-    m_bShowContours = m_pContour->m_bLines = on;
+    m_show.contours = m_pContour->m_bLines = on;
+}
+
+bool CKVGridView::HasGrid() const
+{
+    return m_pDoc && m_pDoc->m_bHasGrid && m_pDoc->GetNodeCount() > 0;
+}
+
+void CKVGridView::DropGridLayers()
+{
+    if (HasGrid()) return;
+    m_show.grid = FALSE;
+    if (m_show.contours) ShowContourLines(FALSE);
+    m_pContour->m_bFilled = FALSE;
+}
+
+void CKVGridView::OnUpdate(CView* sender, LPARAM hint, CObject* hintObject)
+{
+    if (hint == CKVGridDoc::kHintGridDropped && m_pDoc) DropGridLayers();
+    ShowStatus();
+    CScrollView::OnUpdate(sender, hint, hintObject);
 }
 
 void CKVGridView::OnShowContourLines()
 {
-    ShowContourLines(!m_bShowContours);
+    ShowContourLines(!m_show.contours);
+    DropGridLayers();
     if (m_pToolsDlg) m_pToolsDlg->FollowView();
     repaint();
 }
@@ -1579,9 +1551,9 @@ void CKVGridView::OnInterpolate()
 {
     applyTool(ToolEvent::KeepClickZoom);
     if (!m_pDoc || !m_pDoc->m_pGridding || !m_pDoc->UpdateGriddingDefaults()) return;
-    CGridSettingsDlg dialog(m_pDoc->m_pGridding);
+    CGridSettingsDlg dialog(m_pDoc->m_pGridding.get());
     if (dialog.DoModal() != IDOK) return;
-    m_bShowGrid = FALSE;
+    m_show.grid = FALSE;
     Invalidate(FALSE);
     {
         // The map shows without its grid and the dialog is gone before the work starts; the status bar shows
@@ -1591,17 +1563,17 @@ void CKVGridView::OnInterpolate()
         m_strProgressText.clear();
         m_pProgress = std::make_unique<kvgridhost::Progress>("", 100, 100, FALSE, 0);
         m_pProgress->SetRange(0, 100, 1);
-        if (m_pDoc->Interpolate(GetSafeHwnd())) m_bShowGrid = TRUE;
+        if (m_pDoc->Interpolate(GetSafeHwnd())) m_show.grid = TRUE;
         m_pProgress->Clear();
         m_pProgress.reset();
     }
-    if (m_bShowGrid) m_pDoc->ComputeNodeClasses(m_pDoc->m_dValueMin, m_pDoc->m_dValueMax, m_pDoc->m_nClassMode);
-    if (m_bShowGrid) m_pContour->ComputeLevels();
+    if (m_show.grid) m_pDoc->ComputeNodeClasses(m_pDoc->m_dValueMin, m_pDoc->m_dValueMax, m_pDoc->m_nClassMode);
+    if (m_show.grid) m_pContour->ComputeLevels();
     BuildMapBitmap();
     // A Tools dialog kept open (pinned) shows the new range on its Mesh page and the new levels on its Contour
     // page (whose Apply would otherwise put back the levels it showed before).
     if (m_pToolsDlg && m_pToolsDlg->m_pageMesh.GetSafeHwnd()) m_pToolsDlg->m_pageMesh.ReloadRange(TRUE);
-    if (m_bShowGrid && m_pToolsDlg && m_pToolsDlg->m_pageContour.GetSafeHwnd())
+    if (m_show.grid && m_pToolsDlg && m_pToolsDlg->m_pageContour.GetSafeHwnd())
         m_pToolsDlg->m_pageContour.FillLevelList();
     afterWindowChange(TRUE);
 }
@@ -1672,9 +1644,9 @@ void CKVGridView::GetPaperSize(int* width, int* height)
 
 void CKVGridView::OnShowLegend()
 {
-    m_bShowLegend = !m_bShowLegend;
+    m_legend.show = !m_legend.show;
     if (m_pToolsDlg) m_pToolsDlg->FollowView();
-    if (m_bShowLegend) PlaceLegend();
+    if (m_legend.show) PlaceLegend();
     afterWindowChange(TRUE);
 }
 
@@ -1718,8 +1690,8 @@ void CKVGridView::OnChangeChannels()
         applyTool(ToolEvent::EndAll);
         m_pDoc->UpdateAllViews(nullptr);
         BOOL exponent = FALSE;
-        DigitsForRange(m_pDoc->m_dXTickStep, &m_nXDigits, &exponent);
-        DigitsForRange(m_pDoc->m_dYTickStep, &m_nYDigits, &exponent);
+        DigitsForRange(m_pDoc->m_dXTickStep, &m_axes.xDigits, &exponent);
+        DigitsForRange(m_pDoc->m_dYTickStep, &m_axes.yDigits, &exponent);
         afterWindowChange(TRUE);
     }
     m_bInChangeChannels = FALSE;
@@ -1728,20 +1700,21 @@ void CKVGridView::OnChangeChannels()
 void CKVGridView::OnColourScale()
 {
     applyTool(ToolEvent::KeepClickZoom);
-    GetColorScaleDlgModal(GetSafeHwnd(), &m_palette, 46, 1, 0, 0);
+    GetColorScaleDlgModal(GetSafeHwnd(), &m_palette.colours, 46, 1, 0, 0);
 }
 
 void CKVGridView::OnShowFilledContour()
 {
     m_pContour->m_bFilled = !m_pContour->m_bFilled;
-    if (m_pContour->m_bFilled) m_bShowGrid = FALSE;
+    if (m_pContour->m_bFilled) m_show.grid = FALSE;
+    DropGridLayers();
     if (m_pToolsDlg) m_pToolsDlg->FollowView();
     repaint();
 }
 
 void CKVGridView::OnShowCurrentLocation()
 {
-    m_bShowCurLocation = !m_bShowCurLocation;
+    m_show.currentLocation = !m_show.currentLocation;
     if (GetSafeHwnd()) Invalidate(FALSE);
 }
 

@@ -11,6 +11,7 @@
 #include "GridAxes.h"
 #include "GridHost.h"
 #include "GridMapping.h"
+#include "GridViewState.h"
 #include "LayoutElements.h"
 #include "PageLayout.h"
 #include "kv/ui/dc.h"
@@ -48,6 +49,8 @@ public:
     // ---- the framework's overrides
     void OnInitialUpdate() override;
     void OnActivateView(BOOL activate, CView* activateView, CView* deactiveView) override;
+    // The document's news; a grid dropped takes the grid layers off first (DropGridLayers).
+    void OnUpdate(CView* sender, LPARAM hint, CObject* hintObject) override;
     // A printed page (laid out anew on the page) or the picture of another context (drawn off screen and copied
     // once); the window paints in OnPaint.
     void OnDraw(CDC* dc) override;
@@ -78,8 +81,9 @@ public:
     void RecalcMapLayout(CDC* windowDC, CDC* printerDC = nullptr, const RECT* client = nullptr);
     // Composes the layers into dc (the client area at the origin), redrawing the dirty ones first.
     void PaintInto(CDC* dc, const RECT& client);
-    // The number of layer redraws since the view was made.
+    // The number of layer redraws and of layouts since the view was made.
     int RedrawCount() const { return m_nRedraws; }
+    int LayoutCount() const { return m_nLayouts; }
     void DrawDataLayer(CDC* dc);
     void DrawGridLayer(CDC* dc);
     void DrawMeshLayer(CDC* dc);
@@ -127,12 +131,18 @@ public:
 
     // ---- status, tools, commands
     void UpdateStatusLocation(int line, int record);
+    // The session's current location in the status bar, once the view is made and its document ready: at the
+    // first update, on activation, and when the location, the channels or their data change (never in a paint).
+    void ShowStatus();
     void ShowDistance(double d);
     static void DigitsForRange(double range, int* digits, BOOL* exponent);
     void ResetTool();
     void SetToolCursor();
-    void ZoomInAt(int x, int y);
-    void ZoomOutAt(int x, int y);
+    // The map window set to the ranges given (in any order): the frame and its ticks, the axes' digits (an open
+    // Axes page shows them) and the scale intervals.
+    void SetMapWindow(double x0, double x1, double y0, double y1);
+    // Zoom In or Zoom Out about the device point, then the whole map drawn again.
+    void ZoomAt(int x, int y, bool in);
     void SelectNextLocation();
     void SelectPreviousLocation();
     void RefreshAxisDigits();
@@ -198,10 +208,40 @@ public:
     void OnUpdateZoomOut(CCmdUI* ui);
     void OnUpdateChangeChannels(CCmdUI* ui);
 
-    // ---- the view's state (plain members, as the settings pages edit them)
+    // ---- the view's settings: those of each part of the map in a struct of its own (GridViewState.h), which the
+    // Tools pages edit and the layers read
+
+    // The survey lines, their symbols and labels.
+    KVGridLineStyle m_lines;
+    // The map's margins and the titles around it.
+    KVGridMargins m_margins;
+    // The coordinate grid, its labels and the latitude/longitude labels.
+    KVGridAxes m_axes;
+    // The grid layer's nodes and the mesh lines over them.
+    KVGridMesh m_mesh;
+    // The legend, the scale bar, the text and the north arrow.
+    KVGridLegend m_legend;
+    // The raster map image, the proportions and the background.
+    KVGridMapStyle m_map;
+    // The values' class colours and the scale's end colours.
+    KVGridPalette m_palette;
+    // The data value's digits in the status bar.
+    KVGridValueFormat m_value;
+    // The grid layer's, the contour lines' and the current-location mark's switches.
+    KVGridLayerSwitches m_show;
+    // The contour lines' switch and the contour object's m_bLines, both.
+    void ShowContourLines(BOOL on);
+    // Whether the document holds a grid with nodes: what the grid, contour and filled contour layers need.
+    bool HasGrid() const;
+    // Without a grid the grid, the contour lines and the filled contours are switched off (a switch turned on
+    // without one, or a grid lost); with one nothing changes.
+    void DropGridLayers();
+
+    // ---- what the view keeps while it works: the document, the layers' images, the layout elements, the
+    // rectangles and scales of the layout, the mouse points, the current location, the tool, the progress
     CKVGridDoc* m_pDoc = nullptr;
     std::unique_ptr<CMenu> m_pPopupMenu;
-    // The layout elements over the map; the flags below say which are shown.
+    // The layout elements over the map; m_legend says which are shown.
     std::unique_ptr<CLegendElement> m_pLegend;
     std::unique_ptr<CNorthArrowElement> m_pNorthArrow;
     std::unique_ptr<CScaleBarElement> m_pScaleBar;
@@ -225,79 +265,25 @@ public:
     POINT m_ptMark{0, 0};
     RECT m_rcRubber{};
     int m_nCurLine = 0, m_nCurRecord = 0, m_nPrevLine = 0, m_nPrevRecord = 0;
-    COLORREF m_clrFirst = 0, m_clrLast = 0;
-    BOOL m_bShowCoordGrid = TRUE;
-    BOOL m_bXMinorLines = FALSE, m_bXMajorLines = TRUE, m_bYMinorLines = FALSE, m_bYMajorLines = TRUE;
-    int m_nXSubTicks = 5, m_nYSubTicks = 5;
-    COLORREF m_clrAxes[4] = {0x646464, 0x646464, 0x646464, 0x646464};
-    COLORREF m_clrXLabels = 0, m_clrYLabels = 0;
-    LOGFONT m_lfXLabels, m_lfYLabels, m_lfLatLon;
-    COLORREF m_clrLatLon = 0, m_clrLatLonLines = 0x646464;
-    BOOL m_bLabelsTop = TRUE, m_bLabelsBottom = TRUE, m_bLabelsLeft = TRUE, m_bLabelsRight = TRUE;
-    BOOL m_bXLabelsOutside = FALSE, m_bYLabelsOutside = FALSE;
-    BOOL m_bXLabelsVertical = FALSE, m_bYLabelsVertical = FALSE;
     int m_nTool = kvgrid::ToolPointing;
-    BOOL m_bXExp = FALSE, m_bYExp = FALSE, m_bDataExp = FALSE;
-    int m_nXDigits = 0, m_nYDigits = 0, m_nDataDigits = 0;
-    int m_nMeshSymbolSize = 2, m_nMeshSymbolShape = 4;
-    int m_nSymbolSize = 1, m_nSymbolShape = 5;
-    int m_nMapMargin[4] = {5, 5, 5, 5};
     double m_dScaleX = 1.0, m_dScaleY = 1.0;
     HCURSOR m_hCursor = nullptr;
-    BOOL m_bDifferentColors = FALSE;
-    BOOL m_bDrawMap = FALSE;
-    BOOL m_bDrawGridLines = FALSE;
-    int m_nSkipY = 1, m_nSkipX = 1;
-    int m_nGridLineThickness = 1;
-    COLORREF m_clrGridLines = 0x646464;
     BOOL m_bZoomOut = FALSE, m_bZoomIn = FALSE;
-    BOOL m_bPrintLayout = FALSE;
-    BOOL m_bDrawScale = FALSE, m_bDrawText = FALSE, m_bDrawNorthArrow = FALSE;
-    BOOL m_bProportional = FALSE;
-    int m_nMeshDrawMode = 1;
-    std::vector<COLORREF> m_palette;
-    BOOL m_bShowLines = TRUE;
-    BOOL m_bShowSymbols = TRUE;
-    BOOL m_bLinesBetweenPoints = TRUE;
-    BOOL m_bShowLineLabels = FALSE;
-    // The contour lines' switch; the contour object's m_bLines follows it (ShowContourLines sets both).
-    BOOL m_bShowContours = FALSE;
-    void ShowContourLines(BOOL on);
-    BOOL m_bShowGrid = FALSE;
-    BOOL m_bShowLegend = FALSE;
-    int m_nLineThickness = 1;
-    COLORREF m_clrSymbolOutline = 0x0000FF;
-    COLORREF m_clrLines = 0, m_clrLineLabels = 0;
-    LOGFONT m_lfLineLabels;
-    int m_nLabelPlace = 0;
-    COLORREF m_clrBackground = 0xFFFFFF;
     RECT m_rcLayerSource{};
     RECT m_rcLastClient{};
     // Half the size of the current-location mark as last drawn.
     int m_nMarkerHalf = 0;
     BOOL m_bStretchLayers = TRUE;
-    BOOL m_bShowCurLocation = TRUE;
-    BOOL m_bLegendVertical = TRUE;
     BOOL m_bInChangeChannels = FALSE;
     BOOL m_bDrawingToDC = FALSE;
     BOOL m_bGeometryDirty = TRUE;
-    // The scale bar's map scale factor (10000 / N), 0 without a fixed scale.
-    float m_fScaleFactor = 0;
     // The last progress position a library reported, and the status-bar progress of an interpolation (null
     // outside one).
     int m_nProgress = 0;
     std::unique_ptr<kvgridhost::Progress> m_pProgress;
     std::string m_strProgressText;
-    // The Tools dialog (made by the first Tools command) and what only its pages edit: the titles around the map
-    // (margins bottom, left, right, top; texts, fonts and colours left, right, bottom, top) and the list indices.
+    // The Tools dialog (made by the first Tools command).
     std::unique_ptr<CGridToolsDlg> m_pToolsDlg;
-    int m_nTitleMargin[4] = {5, 5, 5, 5};
-    std::string m_strTitle[4] = {" ", " ", " ", " "};
-    LOGFONT m_lfTitle[4];
-    COLORREF m_clrTitle[4] = {0, 0, 0, 0};
-    BOOL m_bDrawTitles = FALSE;
-    int m_nLineThicknessIndex = 0, m_nSymbolShapeIndex = 4, m_nSymbolSizeIndex = 0;
-    int m_nMeshShapeIndex = 3, m_nMeshSizeIndex = 1, m_nGridLineThicknessIndex = 0;
 
 private:
     kvgrid::AxisFrameRect axisFrame() const;
@@ -330,5 +316,6 @@ private:
     std::array<BOOL, kLayerSlots> m_layerDirty{};
     UINT m_nButtonImage = 0;
     int m_nRedraws = 0;
+    int m_nLayouts = 0;
     bool m_initialised = false;
 };

@@ -86,18 +86,14 @@ CKVGridding::CKVGridding(CKVGridDoc* document) : m_pDoc(document), m_work(std::m
 CKVGridding::~CKVGridding()
 {
     delete[] m_pNearNodes;
-    delete m_pGeometry;
-    delete m_pLines;
 }
 
 void CKVGridding::BuildGeometry()
 {
     m_points.clear();
     m_nodes.clear();
-    delete m_pGeometry;
-    m_pGeometry = nullptr;
-    delete m_pLines;
-    m_pLines = new CProfileGeometry_dbl;
+    m_pGeometry.reset();
+    m_pLines = std::make_unique<CProfileGeometry_dbl>();
     kvgridhost::Progress progress("Defaults...", 100, 100, FALSE, 0);
     progress.SetRange(0, 100, 1);
     const int total = std::max(m_pDoc->GetTotalLocationCount(), 1);
@@ -122,7 +118,7 @@ void CKVGridding::BuildGeometry()
         std::copy(locations.begin(), locations.end(), array);
         m_pLines->SetProfile(array, static_cast<int>(locations.size()), std::string());
     }
-    m_pGeometry = new CDataGridding_dbl(m_pLines, 20);
+    m_pGeometry = std::make_unique<CDataGridding_dbl>(m_pLines.get(), 20);
     m_pGeometry->Initialize(0, 1);
     m_pGeometry->AutoCalculGridCell();
     progress.Clear();
@@ -356,7 +352,7 @@ BOOL CKVGridding::Interpolate(HWND view)
             const float o = out[k];
             z[k] = isBlank(o) ? 1e30 : static_cast<double>(o);
         }
-    if (X) m_pDoc->SetNodes(X.release(), Y.release(), Z.release(), count);
+    if (X) m_pDoc->SetNodes(std::move(X), std::move(Y), std::move(Z), count);
     m_uMax = record.uMax;
     m_uMin = record.uMin;
     m_vMax = record.vMax;

@@ -4,6 +4,7 @@
 
 #include "GridIds.h"
 #include "KVGridView.h"
+#include "ToolsPage.h"
 #include "kv/core/types.h"
 #include "kv/grid/KVCoordinates.h"
 #include "kv/grid/KVGridDoc.h"
@@ -40,7 +41,7 @@ const KVDialogResource latLonDialog({IDD_LATLON_SETTINGS,
                                          {0, KVCtl::Static, "Ellipsoid", 7, 67, 40, 8},
                                          {IDC_LL_ELLIPSOID, KVCtl::ComboBox, "", 50, 65, 100, 120, kList},
                                          {0, KVCtl::Static, "Zone:", 7, 87, 40, 8},
-                                         {IDC_LL_ZONE, KVCtl::Edit, "", 50, 85, 36, 12, kEdit | ES_READONLY},
+                                         {IDC_LL_ZONE, KVCtl::Edit, "", 50, 85, 36, 12, kEdit},
                                          {IDC_LL_FONT, KVCtl::Static, "#15042", 155, 85, 14, 14, SS_ICON | SS_NOTIFY},
                                          {IDC_LL_SWATCH, KVCtl::Static, "", 175, 85, 20, 14, SS_NOTIFY | SS_SUNKEN},
                                      }});
@@ -53,6 +54,7 @@ ON_CBN_SELCHANGE(IDC_LL_LAT, &CLatLonSettingsDlg::OnChannelChange)
 ON_CBN_SELCHANGE(IDC_LL_EAST_WEST, &CLatLonSettingsDlg::OnEastWestChange)
 ON_CBN_SELCHANGE(IDC_LL_HEMISPHERE, &CLatLonSettingsDlg::OnHemisphereChange)
 ON_CBN_SELCHANGE(IDC_LL_ELLIPSOID, &CLatLonSettingsDlg::OnEllipsoidChange)
+ON_EN_CHANGE(IDC_LL_ZONE, &CLatLonSettingsDlg::OnZoneChange)
 ON_BN_CLICKED(IDC_LL_SWATCH, &CLatLonSettingsDlg::OnSwatchClicked)
 ON_BN_CLICKED(IDC_LL_FONT, &CLatLonSettingsDlg::OnFontClicked)
 ON_WM_PAINT()
@@ -120,7 +122,7 @@ BOOL CLatLonSettingsDlg::OnInitDialog()
     }
     m_dLonStep = m_pDoc->m_dLonStep;
     m_dLatStep = m_pDoc->m_dLatStep;
-    if (CKVGridView* v = view()) m_clrSwatch = v->m_clrLatLonLines;
+    if (CKVGridView* v = view()) m_clrSwatch = v->m_axes.latLonLineColour;
     if (CWnd* swatch = GetDlgItem(IDC_LL_SWATCH)) {
         CRect r;
         swatch->GetWindowRect(&r);
@@ -190,18 +192,30 @@ void CLatLonSettingsDlg::OnEllipsoidChange()
     if (item >= 0) m_pDoc->m_nEllipsoid = item + 1;
 }
 
+// A survey with map coordinates only has no longitude to take its zone from: the user types it. The zone names
+// its side of Greenwich (31 to 60 east, as the search through the channels finds it); a channel or a side chosen
+// afterwards computes it again from the channels.
+void CLatLonSettingsDlg::OnZoneChange()
+{
+    int zone = 0;
+    m_pDoc->m_nZone = kvtools::ParseWhole(GetDlgItemText(IDC_LL_ZONE), 1, 60, zone) ? zone : 0;
+    if (m_pDoc->m_nZone == 0) return;
+    m_pDoc->m_nEastWest = zone > 30 ? 1 : -1;
+    m_cbEastWest.SetCurSel(zone > 30 ? 0 : 1);
+}
+
 void CLatLonSettingsDlg::OnSwatchClicked()
 {
     CColorDialog chooser(m_clrSwatch, 0, this);
     if (chooser.DoModal() != IDOK) return;
     m_clrSwatch = chooser.GetColor();
-    if (CKVGridView* v = view()) v->m_clrLatLonLines = m_clrSwatch;
+    if (CKVGridView* v = view()) v->m_axes.latLonLineColour = m_clrSwatch;
     Invalidate();
 }
 
 void CLatLonSettingsDlg::OnFontClicked()
 {
-    if (CKVGridView* v = view()) v->ChooseFontAndColor(&v->m_lfLatLon, &v->m_clrLatLon);
+    if (CKVGridView* v = view()) v->ChooseFontAndColor(&v->m_axes.latLonFont, &v->m_axes.latLonColour);
 }
 
 void CLatLonSettingsDlg::OnPaint()

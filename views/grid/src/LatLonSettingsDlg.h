@@ -21,6 +21,7 @@ public:
     void OnEastWestChange();
     void OnHemisphereChange();
     void OnEllipsoidChange();
+    void OnZoneChange();
     void OnSwatchClicked();
     void OnFontClicked();
     void OnPaint();

@@ -10,18 +10,23 @@
 using kvgrid::PixelsPerMillimetre;
 #include "kv/grid/KVGridDoc.h"
 
-LOGFONT GetDefaultTextFont()
+LOGFONT MakeGridFont(const char* face, LONG height, LONG weight, BYTE outPrecision, BYTE clipPrecision, BYTE quality)
 {
     LOGFONT f;
-    f.lfHeight = -12;
-    f.lfWeight = 400;
+    f.lfHeight = height;
+    f.lfWeight = weight;
     f.lfCharSet = 0;
-    f.lfOutPrecision = 4;
-    f.lfClipPrecision = 0x20;
-    f.lfQuality = 2;
+    f.lfOutPrecision = outPrecision;
+    f.lfClipPrecision = clipPrecision;
+    f.lfQuality = quality;
     f.lfPitchAndFamily = 0x26;
-    std::snprintf(f.lfFaceName, sizeof f.lfFaceName, "%s", "Times New Roman");
+    std::snprintf(f.lfFaceName, sizeof f.lfFaceName, "%s", face);
     return f;
+}
+
+LOGFONT GetDefaultTextFont()
+{
+    return MakeGridFont("Times New Roman", -12, 400);
 }
 
 namespace {
@@ -108,17 +113,9 @@ void DrawMultilineText(CDC* dc, POINT anchor, SIZE step, const std::string& text
 
 // ------------------------------------------------------------------------------------------------ legend
 
-CLegendElement::CLegendElement(CKVGridView* view) : m_pView(view)
+CLegendElement::CLegendElement(CKVGridView* view) : m_pView(view), m_lf(MakeGridFont("Arial", -10, 400, 3, 2, 1))
 {
     m_tracker.m_nHandleSize = 5;
-    m_lf.lfHeight = -10;
-    m_lf.lfWeight = 400;
-    m_lf.lfCharSet = 0;
-    m_lf.lfOutPrecision = 3;
-    m_lf.lfClipPrecision = 2;
-    m_lf.lfQuality = 1;
-    m_lf.lfPitchAndFamily = 0x26;
-    std::snprintf(m_lf.lfFaceName, sizeof m_lf.lfFaceName, "%s", "Arial");
     // The view sets the orientation once its own members are made.
     m_bVertical = TRUE;
 }
@@ -183,8 +180,8 @@ void CLegendElement::Draw(CDC* dc)
 
     // Before the first classes there are no bounds or counts: the boxes are drawn without labels.
     CKVGridDoc* doc = m_pView ? m_pView->m_pDoc : nullptr;
-    const double* b = doc ? doc->m_pClassBounds : nullptr;
-    const int* c = doc ? doc->m_pClassCounts : nullptr;
+    const double* b = doc ? static_cast<const double*>(doc->m_pClassBounds) : nullptr;
+    const int* c = doc ? static_cast<const int*>(doc->m_pClassCounts) : nullptr;
     const std::vector<int> values = ValueLabelIndexes(m_nLabelStep, m_nFirstLabel);
     const std::vector<int> weights = WeightLabelIndexes(m_nLabelStep, m_nFirstLabel);
     m_nTextHeight = dc->GetTextExtent("1234567890.e+-").cy;
@@ -197,7 +194,7 @@ void CLegendElement::Draw(CDC* dc)
     if (c)
         for (int i : weights) m_nWeightWidth = std::max<int>(m_nWeightWidth, dc->GetTextExtent(weightText(c[i])).cx);
     const int T = m_nTextHeight, V = m_nValueWidth, C = m_nWeightWidth, g = m_nGap;
-    const std::vector<COLORREF>* palette = m_pView ? &m_pView->m_palette : nullptr;
+    const std::vector<COLORREF>* palette = m_pView ? &m_pView->m_palette.colours : nullptr;
     const auto classColour = [&](int i) {
         // Class i is coloured on the map by palette entry i + 1; the legend shows the same.
         return palette && static_cast<int>(palette->size()) > i + 1 ? (*palette)[static_cast<std::size_t>(i + 1)]
@@ -206,7 +203,7 @@ void CLegendElement::Draw(CDC* dc)
     if (m_bVertical) {
         int bw = m_bReset ? static_cast<int>(11 * ppmX)
                           : (m_bShowWeight ? (R.right - R.left) - 4 * g - C - V : (R.right - R.left) - 3 * g - V);
-        if (sized && m_pView && m_pView->m_bShowLegend) {
+        if (sized && m_pView && m_pView->m_legend.show) {
             // A legend sized anew fits between the map and the window's edge: its swatches narrow rather than
             // its labels being cut.
             const int room = clientSize(m_pView).cx - (m_pView->m_rcDevice.right + 1) - 1;
@@ -281,8 +278,8 @@ void CLegendElement::Draw(CDC* dc)
             const RECT map = m_pView ? m_pView->m_rcDevice : RECT{0, 0, 0, 0};  // left, yBottom, right, yTop
             m_x = std::max(0, std::min<int>(m_x, s.cx - (R.right - R.left) - 1));
             m_y = std::max(0, std::min<int>(m_y, s.cy - (R.bottom - R.top) - 1));
-            if (m_bVertical && m_pView && m_pView->m_bShowLegend) m_x = std::max<int>(m_x, map.right + 1);
-            if (!m_bVertical && m_pView && m_pView->m_bShowLegend) m_y = std::max<int>(m_y, map.top + 1);
+            if (m_bVertical && m_pView && m_pView->m_legend.show) m_x = std::max<int>(m_x, map.right + 1);
+            if (!m_bVertical && m_pView && m_pView->m_legend.show) m_y = std::max<int>(m_y, map.top + 1);
         }
         m_rect = R;
         m_tracker.m_rect = offset(R, m_x, m_y);
@@ -485,7 +482,7 @@ void CTextElement::Draw(CDC* dc)
 
 void CKVGridView::DrawLayoutElements(CDC* dc, const RECT& client)
 {
-    if (m_bShowLegend && m_pLegend) {
+    if (m_legend.show && m_pLegend) {
         if (m_bDrawingToDC) {
             // Into a foreign context the legend draws at its own place, leaving its screen extent alone.
             m_pLegend->m_bDirect = TRUE;
@@ -503,10 +500,10 @@ void CKVGridView::DrawLayoutElements(CDC* dc, const RECT& client)
             if (m_pLegend->IsSelected()) m_pLegend->m_tracker.Draw(dc);
         }
     }
-    if (m_bDrawScale && m_pScaleBar) {
-        m_pScaleBar->m_fScaleFactor = m_fScaleFactor;
+    if (m_legend.drawScale && m_pScaleBar) {
+        m_pScaleBar->m_fScaleFactor = m_legend.scaleFactor;
         m_pScaleBar->Draw(dc);
     }
-    if (m_bDrawText && m_pText) m_pText->Draw(dc);
-    if (m_bDrawNorthArrow && m_pNorthArrow) m_pNorthArrow->Draw(dc);
+    if (m_legend.drawText && m_pText) m_pText->Draw(dc);
+    if (m_legend.drawNorthArrow && m_pNorthArrow) m_pNorthArrow->Draw(dc);
 }

@@ -12,6 +12,11 @@
 
 class CKVGridView;
 
+// A font of the map's texts: the face, its height (negative: the characters' height) and weight, the western
+// character set, variable pitch in the Swiss family, and the output and clip precisions and the quality given
+// (by default: outline fonts, clipping kept in the font's own direction, proof quality).
+LOGFONT MakeGridFont(const char* face, LONG height, LONG weight, BYTE outPrecision = 4, BYTE clipPrecision = 0x20,
+                     BYTE quality = 2);
 // The default font of the layout texts: Times New Roman, 12 units, normal weight.
 LOGFONT GetDefaultTextFont();
 

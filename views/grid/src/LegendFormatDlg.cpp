@@ -79,7 +79,7 @@ void CLegendFormatDlg::OnOK()
         l.m_bExponent = m_nFormat == 1 ? TRUE : FALSE;
         l.m_nLabelStep = m_nFrequency;
         if (changed) {
-            m_pView->m_bShowLegend = TRUE;
+            m_pView->m_legend.show = TRUE;
             m_pView->SetLayerDirty(CKVGridView::LayerLegend);
         }
         if (m_pView->GetSafeHwnd()) m_pView->Invalidate(FALSE);
@@ -92,6 +92,6 @@ void CLegendFormatDlg::OnFont()
     if (!m_pView || !m_pView->m_pLegend) return;
     CLegendElement& l = *m_pView->m_pLegend;
     m_pView->ChooseFontAndColor(&l.m_lf, &l.m_clrText);
-    m_pView->m_bShowLegend = TRUE;
+    m_pView->m_legend.show = TRUE;
     m_pView->SetLayerDirty(CKVGridView::LayerLegend);
 }

@@ -93,12 +93,12 @@ BOOL CLegendPage::OnInitDialog()
     if (!m_pView) return TRUE;
     CKVGridView* v = m_pView;
     const CLegendElement& l = *v->m_pLegend;
-    m_bDrawLegend = v->m_bShowLegend;
-    m_bDrawScale = v->m_bDrawScale;
-    m_bDrawText = v->m_bDrawText;
-    m_bNorthArrow = v->m_bDrawNorthArrow;
-    m_bPrintLayout = v->m_bPrintLayout;
-    m_nOrientation = v->m_bLegendVertical ? 0 : 1;
+    m_bDrawLegend = v->m_legend.show;
+    m_bDrawScale = v->m_legend.drawScale;
+    m_bDrawText = v->m_legend.drawText;
+    m_bNorthArrow = v->m_legend.drawNorthArrow;
+    m_bPrintLayout = v->m_legend.printLayout;
+    m_nOrientation = v->m_legend.vertical ? 0 : 1;
     m_bWeight = l.m_bShowWeight;
     m_nFormat = l.m_bExponent ? 1 : 0;
     m_nDecimals = l.m_nDecimals;
@@ -106,7 +106,7 @@ BOOL CLegendPage::OnInitDialog()
     m_strText = v->m_pText->m_strText;
     m_bLoading = true;
     UpdateData(FALSE);
-    SetDlgItemText(IDC_LG_SCALE, ScaleText(v->m_fScaleFactor));
+    SetDlgItemText(IDC_LG_SCALE, ScaleText(v->m_legend.scaleFactor));
     m_bLoading = false;
     EnableControls();
     return TRUE;
@@ -156,13 +156,13 @@ void CLegendPage::OnOK()
 bool CLegendPage::readScale()
 {
     const std::string text = GetDlgItemText(IDC_LG_SCALE);
-    float factor = m_pView->m_fScaleFactor;
+    float factor = m_pView->m_legend.scaleFactor;
     if (!ScaleFactor(text, checked(IDC_LG_DRAW_SCALE), factor)) {
         Message("The scale must be a number above 0.");
         return false;
     }
     if (factor != 0) m_fScale = static_cast<float>(10000 / factor);
-    m_pView->m_fScaleFactor = factor;
+    m_pView->m_legend.scaleFactor = factor;
     m_pView->m_pScaleBar->m_fScaleFactor = factor;
     m_bScaleChanged = TRUE;
     return true;
@@ -184,17 +184,17 @@ void CLegendPage::OnDrawLegend()
     CKVGridView* v = m_pView;
     const BOOL wanted = checked(IDC_LG_DRAW_LEGEND) ? TRUE : FALSE;
     if (wanted) {
-        v->m_bLegendVertical = checked(IDC_LG_VERTICAL) ? TRUE : FALSE;
-        v->m_pLegend->m_bVertical = v->m_bLegendVertical;
+        v->m_legend.vertical = checked(IDC_LG_VERTICAL) ? TRUE : FALSE;
+        v->m_pLegend->m_bVertical = v->m_legend.vertical;
         v->m_pLegend->m_bReset = TRUE;
     }
     v->SetLayerDirty(CKVGridView::LayerAll);
     // The view's Show Legend command switches the legend, only when the box asks for the other state.
-    if (wanted != v->m_bShowLegend)
+    if (wanted != v->m_legend.show)
         v->OnShowLegend();
     else
         v->RepaintRule();
-    SetDrawLegend(v->m_bShowLegend);
+    SetDrawLegend(v->m_legend.show);
 }
 
 void CLegendPage::OnOrientation()
@@ -202,8 +202,8 @@ void CLegendPage::OnOrientation()
     if (m_bLoading || !m_pView || !checked(IDC_LG_DRAW_LEGEND)) return;
     CKVGridView* v = m_pView;
     const BOOL vertical = checked(IDC_LG_VERTICAL) ? TRUE : FALSE;
-    if (vertical == v->m_bLegendVertical) return;
-    v->m_bLegendVertical = vertical;
+    if (vertical == v->m_legend.vertical) return;
+    v->m_legend.vertical = vertical;
     v->m_pLegend->m_bVertical = vertical;
     v->m_pLegend->m_bReset = TRUE;
     v->SetLayerDirty(CKVGridView::LayerAll);
@@ -267,7 +267,7 @@ void CLegendPage::OnDrawScale()
     if (!readScale()) {
         // The scale bar keeps its factor and the check stays as it was.
         m_bLoading = true;
-        CheckDlgButton(IDC_LG_DRAW_SCALE, v->m_bDrawScale ? 1 : 0);
+        CheckDlgButton(IDC_LG_DRAW_SCALE, v->m_legend.drawScale ? 1 : 0);
         m_bLoading = false;
         EnableControls();
         return;
@@ -276,8 +276,8 @@ void CLegendPage::OnDrawScale()
     // The whole-map picture's scale-bar slot flips with each click, and its slots are placed again.
     flipSlot(CPageLayout::kScaleSlot);
     v->m_pLayout->RecalcSlots();
-    v->m_bDrawScale = checked(IDC_LG_DRAW_SCALE) ? TRUE : FALSE;
-    v->m_bDrawNorthArrow = checked(IDC_LG_NORTH) ? TRUE : FALSE;
+    v->m_legend.drawScale = checked(IDC_LG_DRAW_SCALE) ? TRUE : FALSE;
+    v->m_legend.drawNorthArrow = checked(IDC_LG_NORTH) ? TRUE : FALSE;
     v->SetLayerDirty(CKVGridView::LayerAll);
     EnableControls();
     ApplyPage();
@@ -300,7 +300,7 @@ void CLegendPage::OnDrawText()
     if (m_bLoading || !m_pView) return;
     flipSlot(CPageLayout::kTextSlot);
     m_pView->m_pText->m_strText = GetDlgItemText(IDC_LG_TEXT);
-    m_pView->m_bDrawText = checked(IDC_LG_DRAW_TEXT) ? TRUE : FALSE;
+    m_pView->m_legend.drawText = checked(IDC_LG_DRAW_TEXT) ? TRUE : FALSE;
     EnableControls();
     ApplyPage();
 }
@@ -322,14 +322,14 @@ void CLegendPage::OnNorthArrow()
 {
     if (m_bLoading || !m_pView) return;
     flipSlot(CPageLayout::kArrowSlot);
-    m_pView->m_bDrawNorthArrow = checked(IDC_LG_NORTH) ? TRUE : FALSE;
+    m_pView->m_legend.drawNorthArrow = checked(IDC_LG_NORTH) ? TRUE : FALSE;
     ApplyPage();
 }
 
 void CLegendPage::OnPrintLayout()
 {
     if (m_bLoading || !m_pView) return;
-    m_pView->m_bPrintLayout = checked(IDC_LG_PRINT_LAYOUT) ? TRUE : FALSE;
+    m_pView->m_legend.printLayout = checked(IDC_LG_PRINT_LAYOUT) ? TRUE : FALSE;
     m_pView->SetLayerDirty(CKVGridView::LayerAll);
     ApplyPage();
 }

@@ -71,7 +71,7 @@ BOOL CLinesPage::OnInitDialog()
     CToolsPage::OnInitDialog();
     if (!m_pView) return TRUE;
     FollowView();
-    AddSwatch(IDC_LP_COLOUR, &m_pView->m_clrLines);
+    AddSwatch(IDC_LP_COLOUR, &m_pView->m_lines.colour);
     return TRUE;
 }
 
@@ -79,16 +79,16 @@ void CLinesPage::FollowView()
 {
     if (!m_pView || !GetSafeHwnd()) return;
     const CKVGridView* v = m_pView;
-    m_bShowLines = v->m_bShowLines;
-    m_bBetween = v->m_bLinesBetweenPoints;
-    m_nThickness = v->m_nLineThicknessIndex;
-    m_bDifferent = v->m_bDifferentColors;
-    m_bSymbols = v->m_bShowSymbols;
-    m_nShape = v->m_nSymbolShapeIndex;
-    m_nSize = v->m_nSymbolSizeIndex;
-    m_bLabels = v->m_bShowLineLabels;
-    m_nLabelPlace = v->m_nLabelPlace;
-    m_bProportional = v->m_bProportional;
+    m_bShowLines = v->m_lines.show;
+    m_bBetween = v->m_lines.joined;
+    m_nThickness = v->m_lines.thicknessIndex;
+    m_bDifferent = v->m_lines.differentColours;
+    m_bSymbols = v->m_lines.symbols;
+    m_nShape = v->m_lines.symbolShapeIndex;
+    m_nSize = v->m_lines.symbolSizeIndex;
+    m_bLabels = v->m_lines.labels;
+    m_nLabelPlace = v->m_lines.labelPlace;
+    m_bProportional = v->m_map.proportional;
     ShowData();
     EnableControls();
 }
@@ -129,7 +129,7 @@ bool CLinesPage::read()
 void CLinesPage::OnDrawLines()
 {
     if (!read()) return;
-    m_pView->m_bShowLines = m_bShowLines;
+    m_pView->m_lines.show = m_bShowLines;
     EnableControls();
     ApplyPage();
 }
@@ -137,7 +137,7 @@ void CLinesPage::OnDrawLines()
 void CLinesPage::OnBetween()
 {
     if (!read()) return;
-    m_pView->m_bLinesBetweenPoints = m_bBetween;
+    m_pView->m_lines.joined = m_bBetween;
     EnableControls();
     ApplyPage();
 }
@@ -145,7 +145,7 @@ void CLinesPage::OnBetween()
 void CLinesPage::OnSymbols()
 {
     if (!read()) return;
-    m_pView->m_bShowSymbols = m_bSymbols;
+    m_pView->m_lines.symbols = m_bSymbols;
     EnableControls();
     ApplyPage();
 }
@@ -153,7 +153,7 @@ void CLinesPage::OnSymbols()
 void CLinesPage::OnLabels()
 {
     if (!read()) return;
-    m_pView->m_bShowLineLabels = m_bLabels;
+    m_pView->m_lines.labels = m_bLabels;
     EnableControls();
     ApplyPage();
 }
@@ -161,45 +161,46 @@ void CLinesPage::OnLabels()
 void CLinesPage::OnDifferent()
 {
     if (!read()) return;
-    m_pView->m_bDifferentColors = m_bDifferent;
+    m_pView->m_lines.differentColours = m_bDifferent;
     ApplyPage();
 }
 
 void CLinesPage::OnLabelPlace()
 {
     if (!read()) return;
-    m_pView->m_nLabelPlace = m_nLabelPlace;
+    m_pView->m_lines.labelPlace = m_nLabelPlace;
     ApplyPage();
 }
 
 void CLinesPage::OnThickness()
 {
     if (!read()) return;
-    m_pView->m_nLineThicknessIndex = m_nThickness;
-    if (m_nThickness >= 0) m_pView->m_nLineThickness = std::atoi(ListEntry(IDC_LP_THICKNESS).c_str());
+    m_pView->m_lines.thicknessIndex = m_nThickness;
+    if (m_nThickness >= 0) m_pView->m_lines.thickness = std::atoi(ListEntry(IDC_LP_THICKNESS).c_str());
     ApplyPage();
 }
 
 void CLinesPage::OnShape()
 {
     if (!read()) return;
-    m_pView->m_nSymbolShapeIndex = m_nShape;
-    m_pView->m_nSymbolShape = ShapeCode(m_nShape);
+    m_pView->m_lines.symbolShapeIndex = m_nShape;
+    m_pView->m_lines.symbolShape = ShapeCode(m_nShape);
     ApplyPage();
 }
 
 void CLinesPage::OnSize()
 {
     if (!read()) return;
-    m_pView->m_nSymbolSizeIndex = m_nSize;
-    if (m_nSize >= 0) m_pView->m_nSymbolSize = static_cast<int>(std::trunc(std::atof(ListEntry(IDC_LP_SIZE).c_str())));
+    m_pView->m_lines.symbolSizeIndex = m_nSize;
+    if (m_nSize >= 0)
+        m_pView->m_lines.symbolSize = static_cast<int>(std::trunc(std::atof(ListEntry(IDC_LP_SIZE).c_str())));
     ApplyPage();
 }
 
 void CLinesPage::OnProportional()
 {
     if (!read()) return;
-    m_pView->m_bProportional = m_bProportional;
+    m_pView->m_map.proportional = m_bProportional;
     m_pView->SetLayerDirty(CKVGridView::LayerAll);
     ApplyPage();
 }
@@ -207,7 +208,7 @@ void CLinesPage::OnProportional()
 void CLinesPage::OnFont()
 {
     if (!m_pView || !m_bLabels) return;
-    if (ChooseFont(m_pView->m_lfLineLabels, m_pView->m_clrLineLabels)) ApplyPage();
+    if (ChooseFont(m_pView->m_lines.labelFont, m_pView->m_lines.labelColour)) ApplyPage();
 }
 
 void CLinesPage::OnChangeChannels()
@@ -216,7 +217,7 @@ void CLinesPage::OnChangeChannels()
     CModelessDlg::SubDialog pin(m_pToolsDlg);
     const bool chosen = m_pDoc->ChooseChannels();
     if (chosen) {
-        m_pView->m_bShowGrid = FALSE;
+        m_pView->m_show.grid = FALSE;
         if (m_pToolsDlg) m_pToolsDlg->m_pageMesh.SetDrawMesh(FALSE);
         ApplyPage();
     }

@@ -85,7 +85,7 @@ BOOL CMapPage::OnInitDialog()
     if (!m_pView || !m_pDoc) return TRUE;
     m_strRaster = m_pDoc->m_strMapRaster;
     m_strGeoref = m_pDoc->m_strMapGeoref;
-    m_bDrawMap = m_pView->m_bDrawMap;
+    m_bDrawMap = m_pView->m_map.drawImage;
     m_bRasterMode = m_pDoc->m_bRasterMode;
     ShowData();
     EnableControls();
@@ -150,7 +150,7 @@ void CMapPage::OnLoad()
         m_pDoc->m_fMapTop = static_cast<float>(info.y1);
         m_pDoc->m_dMapScale = info.scale;
         m_pDoc->LoadMapImage(m_strRaster);
-        m_bDrawMap = m_pView->m_bDrawMap = TRUE;
+        m_bDrawMap = m_pView->m_map.drawImage = TRUE;
         m_pDoc->m_strMapRaster = m_strRaster;
         m_pDoc->m_strMapGeoref = m_strGeoref;
         MapRepaint();
@@ -172,7 +172,7 @@ void CMapPage::OnLoad()
 void CMapPage::OnDrawMap()
 {
     if (m_bLoading || !m_pView) return;
-    m_bDrawMap = m_pView->m_bDrawMap = IsDlgButtonChecked(IDC_MAP_DRAW) ? TRUE : FALSE;
+    m_bDrawMap = m_pView->m_map.drawImage = IsDlgButtonChecked(IDC_MAP_DRAW) ? TRUE : FALSE;
     MapRepaint();
 }
 
@@ -190,7 +190,7 @@ bool CMapPage::takeRaster()
         m_pDoc->m_fMapTop = static_cast<float>(m_info.y1);
         m_pDoc->m_dMapScale = m_info.scale;
     }
-    m_bDrawMap = m_pView->m_bDrawMap = TRUE;
+    m_bDrawMap = m_pView->m_map.drawImage = TRUE;
     m_pDoc->m_strMapRaster = m_strRaster;
     m_pDoc->m_strMapGeoref = m_strGeoref;
     return true;

@@ -73,8 +73,8 @@ BOOL CMarginsPage::OnInitDialog()
 {
     CToolsPage::OnInitDialog();
     if (!m_pView) return TRUE;
-    for (int i = 0; i < 4; ++i) m_strTitle[i] = m_pView->m_strTitle[kTitleEntry[i]];
-    m_bDrawTitles = m_pView->m_bDrawTitles;
+    for (int i = 0; i < 4; ++i) m_strTitle[i] = m_pView->m_margins.text[kTitleEntry[i]];
+    m_bDrawTitles = m_pView->m_margins.drawTitles;
     for (int id : kSpins)
         if (auto* spin = dynamic_cast<CSpinButtonCtrl*>(GetDlgItem(id))) spin->SetRange32(0, 1000);
     ReloadMargins();
@@ -85,7 +85,7 @@ BOOL CMarginsPage::OnInitDialog()
 void CMarginsPage::ReloadMargins()
 {
     if (!m_pView || !GetSafeHwnd()) return;
-    for (int i = 0; i < 4; ++i) m_nMargin[i] = m_pView->m_nTitleMargin[i];
+    for (int i = 0; i < 4; ++i) m_nMargin[i] = m_pView->m_margins.title[i];
     m_bLoading = true;
     UpdateData(FALSE);
     for (int i = 0; i < 4; ++i)
@@ -116,7 +116,7 @@ void CMarginsPage::EnableControls()
 void CMarginsPage::OnDrawTitles()
 {
     if (m_bLoading || !m_pView) return;
-    m_pView->m_bDrawTitles = IsDlgButtonChecked(IDC_MT_DRAW) ? TRUE : FALSE;
+    m_pView->m_margins.drawTitles = IsDlgButtonChecked(IDC_MT_DRAW) ? TRUE : FALSE;
     EnableControls();
 }
 
@@ -124,15 +124,15 @@ void CMarginsPage::OnFont(UINT id)
 {
     const int entry = TitleOfFontButton(static_cast<int>(id));
     if (!m_pView || entry < 0 || !IsDlgButtonChecked(IDC_MT_DRAW)) return;
-    ChooseFont(m_pView->m_lfTitle[entry], m_pView->m_clrTitle[entry]);
+    ChooseFont(m_pView->m_margins.font[entry], m_pView->m_margins.colour[entry]);
 }
 
 void CMarginsPage::OnApply()
 {
     if (!m_pView) return;
     if (!UpdateData(TRUE)) return;
-    for (int i = 0; i < 4; ++i) m_pView->m_nTitleMargin[i] = m_nMargin[i];
-    for (int i = 0; i < 4; ++i) m_pView->m_strTitle[kTitleEntry[i]] = m_strTitle[i];
+    for (int i = 0; i < 4; ++i) m_pView->m_margins.title[i] = m_nMargin[i];
+    for (int i = 0; i < 4; ++i) m_pView->m_margins.text[kTitleEntry[i]] = m_strTitle[i];
     m_pView->UpdateLabelMargins();
     m_pView->SetLayerDirty(CKVGridView::LayerAll);
     if (m_pView->GetSafeHwnd()) m_pView->Invalidate(FALSE);

@@ -63,12 +63,12 @@ BOOL CMeshGridPage::OnInitDialog()
     FillList(IDC_MG_THICKNESS, kSizeList);
     CToolsPage::OnInitDialog();
     if (!m_pView) return TRUE;
-    m_bDraw = m_pView->m_bDrawGridLines;
-    m_nThickness = m_pView->m_nGridLineThicknessIndex;
-    m_nSkipY = m_pView->m_nSkipY;
-    m_nSkipX = m_pView->m_nSkipX;
+    m_bDraw = m_pView->m_mesh.lines;
+    m_nThickness = m_pView->m_mesh.lineThicknessIndex;
+    m_nSkipY = m_pView->m_mesh.skipY;
+    m_nSkipX = m_pView->m_mesh.skipX;
     ShowData();
-    AddSwatch(IDC_MG_COLOUR, &m_pView->m_clrGridLines);
+    AddSwatch(IDC_MG_COLOUR, &m_pView->m_mesh.lineColour);
     EnableControls();
     return TRUE;
 }
@@ -97,7 +97,7 @@ void CMeshGridPage::OnDrawGridLines()
         CheckDlgButton(IDC_MG_DRAW, 0);
         Message("Interpolate Data first or Load Grid");
     } else {
-        m_pView->m_bDrawGridLines = on;
+        m_pView->m_mesh.lines = on;
     }
     ApplyPage();
     EnableControls();
@@ -107,9 +107,9 @@ void CMeshGridPage::OnThickness()
 {
     if (m_bLoading || !m_pView) return;
     auto* box = dynamic_cast<CComboBox*>(GetDlgItem(IDC_MG_THICKNESS));
-    m_pView->m_nGridLineThicknessIndex = box ? box->GetCurSel() : -1;
-    if (m_pView->m_nGridLineThicknessIndex >= 0)
-        m_pView->m_nGridLineThickness = static_cast<int>(std::trunc(std::atof(ListEntry(IDC_MG_THICKNESS).c_str())));
+    m_pView->m_mesh.lineThicknessIndex = box ? box->GetCurSel() : -1;
+    if (m_pView->m_mesh.lineThicknessIndex >= 0)
+        m_pView->m_mesh.lineThickness = static_cast<int>(std::trunc(std::atof(ListEntry(IDC_MG_THICKNESS).c_str())));
     ApplyPage();
 }
 
@@ -117,11 +117,11 @@ void CMeshGridPage::OnThickness()
 void CMeshGridPage::OnSkip()
 {
     if (m_bLoading || !m_pView) return;
-    int y = m_pView->m_nSkipY, x = m_pView->m_nSkipX;
+    int y = m_pView->m_mesh.skipY, x = m_pView->m_mesh.skipX;
     const bool yOk = readSkip(GetDlgItemText(IDC_MG_SKIP_Y), y), xOk = readSkip(GetDlgItemText(IDC_MG_SKIP_X), x);
     if (!yOk && !xOk) return;
-    if (yOk) m_pView->m_nSkipY = y;
-    if (xOk) m_pView->m_nSkipX = x;
+    if (yOk) m_pView->m_mesh.skipY = y;
+    if (xOk) m_pView->m_mesh.skipX = x;
     ApplyPage();
 }
 
@@ -138,7 +138,7 @@ void CMeshGridPage::OnOK()
 
 void CMeshGridPage::gridShown()
 {
-    m_pView->m_bShowGrid = TRUE;
+    m_pView->m_show.grid = TRUE;
     if (m_pToolsDlg) m_pToolsDlg->m_pageMesh.SetDrawMesh(TRUE);
 }
 
@@ -150,7 +150,7 @@ void CMeshGridPage::OnInterpolate()
         m_pView->OnInterpolate();
     }
     if (m_pToolsDlg) {
-        m_pToolsDlg->m_pageMesh.SetDrawMesh(m_pView->m_bShowGrid);
+        m_pToolsDlg->m_pageMesh.SetDrawMesh(m_pView->m_show.grid);
         m_pToolsDlg->m_pageMesh.ReloadRange(TRUE);
     }
     EnableControls();

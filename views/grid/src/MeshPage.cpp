@@ -89,13 +89,13 @@ BOOL CMeshPage::OnInitDialog()
     CToolsPage::OnInitDialog();
     if (!m_pView) return TRUE;
     m_bLoading = true;
-    CheckDlgButton(IDC_MP_DRAW_MESH, m_pView->m_bShowGrid ? 1 : 0);
-    CheckRadioButton(IDC_MP_SYMBOL, IDC_MP_VERTEX, IDC_MP_SYMBOL + std::clamp(m_pView->m_nMeshDrawMode, 0, 2));
+    CheckDlgButton(IDC_MP_DRAW_MESH, m_pView->m_show.grid ? 1 : 0);
+    CheckRadioButton(IDC_MP_SYMBOL, IDC_MP_VERTEX, IDC_MP_SYMBOL + std::clamp(m_pView->m_mesh.drawMode, 0, 2));
     const bool weight = m_pDoc && m_pDoc->m_nClassMode == 1;
     CheckDlgButton(IDC_MP_EQUAL_RANGE, weight ? 0 : 1);
     CheckDlgButton(IDC_MP_EQUAL_WEIGHT, weight ? 1 : 0);
-    if (auto* box = dynamic_cast<CComboBox*>(GetDlgItem(IDC_MP_SHAPE))) box->SetCurSel(m_pView->m_nMeshShapeIndex);
-    if (auto* box = dynamic_cast<CComboBox*>(GetDlgItem(IDC_MP_SIZE))) box->SetCurSel(m_pView->m_nMeshSizeIndex);
+    if (auto* box = dynamic_cast<CComboBox*>(GetDlgItem(IDC_MP_SHAPE))) box->SetCurSel(m_pView->m_mesh.shapeIndex);
+    if (auto* box = dynamic_cast<CComboBox*>(GetDlgItem(IDC_MP_SIZE))) box->SetCurSel(m_pView->m_mesh.sizeIndex);
     for (int id : {IDC_MP_MIN_SLIDER, IDC_MP_MAX_SLIDER})
         if (auto* s = dynamic_cast<CSliderCtrl*>(GetDlgItem(id))) {
             s->SetRange(0, 100);
@@ -103,8 +103,8 @@ BOOL CMeshPage::OnInitDialog()
         }
     m_bLoading = false;
     ReloadRange(TRUE);
-    AddSwatch(IDC_MP_MIN_SWATCH, &m_pView->m_clrFirst);
-    AddSwatch(IDC_MP_MAX_SWATCH, &m_pView->m_clrLast);
+    AddSwatch(IDC_MP_MIN_SWATCH, &m_pView->m_palette.first);
+    AddSwatch(IDC_MP_MAX_SWATCH, &m_pView->m_palette.last);
     EnableControls();
     return TRUE;
 }
@@ -156,7 +156,7 @@ void CMeshPage::SetDrawMesh(BOOL on)
 void CMeshPage::recomputeClasses()
 {
     if (!m_pDoc || !m_pView) return;
-    if (m_pView->m_bShowGrid)
+    if (m_pView->m_show.grid)
         m_pDoc->ComputeNodeClasses(m_pDoc->m_dValueMin, m_pDoc->m_dValueMax, m_pDoc->m_nClassMode);
     else
         m_pDoc->ComputeDataClasses(m_pDoc->m_dValueMin, m_pDoc->m_dValueMax, m_pDoc->m_nClassMode);
@@ -172,7 +172,7 @@ void CMeshPage::OnDrawMesh()
         Message("Interpolate Data first or Load Grid");
         return;
     }
-    m_pView->m_bShowGrid = on;
+    m_pView->m_show.grid = on;
     if (on && m_pView->m_pContour->m_bFilled) {
         // The cells take the bands' place.
         m_pView->m_pContour->m_bFilled = FALSE;
@@ -186,7 +186,7 @@ void CMeshPage::OnDrawMesh()
 void CMeshPage::OnDrawMode()
 {
     if (m_bLoading || !m_pView) return;
-    m_pView->m_nMeshDrawMode = drawMode();
+    m_pView->m_mesh.drawMode = drawMode();
     EnableControls();
     ApplyPage();
 }
@@ -196,7 +196,7 @@ void CMeshPage::OnClassMode()
     if (m_bLoading || !m_pDoc) return;
     m_pDoc->m_nClassMode = IsDlgButtonChecked(IDC_MP_EQUAL_WEIGHT) ? 1 : 0;
     recomputeClasses();
-    if (m_pView->m_bShowLegend) m_pView->SetLayerDirty(CKVGridView::LayerLegend);
+    if (m_pView->m_legend.show) m_pView->SetLayerDirty(CKVGridView::LayerLegend);
     ApplyPage();
 }
 
@@ -204,8 +204,8 @@ void CMeshPage::OnShape()
 {
     if (m_bLoading || !m_pView) return;
     auto* box = dynamic_cast<CComboBox*>(GetDlgItem(IDC_MP_SHAPE));
-    m_pView->m_nMeshShapeIndex = box ? box->GetCurSel() : -1;
-    m_pView->m_nMeshSymbolShape = ShapeCode(m_pView->m_nMeshShapeIndex);
+    m_pView->m_mesh.shapeIndex = box ? box->GetCurSel() : -1;
+    m_pView->m_mesh.symbolShape = ShapeCode(m_pView->m_mesh.shapeIndex);
     ApplyPage();
 }
 
@@ -213,9 +213,9 @@ void CMeshPage::OnSize()
 {
     if (m_bLoading || !m_pView) return;
     auto* box = dynamic_cast<CComboBox*>(GetDlgItem(IDC_MP_SIZE));
-    m_pView->m_nMeshSizeIndex = box ? box->GetCurSel() : -1;
-    if (m_pView->m_nMeshSizeIndex >= 0)
-        m_pView->m_nMeshSymbolSize = static_cast<int>(std::trunc(std::atof(ListEntry(IDC_MP_SIZE).c_str())));
+    m_pView->m_mesh.sizeIndex = box ? box->GetCurSel() : -1;
+    if (m_pView->m_mesh.sizeIndex >= 0)
+        m_pView->m_mesh.symbolSize = static_cast<int>(std::trunc(std::atof(ListEntry(IDC_MP_SIZE).c_str())));
     ApplyPage();
 }
 
@@ -229,7 +229,7 @@ void CMeshPage::edited(int id, bool isMax)
     if (isMax ? v < m_pDoc->m_dValueMin : v > m_pDoc->m_dValueMax) return;
     (isMax ? m_pDoc->m_dValueMax : m_pDoc->m_dValueMin) = v;
     recomputeClasses();
-    if (m_pView->m_bShowLegend) m_pView->SetLayerDirty(CKVGridView::LayerLegend);
+    if (m_pView->m_legend.show) m_pView->SetLayerDirty(CKVGridView::LayerLegend);
     ApplyPage();
 }
 
@@ -260,7 +260,7 @@ void CMeshPage::OnHScroll(UINT, UINT, CWnd* bar)
     }
     // The edit takes the value and applies it as a typed one would.
     showValue(isMax ? IDC_MP_MAX : IDC_MP_MIN, v);
-    if (m_pView->m_bShowLegend) m_pView->SetLayerDirty(CKVGridView::LayerLegend);
+    if (m_pView->m_legend.show) m_pView->SetLayerDirty(CKVGridView::LayerLegend);
 }
 
 void CMeshPage::OnApply()
@@ -287,7 +287,7 @@ void CMeshPage::OnInterpolate()
         CModelessDlg::SubDialog pin(m_pToolsDlg);
         m_pView->OnInterpolate();
     }
-    SetDrawMesh(m_pView->m_bShowGrid);
+    SetDrawMesh(m_pView->m_show.grid);
     ReloadRange(TRUE);
 }
 
@@ -296,7 +296,7 @@ BOOL CMeshPage::OnSwatchClick(int)
     if (!m_pView) return FALSE;
     {
         CModelessDlg::SubDialog pin(m_pToolsDlg);
-        GetColorScaleDlgModal(m_pView->GetSafeHwnd(), &m_pView->m_palette, 46, 1, 0, 0);
+        GetColorScaleDlgModal(m_pView->GetSafeHwnd(), &m_pView->m_palette.colours, 46, 1, 0, 0);
     }
     for (int id : {IDC_MP_MIN_SWATCH, IDC_MP_MAX_SWATCH})
         if (CWnd* w = GetDlgItem(id)) w->Invalidate();

@@ -45,9 +45,9 @@ struct PageRun : ToolsRun {
     void Clean()
     {
         view->SetLayerDirty(CKVGridView::LayerAll);
-        view->m_bShowGrid = view->m_bShowContours = view->m_bShowLegend = TRUE;
+        view->m_show.grid = view->m_show.contours = view->m_legend.show = TRUE;
         view->m_pContour->m_bFilled = TRUE;
-        view->m_bDrawGridLines = TRUE;
+        view->m_mesh.lines = TRUE;
         ToolsRun::Clean();
     }
     std::vector<int> Dirty() const
@@ -124,7 +124,7 @@ TEST(ContourPage, EachControlWritesTheContoursAndMarksItsLayers)
     run.Clean();
     p.CheckDlgButton(IDC_CONTOUR_DRAW_LINES, 0);
     ToolsRun::Click(p, IDC_CONTOUR_DRAW_LINES);
-    EXPECT_TRUE(run.view->m_bShowContours);
+    EXPECT_TRUE(run.view->m_show.contours);
     EXPECT_TRUE(c.m_bLines);
     ToolsRun::Click(p, IDC_CONTOUR_LABELS);
     EXPECT_TRUE(c.m_bLabels);
@@ -191,7 +191,7 @@ TEST(ContourPage, EachControlWritesTheContoursAndMarksItsLayers)
     EXPECT_EQ(run.Dirty(), lines);
 
     // Filled contours turn the cells off, and the Mesh page's "Draw Mesh" with its controls.
-    run.view->m_bShowGrid = TRUE;
+    run.view->m_show.grid = TRUE;
     CMeshPage& mesh = run.tools->m_pageMesh;
     mesh.SetDrawMesh(TRUE);
     ASSERT_TRUE(ToolsRun::Enabled(mesh, IDC_MP_CELL));
@@ -199,7 +199,7 @@ TEST(ContourPage, EachControlWritesTheContoursAndMarksItsLayers)
     p.CheckDlgButton(IDC_CONTOUR_FILL, 0);
     ToolsRun::Click(p, IDC_CONTOUR_FILL);
     EXPECT_TRUE(c.m_bFilled);
-    EXPECT_FALSE(run.view->m_bShowGrid);
+    EXPECT_FALSE(run.view->m_show.grid);
     EXPECT_FALSE(mesh.IsDlgButtonChecked(IDC_MP_DRAW_MESH));
     for (int id : {IDC_MP_SYMBOL, IDC_MP_CELL, IDC_MP_VERTEX, IDC_MP_EQUAL_RANGE, IDC_MP_EQUAL_WEIGHT})
         EXPECT_FALSE(ToolsRun::Enabled(mesh, id)) << id;
@@ -221,7 +221,7 @@ TEST(ContourPage, WithoutAGridTheSwitchesSaySoAndStayOff)
     // With the lines' check cleared, the enable rule leaves their controls off.
     EXPECT_FALSE(ToolsRun::Enabled(p, IDC_CONTOUR_COLOUR));
     EXPECT_FALSE(ToolsRun::Enabled(p, IDC_CONTOUR_LABELS));
-    EXPECT_FALSE(run.view->m_bShowContours);
+    EXPECT_FALSE(run.view->m_show.contours);
     EXPECT_FALSE(run.view->m_pContour->m_bLines);
     EXPECT_FALSE(run.view->m_pContour->m_bFilled);
 }
@@ -257,7 +257,7 @@ TEST(ContourPage, TypedLevelsReachTheContoursOnlyThroughApplyInAscendingOrder)
     EXPECT_EQ(p.LevelList().GetItemText(0, 1), "-5.00000");
     EXPECT_EQ(p.LevelList().GetItemText(9, 1), "85.00000");
     // With the cells off the range 10..90 goes in as it is.
-    run.view->m_bShowGrid = FALSE;
+    run.view->m_show.grid = FALSE;
     for (int k = 0; k < 10; ++k) run.Edit(k, std::to_string(10 + k * 80 / 9.0));
     ToolsRun::Click(p, IDC_CONTOUR_APPLY);
     EXPECT_EQ(run.doc->m_dValueMin, 10);
@@ -316,7 +316,7 @@ TEST(ContourPage, InterpolateShowsTheGridOnBothPagesAndEveryInterpolationRefills
     ToolsRun::Press(p, IDC_CONTOUR_INTERPOLATE);
     ASSERT_TRUE(run.doc->m_bHasGrid);
     EXPECT_FALSE(run.tools->m_bPinned);
-    EXPECT_TRUE(run.view->m_bShowGrid);
+    EXPECT_TRUE(run.view->m_show.grid);
     EXPECT_TRUE(mesh.IsDlgButtonChecked(IDC_MP_DRAW_MESH));
     EXPECT_TRUE(ToolsRun::Enabled(mesh, IDC_MP_CELL));
     ASSERT_EQ(c.m_levels.size(), 5u);
@@ -352,7 +352,7 @@ TEST(ContourPage, InTheProgramFrameTheDialogMakesALabelledFilledContourMap)
         }
     PageRun run(false, lines);
     ASSERT_TRUE(run.created);
-    CWnd* main = run.app->m_pMainWnd;
+    CWnd* main = run.app.m_pMainWnd;
     ASSERT_TRUE(main && main->GetSafeHwnd());
     main->SetWindowPos(nullptr, 0, 0, 900, 700, SWP_NOZORDER);
     main->ShowWindow(SW_SHOW);
@@ -371,8 +371,8 @@ TEST(ContourPage, InTheProgramFrameTheDialogMakesALabelledFilledContourMap)
     ToolsRun::Click(p, IDC_CONTOUR_DRAW_LINES);
     ToolsRun::Click(p, IDC_CONTOUR_LABELS);
     ToolsRun::Click(p, IDC_CONTOUR_FILL);
-    ASSERT_TRUE(v.m_bShowContours && c.m_bLines && c.m_bLabels && c.m_bFilled);
-    EXPECT_FALSE(v.m_bShowGrid) << "the bands take the cells' place";
+    ASSERT_TRUE(v.m_show.contours && c.m_bLines && c.m_bLabels && c.m_bFilled);
+    EXPECT_FALSE(v.m_show.grid) << "the bands take the cells' place";
     ASSERT_EQ(c.m_levels.size(), 15u);
     EXPECT_TRUE(kvtest::RenderToPng(run.tools, kvtest::ArtefactPath("tools-contour-page.png")));
     // What the frame shows, with and without the labels: bands in many class colours, and the labels' ink.
@@ -391,7 +391,8 @@ TEST(ContourPage, InTheProgramFrameTheDialogMakesALabelledFilledContourMap)
             for (int x = d.left + 2; x < d.right - 2; ++x) {
                 const QRgb px = frame.pixel(origin.x() + x, origin.y() + y);
                 const COLORREF colour = RGB(qRed(px), qGreen(px), qBlue(px));
-                if (std::find(v.m_palette.begin(), v.m_palette.end(), colour) != v.m_palette.end())
+                if (std::find(v.m_palette.colours.begin(), v.m_palette.colours.end(), colour) !=
+                    v.m_palette.colours.end())
                     bands.insert(colour);
                 dark += qGray(px) < 60;
             }

@@ -27,8 +27,8 @@ struct ContourRun : MapRun {
     ContourRun() : MapRun(surveyFile("three.kvt", threeLines()), 400, 300)
     {
         if (!view) return;
-        std::fill(std::begin(view->m_nMapMargin), std::end(view->m_nMapMargin), 0);
-        view->m_bShowLines = view->m_bShowCoordGrid = view->m_bShowCurLocation = FALSE;
+        std::fill(std::begin(view->m_margins.map), std::end(view->m_margins.map), 0);
+        view->m_lines.show = view->m_axes.show = view->m_show.currentLocation = FALSE;
         doc->SetXRange(0, 400);
         doc->SetYRange(0, 300);
         doc->ComputeAxisFrame();
@@ -559,7 +559,7 @@ TEST(Contours, BadGridsTraceWithoutFault)
         Recorder rec;
         c.Draw(&rec.dc);
         c.DrawLinesAndLabels(&rec.dc);
-        run.view->m_bShowContours = TRUE;
+        run.view->m_show.contours = TRUE;
         run.view->SetLayerDirty(CKVGridView::LayerAll);
         run.Paint();
     }
@@ -583,14 +583,14 @@ TEST(Contours, TheViewsTwoLayersDrawLinesAndBandsEachWithTheOtherOff)
     c.m_nColourMode = ContourClassColours;
     // Filled only: a point inside the band 100.5..200.5 shows its lower level's colour.
     c.m_bFilled = TRUE;
-    v.m_bShowContours = c.m_bLines = FALSE;
+    v.m_show.contours = c.m_bLines = FALSE;
     v.SetLayerDirty(CKVGridView::LayerAll);
     run.Paint();
     EXPECT_EQ(run.At(150, 150), v.ValueToColour(100.5));
     EXPECT_EQ(run.At(250, 150), v.ValueToColour(200.5));
     // Lines only: the line at x = 100.5 (pixel 100), white between.
     c.m_bFilled = FALSE;
-    v.m_bShowContours = c.m_bLines = TRUE;
+    v.m_show.contours = c.m_bLines = TRUE;
     v.SetLayerDirty(CKVGridView::LayerAll);
     run.Paint();
     EXPECT_EQ(run.At(100, 150), v.ValueToColour(100.5));
@@ -612,7 +612,7 @@ TEST(Contours, TheViewsTwoLayersDrawLinesAndBandsEachWithTheOtherOff)
     EXPECT_TRUE(kvtest::RenderToPng(&v, kvtest::ArtefactPath("contours-filled-labelled.png")));
     // The view's command switches both line switches together.
     v.OnShowContourLines();
-    EXPECT_FALSE(v.m_bShowContours);
+    EXPECT_FALSE(v.m_show.contours);
     EXPECT_FALSE(c.m_bLines);
 }
 

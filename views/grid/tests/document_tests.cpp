@@ -5,7 +5,6 @@
 #include <cmath>
 #include <fstream>
 
-#include "MainFrm.h"
 #include "grid_test_util.h"
 #include "kv/grid/KVGrid.h"
 #include "kv/testing/pictures.h"
@@ -97,9 +96,7 @@ TEST(GridDocument, TheGridToolbarGetsItsButtonsOnceWithTwoDropDowns)
 {
     MagRun run;
     ASSERT_NE(run.StartGridWithPreset(kMagX, kEasting, kNorthing), nullptr);
-    auto* main = dynamic_cast<CMainFrame*>(run.app->m_pMainWnd);
-    ASSERT_NE(main, nullptr);
-    CToolBar& bar = main->m_gridToolBar;
+    CToolBar& bar = run.main->toolbar;
     const std::vector<UINT> ids{32800, 32793, 0, 32774, 32787, 0, 32786, 32794, 0, 32798, 32797, 32802};
     for (int pass = 0; pass < 2; ++pass) {
         SCOPED_TRACE(pass);
@@ -139,7 +136,7 @@ TEST(GridDocument, RefusedItLeavesNoDocumentAndTheSessionNoPointerToIt)
         EXPECT_EQ(run.session->GetGridDocument(), nullptr);
         EXPECT_FALSE(run.session->IfGridCreated());
         CDocTemplate* t = nullptr;
-        for (CDocTemplate* each : run.app->DocTemplates()) {
+        for (CDocTemplate* each : run.app.DocTemplates()) {
             std::string name;
             if (each->GetDocString(name, CDocTemplate::docName) && name == "KVGrid") t = each;
         }
@@ -152,6 +149,34 @@ TEST(GridDocument, RefusedItLeavesNoDocumentAndTheSessionNoPointerToIt)
         run.session->SetCurrentChannel(kMagX);
         EXPECT_NE(run.StartGridWithPreset(kMagX, kEasting, kNorthing), nullptr);
     }
+}
+
+TEST(GridDocument, ItOpensOnTheSessionAndPresetItIsHandedAndThePresetServesTheFirstChoiceOnly)
+{
+    GridRun run(MagFixture().Write(kvtest::TestPath("handed.kvt")), kMagX);
+    ASSERT_NE(run.session, nullptr);
+    // Another file is the host's active session; the document still opens on the one it is handed.
+    CFileSession* other = run.host.OpenSession(surveyFile("other.kvt", threeLines()));
+    ASSERT_NE(other, nullptr);
+    ASSERT_EQ(run.host.GetActiveSession(), other);
+    other->SetCurrentChannel(2);
+    run.host.gridPreset = {0, -1, -1};
+    auto* doc = dynamic_cast<CKVGridDoc*>(OpenKVGridDocument(run.session, {kMagY, kEasting, kNorthing}));
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->GetSession(), run.session);
+    EXPECT_EQ(run.session->GetGridDocument(), doc);
+    EXPECT_EQ(other->GetGridDocument(), nullptr);
+    EXPECT_EQ(doc->GetTitle(), "Grid: " + run.session->GetFileName());
+    EXPECT_EQ(doc->m_nXChannel, kEasting);
+    EXPECT_EQ(doc->m_nYChannel, kNorthing);
+    EXPECT_EQ(doc->m_nDataChannel, kMagY);
+    // A later choice asks the user: Cancel keeps the channels.
+    run.responder.ExpectDialog<CSetChannelsDlg>(IDD_SET_CHANNELS, [](CSetChannelsDlg&) { return IDCANCEL; });
+    EXPECT_FALSE(doc->ChooseChannels());
+    EXPECT_TRUE(run.responder.Done());
+    EXPECT_EQ(doc->m_nXChannel, kEasting);
+    // No session, no document.
+    EXPECT_EQ(OpenKVGridDocument(nullptr, {kMagY, kEasting, kNorthing}), nullptr);
 }
 
 TEST(GridDocument, ClippingCutsAFortiethAtEachEndAndKeepsARangeWithNothingInIt)
@@ -343,10 +368,10 @@ TEST(GridDocument, MakingALocationCurrentMovesTheLineFirstThenTheLocations)
     ASSERT_TRUE(main.CreateMessageOnly());
     main.doc = doc;
     main.session = run.session;
-    CWnd* program = run.app->m_pMainWnd;
-    run.app->m_pMainWnd = &main;
+    CWnd* program = run.app.m_pMainWnd;
+    run.app.m_pMainWnd = &main;
     doc->SetCurrentLocation(2, 3);
-    run.app->m_pMainWnd = program;
+    run.app.m_pMainWnd = program;
     main.DestroyWindow();
     // The main window heard of the new line while the document was not ready and before the locations moved (the
     // line change clamps them to the new line).

@@ -606,8 +606,9 @@ TEST(GridFiles, TheDifferenceNeedsTheSameGridAndKeepsBlanks)
     }
     // Without nodes of its own the document keeps no copy: the last one is not subtracted again.
     Doc empty;
-    empty.doc.m_pGridding = new CKVGridding(&empty.doc);
-    empty.doc.m_pSavedNodeZ = new double[6]{1, 1, 1, 1, 1, 1};
+    empty.doc.m_pGridding = std::make_unique<CKVGridding>(&empty.doc);
+    empty.doc.m_pSavedNodeZ.Make(6);
+    std::fill_n(static_cast<double*>(empty.doc.m_pSavedNodeZ), 6, 1.0);
     empty.doc.m_nSavedNodeCount = 6;
     {
         kvtest::Responder says;
@@ -740,7 +741,7 @@ TEST(GridFiles, GridsAtTheEdgesOfWhatIsReadAreDrawn)
         kvtest::WriteBytes(path("edge.grd"), c.bytes);
         ASSERT_TRUE(run.doc->ReadGeosoftFile(path("edge.grd").c_str()));
         run.doc->m_bHasGrid = TRUE;
-        run.view->m_bShowGrid = TRUE;
+        run.view->m_show.grid = TRUE;
         run.view->SetLayerDirty(CKVGridView::LayerAll);
         run.Paint();
         // Framed on the grid's nodes, as an interpolation frames its grid.

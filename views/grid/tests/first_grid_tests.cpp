@@ -22,21 +22,6 @@ using namespace kvgridtest;
 
 namespace {
 
-// Five lines along X, 100 m apart, of 81 locations 25 m apart (2 km by 400 m), at UTM coordinates.
-std::vector<std::vector<Location>> gravityLayout()
-{
-    std::vector<std::vector<Location>> out;
-    for (int l = 0; l < 5; ++l) {
-        std::vector<Location> line;
-        for (int k = 0; k < 81; ++k) {
-            const double x = 452000 + 25.0 * k, y = 5412000 + 100.0 * l;
-            line.push_back({x, y, 980837.8 - 0.004 * k + 0.01 * l});
-        }
-        out.push_back(line);
-    }
-    return out;
-}
-
 struct Shown {
     double dU = 0, dV = 0;
     int nU = 0, nV = 0;

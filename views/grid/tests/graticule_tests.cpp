@@ -192,7 +192,7 @@ TEST(MapPicture, TheGriddedMapShowsAxesGraticuleLegendScaleBarNorthArrowAndText)
     CKVGridDoc& doc = *run->doc;
     CKVGridView& v = *run->view;
     // The program's frame on screen with the map's window filling it.
-    CWnd* main = run->app->m_pMainWnd;
+    CWnd* main = run->app.m_pMainWnd;
     ASSERT_TRUE(main && main->GetSafeHwnd());
     main->SetWindowPos(nullptr, 0, 0, 1100, 850, SWP_NOZORDER);
     main->ShowWindow(SW_SHOW);
@@ -207,18 +207,18 @@ TEST(MapPicture, TheGriddedMapShowsAxesGraticuleLegendScaleBarNorthArrowAndText)
     v.SendMessage(WM_COMMAND, ID_GRID_INTERPOLATE, 0);
     ASSERT_TRUE(run->responder.Done());
     ASSERT_TRUE(doc.m_bHasGrid);
-    ASSERT_TRUE(v.m_bShowGrid);
+    ASSERT_TRUE(v.m_show.grid);
     EXPECT_EQ(doc.GetNodeCount(), 60 * 40);
     doc.SetLatLonChannels(3, 4);
     doc.m_dLatStep = doc.m_dLonStep = 0.01;
     doc.m_bShowLatLines = doc.m_bShowLonLines = TRUE;
     doc.BuildLatLonLines();
-    v.m_bDrawScale = v.m_bDrawNorthArrow = v.m_bDrawText = TRUE;
-    v.m_fScaleFactor = 0.2f;
+    v.m_legend.drawScale = v.m_legend.drawNorthArrow = v.m_legend.drawText = TRUE;
+    v.m_legend.scaleFactor = 0.2f;
     v.m_pText->m_strText = "Gravity\nsurvey";
     v.m_pText->m_clrText = RGB(0, 0, 255);
     v.SendMessage(WM_COMMAND, ID_GRID_SHOW_LEGEND, 0);
-    ASSERT_TRUE(v.m_bShowLegend);
+    ASSERT_TRUE(v.m_legend.show);
     run->Pump();
     v.GetClientRect(&run->client);
     v.SetLayerDirty(CKVGridView::LayerAll);
@@ -254,7 +254,8 @@ TEST(MapPicture, TheGriddedMapShowsAxesGraticuleLegendScaleBarNorthArrowAndText)
     int cells = 0;
     for (int y = v.m_rcDevice.bottom; y < v.m_rcDevice.top; y += 4)
         for (int x = v.m_rcDevice.left; x < v.m_rcDevice.right; x += 4)
-            cells += std::find(v.m_palette.begin(), v.m_palette.end(), run->At(x, y)) != v.m_palette.end();
+            cells += std::find(v.m_palette.colours.begin(), v.m_palette.colours.end(), run->At(x, y)) !=
+                     v.m_palette.colours.end();
     EXPECT_GT(cells, 200);
     const std::string artefact = kvtest::ArtefactPath("grid-map-layout.png");
     v.Invalidate(FALSE);
@@ -270,7 +271,7 @@ struct AxesRun {
     AxesRun() : run(surveyFile("axes.kvt", {{{0, 0, 1}, {1000, 0, 2}}, {{0, 1000, 3}, {1000, 1000, 4}}}), 400, 400)
     {
         if (!run.view) return;
-        std::fill(std::begin(run.view->m_nMapMargin), std::end(run.view->m_nMapMargin), 0);
+        std::fill(std::begin(run.view->m_margins.map), std::end(run.view->m_margins.map), 0);
         run.doc->SetXRange(0, 1000);
         run.doc->SetYRange(0, 1000);
         run.doc->ComputeAxisFrame();
@@ -302,15 +303,15 @@ TEST(Axes, MinorAndMajorLinesAtTheTicksAndLabelsOnlyBetweenTheEdges)
     ASSERT_NE(a.run.view, nullptr);
     CKVGridView& v = *a.run.view;
     ASSERT_EQ(v.m_rcDevice.right - v.m_rcDevice.left, 400);
-    v.m_bYMajorLines = FALSE;
+    v.m_axes.yMajorLines = FALSE;
     struct Case {
         BOOL minor;
         int sub, lines;
     } cases[] = {{FALSE, 5, 4}, {TRUE, 5, 24}, {TRUE, 1, 8}, {TRUE, 0, 8}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.minor) + "/" + std::to_string(c.sub));
-        v.m_bXMinorLines = c.minor;
-        v.m_nXSubTicks = c.sub;
+        v.m_axes.xMinorLines = c.minor;
+        v.m_axes.xSubTicks = c.sub;
         const auto ops = a.Record();
         EXPECT_EQ(AxesRun::Count(ops, "LineTo"), c.lines);
         // Labels at 250, 500 and 750 on the top and the bottom; the frame edges carry none.
@@ -318,13 +319,13 @@ TEST(Axes, MinorAndMajorLinesAtTheTicksAndLabelsOnlyBetweenTheEdges)
     }
     // Two ticks or fewer: no labels.
     a.run.doc->m_nXTicks = 2;
-    v.m_bXMinorLines = FALSE;
+    v.m_axes.xMinorLines = FALSE;
     const auto ops = a.Record();
     EXPECT_EQ(AxesRun::Count(ops, "TextOut"), 0);
     // Outside labels add the frame's own values beside the first and the last label.
     a.run.doc->m_nXTicks = 5;
-    v.m_bXLabelsOutside = TRUE;
-    v.m_bLabelsTop = FALSE;
+    v.m_axes.xLabelsOutside = TRUE;
+    v.m_axes.labelsTop = FALSE;
     EXPECT_EQ(AxesRun::Count(a.Record(), "TextOut"), 5);
 }
 
@@ -333,9 +334,9 @@ TEST(Axes, DottedMinorLinesLeaveWhatLiesUnderTheirGaps)
     AxesRun a;
     ASSERT_NE(a.run.view, nullptr);
     CKVGridView& v = *a.run.view;
-    v.m_bXMinorLines = TRUE;
-    v.m_bXMajorLines = v.m_bYMajorLines = FALSE;
-    v.m_clrAxes[2] = RGB(0, 0, 0);
+    v.m_axes.xMinorLines = TRUE;
+    v.m_axes.xMajorLines = v.m_axes.yMajorLines = FALSE;
+    v.m_axes.colour[2] = RGB(0, 0, 0);
     MapRun::Canvas canvas(400, 400);
     canvas.dc.FillSolidRect(0, 0, 400, 400, RGB(255, 0, 0));
     v.DrawAxes(&canvas.dc);
@@ -357,8 +358,8 @@ TEST(Axes, MarginsMakeRoomForTheLabels)
     ASSERT_NE(a.run.view, nullptr);
     CKVGridView& v = *a.run.view;
     v.UpdateLabelMargins();
-    EXPECT_EQ(v.m_nMapMargin[0], 5);
-    EXPECT_EQ(v.m_nMapMargin[1], 5);
+    EXPECT_EQ(v.m_margins.map[0], 5);
+    EXPECT_EQ(v.m_margins.map[1], 5);
     // Outside labels, level and turned: laid out with the margins they ask for, every label drawn (the frame's
     // values too) lies whole inside the window, as measured in its own font.
     struct Row {
@@ -368,15 +369,16 @@ TEST(Axes, MarginsMakeRoomForTheLabels)
     const Row rows[] = {{FALSE, FALSE, 0}, {FALSE, FALSE, 7}, {TRUE, FALSE, 7}, {FALSE, TRUE, 3}, {TRUE, TRUE, 0}};
     for (const Row& r : rows) {
         SCOPED_TRACE(testing::Message() << r.xVertical << r.yVertical << " " << r.xDigits);
-        v.m_bXLabelsOutside = v.m_bYLabelsOutside = TRUE;
-        v.m_bXLabelsVertical = r.xVertical;
-        v.m_bYLabelsVertical = r.yVertical;
-        v.m_nXDigits = v.m_nYDigits = r.xDigits;
+        v.m_axes.xLabelsOutside = v.m_axes.yLabelsOutside = TRUE;
+        v.m_axes.xLabelsVertical = r.xVertical;
+        v.m_axes.yLabelsVertical = r.yVertical;
+        v.m_axes.xDigits = v.m_axes.yDigits = r.xDigits;
         v.UpdateLabelMargins();
-        EXPECT_GT(v.m_nMapMargin[3], 5);
-        EXPECT_GT(v.m_nMapMargin[1], 5);
-        EXPECT_EQ(v.m_nMapMargin[0], v.m_nMapMargin[3]);
-        EXPECT_EQ(v.m_nMapMargin[1], v.m_nMapMargin[2]);
+        // Millimetres of the screen: turned Y labels one text high need no more than the first 5.
+        EXPECT_GT(v.m_margins.map[3], 5);
+        EXPECT_GE(v.m_margins.map[1], r.yVertical ? 5 : 6);
+        EXPECT_EQ(v.m_margins.map[0], v.m_margins.map[3]);
+        EXPECT_EQ(v.m_margins.map[1], v.m_margins.map[2]);
         v.SetLayerDirty(CKVGridView::LayerAll);
         a.run.Paint();
         a.run.doc->m_dXTickStep = a.run.doc->m_dYTickStep = 250;
@@ -392,15 +394,7 @@ TEST(Axes, MarginsMakeRoomForTheLabels)
         for (const KVDrawOp& o : ops) {
             if (o.op != "TextOut") continue;
             ++labels;
-            LOGFONT lf = v.m_lfXLabels;
-            lf.lfHeight = o.fontHeight;
-            lf.lfEscapement = 0;
-            std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "%s", o.fontFace.c_str());
-            CFont font;
-            font.CreateFontIndirect(&lf);
-            CFont* old = rec.SelectObject(&font);
-            const CSize e = rec.GetTextExtent(o.text);
-            rec.SelectObject(old);
+            const CSize e = recordedTextExtent(rec, o);
             const int x = o.args[0], y = o.args[1];
             const UINT h = o.textAlign & (TA_CENTER | TA_RIGHT);
             RECT box;
@@ -620,8 +614,8 @@ TEST(LatLonSettings, TheFontButtonAndTheSwatchSetTheLabelFontAndTheLineColour)
     ASSERT_NE(run->view, nullptr);
     CKVGridDoc& doc = *run->doc;
     CKVGridView& v = *run->view;
-    v.m_clrLatLonLines = RGB(0, 160, 0);
-    const LOGFONT labels = v.m_lfLatLon;
+    v.m_axes.latLonLineColour = RGB(0, 160, 0);
+    const LOGFONT labels = v.m_axes.latLonFont;
     const std::string shot = kvtest::ArtefactPath("latlon-settings.png");
     run->responder.ExpectDialog<CLatLonSettingsDlg>(IDD_LATLON_SETTINGS, [&](CLatLonSettingsDlg& d) {
         EXPECT_EQ(d.m_clrSwatch, RGB(0, 160, 0)) << "the view's line colour";
@@ -629,7 +623,7 @@ TEST(LatLonSettings, TheFontButtonAndTheSwatchSetTheLabelFontAndTheLineColour)
         kvtest::ClickItem(&d, IDC_LL_FONT);
         kvtest::ClickItem(&d, IDC_LL_FONT);
         kvtest::ClickItem(&d, IDC_LL_SWATCH);
-        EXPECT_EQ(v.m_clrLatLonLines, RGB(0, 160, 0));
+        EXPECT_EQ(v.m_axes.latLonLineColour, RGB(0, 160, 0));
         kvtest::ClickItem(&d, IDC_LL_SWATCH);
         EXPECT_EQ(d.m_clrSwatch, RGB(200, 30, 40));
         EXPECT_TRUE(kvtest::RenderToPng(&d, shot));
@@ -665,11 +659,11 @@ TEST(LatLonSettings, TheFontButtonAndTheSwatchSetTheLabelFontAndTheLineColour)
         "color");
     doc.EditLatLonSettings();
     EXPECT_TRUE(run->responder.Done());
-    EXPECT_STREQ(v.m_lfLatLon.lfFaceName, "Courier New");
-    EXPECT_EQ(v.m_lfLatLon.lfHeight, -15);
-    EXPECT_EQ(v.m_clrLatLon, RGB(0, 0, 200));
+    EXPECT_STREQ(v.m_axes.latLonFont.lfFaceName, "Courier New");
+    EXPECT_EQ(v.m_axes.latLonFont.lfHeight, -15);
+    EXPECT_EQ(v.m_axes.latLonColour, RGB(0, 0, 200));
     // Cancel keeps what was written at once: the line colour too.
-    EXPECT_EQ(v.m_clrLatLonLines, RGB(200, 30, 40));
+    EXPECT_EQ(v.m_axes.latLonLineColour, RGB(200, 30, 40));
     // The swatch shows the colour inside a sunken edge.
     const QImage image(QString::fromStdString(shot));
     ASSERT_FALSE(image.isNull());

@@ -14,6 +14,7 @@
 #include "kv/testing/ui_driver.h"
 #include "kv/ui/app.h"
 #include "kv/ui/controls.h"
+#include "kv/user_messages.h"
 
 namespace kvgridtest {
 
@@ -46,27 +47,113 @@ kvtest::SurveyFixture MagFixture()
     return f;
 }
 
+namespace {
+constexpr UINT kMainFrame = 128;
+// The message pane, then the five information panes, as the program's status bar has them.
+const UINT kIndicators[] = {ID_SEPARATOR, 61446, 61447, 61448, 61449, 61450};
+
+// A new grid frame where the program's main frame, maximised on the test screen, puts it: its view 550 x 430.
+void placeFrame(CDocument& document)
+{
+    CView* view = document.Views().empty() ? nullptr : document.Views().front();
+    CFrameWnd* frame = view ? view->GetParentFrame() : nullptr;
+    if (!frame) return;
+    RECT outer, inner;
+    frame->GetWindowRect(&outer);
+    view->GetClientRect(&inner);
+    const int w = 550 + (outer.right - outer.left) - inner.right, h = 430 + (outer.bottom - outer.top) - inner.bottom;
+    frame->SetWindowPos(nullptr, 0, 0, w, h, SWP_NOZORDER | SWP_NOMOVE);
+}
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(GridMainWindow, CMDIFrameWnd)
+ON_MESSAGE(UM_VIEW_COMMAND, &GridMainWindow::OnViewCommand)
+END_MESSAGE_MAP()
+
+bool GridMainWindow::MakeStatusBar()
+{
+    if (!statusBar.Create(this) || !statusBar.SetIndicators(kIndicators, 6)) return false;
+    for (int i = 1; i < 6; ++i) statusBar.SetPaneInfo(i, kIndicators[i], SBPS_NORMAL, 120);
+    host->statusBar = &statusBar;
+    return true;
+}
+
+LRESULT GridMainWindow::OnViewCommand(WPARAM, LPARAM text)
+{
+    if (!text) return 0;
+    const std::string command = reinterpret_cast<const char*>(text);
+    if (command == "StartGrid")
+        StartGrid();
+    else
+        heard.push_back(command);
+    return 1;
+}
+
+void GridMainWindow::StartGrid()
+{
+    CFileSession* session = host ? host->GetActiveSession() : nullptr;
+    if (!session) return;
+    CDocument* document = nullptr;
+    if (!session->IfGridCreated()) {
+        document = OpenKVGridDocument(session, host->gridPreset);
+    } else {
+        document = session->GetGridDocument();
+        session->GridCurrentColumn();
+    }
+    if (!document) return;
+    if (!session->IfGridCreated()) placeFrame(*document);
+    session->SetGridCreated(TRUE);
+    if (!session->GetGridShowStatus()) {
+        session->ShowGrid(1);
+        // No prompts of its buttons on the status bar: the bar stands where the pointer rests offscreen, and the
+        // status bar's message pane is the tests' to read.
+        if (!m_toolbarMade) toolbar.CreateEx(this, TBSTYLE_FLAT, WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_TOOLTIPS);
+        LoadKVGridTool(&toolbar);
+        m_toolbarMade = true;
+        host->toolBars[static_cast<int>(KVViewKind::Grid)] = &toolbar;
+    }
+    session->ActivateGridView();
+}
+
 GridRun::GridRun(const std::string& file, int dataChannel)
 {
-    app = std::make_unique<CKavrelApp>();
-    app->m_startPauseMs = 0;
-    app->SetCommandLine({file});
-    if (!app->InitInstance() || app->GetSessionList().empty()) {
+    main = new GridMainWindow;
+    main->host = &host;
+    if (!main->LoadFrame(kMainFrame) || !main->MakeStatusBar()) {
+        ADD_FAILURE() << "no main window";
+        return;
+    }
+    app.m_pMainWnd = main;
+    // Maximised on the screen, as the program shows its main frame.
+    main->ShowWindow(SW_SHOWMAXIMIZED);
+    InitKVGrid();
+    session = host.OpenSession(file);
+    if (!session) {
         ADD_FAILURE() << "the survey was not opened";
         return;
     }
-    session = app->GetSessionList().front();
-    app->SetActiveIndex(0);
     session->SetCurrentChannel(dataChannel);
     Pump();
 }
 
 GridRun::~GridRun()
 {
-    if (!app) return;
-    if (CWnd* main = app->m_pMainWnd; main && main->GetSafeHwnd()) main->SendMessage(WM_CLOSE);
+    // The files written by a test are not saved; the sessions end as the program closes its files, the grid's
+    // documents and frames with them.
+    host.CloseSessions();
     KVPumpMessages();
-    app.reset();
+    if (app.m_pMainWnd) app.m_pMainWnd->DestroyWindow();
+    app.m_pMainWnd = nullptr;
+    KVPumpMessages();
+}
+
+void GridRun::CloseSession(int index)
+{
+    if (index >= 0 && index < static_cast<int>(host.sessions.size()) &&
+        host.sessions[static_cast<std::size_t>(index)] == session)
+        session = nullptr;
+    host.CloseSession(index);
 }
 
 void GridRun::Pump()
@@ -90,9 +177,7 @@ CKVGridDoc* GridRun::StartGrid(std::function<std::intptr_t(CSetChannelsDlg&)> an
 CKVGridDoc* GridRun::StartGridWithPreset(int data, int x, int y)
 {
     if (!session) return nullptr;
-    app->ReloadGridDataChannel() = data;
-    app->ReloadGridXChannel() = x;
-    app->ReloadGridYChannel() = y;
+    host.gridPreset = {data, x, y};
     session->BeReadyToGrid();
     Pump();
     doc = dynamic_cast<CKVGridDoc*>(session->GetGridDocument());
@@ -146,12 +231,12 @@ void Install(CKVGridDoc& doc, const NodeGrid& g)
 {
     const std::size_t n = g.x.size();
     auto copy = [n](const std::vector<double>& v) {
-        auto* p = new double[n];
-        std::copy(v.begin(), v.end(), p);
+        auto p = std::make_unique<double[]>(n);
+        std::copy(v.begin(), v.end(), p.get());
         return p;
     };
     doc.SetNodes(copy(g.x), copy(g.y), copy(g.z), static_cast<long>(n));
-    if (!doc.m_pGridding) doc.m_pGridding = new CKVGridding(&doc);
+    if (!doc.m_pGridding) doc.m_pGridding = std::make_unique<CKVGridding>(&doc);
     doc.m_pGridding->SetGridFromFile(g.uMin, g.uMax, g.vMin, g.vMax, g.nU, g.nV, g.xc, g.yc, g.angle, g.radius);
     doc.m_bHasGrid = TRUE;
 }
@@ -170,6 +255,20 @@ std::string surveyFile(const std::string& name, const std::vector<std::vector<Lo
     }
     f.channels = {kvtest::Numeric("X", xs), kvtest::Numeric("Y", ys), kvtest::Numeric("V", vs)};
     return f.Write(kvtest::TestPath(name));
+}
+
+std::vector<std::vector<Location>> gravityLayout()
+{
+    std::vector<std::vector<Location>> out;
+    for (int l = 0; l < 5; ++l) {
+        std::vector<Location> line;
+        for (int k = 0; k < 81; ++k) {
+            const double x = 452000 + 25.0 * k, y = 5412000 + 100.0 * l;
+            line.push_back({x, y, 980837.8 - 0.004 * k + 0.01 * l});
+        }
+        out.push_back(line);
+    }
+    return out;
 }
 
 std::vector<std::vector<Location>> threeLines()
@@ -198,6 +297,21 @@ COLORREF MapRun::Paint()
     canvas = std::make_unique<Canvas>(client.right, client.bottom);
     view->PaintInto(&canvas->dc, client);
     return 0;
+}
+
+CSize recordedTextExtent(CDC& dc, const KVDrawOp& text)
+{
+    LOGFONT lf{};
+    lf.lfHeight = text.fontHeight;
+    lf.lfWeight = text.fontWeight;
+    lf.lfItalic = text.fontItalic ? 1 : 0;
+    std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "%s", text.fontFace.c_str());
+    CFont font;
+    font.CreateFontIndirect(&lf);
+    CFont* old = dc.SelectObject(&font);
+    const CSize e = dc.GetTextExtent(text.text);
+    dc.SelectObject(old);
+    return e;
 }
 
 std::vector<const KVDrawOp*> opsOf(const std::vector<KVDrawOp>& ops, const std::string& kind)

@@ -1,5 +1,8 @@
 #pragma once
-// The program with a survey file open and its grid document made the way the main frame makes it.
+// The grid library under a stand-in of the program (kv/testing/view_host.h): an application with a main window
+// that makes the grid document as the program's main frame does, on the session's request, with the grid toolbar
+// and a status bar of the program's panes; a survey file opened into a session the stand-in host holds as the
+// active one. Nothing of the program is linked.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -14,13 +17,17 @@
 #include "GridToolsDlg.h"
 #include "KVGridView.h"
 #include "SetChannelsDlg.h"
-#include "kv/app/KavrelApp.h"
 #include "kv/core/FileSession.h"
 #include "kv/grid/KVGridDoc.h"
 #include "kv/grid/KVGridding.h"
 #include "kv/testing/responder.h"
 #include "kv/testing/survey_fixture.h"
 #include "kv/testing/temp_dir.h"
+#include "kv/testing/view_host.h"
+#include "kv/ui/app.h"
+#include "kv/ui/bars.h"
+#include "kv/ui/frame.h"
+#include "kv/ui/msgmap.h"
 
 namespace kvgridtest {
 
@@ -29,23 +36,48 @@ kvtest::SurveyFixture MagFixture();
 // Its channels by file index.
 constexpr int kEasting = 1, kNorthing = 2, kMagX = 3, kMagY = 4;
 
+// The main window of the stand-in: asked by a session for a grid ("StartGrid"), it opens the grid document on the
+// host's active session with the host's channel preset, or shows the one made, shows the grid toolbar (made the
+// first time) and activates the grid view, as the program's main frame does. The other view commands it hears
+// are written down.
+class GridMainWindow : public CMDIFrameWnd {
+    DECLARE_MESSAGE_MAP()
+public:
+    kvtest::StandInViewHost* host = nullptr;
+    CToolBar toolbar;
+    CStatusBar statusBar;
+    std::vector<std::string> heard;
+
+    // The status bar with the program's six panes.
+    bool MakeStatusBar();
+    LRESULT OnViewCommand(WPARAM, LPARAM text);
+
+private:
+    void StartGrid();
+    bool m_toolbarMade = false;
+};
+
 class GridRun {
 public:
-    // Opens the file in the program with the data channel current (a file index).
+    // Opens the file into the host's first session with the data channel current (a file index).
     GridRun(const std::string& file, int dataChannel);
     ~GridRun();
     GridRun(const GridRun&) = delete;
     GridRun& operator=(const GridRun&) = delete;
 
-    // The road of a first grid: the session asks the main frame, which makes the document through the template.
+    // The road of a first grid: the session asks the main window, which opens the document through the library.
     // The Set Channels dialog, when it comes, is answered by answer (nothing set: Cancel).
     CKVGridDoc* StartGrid(std::function<std::intptr_t(CSetChannelsDlg&)> answer = {});
     // The same with the channel preset (display positions): no dialog.
     CKVGridDoc* StartGridWithPreset(int data, int x, int y);
+    // The program closes the file of the session: the host lets it go and the session ends.
+    void CloseSession(int index);
     void Pump();
 
     kvtest::Responder responder;
-    std::unique_ptr<CKavrelApp> app;
+    CWinApp app{"KVGrid test"};
+    kvtest::StandInViewHost host;
+    GridMainWindow* main = nullptr;
     CFileSession* session = nullptr;
     CKVGridDoc* doc = nullptr;
 };
@@ -78,6 +110,8 @@ struct RecordingContext {
 
 // The operations of a recording context of this kind.
 std::vector<const KVDrawOp*> opsOf(const std::vector<KVDrawOp>& ops, const std::string& kind);
+// The extent of a recorded text unturned, measured in its own font (face, height, weight) on dc.
+CSize recordedTextExtent(CDC& dc, const KVDrawOp& text);
 
 // A survey of lines given as (x, y, value) per location; the channels are X, Y and V, file indices 0, 1, 2.
 struct Location {
@@ -87,6 +121,9 @@ std::string surveyFile(const std::string& name, const std::vector<std::vector<Lo
 
 // Three lines of three locations across 0..200 x 0..100.
 std::vector<std::vector<Location>> threeLines();
+// Five lines along X, 100 m apart, of 81 locations 25 m apart (2 km by 400 m), at UTM coordinates of zone 32
+// north (as the gravity example lies).
+std::vector<std::vector<Location>> gravityLayout();
 
 // A program with the grid view open on a survey (X, Y, V by preset), its view sized w x h.
 struct MapRun : GridRun {

@@ -231,10 +231,10 @@ TEST(Gridding, AZoomKeepsTheUsersAngleAndCellsAChannelChangeAndDefaultDoNot)
     EXPECT_EQ(g.m_lineSpacing, kvgrid::TruncateSpacing(g.m_pGeometry->GetAverDistBtwLines()));
     EXPECT_FALSE(g.m_bExtentChanged);
     // Nothing changed: nothing is rebuilt.
-    CDataGridding_dbl* before = g.m_pGeometry;
+    const CDataGridding_dbl* before = g.m_pGeometry.get();
     g.m_bDataChanged = FALSE;
     ASSERT_TRUE(doc.UpdateGriddingDefaults());
-    EXPECT_EQ(g.m_pGeometry, before);
+    EXPECT_EQ(g.m_pGeometry.get(), before);
 
     g.m_pGeometry->SetAngle(autoAngle + 25, 1);
     g.m_pGeometry->SetDeltaX(autoDx * 0.5);
@@ -270,9 +270,10 @@ TEST(Gridding, FailuresSayWhyAndKeepThePreviousGrid)
     // A grid of as many nodes is written over the document's arrays, only once it is made.
     const long count = doc.GetNodeCount();
     const auto all = [&] {
-        std::vector<double> v(doc.m_pNodeX, doc.m_pNodeX + count);
-        v.insert(v.end(), doc.m_pNodeY, doc.m_pNodeY + count);
-        v.insert(v.end(), doc.m_pNodeZ, doc.m_pNodeZ + count);
+        const double *x = doc.m_pNodeX, *y = doc.m_pNodeY, *z = doc.m_pNodeZ;
+        std::vector<double> v(x, x + count);
+        v.insert(v.end(), y, y + count);
+        v.insert(v.end(), z, z + count);
         return v;
     };
     const std::vector<double> first = all();
@@ -437,7 +438,7 @@ TEST(GridSettings, TheDialogShapesThePendingGridAndInterpolateStoresTheOptions)
     EXPECT_EQ(g.m_nMaxIterations, 77);
     EXPECT_TRUE(g.m_bHasGrid);
     EXPECT_EQ(g.GetNU(), 20);
-    EXPECT_TRUE(run.view->m_bShowGrid);
+    EXPECT_TRUE(run.view->m_show.grid);
 }
 
 TEST(GridSettings, CancelPutsTheCurrentGridBackWithItsExactCentre)

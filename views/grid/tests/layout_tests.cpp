@@ -26,6 +26,37 @@ std::unique_ptr<MapRun> layoutMap(const std::string& name)
 
 }  // namespace
 
+TEST(MapLayout, TheWindowIsLaidOutOnceForItsFirstPictureAndAgainOnlyWhenItsSizeChanges)
+{
+    GridRun run(surveyFile("layout-once.kvt", threeLines()), 2);
+    CKVGridDoc* doc = run.StartGridWithPreset(2, 0, 1);
+    ASSERT_TRUE(doc && !doc->Views().empty());
+    auto* v = dynamic_cast<CKVGridView*>(doc->Views().front());
+    ASSERT_NE(v, nullptr);
+    const auto paintWindow = [&] {
+        v->Invalidate(FALSE);
+        run.Pump();
+    };
+    // Opened, shown and sized by its frame, then painted: one layout, for the size it shows at.
+    paintWindow();
+    EXPECT_EQ(v->LayoutCount(), 1);
+    RECT client;
+    v->GetClientRect(&client);
+    const RECT& d = v->m_rcDevice;  // left, yBottom, right, yTop
+    EXPECT_TRUE(d.left > 0 && d.right < client.right && d.bottom > 0 && d.top < client.bottom)
+        << d.left << " " << d.top << " " << d.right << " " << d.bottom;
+    // Nothing changed: none; a new size: one more.
+    paintWindow();
+    EXPECT_EQ(v->LayoutCount(), 1);
+    CFrameWnd* frame = v->GetParentFrame();
+    RECT outer;
+    frame->GetWindowRect(&outer);
+    frame->SetWindowPos(nullptr, 0, 0, outer.right - outer.left - 60, outer.bottom - outer.top - 40,
+                        SWP_NOZORDER | SWP_NOMOVE);
+    paintWindow();
+    EXPECT_EQ(v->LayoutCount(), 2);
+}
+
 TEST(PageLayout, SlotsTheirRectanglesAndOnlyTheVisibleOnesDrawn)
 {
     auto run = layoutMap("page");
@@ -165,7 +196,7 @@ TEST(LayoutElements, OnAPrinterPlacesScaleFromTheWindowToThePageAndFontsTakePrin
         EXPECT_EQ(title->fontHeight, -90);
     }
     // The legend on a printer: from its scaled place, its window extent and tracker left alone.
-    v.m_bShowLegend = TRUE;
+    v.m_legend.show = TRUE;
     v.Invalidate(FALSE);
     run->Paint();
     CLegendElement& legend = *v.m_pLegend;
@@ -195,8 +226,8 @@ TEST(LayoutElements, TheMouseDragsTheArrowScaleBarAndTextAndSelectsMovesAndSizes
     CKVGridView& v = *run->view;
     CKVGridDoc& doc = *run->doc;
     ASSERT_TRUE(doc.m_bReady);
-    v.m_bDrawNorthArrow = v.m_bDrawScale = v.m_bDrawText = TRUE;
-    v.m_fScaleFactor = 0.2f;
+    v.m_legend.drawNorthArrow = v.m_legend.drawScale = v.m_legend.drawText = TRUE;
+    v.m_legend.scaleFactor = 0.2f;
     v.m_pText->m_strText = "Text";
     v.m_pText->m_x = 500;
     v.m_pText->m_y = 400;
@@ -319,10 +350,10 @@ TEST(LayoutElements, TheLegendIsPlacedBesideOrBelowTheMapAndStaysWhereItIsWhenHi
     EXPECT_FALSE(v.m_bStretchLayers);
     legend.SetPosition(7, 9);
     v.OnShowLegend();
-    EXPECT_FALSE(v.m_bShowLegend);
+    EXPECT_FALSE(v.m_legend.show);
     v.PlaceLegend();
     EXPECT_EQ(legend.m_x, 7) << "a hidden legend is not moved";
-    v.m_bLegendVertical = FALSE;
+    v.m_legend.vertical = FALSE;
     v.OnShowLegend();
     EXPECT_EQ(legend.m_x, static_cast<int>(0.25 * w));
     EXPECT_EQ(legend.m_y, static_cast<int>(0.85 * h));
@@ -337,15 +368,15 @@ TEST(Titles, FourTitlesAroundTheMapAtTheirMarginsOnScreenAndOnAPrinter)
     // The map rectangle (left, yBottom, right, yTop) and the margins (bottom, left, right, top) in millimetres.
     v.m_rcDevice = {100, 500, 700, 50};
     const int margins[4] = {5, 6, 7, 8};
-    std::copy(std::begin(margins), std::end(margins), v.m_nTitleMargin);
+    std::copy(std::begin(margins), std::end(margins), v.m_margins.title);
     // Titles left, right, bottom, top; the top one of two lines.
     const std::string texts[4] = {"West side", "East side", "Easting", "Survey 12\nBlock 3"};
     const COLORREF colours[4] = {RGB(1, 0, 0), RGB(2, 0, 0), RGB(3, 0, 0), RGB(4, 0, 0)};
     for (int i = 0; i < 4; ++i) {
-        v.m_strTitle[i] = texts[i];
-        v.m_clrTitle[i] = colours[i];
-        v.m_lfTitle[i].lfHeight = -20;
-        v.m_lfTitle[i].lfEscapement = 0;
+        v.m_margins.text[i] = texts[i];
+        v.m_margins.colour[i] = colours[i];
+        v.m_margins.font[i].lfHeight = -20;
+        v.m_margins.font[i].lfEscapement = 0;
     }
     for (bool printer : {false, true}) {
         SCOPED_TRACE(printer ? "printer" : "screen");
@@ -354,7 +385,7 @@ TEST(Titles, FourTitlesAroundTheMapAtTheirMarginsOnScreenAndOnAPrinter)
         v.m_dScaleY = printer ? 23.7 : 3.5;
         const int height = printer ? GetPrinterFontHeight(&rec.dc, -20) : -20;
         ASSERT_EQ(height, printer ? -150 : -20) << "600 dpi: LOGPIXELSY / 80 of the height";
-        LOGFONT top = v.m_lfTitle[3];
+        LOGFONT top = v.m_margins.font[3];
         top.lfHeight = height;
         const int h = CKVGridView::GetSampleTextHeight(top), step = std::abs(height);
         const int midX = 100 + 300, midY = 500 - 225;
@@ -394,13 +425,13 @@ TEST(Titles, FourTitlesAroundTheMapAtTheirMarginsOnScreenAndOnAPrinter)
             EXPECT_EQ(o->textColor, e.colour) << e.text;
         }
         // The escapement is kept in the stored fonts of the upright titles; the fonts' heights are not.
-        EXPECT_EQ(v.m_lfTitle[0].lfEscapement, 899);
-        EXPECT_EQ(v.m_lfTitle[1].lfEscapement, 899);
-        EXPECT_EQ(v.m_lfTitle[2].lfEscapement, 0);
-        EXPECT_EQ(v.m_lfTitle[3].lfHeight, -20);
+        EXPECT_EQ(v.m_margins.font[0].lfEscapement, 899);
+        EXPECT_EQ(v.m_margins.font[1].lfEscapement, 899);
+        EXPECT_EQ(v.m_margins.font[2].lfEscapement, 0);
+        EXPECT_EQ(v.m_margins.font[3].lfHeight, -20);
     }
     // Two-line upright titles stack to the right, one step apart.
-    v.m_strTitle[0] = "A\nB";
+    v.m_margins.text[0] = "A\nB";
     RecordingContext rec(false);
     v.m_dScaleX = v.m_dScaleY = 4.0;
     v.DrawTitles(&rec.dc);
@@ -416,26 +447,26 @@ TEST(Titles, ShownOverTheWindowsMapOnlyWithDrawTitles)
     auto run = layoutMap("shown");
     ASSERT_NE(run->view, nullptr);
     CKVGridView& v = *run->view;
-    v.m_strTitle[2] = "WWWWWWWW";
-    v.m_lfTitle[2].lfHeight = -24;
+    v.m_margins.text[2] = "WWWWWWWW";
+    v.m_margins.font[2].lfHeight = -24;
     // Room under the map for the title.
-    v.m_nMapMargin[0] = 40;
+    v.m_margins.map[0] = 40;
     // Dark pixels in the band under the map where the bottom title goes.
     const auto inkBelow = [&] {
         v.SetLayerDirty(CKVGridView::LayerAll);
         run->Paint();
         const RECT& d = v.m_rcDevice;
         // The map rectangle is kept as left, yBottom, right, yTop.
-        const int y0 = d.top + static_cast<int>(v.m_nTitleMargin[0] * v.m_dScaleY) + 2;
+        const int y0 = d.top + static_cast<int>(v.m_margins.title[0] * v.m_dScaleY) + 2;
         int ink = 0;
         for (int y = y0; y < y0 + 14; ++y)
             for (int x = (d.left + d.right) / 2 - 40; x < (d.left + d.right) / 2 + 40; ++x)
                 ink += GetRValue(run->At(x, y)) < 128;
         return ink;
     };
-    v.m_bDrawTitles = FALSE;
+    v.m_margins.drawTitles = FALSE;
     const int without = inkBelow();
-    v.m_bDrawTitles = TRUE;
+    v.m_margins.drawTitles = TRUE;
     const int with = inkBelow();
     EXPECT_GT(with, without + 50) << without;
 }
@@ -469,8 +500,8 @@ TEST(LayoutElements, TheLegendStaysInItsRoomBesideOrBelowTheMap)
         CKVGridView& v = *run.view;
         v.MoveWindow(CRect(0, 0, c.w, c.h), TRUE);
         run.Pump();
-        v.m_bLegendVertical = c.vertical ? TRUE : FALSE;
-        v.m_pLegend->m_bVertical = v.m_bLegendVertical;
+        v.m_legend.vertical = c.vertical ? TRUE : FALSE;
+        v.m_pLegend->m_bVertical = v.m_legend.vertical;
         v.OnShowLegend();
         run.Paint();
         if (c.placeAgain) {

@@ -6,15 +6,13 @@
 #include <array>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <set>
 
 #include "GridIds.h"
 #include "KVGridView.h"
-#include "MainFrm.h"
 #include "grid_test_util.h"
 #include "kv/imaging/color_scale.h"
-#include "kv/spreadsheet/KVSpreadSheetDoc.h"
-#include "kv/spreadsheet/KVSpreadSheetView.h"
 #include "kv/testing/run_program.h"
 #include "kv/testing/ui_driver.h"
 #include "kv/ui/bars.h"
@@ -36,14 +34,14 @@ TEST(GridView, OpenedFromTheGridRoadItShowsTheSymbolsInTheirClassColours)
     ASSERT_NE(run.view, nullptr);
     EXPECT_EQ(run.doc->GetTitle(), "Grid: " + run.session->GetFileName());
     EXPECT_EQ(run.view->m_pDoc, run.doc);
-    ASSERT_EQ(run.view->m_palette.size(), 46u);
+    ASSERT_EQ(run.view->m_palette.colours.size(), 46u);
     std::vector<COLORREF> expected;
     GetDefaultColorScale(&expected, 46, 0);
-    EXPECT_EQ(run.view->m_palette, expected);
-    run.view->m_bShowCurLocation = FALSE;
-    run.view->m_bLinesBetweenPoints = FALSE;
+    EXPECT_EQ(run.view->m_palette.colours, expected);
+    run.view->m_show.currentLocation = FALSE;
+    run.view->m_lines.joined = FALSE;
     // The symbols alone: the coordinate grid's lines would darken those on a tick.
-    run.view->m_bShowCoordGrid = FALSE;
+    run.view->m_axes.show = FALSE;
     // A window wider than the data, so that no symbol lies on the frame.
     run.doc->SetXRange(-50, 250);
     run.doc->SetYRange(-50, 150);
@@ -65,6 +63,39 @@ TEST(GridView, OpenedFromTheGridRoadItShowsTheSymbolsInTheirClassColours)
     EXPECT_EQ(bar->GetPaneText(2), "X:0.00");
 }
 
+TEST(GridView, APaintLeavesTheStatusBarToTheViewsThatWroteItAndTheGridWritesItsOwnWhenItHasNews)
+{
+    MapRun run(surveyFile("three.kvt", threeLines()));
+    ASSERT_NE(run.view, nullptr);
+    CKVGridView& v = *run.view;
+    CStatusBar* bar = KVGetViewHost()->GetStatusBar();
+    ASSERT_NE(bar, nullptr);
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        const char* pane1;
+    };
+    const Case cases[] = {
+        {"a paint", [&] { run.Paint(); }, "Line:7   Rec:7"},
+        {"activated", [&] { v.OnActivateView(TRUE, &v, nullptr); }, "Line:1   Rec:1"},
+        {"its data reloaded", [&] { v.SendMessage(UM_REFRESH_CHANNEL_DATA, 0, 0); }, "Line:1   Rec:1"},
+        {"another location current",
+         [&] {
+             run.session->SetCurrentProfile(2);
+             run.session->SetCurrentLocation(1);
+             v.SendMessage(UM_REFRESH_CUR_LOC);
+         },
+         "Line:3   Rec:2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // What another view wrote last.
+        bar->SetPaneText(1, "Line:7   Rec:7");
+        c.act();
+        EXPECT_EQ(bar->GetPaneText(1), c.pane1);
+    }
+}
+
 TEST(GridView, LayersAreAndedAndOnlyTheDirtyOnesAreRedrawn)
 {
     MapRun run(surveyFile("three.kvt", threeLines()));
@@ -72,12 +103,12 @@ TEST(GridView, LayersAreAndedAndOnlyTheDirtyOnesAreRedrawn)
     CKVGridView& v = *run.view;
     // A 4 x 4 grid over the survey, all its cells red; the mesh lines blue.
     Install(*run.doc, MakeGrid(4, 4, 0, 0, 200.0 / 3, 100.0 / 3, 0, [](int i, int j) { return 1.0 + i + j; }));
-    std::fill(v.m_palette.begin(), v.m_palette.end(), RGB(255, 0, 0));
-    v.m_clrGridLines = RGB(0, 0, 255);
-    v.m_bShowGrid = TRUE;
-    v.m_bDrawGridLines = TRUE;
-    v.m_bShowLines = FALSE;
-    v.m_bShowCurLocation = FALSE;
+    std::fill(v.m_palette.colours.begin(), v.m_palette.colours.end(), RGB(255, 0, 0));
+    v.m_mesh.lineColour = RGB(0, 0, 255);
+    v.m_show.grid = TRUE;
+    v.m_mesh.lines = TRUE;
+    v.m_lines.show = FALSE;
+    v.m_show.currentLocation = FALSE;
     v.SetLayerDirty(CKVGridView::LayerAll);
     run.Paint();
     const POINT inCell = run.Device(200.0 / 6, 100.0 / 6), onMesh = run.Device(200.0 / 3, 100.0 / 6);
@@ -85,15 +116,15 @@ TEST(GridView, LayersAreAndedAndOnlyTheDirtyOnesAreRedrawn)
     EXPECT_EQ(run.At(onMesh.x, onMesh.y), RGB(0, 0, 0)) << "blue AND red";
     const RECT& d = v.m_rcDevice;
     EXPECT_EQ(run.At(d.right + 2, (d.top + d.bottom) / 2), RGB(255, 255, 255));
-    v.m_bShowGrid = FALSE;
+    v.m_show.grid = FALSE;
     v.SetLayerDirty(CKVGridView::LayerAll);
     run.Paint();
     EXPECT_EQ(run.At(inCell.x, inCell.y), RGB(255, 255, 255)) << "white keeps the lower layers";
     EXPECT_EQ(run.At(onMesh.x, onMesh.y), RGB(0, 0, 255));
 
     // Redraws: nothing dirty, one layer, everything; 7 to 9 name nothing drawn.
-    v.m_bShowGrid = v.m_bShowContours = v.m_pContour->m_bFilled = v.m_bShowLegend = v.m_bShowLines = TRUE;
-    v.m_bDrawMap = TRUE;
+    v.m_show.grid = v.m_show.contours = v.m_pContour->m_bFilled = v.m_legend.show = v.m_lines.show = TRUE;
+    v.m_map.drawImage = TRUE;
     QImage map(8, 8, QImage::Format_RGB32);
     map.fill(Qt::white);
     const std::string png = kvtest::TestPath("map.png");
@@ -111,11 +142,23 @@ TEST(GridView, LayersAreAndedAndOnlyTheDirtyOnesAreRedrawn)
         run.Paint();
         EXPECT_EQ(v.RedrawCount() - before, r.redraws) << r.layer;
     }
-    // A grid layer asked for without a grid switches itself off.
+    // A paint flips no switch: the grid layers switched on over a document whose grid is gone are not drawn
+    // (the cells' red is gone, the mesh lines stay over white) and stay switched on.
+    v.m_legend.show = v.m_pContour->m_bFilled = v.m_show.contours = FALSE;
+    v.m_map.drawImage = FALSE;
     run.doc->m_bHasGrid = FALSE;
+    v.SetLayerDirty(CKVGridView::LayerAll);
     run.Paint();
-    EXPECT_FALSE(v.m_bShowGrid);
-    EXPECT_FALSE(v.m_bShowContours);
+    EXPECT_EQ(run.At(inCell.x, inCell.y), RGB(255, 255, 255));
+    EXPECT_EQ(run.At(onMesh.x, onMesh.y), RGB(0, 0, 255));
+    EXPECT_TRUE(v.m_show.grid);
+    // Where the document drops its grid (a new data channel or new channels) the view takes them off at once.
+    v.m_show.contours = v.m_pContour->m_bFilled = TRUE;
+    run.doc->DropGrid();
+    EXPECT_FALSE(v.m_show.grid);
+    EXPECT_FALSE(v.m_show.contours);
+    EXPECT_FALSE(v.m_pContour->m_bLines);
+    EXPECT_FALSE(v.m_pContour->m_bFilled);
 }
 
 TEST(GridView, AResizeStretchesTheCachedLayersUntilTheNextCommand)
@@ -144,7 +187,7 @@ TEST(GridView, AResizeStretchesTheCachedLayersUntilTheNextCommand)
     v.SendMessage(WM_COMMAND, ID_GRID_SHOW_COORD_GRID);
     EXPECT_FALSE(v.m_bStretchLayers);
     EXPECT_TRUE(v.IsLayerDirty(CKVGridView::LayerData));
-    EXPECT_FALSE(v.m_bShowCoordGrid);
+    EXPECT_FALSE(v.m_axes.show);
 }
 
 TEST(GridView, AResizeKeepsTheShownLayoutElementsInTheirRelativePlaces)
@@ -160,8 +203,8 @@ TEST(GridView, AResizeKeepsTheShownLayoutElementsInTheirRelativePlaces)
                       Place{v.m_pText->m_x, v.m_pText->m_y}, Place{v.m_pNorthArrow->m_x, v.m_pNorthArrow->m_y}};
     };
     const auto show = [](CKVGridView& v, bool legend, bool others) {
-        v.m_bShowLegend = legend;
-        v.m_bDrawScale = v.m_bDrawText = v.m_bDrawNorthArrow = others;
+        v.m_legend.show = legend;
+        v.m_legend.drawScale = v.m_legend.drawText = v.m_legend.drawNorthArrow = others;
     };
     const auto text = [](const Places& p) {
         std::string s;
@@ -236,20 +279,20 @@ TEST(GridView, CommandsMarkWhatTheyChangeAndTheColourDialogsTextRepaintsAll)
         v.SendMessage(WM_COMMAND, id);
         EXPECT_TRUE(v.IsLayerDirty(CKVGridView::LayerData)) << id;
     }
-    EXPECT_FALSE(v.m_bShowSymbols);
-    EXPECT_TRUE(v.m_bShowLineLabels);
+    EXPECT_FALSE(v.m_lines.symbols);
+    EXPECT_TRUE(v.m_lines.labels);
     run.Paint();
     // A null text is ignored.
     EXPECT_EQ(v.SendMessage(UM_TEXT, 0, 0), 0);
     EXPECT_FALSE(v.IsLayerDirty(CKVGridView::LayerData));
     // "ColorScale Apply" after a resize: all layers, no stretching.
     v.SendMessage(WM_SIZE, 0, MAKELPARAM(500, 400));
-    v.m_palette[0] = RGB(1, 2, 3);
+    v.m_palette.colours[0] = RGB(1, 2, 3);
     v.SendMessage(UM_TEXT, 0, reinterpret_cast<LPARAM>("ColorScale Apply"));
     EXPECT_FALSE(v.m_bStretchLayers);
     EXPECT_TRUE(v.IsLayerDirty(CKVGridView::LayerData));
     EXPECT_TRUE(v.IsLayerDirty(CKVGridView::LayerGrid));
-    EXPECT_EQ(v.m_clrFirst, RGB(1, 2, 3));
+    EXPECT_EQ(v.m_palette.first, RGB(1, 2, 3));
     // The interpolation's progress.
     v.SendMessage(UM_TEXT, 0, reinterpret_cast<LPARAM>("Gridding % 45"));
     EXPECT_EQ(v.m_nProgress, 45);
@@ -370,8 +413,8 @@ TEST(GridView, LineLabelsSkipModeAndTheirDirection)
     ASSERT_NE(run.view, nullptr);
     CKVGridView& v = *run.view;
     run.Paint();
-    v.m_bShowLineLabels = TRUE;
-    v.m_nLabelPlace = 1;
+    v.m_lines.labels = TRUE;
+    v.m_lines.labelPlace = 1;
     CDC rec;
     rec.CreateRecording(400, 300, 96);
     std::vector<KVDrawOp> ops;
@@ -410,6 +453,54 @@ TEST(GridView, LineLabelsSkipModeAndTheirDirection)
     }
 }
 
+TEST(GridView, EachLabelPlaceLabelsItsEndsAndTheLinesJoinTheirPointsOrNot)
+{
+    MapRun run(surveyFile("three.kvt", threeLines()));
+    ASSERT_NE(run.view, nullptr);
+    CKVGridView& v = *run.view;
+    run.Paint();
+    v.m_lines.labels = TRUE;
+    v.m_lines.symbols = FALSE;
+    // A label as (its text, the point it stands at): each line runs from x = 0 to x = 200 at y = 0, 50, 100.
+    const auto start = [&](int line) {
+        return std::make_pair("L" + std::to_string(line + 1) + " ->", run.Device(0, 50.0 * line));
+    };
+    const auto end = [&](int line) {
+        return std::make_pair("L" + std::to_string(line + 1) + " ->", run.Device(200, 50.0 * line));
+    };
+    using Label = std::pair<std::string, POINT>;
+    struct Case {
+        int place;
+        std::vector<Label> labels;
+    };
+    const Case cases[] = {
+        {0, {start(0), end(0), start(1), end(1), start(2), end(2)}},
+        {1, {start(0), end(1), start(2)}},
+        {2, {start(0), start(1), start(2)}},
+        {3, {end(0), end(1), end(2)}},
+    };
+    for (const Case& c : cases)
+        for (BOOL joined : {TRUE, FALSE}) {
+            SCOPED_TRACE(testing::Message() << "place " << c.place << (joined ? " joined" : " points only"));
+            v.m_lines.labelPlace = c.place;
+            v.m_lines.joined = joined;
+            CDC rec;
+            rec.CreateRecording(400, 300, 96);
+            std::vector<KVDrawOp> ops;
+            rec.StartRecording(&ops);
+            v.DrawDataLayer(&rec);
+            std::vector<Label> drawn;
+            for (const KVDrawOp* t : opsOf(ops, "TextOut")) drawn.push_back({t->text, POINT{t->args[0], t->args[1]}});
+            ASSERT_EQ(drawn.size(), c.labels.size());
+            for (std::size_t i = 0; i < drawn.size(); ++i) {
+                EXPECT_EQ(drawn[i].first, c.labels[i].first) << i;
+                EXPECT_EQ(drawn[i].second.x, c.labels[i].second.x) << i;
+                EXPECT_EQ(drawn[i].second.y, c.labels[i].second.y) << i;
+            }
+            // Two strokes a line of three points when they are joined; none otherwise.
+            EXPECT_EQ(opsOf(ops, "LineTo").size(), joined ? 6u : 0u);
+        }
+}
 TEST(GridView, TheFortySecondLineTakesTheFirstColourOfTheCycleAgain)
 {
     std::vector<std::vector<Location>> lines;
@@ -418,7 +509,7 @@ TEST(GridView, TheFortySecondLineTakesTheFirstColourOfTheCycleAgain)
     ASSERT_NE(run.view, nullptr);
     CKVGridView& v = *run.view;
     run.Paint();
-    v.m_bDifferentColors = TRUE;
+    v.m_lines.differentColours = TRUE;
     CDC rec;
     rec.CreateRecording(400, 300, 96);
     std::vector<KVDrawOp> ops;
@@ -442,7 +533,7 @@ TEST(GridView, GridLayerModesMeshStepsAndThinning)
     rec.StartRecording(&ops);
     const auto polygons = [&](int mode) {
         ops.clear();
-        v.m_nMeshDrawMode = mode;
+        v.m_mesh.drawMode = mode;
         v.DrawGridLayer(&rec);
         return opsOf(ops, "Polygon");
     };
@@ -457,8 +548,8 @@ TEST(GridView, GridLayerModesMeshStepsAndThinning)
     };
     for (const Row& r : {Row{1, 1, 10}, Row{2, 1, 8}, Row{2, 2, 6}, Row{0, -3, 10}}) {
         ops.clear();
-        v.m_nSkipY = r.skipY;
-        v.m_nSkipX = r.skipX;
+        v.m_mesh.skipY = r.skipY;
+        v.m_mesh.skipX = r.skipX;
         v.DrawMeshLayer(&rec);
         EXPECT_EQ(opsOf(ops, "LineTo").size(), r.segments) << r.skipY << "," << r.skipX;
     }
@@ -485,57 +576,6 @@ TEST(GridView, GridLayerModesMeshStepsAndThinning)
     const std::size_t drawn = polygons(2).size();
     EXPECT_GT(drawn, 0u);
     EXPECT_LT(drawn, 500u * 500u / 8);
-}
-
-TEST(GridView, PointingMakesTheStationCurrentAndTheOtherViewsMovesMoveTheMark)
-{
-    MapRun run(surveyFile("three.kvt", threeLines()));
-    ASSERT_NE(run.view, nullptr);
-    CKVGridView& v = *run.view;
-    run.Paint();
-    const POINT p = run.Device(100, 50);
-    v.SendMessage(WM_LBUTTONDOWN, 0, MAKELPARAM(p.x + 1, p.y - 1));
-    v.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(p.x + 1, p.y - 1));
-    run.Pump();
-    EXPECT_EQ(run.session->GetCurrentProfile(), 1);
-    EXPECT_EQ(run.session->GetCurrentLocation(), 1);
-    EXPECT_EQ(v.m_nCurLine, 1);
-    EXPECT_EQ(v.m_nCurRecord, 1);
-    // The spreadsheet's block is on that row and the line selector on that line.
-    auto* ssDoc = run.session->GetSSDocument();
-    ASSERT_NE(ssDoc, nullptr);
-    ASSERT_FALSE(ssDoc->Views().empty());
-    auto* sheet = dynamic_cast<CKVSpreadSheetView*>(ssDoc->Views().front());
-    ASSERT_NE(sheet, nullptr);
-    ASSERT_NE(sheet->GetGrid(), nullptr);
-    EXPECT_EQ(sheet->GetGrid()->GetFocusCell().row, 2) << "grid row 2: record 2 of line 2";
-    auto* frame = dynamic_cast<CMainFrame*>(run.app->m_pMainWnd);
-    ASSERT_NE(frame, nullptr);
-    EXPECT_EQ(frame->m_lineCombo.GetCurSel(), 1);
-    run.Paint();
-    CStatusBar* bar = KVGetViewHost()->GetStatusBar();
-    ASSERT_NE(bar, nullptr);
-    EXPECT_EQ(bar->GetPaneText(1), "Line:2   Rec:2");
-    EXPECT_EQ(bar->GetPaneText(3), "Y:50.00");
-    EXPECT_EQ(v.m_ptMark.x, p.x);
-    EXPECT_EQ(v.m_ptMark.y, p.y);
-    // The mark keeps its own point: a press elsewhere with the zoom box does not move it.
-    v.SendMessage(WM_COMMAND, ID_GRID_ZOOM_SELECTED);
-    v.SendMessage(WM_LBUTTONDOWN, 0, MAKELPARAM(p.x + 30, p.y + 20));
-    EXPECT_EQ(v.m_ptMark.x, p.x);
-    EXPECT_EQ(v.m_ptDown.x, p.x + 30);
-    v.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(p.x + 30, p.y + 20));
-    v.SendMessage(WM_COMMAND, ID_GRID_POINTING);
-    // The spreadsheet makes line 3, record 3 current.
-    run.session->SetCurrentProfile(2);
-    dynamic_cast<CKVSpreadSheetDoc*>(ssDoc)->SetCurrentLocation(2);
-    EXPECT_EQ(bar->GetPaneText(1), "Line:3   Rec:3");
-    run.Paint();
-    const POINT q = run.Device(200, 100);
-    EXPECT_EQ(v.m_ptMark.x, q.x);
-    EXPECT_EQ(v.m_ptMark.y, q.y);
-    EXPECT_EQ(run.At(q.x, (run.view->m_rcDevice.bottom + run.view->m_rcDevice.top) / 2), RGB(255, 0, 0))
-        << "the mark's vertical line";
 }
 
 TEST(GridView, ACurrentLocationOutsideTheMapRecentresTheWindow)
@@ -657,8 +697,8 @@ TEST(GridView, BadInputPaintsWithoutFault)
         }
         // A 1 x N grid and a mesh step of 0.
         Install(*run.doc, MakeGrid(1, 5, 0, 0, 1, 1, 0, [](int, int) { return 1.0; }));
-        run.view->m_bShowGrid = run.view->m_bDrawGridLines = TRUE;
-        run.view->m_nSkipX = run.view->m_nSkipY = 0;
+        run.view->m_show.grid = run.view->m_mesh.lines = TRUE;
+        run.view->m_mesh.skipX = run.view->m_mesh.skipY = 0;
         run.client = {0, 0, 60, 40};
         run.view->SetLayerDirty(CKVGridView::LayerAll);
         run.Paint();
@@ -689,7 +729,7 @@ TEST(GridView, TheToolbarsDropDownsReachTheViewThroughTheFrame)
     bar->KVDropDown(bar->CommandToIndex(ID_GRID_SHOW_LAYERS));
     run.Pump();
     EXPECT_EQ(v.m_nTool, -1);
-    EXPECT_FALSE(v.m_bShowLines);
+    EXPECT_FALSE(v.m_lines.show);
     ASSERT_EQ(seen.size(), 7u);
     EXPECT_EQ(seen[0], (std::pair<UINT, bool>{ID_GRID_SHOW_LINES, true}));
     EXPECT_EQ(seen[1], (std::pair<UINT, bool>{ID_GRID_SHOW_COORD_GRID, true}));
@@ -730,6 +770,8 @@ TEST(GridView, GridChannelOnAnotherChannelRecoloursAndClosingOnlyHides)
     // Closing the window hides it; showing it again brings the same document and view.
     CFrameWnd* frame = v.GetParentFrame();
     ASSERT_NE(frame, nullptr);
+    // With no other view of the file shown, the session offers to close the file; No hides the views only.
+    run.responder.Expect("Do you want to close file?\nYes - Close file\nNo - Hide all file views", IDNO);
     run.doc->OnCloseDocument();
     run.Pump();
     EXPECT_FALSE(frame->IsWindowVisible());
@@ -773,10 +815,10 @@ TEST(GridView, EachCellTakesThePaletteEntryNumpyPicksForItsMean)
     run.doc->SetXRange(0, (nU - 1) * 10);
     run.doc->SetYRange(0, (nV - 1) * 10);
     run.doc->ComputeAxisFrame();
-    std::fill(std::begin(v.m_nMapMargin), std::end(v.m_nMapMargin), 0);
-    v.m_bShowGrid = TRUE;
-    v.m_nMeshDrawMode = 1;
-    v.m_bShowLines = v.m_bShowCoordGrid = v.m_bShowCurLocation = FALSE;
+    std::fill(std::begin(v.m_margins.map), std::end(v.m_margins.map), 0);
+    v.m_show.grid = TRUE;
+    v.m_mesh.drawMode = 1;
+    v.m_lines.show = v.m_axes.show = v.m_show.currentLocation = FALSE;
     v.SetLayerDirty(CKVGridView::LayerAll);
     run.Paint();
     ASSERT_EQ(v.m_rcDevice.right - v.m_rcDevice.left, 400);
@@ -789,7 +831,7 @@ TEST(GridView, EachCellTakesThePaletteEntryNumpyPicksForItsMean)
         out << nU << ' ' << nV << '\n';
         for (int k = 0; k < 46; ++k) out << run.doc->m_pClassBounds[k] << ' ';
         out << '\n';
-        for (int k = 0; k < 46; ++k) out << v.m_palette[k] << ' ';
+        for (int k = 0; k < 46; ++k) out << v.m_palette.colours[k] << ' ';
         out << '\n';
         for (int k = 0; k < nU * nV; ++k) out << run.doc->m_pNodeZ[k] << ' ';
         out << '\n';
@@ -814,7 +856,7 @@ TEST(GridView, SmallCellsWrittenDirectlyAreThePolygonPathsPixels)
         MapRun::Canvas canvas(400, 300);
         canvas.dc.FillSolidRect(0, 0, 400, 300, RGB(255, 255, 255));
         v.m_bDirectCells = direct;
-        v.m_nMeshDrawMode = 1;
+        v.m_mesh.drawMode = 1;
         v.DrawGridLayer(&canvas.dc);
         canvas.dc.SelectObject(static_cast<CBitmap*>(nullptr));
         std::vector<DWORD> px(400 * 300);
@@ -876,8 +918,8 @@ TEST(GridView, TheColourDialogsApplyRepaintsTheMap)
     EXPECT_TRUE(shown);
     EXPECT_EQ(v.m_nTool, -1) << "ColorScale ends the move tool";
     EXPECT_FALSE(v.m_bStretchLayers) << "the applied colours redraw every layer";
-    EXPECT_EQ(v.m_clrFirst, v.m_palette.front());
-    EXPECT_EQ(v.m_clrLast, v.m_palette.back());
+    EXPECT_EQ(v.m_palette.first, v.m_palette.colours.front());
+    EXPECT_EQ(v.m_palette.last, v.m_palette.colours.back());
 }
 
 TEST(GridView, TheDistanceToolShowsTheWorldDistanceAndEnds)
@@ -911,14 +953,14 @@ TEST(GridView, ClosingTheFileEndsTheDocumentAndTheView)
     ASSERT_NE(run.view, nullptr);
     run.Paint();
     int views = 0;
-    for (CDocTemplate* t : run.app->DocTemplates())
+    for (CDocTemplate* t : run.app.DocTemplates())
         if (t) views += static_cast<int>(t->Documents().size());
     ASSERT_GT(views, 0);
-    run.app->CloseSession(0);
+    run.CloseSession(0);
     run.Pump();
     run.session = nullptr;
-    EXPECT_TRUE(run.app->GetSessionList().empty());
-    for (CDocTemplate* t : run.app->DocTemplates())
+    EXPECT_TRUE(run.host.sessions.empty());
+    for (CDocTemplate* t : run.app.DocTemplates())
         for (CDocument* d : t->Documents()) EXPECT_EQ(dynamic_cast<CKVGridDoc*>(d), nullptr);
 }
 
@@ -941,14 +983,14 @@ TEST(GridView, TheLayoutReadsTheCapsOfTheWindowAndOfTheDefaultPrinter)
     a4.pdfPath = kvtest::TestPath("unused.pdf");
     CDC printer;
     ASSERT_TRUE(printer.CreatePrinterDC(a4));
-    v.m_bPrintLayout = TRUE;
+    v.m_legend.printLayout = TRUE;
     v.RecalcMapLayout(&screen, &printer, &client);
     EXPECT_NEAR(v.m_nPaperWidth, 2100, 5);
     EXPECT_NEAR(v.m_nPaperHeight, 2970, 5);
     EXPECT_NEAR(v.m_dPaperScale, 800.0 / v.m_nPaperHeight, 1e-12);
     EXPECT_NEAR(v.m_rcClient.left, 63.5 * v.m_dPaperScale + 50, 1.0);
     // 1:10000 on paper: ten paper units a millimetre.
-    v.m_fScaleFactor = 1.0f;
+    v.m_legend.scaleFactor = 1.0f;
     v.RecalcMapLayout(&screen, &printer, &client);
     EXPECT_NEAR(v.m_dScaleX, 10 * v.m_dPaperScale, 1e-12);
 }
@@ -967,16 +1009,16 @@ TEST(GridView, AfterAResizeTheRasterMapIsDrawnAgainAndNothingOfTheOldSizeShows)
     run.doc->m_fMapBottom = -1000;
     run.doc->m_fMapRight = 1000;
     run.doc->m_fMapTop = 1000;
-    v.m_bDrawMap = TRUE;
-    v.m_bShowLines = FALSE;
-    v.m_bShowCurLocation = FALSE;
-    v.m_bShowCoordGrid = FALSE;
+    v.m_map.drawImage = TRUE;
+    v.m_lines.show = FALSE;
+    v.m_show.currentLocation = FALSE;
+    v.m_axes.show = FALSE;
     // The survey lines last drawn in a larger window than the next ones: the layers kept from then were drawn
     // at a map rectangle that lies partly outside the later windows.
-    v.m_bShowLines = TRUE;
+    v.m_lines.show = TRUE;
     run.client = RECT{0, 0, 900, 700};
     run.Paint();
-    v.m_bShowLines = FALSE;
+    v.m_lines.show = FALSE;
     run.client = RECT{0, 0, 300, 200};
     run.Paint();
     ASSERT_EQ(run.At(150, 100), RGB(0, 255, 0));

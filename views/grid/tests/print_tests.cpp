@@ -1,7 +1,9 @@
 // The map on paper, in the print preview, in the image export's context and saved with its georeference: pages
 // printed to PDF and read back by poppler, a recording printer for the layout of a page, and the world file of
 // Save View As read by GDAL.
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -87,9 +89,9 @@ TEST(Printing, APageAtOneToTenThousandMeasuresTrueAndPopplerReadsItsTexts)
     auto run = metreMap("print");
     ASSERT_NE(run->view, nullptr);
     CKVGridView& v = *run->view;
-    v.m_fScaleFactor = 1.0f;
-    v.m_bDrawScale = TRUE;
-    v.m_bShowCurLocation = FALSE;
+    v.m_legend.scaleFactor = 1.0f;
+    v.m_legend.drawScale = TRUE;
+    v.m_show.currentLocation = FALSE;
     // The scale bar below the map: its place on the page follows its place in the window.
     RECT window;
     v.GetClientRect(&window);
@@ -97,18 +99,18 @@ TEST(Printing, APageAtOneToTenThousandMeasuresTrueAndPopplerReadsItsTexts)
     v.m_pScaleBar->m_y = window.bottom * 9 / 10;
     // Titles around the map, and labelled contours of a grid over the extent (values x / 10 + 0.7: the contours
     // are upright lines, so none adds to the frame's width on the page).
-    v.m_bDrawTitles = TRUE;
-    v.m_strTitle[0] = "Northing";
-    v.m_strTitle[1] = "Eastern";
-    v.m_strTitle[2] = "Easting";
-    v.m_strTitle[3] = "Block Seven";
+    v.m_margins.drawTitles = TRUE;
+    v.m_margins.text[0] = "Northing";
+    v.m_margins.text[1] = "Eastern";
+    v.m_margins.text[2] = "Easting";
+    v.m_margins.text[3] = "Block Seven";
     Install(*run->doc, MakeGrid(11, 7, 0, 0, 100, 100, 0, [](int i, int) { return i * 10.0 + 0.7; }));
     CContourMap& contours = *v.m_pContour;
     contours.m_levels = {25.3, 50.3, 75.3};
     contours.m_nDecimals = 1;
     contours.m_bLabels = TRUE;
     contours.m_nLabelDensity = 100;
-    v.m_bShowContours = contours.m_bLines = TRUE;
+    v.m_show.contours = contours.m_bLines = TRUE;
     const RECT device = v.m_rcDevice, client = v.m_rcClient;
     CPrintInfo info;
     info.m_printer.pdfPath = kvtest::TestPath("print/map.pdf");
@@ -160,8 +162,8 @@ TEST(Printing, TheLegendsShareOfThePageEndsTheMapAreaAndTheMapKeepsTheWindowsPro
                           double(v.m_rcDevice.top - v.m_rcDevice.bottom);
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.legend) + std::to_string(c.vertical));
-        v.m_bShowLegend = c.legend;
-        v.m_bLegendVertical = c.vertical;
+        v.m_legend.show = c.legend;
+        v.m_legend.vertical = c.vertical;
         RecordingContext rec(true);
         v.OnDraw(&rec.dc);
         const auto rectangles = opsOf(rec.list, "Rectangle");
@@ -188,12 +190,114 @@ TEST(Printing, TheLegendsShareOfThePageEndsTheMapAreaAndTheMapKeepsTheWindowsPro
     run->session->changed = FALSE;
 }
 
+namespace {
+
+// The boxes of the texts drawn with one of the given texts, measured in their own font on the context they were
+// drawn on, for horizontal texts aligned at their top.
+std::vector<RECT> textBoxes(CDC& dc, const std::vector<KVDrawOp>& ops, const std::set<std::string>& texts)
+{
+    std::vector<RECT> out;
+    for (const KVDrawOp& o : ops) {
+        if (o.op != "TextOut" || !texts.count(o.text)) continue;
+        const CSize e = recordedTextExtent(dc, o);
+        const UINT h = o.textAlign & (TA_CENTER | TA_RIGHT);
+        const int left = h == TA_CENTER ? o.args[0] - e.cx / 2 : h == TA_RIGHT ? o.args[0] - e.cx : o.args[0];
+        out.push_back({left, o.args[1], left + e.cx, o.args[1] + e.cy});
+    }
+    return out;
+}
+
+bool overlap(const RECT& a, const RECT& b)
+{
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+// The narrowest gap between neighbouring boxes of the lowest row, as a share of the distance between their
+// centres.
+double narrowestGapShare(std::vector<RECT> boxes)
+{
+    const int bottomRow = std::max_element(boxes.begin(), boxes.end(), [](const RECT& a, const RECT& b) {
+                              return a.top < b.top;
+                          })->top;
+    std::erase_if(boxes, [&](const RECT& r) { return r.top != bottomRow; });
+    std::sort(boxes.begin(), boxes.end(), [](const RECT& a, const RECT& b) { return a.left < b.left; });
+    double share = 1e9;
+    for (std::size_t i = 1; i < boxes.size(); ++i) {
+        const double spacing = (boxes[i].left + boxes[i].right - boxes[i - 1].left - boxes[i - 1].right) / 2.0;
+        share = std::min(share, (boxes[i].left - boxes[i - 1].right) / spacing);
+    }
+    return share;
+}
+
+}  // namespace
+
+// The X labels and the longitude labels of a 2 km wide UTM survey with its graticule, in the window and on the
+// page: on paper they keep apart as they do in the window (the margins that make room for the latitude labels
+// are millimetres of the screen, not its pixels, which squeezed the printed map), and no longitude label lies on
+// an X label.
+TEST(Printing, TheXAndLongitudeLabelsOnPaperKeepApartAsInTheWindow)
+{
+    MapRun run(surveyFile("labels.kvt", gravityLayout()), 900, 500);
+    ASSERT_NE(run.view, nullptr);
+    CKVGridDoc& doc = *run.doc;
+    CKVGridView& v = *run.view;
+    v.GetParentFrame()->SetWindowPos(nullptr, 0, 0, 900, 500, SWP_NOZORDER);
+    run.Pump();
+    // Zone 32 north: the graticule every half minute, labels and margins as the Axes page leaves them.
+    doc.m_nZone = 32;
+    doc.m_nEllipsoid = 22;
+    doc.m_nEastWest = 1;
+    doc.m_nHemisphere = 0;
+    doc.m_dLatStep = doc.m_dLonStep = 1.0 / 120;
+    doc.m_bShowLatLines = doc.m_bShowLonLines = TRUE;
+    doc.BuildLatLonLines();
+    ASSERT_GE(doc.m_lonLines.size(), 3u);
+    v.UpdateLabelMargins();
+    v.GetClientRect(&run.client);
+    v.SetLayerDirty(CKVGridView::LayerAll);
+    run.Paint();
+    std::set<std::string> xTexts, lonTexts;
+    for (int i = 1; i + 1 < doc.m_nXTicks; ++i)
+        xTexts.insert(FormatLabelValue(doc.m_dAxisX0 + i * doc.m_dXTickStep, v.m_axes.xExponent, v.m_axes.xDigits));
+    for (const KVLatLonLine& lon : doc.m_lonLines) lonTexts.insert(lon.label);
+    ASSERT_GE(xTexts.size(), 5u);
+    CDC window;
+    window.CreateRecording(run.client.right, run.client.bottom, 96);
+    std::vector<KVDrawOp> shown;
+    window.StartRecording(&shown);
+    v.DrawAxes(&window);
+    v.DrawCoordinateGrid(&window);
+    RecordingContext page(true);
+    v.OnDraw(&page.dc);
+    struct Side {
+        const char* name;
+        CDC& dc;
+        const std::vector<KVDrawOp>& ops;
+    };
+    double shares[2] = {0, 0};
+    int s = 0;
+    for (const Side& side : {Side{"window", window, shown}, Side{"page", page.dc, page.list}}) {
+        SCOPED_TRACE(side.name);
+        const std::vector<RECT> x = textBoxes(side.dc, side.ops, xTexts), lon = textBoxes(side.dc, side.ops, lonTexts);
+        ASSERT_EQ(x.size(), 2 * xTexts.size()) << "top and bottom";
+        ASSERT_GE(lon.size(), 4u);
+        for (const RECT& a : x)
+            for (const RECT& b : lon) EXPECT_FALSE(overlap(a, b)) << a.left << " " << b.left;
+        shares[s++] = narrowestGapShare(x);
+    }
+    EXPECT_GT(shares[0], 0.2) << "the window's labels keep apart";
+    // The printer's fonts are a little larger for the map's size than the screen's (a printed point is 1/80 inch
+    // per font pixel): the gaps narrow somewhat, and no more.
+    EXPECT_GE(shares[1], 0.7 * shares[0]) << "window " << shares[0] << ", page " << shares[1];
+    run.session->changed = FALSE;
+}
+
 TEST(Printing, LayersWithoutAGridSayItAfterThePageAndSwitchOff)
 {
     auto run = metreMap("nogrid");
     ASSERT_NE(run->view, nullptr);
     CKVGridView& v = *run->view;
-    v.m_bDrawGridLines = TRUE;
+    v.m_mesh.lines = TRUE;
     const double scaleX = v.m_dScaleX;
     // The page without the two switches.
     RecordingContext plain(true);
@@ -202,7 +306,7 @@ TEST(Printing, LayersWithoutAGridSayItAfterThePageAndSwitchOff)
     EXPECT_EQ(v.m_dScaleX, scaleX);
     run->Paint();
     EXPECT_EQ(v.m_dScaleX, scaleX);
-    v.m_bShowGrid = v.m_bShowContours = TRUE;
+    v.m_show.grid = v.m_show.contours = TRUE;
     RecordingContext rec(true);
     // The window paints while a message is up, as it does under a real message box: the page must be whole
     // by then, drawn at the printer's scale throughout.
@@ -215,8 +319,8 @@ TEST(Printing, LayersWithoutAGridSayItAfterThePageAndSwitchOff)
     run->responder.Expect("Interpolate data first or Load Grid", IDOK, shown);
     v.OnDraw(&rec.dc);
     EXPECT_TRUE(run->responder.Done());
-    EXPECT_FALSE(v.m_bShowGrid);
-    EXPECT_FALSE(v.m_bShowContours);
+    EXPECT_FALSE(v.m_show.grid);
+    EXPECT_FALSE(v.m_show.contours);
     EXPECT_EQ(drawnAtMessage, (std::vector<std::size_t>{rec.list.size(), rec.list.size()}));
     EXPECT_TRUE(rec.list == plain.list);
     // The survey lines are on the page all the same.
@@ -235,7 +339,7 @@ TEST(Printing, ThePreviewShowsOneInkedPageAndTheWindowKeepsItsElements)
     auto run = metreMap("preview");
     ASSERT_NE(run->view, nullptr);
     CKVGridView& v = *run->view;
-    v.m_bDrawNorthArrow = TRUE;
+    v.m_legend.drawNorthArrow = TRUE;
     v.m_pNorthArrow->m_x = 321;
     // One page, with the survey's symbols in their class colours on it.
     run->responder.ExpectModal("preview", 0, [&](void* object) -> std::intptr_t {
@@ -247,7 +351,8 @@ TEST(Printing, ThePreviewShowsOneInkedPageAndTheWindowKeepsItsElements)
         for (int y = 0; y < page.GetSize().cy; ++y)
             for (int x = 0; x < page.GetSize().cx; ++x) {
                 const COLORREF c = page.GetPixel(x, y);
-                if (std::find(v.m_palette.begin(), v.m_palette.end(), c) != v.m_palette.end()) classes.insert(c);
+                if (std::find(v.m_palette.colours.begin(), v.m_palette.colours.end(), c) != v.m_palette.colours.end())
+                    classes.insert(c);
             }
         EXPECT_GE(classes.size(), 10u);
         return IDOK;
@@ -267,7 +372,7 @@ TEST(Printing, SaveViewAsAfterAPreviewIsSaveViewAsWithoutOne)
     auto run = metreMap("afterpreview");
     ASSERT_NE(run->view, nullptr);
     CKVGridView& v = *run->view;
-    v.m_bShowCurLocation = TRUE;
+    v.m_show.currentLocation = TRUE;
     v.OnShowLegend();
     run->Paint();
     const auto exported = [&] {
@@ -413,10 +518,10 @@ TEST(Printing, TheMeshStaysOnTheMapOnPaper)
     CKVGridView& v = *run->view;
     // Nodes from -500 to 1500 by -300 to 900: the mesh reaches far past the 0..1000 by 0..600 frame.
     Install(*run->doc, MakeGrid(21, 13, -500, -300, 100, 100, 0, [](int i, int j) { return double(i + j); }));
-    v.m_bDrawGridLines = TRUE;
-    v.m_clrGridLines = RGB(0, 200, 0);
-    v.m_nGridLineThickness = 12;
-    v.m_bShowLines = v.m_bShowCoordGrid = FALSE;
+    v.m_mesh.lines = TRUE;
+    v.m_mesh.lineColour = RGB(0, 200, 0);
+    v.m_mesh.lineThickness = 12;
+    v.m_lines.show = v.m_axes.show = FALSE;
     run->responder.ExpectModal("preview", 0, [&](void* object) -> std::intptr_t {
         auto* preview = static_cast<KVPrintPreview*>(object);
         if (preview->pages.empty()) return IDOK;
@@ -457,11 +562,11 @@ TEST(RasterMode, TheWholeMapPictureCarriesThePageLayoutAndPrintsWhereTheWindowDr
     EXPECT_FALSE(v.m_bmpMap.IsValid());
     doc.m_bRasterMode = TRUE;
     v.OnShowLegend();
-    v.m_bDrawNorthArrow = TRUE;
+    v.m_legend.drawNorthArrow = TRUE;
     v.m_pLayout->m_slots[CPageLayout::kArrowSlot].visible = TRUE;
     v.m_pLayout->m_slots[CPageLayout::kScaleSlot].visible = TRUE;
-    v.m_bDrawScale = TRUE;
-    v.m_fScaleFactor = 0.2f;
+    v.m_legend.drawScale = TRUE;
+    v.m_legend.scaleFactor = 0.2f;
     ASSERT_TRUE(v.BuildMapBitmap());
     RECT client;
     v.GetClientRect(&client);
@@ -496,9 +601,9 @@ TEST(RasterMode, TheWholeMapPictureCarriesThePageLayoutAndPrintsWhereTheWindowDr
     const auto copies = opsOf(rec.list, "StretchBlt");
     ASSERT_EQ(copies.size(), 1u);
     const std::vector<int>& a = copies.front()->args;
-    EXPECT_EQ(a[0], v.m_rcClient.left - static_cast<int>(v.m_nMapMargin[1] * v.m_dScaleX));
-    EXPECT_EQ(a[1], v.m_rcClient.top - static_cast<int>(v.m_nMapMargin[3] * v.m_dScaleY));
-    EXPECT_EQ(a[0] + a[2], v.m_rcClient.right + static_cast<int>(v.m_nMapMargin[2] * v.m_dScaleX));
+    EXPECT_EQ(a[0], v.m_rcClient.left - static_cast<int>(v.m_margins.map[1] * v.m_dScaleX));
+    EXPECT_EQ(a[1], v.m_rcClient.top - static_cast<int>(v.m_margins.map[3] * v.m_dScaleY));
+    EXPECT_EQ(a[0] + a[2], v.m_rcClient.right + static_cast<int>(v.m_margins.map[2] * v.m_dScaleX));
     EXPECT_EQ(a[6], client.right);
     EXPECT_EQ(a[7], client.bottom);
     EXPECT_EQ(a[8], int(SRCCOPY));

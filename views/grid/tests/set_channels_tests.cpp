@@ -157,7 +157,6 @@ TEST(SetChannels, OnlyANewXOrYTellsTheGridObjectItsDataChanged)
     GridRun run(MagFixture().Write(kvtest::TestPath("change.kvt")), kMagX);
     CKVGridDoc* doc = run.StartGridWithPreset(kMagX, kEasting, kNorthing);
     ASSERT_NE(doc, nullptr);
-    run.app->ReloadGridXChannel() = run.app->ReloadGridYChannel() = -1;
     struct Case {
         const char* what;
         const char *x, *y, *data;
@@ -189,7 +188,6 @@ TEST(SetChannels, ChangingXOrYOrClearingUTMDropsTheLatLonLinesEvenOnCancel)
     GridRun run(MagFixture().Write(kvtest::TestPath("latlon.kvt")), kMagX);
     CKVGridDoc* doc = run.StartGridWithPreset(kMagX, kEasting, kNorthing);
     ASSERT_NE(doc, nullptr);
-    run.app->ReloadGridXChannel() = run.app->ReloadGridYChannel() = -1;
     doc->m_nCoordMode = 0;
     struct Case {
         const char* what;

@@ -268,7 +268,7 @@ TEST(ToolsDialog, InTheProgramEveryPageAppliesAndEnterThenClosesTheDialog)
     ASSERT_TRUE(t.GetSafeHwnd());
     // With a grid shown, so that its layer is drawn (and cleaned) too.
     run.WithGrid();
-    run.view->m_bShowGrid = TRUE;
+    run.view->m_show.grid = TRUE;
     run.view->m_pContour->ComputeLevels();
     // Each page takes a changed value on Enter (its OK), which applies it and then closes the dialog.
     struct Row {
@@ -280,7 +280,7 @@ TEST(ToolsDialog, InTheProgramEveryPageAppliesAndEnterThenClosesTheDialog)
     const std::vector<Row> rows = {
         {"Lines",
          [](CGridToolsDlg& d) { ToolsRun::Click(d.m_pageLines, IDC_LP_DIFFERENT); },
-         [](CKVGridView& v) { return v.m_bDifferentColors == TRUE; },
+         [](CKVGridView& v) { return v.m_lines.differentColours == TRUE; },
          {kData}},
         {"Mesh",
          [](CGridToolsDlg& d) { d.m_pageMesh.SetDlgItemText(IDC_MP_MIN, "1.5"); },
@@ -288,7 +288,7 @@ TEST(ToolsDialog, InTheProgramEveryPageAppliesAndEnterThenClosesTheDialog)
          {kData, kGrid}},
         {"Mesh Grid",
          [](CGridToolsDlg& d) { d.m_pageMeshGrid.SetDlgItemText(IDC_MG_SKIP_X, "3"); },
-         [](CKVGridView& v) { return v.m_nSkipX == 3; },
+         [](CKVGridView& v) { return v.m_mesh.skipX == 3; },
          {kMesh}},
         {"Contour",
          [](CGridToolsDlg& d) {
@@ -307,10 +307,10 @@ TEST(ToolsDialog, InTheProgramEveryPageAppliesAndEnterThenClosesTheDialog)
         {"Axes", [](CGridToolsDlg& d) { d.m_pageAxes.SetDlgItemText(IDC_AP_X_STEP, "50"); },
          [](CKVGridView& v) { return v.m_pDoc->m_dXTickStep == 50; }, kAllSlots},
         {"Margins", [](CGridToolsDlg& d) { d.m_pageMargins.SetDlgItemText(IDC_MT_TOP, "30"); },
-         [](CKVGridView& v) { return v.m_nTitleMargin[3] == 30; }, kAllSlots},
+         [](CKVGridView& v) { return v.m_margins.title[3] == 30; }, kAllSlots},
         {"Map", [](CGridToolsDlg&) {}, [](CKVGridView&) { return true; }, {CKVGridView::kRasterSlot}},
         {"Legend", [](CGridToolsDlg& d) { d.m_pageLegend.SetDlgItemText(IDC_LG_SCALE, "2500"); },
-         [](CKVGridView& v) { return v.m_fScaleFactor == 0.0f; }, kAllSlots},
+         [](CKVGridView& v) { return v.m_legend.scaleFactor == 0.0f; }, kAllSlots},
     };
     CToolsPage* pages[] = {&t.m_pageLines, &t.m_pageMesh,    &t.m_pageMeshGrid, &t.m_pageContour,
                            &t.m_pageAxes,  &t.m_pageMargins, &t.m_pageMap,      &t.m_pageLegend};
@@ -348,8 +348,8 @@ Switches shownOnPages(CGridToolsDlg& t)
 
 Switches heldByView(CKVGridView& v)
 {
-    return {v.m_bShowLines != 0, v.m_bShowGrid != 0, v.m_bShowContours != 0, v.m_pContour->m_bFilled != 0,
-            v.m_bShowLegend != 0};
+    return {v.m_lines.show != 0, v.m_show.grid != 0, v.m_show.contours != 0, v.m_pContour->m_bFilled != 0,
+            v.m_legend.show != 0};
 }
 
 std::ostream& operator<<(std::ostream& os, const Switches& s)
@@ -395,6 +395,32 @@ TEST(ToolsDialog, EveryToolbarSwitchShowsOnTheOpenPagesWhicheverPageIsShownPinne
             }
 }
 
+TEST(ToolsDialog, WithoutAGridTheGridLayersStayOffAndTheChannelsChangedTakeThemOff)
+{
+    ToolsRun run;
+    CGridToolsDlg& t = *run.tools;
+    CKVGridView& v = *run.view;
+    t.Show(TRUE);
+    // No grid yet: a toolbar click on a grid layer leaves it off, on the view and on the open pages alike.
+    for (UINT id : {ID_GRID_SHOW_GRID, ID_GRID_SHOW_CONTOURS, ID_GRID_SHOW_FILLED}) {
+        SCOPED_TRACE(id);
+        v.SendMessage(WM_COMMAND, id, 0);
+        const Switches held = heldByView(v);
+        EXPECT_FALSE(held.grid || held.contours || held.filled) << held;
+        EXPECT_EQ(shownOnPages(t), held);
+    }
+    // With a grid they go on; new channels drop the grid and take them off before anything is painted.
+    run.WithGrid();
+    for (UINT id : {ID_GRID_SHOW_CONTOURS, ID_GRID_SHOW_FILLED}) v.SendMessage(WM_COMMAND, id, 0);
+    ASSERT_TRUE(v.m_show.contours && v.m_pContour->m_bFilled);
+    run.responder.ExpectDialog<CSetChannelsDlg>(IDD_SET_CHANNELS, [](CSetChannelsDlg&) { return IDOK; });
+    ASSERT_TRUE(run.doc->ChooseChannels());
+    EXPECT_FALSE(run.doc->m_bHasGrid);
+    const Switches held = heldByView(v);
+    EXPECT_FALSE(held.grid || held.contours || held.filled) << held;
+    EXPECT_FALSE(v.m_pContour->m_bLines);
+}
+
 TEST(ToolsDialog, AToolbarSwitchStaysWhenAPageChangesSomethingElse)
 {
     ToolsRun run;
@@ -402,68 +428,68 @@ TEST(ToolsDialog, AToolbarSwitchStaysWhenAPageChangesSomethingElse)
     CKVGridView& v = *run.view;
     t.Show(TRUE);
     // Lines: off from the toolbar; the page shows them off, and what only drawn lines use is out of reach.
-    ASSERT_TRUE(v.m_bShowLines);
+    ASSERT_TRUE(v.m_lines.show);
     v.SendMessage(WM_COMMAND, ID_GRID_SHOW_LINES, 0);
-    ASSERT_FALSE(v.m_bShowLines);
+    ASSERT_FALSE(v.m_lines.show);
     EXPECT_FALSE(t.m_pageLines.IsDlgButtonChecked(IDC_LP_DRAW_LINES));
     for (int id : {IDC_LP_THICKNESS, IDC_LP_SYMBOLS, IDC_LP_SIZE})
         EXPECT_FALSE(ToolsRun::Enabled(t.m_pageLines, id)) << id << ": the enable rule follows the switch";
     // A change the page still offers keeps them off.
     ToolsRun::Click(t.m_pageLines, IDC_LP_PROPORTIONAL);
-    EXPECT_TRUE(v.m_bProportional);
-    EXPECT_FALSE(v.m_bShowLines);
+    EXPECT_TRUE(v.m_map.proportional);
+    EXPECT_FALSE(v.m_lines.show);
     // Back on from the page; then the symbols off from the toolbar, and a new thickness and colour scheme on the
     // page keep them off.
     ToolsRun::Click(t.m_pageLines, IDC_LP_DRAW_LINES);
-    ASSERT_TRUE(v.m_bShowLines);
+    ASSERT_TRUE(v.m_lines.show);
     v.SendMessage(WM_COMMAND, ID_GRID_SHOW_SYMBOLS, 0);
-    ASSERT_FALSE(v.m_bShowSymbols);
+    ASSERT_FALSE(v.m_lines.symbols);
     EXPECT_FALSE(t.m_pageLines.IsDlgButtonChecked(IDC_LP_SYMBOLS));
     EXPECT_FALSE(ToolsRun::Enabled(t.m_pageLines, IDC_LP_SIZE));
     v.SendMessage(WM_COMMAND, ID_GRID_SHOW_LABELS, 0);
-    ASSERT_TRUE(v.m_bShowLineLabels);
+    ASSERT_TRUE(v.m_lines.labels);
     EXPECT_TRUE(t.m_pageLines.IsDlgButtonChecked(IDC_LP_LABELS));
     ASSERT_TRUE(ToolsRun::Enabled(t.m_pageLines, IDC_LP_THICKNESS));
     run.Clean();
     Choose(t.m_pageLines, IDC_LP_THICKNESS, "5");
-    EXPECT_EQ(v.m_nLineThickness, 5);
-    EXPECT_FALSE(v.m_bShowSymbols) << "a new thickness leaves the symbols off";
-    EXPECT_TRUE(v.m_bShowLineLabels) << "and the labels on";
+    EXPECT_EQ(v.m_lines.thickness, 5);
+    EXPECT_FALSE(v.m_lines.symbols) << "a new thickness leaves the symbols off";
+    EXPECT_TRUE(v.m_lines.labels) << "and the labels on";
     EXPECT_TRUE(run.Marked(kData));
     ToolsRun::Click(t.m_pageLines, IDC_LP_DIFFERENT);
-    EXPECT_TRUE(v.m_bDifferentColors);
-    EXPECT_FALSE(v.m_bShowSymbols);
+    EXPECT_TRUE(v.m_lines.differentColours);
+    EXPECT_FALSE(v.m_lines.symbols);
     ToolsRun::Click(t.m_pageLines, IDC_LP_END);
-    EXPECT_EQ(v.m_nLabelPlace, 3);
-    EXPECT_FALSE(v.m_bShowSymbols);
+    EXPECT_EQ(v.m_lines.labelPlace, 3);
+    EXPECT_FALSE(v.m_lines.symbols);
     // Lines off from the toolbar once more and on from the page: one click, lines back.
     v.SendMessage(WM_COMMAND, ID_GRID_SHOW_LINES, 0);
     ToolsRun::Click(t.m_pageLines, IDC_LP_DRAW_LINES);
-    EXPECT_TRUE(v.m_bShowLines);
-    EXPECT_EQ(v.m_nLineThickness, 5);
-    EXPECT_FALSE(v.m_bShowSymbols);
+    EXPECT_TRUE(v.m_lines.show);
+    EXPECT_EQ(v.m_lines.thickness, 5);
+    EXPECT_FALSE(v.m_lines.symbols);
 
     // Legend: shown from the page, hidden from the toolbar; the page's box shows it hidden, and ticking the box
     // shows it, unticking hides it (each click once).
     ToolsRun::Click(t.m_pageLegend, IDC_LG_DRAW_LEGEND);
-    ASSERT_TRUE(v.m_bShowLegend);
+    ASSERT_TRUE(v.m_legend.show);
     v.SendMessage(WM_COMMAND, ID_GRID_SHOW_LEGEND, 0);
-    ASSERT_FALSE(v.m_bShowLegend);
+    ASSERT_FALSE(v.m_legend.show);
     EXPECT_FALSE(t.m_pageLegend.IsDlgButtonChecked(IDC_LG_DRAW_LEGEND));
     EXPECT_FALSE(ToolsRun::Enabled(t.m_pageLegend, IDC_LG_UNITS));
     ToolsRun::Click(t.m_pageLegend, IDC_LG_DRAW_LEGEND);
-    EXPECT_TRUE(v.m_bShowLegend);
+    EXPECT_TRUE(v.m_legend.show);
     ToolsRun::Click(t.m_pageLegend, IDC_LG_DRAW_LEGEND);
-    EXPECT_FALSE(v.m_bShowLegend) << "unticking the box hides the legend";
+    EXPECT_FALSE(v.m_legend.show) << "unticking the box hides the legend";
     EXPECT_FALSE(t.m_pageLegend.IsDlgButtonChecked(IDC_LG_DRAW_LEGEND));
     // A box that shows the other state than the view (as a stale page did) asks the view for the box's state.
     t.m_pageLegend.CheckDlgButton(IDC_LG_DRAW_LEGEND, 1);
-    v.m_bShowLegend = TRUE;
+    v.m_legend.show = TRUE;
     ToolsRun::Click(t.m_pageLegend, IDC_LG_DRAW_LEGEND);
-    EXPECT_FALSE(v.m_bShowLegend);
+    EXPECT_FALSE(v.m_legend.show);
     t.m_pageLegend.CheckDlgButton(IDC_LG_DRAW_LEGEND, 1);
     ToolsRun::Click(t.m_pageLegend, IDC_LG_DRAW_LEGEND);
-    EXPECT_FALSE(v.m_bShowLegend) << "unticked: hidden, whatever the box showed before";
+    EXPECT_FALSE(v.m_legend.show) << "unticked: hidden, whatever the box showed before";
     EXPECT_FALSE(t.m_pageLegend.IsDlgButtonChecked(IDC_LG_DRAW_LEGEND));
 }
 

@@ -12,6 +12,7 @@
 #include "GridIds.h"
 #include "GridToolsDlg.h"
 #include "KVGridView.h"
+#include "LatLonSettingsDlg.h"
 #include "LegendFormatDlg.h"
 #include "grid_test_util.h"
 #include "kv/testing/temp_dir.h"
@@ -40,43 +41,43 @@ TEST(LinesPage, EachControlSetsItsMemberAndMarksTheDataLayer)
     const std::vector<Row> rows = {
         {"Different Colors", [&] { ToolsRun::Click(page, IDC_LP_DIFFERENT); },
          [&] {
-             return v.m_bDifferentColors;
+             return v.m_lines.differentColours;
          }},
         {"Line Labels", [&] { ToolsRun::Click(page, IDC_LP_LABELS); },
          [&] {
-             return v.m_bShowLineLabels;
+             return v.m_lines.labels;
          }},
         {"Skip", [&] { ToolsRun::Click(page, IDC_LP_SKIP); },
          [&] {
-             return v.m_nLabelPlace == 1;
+             return v.m_lines.labelPlace == 1;
          }},
         {"End", [&] { ToolsRun::Click(page, IDC_LP_END); },
          [&] {
-             return v.m_nLabelPlace == 3;
+             return v.m_lines.labelPlace == 3;
          }},
         {"thickness 15", [&] { Choose(page, IDC_LP_THICKNESS, "15"); },
          [&] {
-             return v.m_nLineThickness == 15 && v.m_nLineThicknessIndex == 10;
+             return v.m_lines.thickness == 15 && v.m_lines.thicknessIndex == 10;
          }},
         {"shape Crest", [&] { Choose(page, IDC_LP_SHAPE, "Crest"); },
          [&] {
-             return v.m_nSymbolShape == 7 && v.m_nSymbolShapeIndex == 6;
+             return v.m_lines.symbolShape == 7 && v.m_lines.symbolShapeIndex == 6;
          }},
         {"size 20", [&] { Choose(page, IDC_LP_SIZE, "20"); },
          [&] {
-             return v.m_nSymbolSize == 20 && v.m_nSymbolSizeIndex == 11;
+             return v.m_lines.symbolSize == 20 && v.m_lines.symbolSizeIndex == 11;
          }},
         {"Data Symbols off", [&] { ToolsRun::Click(page, IDC_LP_SYMBOLS); },
          [&] {
-             return !v.m_bShowSymbols;
+             return !v.m_lines.symbols;
          }},
         {"Lines between data points off", [&] { ToolsRun::Click(page, IDC_LP_BETWEEN); },
          [&] {
-             return !v.m_bLinesBetweenPoints;
+             return !v.m_lines.joined;
          }},
         {"Draw Lines off", [&] { ToolsRun::Click(page, IDC_LP_DRAW_LINES); },
          [&] {
-             return !v.m_bShowLines;
+             return !v.m_lines.show;
          }},
     };
     for (const Row& row : rows) {
@@ -87,7 +88,7 @@ TEST(LinesPage, EachControlSetsItsMemberAndMarksTheDataLayer)
     }
     run.Clean();
     ToolsRun::Click(page, IDC_LP_PROPORTIONAL);
-    EXPECT_TRUE(v.m_bProportional);
+    EXPECT_TRUE(v.m_map.proportional);
     EXPECT_EQ(run.MarkedLayers(), run.Expected({0, 1, 2, 3, 4, 5, 6, 11, kRaster})) << "Proportional View redraws all";
 }
 
@@ -129,10 +130,10 @@ TEST(LinesPage, EnableRuleTruthTable)
         set(IDC_LP_SYMBOLS, s);
         set(IDC_LP_LABELS, lb);
         set(IDC_LP_DRAW_LINES, l);
-        ASSERT_EQ(v.m_bShowLines, l) << bits;
-        ASSERT_EQ(v.m_bLinesBetweenPoints, b) << bits;
-        ASSERT_EQ(v.m_bShowSymbols, s) << bits;
-        ASSERT_EQ(v.m_bShowLineLabels, lb) << bits;
+        ASSERT_EQ(v.m_lines.show, l) << bits;
+        ASSERT_EQ(v.m_lines.joined, b) << bits;
+        ASSERT_EQ(v.m_lines.symbols, s) << bits;
+        ASSERT_EQ(v.m_lines.labels, lb) << bits;
         for (int id : {IDC_LP_BETWEEN, IDC_LP_SYMBOLS, IDC_LP_LABELS})
             EXPECT_EQ(ToolsRun::Enabled(page, id), l) << bits;
         for (int id : {IDC_LP_THICKNESS, IDC_LP_COLOUR, IDC_LP_DIFFERENT})
@@ -236,7 +237,7 @@ TEST(MeshPage, DrawMeshNeedsAGridAndSwitchesTheFilledContoursOff)
     run.responder.Expect("Interpolate Data first or Load Grid", IDOK);
     ToolsRun::Click(page, IDC_MP_DRAW_MESH);
     EXPECT_FALSE(page.IsDlgButtonChecked(IDC_MP_DRAW_MESH));
-    EXPECT_FALSE(run.view->m_bShowGrid);
+    EXPECT_FALSE(run.view->m_show.grid);
     EXPECT_FALSE(run.tools->m_bPinned) << "the pin is back after the message";
 
     run.WithGrid();
@@ -245,7 +246,7 @@ TEST(MeshPage, DrawMeshNeedsAGridAndSwitchesTheFilledContoursOff)
     ASSERT_TRUE(run.tools->m_pageContour.IsDlgButtonChecked(IDC_CONTOUR_FILL));
     run.Clean();
     ToolsRun::Click(page, IDC_MP_DRAW_MESH);
-    EXPECT_TRUE(run.view->m_bShowGrid);
+    EXPECT_TRUE(run.view->m_show.grid);
     EXPECT_FALSE(run.view->m_pContour->m_bFilled);
     EXPECT_FALSE(run.tools->m_pageContour.IsDlgButtonChecked(IDC_CONTOUR_FILL)) << "the Contour page says so too";
     EXPECT_TRUE(run.view->IsLayerDirty(kFilled));
@@ -253,11 +254,11 @@ TEST(MeshPage, DrawMeshNeedsAGridAndSwitchesTheFilledContoursOff)
     EXPECT_TRUE(run.Marked(kData));
     // The draw modes and the class modes.
     ToolsRun::Click(page, IDC_MP_VERTEX);
-    EXPECT_EQ(run.view->m_nMeshDrawMode, 2);
+    EXPECT_EQ(run.view->m_mesh.drawMode, 2);
     ToolsRun::Click(page, IDC_MP_EQUAL_WEIGHT);
     EXPECT_EQ(run.doc->m_nClassMode, 1);
     Choose(page, IDC_MP_SHAPE, "Filled Romb");
-    EXPECT_EQ(run.view->m_nMeshSymbolShape, 6);
+    EXPECT_EQ(run.view->m_mesh.symbolShape, 6);
 }
 
 TEST(MeshPage, EnableRuleTruthTable)
@@ -275,8 +276,8 @@ TEST(MeshPage, EnableRuleTruthTable)
             drawMesh(1);
             ToolsRun::Click(page, IDC_MP_SYMBOL + mode);
             drawMesh(d);
-            ASSERT_EQ(run.view->m_bShowGrid, d) << d << mode;
-            ASSERT_EQ(run.view->m_nMeshDrawMode, mode) << d << mode;
+            ASSERT_EQ(run.view->m_show.grid, d) << d << mode;
+            ASSERT_EQ(run.view->m_mesh.drawMode, mode) << d << mode;
             for (int id : {IDC_MP_SYMBOL, IDC_MP_CELL, IDC_MP_VERTEX, IDC_MP_EQUAL_RANGE, IDC_MP_EQUAL_WEIGHT})
                 EXPECT_EQ(ToolsRun::Enabled(page, id), d == 1) << d << mode << " " << id;
             for (int id : {IDC_MP_SHAPE, IDC_MP_SIZE})
@@ -293,32 +294,32 @@ TEST(MeshGridPage, GridLinesNeedAGridAndSkipCountsStayWithinTheirLimits)
     run.responder.Expect("Interpolate Data first or Load Grid", IDOK);
     ToolsRun::Click(page, IDC_MG_DRAW);
     EXPECT_FALSE(page.IsDlgButtonChecked(IDC_MG_DRAW));
-    EXPECT_FALSE(run.view->m_bDrawGridLines);
+    EXPECT_FALSE(run.view->m_mesh.lines);
     EXPECT_FALSE(ToolsRun::Enabled(page, IDC_MG_SKIP_X));
     run.responder.Expect("No interpolated or loaded grid to save", IDOK);
     ToolsRun::Press(page, IDC_MG_SAVE);
 
     run.WithGrid();
     ToolsRun::Click(page, IDC_MG_DRAW);
-    EXPECT_TRUE(run.view->m_bDrawGridLines);
+    EXPECT_TRUE(run.view->m_mesh.lines);
     for (int id : {IDC_MG_THICKNESS, IDC_MG_COLOUR, IDC_MG_SKIP_Y, IDC_MG_SKIP_X})
         EXPECT_TRUE(ToolsRun::Enabled(page, id));
     for (const char* text : {"0", "1000", "abc", "", "2.5", "-3"}) {
         page.SetDlgItemText(IDC_MG_SKIP_X, text);
-        EXPECT_EQ(run.view->m_nSkipX, 1) << text;
+        EXPECT_EQ(run.view->m_mesh.skipX, 1) << text;
     }
     run.Clean();
     page.SetDlgItemText(IDC_MG_SKIP_X, "7");
-    EXPECT_EQ(run.view->m_nSkipX, 7);
+    EXPECT_EQ(run.view->m_mesh.skipX, 7);
     EXPECT_TRUE(run.Marked(kMesh));
     // Apply with a count past the limits: the range message, the dialog stays, nothing changes.
     page.SetDlgItemText(IDC_MG_SKIP_Y, "1000");
     run.responder.Expect("Please enter an integer between 1 and 999.", IDOK);
     ToolsRun::Press(page, IDC_PAGE_APPLY);
-    EXPECT_EQ(run.view->m_nSkipY, 1);
+    EXPECT_EQ(run.view->m_mesh.skipY, 1);
     EXPECT_TRUE(run.tools->GetSafeHwnd());
     Choose(page, IDC_MG_THICKNESS, "3");
-    EXPECT_EQ(run.view->m_nGridLineThickness, 3);
+    EXPECT_EQ(run.view->m_mesh.lineThickness, 3);
 }
 
 TEST(MeshGridPage, LoadOneGivesTheDifferenceOfTwoGridFiles)
@@ -346,7 +347,7 @@ TEST(MeshGridPage, LoadOneGivesTheDifferenceOfTwoGridFiles)
         const int i = k % 3, j = k / 3;
         EXPECT_DOUBLE_EQ(run.doc->m_pNodeZ[k], (100.0 + 3 * i + j) - (10.0 * i + j)) << k;
     }
-    EXPECT_TRUE(run.view->m_bShowGrid);
+    EXPECT_TRUE(run.view->m_show.grid);
     EXPECT_TRUE(run.tools->m_pageMesh.IsDlgButtonChecked(IDC_MP_DRAW_MESH));
     // Differences 100 - 7 i: the full range and the display range follow the nodes.
     EXPECT_EQ(run.doc->m_dDataMin, 86);
@@ -437,12 +438,12 @@ TEST(AxesPage, OnlyApplyTakesTheFrameTheStepsAndThePlacement)
     EXPECT_EQ(doc.m_dYMax, 100);
     EXPECT_EQ(page.GetDlgItemText(IDC_AP_X_DIGITS), "0") << "typed decimals are replaced";
     EXPECT_EQ(page.GetDlgItemText(IDC_AP_Y_DIGITS), "2");
-    EXPECT_EQ(run.view->m_nXDigits, 0);
-    EXPECT_EQ(run.view->m_nYDigits, 2);
-    EXPECT_EQ(run.view->m_nXSubTicks, 4);
+    EXPECT_EQ(run.view->m_axes.xDigits, 0);
+    EXPECT_EQ(run.view->m_axes.yDigits, 2);
+    EXPECT_EQ(run.view->m_axes.xSubTicks, 4);
     // Y labels horizontal and inside with latitude lines: left and right title margins 15.
-    EXPECT_EQ(run.view->m_nTitleMargin[1], 15);
-    EXPECT_EQ(run.view->m_nTitleMargin[2], 15);
+    EXPECT_EQ(run.view->m_margins.title[1], 15);
+    EXPECT_EQ(run.view->m_margins.title[2], 15);
     EXPECT_EQ(run.tools->m_pageMargins.GetDlgItemText(IDC_MT_LEFT), "15") << "the Margins page reloads";
     EXPECT_TRUE(run.Marked(0) && run.Marked(kAxes) && run.Marked(kData)) << "a full redraw";
 }
@@ -453,7 +454,7 @@ TEST(AxesPage, AStepThatDoesNotFitOrAFieldPastItsLimitsAppliesNothing)
     CAxesPage& page = run.tools->m_pageAxes;
     CKVGridDoc& doc = *run.doc;
     const double x0 = doc.m_dAxisX0, x1 = doc.m_dAxisX1, step = doc.m_dXTickStep;
-    const int ticks = doc.m_nXTicks, sub = run.view->m_nXSubTicks;
+    const int ticks = doc.m_nXTicks, sub = run.view->m_axes.xSubTicks;
     struct Row {
         int id;
         const char* text;
@@ -486,7 +487,7 @@ TEST(AxesPage, AStepThatDoesNotFitOrAFieldPastItsLimitsAppliesNothing)
         EXPECT_EQ(doc.m_dAxisX1, x1) << r.text;
         EXPECT_EQ(doc.m_dXTickStep, step) << r.text;
         EXPECT_EQ(doc.m_nXTicks, ticks) << r.text;
-        EXPECT_EQ(run.view->m_nXSubTicks, sub) << r.text;
+        EXPECT_EQ(run.view->m_axes.xSubTicks, sub) << r.text;
         EXPECT_TRUE(run.tools->GetSafeHwnd()) << r.text;
     }
 }
@@ -497,17 +498,17 @@ TEST(AxesPage, LineChecksApplyAtOnceAndLatitudeLinesNeedAKnownZone)
     CAxesPage& page = run.tools->m_pageAxes;
     run.Clean();
     ToolsRun::Click(page, IDC_AP_X_MINOR);
-    EXPECT_TRUE(run.view->m_bXMinorLines);
+    EXPECT_TRUE(run.view->m_axes.xMinorLines);
     EXPECT_EQ(run.MarkedLayers(), std::vector<int>{kAxes});
     run.Clean();
     ToolsRun::Click(page, IDC_AP_TOP);
-    EXPECT_FALSE(run.view->m_bLabelsTop);
+    EXPECT_FALSE(run.view->m_axes.labelsTop);
     EXPECT_EQ(run.MarkedLayers(), std::vector<int>{kAxes});
     // Without the coordinate grid nothing is marked.
-    run.view->m_bShowCoordGrid = FALSE;
+    run.view->m_axes.show = FALSE;
     run.Clean();
     ToolsRun::Click(page, IDC_AP_Y_MAJOR);
-    EXPECT_FALSE(run.view->m_bYMajorLines);
+    EXPECT_FALSE(run.view->m_axes.yMajorLines);
     EXPECT_TRUE(run.MarkedLayers().empty());
     // Not UTM: the latitude/longitude switches are cleared and disabled.
     EXPECT_EQ(run.doc->m_nCoordMode, 2);
@@ -533,7 +534,7 @@ TEST(MarginsPage, MarginsAndTitlesGoToTheirEntries)
     ToolsRun run;
     CMarginsPage& page = run.tools->m_pageMargins;
     ToolsRun::Click(page, IDC_MT_DRAW);
-    EXPECT_TRUE(run.view->m_bDrawTitles);
+    EXPECT_TRUE(run.view->m_margins.drawTitles);
     const std::pair<int, const char*> fields[] = {{IDC_MT_BOTTOM, "20"},        {IDC_MT_LEFT, "5"},
                                                   {IDC_MT_RIGHT, "5"},          {IDC_MT_TOP, "30"},
                                                   {IDC_MT_BOTTOM_TITLE, "Bot"}, {IDC_MT_LEFT_TITLE, "Lft"},
@@ -542,9 +543,9 @@ TEST(MarginsPage, MarginsAndTitlesGoToTheirEntries)
     run.Clean();
     ToolsRun::Press(page, IDC_PAGE_APPLY);
     const int margins[4] = {20, 5, 5, 30};
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(run.view->m_nTitleMargin[i], margins[i]) << i;
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(run.view->m_margins.title[i], margins[i]) << i;
     const char* titles[4] = {"Lft", "Rgt", "Bot", "Tp"};
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(run.view->m_strTitle[i], titles[i]) << i;
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(run.view->m_margins.text[i], titles[i]) << i;
     EXPECT_TRUE(run.Marked(0) && run.Marked(kData) && run.Marked(kAxes));
 
     // Each font button edits its title's font: left 0, right 1, bottom 2, top 3.
@@ -564,8 +565,8 @@ TEST(MarginsPage, MarginsAndTitlesGoToTheirEntries)
             },
             "font");
         ToolsRun::Press(page, id);
-        EXPECT_STREQ(run.view->m_lfTitle[entry].lfFaceName, ("Face" + std::to_string(entry)).c_str());
-        EXPECT_EQ(run.view->m_clrTitle[entry], RGB(entry, 1, 2));
+        EXPECT_STREQ(run.view->m_margins.font[entry].lfFaceName, ("Face" + std::to_string(entry)).c_str());
+        EXPECT_EQ(run.view->m_margins.colour[entry], RGB(entry, 1, 2));
         EXPECT_FALSE(run.tools->m_bPinned);
     }
 
@@ -574,7 +575,7 @@ TEST(MarginsPage, MarginsAndTitlesGoToTheirEntries)
         page.SetDlgItemText(IDC_MT_TOP, text);
         run.responder.ExpectContaining("Please enter an integer", IDOK);
         ToolsRun::Press(page, IDC_PAGE_APPLY);
-        EXPECT_EQ(run.view->m_nTitleMargin[3], 30) << text;
+        EXPECT_EQ(run.view->m_margins.title[3], 30) << text;
         EXPECT_TRUE(run.tools->GetSafeHwnd());
     }
     // Draw Titles off: the fields are disabled and the font buttons do nothing.
@@ -626,7 +627,7 @@ TEST(MapPage, LoadReadsTheGeoreferenceAndTheRasterItNames)
     EXPECT_EQ(doc.m_dMapScale, 2.5);
     ASSERT_NE(doc.m_pMapImage, nullptr);
     EXPECT_EQ(doc.m_pMapImage->GetWidth(), 8u);
-    EXPECT_TRUE(run.view->m_bDrawMap);
+    EXPECT_TRUE(run.view->m_map.drawImage);
     EXPECT_TRUE(page.IsDlgButtonChecked(IDC_MAP_DRAW));
     EXPECT_EQ(doc.m_strMapRaster, raster);
     EXPECT_EQ(doc.m_strMapGeoref, map);
@@ -639,7 +640,7 @@ TEST(MapPage, LoadReadsTheGeoreferenceAndTheRasterItNames)
     // "Draw Map" off and on again: the raster layer each time.
     run.Clean();
     ToolsRun::Click(page, IDC_MAP_DRAW);
-    EXPECT_FALSE(run.view->m_bDrawMap);
+    EXPECT_FALSE(run.view->m_map.drawImage);
     EXPECT_EQ(run.MarkedLayers(), std::vector<int>{kRaster});
 }
 
@@ -661,42 +662,42 @@ TEST(MapPage, ResultsOfTheReadAndTheMissingRaster)
     };
     load(good, 1);
     ASSERT_NE(doc.m_pMapImage, nullptr);
-    CxImage* shown = doc.m_pMapImage;
+    const CxImage* shown = doc.m_pMapImage.get();
 
     // 0: a georeference that does not read changes nothing but the last path.
     const std::string bad = kvtest::WriteTestFile("broken.TAB", "not a TAB file");
     load(bad, 1);
-    EXPECT_EQ(doc.m_pMapImage, shown);
+    EXPECT_EQ(doc.m_pMapImage.get(), shown);
     EXPECT_EQ(doc.m_fMapRight, 10.0f);
     EXPECT_EQ(CKVGridView::GetLastMapPath(), bad);
     // Apply after it: nothing was read, so the shown raster stays.
     run.responder.Expect("Couldn't find the image file : \n" + raster, IDOK);
     ToolsRun::Press(page, IDC_PAGE_APPLY);
-    EXPECT_EQ(doc.m_pMapImage, shown);
+    EXPECT_EQ(doc.m_pMapImage.get(), shown);
     EXPECT_EQ(doc.m_strMapGeoref, good);
 
     // 2: the raster named is missing: the message, "Draw Map" as it was; the next Load starts on the TAB filter.
     const std::string later = kvtest::TestPath("later.png");
     const std::string missing = kvtest::WriteTestFile("missing.map", "17; 500;500;600;600;1.0;" + later);
-    run.view->m_bDrawMap = FALSE;
+    run.view->m_map.drawImage = FALSE;
     load(missing, 3, ("Couldn't find the image file : \n" + later).c_str());
-    EXPECT_FALSE(run.view->m_bDrawMap);
-    EXPECT_EQ(doc.m_pMapImage, shown);
+    EXPECT_FALSE(run.view->m_map.drawImage);
+    EXPECT_EQ(doc.m_pMapImage.get(), shown);
     EXPECT_EQ(doc.m_fMapLeft, 0.0f);
     // Apply after it: only a raster that loads replaces the shown one; this one does not.
     run.responder.Expect("Couldn't find the image file : \n" + later, IDOK);
     ToolsRun::Press(page, IDC_PAGE_APPLY);
-    EXPECT_EQ(doc.m_pMapImage, shown);
+    EXPECT_EQ(doc.m_pMapImage.get(), shown);
     EXPECT_EQ(doc.m_fMapLeft, 0.0f);
     EXPECT_EQ(doc.m_strMapRaster, raster);
-    EXPECT_FALSE(run.view->m_bDrawMap);
+    EXPECT_FALSE(run.view->m_map.drawImage);
     // Once the raster is there, Apply takes it at the extent the Load read.
     writePng("later.png");
     ToolsRun::Press(page, IDC_PAGE_APPLY);
     ASSERT_NE(doc.m_pMapImage, nullptr);
     EXPECT_EQ(doc.m_fMapLeft, 500.0f);
     EXPECT_EQ(doc.m_fMapTop, 600.0f);
-    EXPECT_TRUE(run.view->m_bDrawMap);
+    EXPECT_TRUE(run.view->m_map.drawImage);
     EXPECT_EQ(doc.m_strMapGeoref, missing);
 
     // -1: no file chosen, and the reader's own choice cancelled.
@@ -747,30 +748,30 @@ TEST(LegendPage, TheScaleIsTakenOnLeavingTheFieldAndABadOneIsRefused)
     page.SetDlgItemText(IDC_LG_SCALE, "5000");
     run.Clean();
     ToolsRun::Click(page, IDC_LG_DRAW_SCALE);
-    EXPECT_TRUE(v.m_bDrawScale);
-    EXPECT_EQ(v.m_fScaleFactor, 2.0f);
+    EXPECT_TRUE(v.m_legend.drawScale);
+    EXPECT_EQ(v.m_legend.scaleFactor, 2.0f);
     EXPECT_EQ(v.m_pScaleBar->m_fScaleFactor, 2.0f);
     EXPECT_TRUE(run.Marked(0) && run.Marked(kData));
     EXPECT_TRUE(ToolsRun::Enabled(page, IDC_LG_SCALE));
     for (const char* text : {"abc", "0", "-5", ""}) {
         run.responder.Expect("The scale must be a number above 0.", IDOK);
         leave(text);
-        EXPECT_EQ(v.m_fScaleFactor, 2.0f) << text;
+        EXPECT_EQ(v.m_legend.scaleFactor, 2.0f) << text;
         EXPECT_TRUE(run.tools->GetSafeHwnd());
     }
     leave("20000");
-    EXPECT_EQ(v.m_fScaleFactor, 0.5f);
+    EXPECT_EQ(v.m_legend.scaleFactor, 0.5f);
     // Unchecked: the factor becomes 0.
     ToolsRun::Click(page, IDC_LG_DRAW_SCALE);
-    EXPECT_FALSE(v.m_bDrawScale);
-    EXPECT_EQ(v.m_fScaleFactor, 0.0f);
+    EXPECT_FALSE(v.m_legend.drawScale);
+    EXPECT_EQ(v.m_legend.scaleFactor, 0.0f);
     // Checking it again with a bad text keeps the check and the factor as they were.
     page.SetDlgItemText(IDC_LG_SCALE, "abc");
     run.responder.Expect("The scale must be a number above 0.", IDOK);
     ToolsRun::Click(page, IDC_LG_DRAW_SCALE);
     EXPECT_FALSE(page.IsDlgButtonChecked(IDC_LG_DRAW_SCALE));
-    EXPECT_FALSE(v.m_bDrawScale);
-    EXPECT_EQ(v.m_fScaleFactor, 0.0f);
+    EXPECT_FALSE(v.m_legend.drawScale);
+    EXPECT_EQ(v.m_legend.scaleFactor, 0.0f);
 }
 
 TEST(LegendPage, TheChecksFlipTheirSlotsOfThePageLayout)
@@ -781,15 +782,15 @@ TEST(LegendPage, TheChecksFlipTheirSlotsOfThePageLayout)
     page.SetDlgItemText(IDC_LG_SCALE, "5000");
     struct Row {
         int check, slot;
-        BOOL CKVGridView::*shown;
+        BOOL KVGridLegend::*shown;
     };
-    const Row rows[] = {{IDC_LG_DRAW_SCALE, CPageLayout::kScaleSlot, &CKVGridView::m_bDrawScale},
-                        {IDC_LG_DRAW_TEXT, CPageLayout::kTextSlot, &CKVGridView::m_bDrawText},
-                        {IDC_LG_NORTH, CPageLayout::kArrowSlot, &CKVGridView::m_bDrawNorthArrow}};
+    const Row rows[] = {{IDC_LG_DRAW_SCALE, CPageLayout::kScaleSlot, &KVGridLegend::drawScale},
+                        {IDC_LG_DRAW_TEXT, CPageLayout::kTextSlot, &KVGridLegend::drawText},
+                        {IDC_LG_NORTH, CPageLayout::kArrowSlot, &KVGridLegend::drawNorthArrow}};
     for (const Row& r : rows) {
         for (int click = 1; click <= 2; ++click) {
             ToolsRun::Click(page, r.check);
-            EXPECT_EQ(run.view->*r.shown, click == 1) << r.check << " click " << click;
+            EXPECT_EQ(run.view->m_legend.*r.shown, click == 1) << r.check << " click " << click;
             EXPECT_EQ(layout.m_slots[r.slot].visible, click == 1) << r.check << " click " << click;
         }
         for (int s = 0; s < CPageLayout::kSlots; ++s) EXPECT_FALSE(layout.m_slots[s].visible) << r.check << " " << s;
@@ -797,7 +798,7 @@ TEST(LegendPage, TheChecksFlipTheirSlotsOfThePageLayout)
     // Each click flips its slot, whatever the slot was: a slot shown already is hidden by a check that comes on.
     layout.m_slots[CPageLayout::kTextSlot].visible = TRUE;
     ToolsRun::Click(page, IDC_LG_DRAW_TEXT);
-    EXPECT_TRUE(run.view->m_bDrawText);
+    EXPECT_TRUE(run.view->m_legend.drawText);
     EXPECT_FALSE(layout.m_slots[CPageLayout::kTextSlot].visible);
     // "Draw Scale" places the slots again: the scale bar's slot (100, 100, 30 x 50).
     for (RECT& r : layout.m_rcSlots) r = {};
@@ -822,16 +823,16 @@ TEST(LegendPage, LegendControlsMarkTheLegendAndTheOrientationWaitsForTheLegend)
     ToolsRun run;
     CLegendPage& page = run.tools->m_pageLegend;
     CKVGridView& v = *run.view;
-    ASSERT_FALSE(v.m_bShowLegend);
+    ASSERT_FALSE(v.m_legend.show);
     EXPECT_FALSE(ToolsRun::Enabled(page, IDC_LG_UNITS));
     // Horizontal while the legend is hidden changes nothing.
     ToolsRun::Click(page, IDC_LG_HORIZONTAL);
-    EXPECT_TRUE(v.m_bLegendVertical);
+    EXPECT_TRUE(v.m_legend.vertical);
     EXPECT_TRUE(v.m_pLegend->m_bVertical);
     // Draw Legend takes the orientation shown, then shows the legend.
     ToolsRun::Click(page, IDC_LG_DRAW_LEGEND);
-    EXPECT_TRUE(v.m_bShowLegend);
-    EXPECT_FALSE(v.m_bLegendVertical);
+    EXPECT_TRUE(v.m_legend.show);
+    EXPECT_FALSE(v.m_legend.vertical);
     EXPECT_FALSE(v.m_pLegend->m_bVertical);
     EXPECT_TRUE(ToolsRun::Enabled(page, IDC_LG_UNITS));
     run.Clean();
@@ -849,14 +850,14 @@ TEST(LegendPage, LegendControlsMarkTheLegendAndTheOrientationWaitsForTheLegend)
     ToolsRun::Click(page, IDC_LG_WEIGHT);
     EXPECT_FALSE(v.m_pLegend->m_bShowWeight);
     ToolsRun::Click(page, IDC_LG_DRAW_TEXT);
-    EXPECT_TRUE(v.m_bDrawText);
+    EXPECT_TRUE(v.m_legend.drawText);
     page.SetDlgItemText(IDC_LG_TEXT, "Survey 12");
     EXPECT_EQ(v.m_pText->m_strText, "Survey 12");
     ToolsRun::Click(page, IDC_LG_NORTH);
-    EXPECT_TRUE(v.m_bDrawNorthArrow);
+    EXPECT_TRUE(v.m_legend.drawNorthArrow);
     run.Clean();
     ToolsRun::Click(page, IDC_LG_PRINT_LAYOUT);
-    EXPECT_TRUE(v.m_bPrintLayout);
+    EXPECT_TRUE(v.m_legend.printLayout);
     EXPECT_TRUE(run.Marked(0) && run.Marked(kData));
     // Past the decimals' limits on Enter: the range message, nothing changes.
     page.SetDlgItemText(IDC_LG_DECIMALS, "11");
@@ -873,7 +874,7 @@ TEST(LegendFormat, OkTakesTheFiveValuesAndMarksTheLegendOnlyWhenOneChanged)
     legend.m_nLabelStep = 2;
     legend.m_nFirstLabel = 0;
     // Unchanged: only a repaint (the legend shown, so that its layer is drawn and clean).
-    v.m_bShowLegend = TRUE;
+    v.m_legend.show = TRUE;
     run.responder.ExpectDialog<CLegendFormatDlg>(IDD_LEGEND_FORMAT, [](CLegendFormatDlg& d) -> std::intptr_t {
         EXPECT_EQ(d.GetDlgItemText(IDC_LF_FIRST), "1");
         EXPECT_EQ(d.GetDlgItemText(IDC_LF_FREQUENCY), "2");
@@ -883,7 +884,7 @@ TEST(LegendFormat, OkTakesTheFiveValuesAndMarksTheLegendOnlyWhenOneChanged)
     ASSERT_FALSE(v.IsLayerDirty(kLegend));
     CLegendFormatDlg(&v).DoModal();
     EXPECT_FALSE(v.IsLayerDirty(kLegend));
-    v.m_bShowLegend = FALSE;
+    v.m_legend.show = FALSE;
     // Past the limits (a frequency below 1 never ends, a first label outside 1..46 reads outside the bounds).
     struct Row {
         int id;
@@ -921,7 +922,7 @@ TEST(LegendFormat, OkTakesTheFiveValuesAndMarksTheLegendOnlyWhenOneChanged)
     EXPECT_EQ(legend.m_nLabelStep, 5);
     EXPECT_EQ(legend.m_nDecimals, 3);
     EXPECT_TRUE(legend.m_bExponent);
-    EXPECT_TRUE(v.m_bShowLegend);
+    EXPECT_TRUE(v.m_legend.show);
     EXPECT_TRUE(v.IsLayerDirty(kLegend));
 }
 
@@ -943,9 +944,9 @@ TEST(ToolsPages, SwatchesRunTheColourDialogPinnedAndTheInterpolationGivesThePinB
         int layer;
     };
     const Row rows[] = {
-        {"line colour", &t.m_pageLines, IDC_LP_COLOUR, &run.view->m_clrLines, kData},
-        {"Y axis colour", &t.m_pageAxes, IDC_AP_Y_COLOUR, &run.view->m_clrAxes[3], kAxes},
-        {"X axis colour", &t.m_pageAxes, IDC_AP_X_COLOUR, &run.view->m_clrAxes[2], kAxes},
+        {"line colour", &t.m_pageLines, IDC_LP_COLOUR, &run.view->m_lines.colour, kData},
+        {"Y axis colour", &t.m_pageAxes, IDC_AP_Y_COLOUR, &run.view->m_axes.colour[3], kAxes},
+        {"X axis colour", &t.m_pageAxes, IDC_AP_X_COLOUR, &run.view->m_axes.colour[2], kAxes},
     };
     for (const Row& r : rows) {
         const COLORREF before = *r.colour;
@@ -996,11 +997,12 @@ TEST(LinesPage, ChangeChannelsDropsTheGridAndReadiesTheSession)
 {
     ToolsRun run;
     run.WithGrid();
-    run.view->m_bShowGrid = TRUE;
+    run.view->m_show.grid = TRUE;
     run.tools->m_pageMesh.SetDrawMesh(TRUE);
-    // The channels come from the program's preset here: no dialog, the choice succeeds.
+    // The preset counted for the document's first choice only: the user is asked and keeps the channels.
+    run.responder.ExpectDialog<CSetChannelsDlg>(IDD_SET_CHANNELS, [](CSetChannelsDlg&) { return IDOK; });
     ToolsRun::Press(run.tools->m_pageLines, IDC_LP_CHANNELS);
-    EXPECT_FALSE(run.view->m_bShowGrid);
+    EXPECT_FALSE(run.view->m_show.grid);
     EXPECT_FALSE(run.tools->m_pageMesh.IsDlgButtonChecked(IDC_MP_DRAW_MESH));
     EXPECT_FALSE(run.tools->m_bPinned);
     EXPECT_TRUE(run.tools->GetSafeHwnd());
@@ -1041,11 +1043,58 @@ TEST(LegendFormat, ADoubleClickOnTheShownLegendOpensIt)
     v.m_pLegend->SetPosition(300, 20);
     v.m_pLegend->SetBounds(0, 0, 60, 200);
     // Hidden, the legend takes no clicks.
-    v.m_bShowLegend = FALSE;
+    v.m_legend.show = FALSE;
     v.OnLButtonDblClk(0, CPoint(310, 50));
-    v.m_bShowLegend = TRUE;
+    v.m_legend.show = TRUE;
     run.responder.ExpectDialog<CLegendFormatDlg>(IDD_LEGEND_FORMAT,
                                                  [](CLegendFormatDlg&) -> std::intptr_t { return IDCANCEL; });
     v.OnLButtonDblClk(0, CPoint(310, 50));
     EXPECT_TRUE(run.responder.Done());
+}
+
+// A survey in UTM coordinates with no latitude or longitude channel: its zone typed in Lat/Lon Settings makes the
+// latitude and longitude switches available, and switched on they draw the graticule with its labels.
+TEST(AxesPage, AZoneTypedForASurveyOfMapCoordinatesOnlyBringsTheGraticule)
+{
+    // Set Channels said UTM.
+    ToolsRun run([](ToolsRun& r) { r.doc->m_nCoordMode = 0; }, gravityLayout());
+    ASSERT_NE(run.tools, nullptr);
+    CAxesPage& page = run.tools->m_pageAxes;
+    page.Availability();
+    EXPECT_FALSE(ToolsRun::Enabled(page, IDC_AP_LONGITUDE)) << "no zone yet";
+    EXPECT_TRUE(ToolsRun::Enabled(page, IDC_AP_LATLON));
+    run.responder.ExpectDialog<CLatLonSettingsDlg>(IDD_LATLON_SETTINGS, [](CLatLonSettingsDlg& d) -> std::intptr_t {
+        EXPECT_EQ(d.GetDlgItemText(IDC_LL_ZONE), "0");
+        EXPECT_EQ(Selected(d, IDC_LL_EAST_WEST), "W");
+        typeInto(d, IDC_LL_ZONE, "32");
+        EXPECT_EQ(Selected(d, IDC_LL_EAST_WEST), "E") << "zone 32 lies east";
+        typeInto(d, IDC_LL_LON_STEP, "0.005");
+        typeInto(d, IDC_LL_LAT_STEP, "0.001");
+        return IDOK;
+    });
+    ToolsRun::Press(page, IDC_AP_LATLON);
+    ASSERT_TRUE(run.responder.Done());
+    EXPECT_EQ(run.doc->m_nZone, 32);
+    ASSERT_TRUE(ToolsRun::Enabled(page, IDC_AP_LONGITUDE));
+    ASSERT_TRUE(ToolsRun::Enabled(page, IDC_AP_LATITUDE));
+    run.view->m_axes.latLonLineColour = RGB(0, 160, 0);
+    ToolsRun::Click(page, IDC_AP_LONGITUDE);
+    ToolsRun::Click(page, IDC_AP_LATITUDE);
+    ASSERT_GE(run.doc->m_lonLines.size(), 2u);
+    ASSERT_GE(run.doc->m_latLines.size(), 2u);
+    // 8°21' east and 48°51' north: where zone 32 puts the survey.
+    EXPECT_NE(run.doc->m_lonLines.front().label.find("  8\xB0"), std::string::npos)
+        << run.doc->m_lonLines.front().label;
+    EXPECT_NE(run.doc->m_latLines.front().label.find(" 48\xB0"), std::string::npos)
+        << run.doc->m_latLines.front().label;
+    // The window shows the lines.
+    run.view->SetLayerDirty(CKVGridView::LayerAll);
+    run.Paint();
+    int green = 0;
+    // (The map rectangle keeps its lower edge, the larger device y, in top.)
+    for (int y = run.view->m_rcDevice.bottom; y < run.view->m_rcDevice.top; ++y)
+        for (int x = run.view->m_rcDevice.left; x < run.view->m_rcDevice.right; ++x)
+            green += run.At(x, y) == RGB(0, 160, 0);
+    EXPECT_GT(green, 100);
+    run.session->changed = FALSE;
 }

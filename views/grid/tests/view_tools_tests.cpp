@@ -126,7 +126,7 @@ TEST(GridViewTools, ADoubleClickOnTheLegendMakesTheStationCurrentFirstThenOpensT
     ASSERT_EQ(statusPane(1), "Line:1   Rec:1");
     // The legend shown over the station at (100, 50): line 2, record 2.
     const POINT p = run.Device(100, 50);
-    v.m_bShowLegend = TRUE;
+    v.m_legend.show = TRUE;
     v.m_pLegend->SetPosition(p.x - 10, p.y - 10);
     v.m_pLegend->SetBounds(0, 0, 20, 20);
     ASSERT_TRUE(v.m_pLegend->HitTest(p.x, p.y));

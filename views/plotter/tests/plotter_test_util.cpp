@@ -105,10 +105,7 @@ PlotterRun::~PlotterRun()
 {
     // The files written by a test are not saved; the sessions end as the program closes its files, the plotter's
     // documents and frames with them.
-    for (auto& s : owned) s->changed = FALSE;
-    host.sessions.clear();
-    host.activeIndex = -1;
-    owned.clear();
+    host.CloseSessions();
     KVPumpMessages();
     if (app.m_pMainWnd) app.m_pMainWnd->DestroyWindow();
     app.m_pMainWnd = nullptr;
@@ -117,23 +114,12 @@ PlotterRun::~PlotterRun()
 
 CFileSession* PlotterRun::OpenSession(const std::string& file, bool readOnly)
 {
-    auto opened = std::make_unique<CFileSession>();
-    std::string path = file;
-    if (!opened->Open(OSM_OPEN, nullptr, path, readOnly ? 1 : 0)) return nullptr;
-    host.sessions.push_back(opened.get());
-    host.activeIndex = static_cast<int>(host.sessions.size()) - 1;
-    owned.push_back(std::move(opened));
-    return owned.back().get();
+    return host.OpenSession(file, readOnly);
 }
 
 void PlotterRun::CloseSession(int index)
 {
-    if (index < 0 || index >= static_cast<int>(host.sessions.size())) return;
-    CFileSession* ending = host.sessions[static_cast<std::size_t>(index)];
-    host.sessions.erase(host.sessions.begin() + index);
-    if (host.activeIndex >= static_cast<int>(host.sessions.size()))
-        host.activeIndex = static_cast<int>(host.sessions.size()) - 1;
-    std::erase_if(owned, [ending](const std::unique_ptr<CFileSession>& s) { return s.get() == ending; });
+    host.CloseSession(index);
 }
 
 CMDIChildWnd* PlotterRun::OpenSheetFrame()

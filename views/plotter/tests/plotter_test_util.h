@@ -73,7 +73,6 @@ public:
     kvtest::Responder responder;
     CWinApp app{"KVPlotter test"};
     kvtest::StandInViewHost host;
-    std::vector<std::unique_ptr<CFileSession>> owned;
     PlotterMainWindow* main = nullptr;
 };
 

@@ -2,9 +2,12 @@
 // A stand-in of the program for view libraries tested without it: the sessions, the state kept across a reopen
 // and the font a test sets, the frame's status bar and view toolbars it hands over, and every call the views
 // make of the program written down in order. It registers itself while it lives.
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "kv/core/FileSession.h"
 #include "kv/ui/bars.h"
 #include "kv/ui/view_host.h"
 
@@ -16,6 +19,8 @@ public:
 
     std::vector<CFileSession*> sessions;
     int activeIndex = -1;
+    // The sessions the stand-in opened itself (OpenSession).
+    std::vector<std::unique_ptr<CFileSession>> owned;
     int reloadLine = -1;
     std::vector<int> reloadChannels;
     KVGridChannelPreset gridPreset;
@@ -26,6 +31,37 @@ public:
     CToolBar* toolBars[3]{};
     // "activated <view>", "current line", "grid image <bitmap> <index> <colour>".
     std::vector<std::string> calls;
+
+    // Opens the file (read-only when asked) into a session of its own, listed last and made the active one, as
+    // the program opens a file; null when it does not open.
+    CFileSession* OpenSession(const std::string& file, bool readOnly = false)
+    {
+        auto opened = std::make_unique<CFileSession>();
+        std::string path = file;
+        if (!opened->Open(OSM_OPEN, nullptr, path, readOnly ? 1 : 0)) return nullptr;
+        sessions.push_back(opened.get());
+        activeIndex = static_cast<int>(sessions.size()) - 1;
+        owned.push_back(std::move(opened));
+        return owned.back().get();
+    }
+    // The program closes the file of the session at index: it leaves the list and, when the stand-in opened it,
+    // ends with its views.
+    void CloseSession(int index)
+    {
+        if (index < 0 || index >= static_cast<int>(sessions.size())) return;
+        CFileSession* ending = sessions[static_cast<std::size_t>(index)];
+        sessions.erase(sessions.begin() + index);
+        if (activeIndex >= static_cast<int>(sessions.size())) activeIndex = static_cast<int>(sessions.size()) - 1;
+        std::erase_if(owned, [ending](const std::unique_ptr<CFileSession>& s) { return s.get() == ending; });
+    }
+    // Every session ends, what the tests changed in their files not saved.
+    void CloseSessions()
+    {
+        for (auto& s : owned) s->changed = FALSE;
+        sessions.clear();
+        activeIndex = -1;
+        owned.clear();
+    }
 
     static const char* Name(KVViewKind view)
     {

@@ -114,6 +114,12 @@ class KV_EXPORT CMultiDocTemplate : public CDocTemplate {
 public:
     using CDocTemplate::CDocTemplate;
     CDocument* OpenDocumentFile(const std::string& path, BOOL makeVisible = TRUE) override;
+    // A new document as OpenDocumentFile makes one with no path, handed to prepare once it and its frame are made
+    // and before its OnNewDocument (what the document is opened on, given by its opener).
+    CDocument* OpenNewDocument(const std::function<void(CDocument&)>& prepare, BOOL makeVisible = TRUE);
+
+private:
+    CDocument* open(const std::string& path, const std::function<void(CDocument&)>& prepare, BOOL makeVisible);
 };
 
 class KV_EXPORT CSingleDocTemplate : public CDocTemplate {

@@ -4,17 +4,35 @@
 // and holds what the map needs beside the view: the view window and the axis frame, the value range the colours
 // span, the node arrays of the current grid, the colour classes, the map scale, the latitude/longitude lines and
 // a raster map image. One grid document lives per session, shown or hidden, until the session ends.
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "kv/grid/ColorClasses.h"
 #include "kv/ui/doc.h"
+#include "kv/ui/view_host.h"
 
 class CFileSession;
 class CGridAppData;
 class CKVGridding;
 class CKVCoordinates;
 class CxImage;
+
+// An array the grid document owns: made, replaced and freed by the document alone. It reads as the pointer to its
+// first value (null while it holds none), so that readers take it as they take any array of values.
+template <class T>
+class KVGridArray {
+public:
+    // Holds the values given; the ones held before are freed.
+    void Reset(std::unique_ptr<T[]> values = nullptr) { m_values = std::move(values); }
+    // Holds count values, each T() at first.
+    void Make(std::size_t count) { m_values = std::make_unique<T[]>(count); }
+    operator T*() const { return m_values.get(); }
+
+private:
+    std::unique_ptr<T[]> m_values;
+};
 
 // A latitude or longitude line of the map: its first and last traced point inside the axis frame, its value in
 // decimal degrees and its label.
@@ -34,6 +52,9 @@ public:
     // ---- the framework's operations
     virtual void Serialize() { }
     void SetTitle(const std::string& title) override;
+    // The session the document is opened on and the channels (display positions) its first choice takes: given
+    // by the library's opening (OpenKVGridDocument) before OnNewDocument.
+    void OpenOn(CFileSession* session, const KVGridChannelPreset& preset);
     BOOL OnNewDocument() override;
     // The grid window is only hidden; the document ends with its session (CloseDocument).
     void OnCloseDocument() override;
@@ -72,8 +93,8 @@ public:
     void GetNodeValueRange(double& min, double& max) const;
     void GetNodeMean(double& mean) const;
     void ClipNodeValueRange(double& min, double& max) const;
-    // The three node arrays (new[], count entries each) become the document's; the previous ones are freed.
-    void SetNodes(double* x, double* y, double* z, long count);
+    // The three node arrays (count entries each) become the document's; the previous ones are freed.
+    void SetNodes(std::unique_ptr<double[]> x, std::unique_ptr<double[]> y, std::unique_ptr<double[]> z, long count);
     void FreeNodes();
     long GetNodeCount() const { return m_nNodeCount; }
 
@@ -134,26 +155,31 @@ public:
     BOOL LoadGridDifference();
 
     CFileSession* m_pSession = nullptr;
+    // The channels of the first choice; none once it is made.
+    KVGridChannelPreset m_preset;
     CGridAppData* m_pGridData = nullptr;
-    CKVGridding* m_pGridding = nullptr;
-    CKVCoordinates* m_pCoordSystem = nullptr;
-    CxImage* m_pMapImage = nullptr;
+    std::unique_ptr<CKVGridding> m_pGridding;
+    std::unique_ptr<CKVCoordinates> m_pCoordSystem;
+    std::unique_ptr<CxImage> m_pMapImage;
     int m_nXChannel = -1, m_nYChannel = -1, m_nDataChannel = -1;
     int m_nLatChannel = -1, m_nLonChannel = -1;
     double m_dLatStep = 0.5, m_dLonStep = 0.5;
-    double* m_pNodeX = nullptr;
-    double* m_pNodeY = nullptr;
-    double* m_pNodeZ = nullptr;
-    double* m_pSavedNodeZ = nullptr;
+    KVGridArray<double> m_pNodeX, m_pNodeY, m_pNodeZ;
+    KVGridArray<double> m_pSavedNodeZ;
     double m_dClipFraction = 0.025f;
     double m_dXMin = 0, m_dXMax = 0, m_dYMin = 0, m_dYMax = 0;
     double m_dAxisX0 = 0, m_dAxisX1 = 0, m_dAxisY0 = 0, m_dAxisY1 = 0;
     int m_nYTicks = 9, m_nXTicks = 11;
     double m_dYTickStep = 0, m_dXTickStep = 0;
     BOOL m_bShowLonLines = FALSE, m_bShowLatLines = FALSE;
-    double* m_pClassBounds = nullptr;
-    int* m_pClassCounts = nullptr;
+    KVGridArray<double> m_pClassBounds;
+    KVGridArray<int> m_pClassCounts;
     BOOL m_bHasGrid = FALSE;
+    // The hint of UpdateAllViews when the document has lost its grid (DropGrid).
+    static constexpr LPARAM kHintGridDropped = 1;
+    // The document holds no grid any more: its views are told (kHintGridDropped) and take off what only a grid
+    // shows.
+    void DropGrid();
     int m_nCoordMode = 2;
     int m_nZone = 0;
     int m_nEllipsoid = -1;

@@ -86,8 +86,9 @@ private:
 
 public:
     BOOL m_bHasGrid = FALSE;
-    CProfileGeometry_dbl* m_pLines = nullptr;
-    CDataGridding_dbl* m_pGeometry = nullptr;
+    // The pending geometry over the survey lines it was laid out on (the geometry reads them; it goes first).
+    std::unique_ptr<CProfileGeometry_dbl> m_pLines;
+    std::unique_ptr<CDataGridding_dbl> m_pGeometry;
     double m_lineSpacing = 0;
     double m_locationSpacing = 0;
     double m_radius = 0;
