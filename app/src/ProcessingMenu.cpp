@@ -291,14 +291,6 @@ const KVProcessingTool kTools[] = {
 #undef KV_PROCESSING_TOOL_ROW
 };
 
-// The row of a command in a table of tools; null when it has none.
-const KVProcessingTool* toolOf(std::span<const KVProcessingTool> tools, UINT command)
-{
-    for (const KVProcessingTool& tool : tools)
-        if (tool.command == command) return &tool;
-    return nullptr;
-}
-
 // The tool's entry as the function type its call takes.
 template <class Proc>
 Proc entryOf(FARPROC proc)
@@ -391,11 +383,6 @@ std::span<const KVProcessingTool> KVBuiltInProcessingTools()
     return kTools;
 }
 
-const KVProcessingTool* KVProcessingToolOf(UINT command)
-{
-    return toolOf(kTools, command);
-}
-
 void CMainFrame::SetProcessingTools(std::span<const KVProcessingTool> tools)
 {
     m_processingTools = tools;
@@ -411,7 +398,9 @@ void CMainFrame::SetProcessingTools(std::span<const KVProcessingTool> tools)
 
 const KVProcessingTool* CMainFrame::ProcessingToolOf(UINT command) const
 {
-    return toolOf(m_processingTools, command);
+    for (const KVProcessingTool& tool : m_processingTools)
+        if (tool.command == command) return &tool;
+    return nullptr;
 }
 
 void CMainFrame::OnProcessingTool(UINT command)

@@ -102,5 +102,3 @@ struct KVProcessingTool {
 };
 // The program's table of tools, the one a frame starts with.
 std::span<const KVProcessingTool> KVBuiltInProcessingTools();
-// The row of a command in the built-in table; null for a command that is no tool.
-const KVProcessingTool* KVProcessingToolOf(UINT command);

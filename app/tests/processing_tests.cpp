@@ -266,14 +266,14 @@ TEST(ProcessingMenu, EveryRowOfTheToolTableIsACommandOfTheFrameAndEveryMenuComma
     EXPECT_EQ(std::size(rows), 19u);
     for (UINT id : rows) {
         SCOPED_TRACE(id);
-        ASSERT_NE(KVProcessingToolOf(id), nullptr);
-        EXPECT_EQ(KVProcessingToolOf(id)->command, id);
+        ASSERT_NE(t.frame->ProcessingToolOf(id), nullptr);
+        EXPECT_EQ(t.frame->ProcessingToolOf(id)->command, id);
         EXPECT_TRUE(t.frame->OnCmdMsg(id, KV_CN_PROBE, nullptr));
     }
     for (int code = 0; code <= 14; ++code)
         if (const KVProcessingItem* item = KVProcessingItemOf(code); item && item->command)
-            EXPECT_NE(KVProcessingToolOf(item->command), nullptr) << item->text;
-    EXPECT_EQ(KVProcessingToolOf(2807), nullptr);  // the TM calculator is a command of its own
+            EXPECT_NE(t.frame->ProcessingToolOf(item->command), nullptr) << item->text;
+    EXPECT_EQ(t.frame->ProcessingToolOf(2807), nullptr);  // the TM calculator is a command of its own
 }
 
 // A tool added as one row of the frame's table, in the stand-in of a library no built-in tool has: its item is in
