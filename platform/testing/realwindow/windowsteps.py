@@ -215,14 +215,18 @@ def box(accessible):
     return e.x, e.y, e.width, e.height
 
 
-def click(accessible):
-    x, y, w, h = box(accessible)
-    x, y = x + w // 2, y + h // 2
+def click_at(x, y, button=1):
+    x, y = int(x), int(y)
     # A move with --sync to where the pointer already is waits for a motion that never comes (about 15 s).
     at = subprocess.run(["xdotool", "getmouselocation"], capture_output=True, text=True).stdout.split()
     if at[:2] != ["x:%d" % x, "y:%d" % y]:
         subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y)], check=True)
-    subprocess.run(["xdotool", "click", "1"], check=True)
+    subprocess.run(["xdotool", "click", str(button)], check=True)
+
+
+def click(accessible):
+    x, y, w, h = box(accessible)
+    click_at(x + w // 2, y + h // 2)
 
 
 def text(accessible):
